@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Kiv's two commands:
+#   ./build.sh run    install, build (release) and run Kiv's main job headless
+#   ./build.sh test   install, build (test preset) and run every test, then the
+#                     fuzz targets for a short bounded time
+# KIV_FUZZ_SECONDS sets how long each fuzz target runs in `test` (default 10).
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+
+case "${1:-}" in
+  run)
+    scripts/install-deps
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    shift
+    exec build/release/bin/kiv --headless "$@"
+    ;;
+  test)
+    scripts/install-deps
+    cmake --preset test
+    cmake --build --preset test -j "$jobs"
+    ctest --preset test -j "$jobs" --output-on-failure
+    cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs" --target kiv_fuzz_targets
+    fuzz/run "${KIV_FUZZ_SECONDS:-10}"
+    ;;
+  bench)
+    scripts/install-deps
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    bench/run
+    ;;
+  *)
+    echo "usage: ./build.sh run | test | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,38 @@
+# JUCE 7's modules come from Debian as INTERFACE targets, which would compile the
+# module sources again in every target that links them. They are compiled once,
+# here, into the static library kiv_juce; only libkiv.so links it, so the process
+# holds exactly one copy of JUCE's singletons (message manager, desktop, fonts).
+
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KIV_JUCE_DEPS REQUIRED IMPORTED_TARGET
+  libpng libjpeg zlib flac vorbisenc vorbisfile vorbis ogg freetype2 libcurl alsa x11 gl)
+
+add_library(kiv_juce STATIC)
+target_link_libraries(kiv_juce
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
+    juce::juce_gui_basics juce::juce_gui_extra juce::juce_cryptography
+    juce::juce_audio_basics juce::juce_audio_formats juce::juce_audio_devices
+    juce::juce_audio_processors juce::juce_opengl
+    juce::juce_recommended_config_flags
+  PUBLIC
+    PkgConfig::KIV_JUCE_DEPS pthread dl rt)
+
+set(KIV_JUCE_DEFINITIONS
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_PLUGINHOST_LADSPA=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_FLAC=1
+  JUCE_USE_OGGVORBIS=1
+  # every unit that includes JUCE must agree with the modules on debug mode
+  $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
+target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
+get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES})
+# JUCE's own sources are not ours to warn about.
+target_compile_options(kiv_juce PRIVATE -w)

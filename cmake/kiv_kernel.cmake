@@ -1,0 +1,33 @@
+# libkiv.so: every kernel module, the patcher library and the shell. Each source
+# folder of the layout contributes its .cpp/.c files; the exported API is exactly
+# what KIV_EXPORT marks (C linkage, default visibility). Static archives and C++
+# symbols are kept out of the dynamic symbol table, so `nm -D --defined-only`
+# lists the API and nothing else.
+
+set(KIV_KERNEL_FOLDERS
+  core internals midisystem itmlib timing kivremote navserv system jpatcherlib
+  parameter patcherdomain kivpcre bitwrap)
+
+set(KIV_KERNEL_SOURCES)
+foreach(folder ${KIV_KERNEL_FOLDERS})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  list(APPEND KIV_KERNEL_SOURCES ${found})
+endforeach()
+
+add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
+target_include_directories(kiv
+  PUBLIC ${CMAKE_SOURCE_DIR}/include
+  PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
+  KIV_VERSION_TEXT="${PROJECT_VERSION}")
+target_link_libraries(kiv PRIVATE kiv_juce)
+target_link_options(kiv PRIVATE
+  -Wl,--exclude-libs,ALL
+  -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
+# clang's sanitizer runtimes live in the executable, so only gcc builds can insist
+# that the library resolves everything itself.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_link_options(kiv PRIVATE -Wl,--no-undefined)
+endif()
+set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libkiv.map)

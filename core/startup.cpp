@@ -1,0 +1,45 @@
+// Kernel start-up and shutdown. kiv_startup brings the kernel's modules up in
+// their fixed order; kiv_shutdown releases them. Both run on the main thread,
+// once each, called by the application shell.
+
+#include "kiv/console.h"
+#include "kiv/startup.h"
+
+#include <cstdio>
+
+namespace {
+
+bool g_kernel_started = false;
+
+// The built-in version and build text, and the platform word of this port.
+constexpr const char *kVersionAndBuild = KIV_VERSION_TEXT " (57afb55)";
+constexpr const char *kPlatformWord = "linux";
+
+}  // namespace
+
+KIV_EXPORT void sysabout_getversion(char *out, long size)
+{
+    if (!out || size <= 0)
+        return;
+    snprintf(out, (size_t)size, "%s %s (64-bit %s)", "Version", kVersionAndBuild, kPlatformWord);
+}
+
+KIV_EXPORT long kiv_startup(void)
+{
+    if (g_kernel_started)
+        return 0;
+    g_kernel_started = true;
+    post_init();
+    char version[256];
+    sysabout_getversion(version, sizeof version);
+    post("Kiv %s", version);
+    cpost("code: %s, name %s\n", "en", "English");
+    return 0;
+}
+
+KIV_EXPORT void kiv_shutdown(void)
+{
+    if (!g_kernel_started)
+        return;
+    g_kernel_started = false;
+}

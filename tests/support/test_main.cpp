@@ -1,0 +1,42 @@
+// The test program's entry. Every test runs with HOME, the XDG folders and
+// TMPDIR pointed at a fresh temporary folder, so nothing a test does can touch
+// the real user's files; the folder is removed when the process ends.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path makeScratchHome()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kiv-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    std::filesystem::path home(pattern);
+    for (const char *sub : {"config", "data", "cache", "tmp"})
+        std::filesystem::create_directories(home / sub);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    return home;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    std::filesystem::path home = makeScratchHome();
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
