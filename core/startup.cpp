@@ -29,6 +29,11 @@ KIV_EXPORT long kiv_startup(void)
     if (g_kernel_started)
         return 0;
     g_kernel_started = true;
+    // In this order: threads, symbols, utilities, deferral, the object layer.
+    // @systhread_init
+    // @mess_init
+    // @defer_init
+    // @obex_init
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);

@@ -1,6 +1,9 @@
 // The test program's entry. Every test runs with HOME, the XDG folders and
 // TMPDIR pointed at a fresh temporary folder, so nothing a test does can touch
-// the real user's files; the folder is removed when the process ends.
+// the real user's files; the folder is removed when the process ends. The
+// kernel is started once per process, before the tests run.
+
+#include "kiv/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,10 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     std::filesystem::path home = makeScratchHome();
+    // Every test runs against a started kernel, as externals do.
+    kiv_startup();
     int result = RUN_ALL_TESTS();
+    kiv_shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return result;
