@@ -11,6 +11,12 @@ KIV_BEGIN_C
 
 typedef struct object object;
 typedef struct symbol symbol;
+typedef struct atom atom;
+typedef struct kivclass kivclass;
+typedef struct messlist messlist;
+
+/* The general method shape: most methods are called through it. */
+typedef void *(*method)(void *, ...);
 
 /* Error codes shared by the whole API. */
 enum {
