@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-static void noEcho(void *, object *, long, const char *) {}
+static void noEcho(void *, object *, long, const char *, const char *) {}
 
 static void kivPost(benchmark::State &state)
 {

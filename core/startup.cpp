@@ -3,7 +3,11 @@
 // once each, called by the application shell.
 
 #include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/obex.h"
 #include "kiv/startup.h"
+#include "kiv/symbol.h"
+#include "kiv/systhread.h"
 
 #include <cstdio>
 
@@ -30,10 +34,10 @@ KIV_EXPORT long kiv_startup(void)
         return 0;
     g_kernel_started = true;
     // In this order: threads, symbols, utilities, deferral, the object layer.
-    // @systhread_init
-    // @mess_init
-    // @defer_init
-    // @obex_init
+    systhread_init();
+    mess_init();
+    defer_init();
+    obex_init();
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
@@ -46,5 +50,6 @@ KIV_EXPORT void kiv_shutdown(void)
 {
     if (!g_kernel_started)
         return;
+    obex_shutdown();
     g_kernel_started = false;
 }

@@ -16,7 +16,7 @@ namespace {
 
 bool g_headless = false;
 
-void printToStdout(void *, object *, long, const char *text)
+void printToStdout(void *, object *, long, const char *, const char *text)
 {
     std::fputs(text, stdout);
     std::fputc('\n', stdout);

@@ -6,6 +6,11 @@
 
 #include "kiv/console.h"
 
+#include "core/atom.h"
+#include "core/class.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
 #include <deque>
 #include <mutex>
 #include <string>
@@ -15,6 +20,7 @@ namespace {
 struct KeptLine {
     object *x;
     long kind;
+    std::string source;  // the name shown beside the text, taken when posted
     std::string text;
 };
 
@@ -27,6 +33,22 @@ std::deque<KeptLine> g_kept;
 console_echo_fn g_echo = nullptr;
 void *g_echo_ctx = nullptr;
 
+// The name the console shows for a line's object: its "postname" answer (a
+// box names what it holds) or else its class name. Pointers that are not
+// live objects show no name.
+std::string postrow_refname(object *x)
+{
+    static symbol *const postname = gensym("postname");
+    if (!atom_objectvalid(x))
+        return "";
+    symbol *name = nullptr;
+    if (messlist *m = class_messlist_find(object_class(x), postname); m && m->function)
+        m->function(x, &name);
+    if (!name)
+        name = object_classname(x);
+    return name && name->name ? name->name : "";
+}
+
 }  // namespace
 
 KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *text)
@@ -35,12 +57,13 @@ KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *
     std::string line = text ? text : "";
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
+    std::string source = postrow_refname(x);
     std::lock_guard<std::mutex> lock(g_console_mutex);
     if (g_echo)
-        g_echo(g_echo_ctx, x, kind, line.c_str());
+        g_echo(g_echo_ctx, x, kind, source.c_str(), line.c_str());
     if (g_kept.size() == kKeptLinesMax)
         g_kept.pop_front();
-    g_kept.push_back({x, kind, std::move(line)});
+    g_kept.push_back({x, kind, std::move(source), std::move(line)});
 }
 
 KIV_EXPORT void console_setecho(console_echo_fn fn, void *ctx)

@@ -1,6 +1,7 @@
 /* Console output: printf-style posting of messages, errors, warnings and
-   internal bugs, optionally attributed to an object. Callable from any thread;
-   a line holds at most 2047 characters. */
+   internal bugs, optionally attributed to an object, and the low-level debug
+   output to the system log (standard error). Callable from any thread; a line
+   holds at most 2047 characters. */
 #ifndef KIV_CONSOLE_H
 #define KIV_CONSOLE_H
 
@@ -19,19 +20,50 @@ KIV_EXPORT void object_post(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void object_error(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void object_warn(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void object_bug(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
+/* An error shown in the window of the patcher the object stands in; an
+   object in no patcher posts it as object_error does. */
+KIV_EXPORT void object_error_obtrusive(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
+
+/* Unformatted helpers built on post. */
 KIV_EXPORT void poststring(const char *s);
+KIV_EXPORT void postlong(long n);
+/* The atom's appendatom text, trailing blank included; nothing for atoms
+   without a text form. */
+KIV_EXPORT void postatom(const atom *a);
+/* A line holding one line feed. */
+KIV_EXPORT void xsetpost(void);
+/* Kept for old callers: posts an internal-bug line saying so. */
+KIV_EXPORT void post_displayrecent(void);
+
+/* Formats and writes to the system log only, never to the console window. */
 KIV_EXPORT void cpost(const char *fmt, ...) KIV_PRINTF(1, 2);
+
 KIV_EXPORT long errorcount_get(void);
 KIV_EXPORT void errorcount_set(long count);
+
+/* Bring the console window to the front (post_mayshow: only while the
+   console-at-startup option is on). There is no console window yet, so
+   both do nothing. */
+KIV_EXPORT void post_show(void);
+KIV_EXPORT void post_mayshow(void);
 KIV_EXPORT void post_init(void);
+
+/* The mirror flag: while set, every posted line is also written to the
+   system log. The "kiv" receiver's "setmirrortoconsole" and
+   "getmirrortoconsole" messages set and read it. */
+KIV_EXPORT void console_setmirror(long on);
+KIV_EXPORT long console_getmirror(void);
 
 /* The console window's line queue: one line for the object (or null) of the
    given kind. The text is plain text, never a format. */
 KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *text);
 
 /* Until the console window exists, lines can be echoed to a function: the
-   headless program prints them, tests collect them. Null stops the echo. */
-typedef void (*console_echo_fn)(void *ctx, object *x, long kind, const char *text);
+   headless program prints them, tests collect them. `source` is the name the
+   console shows beside the line: the object's "postname" answer or its class
+   name, the empty text for none. Null stops the echo. */
+typedef void (*console_echo_fn)(void *ctx, object *x, long kind, const char *source,
+                                const char *text);
 KIV_EXPORT void console_setecho(console_echo_fn fn, void *ctx);
 
 KIV_END_C

@@ -1,5 +1,6 @@
-// A fixture piece that collects every console line posted while it lives, so
-// tests can check the system's exact texts, kinds and attributed objects.
+// Fixture pieces that collect every console line posted while they live, so
+// tests can check the system's exact texts, kinds and attributed objects, and
+// what goes to the system log.
 
 #pragma once
 
@@ -14,6 +15,7 @@ namespace kivtest {
 struct ConsoleLine {
     object *x;
     long kind;
+    std::string source;  // the name the console shows beside the text
     std::string text;
 };
 
@@ -33,10 +35,27 @@ public:
     void clear();
 
 private:
-    static void echo(void *ctx, object *x, long kind, const char *text);
+    static void echo(void *ctx, object *x, long kind, const char *source, const char *text);
 
     mutable std::mutex mutex;
     std::vector<ConsoleLine> captured;
+};
+
+// Collects what is written to the system log (standard error) while it
+// lives; text() reads everything written so far.
+class SystemLogCapture
+{
+public:
+    SystemLogCapture();
+    ~SystemLogCapture();
+    SystemLogCapture(const SystemLogCapture &) = delete;
+    SystemLogCapture &operator=(const SystemLogCapture &) = delete;
+
+    std::string text() const;
+
+private:
+    int savedFd = -1;
+    int fileFd = -1;
 };
 
 }  // namespace kivtest

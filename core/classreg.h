@@ -1,0 +1,13 @@
+// Kernel-internal parts of the class registry: the table of name spaces,
+// made by obex_init before any class is registered. The exported calls are
+// in include/kiv/class.h.
+
+#pragma once
+
+#include "kiv/class.h"
+
+// Makes the name-space table; false when it cannot be made.
+bool classreg_init(void);
+
+// Whether the name-space table exists (class_register refuses before).
+bool classreg_ready(void);

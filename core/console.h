@@ -1,0 +1,15 @@
+/* Kernel-only parts of console output: the seam through which posted errors
+   reach the error-listening objects. Any thread may post; the seam is set
+   once, by the start-up of the built-in objects, before errors are posted. */
+#ifndef KIV_CORE_CONSOLE_H
+#define KIV_CORE_CONSOLE_H
+
+#include "kiv/console.h"
+
+/* Receives every error line with the object it is attributed to (or null),
+   after the line has gone to the console and before the error is counted.
+   Null (the default, while no error listener exists) stops the dispatch. */
+typedef void (*console_errordispatch_fn)(object *x, const char *text);
+void console_seterrordispatch(console_errordispatch_fn fn);
+
+#endif

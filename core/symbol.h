@@ -1,0 +1,31 @@
+// Kernel-internal parts of the symbol table: start-up, the hash, lookup
+// without creation, the port symbols and the common-symbols start. The
+// exported layer is include/kiv/symbol.h.
+
+#pragma once
+
+#include "kiv/symbol.h"
+
+#include <cstdint>
+
+// Built-in records (531 names, then the empty symbol), the slots of their
+// index, and the chains of the run-time table.
+constexpr int kSymbolBuiltinCount = 532;
+constexpr uint64_t kSymbolIndexSlots = 1973;
+constexpr uint64_t kSymbolChains = 32749;
+// Texts are kept to this many characters; longer names are cut before lookup.
+constexpr size_t kSymbolMaxLength = 32767;
+
+// The hash of at most 8 characters: of the name, or of the last 8 of an
+// "obj:" name of 9 or more characters. The empty text hashes to 1.
+uint64_t symbol_hash(const char *name);
+
+// The existing symbol for the text, or null with *chain set to the chain the
+// text hashes to. Takes no lock.
+symbol *lookupsym(const char *name, uint64_t *chain);
+
+// The six port symbols "a" to "f", set when the table is built.
+extern symbol *g_kiv_ports[6];
+
+// Makes the common-symbols block once; later calls do nothing.
+void common_symbols_init(void);

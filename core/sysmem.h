@@ -1,0 +1,12 @@
+// Kernel-internal memory calls. The exported layer is include/kiv/sysmem.h;
+// these add what kernel growers need and externals must not rely on.
+
+#pragma once
+
+#include "kiv/sysmem.h"
+
+// Resizes a plain block and keeps it when it cannot: null (or a block) in,
+// the block of the new size out with the common prefix kept. On failure
+// (allocation refused, size 0 or too large, a pointer without a tag) the
+// result is null and the old block is untouched and still owned by the caller.
+t_ptr sysmem_reallocptr(void *ptr, t_ptr_size newsize);

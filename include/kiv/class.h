@@ -1,0 +1,162 @@
+/* Classes and their message lists. A class is made by class_new, given
+   messages by class_addmethod and registered by name in a name space; objects
+   find their class through the header entry of its message list. Classes are
+   defined on the main thread (start-up, external loading) and read without
+   locks once registered. */
+#ifndef KIV_CLASS_H
+#define KIV_CLASS_H
+
+#include <stddef.h>
+
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+struct _hashtab;
+
+/* One message of a class: its selector, its function and up to seven
+   argument type codes ended by 0 (the eighth byte is always 0). */
+struct messlist {
+  symbol *selector;
+  method function;
+  char types[8];
+};
+
+/* The class record. The field order is an interface: externals compile
+   against it. */
+struct kivclass {
+  symbol *name;
+  void *reserved;                     /* always null; keeps its place */
+  method free_method;
+  int64_t instance_size;              /* bytes per instance, header included */
+  char tiny;                          /* two-word header, no inlets/outlets */
+  char noinlet;                       /* no automatic first inlet */
+  symbol *file_name;
+  messlist *new_entry;                /* constructor: class name, new function, types */
+  method menu_method;
+  uint64_t flags;                     /* CLASS_FLAG_... */
+  int64_t message_count;              /* entries, header and terminator included */
+  messlist *message_list;
+  struct _hashtab *attributes;
+  struct _hashtab *extra;             /* named per-class data */
+  int64_t obex_offset;                /* >0 word offset, 0 first inlet, <0 none */
+  struct _hashtab *methods;           /* selector -> method object, set at registration */
+  method attr_get_method;             /* 0 not looked up, (method)-1 none */
+  method attr_gettarget_method;
+  method attr_getnames_method;
+  kivclass *superclass;
+};
+
+#ifdef __cplusplus
+#define KIV_CLASS_ASSERT static_assert
+#else
+#define KIV_CLASS_ASSERT _Static_assert
+#endif
+KIV_CLASS_ASSERT(sizeof(messlist) == 24, "messlist is three words");
+KIV_CLASS_ASSERT(offsetof(messlist, selector) == 0, "messlist.selector");
+KIV_CLASS_ASSERT(offsetof(messlist, function) == 8, "messlist.function");
+KIV_CLASS_ASSERT(offsetof(messlist, types) == 16, "messlist.types");
+KIV_CLASS_ASSERT(offsetof(kivclass, name) == 0, "kivclass.name");
+KIV_CLASS_ASSERT(offsetof(kivclass, reserved) == 8, "kivclass.reserved");
+KIV_CLASS_ASSERT(offsetof(kivclass, free_method) == 16, "kivclass.free_method");
+KIV_CLASS_ASSERT(offsetof(kivclass, instance_size) == 24, "kivclass.instance_size");
+KIV_CLASS_ASSERT(offsetof(kivclass, tiny) == 32, "kivclass.tiny");
+KIV_CLASS_ASSERT(offsetof(kivclass, noinlet) == 33, "kivclass.noinlet");
+KIV_CLASS_ASSERT(offsetof(kivclass, file_name) == 40, "kivclass.file_name");
+KIV_CLASS_ASSERT(offsetof(kivclass, new_entry) == 48, "kivclass.new_entry");
+KIV_CLASS_ASSERT(offsetof(kivclass, menu_method) == 56, "kivclass.menu_method");
+KIV_CLASS_ASSERT(offsetof(kivclass, flags) == 64, "kivclass.flags");
+KIV_CLASS_ASSERT(offsetof(kivclass, message_count) == 72, "kivclass.message_count");
+KIV_CLASS_ASSERT(offsetof(kivclass, message_list) == 80, "kivclass.message_list");
+KIV_CLASS_ASSERT(offsetof(kivclass, attributes) == 88, "kivclass.attributes");
+KIV_CLASS_ASSERT(offsetof(kivclass, extra) == 96, "kivclass.extra");
+KIV_CLASS_ASSERT(offsetof(kivclass, obex_offset) == 104, "kivclass.obex_offset");
+KIV_CLASS_ASSERT(offsetof(kivclass, methods) == 112, "kivclass.methods");
+KIV_CLASS_ASSERT(offsetof(kivclass, attr_get_method) == 120, "kivclass.attr_get_method");
+KIV_CLASS_ASSERT(offsetof(kivclass, attr_gettarget_method) == 128, "kivclass.attr_gettarget_method");
+KIV_CLASS_ASSERT(offsetof(kivclass, attr_getnames_method) == 136, "kivclass.attr_getnames_method");
+KIV_CLASS_ASSERT(offsetof(kivclass, superclass) == 144, "kivclass.superclass");
+KIV_CLASS_ASSERT(sizeof(kivclass) == 152, "kivclass size");
+#undef KIV_CLASS_ASSERT
+
+/* The marker in the header entry of every class's message list: "obex" as a
+   four-character code, first character in the most significant byte of the
+   low 32 bits. */
+#define CLASS_MESSLIST_MARKER 0x6F626578
+
+/* Class flags. */
+enum {
+  CLASS_FLAG_BOX = 0x1,               /* instances can stand in a patcher */
+  CLASS_FLAG_TESTER = 0x2,            /* kept, read by nothing */
+  CLASS_FLAG_DICTIONARY_CONSTRUCTOR = 0x4,
+  CLASS_FLAG_METHODS_ONLY = 0x8,      /* class_addmethod leaves the message list alone */
+  CLASS_FLAG_UI = 0x10,
+  CLASS_FLAG_ALIAS = 0x20,            /* alias or copy of another record */
+  CLASS_FLAG_STDARGS_ALL = 0x80,      /* "stdargs" gets attribute arguments too */
+  CLASS_FLAG_NOZERO = 0x100,          /* allocation leaves the body as it is */
+  CLASS_FLAG_NOATTRIBUTES = 0x10000,
+  CLASS_FLAG_PARAMETER = 0x40000,
+  CLASS_FLAG_OBJECT_METHODS = 0x100000 /* some instance has its own methods */
+};
+
+/* Making classes and adding messages. The type codes after the menu
+   function (and after the name) are atom type codes ended by 0. */
+KIV_EXPORT kivclass *class_new(const char *name, method new_function, method free_function,
+                               long instance_size, method menu_function, short type, ...);
+KIV_EXPORT long class_addmethod(kivclass *c, method function, const char *name, ...);
+KIV_EXPORT long class_addtypedwrapper(kivclass *c, method function, const char *name, ...);
+KIV_EXPORT messlist *class_typedwrapper_get(kivclass *c, symbol *selector);
+KIV_EXPORT messlist *object_typedwrapper_get(object *x, symbol *selector);
+KIV_EXPORT long class_addadornment(kivclass *c, object *adornment);
+KIV_EXPORT object *class_adornment_get(kivclass *c, symbol *kind);
+KIV_EXPORT long class_free(kivclass *c);
+
+/* Named per-class data. */
+KIV_EXPORT long class_extra_storeflags(kivclass *c, symbol *key, object *value, long flags);
+KIV_EXPORT long class_extra_store(kivclass *c, symbol *key, object *value);
+KIV_EXPORT void *class_extra_lookup(kivclass *c, symbol *key);
+KIV_EXPORT long class_sticky(kivclass *c, symbol *table_key, symbol *name, object *value);
+KIV_EXPORT long class_sticky_clear(kivclass *c, symbol *table_key, symbol *name);
+KIV_EXPORT void class_setpath(kivclass *c, short path);
+KIV_EXPORT short class_getpath(kivclass *c);
+KIV_EXPORT long class_isexternal(kivclass *c);
+
+/* Record fields. */
+KIV_EXPORT void class_obexoffset_set(kivclass *c, long offset);
+KIV_EXPORT long class_obexoffset_get(kivclass *c);
+KIV_EXPORT long class_is_box(kivclass *c);
+KIV_EXPORT long class_is_ui(kivclass *c);
+KIV_EXPORT void class_set_ui(kivclass *c);
+KIV_EXPORT symbol *class_nameget(kivclass *c);
+KIV_EXPORT object *class_getmethod_object(kivclass *c, symbol *selector);
+
+/* Derived records. */
+KIV_EXPORT long class_alias(kivclass *c, symbol *alias_name);
+KIV_EXPORT long class_copy(symbol *name_space, symbol *name, symbol *new_name_space,
+                           symbol *new_name);
+KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass);
+
+/* Name spaces and lookup by name. A null name space means "nobox". */
+KIV_EXPORT long class_register(symbol *name_space, kivclass *c);
+KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c);
+KIV_EXPORT struct _hashtab *class_namespace_fromsym(symbol *name_space);
+KIV_EXPORT kivclass *class_findbyname(symbol *name_space, symbol *name);
+KIV_EXPORT kivclass *class_getifloaded(symbol *name_space, symbol *name);
+KIV_EXPORT symbol *class_namespace(kivclass *c);
+KIV_EXPORT symbol *object_namespace(object *x);
+
+/* Method objects: one message-list entry as an object. */
+KIV_EXPORT object *method_object_new(method function, const char *name, ...);
+KIV_EXPORT object *method_object_new_messlist(messlist *entry);
+KIV_EXPORT symbol *method_object_getname(object *m);
+KIV_EXPORT void method_object_setname(object *m, symbol *name);
+KIV_EXPORT method method_object_getmethod(object *m);
+KIV_EXPORT void method_object_setmethod(object *m, method function);
+KIV_EXPORT messlist *method_object_getmesslist(object *m);
+KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry);
+
+KIV_EXPORT long symbolarray_sort(long count, symbol **symbols);
+
+KIV_END_C
+
+#endif

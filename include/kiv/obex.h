@@ -1,0 +1,62 @@
+/* The per-object extension: a small keyed store every object can carry for
+   data its class did not declare, with a record of flags, registration and
+   reference count; and the start-up and shutdown of the object layer. The
+   extension belongs to the object's owner thread, except its reference count
+   (atomic) and its registration fields (global critical region). */
+#ifndef KIV_OBEX_H
+#define KIV_OBEX_H
+
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* Flag bits of the extension record. */
+enum {
+  OBEX_FLAG_AUTOSTIMULATE = 1,   /* the object receives its own notifications */
+  OBEX_FLAG_REGISTERED = 2,
+  OBEX_FLAG_HAS_CLIENTS = 4,
+  OBEX_FLAG_PURGE_CLOCKS = 16,
+  OBEX_FLAG_PURGE_QELEMS = 32,
+  OBEX_FLAG_POSTED = 64          /* the console holds lines about the object */
+};
+
+KIV_EXPORT void *object_obex_get(void *x);
+KIV_EXPORT long object_obex_set(void *x, void *extension);
+KIV_EXPORT void *object_obex_enforce(void *x);
+
+KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long flags);
+KIV_EXPORT long object_obex_store(void *x, symbol *key, object *value);
+KIV_EXPORT long object_obex_storelong(void *x, symbol *key, long value);
+KIV_EXPORT long object_obex_storesym(void *x, symbol *key, symbol *value);
+KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value);
+KIV_EXPORT long object_obex_lookuplong(void *x, symbol *key, long *value);
+KIV_EXPORT long object_obex_lookupsym(void *x, symbol *key, symbol **value);
+KIV_EXPORT long object_obex_chuck(void *x, symbol *key);
+
+KIV_EXPORT long object_sticky(void *x, symbol *table_key, symbol *name, object *value);
+KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name);
+KIV_EXPORT long object_addmethod(void *x, method function, const char *name, ...);
+KIV_EXPORT long object_deletemethod(void *x, symbol *selector);
+KIV_EXPORT long object_chuckmethod(void *x, symbol *selector);
+KIV_EXPORT long object_chuckattr(void *x, symbol *name);
+
+KIV_EXPORT long object_obex_flags_get(void *x);
+KIV_EXPORT long object_obex_registered_get(void *x);
+KIV_EXPORT void object_obex_registered_set(void *x, long on);
+KIV_EXPORT void object_obex_has_clients_set(void *x, long on);
+KIV_EXPORT long object_obex_posted_get(void *x);
+KIV_EXPORT long object_obex_posted_set(void *x, long on);
+KIV_EXPORT long object_obex_autostimulate_set(void *x, long on);
+KIV_EXPORT long object_obex_needsschedpurge_set(void *x, long on);
+KIV_EXPORT long object_obex_needsqueuepurge_set(void *x, long on);
+KIV_EXPORT void object_obex_free(void *x);
+KIV_EXPORT void object_obex_quickref(void *x, long *numitems, symbol **items);
+
+/* The object layer: obex_init once at kernel start-up, obex_shutdown at the
+   end. */
+KIV_EXPORT long obex_init(void);
+KIV_EXPORT void obex_shutdown(void);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,260 @@
+// The low-priority queue and deferred calls: what runs at once and what waits
+// for the main thread's service, merging of repeated sets, cancelling, the
+// service's throttle and order, and the copy of the caller's atoms.
+
+#include "kiv/atom.h"
+#include "kiv/defer.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/systhread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Tasks and deferred functions travel as the general method type.
+template <typename Fn>
+method as_method(Fn fn)
+{
+    return (method)(void (*)(void))fn;
+}
+
+// Records each deferred call it receives.
+struct Call {
+    void *object;
+    symbol *selector;
+    short count;
+    const atom *argv;
+    std::vector<int64_t> values;
+    bool on_main;
+};
+std::vector<Call> g_calls;
+
+void record_call(void *x, symbol *s, short argc, atom *argv)
+{
+    Call c{x, s, argc, argv, {}, systhread_ismainthread() != 0};
+    for (short i = 0; i < argc; ++i)
+        c.values.push_back(atom_getlong(argv + i));
+    g_calls.push_back(c);
+}
+
+// Runs services until the queue is empty (a service runs at most ten).
+void drain(void)
+{
+    for (int i = 0; i < 100; ++i)
+        sched_dequeue();
+}
+
+typedef void *(*defer_family)(void *, method, symbol *, short, atom *);
+
+TEST(Defer, RunsAtOnceOnlyOnTheMainThread)
+{
+    struct Case {
+        const char *name;
+        defer_family fn;
+        bool from_main;
+        bool at_once;
+    } cases[] = {
+        {"defer, main thread", defer, true, true},
+        {"defer_medium, main thread", defer_medium, true, true},
+        {"defer_low, main thread", defer_low, true, false},
+        {"defer, other thread", defer, false, false},
+        {"defer_medium, other thread", defer_medium, false, false},
+        {"defer_low, other thread", defer_low, false, false},
+    };
+    symbol *sel = gensym("ping");
+    for (const Case &c : cases) {
+        g_calls.clear();
+        atom argv[2];
+        atom_setlong(argv, 7);
+        atom_setlong(argv + 1, 8);
+        void *record = nullptr;
+        auto call = [&] { record = c.fn(nullptr, as_method(record_call), sel, 2, argv); };
+        if (c.from_main) {
+            call();
+        } else {
+            std::thread t(call);
+            t.join();
+        }
+        // The caller's atoms may change as soon as the call returns.
+        atom_setlong(argv, 70);
+        if (c.at_once) {
+            EXPECT_EQ(record, nullptr) << c.name;
+            ASSERT_EQ(g_calls.size(), 1u) << c.name;
+            EXPECT_EQ(g_calls[0].argv, argv) << c.name << ": the caller's own atoms";
+        } else {
+            EXPECT_NE(record, nullptr) << c.name;
+            EXPECT_TRUE(g_calls.empty()) << c.name << ": ran before the service";
+            sched_dequeue();
+            ASSERT_EQ(g_calls.size(), 1u) << c.name;
+            EXPECT_NE(g_calls[0].argv, argv) << c.name << ": a copy of the atoms";
+            EXPECT_EQ(g_calls[0].values, (std::vector<int64_t>{7, 8})) << c.name;
+        }
+        EXPECT_TRUE(g_calls[0].on_main) << c.name;
+        EXPECT_EQ(g_calls[0].selector, sel) << c.name;
+        EXPECT_EQ(g_calls[0].count, 2) << c.name;
+        sched_dequeue();
+        EXPECT_EQ(g_calls.size(), 1u) << c.name << ": ran once";
+    }
+}
+
+TEST(Defer, QueuedCallsWithoutAtomsOrFunction)
+{
+    g_calls.clear();
+    EXPECT_NE(defer_low(nullptr, as_method(record_call), nullptr, 0, nullptr), nullptr);
+    EXPECT_NE(defer_low(nullptr, as_method(record_call), nullptr, -3, nullptr), nullptr);
+    EXPECT_NE(defer_low(nullptr, nullptr, nullptr, 0, nullptr), nullptr);  // dropped at its turn
+    EXPECT_EQ(defer(nullptr, nullptr, nullptr, 0, nullptr), nullptr);
+    drain();
+    ASSERT_EQ(g_calls.size(), 2u);
+    for (const Call &c : g_calls) {
+        EXPECT_EQ(c.count, 0);
+        EXPECT_EQ(c.argv, nullptr);
+    }
+}
+
+// Disabled until the release of an object whose queue-purge flag is set calls
+// sched_purgeqelems; without that the queued call reads the freed object.
+TEST(Defer, CallToAnObjectReleasedBeforeItsTurnNeverRuns)
+{
+    kivclass *c = class_new("defer_test_target", nullptr, nullptr, sizeof(object), nullptr, 0, 0);
+    ASSERT_NE(c, nullptr);
+    object *kept = object_alloc(c);
+    object *doomed = object_alloc(c);
+    g_calls.clear();
+    std::thread other([&] {
+        defer(doomed, as_method(record_call), nullptr, 0, nullptr);
+        defer(kept, as_method(record_call), nullptr, 0, nullptr);
+        defer(doomed, as_method(record_call), nullptr, 0, nullptr);
+    });
+    other.join();
+    object_free(doomed);  // takes its two pending calls out of the queue
+    sched_dequeue();
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].object, kept);
+    object_free(kept);
+}
+
+// A task that appends its own tag to the run order.
+std::vector<long> g_order;
+void note_run(void *tag) { g_order.push_back((long)(intptr_t)tag); }
+
+struct Elements {
+    std::vector<t_qelem *> q;
+    explicit Elements(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            q.push_back(qelem_new((void *)(intptr_t)i, as_method(note_run)));
+    }
+    ~Elements()
+    {
+        for (t_qelem *e : q)
+            qelem_free(e);
+    }
+};
+
+TEST(Qelem, SettingTwiceBeforeTheServiceRunsOnce)
+{
+    g_order.clear();
+    Elements e(2);
+    qelem_set(e.q[0]);
+    qelem_set(e.q[1]);
+    qelem_set(e.q[0]);  // keeps its place ahead of 1
+    std::thread other([&] { qelem_set(e.q[0]); });
+    other.join();
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{0, 1}));
+    sched_dequeue();
+    EXPECT_EQ(g_order.size(), 2u);
+    qelem_set(e.q[0]);  // once run it can be set again
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{0, 1, 0}));
+}
+
+TEST(Qelem, UnsetAndFreeTakeElementsOutOfTheQueue)
+{
+    g_order.clear();
+    Elements e(4);
+    for (t_qelem *q : e.q)
+        qelem_set(q);
+    qelem_unset(e.q[3]);  // the last one: the tail moves back
+    qelem_unset(e.q[1]);
+    qelem_unset(e.q[1]);  // not queued: nothing happens
+    qelem_free(e.q[2]);   // pending when freed
+    e.q[2] = nullptr;
+    t_qelem *later = qelem_new((void *)9, as_method(note_run));
+    qelem_set(later);  // appended after the unset tail
+    drain();
+    EXPECT_EQ(g_order, (std::vector<long>{0, 9}));
+    qelem_free(later);
+    qelem_set(nullptr);
+    qelem_unset(nullptr);
+    qelem_front(nullptr);
+    qelem_free(nullptr);
+}
+
+TEST(Qelem, ServiceRunsAtMostTenInOrderAndFrontGoesFirst)
+{
+    g_order.clear();
+    Elements e(15);
+    for (t_qelem *q : e.q)
+        qelem_set(q);
+    qelem_front(e.q[14]);  // from the tail to the head
+    qelem_front(e.q[14]);  // already at the head: stays there, once
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{14, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    sched_dequeue();
+    EXPECT_EQ(g_order.size(), 15u);
+    EXPECT_EQ(std::vector<long>(g_order.begin() + 10, g_order.end()),
+              (std::vector<long>{9, 10, 11, 12, 13}));
+    qelem_front(e.q[3]);  // not queued: front queues it
+    sched_dequeue();
+    EXPECT_EQ(g_order.back(), 3);
+}
+
+// Tasks that set elements while the service runs.
+struct Resetter {
+    t_qelem *self;
+    t_qelem *front;
+    int runs;
+};
+void reset_task(void *p)
+{
+    Resetter *r = (Resetter *)p;
+    g_order.push_back(100 + r->runs++);
+    qelem_set(r->self);  // waits for the next service
+    if (r->front)
+        qelem_front(r->front);  // runs within this service's count
+}
+
+TEST(Qelem, TasksMaySetElementsDuringTheService)
+{
+    g_order.clear();
+    Elements e(2);
+    Resetter r{nullptr, e.q[0], 0};
+    r.self = qelem_new(&r, as_method(reset_task));
+    qelem_set(r.self);
+    qelem_set(e.q[1]);
+    // Two were waiting: the task's own set goes to the back, element 0 to the
+    // front, where it takes the second turn.
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{100, 0}));
+    r.front = nullptr;
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{100, 0, 1, 101}));
+    qelem_free(r.self);  // queued again by its last run
+    drain();
+    EXPECT_EQ(g_order.size(), 4u);
+}
+
+TEST(Qelem, PublishesItsOwnerSetterByName)
+{
+    qelem_free(qelem_new(nullptr, as_method(note_run)));
+    EXPECT_EQ((void *)gensym("qelem_setowner")->thing, (void *)qelem_setowner);
+}
+
+}  // namespace
