@@ -1,6 +1,7 @@
 // Symbol lookup and creation against a plain std::unordered_map of strings:
-// gensym of names that exist (built-in, common and run-time names mixed), and
-// gensym of names never seen before, each beside the map doing the same work.
+// gensym of names that exist (built-in, common and run-time names mixed),
+// beside find with ready-made std::string keys and with keys made from the C
+// texts; and gensym of names never seen before, beside emplace.
 
 #include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
@@ -48,6 +49,7 @@ constexpr int kNewNameIterations = 200000;
 
 }  // namespace
 
+// Existing names, looked up from their C texts.
 static void kivExisting(benchmark::State &state)
 {
     std::vector<std::string> names = existingNames();
@@ -64,6 +66,7 @@ static void kivExisting(benchmark::State &state)
     }
 }
 BENCHMARK(kivExisting)->Name("kiv:gensym/existing");
+BENCHMARK(kivExisting)->Name("kiv:gensym/existing-ctext");
 
 static void baseExisting(benchmark::State &state)
 {
@@ -79,6 +82,26 @@ static void baseExisting(benchmark::State &state)
     }
 }
 BENCHMARK(baseExisting)->Name("base:gensym/existing");
+
+// The map given the same C texts, as a C interface receives them: each find
+// first makes the std::string key.
+static void baseExistingFromText(benchmark::State &state)
+{
+    std::vector<std::string> names = existingNames();
+    std::vector<const char *> texts;
+    std::unordered_map<std::string, void *> map;
+    for (const std::string &n : names) {
+        map.emplace(n, nullptr);
+        texts.push_back(n.c_str());
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map.find(texts[i]));
+        if (++i == texts.size())
+            i = 0;
+    }
+}
+BENCHMARK(baseExistingFromText)->Name("base:gensym/existing-ctext");
 
 static void kivNew(benchmark::State &state)
 {

@@ -313,7 +313,7 @@ long remove_index(t_linklist *x, long index, bool keep_item)
 }
 
 // Removes a node of the chain (prune's primitive). With a walk record, the
-// node is the walk's current one and is gone already when the record lost it.
+// node is the walk's current one, read under the lock: null when it is gone.
 long remove_node(t_linklist *x, t_linklistelem *n, bool keep_item, linklist_walk *walk)
 {
     void *item;
@@ -321,7 +321,9 @@ long remove_node(t_linklist *x, t_linklistelem *n, bool keep_item, linklist_walk
     long count;
     {
         ListLock lock(x);
-        if (walk && walk->current != n)
+        if (walk)
+            n = walk->current;
+        if (!n)
             return -1;
         item = node_release(x, n, keep_item, &removed);
         count = x->count;
@@ -756,7 +758,7 @@ KIV_EXPORT void linklist_prune(t_linklist *x, linklist_matchfn match, void *arg,
     bool keep = (flags & 1) != 0;
     walk_run(x, [&](linklist_walk *walk, void *item) {
         if (match(item, arg))
-            remove_node(x, walk->current, keep, walk);
+            remove_node(x, nullptr, keep, walk);
         return false;
     });
 }

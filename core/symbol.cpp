@@ -41,12 +41,9 @@ constexpr size_t kRecordsPerBlock = kRecordBlockBytes / sizeof(RunSymbol);
 constexpr size_t kNameBlockBytes = 32768;
 constexpr size_t kChainHeads = 32768; // the last 19 stay null
 
-// h = (h + c) * c for each of the first 8 bytes c of the hashed text, from
-// h = 1, bytes taken as signed (128..255 count as -128..-1). Each step is
-// h * a + b with a = c, b = c * c; steps compose as (a1, b1) then (a2, b2) =
-// (a1 a2, b1 a2 + b2), so composing them pairwise gives the same wrapping
-// result with a third of the multiply latency. Steps past the end of the text
-// are (1, 0), which leave h alone; the empty text therefore hashes to 1.
+// The hash of at most 8 bytes of the name: h = (h + c) * c for each byte c,
+// from h = 1, wrapping, bytes taken as signed (128..255 count as -128..-1).
+// "obj:" names of 9 or more characters hash their last 8 instead.
 inline uint64_t hash_name(const char *name)
 {
     const char *t = name;
@@ -55,24 +52,12 @@ inline uint64_t hash_name(const char *name)
         if (n >= 9)
             t = name + n - 8;
     }
-    uint64_t a0 = 1, a1 = 1, a2 = 1, a3 = 1, a4 = 1, a5 = 1, a6 = 1, a7 = 1;
-    uint64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, b7 = 0;
-#define KIV_HASH_STEP(i)                                                                                          \
-    {                                                                                                              \
-        uint64_t c = (uint64_t)(int64_t)(signed char)t[i];                                                         \
-        if (!c)                                                                                                    \
-            goto gathered;                                                                                         \
-        a##i = c;                                                                                                  \
-        b##i = c * c;                                                                                              \
+    uint64_t h = 1;
+    for (int i = 0; i < 8 && t[i]; i++) {
+        uint64_t c = (uint64_t)(int64_t)(signed char)t[i];
+        h = (h + c) * c;
     }
-    KIV_HASH_STEP(0) KIV_HASH_STEP(1) KIV_HASH_STEP(2) KIV_HASH_STEP(3)
-    KIV_HASH_STEP(4) KIV_HASH_STEP(5) KIV_HASH_STEP(6) KIV_HASH_STEP(7)
-#undef KIV_HASH_STEP
-gathered:
-    uint64_t b01 = b0 * a1 + b1, a01 = a0 * a1, b23 = b2 * a3 + b3, a23 = a2 * a3;
-    uint64_t b45 = b4 * a5 + b5, a45 = a4 * a5, b67 = b6 * a7 + b7, a67 = a6 * a7;
-    uint64_t b03 = b01 * a23 + b23, a03 = a01 * a23, b47 = b45 * a67 + b67, a47 = a45 * a67;
-    return a03 * a47 + (b03 * a47 + b47);
+    return h;
 }
 
 const char *const kBuiltinNames[kSymbolBuiltinCount - 1] = {
@@ -203,6 +188,8 @@ uint32_t full_hash(const char *name)
 symbol *lookup_hashed(const char *name, uint64_t h)
 {
     uint64_t slot = h % kSymbolIndexSlots;
+    // The chain head is read first so that its load overlaps the index probe.
+    RunSymbol *r = s_mess_sym_hash[h % kSymbolChains].load(std::memory_order_acquire);
     if (s_stat_taken[slot / 64] >> (slot % 64) & 1) {
         while (symbol *b = s_mess_sym_stat[slot].sym) {
             if (s_mess_sym_stat[slot].hash == h && same_text(b->name, name))
@@ -211,7 +198,6 @@ symbol *lookup_hashed(const char *name, uint64_t h)
         }
     }
     uint32_t fold = hash_fold(h);
-    RunSymbol *r = s_mess_sym_hash[h % kSymbolChains].load(std::memory_order_acquire);
     for (; r; r = r->next.load(std::memory_order_acquire)) {
         if (r->hashfold == fold) {
             if (record_has_text(r, name))
@@ -232,7 +218,8 @@ symbol *lookup_hashed(const char *name, uint64_t h)
 }
 
 // Makes the record for a name of len characters (len <= kSymbolMaxLength) and
-// hash h at the head of its chain. The caller holds the symbol mutex and has looked again under it.
+// hash h at the head of its chain. The caller holds the symbol mutex and has
+// looked again under it.
 symbol *record_make(const char *name, size_t len, uint64_t h)
 {
     if (s_record_next == s_record_end) {
