@@ -1,18 +1,27 @@
 // The class registry: classes by name within name spaces ("box" for classes
 // whose objects can stand in a patcher, "nobox" for the rest, any other
-// symbol a caller picks). Registration and lookup run on the main thread;
-// each class table is filled at start-up and when externals load.
+// symbol a caller picks), with case-free lookup and loading by name. Main
+// thread only: the tables are filled at start-up and while externals load,
+// and each class's own tables turn lock-free once it is registered.
 //
-// Loading an external on first use, the legacy constructor types and the
-// class prototypes join the lookup when the loader, the legacy class layer
-// and dictionaries exist; until then a name is found only when registered.
+// Loading the file that defines a missing class and the class prototypes
+// join the lookup when the search path, the loader and dictionaries exist.
 
 #include "core/classreg.h"
 
 #include "core/class.h"
+#include "core/legacy.h"
+#include "core/method.h"
+#include "core/nametab.h"
+#include "core/registry.h"
+#include "kiv/atom.h"
+#include "kiv/classreg.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
+#include "kiv/legacy.h"
+#include "kiv/nametab.h"
 #include "kiv/object.h"
+#include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "parameter/parameter.h"
 
@@ -27,10 +36,7 @@ symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
 symbol *sym_namespace() { static symbol *s = gensym("namespace"); return s; }
 symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
 
-// The file suffix of external bundles; a name carrying it finds the class
-// registered without it.
-constexpr const char *kExternalSuffix = ".kvo";
-constexpr size_t kNameCopyMax = 512;
+constexpr long kNameCopyMax = 512;
 
 kivclass *namespace_lookup(symbol *name_space, symbol *name)
 {
@@ -39,6 +45,32 @@ kivclass *namespace_lookup(symbol *name_space, symbol *name)
     if (!table || hashtab_lookup(table, name, &c) != 0)
         return nullptr;
     return (kivclass *)c;
+}
+
+long class_named_casefree(void *c, void *name)
+{
+    return ((kivclass *)c)->name && stringcasecmp(((kivclass *)c)->name->name, (const char *)name) == 0;
+}
+
+kivclass *namespace_lookup_casefree(symbol *name_space, const char *name)
+{
+    _hashtab *table = class_namespace_fromsym(name_space);
+    void *found = nullptr;
+    if (table)
+        hashtab_findfirst(table, &found, class_named_casefree, (void *)name);
+    return (kivclass *)found;
+}
+
+// The name without the suffix of an external file, or null when it has none.
+symbol *without_external_suffix(symbol *name)
+{
+    if (strlen(name->name) >= (size_t)kNameCopyMax)
+        return nullptr;
+    char shortened[kNameCopyMax];
+    strncpy_zero(shortened, name->name, kNameCopyMax);
+    if (!nametab_stripsuffix(shortened, nametab_external_types, nametab_external_type_count))
+        return nullptr;
+    return gensym(shortened);
 }
 
 bool class_hasmessage(kivclass *c, const char *name)
@@ -50,6 +82,43 @@ bool class_hasattribute(kivclass *c, const char *name)
 {
     object *attr = nullptr;
     return c->attributes && hashtab_lookup(c->attributes, gensym(name), &attr) == 0;
+}
+
+// A box class the legacy object-creation receiver knows takes that
+// receiver's constructor types.
+void legacy_constructor_types(kivclass *c)
+{
+    messlist *e = legacy_newobject_entry(c->name, 1);
+    if (!e || !c->new_entry)
+        return;
+    char types[8] = {};
+    for (int i = 0; i < 6; i++) {
+        types[i] = e->types[i];
+        if (!types[i])
+            break;
+    }
+    memcpy(c->new_entry->types, types, 8);
+}
+
+// Names that a box lookup never loads: the patcher's own names and the
+// legacy box constructors.
+bool never_loaded(symbol *name)
+{
+    return name == gensym("patcher") || name == gensym("p") ||
+           legacy_newobject_entry(name, 1) != nullptr;
+}
+
+using lookup_fn = kivclass *(*)(symbol *, symbol *);
+
+kivclass *findbyname_with(lookup_fn lookup, symbol *name_space, symbol *name)
+{
+    if (!name)
+        return nullptr;
+    if (kivclass *c = lookup(name_space, name))
+        return c;
+    if ((!name_space || name_space == sym_box()) && never_loaded(name))
+        return nullptr;
+    return class_load(name) == 0 ? lookup(name_space, name) : nullptr;
 }
 
 }  // namespace
@@ -71,6 +140,17 @@ KIV_EXPORT _hashtab *class_namespace_fromsym(symbol *name_space)
     return class_subtable_enforce(g_class_namespace, name_space ? name_space : sym_nobox(), 2);
 }
 
+KIV_EXPORT long class_namespace_getclassnames(symbol *name_space, long *count, symbol ***keys)
+{
+    _hashtab *table = class_namespace_fromsym(name_space);
+    if (!table) {
+        if (count)
+            *count = 0;
+        return KIV_ERR_GENERIC;
+    }
+    return hashtab_getkeys(table, count, keys);
+}
+
 KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
 {
     if (!c)
@@ -80,11 +160,17 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     if (!name_space)
         name_space = sym_nobox();
     bool box = name_space == sym_box();
-    if (box && class_hasmessage(c, "getvalueof") && class_hasmessage(c, "setvalueof") &&
-        !class_hasattribute(c, "parameter_enable")) {
-        class_parameter_init(c);
-        c->flags |= CLASS_FLAG_PARAMETER;
+    if (box) {
+        if (class_hasmessage(c, "getvalueof") && class_hasmessage(c, "setvalueof") &&
+            !class_hasattribute(c, "parameter_enable")) {
+            class_parameter_init(c);
+            c->flags |= CLASS_FLAG_PARAMETER;
+        }
+        legacy_constructor_types(c);
     }
+    // Attribute defaults go into the class prototype, and a box class names
+    // its file-style attribute under "file", once attributes and
+    // dictionaries exist.
     if (c->attributes)
         hashtab_readonly(c->attributes, 1);
     if (c->extra) {
@@ -96,8 +182,11 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
         }
     }
     if (box) {
+        // A taken name in "box" is not reported: the first class stays.
         c->flags |= CLASS_FLAG_BOX;
-        class_doregister(name_space, c);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(method_sendbox)),
+                        "sendbox", ATOM_GIMME, 0);
+        box_class_register(c);
         return 0;
     }
     return class_doregister(name_space, c);
@@ -105,10 +194,15 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
 
 KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c)
 {
-    if (!c)
+    if (!c || !c->name)
         return KIV_ERR_INVALID_PTR;
     if (!name_space)
         name_space = sym_nobox();
+    if (kiv_debug) {
+        post("registering class %s in %s", c->name->name, name_space->name);
+        if (c->attributes)
+            hashtab_print(c->attributes);
+    }
     _hashtab *table = class_namespace_fromsym(name_space);
     if (!table)
         return KIV_ERR_GENERIC;
@@ -124,6 +218,8 @@ KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c)
             hashtab_chuckkey(c->extra, sym_namespace());
         }
         class_extra_storeflags(c, sym_namespace(), (object *)name_space, 2);
+        if (short path = install_loadingpath())
+            class_setpath(c, path);
     }
     return 0;
 }
@@ -134,23 +230,43 @@ KIV_EXPORT kivclass *class_getifloaded(symbol *name_space, symbol *name)
         return nullptr;
     if (kivclass *c = namespace_lookup(name_space, name))
         return c;
-    size_t length = strnlen(name->name, kNameCopyMax);
-    size_t suffix = strlen(kExternalSuffix);
-    if (length < kNameCopyMax && length > suffix &&
-        strcmp(name->name + length - suffix, kExternalSuffix) == 0) {
-        char shortened[kNameCopyMax];
-        memcpy(shortened, name->name, length - suffix);
-        shortened[length - suffix] = 0;
-        return namespace_lookup(name_space, gensym(shortened));
-    }
-    return nullptr;
+    symbol *shortened = without_external_suffix(name);
+    return shortened ? namespace_lookup(name_space, shortened) : nullptr;
+}
+
+KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name)
+{
+    if (!name)
+        return nullptr;
+    if (kivclass *c = class_getifloaded(name_space, name))
+        return c;
+    if (kivclass *c = namespace_lookup_casefree(name_space, name->name))
+        return c;
+    symbol *shortened = without_external_suffix(name);
+    return shortened ? namespace_lookup_casefree(name_space, shortened->name) : nullptr;
+}
+
+KIV_EXPORT short class_load(symbol *name)
+{
+    if (!name)
+        return -1;
+    char file_name[kNameCopyMax];
+    nametab_filename(file_name, name);
+    // Finding that file on the search path among documents and externals,
+    // taking the first class name the table records for it, and loading it
+    // when it is an external (never a document) join here with the search
+    // path and the loader. Until then nothing can be loaded.
+    return -1;
 }
 
 KIV_EXPORT kivclass *class_findbyname(symbol *name_space, symbol *name)
 {
-    // Loading the external that defines a missing class comes with the
-    // loader; until then only registered classes are found.
-    return class_getifloaded(name_space, name);
+    return findbyname_with(class_getifloaded, name_space, name);
+}
+
+KIV_EXPORT kivclass *class_findbyname_casefree(symbol *name_space, symbol *name)
+{
+    return findbyname_with(class_getifloaded_casefree, name_space, name);
 }
 
 KIV_EXPORT symbol *class_namespace(kivclass *c)
@@ -162,4 +278,15 @@ KIV_EXPORT symbol *class_namespace(kivclass *c)
 KIV_EXPORT symbol *object_namespace(object *x)
 {
     return class_namespace(object_class(x));
+}
+
+KIV_EXPORT long classname_isexternal(symbol *name)
+{
+    return classname_getpath(name) != 0 ? 1 : 0;
+}
+
+KIV_EXPORT short classname_getpath(symbol *name)
+{
+    kivclass *c = class_getifloaded(sym_box(), name);
+    return c ? class_getpath(c) : 0;
 }

@@ -13,6 +13,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -37,14 +38,10 @@ template <typename F> F as_fn(method m)
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
 }
 
-// The one place notifications leave a table. They go to the table's clients
-// through object_notify, which comes with registration; until the kernel has
-// it, nothing is attached to a table and there is nobody to tell.
+// The one place notifications leave a table: to the table's clients.
 void table_notify(t_hashtab *x, symbol *message, void *data)
 {
-    (void)x;
-    (void)message;
-    (void)data;
+    object_notify(x, message, data);
 }
 
 bool is_object(void *p) { return p && ((object *)p)->magic == OBJECT_MAGIC; }

@@ -12,6 +12,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/random.h"
 #include "kiv/symbol.h"
@@ -39,7 +40,6 @@ constexpr int64_t kKeepFlags = CONTAINER_FLAG_REFERENCE | CONTAINER_FLAG_DATA;
 constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 
 typedef void *(*fn2)(void *, void *);
-typedef void *(*fn9)(void *, void *, void *, void *, void *, void *, void *, void *, void *);
 
 template <typename F> F as_fn(method m)
 {
@@ -1049,15 +1049,10 @@ long linklist_issorted(t_linklist *x, linklist_comparefn compare)
 void *container_sendmessage(void *item, symbol *selector, void *a1, void *a2, void *a3, void *a4,
                             void *a5, void *a6, void *a7, void *a8)
 {
-    // Dispatch by name (object_method_imp) does not exist yet; until it does,
-    // the message is looked up in the item's class message list alone.
     object *ob = (object *)item;
     if (!ob || !selector || ob->magic != OBJECT_MAGIC)
         return nullptr;
-    messlist *entry = class_messlist_find(object_class(ob), selector);
-    if (!entry || !entry->function)
-        return nullptr;
-    return as_fn<fn9>(entry->function)(ob, a1, a2, a3, a4, a5, a6, a7, a8);
+    return object_method_imp(ob, selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
 // ---- The class ----

@@ -10,6 +10,7 @@
 #include "core/classreg.h"
 #include "core/hashtab.h"
 #include "core/linklist.h"
+#include "core/registry.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/object.h"
@@ -234,8 +235,9 @@ void object_obex_release(object *x)
         return;
     }
     _hashtab *table = (_hashtab *)extension;
-    // Detaching from observed objects comes with registration; until then no
-    // object can be attached (attached_count stays 0).
+    // A client freed while attached stops observing first, so no registered
+    // object keeps a pointer to it.
+    registry_detach_all(x);
     hashtab_chuckkey(table, sym_dumpout());
     hashtab_chuckkey(table, sym_patcher());
     hashtab_chuckkey(table, sym_box());
@@ -512,6 +514,7 @@ KIV_EXPORT long obex_init(void)
         return KIV_ERR_GENERIC;
     }
     g_reg_object_pointermap = hashtab_new(kPointerMapSlots);
+    registry_initclasses();
 
     method_object_initclass();
     parameter_init();

@@ -8,7 +8,10 @@
 
 #include "core/class.h"
 #include "core/defer.h"
+#include "core/legacy.h"
+#include "core/mess.h"
 #include "core/obex.h"
+#include "core/registry.h"
 #include "jpatcherlib/jkivwindow_hooks.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -23,6 +26,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +43,54 @@ t_systhread_key inheritance_key()
 
 kivclass *inheritance_get() { return (kivclass *)systhread_getspecific(inheritance_key()); }
 void inheritance_set(kivclass *c) { systhread_setspecific(inheritance_key(), c); }
+
+// The addresses of the objects object_alloc made and the release sequence
+// has not yet freed. Only questions of the form "is this pointer an object"
+// (a symbol's thing taken for an object argument) read it; dispatch never
+// does. Lock-striped, so allocations on different threads rarely meet.
+class LiveObjects
+{
+public:
+    void insert(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.addresses.insert(p);
+    }
+    void erase(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.addresses.erase(p);
+    }
+    bool contains(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.addresses.count(p) != 0;
+    }
+
+private:
+    static constexpr size_t kStripes = 64;
+    struct Stripe {
+        std::mutex mutex;
+        std::unordered_set<const void *> addresses;
+    };
+    Stripe &stripe(const void *p)
+    {
+        uintptr_t h = (uintptr_t)p >> 4;
+        h ^= h >> 7;
+        return stripes[h % kStripes];
+    }
+    Stripe stripes[kStripes];
+};
+
+// Never destroyed: objects are still released while statics are torn down.
+LiveObjects &live_objects()
+{
+    static LiveObjects &set = *new LiveObjects;
+    return set;
+}
 
 std::atomic<bool> g_new_box_pending{false};
 std::atomic<int32_t> g_objects_being_freed{0};
@@ -67,25 +119,21 @@ template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret
 
 typedef void *(*method8)(void *, void *, void *, void *, void *, void *, void *, void *);
 typedef void *(*method4)(void *, void *, void *, void *);
-typedef void *(*gimme_fn)(symbol *, long, atom *);
 
 // Calls a constructor entry with atoms. Entries that take the selector and
 // the atoms as given (or nothing) are called here; converting atoms to
 // declared argument types is typed dispatch's work, so other entries make
 // nothing until it exists.
+// Constructors are called through typed dispatch on the creation receiver,
+// which converts the atoms to the declared types and passes no receiver.
 void *construct_from_atoms(const messlist *entry, symbol *name, long count, atom *atoms)
 {
     if (!entry->function)
         return nullptr;
-    switch (entry->types[0]) {
-    case ATOM_GIMME:
-        return as_fn<gimme_fn>(entry->function)(name, count, atoms);
-    case ATOM_NONE:
-        return as_fn<method8>(entry->function)(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
-    default:
+    object *creator = legacy_newobject();
+    if (!creator)
         return nullptr;
-    }
+    return typedmess_fun(creator, const_cast<messlist *>(entry), name, count, atoms);
 }
 
 void free_io_list(void **head)
@@ -110,14 +158,22 @@ void release_sequence(object *x)
     kivclass *c = object_class(x);
     obex_record *r = obex_record_get(object_obex_get(x));
     if (r && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
-        // Still referenced: registration counts join here with registration.
+        // Still referenced: one registration of the object is given up.
+        registry_release_count(x);
         return;
     }
     if (r && (r->flags & OBEX_FLAG_POSTED))
         jkivwindow_objectfreed(x);
-    // Telling clients "willfree", entering the scheduler's critical region of
-    // a box object and unregistering come with registration and schedulers.
+    static symbol *sym_willfree = gensym("willfree");
+    object_notify(x, sym_willfree, nullptr);
+    // Entering the scheduler's critical region of a box object comes with
+    // schedulers.
     g_objects_being_freed.fetch_add(1, std::memory_order_acq_rel);
+    if (object_unregister(x) != 0) {
+        // The registration is still held elsewhere: the object stays.
+        g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
     for (kivclass *k = c; k; k = k->superclass)
         if (k->free_method)
             as_fn<void (*)(object *)>(k->free_method)(x);
@@ -132,6 +188,7 @@ void release_sequence(object *x)
         free_io_list(&x->outlets);
         free_io_list(&x->inlets);
     }
+    live_objects().erase(x);
     x->magic = 0;
     sysmem_freeptr(x);
 }
@@ -139,6 +196,8 @@ void release_sequence(object *x)
 }  // namespace
 
 void object_newboxpending_set(void) { g_new_box_pending.store(true); }
+
+bool object_islive(const void *p) { return p && live_objects().contains(p); }
 
 void *object_callmessage(object *x, symbol *selector)
 {
@@ -172,6 +231,7 @@ KIV_EXPORT object *object_alloc(kivclass *c)
         return nullptr;
     x->messages = &c->message_list[1];
     x->magic = OBJECT_MAGIC;
+    live_objects().insert(x);
     if (!c->tiny)
         x->inlets = x->outlets = nullptr;
     if (zero)

@@ -2,8 +2,10 @@
 // their fixed order; kiv_shutdown releases them. Both run on the main thread,
 // once each, called by the application shell.
 
+#include "core/legacy.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
@@ -36,8 +38,10 @@ KIV_EXPORT long kiv_startup(void)
     // In this order: threads, symbols, utilities, deferral, the object layer.
     systhread_init();
     mess_init();
+    utils_init();
     defer_init();
     obex_init();
+    legacy_newobject();  // the creation receiver bound to "#N"
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
@@ -51,5 +55,6 @@ KIV_EXPORT void kiv_shutdown(void)
     if (!g_kernel_started)
         return;
     obex_shutdown();
+    quittask_exec();  // newest first
     g_kernel_started = false;
 }

@@ -251,6 +251,53 @@ TEST(Object, CreationFromAtomsCallsAGimmeConstructor)
     EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("no such class here"), 0, nullptr), nullptr);
 }
 
+namespace {
+struct typed_thing {
+    object ob;
+    long number;
+    double real;
+    symbol *name;
+};
+kivclass *g_typed_class;
+void *typed_new(long number, double real, symbol *name)
+{
+    auto *x = (typed_thing *)object_alloc(g_typed_class);
+    if (x) {
+        x->number = number;
+        x->real = real;
+        x->name = name;
+    }
+    return x;
+}
+}  // namespace
+
+// A constructor with declared types gets its atoms converted to them; missing
+// optional arguments come as zero and the empty symbol.
+TEST(Object, CreationFromAtomsConvertsToTheDeclaredTypes)
+{
+    g_typed_class = class_new(unique_name("t").c_str(), as_method(typed_new), nullptr,
+                              sizeof(typed_thing), nullptr, ATOM_DEFLONG, ATOM_DEFFLOAT,
+                              ATOM_DEFSYM, 0);
+    class_register(gensym("nobox"), g_typed_class);
+    atom av[3];
+    atom_setfloat(av, 7.9);
+    atom_setlong(av + 1, 2);
+    atom_setsym(av + 2, gensym("named"));
+    auto *x = (typed_thing *)object_new_typed(gensym("nobox"), g_typed_class->name, 3, av);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->number, 7);
+    EXPECT_DOUBLE_EQ(x->real, 2.0);
+    EXPECT_EQ(x->name, gensym("named"));
+    object_free(x);
+
+    x = (typed_thing *)object_new_typed(gensym("nobox"), g_typed_class->name, 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->number, 0);
+    EXPECT_DOUBLE_EQ(x->real, 0.0);
+    EXPECT_EQ(x->name, gensym(""));
+    object_free(x);
+}
+
 TEST(Object, SuperConstructionBuildsTheMostDerivedInstance)
 {
     make_hierarchy();

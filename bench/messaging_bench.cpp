@@ -1,0 +1,207 @@
+// Messages through outlets against plain C++ calls: a chain of 1,000 objects
+// whose "int" method adds 0 and sends the result on (typed and untyped
+// outlets) against 1,000 structs calling each other through a function
+// pointer; one hop through a proxy inlet against one indirect call; and one
+// outlet fanned out to 16 receivers against a loop over 16 function pointers.
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/inlet.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/startup.h"
+#include "kiv/symbol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+void noEcho(void *, object *, long, const char *, const char *) {}
+
+void start_kernel()
+{
+    static bool started = [] {
+        console_setecho(noEcho, nullptr);
+        kiv_startup();
+        return true;
+    }();
+    (void)started;
+}
+
+template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
+
+constexpr long kChain = 1000;
+constexpr long kFan = 16;
+
+// ---- Kernel side ----
+
+struct hop {
+    object ob;
+    outlet *out;
+    int64_t last;
+};
+
+void hop_int(hop *x, int64_t n) { outlet_int(x->out, n + 0); }
+
+void sink_int(hop *x, int64_t n) { x->last = n; }
+
+kivclass *hop_class(const char *name, method int_method)
+{
+    kivclass *c = class_new(name, nullptr, nullptr, sizeof(hop), nullptr, 0);
+    class_addmethod(c, int_method, "int", ATOM_LONG, 0);
+    return c;
+}
+
+kivclass *chain_class()
+{
+    static kivclass *c = hop_class("bench_hop", as_method(hop_int));
+    return c;
+}
+
+kivclass *sink_class()
+{
+    static kivclass *c = hop_class("bench_sink", as_method(sink_int));
+    return c;
+}
+
+hop *make_hop(kivclass *c, const char *type)
+{
+    hop *x = (hop *)object_alloc(c);
+    x->out = (outlet *)outlet_new(x, type);
+    return x;
+}
+
+void kivChain(benchmark::State &state, const char *type)
+{
+    start_kernel();
+    std::vector<hop *> chain;
+    for (long i = 0; i < kChain; i++)
+        chain.push_back(make_hop(chain_class(), type));
+    for (long i = 0; i + 1 < kChain; i++)
+        outlet_add(chain[i]->out, chain[i + 1]);
+    hop *driver = make_hop(chain_class(), type);
+    outlet_add(driver->out, chain[0]);
+    for (auto _ : state)
+        outlet_int(driver->out, 1);
+    state.SetItemsProcessed(state.iterations() * kChain);
+    object_free(driver);
+    for (hop *x : chain)
+        object_free(x);
+}
+
+void kivChainTyped(benchmark::State &state) { kivChain(state, "int"); }
+void kivChainUntyped(benchmark::State &state) { kivChain(state, nullptr); }
+
+struct proxy_owner {
+    object ob;
+    void *proxy;
+    long inlet_word;
+    int64_t last;
+};
+
+void proxy_owner_int(proxy_owner *x, int64_t n) { x->last = n + proxy_getinlet(&x->ob); }
+
+void kivProxyHop(benchmark::State &state)
+{
+    start_kernel();
+    static kivclass *c = [] {
+        kivclass *k = class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
+        class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
+        return k;
+    }();
+    proxy_owner *x = (proxy_owner *)object_alloc(c);
+    x->proxy = proxy_new(x, 1, &x->inlet_word);
+    hop *driver = make_hop(chain_class(), "int");
+    outlet_add(driver->out, inlet_nth(x, 1));
+    for (auto _ : state)
+        outlet_int(driver->out, 1);
+    benchmark::DoNotOptimize(x->last);
+    object_free(driver);
+    object_free(x->proxy);
+    object_free(x);
+}
+
+void kivFanOut(benchmark::State &state)
+{
+    start_kernel();
+    hop *driver = make_hop(chain_class(), "int");
+    std::vector<hop *> sinks;
+    for (long i = 0; i < kFan; i++) {
+        sinks.push_back(make_hop(sink_class(), "int"));
+        outlet_add(driver->out, sinks.back());
+    }
+    for (auto _ : state)
+        outlet_int(driver->out, 1);
+    object_free(driver);
+    for (hop *x : sinks)
+        object_free(x);
+}
+
+// ---- Plain C++ side ----
+
+struct plain {
+    void (*fn)(plain *, int64_t);
+    plain *next;
+    int64_t last;
+};
+
+// A real call, returning to its caller as a message does: the empty asm
+// after it keeps the compiler from turning the chain into jumps.
+void plain_hop(plain *x, int64_t n)
+{
+    if (x->next)
+        x->next->fn(x->next, n + 0);
+    asm volatile("");
+}
+
+void plain_sink(plain *x, int64_t n) { x->last = n; }
+
+void baseChain(benchmark::State &state)
+{
+    std::vector<plain> chain(kChain);
+    for (long i = 0; i < kChain; i++) {
+        chain[i].fn = plain_hop;
+        chain[i].next = i + 1 < kChain ? &chain[i + 1] : nullptr;
+    }
+    plain driver{plain_hop, &chain[0], 0};
+    plain *volatile entry = &driver;
+    for (auto _ : state)
+        entry->fn(entry, 1);
+    state.SetItemsProcessed(state.iterations() * kChain);
+}
+
+void baseProxyHop(benchmark::State &state)
+{
+    plain sink{plain_sink, nullptr, 0};
+    plain *volatile target = &sink;
+    for (auto _ : state)
+        target->fn(target, 1);
+    benchmark::DoNotOptimize(sink.last);
+}
+
+void baseFanOut(benchmark::State &state)
+{
+    std::vector<plain> sinks(kFan, plain{plain_sink, nullptr, 0});
+    std::vector<plain *> targets;
+    for (plain &p : sinks)
+        targets.push_back(&p);
+    for (auto _ : state) {
+        for (plain *p : targets)
+            p->fn(p, 1);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(kivChainTyped)->Name("kiv:chain/typed");
+BENCHMARK(baseChain)->Name("base:chain/typed");
+BENCHMARK(kivChainUntyped)->Name("kiv:chain/untyped");
+BENCHMARK(baseChain)->Name("base:chain/untyped");
+BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop");
+BENCHMARK(baseProxyHop)->Name("base:proxy/hop");
+BENCHMARK(kivFanOut)->Name("kiv:fanout/16");
+BENCHMARK(baseFanOut)->Name("base:fanout/16");

@@ -1,0 +1,12 @@
+// Kernel-internal parts of the attribute tables: the two fixed message-list
+// entries typed dispatch hands out when a message names an attribute. The
+// exported layer is include/kiv/attrtable.h.
+
+#pragma once
+
+#include "kiv/attrtable.h"
+
+// {"g_mess_attr_getdump", object_attr_getdump, {8}} for "get" + name, and
+// {"g_mess_attr_setvalueof", object_attr_setvalueof, {8}} for the name itself.
+messlist *attr_getdump_entry(void);
+messlist *attr_setvalueof_entry(void);

@@ -1,0 +1,27 @@
+/* The class registry beyond the calls in kiv/class.h: case-free lookup,
+   loading by name, the class names of a name space, the path of a class
+   loaded from an external, and class prototypes. Main thread, like
+   registration. */
+#ifndef KIV_CLASSREG_H
+#define KIV_CLASSREG_H
+
+#include "kiv/class.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+KIV_EXPORT kivclass *class_findbyname_casefree(symbol *name_space, symbol *name);
+KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name);
+/* 0 when an external defining the class was found and loaded, else -1 or
+   the loader's error. */
+KIV_EXPORT short class_load(symbol *name);
+/* The keys of a name space's class table (hashtab_getkeys); null means
+   "nobox". */
+KIV_EXPORT long class_namespace_getclassnames(symbol *name_space, long *count, symbol ***keys);
+/* Whether the "box" class of that name came from an external, and its path. */
+KIV_EXPORT long classname_isexternal(symbol *name);
+KIV_EXPORT short classname_getpath(symbol *name);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,119 @@
+/* Outlets: the sending ends of patch cords. Each cord is a connection record
+   in the outlet's list, newest first; a send calls the receivers one after
+   another, depth first, guarded by the sending thread's depth and stack limit.
+   Sends take no lock; making and removing connections holds a critical
+   region. */
+#ifndef KIV_OUTLET_H
+#define KIV_OUTLET_H
+
+#include <stddef.h>
+
+#include "kiv/atom.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+struct inlet;
+struct dll;
+
+/* The outlet record: a two-word header, then these fields in this order.
+   `next` sits at the same offset as an inlet record's `next`. */
+typedef struct outlet {
+  messlist *messages;
+  int64_t magic;
+  struct dll *connections;  /* the newest connection, or null */
+  object *owner;
+  symbol *type;             /* what a typed outlet sends; null when untyped */
+  struct inlet *chain;      /* the inlet that passes messages into this outlet */
+  struct outlet *next;      /* the owner's next outlet, to the right */
+  char flags;               /* OUTLET_FLAG_... */
+  void *cache[2];           /* cleared whenever the connections change */
+} outlet;
+
+#ifdef __cplusplus
+#define KIV_OUTLET_ASSERT static_assert
+#else
+#define KIV_OUTLET_ASSERT _Static_assert
+#endif
+KIV_OUTLET_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");
+KIV_OUTLET_ASSERT(offsetof(outlet, owner) == 24, "outlet.owner");
+KIV_OUTLET_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
+KIV_OUTLET_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
+KIV_OUTLET_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
+KIV_OUTLET_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
+KIV_OUTLET_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
+KIV_OUTLET_ASSERT(sizeof(outlet) == 80, "outlet size");
+#undef KIV_OUTLET_ASSERT
+
+enum { OUTLET_FLAG_DISABLED = 0x10 }; /* honoured by outlet_disint only */
+
+/* Monitor bits of a connection. */
+enum { DLL_MONITOR_WATCH = 1, DLL_MONITOR_STOP = 2 };
+
+/* Making outlets. */
+KIV_EXPORT outlet *c_outlet_new(void *owner, symbol *type);
+KIV_EXPORT void *outlet_new(void *owner, const char *type);
+KIV_EXPORT outlet *outlet_append(void *owner, symbol *name, symbol *type);
+KIV_EXPORT outlet *outlet_insert_after(void *owner, symbol *name, symbol *type, outlet *previous);
+KIV_EXPORT void outlet_free(outlet *x);
+KIV_EXPORT void outlet_delete(outlet *x);
+KIV_EXPORT kivclass *outlet_getclass(void);
+
+/* Connections. outlet_add: 0 connected, 1 refused. */
+KIV_EXPORT long outlet_add(outlet *x, void *receiver);
+KIV_EXPORT long outlet_canadd(outlet *x, void *receiver);
+KIV_EXPORT void outlet_rm(outlet *x, void *receiver);
+
+/* Sending: 1 when the connections were walked, 0 when nothing was sent. */
+KIV_EXPORT void *outlet_bang(outlet *x);
+KIV_EXPORT void *outlet_int(outlet *x, int64_t n);
+KIV_EXPORT void *outlet_float(outlet *x, double f);
+KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms);
+KIV_EXPORT void *outlet_anything(outlet *x, symbol *selector, long count, atom *atoms);
+KIV_EXPORT void *outlet_anything_exact(outlet *x, symbol *selector, long count, atom *atoms);
+KIV_EXPORT void *outlet_disint(outlet *x, int64_t n);
+KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b);
+KIV_EXPORT void *outlet_substmess(outlet *x, outlet *outlets, symbol *selector, long count,
+                                  atom *atoms);
+KIV_EXPORT void *outlet_fanmess(outlet *x, outlet *outlets, symbol *selector, long count,
+                                atom *atoms);
+KIV_EXPORT void *substmess(void *x, outlet *stop, outlet *outlets, symbol *selector, long count,
+                           atom *atoms);
+
+/* The runaway-recursion guard. */
+KIV_EXPORT object *object_top_patcher(void *x);
+KIV_EXPORT object *object_top_patcher_with_fallback(void *x);
+KIV_EXPORT void object_patcher_disableoutlets(void *x);
+KIV_EXPORT long object_patcher_outletsdisabled(void *x);
+KIV_EXPORT object **outlet_resume(void);
+KIV_EXPORT void outlet_insideoverflow_increment(void);
+KIV_EXPORT void outlet_insideoverflow_decrement(void);
+/* Called by the thread layer when one of its threads ends. */
+KIV_EXPORT void outlet_thread_destroy(void);
+
+/* Monitors on connections. */
+KIV_EXPORT long outlet_addmonitor(outlet *x, object *monitor, void *receiver, symbol *key,
+                                  long bits);
+KIV_EXPORT void outlet_removemonitor(outlet *x, void *receiver, symbol *key, long bits);
+KIV_EXPORT void dll_notify(struct dll *connection, symbol *key, symbol *selector, long count,
+                           atom *atoms);
+
+/* Queries and helpers. */
+KIV_EXPORT long outlet_count(void *x);
+KIV_EXPORT outlet *outlet_nth(void *x, long n);
+KIV_EXPORT long outlet_ordinal(outlet *x);
+KIV_EXPORT long outlet_connected(outlet *x, void *receiver);
+KIV_EXPORT void *outlet_get(outlet *x);
+KIV_EXPORT void outlet_call(outlet *x, method function, void *data);
+KIV_EXPORT void outlet_msg(outlet *x, symbol *class_name, symbol *selector, void *a, void *b);
+KIV_EXPORT void outlet_notify(outlet *x);
+KIV_EXPORT void outlet_enable(outlet *x, long on);
+KIV_EXPORT long checkchain_msg(outlet *x, symbol *type);
+KIV_EXPORT long outlet_s2(outlet *x, symbol *type);
+KIV_EXPORT void nomess(void *x, symbol *selector);
+KIV_EXPORT void outlet_printout(outlet *x);
+KIV_EXPORT void printobject(void *x);
+
+KIV_END_C
+
+#endif

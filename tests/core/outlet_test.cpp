@@ -1,0 +1,510 @@
+// Outlets and connections: delivery newest first through typed and untyped
+// outlets, the connection check and its reports, removal and freeing during a
+// send, the stack guard on a feedback loop (tripped, reported once, cleared,
+// running again) and per-thread guard state.
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/inlet.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/patcher.h"
+#include "kiv/symbol.h"
+#include "support/console_capture.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using kivtest::as_method;
+using kivtest::ConsoleCapture;
+using kivtest::unique_name;
+
+namespace {
+
+// A receiver that logs what reaches it, optionally runs a hook, and may send
+// on through its own outlet.
+struct node {
+    object ob;
+    std::string *name;
+    outlet *out;
+    std::function<void(node *)> *hook;  // owned by the test
+    long hops;
+};
+
+std::vector<std::string> g_log;
+
+void log_line(node *x, const std::string &what) { g_log.push_back(*x->name + " " + what); }
+
+void run_hook(node *x)
+{
+    if (x->hook && *x->hook)
+        (*x->hook)(x);
+}
+
+void node_int(node *x, int64_t n)
+{
+    log_line(x, "int " + std::to_string(n));
+    run_hook(x);
+}
+
+void node_float(node *x, double f)
+{
+    log_line(x, "float " + std::to_string(f));
+    run_hook(x);
+}
+
+void node_bang(node *x)
+{
+    log_line(x, "bang");
+    run_hook(x);
+}
+
+void node_list(node *x, symbol *s, long count, atom *)
+{
+    log_line(x, std::string(s->name) + " " + std::to_string(count));
+}
+
+void node_anything(node *x, symbol *s, long count, atom *)
+{
+    log_line(x, "anything " + std::string(s->name) + " " + std::to_string(count));
+}
+
+// Receives back through the loop: counts hops and sends on.
+void loop_int(node *x, int64_t n)
+{
+    x->hops++;
+    outlet_int(x->out, n + 0);
+}
+
+long refuse_checkin(node *, symbol *) { return 1; }
+
+void node_free(node *x) { delete x->name; }
+
+enum Methods { INT = 1, FLOAT = 2, BANG = 4, LIST = 8, ANYTHING = 16, LOOP = 32, CHECKIN = 64 };
+
+kivclass *make_class(const char *suffix, int methods)
+{
+    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, as_method(node_free), sizeof(node),
+                            nullptr, 0);
+    if (methods & INT)
+        class_addmethod(c, as_method(node_int), "int", ATOM_LONG, 0);
+    if (methods & LOOP)
+        class_addmethod(c, as_method(loop_int), "int", ATOM_LONG, 0);
+    if (methods & FLOAT)
+        class_addmethod(c, as_method(node_float), "float", ATOM_FLOAT, 0);
+    if (methods & BANG)
+        class_addmethod(c, as_method(node_bang), "bang", 0);
+    if (methods & LIST)
+        class_addmethod(c, as_method(node_list), "list", ATOM_GIMME, 0);
+    if (methods & ANYTHING)
+        class_addmethod(c, as_method(node_anything), "anything", ATOM_GIMME, 0);
+    if (methods & CHECKIN)
+        class_addmethod(c, as_method(refuse_checkin), "checkin", ATOM_CANT, 0);
+    return c;
+}
+
+node *make_node(kivclass *c, const std::string &name, const char *out_type = "int")
+{
+    node *x = (node *)object_alloc(c);
+    x->name = new std::string(name);
+    x->out = (outlet *)outlet_new(x, out_type);
+    return x;
+}
+
+class OutletTest : public testing::Test
+{
+protected:
+    void SetUp() override { g_log.clear(); }
+    void TearDown() override { outlet_resume(); }
+};
+
+TEST_F(OutletTest, DeliversToTheNewestConnectionFirst)
+{
+    struct Case {
+        const char *type;  // outlet type; null for untyped
+        std::function<void *(outlet *)> send;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"int", [](outlet *o) { return outlet_int(o, 5); }, "int 5"},
+        {nullptr, [](outlet *o) { return outlet_int(o, 5); }, "int 5"},
+        {"float", [](outlet *o) { return outlet_float(o, 0.5); }, "float 0.500000"},
+        {nullptr, [](outlet *o) { return outlet_float(o, 0.5); }, "float 0.500000"},
+        {"bang", [](outlet *o) { return outlet_bang(o); }, "bang"},
+        {nullptr, [](outlet *o) { return outlet_bang(o); }, "bang"},
+        {"list",
+         [](outlet *o) {
+             atom one;
+             atom_setlong(&one, 1);
+             return outlet_list(o, gensym("foo"), 1, &one);
+         },
+         "list 1"},
+    };
+    kivclass *c = make_class("node", INT | FLOAT | BANG | LIST);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.type ? k.type : "untyped");
+        g_log.clear();
+        node *sender = make_node(c, "S", k.type);
+        node *a = make_node(c, "A"), *b = make_node(c, "B"), *cc = make_node(c, "C");
+        // A single connection first: later changes must reach a sender that
+        // already sent through it.
+        ASSERT_EQ(outlet_add(sender->out, a), 0);
+        EXPECT_EQ(k.send(sender->out), (void *)1);
+        EXPECT_EQ(k.send(sender->out), (void *)1);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"A " + k.what, "A " + k.what}));
+        g_log.clear();
+        for (node *r : {b, cc})
+            ASSERT_EQ(outlet_add(sender->out, r), 0);
+        EXPECT_EQ(k.send(sender->out), (void *)1);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"C " + k.what, "B " + k.what, "A " + k.what}));
+        g_log.clear();
+        outlet_rm(sender->out, a);
+        outlet_rm(sender->out, cc);
+        k.send(sender->out);
+        k.send(sender->out);
+        outlet_rm(sender->out, b);
+        EXPECT_EQ(k.send(sender->out), (void *)1);  // walked, with no one to call
+        EXPECT_EQ(g_log, (std::vector<std::string>{"B " + k.what, "B " + k.what}));
+        for (node *x : {sender, a, b, cc})
+            object_free(x);
+    }
+}
+
+TEST_F(OutletTest, ListAlwaysArrivesAsList)
+{
+    kivclass *c = make_class("node", LIST);
+    node *sender = make_node(c, "S", nullptr), *a = make_node(c, "A");
+    outlet_add(sender->out, a);
+    atom atoms[2];
+    atom_setlong(&atoms[0], 1);
+    atom_setlong(&atoms[1], 2);
+    outlet_list(sender->out, gensym("foo"), 2, atoms);
+    EXPECT_EQ(g_log, std::vector<std::string>{"A list 2"});
+    object_free(sender);
+    object_free(a);
+}
+
+TEST_F(OutletTest, ConnectionCheck)
+{
+    struct Case {
+        const char *name;
+        const char *outlet_type;
+        int receiver_methods;
+        long added;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"anything only", "int", ANYTHING, 0, {}},
+        {"int outlet to float only", "int", FLOAT, 0, {}},
+        {"list outlet to int only", "list", INT, 0, {}},
+        {"bang outlet to int only", "bang", INT, 1, {}},
+        {"untyped outlet to anything", nullptr, BANG, 0, {}},
+        {"checkin refuses", "float", FLOAT | CHECKIN, 1, {"can't connect (%S) to (%R)", "(doesn't match \"float\")"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        kivclass *sc = make_class("sender", INT);
+        kivclass *rc = make_class(k.name, k.receiver_methods);
+        node *sender = make_node(sc, "S", k.outlet_type), *r = make_node(rc, "R");
+        ConsoleCapture console;
+        EXPECT_EQ(outlet_canadd(sender->out, r), k.added == 0 ? 1 : 0);
+        EXPECT_EQ(outlet_add(sender->out, r), k.added);
+        std::vector<std::string> expected;
+        for (std::string line : k.reports) {
+            if (auto at = line.find("%S"); at != std::string::npos)
+                line.replace(at, 2, object_classname(sender)->name);
+            if (auto at = line.find("%R"); at != std::string::npos)
+                line.replace(at, 2, object_classname(r)->name);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(console.texts(), expected);
+        object_free(sender);
+        object_free(r);
+    }
+}
+
+TEST_F(OutletTest, TypedOutletToReceiverWithoutTheMethodIsSilentUntypedReports)
+{
+    kivclass *c = make_class("anything", ANYTHING);
+    node *typed = make_node(c, "T", "int"), *untyped = make_node(c, "U", nullptr);
+    node *r = make_node(c, "R");
+    ASSERT_EQ(outlet_add(typed->out, r), 0);
+    ASSERT_EQ(outlet_add(untyped->out, r), 0);
+    ConsoleCapture console;
+    outlet_int(typed->out, 1);
+    EXPECT_TRUE(console.texts().empty());
+    outlet_int(untyped->out, 1);
+    outlet_int(untyped->out, 2);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              (std::vector<std::string>{"doesn't understand \"int\"", "doesn't understand \"int\""}));
+    EXPECT_TRUE(g_log.empty());
+    for (node *x : {typed, untyped, r})
+        object_free(x);
+}
+
+TEST_F(OutletTest, DuplicateConnectionWarnsAndDeliversTwice)
+{
+    kivclass *c = make_class("node", INT);
+    node *sender = make_node(c, "S"), *r = make_node(c, "R");
+    ASSERT_EQ(outlet_add(sender->out, r), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(outlet_add(sender->out, r), 0);
+    EXPECT_EQ(console.texts(CONSOLE_WARNING), std::vector<std::string>{"outlet_add: already in table"});
+    EXPECT_EQ(outlet_canadd(sender->out, r), 0);
+    outlet_int(sender->out, 3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R int 3", "R int 3"}));
+    object_free(sender);
+    object_free(r);
+}
+
+TEST_F(OutletTest, RemovingAMissingConnectionIsAnInternalBug)
+{
+    kivclass *c = make_class("node", INT);
+    node *sender = make_node(c, "S"), *r = make_node(c, "R");
+    ConsoleCapture console;
+    outlet_rm(sender->out, r);
+    outlet_rm((outlet *)r, sender);
+    EXPECT_EQ(outlet_add((outlet *)r, sender), 1);
+    EXPECT_EQ(console.texts(CONSOLE_BUG),
+              (std::vector<std::string>{"outlet_rm: wasn't in table", "chainapply", "chainapply"}));
+    object_free(sender);
+    object_free(r);
+}
+
+// Receivers that change the sending outlet's connections while it walks
+// them: every record the walk would still visit must stay valid.
+TEST_F(OutletTest, ReceiversMayRemoveConnectionsAndFreeObjectsDuringASend)
+{
+    struct Case {
+        const char *name;
+        // Given the sender and receivers A, B, C (B is called second), the
+        // hook B runs.
+        std::function<void(node *s, node *a, node *b, node *c)> b_does;
+        std::vector<std::string> expected;
+        bool sender_freed;
+    };
+    const Case cases[] = {
+        {"removes its own connection",
+         [](node *s, node *, node *b, node *) { outlet_rm(s->out, b); },
+         {"C int 1", "B int 1", "A int 1"}, false},
+        {"removes the next connection",
+         [](node *s, node *a, node *, node *) { outlet_rm(s->out, a); },
+         {"C int 1", "B int 1"}, false},
+        {"removes its connection and frees itself",
+         [](node *s, node *, node *b, node *) {
+             outlet_rm(s->out, b);
+             object_free(b);
+         },
+         {"C int 1", "B int 1", "A int 1"}, false},
+        {"frees the next receiver after removing it",
+         [](node *s, node *a, node *, node *) {
+             outlet_rm(s->out, a);
+             object_free(a);
+         },
+         {"C int 1", "B int 1"}, false},
+        {"frees the sender", [](node *s, node *, node *, node *) { object_free(s); },
+         {"C int 1", "B int 1"}, true},
+    };
+    kivclass *cls = make_class("node", INT);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        g_log.clear();
+        node *s = make_node(cls, "S");
+        node *a = make_node(cls, "A"), *b = make_node(cls, "B"), *c = make_node(cls, "C");
+        for (node *r : {a, b, c})
+            outlet_add(s->out, r);
+        std::string n = k.name;
+        bool b_alive = n.find("frees itself") == std::string::npos;
+        bool a_alive = n.find("frees the next") == std::string::npos;
+        bool s_alive = !k.sender_freed;
+        std::function<void(node *)> hook = [&](node *) { k.b_does(s, a, b, c); };
+        b->hook = &hook;
+        outlet_int(s->out, 1);
+        EXPECT_EQ(g_log, k.expected);
+        if (b_alive)
+            b->hook = nullptr;
+        if (s_alive) {
+            g_log.clear();
+            outlet_int(s->out, 2);  // the remaining connections still work
+            EXPECT_EQ(g_log.empty(), false);
+            object_free(s);
+        }
+        if (a_alive)
+            object_free(a);
+        if (b_alive)
+            object_free(b);
+        object_free(c);
+    }
+}
+
+// A two-object feedback loop in a sub-patcher: the send that finds the stack
+// at its limit sends nothing, everything unwinds, the outlets of the top
+// patcher stay disabled (objects in another patcher keep working) until its
+// error is cleared, and the error is reported once.
+TEST_F(OutletTest, FeedbackLoopTripsTheGuardOfItsTopPatcherOnly)
+{
+    kivclass *lc = make_class("loop", LOOP);
+    kivclass *nc = make_class("node", INT);
+    object *top = vpatcher_new(0, 0, 100, 100), *sub = vpatcher_new(0, 0, 50, 50);
+    object *other = vpatcher_new(0, 0, 100, 100);
+    ASSERT_EQ(jpatcher_addbox(top, sub), 0);
+    node *a = make_node(lc, "A"), *b = make_node(lc, "B");
+    node *elsewhere = make_node(nc, "E"), *target = make_node(nc, "T");
+    for (node *x : {a, b})
+        ASSERT_EQ(jpatcher_addbox(sub, (object *)x), 0);
+    for (node *x : {elsewhere, target})
+        ASSERT_EQ(jpatcher_addbox(other, (object *)x), 0);
+    outlet_add(a->out, b);
+    outlet_add(b->out, a);
+    outlet_add(elsewhere->out, target);
+    EXPECT_EQ(object_top_patcher(a), top);
+
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ConsoleCapture console;
+        a->hops = b->hops = 0;
+        EXPECT_EQ(outlet_int(a->out, 1), (void *)1);
+        EXPECT_GT(a->hops + b->hops, 100);  // it ran deep before the guard tripped
+        EXPECT_EQ(object_patcher_outletsdisabled(a), 1);
+        EXPECT_EQ(object_patcher_outletsdisabled(top), 1);
+        EXPECT_EQ(object_patcher_outletsdisabled(elsewhere), 0);
+
+        long hops = a->hops + b->hops;
+        EXPECT_EQ(outlet_int(a->out, 1), nullptr);  // refused while disabled
+        EXPECT_EQ(a->hops + b->hops, hops);
+        g_log.clear();
+        EXPECT_EQ(outlet_int(elsewhere->out, 9), (void *)1);
+        EXPECT_EQ(g_log, std::vector<std::string>{"T int 9"});
+
+        sched_dequeue();  // the error is put up on the main thread
+        sched_dequeue();
+        const std::string text = "stack overflow -- outlets are disabled until this message is cleared";
+        long shown = 0;
+        for (const std::string &line : console.texts())
+            shown += line == text;
+        EXPECT_EQ(shown, 1);
+
+        // Clearing the error enables the patcher again; the next round's
+        // send gets through and loops again.
+        outlet_resume();
+        EXPECT_EQ(object_patcher_outletsdisabled(a), 0);
+    }
+    outlet_rm(b->out, a);  // nothing else knows the cords into a leftmost inlet
+    object_free(top);
+    object_free(other);
+}
+
+// The guard state is per thread: a thread with a small stack cuts its own
+// runaway loop at its own stack limit, and the main thread's depth is not
+// disturbed.
+TEST_F(OutletTest, EachThreadGuardsItsOwnStack)
+{
+    kivclass *lc = make_class("loop", LOOP);
+    node *a = make_node(lc, "A"), *b = make_node(lc, "B");
+    outlet_add(a->out, b);
+    outlet_add(b->out, a);
+    struct Run {
+        node *a;
+        void *result;
+    } run{a, nullptr};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1024 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void *p) -> void * {
+                      Run *r = (Run *)p;
+                      r->result = outlet_int(r->a->out, 1);
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(run.result, (void *)1);
+    long on_thread = a->hops + b->hops;
+    EXPECT_GT(on_thread, 100);
+
+    // The main thread's stack is larger: it goes deeper before its own guard
+    // trips, so it did not inherit the other thread's limit.
+    a->hops = b->hops = 0;
+    EXPECT_EQ(outlet_int(a->out, 1), (void *)1);
+    EXPECT_GT(a->hops + b->hops, on_thread);
+    outlet_rm(b->out, a);
+    for (node *x : {a, b})
+        object_free(x);
+}
+
+void watch(node *x, symbol *selector, long count, atom *atoms)
+{
+    log_line(x, "saw " + std::string(selector->name) + " " + std::to_string(count) + " " +
+                    std::to_string(atom_getlong(atoms)));
+}
+
+TEST_F(OutletTest, MonitorsSeeWhatPassesTheirConnection)
+{
+    kivclass *c = make_class("node", INT);
+    kivclass *wc = make_class("watch", 0);
+    class_addmethod(wc, as_method(watch), "monitor", ATOM_CANT, 0);
+    node *sender = make_node(c, "S"), *r = make_node(c, "R"), *w = make_node(wc, "W");
+    outlet_add(sender->out, r);
+    outlet_int(sender->out, 1);  // a send before the monitor exists
+    EXPECT_EQ(outlet_addmonitor(sender->out, (object *)w, w, gensym("monitor"), DLL_MONITOR_WATCH),
+              (long)(intptr_t)w);  // no connection to w
+    EXPECT_EQ(outlet_addmonitor(sender->out, (object *)w, r, gensym("monitor"), DLL_MONITOR_WATCH), 0);
+    outlet_int(sender->out, 7);
+    outlet_removemonitor(sender->out, r, gensym("monitor"), DLL_MONITOR_WATCH);
+    outlet_int(sender->out, 8);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R int 1", "W saw int 1 7", "R int 7", "R int 8"}));
+    for (node *x : {sender, r, w})
+        object_free(x);
+}
+
+// The grab substitution: while the receiver answers, its outlets send where
+// the given outlets' cords go; afterwards its own cords are back.
+TEST_F(OutletTest, GrabSendsTheReceiversOutputElsewhere)
+{
+    kivclass *pc = make_class("pass", LOOP);
+    kivclass *nc = make_class("node", INT);
+    node *sender = make_node(nc, "S"), *pass = make_node(pc, "P");
+    node *own = make_node(nc, "own"), *grabbed = make_node(nc, "grabbed"), *grab = make_node(nc, "G");
+    outlet_add(sender->out, pass);
+    outlet_add(pass->out, own);
+    outlet_add(grab->out, grabbed);
+    atom five;
+    atom_setlong(&five, 5);
+    EXPECT_EQ(outlet_substmess(sender->out, grab->out, gensym("int"), 1, &five), (void *)1);
+    outlet_int(pass->out, 6);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"grabbed int 5", "own int 6"}));
+    for (node *x : {sender, pass, grab, own, grabbed})  // senders first
+        object_free(x);
+}
+
+TEST_F(OutletTest, OutletListQueries)
+{
+    kivclass *c = make_class("node", INT);
+    node *x = make_node(c, "X");  // outlet made first
+    outlet *second = (outlet *)outlet_new(x, "float");
+    outlet *appended = outlet_append(x, nullptr, gensym("bang"));
+    EXPECT_EQ(outlet_count(x), 3);
+    EXPECT_EQ(outlet_nth(x, 0), second);  // made last with outlet_new
+    EXPECT_EQ(outlet_nth(x, 1), x->out);
+    EXPECT_EQ(outlet_nth(x, 2), appended);
+    EXPECT_EQ(outlet_nth(x, 3), nullptr);
+    EXPECT_EQ(outlet_ordinal(appended), 2);
+    outlet *inserted = outlet_insert_after(x, nullptr, nullptr, second);
+    EXPECT_EQ(outlet_ordinal(inserted), 1);
+    object_free(x);
+}
+
+}  // namespace
