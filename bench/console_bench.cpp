@@ -7,15 +7,11 @@
 
 #include <cstdio>
 
-static void noEcho(void *, object *, long, const char *, const char *) {}
-
 static void kivPost(benchmark::State &state)
 {
-    console_setecho(noEcho, nullptr);
     long i = 0;
     for (auto _ : state)
         post("value %ld of %s", i++, "bench");
-    console_setecho(nullptr, nullptr);
 }
 BENCHMARK(kivPost)->Name("kiv:post/formatted");
 

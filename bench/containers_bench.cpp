@@ -19,18 +19,6 @@
 
 namespace {
 
-void noEcho(void *, object *, long, const char *, const char *) {}
-
-void start_kernel()
-{
-    static bool started = [] {
-        console_setecho(noEcho, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
-}
-
 std::vector<symbol *> make_keys(long n)
 {
     std::vector<symbol *> keys;
@@ -44,7 +32,6 @@ long next_index(long i, long n) { return (i + 7919) % n; }
 
 void kivLookup(benchmark::State &state)
 {
-    start_kernel();
     long n = state.range(0);
     std::vector<symbol *> keys = make_keys(n);
     t_hashtab *table = hashtab_new(0);
@@ -62,7 +49,6 @@ void kivLookup(benchmark::State &state)
 
 void baseLookup(benchmark::State &state)
 {
-    start_kernel();
     long n = state.range(0);
     std::vector<symbol *> keys = make_keys(n);
     std::unordered_map<symbol *, long> table;
@@ -87,7 +73,6 @@ t_linklist *make_list(long n)
 
 void kivGetIndex(benchmark::State &state)
 {
-    start_kernel();
     long n = state.range(0);
     t_linklist *list = make_list(n);
     long i = 0;
@@ -119,7 +104,6 @@ void *add_item(void *item, long *sum)
 
 void kivWalk(benchmark::State &state)
 {
-    start_kernel();
     long n = state.range(0);
     t_linklist *list = make_list(n);
     for (auto _ : state) {

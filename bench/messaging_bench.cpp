@@ -19,18 +19,6 @@
 
 namespace {
 
-void noEcho(void *, object *, long, const char *, const char *) {}
-
-void start_kernel()
-{
-    static bool started = [] {
-        console_setecho(noEcho, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
-}
-
 template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
 
 constexpr long kChain = 1000;
@@ -76,7 +64,6 @@ hop *make_hop(kivclass *c, const char *type)
 
 void kivChain(benchmark::State &state, const char *type)
 {
-    start_kernel();
     std::vector<hop *> chain;
     for (long i = 0; i < kChain; i++)
         chain.push_back(make_hop(chain_class(), type));
@@ -106,7 +93,6 @@ void proxy_owner_int(proxy_owner *x, int64_t n) { x->last = n + proxy_getinlet(&
 
 void kivProxyHop(benchmark::State &state)
 {
-    start_kernel();
     static kivclass *c = [] {
         kivclass *k = class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
         class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
@@ -126,7 +112,6 @@ void kivProxyHop(benchmark::State &state)
 
 void kivFanOut(benchmark::State &state)
 {
-    start_kernel();
     hop *driver = make_hop(chain_class(), "int");
     std::vector<hop *> sinks;
     for (long i = 0; i < kFan; i++) {

@@ -6,6 +6,7 @@
 // changed only on its owner's thread. Hook caches are filled once per class.
 
 #include "core/attrtable.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "core/method.h"
@@ -52,16 +53,6 @@ const method kNoHook = (method)-1;
 
 typedef long (*value_fn)(void *target, object *attr, long *count, atom **atoms);
 typedef long (*set_fn)(void *target, object *attr, long count, atom *atoms);
-
-template <typename F> F as_fn(method m)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
-}
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 

@@ -4,6 +4,7 @@
 // Externals call these; the kernel does not. Main thread only.
 
 #include "kiv/connect.h"
+#include "core/callcast.h"
 
 #include "core/legacy.h"
 #include "kiv/legacy.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m)); }
 
 struct connection {
     object ob;

@@ -6,6 +6,7 @@
 // read-only, and one thread changes a table at a time.
 
 #include "core/hashtab.h"
+#include "core/callcast.h"
 
 #include "core/linklist.h"
 #include "kiv/atom.h"
@@ -32,11 +33,6 @@ constexpr int64_t kKeepFlags = CONTAINER_FLAG_REFERENCE | CONTAINER_FLAG_DATA;
 constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 
 typedef void *(*fn2)(void *, void *);
-
-template <typename F> F as_fn(method m)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
-}
 
 // The one place notifications leave a table: to the table's clients.
 void table_notify(t_hashtab *x, symbol *message, void *data)
@@ -508,12 +504,11 @@ KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, 
 
 KIV_EXPORT long hashtab_methodall(t_hashtab *x, symbol *selector, ...)
 {
-    void *a[7];
     va_list ap;
     va_start(ap, selector);
-    for (void *&word : a)
-        word = va_arg(ap, void *);
+    words8 w = read_words8(ap);
     va_end(ap);
+    void *const *a = w.a;
     return hashtab_methodall_imp(x, selector, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
 }
 

@@ -6,6 +6,7 @@
 // mutex guards both heaps, whose byte counters are atomic.
 
 #include "core/legacy.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "core/nametab.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m)); }
 
 struct alias_node {
     symbol *name;

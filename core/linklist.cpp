@@ -7,6 +7,7 @@
 // last walk to end.
 
 #include "core/linklist.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "kiv/atom.h"
@@ -40,11 +41,6 @@ constexpr int64_t kKeepFlags = CONTAINER_FLAG_REFERENCE | CONTAINER_FLAG_DATA;
 constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 
 typedef void *(*fn2)(void *, void *);
-
-template <typename F> F as_fn(method m)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
-}
 
 // Holds the list's mutex unless the list is read-only. Whether it locked is
 // decided when it locks, so a callback that switches the read-only mode does
@@ -982,12 +978,11 @@ KIV_EXPORT void linklist_methodall_imp(t_linklist *x, symbol *selector, void *a1
 
 KIV_EXPORT void linklist_methodall(t_linklist *x, symbol *selector, ...)
 {
-    void *a[8];
     va_list ap;
     va_start(ap, selector);
-    for (void *&word : a)
-        word = va_arg(ap, void *);
+    words8 w = read_words8(ap);
     va_end(ap);
+    void *const *a = w.a;
     linklist_methodall_imp(x, selector, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
@@ -1005,12 +1000,11 @@ KIV_EXPORT void *linklist_methodindex_imp(t_linklist *x, long index, symbol *sel
 
 KIV_EXPORT void *linklist_methodindex(t_linklist *x, long index, symbol *selector, ...)
 {
-    void *a[7];
     va_list ap;
     va_start(ap, selector);
-    for (void *&word : a)
-        word = va_arg(ap, void *);
+    words8 w = read_words8(ap);
     va_end(ap);
+    void *const *a = w.a;
     return linklist_methodindex_imp(x, index, selector, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
 }
 

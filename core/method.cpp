@@ -5,6 +5,7 @@
 // Lookups take no locks; the class level of super calls is per thread.
 
 #include "core/method.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "core/funcall.h"
@@ -63,21 +64,6 @@ bool is_kernel_object(const object *x)
     int64_t marker;
     memcpy(&marker, (const char *)x->messages - sizeof marker, sizeof marker);
     return marker == CLASS_MESSLIST_MARKER;
-}
-
-// Callers pass as few of the eight argument words as their method takes;
-// the rest are read as whatever the caller's frame holds and passed on
-// unused, so the address checker must not instrument these reads.
-struct words8 {
-    void *a[8];
-};
-
-__attribute__((no_sanitize_address)) words8 read_words8(va_list ap)
-{
-    words8 w;
-    for (void *&word : w.a)
-        word = va_arg(ap, void *);
-    return w;
 }
 
 typedef void *(*method_imp)(void *, symbol *, void *, void *, void *, void *, void *, void *,

@@ -5,6 +5,7 @@
 // when the object has none). Owner thread only, except the refcount (atomic).
 
 #include "core/obex.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "core/classreg.h"
@@ -32,11 +33,6 @@ symbol *sym_time() { static symbol *s = gensym("time"); return s; }
 symbol *sym_dumpout() { static symbol *s = gensym("dumpout"); return s; }
 symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
 symbol *sym_all() { static symbol *s = gensym("all"); return s; }
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 

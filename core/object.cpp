@@ -5,6 +5,7 @@
 // reference count atomic.
 
 #include "core/object.h"
+#include "core/callcast.h"
 
 #include "core/class.h"
 #include "core/defer.h"
@@ -115,7 +116,6 @@ size_t header_size(const kivclass *c)
 }
 
 // Methods are stored as the general method shape and called as what they are.
-template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m)); }
 
 typedef void *(*method8)(void *, void *, void *, void *, void *, void *, void *, void *);
 typedef void *(*method4)(void *, void *, void *, void *);
@@ -259,27 +259,6 @@ KIV_EXPORT object *object_alloc(kivclass *c)
         object_parameter_alloc(x);
     return x;
 }
-
-// Callers pass as few of the eight argument words as their constructor takes;
-// the rest are read as whatever the caller's frame holds and passed on unused,
-// so the address checker must not instrument these reads.
-#define KIV_READS_UNPASSED_VARARGS __attribute__((no_sanitize_address))
-
-namespace {
-
-struct words8 {
-    void *a[8];
-};
-
-KIV_READS_UNPASSED_VARARGS words8 read_words8(va_list ap)
-{
-    words8 w;
-    for (void *&word : w.a)
-        word = va_arg(ap, void *);
-    return w;
-}
-
-}  // namespace
 
 KIV_EXPORT void *object_new(symbol *name_space, symbol *class_name, ...)
 {

@@ -18,9 +18,7 @@
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 
-#if __has_include("kiv/patcher.h")
 #include "kiv/patcher.h"
-#endif
 
 #include <atomic>
 #include <cstdint>
@@ -127,11 +125,7 @@ void patcher_setoutletsdisabled(object *top, bool on)
 // The outermost patcher containing the patcher.
 object *patcher_top(object *patcher)
 {
-#if __has_include("kiv/patcher.h")
     return jpatcher_get_toppatcher(patcher);
-#else
-    return patcher;
-#endif
 }
 
 bool outlets_blocked(object *owner)

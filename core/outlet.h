@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kiv/object.h"
+#include "core/callcast.h"
 #include "kiv/outlet.h"
 
 // A connection record: an object of class "dll" with a full header, so that
@@ -36,8 +37,6 @@ static_assert(offsetof(dll, monitor) == 64, "dll.monitor");
 
 // The shapes receivers' methods are called with on the send path.
 namespace connection_calls {
-template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m)); }
-template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
 typedef void *(*bang_fn)(object *);
 typedef void *(*int_fn)(object *, int64_t);
 typedef void *(*float_fn)(object *, double);

@@ -7,6 +7,7 @@
 // has its own mutex. Client "notify" methods run outside the region.
 
 #include "core/registry.h"
+#include "core/callcast.h"
 
 #include "core/obex.h"
 #include "kiv/class.h"
@@ -90,16 +91,6 @@ symbol *sym_notify() { static symbol *s = gensym("notify"); return s; }
 symbol *sym_free() { static symbol *s = gensym("free"); return s; }
 symbol *sym_newcopy() { static symbol *s = gensym("newcopy"); return s; }
 symbol *sym_subscribe_attach() { static symbol *s = gensym("subscribe_attach"); return s; }
-
-template <typename F> F as_fn(method m)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
-}
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 

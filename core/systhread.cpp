@@ -117,8 +117,9 @@ void *compute_stackbase(void)
         if (err == 0 && low && size > kStackGuardBytes)
             return (char *)low + kStackGuardBytes;
     }
-    char here;
-    return (char *)&here + kStackGuardBytes - systhread_getstacksize();
+    // No bounds from the thread library: estimate from the current frame.
+    char *here = (char *)__builtin_frame_address(0);
+    return here + kStackGuardBytes - systhread_getstacksize();
 }
 
 _systhread_mutex *critical_resolve(t_critical x)

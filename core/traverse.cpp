@@ -4,6 +4,7 @@
 // them by messages. Main thread only.
 
 #include "jpatcherlib/jpatcher.h"
+#include "core/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-template <typename F> F as_fn(method m) { return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m)); }
 
 struct traverse_symbols {
     symbol *jpatcher, *bpatcher, *newobj, *understands, *subpatcher, *getvnewobj, *getparent,

@@ -4,6 +4,7 @@
 // replaces it and keeps these answers. Main thread only.
 
 #include "jpatcherlib/jpatcher.h"
+#include "core/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -15,11 +16,6 @@
 namespace {
 
 kivclass *g_jpatcher_class = nullptr;
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 symbol *sym_patcher_key() { static symbol *s = gensym("#P"); return s; }
 
