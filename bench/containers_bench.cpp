@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,13 +31,25 @@ std::vector<symbol *> make_keys(long n)
 // Visits the items in a scattered order that is the same on both sides.
 long next_index(long i, long n) { return (i + 7919) % n; }
 
+// Filling a 59-slot table with 100,000 keys scans ever longer slot lists, so
+// each size is built once and kept for every run of its case.
+t_hashtab *table_of(long n, const std::vector<symbol *> &keys)
+{
+    static std::map<long, t_hashtab *> made;
+    t_hashtab *&table = made[n];
+    if (!table) {
+        table = hashtab_new(0);
+        for (long i = 0; i < n; i++)
+            hashtab_storelong(table, keys[i], i);
+    }
+    return table;
+}
+
 void kivLookup(benchmark::State &state)
 {
     long n = state.range(0);
     std::vector<symbol *> keys = make_keys(n);
-    t_hashtab *table = hashtab_new(0);
-    for (long i = 0; i < n; i++)
-        hashtab_storelong(table, keys[i], i);
+    t_hashtab *table = table_of(n, keys);
     long i = 0;
     for (auto _ : state) {
         object *value;
@@ -44,7 +57,6 @@ void kivLookup(benchmark::State &state)
         benchmark::DoNotOptimize(value);
         i = next_index(i, n);
     }
-    object_free(table);
 }
 
 void baseLookup(benchmark::State &state)
