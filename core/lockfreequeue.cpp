@@ -1,9 +1,11 @@
 // The lock-free queue between one writer and one reader thread (the scheduler
 // hands words to a timed task through it). Each counter is written only by its
-// own side, always by an atomic add, and read by the other side with an
-// acquire load: the writer's second step publishes the element's bytes, the
-// reader's second step hands the slot back. Nothing here blocks or allocates
-// after lockfreequeue_new.
+// own side, so a step is a release store of the counter plus one, and read by
+// the other side with an acquire load: the writer's second step publishes the
+// element's bytes, the reader's second step hands the slot back. Both steps
+// are release stores so that whichever value the other side sees carries
+// everything finished before it. Nothing here blocks or allocates after
+// lockfreequeue_new.
 
 #include "kiv/lockfreequeue.h"
 #include "kiv/sysmem.h"
@@ -30,7 +32,22 @@ uint32_t round_up_pow2(uint32_t n)
 
 inline uint32_t load_own(const uint32_t *counter) { return __atomic_load_n(counter, __ATOMIC_RELAXED); }
 inline uint32_t load_other(const uint32_t *counter) { return __atomic_load_n(counter, __ATOMIC_ACQUIRE); }
-inline void step(uint32_t *counter) { __atomic_fetch_add(counter, 1u, __ATOMIC_ACQ_REL); }
+inline void step_to(uint32_t *counter, uint32_t value)
+{
+    __atomic_store_n(counter, value, __ATOMIC_RELEASE);
+}
+
+// Elements of the common word sizes are copied inline; sizes are powers of
+// two, so the rest go to memcpy.
+inline void copy_element(void *dst, const void *src, int64_t size)
+{
+    switch (size) {
+    case 4: memcpy(dst, src, 4); break;
+    case 8: memcpy(dst, src, 8); break;
+    case 16: memcpy(dst, src, 16); break;
+    default: memcpy(dst, src, (size_t)size); break;
+    }
+}
 
 inline char *slot(t_lockfreequeue *q, uint32_t counter)
 {
@@ -69,9 +86,9 @@ KIV_EXPORT long lockfreequeue_push(t_lockfreequeue *q, const void *element)
         return LOCKFREEQUEUE_FULL;
     if (d == (uint32_t)q->full_span - 1)
         return LOCKFREEQUEUE_BUSY;  // the reader is taking the oldest element
-    step(&q->write_count);
-    memcpy(slot(q, w), element, (size_t)q->element_size);
-    step(&q->write_count);
+    step_to(&q->write_count, w + 1);
+    copy_element(slot(q, w), element, q->element_size);
+    step_to(&q->write_count, w + 2);
     return LOCKFREEQUEUE_OK;
 }
 
@@ -85,9 +102,9 @@ KIV_EXPORT long lockfreequeue_pop(t_lockfreequeue *q, void *out)
         return LOCKFREEQUEUE_EMPTY;
     if (d == 1)
         return LOCKFREEQUEUE_BUSY;  // the only element is still being written
-    step(&q->read_count);
-    memcpy(out, slot(q, r), (size_t)q->element_size);
-    step(&q->read_count);
+    step_to(&q->read_count, r + 1);
+    copy_element(out, slot(q, r), q->element_size);
+    step_to(&q->read_count, r + 2);
     return LOCKFREEQUEUE_OK;
 }
 
