@@ -43,8 +43,8 @@ KIV_LFQ_ASSERT(sizeof(struct _lockfreequeue) == 40, "lockfreequeue size");
 /* Results of push and pop. */
 enum {
   LOCKFREEQUEUE_OK = 0,
-  LOCKFREEQUEUE_FULL = 1,   /* push: no slot free; pop: LOCKFREEQUEUE_EMPTY */
-  LOCKFREEQUEUE_EMPTY = 1,
+  LOCKFREEQUEUE_FULL = 1,   /* push: no slot free */
+  LOCKFREEQUEUE_EMPTY = 1,  /* pop: nothing waiting */
   LOCKFREEQUEUE_BUSY = 2    /* the other side is still copying the one slot in question */
 };
 
