@@ -6,6 +6,7 @@
 
 #include "core/obex.h"
 #include "core/callcast.h"
+#include "core/globalsymbol.h"
 
 #include "core/class.h"
 #include "core/classreg.h"
@@ -513,6 +514,7 @@ KIV_EXPORT long obex_init(void)
     registry_initclasses();
 
     method_object_initclass();
+    symobject_initclass();
     parameter_init();
     // The remaining kernel classes (attributes, schedulers, registration
     // records, object references, strings, atom arrays, dictionaries, the

@@ -2,6 +2,7 @@
 // their fixed order; kiv_shutdown releases them. Both run on the main thread,
 // once each, called by the application shell.
 
+#include "core/globalsymbol.h"
 #include "core/legacy.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
@@ -43,6 +44,8 @@ KIV_EXPORT long kiv_startup(void)
     obex_init();
     legacy_newobject();  // the creation receiver bound to "#N"
     post_init();
+    onecopy_init();
+    globalsymbol_initclass();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
