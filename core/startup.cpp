@@ -3,6 +3,7 @@
 // once each, called by the application shell.
 
 #include "core/legacy.h"
+#include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/legacy.h"
@@ -41,6 +42,7 @@ KIV_EXPORT long kiv_startup(void)
     utils_init();
     defer_init();
     obex_init();
+    charset_init();
     legacy_newobject();  // the creation receiver bound to "#N"
     post_init();
     char version[256];
