@@ -12,6 +12,7 @@
 #include "core/hashtab.h"
 #include "core/linklist.h"
 #include "core/registry.h"
+#include "kiv/attr.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/object.h"
@@ -514,6 +515,7 @@ KIV_EXPORT long obex_init(void)
 
     method_object_initclass();
     parameter_init();
+    attr_init();
     // The remaining kernel classes (attributes, schedulers, registration
     // records, object references, strings, atom arrays, dictionaries, the
     // test classes, XML trees and the rest) are made here, in their fixed
