@@ -9,6 +9,7 @@
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
+#include "kiv/binbuf.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -16,16 +17,19 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/tokenizer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr long kFormatAtoms = 2048;
+constexpr long kMostParsedAtoms = 0x100000;
 
 symbol *sym_getvaluetext() { static symbol *s = gensym("getvaluetext"); return s; }
 symbol *sym_set() { static symbol *s = gensym("set"); return s; }
@@ -422,11 +426,16 @@ KIV_EXPORT long atom_setformat_va(long *count, atom **atoms, const char *format,
                 atom_setsym(dst + n++, v && v[i] ? gensym(v[i]) : sym_null_text());
             break;
         }
-        case 'p':
-        case 'b':
-            // Parsed text and message buffers arrive with the tokenizer.
-            va_arg(ap, void *);
+        case 'p': {
+            const char *text = va_arg(ap, const char *);
+            n += append_from(dst + n, room, [&](long *c, atom **a) { atom_setparse(c, a, text); });
             break;
+        }
+        case 'b': {
+            void *b = va_arg(ap, void *);
+            n += append_from(dst + n, room, [&](long *c, atom **a) { atom_setbinbuf(c, a, b); });
+            break;
+        }
         default: break;
         }
     }
@@ -534,6 +543,66 @@ KIV_EXPORT long atom_setattrval(long *count, atom **atoms, symbol *name, void *x
     return object_attr_getvalueof(x, name, count, atoms);
 }
 
+KIV_EXPORT long atom_setparse(long *count, atom **atoms, const char *text)
+{
+    if (!count || !atoms)
+        return 0;
+    bool caller = *count && *atoms;
+    if (!text || !*text) {
+        *count = 0;
+        return 0;
+    }
+    std::vector<char> token(TOKENIZER_BUFSIZE);
+    char *source = const_cast<char *>(text);
+    long length = (long)strlen(text);
+    long limit = caller ? *count : 0;
+    atom a;
+    if (!caller) {
+        long pos = 0;
+        while (limit < kMostParsedAtoms && readatom(token.data(), &source, &pos, length, &a))
+            limit++;
+        *count = 0;
+        *atoms = nullptr;
+        if (limit == 0)
+            return 0;
+        *atoms = (atom *)sysmem_newptr((t_ptr_size)limit * sizeof(atom));
+        if (!*atoms)
+            return 0;
+    }
+    long n = 0, pos = 0;
+    while (n < limit && readatom(token.data(), &source, &pos, length, &a))
+        (*atoms)[n++] = a;
+    *count = n;
+    return 0;
+}
+
+KIV_EXPORT long atom_setbinbuf(long *count, atom **atoms, void *b)
+{
+    if (!count || !atoms)
+        return 0;
+    t_binbuf *x = (t_binbuf *)b;
+    long total = x ? binbuf_countatoms(x) : 0;
+    if (total <= 0) {
+        *count = 0;
+        return 0;
+    }
+    long limit = total;
+    if (*count && *atoms) {
+        limit = *count < total ? *count : total;
+    } else {
+        *atoms = (atom *)sysmem_newptr((t_ptr_size)total * sizeof(atom));
+        *count = 0;
+        if (!*atoms)
+            return KIV_ERR_GENERIC;
+    }
+    long n = 0, typeoffset = 0, valoffset = 0;
+    atom a;
+    while (n < limit && binbuf_getatom(x, &typeoffset, &valoffset, &a) == 0)
+        (*atoms)[n++] = a;
+    *count = n;
+    return 0;
+}
+
 // ---- Consumers ----
 
 // The variadic consumers: the arguments after the format are read once.
@@ -543,6 +612,8 @@ KIV_EXPORT long atom_setattrval(long *count, atom **atoms, symbol *name, void *x
     auto r = with_atoms([&](long *c, atom **a) { atom_setformat_va(c, a, format, ap); }, use); \
     va_end(ap);                                                                            \
     return r
+#define PARSE_SOURCE(text) [&](long *c, atom **a) { atom_setparse(c, a, text); }
+#define BINBUF_SOURCE(b) [&](long *c, atom **a) { atom_setbinbuf(c, a, b); }
 #define OBJVAL_SOURCE(from) [&](long *c, atom **a) { atom_setobjval(c, a, from); }
 #define ATTRVAL_SOURCE(name, from) [&](long *c, atom **a) { atom_setattrval(c, a, name, from); }
 
@@ -680,7 +751,80 @@ KIV_EXPORT long object_method_attrval(void *x, symbol *s, symbol *attrname, void
     });
 }
 
+KIV_EXPORT void *object_new_parse(symbol *name_space, symbol *class_name, const char *text)
+{
+    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
+        return object_new_typed(name_space, class_name, c, a);
+    });
+}
+
+KIV_EXPORT void *object_new_binbuf(symbol *name_space, symbol *class_name, void *b)
+{
+    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
+        return object_new_typed(name_space, class_name, c, a);
+    });
+}
+
+KIV_EXPORT t_attr *attribute_new_parse(const char *name, symbol *type, long flags,
+                                       const char *text)
+{
+    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
+        return attribute_new_atoms(name, type, flags, c, a);
+    });
+}
+
+KIV_EXPORT t_attr *attribute_new_binbuf(const char *name, symbol *type, long flags, void *b)
+{
+    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
+        return attribute_new_atoms(name, type, flags, c, a);
+    });
+}
+
+KIV_EXPORT long object_attr_setparse(void *x, symbol *name, const char *text)
+{
+    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
+        return object_attr_setvalueof(x, name, c, a);
+    });
+}
+
+KIV_EXPORT long object_attr_setbinbuf(void *x, symbol *name, void *b)
+{
+    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
+        return object_attr_setvalueof(x, name, c, a);
+    });
+}
+
+KIV_EXPORT long call_method_parse(method fn, void *x, symbol *s, const char *text, atom *result)
+{
+    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
+        return typed_call(fn, x, s, c, a, result);
+    });
+}
+
+KIV_EXPORT long call_method_binbuf(method fn, void *x, symbol *s, void *b, atom *result)
+{
+    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
+        return typed_call(fn, x, s, c, a, result);
+    });
+}
+
+KIV_EXPORT long object_method_parse(void *x, symbol *s, const char *text, atom *result)
+{
+    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
+        return object_method_typed(x, s, c, a, result);
+    });
+}
+
+KIV_EXPORT long object_method_binbuf(void *x, symbol *s, void *b, atom *result)
+{
+    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
+        return object_method_typed(x, s, c, a, result);
+    });
+}
+
 #undef WITH_FORMAT
+#undef PARSE_SOURCE
+#undef BINBUF_SOURCE
 #undef OBJVAL_SOURCE
 #undef ATTRVAL_SOURCE
 

@@ -377,6 +377,13 @@ KIV_EXPORT long object_addattr_atoms(void *x, const char *name, symbol *type, lo
                     [&](object *a) { return object_addattr(x, a); });
 }
 
+KIV_EXPORT long object_addattr_parse(void *x, const char *name, symbol *type, long flags,
+                                     const char *text)
+{
+    return add_made(attribute_new_parse(name, type, flags, text),
+                    [&](object *a) { return object_addattr(x, a); });
+}
+
 KIV_EXPORT long object_addattr_format(void *x, const char *name, symbol *type, long flags,
                                       const char *format, ...)
 {
@@ -392,6 +399,13 @@ KIV_EXPORT long class_addattr_atoms(kivclass *c, const char *name, symbol *type,
                                     long count, atom *atoms)
 {
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
+                    [&](object *a) { return class_addattr(c, a); });
+}
+
+KIV_EXPORT long class_addattr_parse(kivclass *c, const char *name, symbol *type, long flags,
+                                    const char *text)
+{
+    return add_made(attribute_new_parse(name, type, flags, text),
                     [&](object *a) { return class_addattr(c, a); });
 }
 
@@ -413,6 +427,13 @@ KIV_EXPORT long object_attr_addattr_atoms(void *x, symbol *attr, const char *nam
                     [&](object *a) { return object_attr_addattr(x, attr, a); });
 }
 
+KIV_EXPORT long object_attr_addattr_parse(void *x, symbol *attr, const char *name, symbol *type,
+                                          long flags, const char *text)
+{
+    return add_made(attribute_new_parse(name, type, flags, text),
+                    [&](object *a) { return object_attr_addattr(x, attr, a); });
+}
+
 KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name,
                                            symbol *type, long flags, const char *format, ...)
 {
@@ -428,6 +449,13 @@ KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *
                                          symbol *type, long flags, long count, atom *atoms)
 {
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
+                    [&](object *a) { return class_attr_addattr(c, attr, a); });
+}
+
+KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name,
+                                         symbol *type, long flags, const char *text)
+{
+    return add_made(attribute_new_parse(name, type, flags, text),
                     [&](object *a) { return class_attr_addattr(c, attr, a); });
 }
 

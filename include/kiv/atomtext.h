@@ -1,11 +1,12 @@
 /* Atoms from and to plain values: array converters, the format-letter
-   converters atom_setformat / atom_getformat, atoms as text (atom_gettext),
-   and the families that take atoms from a source (given atoms, a format,
-   an object's value, another object's attribute) and hand them to a
-   consumer (object creation, attribute creation, attribute setting, a method
-   function, an object's method). Buffer rule: with *count and *atoms both
-   non-zero the caller's array is filled, else the atoms are allocated and
-   freed by the caller with sysmem_freeptr. No shared state. */
+   converters atom_setformat / atom_getformat, atoms as text (atom_gettext)
+   and from text (atom_setparse), and the families that take atoms from a
+   source (given atoms, parsed text, a format, a message buffer, an object's
+   value, another object's attribute) and hand them to a consumer (object
+   creation, attribute creation, attribute setting, a method function, an
+   object's method). Buffer rule: with *count and *atoms both non-zero the
+   caller's array is filled, else the atoms are allocated and freed by the
+   caller with sysmem_freeptr. No shared state. */
 #ifndef KIV_ATOMTEXT_H
 #define KIV_ATOMTEXT_H
 
@@ -43,6 +44,8 @@ KIV_EXPORT long atom_setformat(long *count, atom **atoms, const char *format, ..
 KIV_EXPORT long atom_setformat_va(long *count, atom **atoms, const char *format, va_list args);
 KIV_EXPORT long atom_getformat(long count, atom *atoms, const char *format, ...);
 KIV_EXPORT long atom_getformat_va(long count, atom *atoms, const char *format, va_list args);
+KIV_EXPORT long atom_setparse(long *count, atom **atoms, const char *text);
+KIV_EXPORT long atom_setbinbuf(long *count, atom **atoms, void *b);
 KIV_EXPORT long atom_setobjval(long *count, atom **atoms, void *x);
 KIV_EXPORT long atom_setattrval(long *count, atom **atoms, symbol *name, void *x);
 
@@ -60,26 +63,37 @@ KIV_EXPORT long atom_gettext(long count, const atom *atoms, long *size, char **t
 /* Consumers. */
 KIV_EXPORT void *object_new_format(symbol *name_space, symbol *class_name, const char *format,
                                    ...);
+KIV_EXPORT void *object_new_parse(symbol *name_space, symbol *class_name, const char *text);
+KIV_EXPORT void *object_new_binbuf(symbol *name_space, symbol *class_name, void *b);
 KIV_EXPORT void *object_new_objval(symbol *name_space, symbol *class_name, void *from);
 KIV_EXPORT void *object_new_attrval(symbol *name_space, symbol *class_name, symbol *name,
                                     void *from);
 KIV_EXPORT t_attr *attribute_new_atoms(const char *name, symbol *type, long flags, long count,
                                        atom *atoms);
+KIV_EXPORT t_attr *attribute_new_parse(const char *name, symbol *type, long flags,
+                                       const char *text);
+KIV_EXPORT t_attr *attribute_new_binbuf(const char *name, symbol *type, long flags, void *b);
 KIV_EXPORT t_attr *attribute_new_format(const char *name, symbol *type, long flags,
                                         const char *format, ...);
 KIV_EXPORT t_attr *attribute_new_objval(const char *name, symbol *type, long flags, void *from);
 KIV_EXPORT t_attr *attribute_new_attrval(const char *name, symbol *type, long flags,
                                          symbol *attrname, void *from);
+KIV_EXPORT long object_attr_setparse(void *x, symbol *name, const char *text);
+KIV_EXPORT long object_attr_setbinbuf(void *x, symbol *name, void *b);
 KIV_EXPORT long object_attr_setformat(void *x, symbol *name, const char *format, ...);
 KIV_EXPORT long object_attr_setobjval(void *x, symbol *name, void *from);
 KIV_EXPORT long object_attr_setattrval(void *x, symbol *name, symbol *attrname, void *from);
 KIV_EXPORT long call_method_typed(method fn, void *x, symbol *s, long count, atom *atoms,
                                   atom *result);
+KIV_EXPORT long call_method_parse(method fn, void *x, symbol *s, const char *text, atom *result);
+KIV_EXPORT long call_method_binbuf(method fn, void *x, symbol *s, void *b, atom *result);
 KIV_EXPORT long call_method_format(method fn, void *x, symbol *s, atom *result,
                                    const char *format, ...);
 KIV_EXPORT long call_method_objval(method fn, void *x, symbol *s, void *from, atom *result);
 KIV_EXPORT long call_method_attrval(method fn, void *x, symbol *s, symbol *attrname, void *from,
                                     atom *result);
+KIV_EXPORT long object_method_parse(void *x, symbol *s, const char *text, atom *result);
+KIV_EXPORT long object_method_binbuf(void *x, symbol *s, void *b, atom *result);
 KIV_EXPORT long object_method_format(void *x, symbol *s, atom *result, const char *format, ...);
 KIV_EXPORT long object_method_objval(void *x, symbol *s, void *from, atom *result);
 KIV_EXPORT long object_method_attrval(void *x, symbol *s, symbol *attrname, void *from,

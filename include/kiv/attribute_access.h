@@ -68,18 +68,26 @@ KIV_EXPORT long class_attr_addattr(kivclass *c, symbol *attr, object *newattr);
    take at most eight word-sized arguments and no floating-point ones. */
 KIV_EXPORT long object_addattr_atoms(void *x, const char *name, symbol *type, long flags,
                                      long count, atom *atoms);
+KIV_EXPORT long object_addattr_parse(void *x, const char *name, symbol *type, long flags,
+                                     const char *text);
 KIV_EXPORT long object_addattr_format(void *x, const char *name, symbol *type, long flags,
                                       const char *format, ...);
 KIV_EXPORT long class_addattr_atoms(kivclass *c, const char *name, symbol *type, long flags,
                                     long count, atom *atoms);
+KIV_EXPORT long class_addattr_parse(kivclass *c, const char *name, symbol *type, long flags,
+                                    const char *text);
 KIV_EXPORT long class_addattr_format(kivclass *c, const char *name, symbol *type, long flags,
                                      const char *format, ...);
 KIV_EXPORT long object_attr_addattr_atoms(void *x, symbol *attr, const char *name, symbol *type,
                                           long flags, long count, atom *atoms);
+KIV_EXPORT long object_attr_addattr_parse(void *x, symbol *attr, const char *name, symbol *type,
+                                          long flags, const char *text);
 KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name,
                                            symbol *type, long flags, const char *format, ...);
 KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name,
                                          symbol *type, long flags, long count, atom *atoms);
+KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name,
+                                         symbol *type, long flags, const char *text);
 KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name,
                                           symbol *type, long flags, const char *format, ...);
 

@@ -6,6 +6,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
+#include "kiv/binbuf.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/method.h"
@@ -285,4 +286,59 @@ TEST(Atomtext, NewAttributesTakeTheirFirstValue)
     EXPECT_EQ(object_attr_obsolete_getter(nullptr, nullptr, &n, &atoms), 0);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(atoms, nullptr);
+}
+
+TEST(Atomtext, ParsedTextAndMessageBuffersAreSources)
+{
+    long count = 0;
+    atom *atoms = nullptr;
+    ASSERT_EQ(atom_setparse(&count, &atoms, "1 2.5 foo"), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(atoms[0].type, ATOM_LONG);
+    EXPECT_EQ(atoms[1].type, ATOM_FLOAT);
+    EXPECT_EQ(atom_getsym(&atoms[2]), gensym("foo"));
+    sysmem_freeptr(atoms);
+    count = 0;
+    atoms = nullptr;
+    ASSERT_EQ(atom_setparse(&count, &atoms, ""), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(atoms, nullptr);
+    EXPECT_EQ(atom_setparse(nullptr, &atoms, "1"), 0);
+    atom two[2];
+    count = 2;
+    atoms = two;
+    ASSERT_EQ(atom_setparse(&count, &atoms, "a b c d"), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(atom_getsym(&two[1]), gensym("b"));
+
+    void *b = binbuf_new();
+    atom msg[] = {L(4), S("x")};
+    binbuf_insert((t_binbuf *)b, nullptr, 2, msg);
+    count = 0;
+    atoms = nullptr;
+    ASSERT_EQ(atom_setbinbuf(&count, &atoms, b), 0);
+    ASSERT_EQ(count, 3);  // 4 x ;
+    EXPECT_EQ(atom_getlong(&atoms[0]), 4);
+    EXPECT_EQ(atoms[2].type, ATOM_SEMI);
+    sysmem_freeptr(atoms);
+
+    count = 0;
+    atoms = nullptr;
+    ASSERT_EQ(atom_setformat(&count, &atoms, "pbl", "7 eight", b, 9), 0);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(atom_getsym(&atoms[1]), gensym("eight"));
+    EXPECT_EQ(atom_getlong(&atoms[2]), 4);
+    EXPECT_EQ(atom_getlong(&atoms[5]), 9);
+    sysmem_freeptr(atoms);
+
+    atom result;
+    EXPECT_EQ(call_method_parse(as_method(record_typed), nullptr, gensym("x"), "5 6", &result), 17);
+    EXPECT_EQ(g_seen_count, 2);
+    EXPECT_EQ(g_seen_first, 5);
+    EXPECT_EQ(call_method_binbuf(nullptr, nullptr, gensym("x"), b, &result), -2);
+    object_free(b);
+
+    t_attr *a = attribute_new_parse("p", gensym("float64"), 0, "1 2 3");
+    EXPECT_EQ((long)object_method(a, gensym("getsize")), 3);
+    object_free(a);
 }
