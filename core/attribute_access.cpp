@@ -11,12 +11,15 @@
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
+#include "kiv/atomarray.h"
 #include "kiv/console.h"
+#include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/stringobj.h"
 #include "kiv/sysmem.h"
 
 #include <cstdarg>
@@ -27,6 +30,8 @@ constexpr long kStackAtoms = 256;
 
 symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
 symbol *sym_getflags() { static symbol *s = gensym("getflags"); return s; }
+symbol *sym_setflags() { static symbol *s = gensym("setflags"); return s; }
+symbol *sym_style() { static symbol *s = gensym("style"); return s; }
 
 long set_one(void *x, symbol *name, const atom &a)
 {
@@ -104,6 +109,81 @@ object *own_attr(void *x, symbol *attr)
         return nullptr;
     object *found = nullptr;
     return hashtab_lookup((t_hashtab *)table, attr, &found) == 0 ? found : nullptr;
+}
+
+// Calls `each(name, first, end)` for every "@name" in the atoms, left to
+// right; the values of a name are atoms [first, end).
+template <typename Each> void each_attr_arg(long count, atom *atoms, Each each)
+{
+    long i = attr_args_offset((int32_t)count, atoms);
+    while (i < count) {
+        symbol *name = gensym(atoms[i].value.sym->name + 1);
+        long first = i + 1;
+        long end = first;
+        while (end < count && !is_attr_arg(atoms + end))
+            end++;
+        each(name, first, end);
+        i = end;
+    }
+}
+
+long attr_flags(object *a) { return a ? (long)object_method(a, sym_getflags()) : 0; }
+
+// An attribute of x that a dictionary may set: present and not the box's.
+object *settable_from_dictionary(void *x, symbol *name)
+{
+    object *a = object_attr_get(x, name);
+    return a && !(attr_flags(a) & ATTR_FLAG_BOXATTR) ? a : nullptr;
+}
+
+// The style entry goes first, before any other attribute of the
+// dictionary, when both the object and the dictionary have one.
+void process_style(void *x, t_dictionary *d)
+{
+    if (object_attr_get(x, sym_style()) && dictionary_hasentry(d, sym_style()))
+        dictionary_getattribute(d, sym_style(), sym_style(), x);
+}
+
+void apply_entry(t_dictionary_entry *entry, void *x)
+{
+    symbol *key = dictionary_entry_getkey(entry);
+    if (!key || key == sym_style() || !settable_from_dictionary(x, key))
+        return;
+    atom v;
+    dictionary_entry_getvalue(entry, &v);
+    long count = 1;
+    atom *atoms = &v;
+    if (atomisatomarray(&v) && !object_attr_attr_getlong(x, key, gensym("atomarray"))) {
+        t_atomarray *array = (t_atomarray *)atom_getobj(&v);
+        count = 0;
+        atoms = nullptr;
+        atomarray_getatoms(array, &count, &atoms);
+        // Strings become symbols in place; an array that owns its objects
+        // lets go of the string it no longer holds.
+        for (long i = 0; i < count && atoms; i++) {
+            if (!atomisstring(atoms + i))
+                continue;
+            t_string *str = (t_string *)atom_getobj(atoms + i);
+            const char *text = string_getptr(str);
+            atom_setsym(atoms + i, gensym(text ? text : ""));
+            if (atomarray_getflags(array) == 0)
+                object_free(str);
+        }
+    } else if (atomisstring(&v)) {
+        const char *text = string_getptr((t_string *)atom_getobj(&v));
+        atom_setsym(&v, gensym(text ? text : ""));
+    } else if (v.type == ATOM_SYM && !v.value.sym) {
+        atom_setsym(&v, gensym(""));
+    }
+    object_attr_setvalueof(x, key, count, atoms);
+}
+
+void check_entry(t_dictionary_entry *entry, void *x)
+{
+    symbol *key = dictionary_entry_getkey(entry);
+    if (!key || key == gensym("#P") || settable_from_dictionary(x, key))
+        return;
+    object_error((object *)x, "invalid attribute %s", key->name);
 }
 
 // Adds a new attribute made by `make`, or -1 when it could not be made.
@@ -264,22 +344,55 @@ KIV_EXPORT void attr_args_process(void *x, short count, atom *atoms)
 {
     if (!atoms || !x)
         return;
-    long i = attr_args_offset(count, atoms);
-    while (i < count) {
-        symbol *name = gensym(atoms[i].value.sym->name + 1);
-        long first = i + 1;
-        long end = first;
-        while (end < count && !is_attr_arg(atoms + end))
-            end++;
+    each_attr_arg(count, atoms, [&](symbol *name, long first, long end) {
         if (!object_attr_usercanset(x, name)) {
             symbol *cls = object_classname(x);
             error("%s: \"%s\" is not a valid attribute argument", cls ? cls->name : "",
                   name->name);
-        } else {
-            object_method(x, name, (void *)(end - first), (void *)(atoms + first));
+            return;
         }
-        i = end;
+        object_method(x, name, (void *)(end - first), (void *)(atoms + first));
+    });
+}
+
+KIV_EXPORT void attr_args_dictionary(t_dictionary *d, short count, atom *atoms)
+{
+    if (!atoms || !d)
+        return;
+    each_attr_arg(count, atoms, [&](symbol *name, long first, long end) {
+        if (end - first >= 2)
+            dictionary_appendatoms(d, name, end - first, atoms + first);
+        else if (end - first == 1)
+            dictionary_appendatom(d, name, atoms + first);
+    });
+}
+
+KIV_EXPORT void attr_dictionary_process(void *x, t_dictionary *d)
+{
+    if (!x || !d)
+        return;
+    process_style(x, d);
+    dictionary_funall(d, apply_entry, x);
+    // After a load only attributes changed later carry the touched flag.
+    long count = 0;
+    symbol **names = nullptr;
+    if (object_attr_getnames(x, &count, &names) != 0)
+        return;
+    for (long i = 0; i < count; i++) {
+        object *a = object_attr_get(x, names[i]);
+        if (a)
+            object_method(a, sym_setflags(), (void *)(attr_flags(a) & ~(long)ATTR_FLAG_TOUCHED));
     }
+    if (names)
+        sysmem_freeptr(names);
+}
+
+KIV_EXPORT long attr_dictionary_check(void *x, t_dictionary *d)
+{
+    if (!x || !d)
+        return KIV_ERR_INVALID_PTR;
+    dictionary_funall(d, check_entry, x);
+    return 0;
 }
 
 KIV_EXPORT long object_attr_flagged(void *x, symbol *name)

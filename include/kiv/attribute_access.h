@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "kiv/attr.h"
+#include "kiv/dictionary.h"
 
 KIV_BEGIN_C
 
@@ -43,6 +44,15 @@ KIV_EXPORT long object_attr_getsym_array(void *x, symbol *name, long max, symbol
 /* Attribute arguments: "@name" then its values, up to the next "@name". */
 KIV_EXPORT long attr_args_offset(int32_t count, atom *atoms);
 KIV_EXPORT void attr_args_process(void *x, short count, atom *atoms);
+/* The same arguments stored in a dictionary: one value as an atom, two or
+   more as an atom array, none not at all. */
+KIV_EXPORT void attr_args_dictionary(t_dictionary *d, short count, atom *atoms);
+
+/* Sets x's attributes from a dictionary ("style" first; unknown and box
+   attributes skipped), then clears every attribute's touched flag. */
+KIV_EXPORT void attr_dictionary_process(void *x, t_dictionary *d);
+/* Reports "invalid attribute %s" for each key that x cannot take. */
+KIV_EXPORT long attr_dictionary_check(void *x, t_dictionary *d);
 
 /* Non-zero when the attribute was written since the last dictionary load. */
 KIV_EXPORT long object_attr_flagged(void *x, symbol *name);

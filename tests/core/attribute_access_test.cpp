@@ -8,7 +8,10 @@
 #include "kiv/attr.h"
 #include "kiv/attrfilter.h"
 #include "kiv/attribute_access.h"
+#include "kiv/atomarray.h"
 #include "kiv/attrtable.h"
+#include "kiv/dictionary.h"
+#include "kiv/stringobj.h"
 #include "kiv/class.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -285,5 +288,80 @@ TEST(AttributeAccess, WritesByNameMarkTheAttributeTouched)
     object_attr_setlong(x, gensym("fresh"), 6);
     EXPECT_NE(object_attr_flagged(x, gensym("fresh")), 0);
     EXPECT_EQ(object_attr_flagged(x, gensym("missing")), 0);
+    object_free(x);
+}
+
+TEST(AttributeAccess, AttributeArgumentsGoIntoADictionary)
+{
+    t_dictionary *d = dictionary_new();
+    atom args[] = {long_atom(0), sym_atom("@a"), long_atom(1), sym_atom("@b"), long_atom(2),
+                   long_atom(3), sym_atom("@c")};
+    attr_args_dictionary(d, 7, args);
+    atom a;
+    ASSERT_EQ(dictionary_getatom(d, gensym("a"), &a), 0);
+    EXPECT_EQ(atom_getlong(&a), 1);
+    object *b = nullptr;
+    ASSERT_EQ(dictionary_getatomarray(d, gensym("b"), &b), 0);
+    EXPECT_EQ(atomarray_getsize((t_atomarray *)b), 2);
+    EXPECT_EQ(dictionary_hasentry(d, gensym("c")), 0);
+    EXPECT_EQ(dictionary_getentrycount(d), 2);
+    object_free(d);
+}
+
+TEST(AttributeAccess, DictionariesSetAttributesAndClearTheTouchedFlag)
+{
+    Thing *x = new_thing();
+    t_attr *boxy = attr_offset_new("boxy", gensym("long"), ATTR_FLAG_BOXATTR, nullptr, nullptr,
+                                   offsetof(Thing, n));
+    object_addattr(x, (object *)boxy);
+    object_attr_setlong(x, gensym("f"), 1);  // touched before the load
+    t_dictionary *d = dictionary_new();
+    atom v = long_atom(6);
+    dictionary_appendatom(d, gensym("n"), &v);
+    atom sizes[] = {long_atom(7), long_atom(8)};
+    dictionary_appendatoms(d, gensym("size"), 2, sizes);
+    dictionary_appendstring(d, gensym("s"), "text");
+    v = long_atom(99);
+    dictionary_appendatom(d, gensym("boxy"), &v);
+    dictionary_appendatom(d, gensym("unknown"), &v);
+    dictionary_appendatom(d, gensym("#P"), &v);
+
+    attr_dictionary_process(x, d);
+    EXPECT_EQ(x->n, 6);  // the box attribute was skipped
+    EXPECT_EQ(x->size_count, 2);
+    EXPECT_EQ(x->size[1], 8);
+    EXPECT_EQ(x->s, gensym("text"));
+    for (const char *name : {"n", "size", "s", "f"})
+        EXPECT_EQ(object_attr_flagged(x, gensym(name)), 0) << name;
+
+    kivtest::ConsoleCapture console;
+    attr_dictionary_check(x, d);
+    std::vector<std::string> reported = console.texts();
+    std::vector<std::string> invalid;
+    for (const std::string &t : reported)
+        if (t.rfind("invalid attribute ", 0) == 0)
+            invalid.push_back(t);
+    EXPECT_EQ(invalid, (std::vector<std::string>{"invalid attribute boxy",
+                                                 "invalid attribute unknown"}));
+    object_free(d);
+    object_free(x);
+}
+
+TEST(AttributeAccess, StringsInsideAtomArraysBecomeSymbols)
+{
+    Thing *x = new_thing();
+    t_attr *names = attribute_new("names", gensym("symbol"), 0, nullptr, nullptr);
+    object_addattr(x, (object *)names);
+    t_dictionary *d = dictionary_new();
+    atom parts[2];
+    atom_setobj(&parts[0], string_new("one"));
+    atom_setsym(&parts[1], gensym("two"));
+    dictionary_appendatoms(d, gensym("names"), 2, parts);
+    attr_dictionary_process(x, d);
+    symbol *back[2] = {nullptr, nullptr};
+    EXPECT_EQ(object_attr_getsym_array(x, gensym("names"), 2, back), 2);
+    EXPECT_EQ(back[0], gensym("one"));
+    EXPECT_EQ(back[1], gensym("two"));
+    object_free(d);
     object_free(x);
 }
