@@ -1,9 +1,13 @@
-// The dictionary: symbol keys in insertion order, each holding one atom. A
-// hash table finds an entry by key (it never frees the entries); a linked
-// list keeps the same entries in insertion order and owns them, so freeing
-// the list frees every entry and, through the entry's free method, every
-// owned value. Invariants: every entry is in both tables, a key occurs once,
-// replacing a value keeps the entry's place. No lock of its own.
+// The dictionary: symbol keys in insertion order, each holding one atom. The
+// entries live in the dictionary's own store: a vector in insertion order and,
+// past a few keys, an open-addressed index from key symbol to entry. Entries
+// are records with an object header of class "dictionary_entry" (so messages
+// reach them) that the store allocates and frees itself; freeing an entry
+// frees its owned value. A hash table object, made when first asked for,
+// carries the notifications its clients hear. Invariants: a key occurs once;
+// replacing a value keeps the entry's place; an entry removed during a walk
+// stays readable until the last walk ends. Each call locks the store unless
+// it is read-only.
 
 #include "core/dictionary.h"
 
@@ -31,6 +35,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,41 +70,199 @@ bool owned_object(const atom &value, uint64_t flags)
     return value.type == ATOM_OBJ && !(flags & kNotOwned) && atom_objectvalid(value.value.obj);
 }
 
+// Entries are allocated here, not by the object layer: a document holds
+// hundreds of thousands of them and they are never registered, retained or
+// attached.
 t_dictionary_entry *entry_new(symbol *key, const atom *value, uint64_t flags)
 {
-    t_dictionary_entry *e = (t_dictionary_entry *)object_alloc(dictionary_entry_class());
+    t_dictionary_entry *e = (t_dictionary_entry *)malloc(sizeof(t_dictionary_entry));
     if (!e)
         return nullptr;
+    e->ob.messages = &dictionary_entry_class()->message_list[1];
+    e->ob.magic = OBJECT_MAGIC;
+    e->ob.inlets = nullptr;
+    e->ob.outlets = nullptr;
     e->key = key;
     e->value = *value;
     e->flags = flags;
     return e;
 }
 
-void entry_free(t_dictionary_entry *e)
+void entry_release_value(t_dictionary_entry *e)
 {
-    if (e && owned_object(e->value, e->flags))
+    if (owned_object(e->value, e->flags))
         object_free(e->value.value.obj);
+    e->value.type = ATOM_NONE;
+    e->value.value.integer = 0;
 }
 
-// Both tables, made empty. The hash table holds entries it must never free.
+void entry_dispose(t_dictionary_entry *e)
+{
+    entry_release_value(e);
+    e->ob.magic = 0;
+    free(e);
+}
+
+// The class's free method, for an entry freed by name: only its value.
+void entry_free(t_dictionary_entry *e)
+{
+    if (e)
+        entry_release_value(e);
+}
+
+}  // namespace
+
+struct dictionary_store {
+    std::vector<t_dictionary_entry *> order;
+    std::vector<t_dictionary_entry *> index;   // empty while the store is small
+    std::vector<t_dictionary_entry *> retired; // removed during a walk
+    std::recursive_mutex mutex;  // a value freed under it may call back
+    bool readonly = false;
+    int walks = 0;
+
+    static constexpr size_t kLinearMax = 8;
+
+    static size_t slot_of(symbol *key, size_t mask)
+    {
+        uintptr_t h = (uintptr_t)key;
+        h ^= h >> 17;
+        h *= 0x9E3779B97F4A7C15ull;
+        return (size_t)(h >> 20) & mask;
+    }
+
+    void index_rebuild()
+    {
+        index.clear();
+        if (order.size() <= kLinearMax)
+            return;
+        size_t size = 16;
+        while (size < order.size() * 2)
+            size *= 2;
+        index.assign(size, nullptr);
+        for (t_dictionary_entry *e : order)
+            index_insert(e);
+    }
+    void index_insert(t_dictionary_entry *e)
+    {
+        size_t mask = index.size() - 1;
+        size_t i = slot_of(e->key, mask);
+        while (index[i])
+            i = (i + 1) & mask;
+        index[i] = e;
+    }
+
+    t_dictionary_entry *find(symbol *key) const
+    {
+        if (index.empty()) {
+            for (t_dictionary_entry *e : order)
+                if (e->key == key)
+                    return e;
+            return nullptr;
+        }
+        size_t mask = index.size() - 1;
+        for (size_t i = slot_of(key, mask); index[i]; i = (i + 1) & mask)
+            if (index[i]->key == key)
+                return index[i];
+        return nullptr;
+    }
+
+    bool append(t_dictionary_entry *e)
+    {
+        try {
+            order.push_back(e);
+            if (!index.empty() && order.size() * 2 <= index.size())
+                index_insert(e);
+            else if (order.size() > kLinearMax)
+                index_rebuild();
+        } catch (...) {
+            if (!order.empty() && order.back() == e)
+                order.pop_back();
+            index_rebuild();
+            return false;
+        }
+        return true;
+    }
+
+    // Takes the entry out of the order and the index; it is freed at once,
+    // or when the last walk ends.
+    void remove(t_dictionary_entry *e)
+    {
+        for (size_t i = 0; i < order.size(); i++)
+            if (order[i] == e) {
+                order.erase(order.begin() + (ptrdiff_t)i);
+                break;
+            }
+        index_rebuild();
+        retire(e);
+    }
+    void retire(t_dictionary_entry *e)
+    {
+        if (walks > 0) {
+            entry_release_value(e);
+            e->key = nullptr;
+            retired.push_back(e);
+        } else {
+            entry_dispose(e);
+        }
+    }
+    void clear()
+    {
+        std::vector<t_dictionary_entry *> old;
+        old.swap(order);
+        index.clear();
+        for (t_dictionary_entry *e : old)
+            retire(e);
+    }
+    ~dictionary_store()
+    {
+        for (t_dictionary_entry *e : order)
+            entry_dispose(e);
+        for (t_dictionary_entry *e : retired)
+            entry_dispose(e);
+    }
+};
+
+namespace {
+
+// Locks the store for one call unless it is read-only.
+struct StoreLock {
+    dictionary_store *st;
+    explicit StoreLock(dictionary_store *s) : st(s && !s->readonly ? s : nullptr)
+    {
+        if (st)
+            st->mutex.lock();
+    }
+    ~StoreLock()
+    {
+        if (st)
+            st->mutex.unlock();
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+};
+
 bool tables_make(t_dictionary *d)
 {
-    d->entries = hashtab_new(0);
-    d->order = linklist_new();
-    if (d->entries)
-        hashtab_flags(d->entries, CONTAINER_FLAG_REFERENCE);
-    return d->entries && d->order;
+    d->entries = nullptr;
+    d->store = new (std::nothrow) dictionary_store;
+    return d->store != nullptr;
+}
+
+// Announces a change to the table's clients; nothing to do before anyone
+// asked for the table.
+void announce(t_dictionary *d, symbol *message, symbol *key)
+{
+    if (d->entries && !(d->entries->flags & CONTAINER_FLAG_SILENT))
+        object_notify(d->entries, message, key);
 }
 
 void tables_free(t_dictionary *d)
 {
     if (d->entries)
         object_free(d->entries);
-    if (d->order)
-        object_free(d->order);
+    delete d->store;
     d->entries = nullptr;
-    d->order = nullptr;
+    d->store = nullptr;
 }
 
 bool is_class(void *x, symbol *name)
@@ -137,17 +301,28 @@ long store_cloned(t_dictionary *dst, t_dictionary_entry *e, const char *who)
     return dictionary_appendatom_flags(dst, e->key, &a, 0);
 }
 
+// Calls fn(entry) for every entry in insertion order. fn may change the
+// dictionary: it walks a copy of the order, skipping entries removed meanwhile.
 template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
 {
-    struct Call {
-        static void *step(t_dictionary_entry *e, Fn *f)
-        {
-            (*f)(e);
-            return nullptr;
-        }
-    };
-    if (d && d->order)
-        linklist_funall(d->order, as_method(Call::step), &fn);
+    if (!d || !d->store)
+        return;
+    dictionary_store *st = d->store;
+    std::vector<t_dictionary_entry *> snapshot;
+    {
+        StoreLock lock(st);
+        snapshot = st->order;
+        st->walks++;
+    }
+    for (t_dictionary_entry *e : snapshot)
+        if (e->key)
+            fn(e);
+    StoreLock lock(st);
+    if (--st->walks == 0) {
+        for (t_dictionary_entry *e : st->retired)
+            entry_dispose(e);
+        st->retired.clear();
+    }
 }
 
 long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
@@ -158,27 +333,39 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
     *keys = nullptr;
     if (!d)
         return KIV_ERR_GENERIC;
-    if (!ordered) {
-        long r = hashtab_getkeys(d->entries, count, keys);
-        return r == 0 ? 0 : KIV_ERR_GENERIC;
-    }
-    long n = dictionary_getentrycount(d);
+    StoreLock lock(d->store);
+    dictionary_store *st = d->store;
+    long n = st ? (long)st->order.size() : 0;
     if (n == 0)
         return 0;
     symbol **out = (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *));
     if (!out)
         return KIV_ERR_GENERIC;
     long i = 0;
-    each_entry(d, [&](t_dictionary_entry *e) {
-        if (i < n)
+    if (ordered || st->index.empty()) {
+        for (t_dictionary_entry *e : st->order)
             out[i++] = e->key;
-    });
+    } else {
+        // Hash order: the order of the key index.
+        for (t_dictionary_entry *e : st->index)
+            if (e)
+                out[i++] = e->key;
+    }
     *count = i;
     *keys = out;
     return 0;
 }
 
 }  // namespace
+
+void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg)
+{
+    if (!d || !d->store)
+        return;
+    StoreLock lock(d->store);
+    for (t_dictionary_entry *e : d->store->order)
+        fn(e, arg);
+}
 
 // ---- Classes ----
 
@@ -258,14 +445,25 @@ long dictionary_instances(void) { return g_instances.load(); }
 
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 {
-    if (!d || !d->entries)
+    if (!d || !d->store)
         return nullptr;
-    object *found = nullptr;
-    hashtab_lookup(d->entries, key, &found);
-    return is_class(found, dictionary_entry_class()->name) ? (t_dictionary_entry *)found : nullptr;
+    StoreLock lock(d->store);
+    return d->store->find(key);
 }
 
 // ---- Creation, lifetime, bulk ----
+
+KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d)
+{
+    if (!d)
+        return nullptr;
+    if (!d->entries) {
+        d->entries = hashtab_new(0);
+        if (d->entries && d->store && d->store->readonly)
+            hashtab_readonly(d->entries, 1);
+    }
+    return d->entries;
+}
 
 KIV_EXPORT t_dictionary *dictionary_new(void)
 {
@@ -284,18 +482,24 @@ KIV_EXPORT void dictionary_free(t_dictionary *d)
 {
     if (!d)
         return;
-    bool counted = d->entries || d->order;
+    bool counted = d->store != nullptr;
     tables_free(d);
     if (counted)
         g_instances.fetch_sub(1);
 }
 
+// The entries go; the table its clients attach to stays. The no-locking
+// setting is not carried over.
 KIV_EXPORT long dictionary_clear(t_dictionary *d)
 {
-    if (!d)
+    if (!d || !d->store)
         return KIV_ERR_GENERIC;
-    tables_free(d);
-    return tables_make(d) ? 0 : KIV_ERR_GENERIC;
+    {
+        StoreLock lock(d->store);
+        d->store->clear();
+    }
+    d->store->readonly = false;
+    return 0;
 }
 
 KIV_EXPORT long dictionary_readonly(t_dictionary *d, long flag)
@@ -303,7 +507,8 @@ KIV_EXPORT long dictionary_readonly(t_dictionary *d, long flag)
     if (!d)
         return KIV_ERR_GENERIC;
     hashtab_readonly(d->entries, flag);
-    linklist_readonly(d->order, flag);
+    if (d->store)
+        d->store->readonly = flag != 0;
     return 0;
 }
 
@@ -433,38 +638,35 @@ KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
 KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const atom *value,
                                             long flags)
 {
-    if (!d || !value || !d->entries)
+    if (!d || !value || !d->store)
         return KIV_ERR_GENERIC;
-    t_hashtab_entry *te = nullptr;
-    hashtab_lookupentry(d->entries, key, &te);
-    if (te && is_class(te->value, dictionary_entry_class()->name)) {
-        t_dictionary_entry *e = (t_dictionary_entry *)te->value;
-        // Storing the object already held must not free it.
-        bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
-                    value->value.obj == e->value.value.obj;
-        if (!same && owned_object(e->value, e->flags))
-            object_free(e->value.value.obj);
-        e->value = *value;
-        e->flags = (uint64_t)flags;
-        if (!((te->flags | d->entries->flags) & CONTAINER_FLAG_SILENT))
-            object_notify(d->entries, _sym_hashtab_entry_new, key);
-        return 0;
+    object *freed = nullptr;
+    {
+        StoreLock lock(d->store);
+        t_dictionary_entry *e = d->store->find(key);
+        if (!e) {
+            e = entry_new(key, value, (uint64_t)flags);
+            if (!e)
+                return KIV_ERR_GENERIC;
+            if (!d->store->append(e)) {
+                e->value.type = ATOM_NONE;
+                entry_dispose(e);
+                return KIV_ERR_GENERIC;
+            }
+        } else {
+            // Storing the object already held must not free it.
+            bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
+                        value->value.obj == e->value.value.obj;
+            if (!same && owned_object(e->value, e->flags))
+                freed = e->value.value.obj;
+            e->value = *value;
+            e->flags = (uint64_t)flags;
+        }
     }
-    t_dictionary_entry *e = entry_new(key, value, (uint64_t)flags);
-    if (!e)
-        return KIV_ERR_GENERIC;
-    long r = hashtab_storeflags(d->entries, key, &e->ob, CONTAINER_FLAG_REFERENCE);
-    if (r != 0) {
-        e->value.type = ATOM_NONE;
-        object_free(e);
-        return r;
-    }
-    if (linklist_append(d->order, e) < 0) {
-        hashtab_chuckkey(d->entries, key);
-        e->value.type = ATOM_NONE;
-        object_free(e);
-        return KIV_ERR_GENERIC;
-    }
+    // Freed outside the lock: the value's own free may read this dictionary.
+    if (freed)
+        object_free(freed);
+    announce(d, _sym_hashtab_entry_new, key);
     return 0;
 }
 
@@ -1055,7 +1257,10 @@ KIV_EXPORT void dictionary_entry_getvalues(t_dictionary_entry *entry, long *coun
 
 KIV_EXPORT long dictionary_getentrycount(t_dictionary *d)
 {
-    return d && d->order ? linklist_getsize(d->order) : 0;
+    if (!d || !d->store)
+        return 0;
+    StoreLock lock(d->store);
+    return (long)d->store->order.size();
 }
 
 KIV_EXPORT long dictionary_getkeys(t_dictionary *d, long *count, symbol ***keys)
@@ -1076,8 +1281,8 @@ KIV_EXPORT void dictionary_freekeys(t_dictionary *, long, symbol **keys)
 
 KIV_EXPORT void dictionary_funall(t_dictionary *d, dictionary_funallfn fn, void *arg)
 {
-    if (d && d->order && fn)
-        linklist_funall(d->order, as_method(fn), arg);
+    if (fn)
+        each_entry(d, [&](t_dictionary_entry *e) { fn(e, arg); });
 }
 
 namespace {
@@ -1147,15 +1352,17 @@ namespace {
 
 long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
 {
-    t_dictionary_entry *e = dictionary_entry_find(d, key);
-    if (!e)
+    if (!dictionary_entry_find(d, key))
         return KIV_ERR_GENERIC;
+    announce(d, _sym_hashtab_entry_free, key);
+    // A client told of the removal may already have removed the entry.
+    StoreLock lock(d->store);
+    t_dictionary_entry *e = d->store->find(key);
+    if (!e)
+        return 0;
     if (keep_value)
         atom_setlong(&e->value, 0);
-    hashtab_chuckkey(d->entries, key);
-    // A client told of the removal may already have removed the entry.
-    if (linklist_objptr2index(d->order, e) >= 0)
-        linklist_deleteobject(d->order, e);
+    d->store->remove(e);
     return 0;
 }
 
@@ -1323,8 +1530,8 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
         return result;
     if (atomisdictionary(&parsed)) {
         t_dictionary *other = (t_dictionary *)parsed.value.obj;
-        std::swap(d->entries, other->entries);
-        std::swap(d->order, other->order);
+        // The entries change hands; each keeps the table its clients hold.
+        std::swap(d->store, other->store);
     }
     object_free(parsed.value.obj);
     return result;

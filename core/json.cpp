@@ -983,8 +983,9 @@ symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
 symbol *sym_atomarray() { static symbol *s = gensym("atomarray"); return s; }
 symbol *sym_string() { static symbol *s = gensym("string"); return s; }
 
-void *write_entry(t_dictionary_entry *e, t_jsonwriter *w)
+void write_entry(t_dictionary_entry *e, void *arg)
 {
+    t_jsonwriter *w = (t_jsonwriter *)arg;
     if (w->entry_written)
         out_bytes(w, ",\n", 2);
     else
@@ -993,7 +994,6 @@ void *write_entry(t_dictionary_entry *e, t_jsonwriter *w)
     out_string(w, symbol_text(e->key), false);
     out_bytes(w, " : ", 3);
     jsonwriter_writeatom(w, &e->value);
-    return nullptr;
 }
 
 }  // namespace
@@ -1049,8 +1049,7 @@ KIV_EXPORT long jsonwriter_writedictionary(t_jsonwriter *w, t_dictionary *d)
     w->depth = depth + 1;
     int64_t saved = w->entry_written;
     w->entry_written = 0;
-    if (d->order)
-        linklist_funall(d->order, as_method(write_entry), w);
+    dictionary_walk(d, write_entry, w);
     w->entry_written = saved;
     w->depth = depth;
     out_bytes(w, "\n", 1);

@@ -1,9 +1,9 @@
 /* The dictionary: symbol keys in insertion order, each holding one atom;
    nested dictionaries, atom arrays and string objects held as object atoms
    make it a tree. It is the in-memory form of every JSON document. Entries
-   own their object values unless their flags (1 or 2) say otherwise. No lock
-   of its own: its hash table and order list lock each call (unless set to
-   read-only), so one thread changes a dictionary at a time. */
+   own their object values unless their flags (1 or 2) say otherwise. Each
+   call takes the dictionary's lock unless it is read-only; a sequence of
+   calls is not atomic, so one thread changes a dictionary at a time. */
 #ifndef KIV_DICTIONARY_H
 #define KIV_DICTIONARY_H
 
@@ -20,10 +20,15 @@
 
 KIV_BEGIN_C
 
+struct dictionary_store;
+
 struct _dictionary {
   object ob;
-  t_hashtab *entries;   /* key -> entry; never frees the entries */
-  t_linklist *order;    /* the same entries in insertion order; owns them */
+  t_hashtab *entries;   /* holds no entries: the object its clients attach to, which
+                           announces "hashtab_entry_new" and "hashtab_entry_free";
+                           made on first request (dictionary_gethashtab) */
+  struct dictionary_store *store;  /* the entries in insertion order and their key
+                                      index; the dictionary's own */
 };
 
 struct _dictionary_entry {
@@ -38,13 +43,16 @@ typedef struct _dictionary_entry t_dictionary_entry;
 
 #ifdef __cplusplus
 static_assert(offsetof(struct _dictionary, entries) == 32, "dictionary.entries");
-static_assert(offsetof(struct _dictionary, order) == 40, "dictionary.order");
+static_assert(offsetof(struct _dictionary, store) == 40, "dictionary.store");
 static_assert(offsetof(struct _dictionary_entry, key) == 32, "entry.key");
 static_assert(offsetof(struct _dictionary_entry, value) == 40, "entry.value");
 static_assert(offsetof(struct _dictionary_entry, flags) == 56, "entry.flags");
 #endif
 
 typedef void (*dictionary_funallfn)(t_dictionary_entry *entry, void *arg);
+
+/* The table whose clients hear of new, replaced and removed entries. */
+KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d);
 
 /* Creation, lifetime, bulk. */
 KIV_EXPORT void dictionary_initclass(void);
