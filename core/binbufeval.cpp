@@ -129,11 +129,8 @@ KIV_EXPORT void *binbuf_loadeval(t_binbuf *x, short argc, atom *argv, void *targ
     int64_t **values = nullptr;
     long count = 0;
     long r = binbuf_gethandle(x, &values, &count, table);
-    if (r == 0) {
-        void *made = tabfromhandle(values, count);
-        sysmem_freehandle((t_handle)values);
-        return made;
-    }
+    if (r == 0)
+        return table_fromdocument(values, count);
     if (r < 0)
         return nullptr;
     void *result = binbuf_make(x, argc, argv, target);

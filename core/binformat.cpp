@@ -192,11 +192,8 @@ void *load_atoms(std::vector<atom> &atoms, short argc, atom *argv)
     long count = 0;
     static symbol *const table = gensym("table");
     long r = atombuf_gethandle((long)atoms.size(), atoms.data(), &values, &count, table);
-    if (r == 0) {
-        void *made = tabfromhandle(values, count);
-        sysmem_freehandle((t_handle)values);
-        return made;
-    }
+    if (r == 0)
+        return table_fromdocument(values, count);
     if (r < 0)
         return nullptr;
     return aeval((long)atoms.size(), atoms.data(), argc, argv, nullptr);

@@ -119,26 +119,44 @@ bool read_separator(const char *text, long *pos, bool commas, bool semis, atom *
     return false;
 }
 
-long read_new(char *token, const char *text, long *pos, long length, atom *a, long flags)
+// Skips white space and reads a separator: 0 at the end of the text, 1 with
+// a separator atom written, -1 when a token begins at *pos.
+long token_start(char *token, const char *text, long *pos, long length, bool commas, bool semis,
+                 atom *a)
 {
-    bool commas = !(flags & READATOM_COMMA_PLAIN);
-    bool semis = !(flags & READATOM_SEMI_PLAIN);
     if (!skip_space(text, pos, length)) {
         token[0] = 0;
         return 0;
     }
-    if (read_separator(text, pos, commas, semis, a))
-        return 1;
+    return read_separator(text, pos, commas, semis, a) ? 1 : -1;
+}
+
+// Stores the character after the backslash at *p, whatever it is; false
+// (nothing consumed) when the token is full.
+bool take_escaped(char *token, long *n, const char *text, long *p, long length)
+{
+    if (*n == kTokenMax)
+        return false;
+    if (++*p < length)
+        token[(*n)++] = text[(*p)++];
+    return true;
+}
+
+long read_new(char *token, const char *text, long *pos, long length, atom *a, long flags)
+{
+    bool commas = !(flags & READATOM_COMMA_PLAIN);
+    bool semis = !(flags & READATOM_SEMI_PLAIN);
+    long started = token_start(token, text, pos, length, commas, semis, a);
+    if (started >= 0)
+        return started;
     bool raw_dollar = text[*pos] == '$';
     bool in_quote = false, quoted = false;
     long n = 0, p = *pos;
     while (p < length) {
         char c = text[p];
         if (c == '\\') {
-            if (n == kTokenMax)
+            if (!take_escaped(token, &n, text, &p, length))
                 break;
-            if (++p < length)
-                token[n++] = text[p++];
             continue;
         }
         if (c == '"') {
@@ -172,22 +190,17 @@ long read_new(char *token, const char *text, long *pos, long length, atom *a, lo
 // quoted stretch without white space keeps its quote characters.
 long read_old(char *token, const char *text, long *pos, long length, atom *a)
 {
-    if (!skip_space(text, pos, length)) {
-        token[0] = 0;
-        return 0;
-    }
-    if (read_separator(text, pos, true, true, a))
-        return 1;
+    long started = token_start(token, text, pos, length, true, true, a);
+    if (started >= 0)
+        return started;
     bool raw_dollar = text[*pos] == '$';
     bool in_quote = false, stretch_space = false;
     long n = 0, stretch_start = 0, p = *pos;
     while (p < length) {
         char c = text[p];
         if (c == '\\') {
-            if (n == kTokenMax)
+            if (!take_escaped(token, &n, text, &p, length))
                 break;
-            if (++p < length)
-                token[n++] = text[p++];
             continue;
         }
         if (c == ';' || c == ',') {

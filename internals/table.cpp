@@ -54,6 +54,13 @@ void *tabfromhandle(int64_t **values, long count)
     return x;
 }
 
+void *table_fromdocument(int64_t **values, long count)
+{
+    void *made = tabfromhandle(values, count);
+    sysmem_freehandle((t_handle)values);
+    return made;
+}
+
 const int64_t *table_values(void *x, long *count)
 {
     if (count)

@@ -7,6 +7,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,7 @@ struct Binbuf {
     operator t_binbuf *() const { return x; }
 };
 
-std::vector<atom> contents(t_binbuf *x)
-{
-    std::vector<atom> out;
-    long ti = 0, vi = 0;
-    atom a;
-    while (!binbuf_getatom(x, &ti, &vi, &a))
-        out.push_back(a);
-    return out;
-}
+std::vector<atom> contents(t_binbuf *x) { return kivtest::binbuf_contents(x); }
 
 std::string to_text(t_binbuf *x)
 {

@@ -7,6 +7,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +56,7 @@ long read_bytes(const Bytes &bytes, t_binbuf *b)
     return binbuf_read(b, path.c_str(), 0, 1);
 }
 
-std::vector<atom> contents(t_binbuf *x)
-{
-    std::vector<atom> out;
-    long ti = 0, vi = 0;
-    atom a;
-    while (!binbuf_getatom(x, &ti, &vi, &a))
-        out.push_back(a);
-    return out;
-}
+std::vector<atom> contents(t_binbuf *x) { return kivtest::binbuf_contents(x); }
 
 Bytes with_name(Bytes head, const char *name)
 {
