@@ -10,6 +10,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -341,4 +343,34 @@ TEST(Atomtext, ParsedTextAndMessageBuffersAreSources)
     t_attr *a = attribute_new_parse("p", gensym("float64"), 0, "1 2 3");
     EXPECT_EQ((long)object_method(a, gensym("getsize")), 3);
     object_free(a);
+}
+
+TEST(Atomtext, PlaceholdersTakeThePatchersArguments)
+{
+    struct Boxed {
+        object ob;
+        void *extension;
+    };
+    static kivclass *c = [] {
+        kivclass *k = class_new("atomtext_boxed", nullptr, nullptr, sizeof(Boxed), nullptr, 0);
+        k->obex_offset = offsetof(Boxed, extension);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object *x = object_alloc(c);
+    std::vector<atom> atoms = {S("#1"), S("#2"), S("#3"), S("keep")};
+    EXPECT_EQ(object_replaceargs(x, 4, atoms.data(), '#', 0), -1);  // in no patcher
+
+    object *patcher = object_alloc(plain_class());
+    // The patcher's arguments are numbered from #0.
+    atom args[] = {S("0123"), L(10), S("twenty")};
+    object_addattr_atoms(patcher, "arguments", gensym("atom"), 0, 3, args);
+    object_obex_store(x, gensym("#P"), patcher);
+    ASSERT_EQ(object_replaceargs(x, 4, atoms.data(), '#', 0), 0);
+    EXPECT_EQ(atom_getlong(&atoms[0]), 10);
+    EXPECT_EQ(atom_getsym(&atoms[1]), gensym("twenty"));
+    EXPECT_EQ(atoms[2].type, ATOM_LONG);  // missing: 0
+    EXPECT_EQ(atom_getsym(&atoms[3]), gensym("keep"));
+    object_free(x);
+    object_free(patcher);
 }
