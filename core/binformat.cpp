@@ -361,12 +361,13 @@ KIV_EXPORT void *bf_singlefast(char **h, long size, short argc, atom *argv)
         toolfile_free(f);
         return nullptr;
     }
+    // Documents in memory are ours: no encoding conversion, no table check.
     std::vector<atom> atoms;
     atom a;
     while (bf_getatom(&a) == 0)
         atoms.push_back(a);
     bf_closeread();
-    return load_atoms(atoms, argc, argv);
+    return aeval((long)atoms.size(), atoms.data(), argc, argv, nullptr);
 }
 
 KIV_EXPORT long bf_opentowrite(const char *name, short path, long binary)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -195,19 +196,31 @@ TEST(Binformat, PuttingWithoutAnOpenWriterIsABug)
     EXPECT_EQ(console.texts(CONSOLE_BUG), (std::vector<std::string>{"no text yet", "no text yet"}));
 }
 
-TEST(Binformat, SingleFastLoadsATableFromMemory)
+TEST(Binformat, FastLoadsEvaluateDocuments)
 {
+    ConsoleCapture console;
     Bytes bytes = written({S("table"), L(4), L(5)});
     bytes.insert(bytes.begin(), {2, 0, 0, 0});
-    t_handle h = sysmem_newhandle(bytes.size());
-    memcpy(*h, bytes.data(), bytes.size());
-    void *table = bf_singlefast(h, (long)bytes.size(), 0, nullptr);
+    std::string path = temp_path("table.kivb");
+    std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (long)bytes.size());
+    void *table = bf_fastload(path.c_str(), 0, 1, 0, nullptr);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(object_classname(table), gensym("table"));
     object_free(table);
+
+    // From memory the table check is left out: "table" names a receiver.
+    t_handle h = sysmem_newhandle(bytes.size());
+    memcpy(*h, bytes.data(), bytes.size());
+    EXPECT_EQ(bf_singlefast(h, (long)bytes.size(), 0, nullptr), nullptr);
+    EXPECT_TRUE(console.contains("table: no such object"));
     (*h)[0] = 9;
     EXPECT_EQ(bf_singlefast(h, (long)bytes.size(), 0, nullptr), nullptr);
     sysmem_freehandle(h);
+
+    bytes[0] = 9;
+    std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (long)bytes.size());
+    EXPECT_EQ(bf_fastload(path.c_str(), 0, 1, 0, nullptr), nullptr);
+    EXPECT_TRUE(console.contains(path + ": can't open, bad header."));
 }
 
 }  // namespace
