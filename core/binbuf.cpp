@@ -16,6 +16,7 @@
 #include "kiv/legacy.h"
 #include "kiv/symbol.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +221,23 @@ std::string requoted(const std::string &escaped)
     return out;
 }
 
+// True when the name reads back as itself without escapes or quotes: the
+// common case, written as it is.
+bool plain_name(const char *name, long flags)
+{
+    if (!name[0] || (name[0] == '$' && name[1] >= '0' && name[1] <= '9'))
+        return false;
+    size_t n = 0;
+    for (const char *p = name; *p; ++p, ++n) {
+        unsigned char c = (unsigned char)*p;
+        if (c == '"' || c == '\\' || tokenizer_isspace(c) ||
+            (c == ';' && !(flags & MSGTEXT_SEMI_PLAIN)) ||
+            (c == ',' && !(flags & MSGTEXT_COMMA_PLAIN)))
+            return false;
+    }
+    return n <= kEscapedMax && !tokenizer_readsasnumber(name, n);
+}
+
 }  // namespace
 
 // ---- kernel-internal helpers ----
@@ -254,16 +272,22 @@ void MessageTextWriter::add(long type, const atom_word &value)
     after_semi = type == ATOM_SEMI;
     char buf[64];
     switch (type) {
-    case ATOM_LONG:
-        snprintf(buf, sizeof buf, "%lld", (long long)value.integer);
-        text += buf;
+    case ATOM_LONG: {
+        auto end = std::to_chars(buf, buf + sizeof buf, (long long)value.integer).ptr;
+        text.append(buf, (size_t)(end - buf));
         break;
+    }
     case ATOM_FLOAT:
         text += float_piece(value.real);
         break;
-    case ATOM_SYM:
-        text += requoted(msgtext_escape(value.sym ? value.sym->name : "", flags));
+    case ATOM_SYM: {
+        const char *name = value.sym ? value.sym->name : "";
+        if (plain_name(name, flags))
+            text += name;
+        else
+            text += requoted(msgtext_escape(name, flags));
         break;
+    }
     case ATOM_OBJ: {
         symbol *name = value.obj ? object_classname(value.obj) : nullptr;
         text += "(";
@@ -600,21 +624,23 @@ long read_text(t_binbuf *x, const char *text, long length, bool separators_as_sy
     thread_local std::unique_ptr<atom[]> chunk(new atom[kChunkAtoms]);
     static symbol *const semi = gensym(";");
     static symbol *const comma = gensym(",");
+    char *tok = token.get();
+    atom *atoms = chunk.get();
     char *cursor = (char *)text;
     long pos = 0;
     bool more = true;
     while (more) {
         long n = 0;
         while (n < kChunkAtoms) {
-            if (!readatom(token.get(), &cursor, &pos, length, &chunk[n])) {
+            if (!readatom(tok, &cursor, &pos, length, &atoms[n])) {
                 more = false;
                 break;
             }
-            if (separators_as_symbols && is_separator(chunk[n].type))
-                atom_setsym(&chunk[n], chunk[n].type == ATOM_SEMI ? semi : comma);
+            if (separators_as_symbols && is_separator(atoms[n].type))
+                atom_setsym(&atoms[n], atoms[n].type == ATOM_SEMI ? semi : comma);
             ++n;
         }
-        if (n && binbuf_insq(x, n, chunk.get(), 1, 1)) {
+        if (n && binbuf_insq(x, n, atoms, 1, 1)) {
             reset_storage(x);
             return 1;
         }
@@ -656,6 +682,7 @@ KIV_EXPORT long binbuf_totext(t_binbuf *x, t_handle text, long *length)
     if (!x || !x->storage || !text || !length)
         return 1;
     MessageTextWriter writer(0);
+    writer.text.reserve((size_t)x->count * 8);
     long ti = 0, vi = 0;
     atom a;
     while (!binbuf_getatom(x, &ti, &vi, &a))

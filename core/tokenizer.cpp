@@ -9,7 +9,8 @@
 #include "kiv/atom.h"
 #include "kiv/symbol.h"
 
-#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,12 +58,18 @@ NumberKind number_kind(const char *t, size_t n)
 }
 
 // Integers beyond 64 bits saturate; hexadecimal reads as 64 unsigned bits.
-int64_t read_integer(const char *t, bool hex)
+int64_t read_integer(const char *t, size_t n, bool hex)
 {
-    errno = 0;
-    if (hex)
-        return (int64_t)strtoull(t + 2, nullptr, 16);
-    return (int64_t)strtoll(t, nullptr, 10);
+    if (hex) {
+        uint64_t v = 0;
+        if (std::from_chars(t + 2, t + n, v, 16).ec == std::errc::result_out_of_range)
+            v = UINT64_MAX;
+        return (int64_t)v;
+    }
+    int64_t v = 0;
+    if (std::from_chars(t, t + n, v, 10).ec == std::errc::result_out_of_range)
+        v = t[0] == '-' ? INT64_MIN : INT64_MAX;
+    return v;
 }
 
 // Steps after the token is collected: placeholders, numbers, symbols.
@@ -85,10 +92,10 @@ void classify(char *token, long n, bool raw_dollar, atom *a)
     size_t len = strnlen(token, (size_t)n);
     switch (number_kind(token, len)) {
     case NumberKind::integer:
-        atom_setlong(a, read_integer(token, false));
+        atom_setlong(a, read_integer(token, len, false));
         return;
     case NumberKind::hex:
-        atom_setlong(a, read_integer(token, true));
+        atom_setlong(a, read_integer(token, len, true));
         return;
     case NumberKind::real:
         atom_setfloat(a, strtod(token, nullptr));
