@@ -4,6 +4,7 @@
 // hand them to a consumer. No shared state: buffers are on the stack (2048
 // atoms for formats and arrays) or allocated per call.
 
+#include "core/atomtext.h"
 #include "core/callcast.h"
 
 #include "kiv/atom.h"
@@ -228,15 +229,11 @@ long with_array(long count, T *values, Set set, Use use)
 {
     if (count < 0)
         count = 0;
-    atom fixed[kFormatAtoms];
-    atom *atoms = count > kFormatAtoms ? (atom *)sysmem_newptr((t_ptr_size)count * sizeof(atom)) : fixed;
-    if (!atoms)
+    AtomRoom<kFormatAtoms> room(count);
+    if (!room.atoms)
         return KIV_ERR_OUT_OF_MEM;
-    set(count, atoms, count, values);
-    long r = use(count, atoms);
-    if (atoms != fixed)
-        sysmem_freeptr(atoms);
-    return r;
+    set(count, room.atoms, count, values);
+    return use(count, room.atoms);
 }
 
 }  // namespace

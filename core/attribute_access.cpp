@@ -5,6 +5,7 @@
 // an initial value. Stateless; single values use a one-atom array on the
 // stack, array setters build up to 256 atoms on the stack.
 
+#include "core/atomtext.h"
 #include "core/callcast.h"
 
 #include "kiv/atom.h"
@@ -66,16 +67,12 @@ long set_array(void *x, symbol *name, long count, const T *values, F fill)
         return KIV_ERR_GENERIC;
     if (count < 0)
         count = 0;
-    atom fixed[kStackAtoms];
-    atom *atoms = count > kStackAtoms ? (atom *)sysmem_newptr((t_ptr_size)count * sizeof(atom)) : fixed;
-    if (!atoms)
+    AtomRoom<kStackAtoms> room(count);
+    if (!room.atoms)
         return KIV_ERR_OUT_OF_MEM;
     for (long i = 0; i < count; i++)
-        fill(atoms + i, values[i]);
-    long r = object_attr_setvalueof(x, name, count, atoms);
-    if (atoms != fixed)
-        sysmem_freeptr(atoms);
-    return r;
+        fill(room.atoms + i, values[i]);
+    return object_attr_setvalueof(x, name, count, room.atoms);
 }
 
 template <typename T, typename F>
@@ -203,6 +200,13 @@ t_attr *new_from_words(const char *name, symbol *type, long flags, const char *f
     return attribute_new_format(name, type, flags, format, w.a[0], w.a[1], w.a[2], w.a[3],
                                 w.a[4], w.a[5], w.a[6], w.a[7]);
 }
+
+// The eight words after the format of a variadic caller.
+#define FORMAT_WORDS(format, w)   \
+    va_list ap;                   \
+    va_start(ap, format);         \
+    words8 w = read_words8(ap);   \
+    va_end(ap)
 
 }  // namespace
 
@@ -500,10 +504,7 @@ KIV_EXPORT long object_addattr_parse(void *x, const char *name, symbol *type, lo
 KIV_EXPORT long object_addattr_format(void *x, const char *name, symbol *type, long flags,
                                       const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    words8 w = read_words8(ap);
-    va_end(ap);
+    FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),
                     [&](object *a) { return object_addattr(x, a); });
 }
@@ -525,10 +526,7 @@ KIV_EXPORT long class_addattr_parse(kivclass *c, const char *name, symbol *type,
 KIV_EXPORT long class_addattr_format(kivclass *c, const char *name, symbol *type, long flags,
                                      const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    words8 w = read_words8(ap);
-    va_end(ap);
+    FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),
                     [&](object *a) { return class_addattr(c, a); });
 }
@@ -550,10 +548,7 @@ KIV_EXPORT long object_attr_addattr_parse(void *x, symbol *attr, const char *nam
 KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name,
                                            symbol *type, long flags, const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    words8 w = read_words8(ap);
-    va_end(ap);
+    FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),
                     [&](object *a) { return object_attr_addattr(x, attr, a); });
 }
@@ -575,10 +570,9 @@ KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *
 KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name,
                                           symbol *type, long flags, const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    words8 w = read_words8(ap);
-    va_end(ap);
+    FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),
                     [&](object *a) { return class_attr_addattr(c, attr, a); });
 }
+
+#undef FORMAT_WORDS
