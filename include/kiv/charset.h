@@ -32,7 +32,10 @@ KIV_EXPORT char *charset_utf8tomacroman(const char *in, long inbytes, long *outb
 KIV_EXPORT char *charset_macromantoutf8(const char *in, long inbytes, long *outbytes);
 KIV_EXPORT symbol *charset_macromantoutf8_sym(symbol *s);
 
-/* UTF-8 checks and walks. A negative length ends at the first zero byte. */
+/* UTF-8 checks and walks. A negative length ends at the first zero byte.
+   utf8_offset walks forward up to the terminating zero; a negative offset
+   walks back, and the caller's text must hold that many characters before
+   the pointer given. */
 KIV_EXPORT long charset_isvalidutf8(const char *bytes, long length, long *isascii);
 KIV_EXPORT long charset_utf8_count(const char *text, long *bytecount);
 KIV_EXPORT char *charset_utf8_offset(char *text, long charoffset, long *byteoffset);
