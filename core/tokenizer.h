@@ -16,8 +16,10 @@ long text_toatoms_sized(const char *text, long length, atom *atoms, long capacit
 // as an integer or a float by the current rules.
 bool tokenizer_readsasnumber(const char *text, size_t length);
 
-// True for the bytes the tokenizer treats as white space.
+// True for the bytes the tokenizer treats as white space: the ASCII set,
+// and the zero byte, so a terminator counted in a text's length reads as
+// nothing.
 inline bool tokenizer_isspace(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
 }

@@ -4,6 +4,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/console.h"
+#include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -74,6 +75,16 @@ TEST(Binbuf, EmptyLayout)
     EXPECT_EQ(b->size, 8);
     EXPECT_EQ(sysmem_handlesize(b->storage), 8u);
     EXPECT_EQ((*b->storage)[0], 0);
+}
+
+TEST(Binbuf, AnswersSetAndAppend)
+{
+    Binbuf b;
+    EXPECT_EQ(object_classname(b.x), gensym("binbuf"));
+    std::vector<atom> in = {S("a"), S("$1")};
+    typedmess(&b->ob, gensym("set"), 2, in.data());
+    typedmess(&b->ob, gensym("append"), 1, in.data());
+    EXPECT_EQ(to_text(b), "a $1 a");
 }
 
 TEST(Binbuf, AppendingNineAtomsMovesTheValueArea)

@@ -61,7 +61,7 @@ std::vector<std::string> tokens(const std::string &text, long flags = 0, bool ol
 using V = std::vector<std::string>;
 
 struct Case {
-    const char *text;
+    std::string text;
     long flags;
     V expected;
 };
@@ -108,6 +108,7 @@ TEST(Tokenizer, CurrentRules)
         {"   ", 0, {}},
         {"é;ü", 0, {"s:é", ";", "s:ü"}},
         {"a\\", 0, {"s:a"}},
+        {std::string("a\0b\0", 4), 0, {"s:a", "s:b"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(tokens(c.text, c.flags), c.expected) << "text: " << c.text;
