@@ -29,7 +29,8 @@
 #include "kiv/stringobj.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
-#include "kiv/tokenizer.h"
+#include "kiv/atomtext.h"
+#include "kiv/binbuf.h"
 
 #include <atomic>
 #include <cstdio>
@@ -745,6 +746,20 @@ KIV_EXPORT long dictionary_appendatoms(t_dictionary *d, symbol *key, long count,
     return dictionary_appendatoms_flags(d, key, count, atoms, 0);
 }
 
+KIV_EXPORT long dictionary_appendbinbuf(t_dictionary *d, symbol *key, void *binbuf)
+{
+    if (!d || !binbuf)
+        return KIV_ERR_GENERIC;
+    std::vector<atom> atoms;
+    long ti = 0, vi = 0;
+    atom a;
+    while (binbuf_getatom((t_binbuf *)binbuf, &ti, &vi, &a) == 0)
+        atoms.push_back(a);
+    if (atoms.empty())
+        return KIV_ERR_GENERIC;
+    return dictionary_appendatoms(d, key, (long)atoms.size(), atoms.data());
+}
+
 KIV_EXPORT long dictionary_appendstring(t_dictionary *d, symbol *key, const char *text)
 {
     if (!d)
@@ -1380,38 +1395,17 @@ KIV_EXPORT long dictionary_chuckentry(t_dictionary *d, symbol *key)
 
 // ---- Text, box and JSON helpers ----
 
-// The text's atoms, then each at-sign key with the atoms up to the next one:
-// one atom is stored as itself, several as an atom array.
 KIV_EXPORT t_dictionary *dictionary_fromtext(const char *text)
 {
     t_dictionary *d = dictionary_new();
     if (!d || !text)
         return d;
-    std::vector<char> token(TOKENIZER_BUFSIZE);
-    std::vector<atom> atoms;
-    char *source = (char *)text;
-    long pos = 0;
-    long length = (long)strlen(text);
-    atom a;
-    while (readatom(token.data(), &source, &pos, length, &a))
-        atoms.push_back(a);
-    auto is_key = [](const atom &x) {
-        return x.type == ATOM_SYM && x.value.sym && x.value.sym->name[0] == '@' &&
-               x.value.sym->name[1];
-    };
-    for (size_t i = 0; i < atoms.size();) {
-        if (!is_key(atoms[i])) {
-            i++;
-            continue;
-        }
-        symbol *key = gensym(atoms[i].value.sym->name + 1);
-        size_t first = ++i;
-        while (i < atoms.size() && !is_key(atoms[i]))
-            i++;
-        if (i - first == 1)
-            dictionary_appendatom(d, key, &atoms[first]);
-        else if (i > first)
-            dictionary_appendatoms(d, key, (long)(i - first), &atoms[first]);
+    long count = 0;
+    atom *atoms = nullptr;
+    atom_setparse(&count, &atoms, text);
+    if (atoms) {
+        attr_args_dictionary(d, (short)(count > 32767 ? 32767 : count), atoms);
+        sysmem_freeptr(atoms);
     }
     return d;
 }

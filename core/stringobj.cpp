@@ -170,13 +170,9 @@ KIV_EXPORT void string_chop(t_string *x, long n)
 
 KIV_EXPORT long string_getvalueof(t_string *x, long *count, atom **atoms)
 {
-    if (!x || !count || !atoms)
+    if (!x)
         return KIV_ERR_GENERIC;
-    // The text as message atoms: one symbol holding the whole text, the form
-    // that survives until the tokenizer's parser is at hand.
-    return atom_alloc(count, atoms, nullptr) == 0
-               ? (atom_setsym(*atoms, gensym(x->text ? x->text : "")), 0)
-               : KIV_ERR_GENERIC;
+    return atom_setparse(count, atoms, x->text ? x->text : "");
 }
 
 KIV_EXPORT long string_setvalueof(t_string *x, long count, atom *atoms)

@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"
@@ -305,6 +306,21 @@ TEST(Dictionary, BlobsAndTextHelpers)
     dictionary_getsym(f, S("name"), &s);
     EXPECT_EQ(s, S("foo"));
     object_free(f);
+
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    atom args[2];
+    atom_setlong(&args[0], 1);
+    atom_setsym(&args[1], S("two"));
+    binbuf_append(b, nullptr, 2, args);
+    t_dictionary *withb = dictionary_new();
+    EXPECT_EQ(dictionary_appendbinbuf(withb, S("b"), b), 0);
+    ASSERT_EQ(dictionary_getatoms(withb, S("b"), &n, &atoms), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(atom_getsym(&atoms[1]), S("two"));
+    binbuf_clear(b);
+    EXPECT_EQ(dictionary_appendbinbuf(withb, S("empty"), b), -1);
+    object_free(b);
+    object_free(withb);
 }
 
 TEST(Dictionary, DumpLines)
