@@ -4,6 +4,7 @@
 
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
+#include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/legacy.h"
@@ -42,6 +43,7 @@ KIV_EXPORT long kiv_startup(void)
     utils_init();
     defer_init();
     obex_init();
+    charset_init();
     legacy_newobject();  // the creation receiver bound to "#N"
     post_init();
     onecopy_init();
