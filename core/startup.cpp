@@ -3,6 +3,7 @@
 // once each, called by the application shell.
 
 #include "core/legacy.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/legacy.h"
@@ -42,11 +43,13 @@ KIV_EXPORT long kiv_startup(void)
     defer_init();
     obex_init();
     legacy_newobject();  // the creation receiver bound to "#N"
+    sched_init();
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
     cpost("code: %s, name %s\n", "en", "English");
+    sched_start();  // the timer thread
     return 0;
 }
 
@@ -54,6 +57,7 @@ KIV_EXPORT void kiv_shutdown(void)
 {
     if (!g_kernel_started)
         return;
+    sched_close();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;
