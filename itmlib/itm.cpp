@@ -9,6 +9,7 @@
 #include "core/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -17,10 +18,10 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,14 +54,12 @@ constexpr NoteValue kNoteValues[] = {
     {"32nt", 40},  {"64n", 30},   {"128nd", 22}, {"128n", 15},
 };
 
-// Scheduler time in ms. The scheduler's own time takes its place once the
-// scheduler module exports it; until then the monotonic clock since start-up
-// serves, which is what the scheduler counts from as well.
-double now_ms()
+// The time of the time base's scheduler, in ms.
+double now_ms(const t_itm *tb)
 {
-    static const auto origin = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin)
-        .count();
+    double t = 0;
+    scheduler_gettime(tb->scheduler ? (t_scheduler *)tb->scheduler : scheduler_getglobal(), &t);
+    return t;
 }
 
 double beat_ticks(long denominator)
@@ -80,7 +79,7 @@ void recompute_rates(t_itm *tb)
 void internal_getticks(t_itm_clocksource *, t_itm *tb, double *ticks)
 {
     if (tb->running)
-        *ticks = (now_ms() - tb->starttime) * tb->ticksperms + tb->startticks;
+        *ticks = (now_ms(tb) - tb->starttime) * tb->ticksperms + tb->startticks;
     else
         *ticks = tb->startticks;
 }
@@ -191,11 +190,33 @@ long compare_ticks(void *a, void *b)
     return ta < tb ? -1 : (ta > tb ? 1 : 0);
 }
 
-// Arms the regular clock for an event at the tick. The scheduler clock that
-// carries it is attached once the scheduler module provides clocks.
-void itm_poke(t_itm *tb, double tick) { tb->pokedtick = tick; }
+// The delay in scheduler ms until the position reaches the tick: from the
+// anchor for the internal source, from now for an outside one.
+double delay_until(t_itm *tb, double tick)
+{
+    double now = now_ms(tb);
+    double fire = itm_isinternal(tb) ? tb->starttime + (tick - tb->startticks) * tb->mspertick
+                                     : now + (tick - itm_getticks(tb)) * tb->mspertick;
+    double delay = fire - now;
+    return delay > 0 ? delay : 0;
+}
 
-void itm_pokeperm(t_itm *tb, double tick) { tb->pokedpermtick = tick; }
+}  // namespace
+
+// Arms the regular clock for the event at the tick.
+void itm_poke(t_itm *tb, double tick)
+{
+    tb->pokedtick = tick;
+    clock_fdelay((t_clock *)tb->regularclock, delay_until(tb, tick));
+}
+
+void itm_pokeperm(t_itm *tb, double tick)
+{
+    tb->pokedpermtick = tick;
+    clock_fdelay((t_clock *)tb->permanentclock, delay_until(tb, tick));
+}
+
+namespace {
 
 // Re-arms both lists after the position jumped: the regular head and the first
 // permanent event at or after the position.
@@ -204,11 +225,125 @@ void rearm(t_itm *tb)
     itm_event *head = (itm_event *)linklist_getindex(tb->regular, 0);
     if (head)
         itm_poke(tb, head->tick);
+    itm_armpermanent(tb);
+}
+
+t_linklist *current_permanent(t_itm *tb) { return tb->currentlist ? tb->currentlist : tb->permanent; }
+
+}  // namespace
+
+void itm_armpermanent(t_itm *tb)
+{
     double pos = itm_getticks(tb);
-    t_linklist *perm = tb->currentlist ? tb->currentlist : tb->permanent;
+    t_linklist *perm = current_permanent(tb);
     for (long i = 0, n = linklist_getsize(perm); i < n; i++) {
         itm_event *e = (itm_event *)linklist_getindex(perm, i);
         if (e && e->tick >= pos) {
+            itm_pokeperm(tb, e->tick);
+            return;
+        }
+    }
+}
+
+t_linklist *itm_eventlist(t_itm *tb, symbol *name, bool create)
+{
+    if (!name || !name->name[0])
+        return tb->permanent;
+    object *list = nullptr;
+    if (hashtab_lookup(tb->eventlists, name, &list) == 0)
+        return (t_linklist *)list;
+    if (!create)
+        return nullptr;
+    t_linklist *made = event_list_new();
+    if (made)
+        hashtab_storeflags(tb->eventlists, name, (object *)made, 1);
+    return made;
+}
+
+long itm_event_compare(void *a, void *b) { return compare_ticks(a, b); }
+
+namespace {
+
+// Runs one event as the time base's current event: inside it the position
+// reads as the event's tick.
+void run_event(t_itm *tb, itm_event *e)
+{
+    char was = tb->ineventloop;
+    double saved = tb->currenteventtick;
+    tb->ineventloop = 1;
+    tb->currenteventtick = e->tick;
+    if (e->task)
+        as_fn<void (*)(void *)>(e->task)(e->owner);
+    tb->ineventloop = was;
+    tb->currenteventtick = was ? saved : 0;
+}
+
+// The regular clock's task: fires the events due, up to 3 ticks early, at most
+// the per-tick maximum; a seek from an event ends the round.
+void itm_tick(t_itm *tb)
+{
+    if (!itm_getstate(tb))
+        return;
+    tb->seeked = 0;
+    double t = itm_getticks(tb);
+    for (long i = 0; i < tb->maxeventspertick; i++) {
+        itm_event *e = (itm_event *)linklist_getindex(tb->regular, 0);
+        if (!e)
+            break;
+        if (e->tick > t + 3) {
+            itm_poke(tb, e->tick);
+            break;
+        }
+        linklist_chuckindex(tb->regular, 0);
+        e->tb = nullptr;
+        run_event(tb, e);
+        if (tb->seeked)
+            break;
+    }
+}
+
+// The permanent clock's task: fires the events within a tick of the armed
+// tick and arms the next one at or after the position.
+void itm_permtick(t_itm *tb)
+{
+    if (!itm_getstate(tb))
+        return;
+    tb->lastpermanent = nullptr;
+    tb->seeked = 0;
+    double t = itm_getticks(tb);
+    double s = tb->pokedpermtick;
+    tb->pokedpermtick = -1;
+    if (s < 0 || t - s > 5 || s > t)
+        s = t;
+    t_linklist *list = current_permanent(tb);
+    // Tasks may move or unset events: walk a copy and skip what left the list.
+    std::vector<itm_event *> events;
+    for (long i = 0, n = linklist_getsize(list); i < n; i++)
+        events.push_back((itm_event *)linklist_getindex(list, i));
+    bool ran_off = true;
+    for (itm_event *e : events) {
+        if (linklist_objptr2index(list, e) < 0)
+            continue;
+        if (e->tick < s - 1)
+            continue;
+        if (e->tick > s + 1) {
+            ran_off = false;
+            break;
+        }
+        tb->lastpermanent = e;
+        run_event(tb, e);
+        if (tb->seeked) {
+            ran_off = false;
+            break;
+        }
+    }
+    if (ran_off)
+        return;
+    double pos = itm_getticks(tb);
+    list = current_permanent(tb);
+    for (long i = 0, n = linklist_getsize(list); i < n; i++) {
+        itm_event *e = (itm_event *)linklist_getindex(list, i);
+        if (e->tick >= pos && e != tb->lastpermanent) {
             itm_pokeperm(tb, e->tick);
             break;
         }
@@ -329,7 +464,10 @@ KIV_EXPORT t_itm *itm_new(symbol *name, void *scheduler, symbol *clocksource_nam
     tb->source = itm_clocksource_getnamed(clocksource_name, 1);
     tb->sourcename = tb->source ? tb->source->name : sym("internal");
     recompute_rates(tb);
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
+    tb->regularclock = clock_new_withscheduler(tb, as_method(itm_tick), (t_scheduler *)scheduler);
+    tb->permanentclock =
+        clock_new_withscheduler(tb, as_method(itm_permtick), (t_scheduler *)scheduler);
     if (scheduler)
         object_obex_store(tb, sym("#S"), (object *)scheduler);
     object_register(sym("nobox"), symbol_unique(), tb);
@@ -405,6 +543,8 @@ void itm_free(t_itm *tb)
         }
     }
     clocksource_detach(tb);
+    clock_free((t_clock *)tb->regularclock);
+    clock_free((t_clock *)tb->permanentclock);
     // Events belong to their owners; the lists only forget them.
     for (t_linklist *l : {tb->regular, tb->permanent}) {
         for (long i = 0, n = linklist_getsize(l); i < n; i++)
@@ -513,7 +653,7 @@ KIV_EXPORT long itm_getstate(t_itm *tb)
     return tb->source->getstate(tb->source, tb);
 }
 
-KIV_EXPORT double itm_gettime(void) { return now_ms(); }
+KIV_EXPORT double itm_gettime(void) { return clock_gettime_ms(); }
 
 KIV_EXPORT long itm_getresolution(void) { return g_resolution; }
 
@@ -947,7 +1087,7 @@ KIV_EXPORT void itm_sync(t_itm *tb)
     if (!tb)
         return;
     tb->startticks = itm_getticks(tb);
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
 }
 
 KIV_EXPORT void itm_pause(t_itm *tb)
@@ -955,9 +1095,10 @@ KIV_EXPORT void itm_pause(t_itm *tb)
     if (!itm_isinternal(tb))
         return;
     tb->startticks = itm_getticks(tb);
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
     tb->running = 0;
     tb->pokedtick = -1;
+    clock_unset((t_clock *)tb->regularclock);
     object_notify(tb, sym("stop"), nullptr);
 }
 
@@ -966,7 +1107,7 @@ KIV_EXPORT void itm_resume(t_itm *tb)
     if (!itm_isinternal(tb))
         return;
     double pos = itm_getticks(tb);
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
     tb->startticks = pos;
     tb->running = 1;
     itm_seek(tb, 0, pos, pos);
@@ -977,7 +1118,7 @@ KIV_EXPORT void itm_seek(t_itm *tb, long, double old_ticks, double new_ticks)
 {
     if (!tb)
         return;
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
     tb->startticks = new_ticks;
     if (tb->ineventloop)
         tb->currenteventtick = new_ticks;
@@ -1023,7 +1164,7 @@ KIV_EXPORT long itm_settempo(t_itm *tb, double bpm)
         tb->tempo = bpm;
     tb->lasttempo = bpm;
     tb->startticks = pos;
-    tb->starttime = now_ms();
+    tb->starttime = now_ms(tb);
     recompute_rates(tb);
     if (itm_getstate(tb))
         rearm(tb);
@@ -1081,11 +1222,12 @@ void *itm_notify(t_itm *tb, symbol *, symbol *msg, void *, void *data)
         if (!data) {
             tb->running = 0;
             tb->pokedtick = -1;
+            clock_unset((t_clock *)tb->regularclock);
             object_notify(tb, sym("stop"), nullptr);
         } else {
             double pos = itm_getticks(tb);
             tb->startticks = pos;
-            tb->starttime = now_ms();
+            tb->starttime = now_ms(tb);
             recompute_rates(tb);
             tb->running = 1;
             itm_seek(tb, 0, pos, pos);

@@ -102,3 +102,14 @@ struct _itm {
 
 // Whether the time base counts itself.
 bool itm_isinternal(const t_itm *tb);
+
+// Arm the regular or the permanent clock for the event at the tick.
+void itm_poke(t_itm *tb, double tick);
+void itm_pokeperm(t_itm *tb, double tick);
+// Arms the permanent clock for the first event at or after the position.
+void itm_armpermanent(t_itm *tb);
+// The permanent list of that name (null or empty: the default one), made on
+// demand when create is set.
+t_linklist *itm_eventlist(t_itm *tb, symbol *name, bool create);
+// Orders events by tick, for linklist_insert_sorted.
+long itm_event_compare(void *a, void *b);
