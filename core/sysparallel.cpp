@@ -16,8 +16,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
-
-#include <chrono>
+#include "kiv/systimer.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -58,14 +57,6 @@ pool *g_normal_pool = nullptr;
 bool g_policy_saved = false;
 int g_saved_policy = SCHED_OTHER;
 sched_param g_saved_param = {};
-
-// System-timer time in ms (the monotonic clock the system timer reads).
-double timer_ms()
-{
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 pool *pool_new()
 {
@@ -262,9 +253,9 @@ KIV_EXPORT long sysparallel_worker_execute(t_sysparallel_worker *w)
     if (!w || !w->workerproc)
         return -1;
     bool bench = w->task && w->task->benchmark;
-    w->begintime = bench ? timer_ms() : 0;
+    w->begintime = bench ? systimer_gettime() : 0;
     as_fn<void (*)(t_sysparallel_worker *)>(w->workerproc)(w);
-    w->endtime = bench ? timer_ms() : 0;
+    w->endtime = bench ? systimer_gettime() : 0;
     return 0;
 }
 
@@ -333,7 +324,7 @@ KIV_EXPORT long sysparallel_task_execute(t_sysparallel_task *t)
         if (taken)
             return -1;
     }
-    t->begintime = t->benchmark ? timer_ms() : 0;
+    t->begintime = t->benchmark ? systimer_gettime() : 0;
     // Every worker runs: one the pool cannot take runs here, before the last.
     bool pooled = p && !(t->execflags & SYSPARALLEL_EXEC_NOPOOL);
     for (long i = 0; i < count - 1; i++) {
@@ -352,7 +343,7 @@ KIV_EXPORT long sysparallel_task_execute(t_sysparallel_task *t)
         p->claimed = 0;
         systhread_mutex_unlock(p->mutex);
     }
-    t->endtime = t->benchmark ? timer_ms() : 0;
+    t->endtime = t->benchmark ? systimer_gettime() : 0;
     t->workercount = count;
     return 0;
 }
