@@ -350,6 +350,27 @@ void itm_permtick(t_itm *tb)
     }
 }
 
+// Tells the time values of the permanent events that the signature changed,
+// so that values given as bars.beats.units are recomputed.
+void refresh_timevalues(t_itm *tb)
+{
+    std::vector<void *> values;
+    auto collect = [&values](t_linklist *l) {
+        for (long i = 0, n = linklist_getsize(l); i < n; i++)
+            if (void *v = ((itm_event *)linklist_getindex(l, i))->timevalue)
+                values.push_back(v);
+    };
+    collect(tb->permanent);
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(tb->eventlists, &n, &keys);
+    for (long i = 0; i < n; i++)
+        collect(itm_eventlist(tb, keys[i], false));
+    sysmem_freeptr(keys);
+    for (void *v : values)
+        object_method(v, sym("notify"), nullptr, sym("timesigchanged"), tb, nullptr);
+}
+
 // The signature origin after the position moved from old to new ticks.
 void recompute_origin(t_itm *tb, double old_ticks, double new_ticks)
 {
@@ -1124,6 +1145,8 @@ KIV_EXPORT void itm_seek(t_itm *tb, long, double old_ticks, double new_ticks)
         tb->currenteventtick = new_ticks;
     if (tb->tschanged) {
         recompute_origin(tb, old_ticks, new_ticks);
+        if (new_ticks < old_ticks)
+            refresh_timevalues(tb);
         tb->tschanged = 0;
     }
     // Regular events keep their distance from the old position, except that
@@ -1191,6 +1214,7 @@ KIV_EXPORT void itm_settimesignature(t_itm *tb, long numerator, long denominator
     if (changed) {
         tb->tschanged = 1;
         object_notify(tb, sym("timesigchanged"), nullptr);
+        refresh_timevalues(tb);
     }
 }
 
@@ -1210,6 +1234,7 @@ void settimesignature_at(t_itm *tb, long numerator, long denominator, double tic
     if (changed) {
         tb->tschanged = 1;
         object_notify(tb, sym("timesigchanged"), nullptr);
+        refresh_timevalues(tb);
     }
 }
 

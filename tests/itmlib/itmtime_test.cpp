@@ -269,6 +269,23 @@ TEST_F(TimeValues, SignatureChangeMovesAPositionNotYetReached)
     itm_settimesignature(itm_getglobal(), 4, 4, 0);
 }
 
+TEST_F(TimeValues, PermanentPositionsFollowTheSignatureUnasked)
+{
+    t_timeobject *t =
+        value("3.1.0", TIME_FLAGS_LOCATION | TIME_FLAGS_PERMANENT | TIME_FLAGS_USECLOCK |
+                           TIME_FLAGS_USEQUEUE);
+    EXPECT_DOUBLE_EQ(time_getticks(t), 3840.0);
+    kivtest::ConsoleCapture console;
+    itm_dump(itm_getglobal());
+    EXPECT_TRUE(console.contains("time 3840.00")) << ::testing::PrintToString(console.texts());
+    itm_settimesignature(itm_getglobal(), 3, 4, 0);
+    EXPECT_DOUBLE_EQ(time_getticks(t), 2880.0);
+    console.clear();
+    itm_dump(itm_getglobal());
+    EXPECT_TRUE(console.contains("time 2880.00")) << ::testing::PrintToString(console.texts());
+    itm_settimesignature(itm_getglobal(), 4, 4, 0);
+}
+
 TEST_F(TimeValues, ValuesPrintInTheirUnit)
 {
     t_timeobject *t = value("8nt", 0);
