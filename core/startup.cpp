@@ -6,6 +6,7 @@
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/itm.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/startup.h"
@@ -44,6 +45,7 @@ KIV_EXPORT long kiv_startup(void)
     obex_init();
     legacy_newobject();  // the creation receiver bound to "#N"
     sched_init();
+    itm_initclass();  // the time base, on the scheduler
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
