@@ -762,42 +762,41 @@ KIV_EXPORT double itm_sampstoms(t_itm *tb, double samples)
 KIV_EXPORT void itm_tickstobarbeatunits_timesig(long n, long d, long *pbars, long *pbeats,
                                                 double *punits, char position, double t)
 {
-    if (n <= 0)
-        n = 4;
-    double b = beat_ticks(d), B = (double)n * b;
-    long ib = (long)b > 0 ? (long)b : 1;
-    long bars = (long)std::trunc(t / B);
-    long rem = (long)std::trunc(std::fabs(t)) % ib;
-    long beats;
-    double units;
+    // Counted in doubles: times and signatures of any size give clamped counts.
+    double num = n > 0 ? (double)n : 4.0;
+    double b = beat_ticks(d), B = num * b;
+    double ib = std::trunc(b) > 0 ? std::trunc(b) : 1.0;
+    double bars = std::trunc(t / B);
+    double rem = std::fmod(std::trunc(std::fabs(t)), ib);
+    double beats, units;
     if (t >= 0) {
-        beats = (long)std::trunc((t - (double)bars * B) / b);
-        units = (double)rem;
+        beats = std::trunc((t - bars * B) / b);
+        units = rem;
         if (position) {
             bars += 1;
             beats += 1;
         }
     } else {
-        long nn = position ? n + 1 : n;
-        beats = (long)std::trunc((double)nn - (std::fabs(t) - std::fabs((double)bars) * B) / b);
+        double nn = position ? num + 1 : num;
+        beats = std::trunc(nn - (std::fabs(t) - std::fabs(bars) * B) / b);
         if (position)
             bars -= 1;
-        units = rem ? b - (double)rem : 0;
+        units = rem != 0 ? b - rem : 0;
     }
     if (pbars)
-        *pbars = bars;
+        *pbars = itm_tolong(bars);
     if (pbeats)
-        *pbeats = beats;
+        *pbeats = itm_tolong(beats);
     if (punits)
         *punits = units;
 }
 
-KIV_EXPORT void itm_barbeatunitstoticks_timesig(long n, long d, long bars, long beats,
+KIV_EXPORT void itm_barbeatunitstoticks_timesig(long n, long d, long ibars, long ibeats,
                                                 double *pticks, char position, double units)
 {
-    if (n <= 0)
-        n = 4;
-    double b = beat_ticks(d), B = (double)n * b;
+    double num = n > 0 ? (double)n : 4.0;
+    double b = beat_ticks(d), B = num * b;
+    double bars = (double)ibars, beats = (double)ibeats;
     double ticks;
     if (bars >= 0) {
         if (position) {
@@ -806,15 +805,15 @@ KIV_EXPORT void itm_barbeatunitstoticks_timesig(long n, long d, long bars, long 
             if (beats > 0)
                 beats -= 1;
         }
-        ticks = (double)bars * B + (double)beats * b + units;
+        ticks = bars * B + beats * b + units;
     } else {
         if (position) {
             bars += 1;
             if (beats != 0)
                 beats -= 1;
         }
-        long missing = n - beats > 0 ? n - beats : 0;
-        ticks = (double)bars * B - (double)missing * b + units;
+        double missing = num - beats > 0 ? num - beats : 0;
+        ticks = bars * B - missing * b + units;
     }
     if (pticks)
         *pticks = ticks;
@@ -863,18 +862,18 @@ KIV_EXPORT void itm_barbeatunitstoticks(t_itm *tb, long bars, long beats, double
         return;
     }
     double b = beat_ticks(d), B = (double)n * b;
-    long dbars = bars - tb->originbar;
-    long dbeats = beats - tb->originbeat;
+    double dbars = (double)bars - (double)tb->originbar;
+    double dbeats = (double)beats - (double)tb->originbeat;
     double du = units - tb->originunits;
     if (du < 0) {
         du += b;
         dbeats -= 1;
     }
     if (dbeats < 0) {
-        dbeats += n;
+        dbeats += (double)n;
         dbars -= 1;
     }
-    double ticks = (double)dbars * B + (double)dbeats * b + du + tb->origintick;
+    double ticks = dbars * B + dbeats * b + du + tb->origintick;
     if (ticks < 0)
         itm_barbeatunitstoticks_timesig(n, d, bars, beats, &ticks, position, units);
     if (pticks)
@@ -931,16 +930,16 @@ KIV_EXPORT long itm_format(t_itm *tb, long flags, symbol *unit, long *count, ato
     atom *a = *atoms;
     if (hms) {
         double total = std::fabs(ms);
-        long h = (long)std::trunc(total / 3600000.0);
-        total -= (double)h * 3600000.0;
-        long m = (long)std::trunc(total / 60000.0);
-        total -= (double)m * 60000.0;
-        long s = (long)std::trunc(total / 1000.0);
-        total -= (double)s * 1000.0;
-        atom_setlong(a + 0, ms < 0 ? -h : h);
-        atom_setlong(a + 1, m);
-        atom_setlong(a + 2, s);
-        atom_setlong(a + 3, (long)std::trunc(total));
+        double h = std::trunc(total / 3600000.0);
+        total -= h * 3600000.0;
+        double m = std::trunc(total / 60000.0);
+        total -= m * 60000.0;
+        double s = std::trunc(total / 1000.0);
+        total -= s * 1000.0;
+        atom_setlong(a + 0, itm_tolong(ms < 0 ? -h : h));
+        atom_setlong(a + 1, itm_tolong(m));
+        atom_setlong(a + 2, itm_tolong(s));
+        atom_setlong(a + 3, itm_tolong(std::trunc(total)));
     } else if (bbu) {
         long bars = 0, beats = 0;
         double units = 0;
@@ -948,7 +947,7 @@ KIV_EXPORT long itm_format(t_itm *tb, long flags, symbol *unit, long *count, ato
                                 ticks);
         atom_setlong(a + 0, bars);
         atom_setlong(a + 1, beats);
-        atom_setlong(a + 2, (long)std::trunc(units));
+        atom_setlong(a + 2, itm_tolong(std::trunc(units)));
     } else if (unit == sym("ms")) {
         atom_setfloat(a, ms);
     } else if (unit == sym("ticks")) {
@@ -958,7 +957,7 @@ KIV_EXPORT long itm_format(t_itm *tb, long flags, symbol *unit, long *count, ato
     } else if (unit == sym("samples")) {
         atom_setfloat(a, itm_getsr(tb) * ms * 0.001);
     } else {
-        symbol *name = itm_notevalue_name((long)std::trunc(ticks));
+        symbol *name = itm_notevalue_name(itm_tolong(std::trunc(ticks)));
         if (name)
             atom_setsym(a, name);
         else
@@ -1049,11 +1048,11 @@ KIV_EXPORT long itm_parse(t_itm *tb, long count, atom *atoms, long flags, double
             v[i] = atom_getfloat(atoms + i);
         if (!itm_isunitfixed(trailing) && !(flags & ITM_FLAG_MS)) {
             if (n >= 3) {
-                b3[0] = (long)v[0], b3[1] = (long)v[1], b3[2] = (long)v[2];
+                b3[0] = itm_tolong(v[0]), b3[1] = itm_tolong(v[1]), b3[2] = itm_tolong(v[2]);
             } else if (n == 2) {
-                b3[1] = (long)v[0], b3[2] = (long)v[1];
+                b3[1] = itm_tolong(v[0]), b3[2] = itm_tolong(v[1]);
             } else {
-                b3[2] = (long)v[0];
+                b3[2] = itm_tolong(v[0]);
             }
             itm_barbeatunitstoticks(tb, b3[0], b3[1], &ticks, position, (double)b3[2]);
             given = 1;
@@ -1224,6 +1223,8 @@ namespace {
 // beat 1 of that bar.
 void settimesignature_at(t_itm *tb, long numerator, long denominator, double tick, long bar)
 {
+    if (numerator <= 0 || denominator <= 0)
+        return;
     bool changed = numerator != tb->tsnum || denominator != tb->tsden;
     tb->tsnum = numerator;
     tb->tsden = denominator;
@@ -1263,7 +1264,7 @@ void *itm_notify(t_itm *tb, symbol *, symbol *msg, void *, void *data)
     } else if (msg == sym("seek") && d) {
         itm_seek(tb, 0, d[0], d[1]);
     } else if (msg == sym("timesigchanged") && d) {
-        settimesignature_at(tb, (long)d[0], (long)d[1], d[2], (long)d[3]);
+        settimesignature_at(tb, itm_tolong(d[0]), itm_tolong(d[1]), d[2], itm_tolong(d[3]));
     }
     return nullptr;
 }

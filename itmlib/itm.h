@@ -100,6 +100,16 @@ struct _itm {
     void *obex;
 };
 
+// A double as a whole number, clamped to the range doubles hold exactly (not
+// a number reads 0), so that counts made from times never overflow.
+inline long itm_tolong(double v)
+{
+    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    if (!(v == v))
+        return 0;
+    return (long)(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+}
+
 // Whether the time base counts itself.
 bool itm_isinternal(const t_itm *tb);
 

@@ -186,7 +186,7 @@ double quantized(t_timeobject *, t_itm *tb, double value, t_timeobject *q)
 
 void arm_ticks(t_timeobject *x, t_itm *tb, double delay, t_timeobject *q)
 {
-    long grid = q ? (long)std::trunc(time_getticks(q)) : 0;
+    long grid = q ? itm_tolong(std::trunc(time_getticks(q))) : 0;
     itmclock_delay(x->itmclock, tb, x->eventlist, delay, grid);
 }
 
