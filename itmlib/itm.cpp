@@ -523,15 +523,30 @@ KIV_EXPORT t_itm *itm_getnamed(symbol *name, void *scheduler, symbol *clocksourc
 
 KIV_EXPORT t_itm *itm_getfromarg(object *x, symbol *name)
 {
-    // The default clock source a patcher may name for its time bases.
+    // A patcher in a plug-in context gives its objects the time bases of
+    // their own scheduler; every other object shares the global scheduler's.
+    // The patcher may also name a default clock source for its time bases.
+    void *scheduler = nullptr;
     symbol *defaultsource = nullptr;
     object *patcher = nullptr;
-    if (x && object_obex_lookup(x, sym("#P"), &patcher) == 0 && patcher)
+    if (x && object_obex_lookup(x, sym("#P"), &patcher) == 0 && patcher) {
+        object *plug = nullptr;
+        if (object_obex_lookup(patcher, sym("##pluginterface##"), &plug) == 0 && plug) {
+            long count = 0;
+            atom *value = nullptr;
+            if (object_attr_getvalueof(plug, sym("plugcontext"), &count, &value) == 0 &&
+                count > 0 && atom_getlong(value) == 1)
+                scheduler = scheduler_fromobject(x);
+            sysmem_freeptr(value);
+        }
         object_obex_lookupsym(patcher, sym("##defaultclocksourcename##"), &defaultsource);
-    t_itm *tb = itm_getnamed(name, nullptr, defaultsource, 1);
+    }
+    if (scheduler == scheduler_getglobal())
+        scheduler = nullptr;
+    t_itm *tb = itm_getnamed(name, scheduler, defaultsource, 1);
     if (tb && defaultsource && defaultsource->name[0] && tb->name == sym("internal") &&
         tb->sourcename != defaultsource)
-        tb = itm_getnamed(defaultsource, nullptr, defaultsource, 1);
+        tb = itm_getnamed(defaultsource, scheduler, defaultsource, 1);
     return tb;
 }
 
@@ -1242,6 +1257,11 @@ void settimesignature_at(t_itm *tb, long numerator, long denominator, double tic
 void *itm_notify(t_itm *tb, symbol *, symbol *msg, void *, void *data)
 {
     if (!tb || !msg)
+        return nullptr;
+    // A source may report from any scheduler's thread; only reports on the
+    // time base's own one are taken.
+    t_scheduler *own = tb->scheduler ? (t_scheduler *)tb->scheduler : scheduler_getglobal();
+    if (scheduler_get() != own)
         return nullptr;
     double *d = (double *)data;
     if (msg == sym("updatestate")) {

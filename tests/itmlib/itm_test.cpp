@@ -310,3 +310,44 @@ TEST_F(TimeBase, PauseKeepsThePositionAndResumeRuns)
 }
 
 }  // namespace
+
+namespace {
+
+// The record a plug-in host reads: 16 words at fixed offsets, filled by the
+// function in word 13.
+TEST(TimeBasePlugSync, RecordDescribesTheTransportWhenFilled)
+{
+    t_itm *tb = itm_getglobal();
+    itm_seek(tb, 0, itm_getticks(tb), 1920 + 480 + 120);
+    char *record = (char *)gensym("##plugsync_host##")->thing;
+    ASSERT_NE(record, nullptr);
+    auto word = [record](int offset) { return *(double *)(record + offset); };
+    EXPECT_FLOAT_EQ(*(float *)(record + 48), 1.0f);
+    (*(void (**)(void *))(record + 104))(record);
+    EXPECT_DOUBLE_EQ(word(24), 5.25);
+    EXPECT_DOUBLE_EQ(word(32), 4);
+    EXPECT_DOUBLE_EQ(word(40), 4);
+    EXPECT_FLOAT_EQ(*(float *)(record + 48), 1.0f);
+    EXPECT_DOUBLE_EQ(word(56), 2);
+    EXPECT_DOUBLE_EQ(word(64), 2);
+    EXPECT_DOUBLE_EQ(word(72), 0.25);
+    EXPECT_DOUBLE_EQ(word(80), 22050);
+    EXPECT_DOUBLE_EQ(word(88), 0);
+    EXPECT_DOUBLE_EQ(word(96), 30);
+    EXPECT_EQ(*(t_itm **)(record + 112), tb);
+    EXPECT_DOUBLE_EQ(word(120), 120);
+}
+
+TEST(TimeBaseDump, ListsEventsByOwnerAndTick)
+{
+    t_itm *tb = itm_new(gensym("itm_test_dump"), nullptr, nullptr);
+    itm_reference(tb);
+    kivtest::ConsoleCapture console;
+    itm_dump(tb);
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{"itm_test_dump regular list:",
+                                                         "itm_test_dump permanent list:",
+                                                         "itm_test_dump current eventlist:"}));
+    itm_dereference(tb);
+}
+
+}  // namespace
