@@ -159,13 +159,23 @@ void empty_nolock(t_scheduler *e)
     }
 }
 
-// Every setter ends here.
-void clock_insert2(t_clock *c, double time, double offset)
+// Locks the scheduler's effective list. Chaining may move the clocks while
+// this thread waits, so the choice is checked again once the mutex is held.
+t_scheduler *lock_effective(t_scheduler *s)
 {
-    if (!c)
-        return;
-    t_scheduler *e = effective(c->scheduler);
-    lock(e);
+    for (;;) {
+        t_scheduler *e = effective(s);
+        lock(e);
+        if (effective(s) == e)
+            return e;
+        unlock(e);
+    }
+}
+
+// Puts the clock into e's list (e's mutex held); answers whether the earliest
+// fire time changed.
+bool insert_locked(t_scheduler *e, t_clock *c, double time, double offset)
+{
     if (c->list)
         unset_nolock(c);
     double fire = time + offset;
@@ -181,9 +191,19 @@ void clock_insert2(t_clock *c, double time, double offset)
     c->list = &e->head;
     c->logical = time;
     c->fire = fire;
+    return !had_head || e->head->fire != old_head;
+}
+
+// Every setter ends here.
+void clock_insert2(t_clock *c, double time, double offset)
+{
+    if (!c)
+        return;
+    t_scheduler *e = lock_effective(c->scheduler);
+    bool head_changed = insert_locked(e, c, time, offset);
     // Only the global list is watched by the timer thread, and only a changed
     // earliest time changes its wait.
-    if (e == g_global && (!had_head || e->head->fire != old_head))
+    if (e == g_global && head_changed)
         systimer_wake();
     unlock(e);
 }
@@ -217,8 +237,7 @@ void scheduler_class_free(t_scheduler *s)
 {
     if (scheduler_get() == s)
         scheduler_set(nullptr);
-    t_scheduler *e = effective(s);
-    lock(e);
+    t_scheduler *e = lock_effective(s);
     for (t_clock **link = &e->head; *link;) {
         t_clock *c = *link;
         if (c->scheduler == s) {
@@ -348,8 +367,7 @@ KIV_EXPORT long clock_unset(t_clock *c)
 {
     if (!c)
         return 0;
-    t_scheduler *e = effective(c->scheduler);
-    lock(e);
+    t_scheduler *e = lock_effective(c->scheduler);
     bool was_set = c->list != nullptr;
     if (was_set)
         unset_nolock(c);
@@ -421,8 +439,7 @@ bool clock_isset(t_clock *c)
 {
     if (!c)
         return false;
-    t_scheduler *e = effective(c->scheduler);
-    lock(e);
+    t_scheduler *e = lock_effective(c->scheduler);
     bool set = c->list != nullptr;
     unlock(e);
     return set;
@@ -430,8 +447,7 @@ bool clock_isset(t_clock *c)
 
 double clock_getfiretime(t_clock *c)
 {
-    t_scheduler *e = effective(c->scheduler);
-    lock(e);
+    t_scheduler *e = lock_effective(c->scheduler);
     double t = c->fire;
     unlock(e);
     return t;
@@ -439,8 +455,7 @@ double clock_getfiretime(t_clock *c)
 
 double clock_getlogicaltime(t_clock *c)
 {
-    t_scheduler *e = effective(c->scheduler);
-    lock(e);
+    t_scheduler *e = lock_effective(c->scheduler);
     double t = c->logical;
     unlock(e);
     return t;
@@ -597,8 +612,7 @@ KIV_EXPORT void scheduler_shift(t_scheduler *s, double delta)
 {
     if (!s)
         return;
-    t_scheduler *e = effective(s);
-    lock(e);
+    t_scheduler *e = lock_effective(s);
     s->time.store(s->time.load() + delta);
     if (e == s) {
         for (t_clock *c = s->head; c; c = c->next) {
@@ -614,21 +628,31 @@ KIV_EXPORT void scheduler_chaintoglobal(t_scheduler *s, long flag)
     if (!s || s == g_global)
         return;
     long want = flag ? 1 : 0;
-    if (s->chained.load() == want)
+    // Both lists are locked, the global one first (the one order every path
+    // that takes both uses), so no setter sees a clock between them.
+    lock(g_global);
+    lock(s);
+    if (s->chained.load() == want) {
+        unlock(s);
+        unlock(g_global);
         return;
-    t_scheduler *old = effective(s);
-    lock(old);
+    }
+    t_scheduler *from = want ? s : g_global;
+    t_scheduler *to = want ? g_global : s;
     g_chained_count.fetch_add(want ? 1 : -1);
     s->chained.store(want);
-    // Each of s's clocks moves to the new effective list at its logical time
-    // (its offset is dropped); clock_insert2 takes the new list's mutex.
-    for (t_clock *c = old->head; c;) {
+    // Each of s's clocks moves at its logical time (its offset is dropped).
+    bool head_changed = false;
+    for (t_clock *c = from->head; c;) {
         t_clock *next = c->next;
         if (c->scheduler == s)
-            clock_insert2(c, c->logical, 0.0);
+            head_changed |= insert_locked(to, c, c->logical, 0.0);
         c = next;
     }
-    unlock(old);
+    if (to == g_global && head_changed)
+        systimer_wake();
+    unlock(s);
+    unlock(g_global);
 }
 
 KIV_EXPORT void scheduler_uselogicaltime(t_scheduler *s)
@@ -701,8 +725,7 @@ KIV_EXPORT void scheduler_purgeclocks(t_scheduler *s, object *owner)
 {
     if (!s || !owner)
         return;
-    t_scheduler *e = effective(s);
-    lock(e);
+    t_scheduler *e = lock_effective(s);
     for (t_clock **link = &e->head; *link;) {
         t_clock *c = *link;
         if (c->retained_owner == owner && c->scheduler == s) {
