@@ -137,7 +137,8 @@ t_multiedge *find_edge(t_multinode *source, long outlet, t_multinode *destinatio
 
 // Numbers nodes as they are met walking upstream; a feeder met with a lower
 // number than the node it feeds is moved behind it. Reversed at the end, the
-// list puts every node after every node that feeds it.
+// list puts every node after every node that feeds it. The walks keep their
+// own stacks, so long chains cannot exhaust the thread's stack.
 struct Chain {
     std::unordered_map<t_multinode *, long> number;
     std::vector<t_multinode *> order;  // by number; moved nodes leave a null behind
@@ -154,39 +155,61 @@ struct Chain {
         order.push_back(n);
     }
 
-    void take_out(t_multinode *n) { order[position[n]] = nullptr; }
-
-    // Moves s behind the node being visited, then its feeders likewise.
-    // `path` holds the nodes being shifted, so a feeder loop among them is a
-    // cycle too.
-    bool shift(t_multinode *s, t_multinode *visiting, std::unordered_set<t_multinode *> &path)
+    void move_last(t_multinode *n)
     {
-        take_out(s);
-        append(s);
+        order[position[n]] = nullptr;
+        append(n);
+    }
+
+    // Moves s behind the node being visited, then, depth first, every feeder
+    // of a moved node that now has a lower number than it. A feeder that is
+    // the visited node, or a node being moved, closes a cycle.
+    bool shift(t_multinode *s, t_multinode *visiting)
+    {
+        struct Frame {
+            t_multinode *node;
+            long mine;
+            long input, edge;
+        };
+        std::unordered_set<t_multinode *> path;
+        std::vector<Frame> stack;
+        move_last(s);
         path.insert(s);
-        long mine = number[s];
-        for (long i = 0; i < s->numinputs; i++) {
-            t_linklist *l = s->inputs[i];
-            for (long j = 0, n = linklist_getsize(l); j < n; j++) {
-                t_multinode *t = ((t_multiedge *)linklist_getindex(l, j))->source;
-                if (t == visiting || path.count(t)) {
-                    cycle = t;
-                    return false;
-                }
-                auto it = number.find(t);
-                if (it != number.end() && it->second < mine && !shift(t, visiting, path))
-                    return false;
+        stack.push_back({s, number[s], 0, 0});
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            if (f.input >= f.node->numinputs) {
+                path.erase(f.node);
+                stack.pop_back();
+                continue;
+            }
+            t_linklist *l = f.node->inputs[f.input];
+            if (f.edge >= linklist_getsize(l)) {
+                f.input++;
+                f.edge = 0;
+                continue;
+            }
+            t_multinode *t = ((t_multiedge *)linklist_getindex(l, f.edge++))->source;
+            if (t == visiting || path.count(t)) {
+                cycle = t;
+                return false;
+            }
+            auto it = number.find(t);
+            if (it != number.end() && it->second < f.mine) {
+                move_last(t);
+                path.insert(t);
+                stack.push_back({t, number[t], 0, 0});  // f is not used past here
             }
         }
-        path.erase(s);
         return true;
     }
 
-    bool visit(t_multinode *node)
+    // Numbers the node and its feeders; the feeders met for the first time
+    // are answered, to be visited in turn.
+    bool expand(t_multinode *node, std::vector<t_multinode *> &fresh)
     {
         if (!number.count(node))
             append(node);
-        std::vector<t_multinode *> fresh;
         for (long i = 0; i < node->numinputs; i++) {
             t_linklist *l = node->inputs[i];
             for (long j = 0, n = linklist_getsize(l); j < n; j++) {
@@ -199,16 +222,34 @@ struct Chain {
                 if (it == number.end()) {
                     append(s);
                     fresh.push_back(s);
-                } else if (it->second < number[node]) {
-                    std::unordered_set<t_multinode *> path;
-                    if (!shift(s, node, path))
-                        return false;
+                } else if (it->second < number[node] && !shift(s, node)) {
+                    return false;
                 }
             }
         }
-        for (t_multinode *s : fresh)
-            if (!visit(s))
+        return true;
+    }
+
+    bool visit(t_multinode *root)
+    {
+        struct Frame {
+            std::vector<t_multinode *> fresh;
+            size_t next;
+        };
+        std::vector<Frame> stack(1);
+        if (!expand(root, stack.back().fresh))
+            return false;
+        while (!stack.empty()) {
+            size_t top = stack.size() - 1;
+            if (stack[top].next >= stack[top].fresh.size()) {
+                stack.pop_back();
+                continue;
+            }
+            t_multinode *n = stack[top].fresh[stack[top].next++];
+            stack.emplace_back();
+            if (!expand(n, stack.back().fresh))
                 return false;
+        }
         return true;
     }
 
@@ -226,12 +267,13 @@ struct Chain {
 
 // ---- traversal -----------------------------------------------------------------
 
+// Depth first along output (or input) lists in list order, each item passed
+// to the function before the walk goes on from it.
 struct Walk {
     long flags;
     multinode_iter_fn fn;
     void *data;
-    std::unordered_set<void *> seen;       // with MULTINODE_ITER_ONCE
-    std::unordered_set<t_multinode *> path; // guards against loops made without the cycle test
+    std::unordered_set<void *> seen;        // with MULTINODE_ITER_ONCE
     long stopped = 0;
 
     void *item_for(t_multinode *node, t_multiedge *edge)
@@ -258,28 +300,42 @@ struct Walk {
         return true;
     }
 
-    bool walk(t_multinode *node)
+    void walk(t_multinode *start)
     {
+        struct Frame {
+            t_multinode *node;
+            long list, edge;
+        };
         bool up = flags & MULTINODE_ITER_INPUTS;
-        long count = up ? node->numinputs : node->numoutputs;
-        t_linklist **lists = up ? node->inputs : node->outputs;
-        path.insert(node);
-        for (long i = 0; i < count; i++) {
-            for (long j = 0, n = linklist_getsize(lists[i]); j < n; j++) {
-                t_multiedge *e = (t_multiedge *)linklist_getindex(lists[i], j);
-                t_multinode *next = up ? e->source : e->destination;
-                bool once_seen = (flags & MULTINODE_ITER_ONCE) &&
-                                 seen.count(item_for(next, e)) != 0;
-                if (!once_seen && !call(item_for(next, e)))
-                    return false;
-                if (once_seen || (flags & MULTINODE_ITER_NEIGHBOURS) || path.count(next))
-                    continue;
-                if (!walk(next))
-                    return false;
+        // The nodes on the current path: a loop made without the cycle test
+        // is not followed round again.
+        std::unordered_set<t_multinode *> path{start};
+        std::vector<Frame> stack{{start, 0, 0}};
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            long count = up ? f.node->numinputs : f.node->numoutputs;
+            if (f.list >= count) {
+                path.erase(f.node);
+                stack.pop_back();
+                continue;
             }
+            t_linklist *l = (up ? f.node->inputs : f.node->outputs)[f.list];
+            if (f.edge >= linklist_getsize(l)) {
+                f.list++;
+                f.edge = 0;
+                continue;
+            }
+            t_multiedge *e = (t_multiedge *)linklist_getindex(l, f.edge++);
+            t_multinode *next = up ? e->source : e->destination;
+            void *item = item_for(next, e);
+            bool once_seen = (flags & MULTINODE_ITER_ONCE) && seen.count(item) != 0;
+            if (!once_seen && !call(item))
+                return;
+            if (once_seen || (flags & MULTINODE_ITER_NEIGHBOURS) || path.count(next))
+                continue;
+            path.insert(next);
+            stack.push_back({next, 0, 0});  // f is not used past here
         }
-        path.erase(node);
-        return true;
     }
 };
 
@@ -557,7 +613,7 @@ KIV_EXPORT long multinode_iterfun(t_multinode *node, long flags, method function
 {
     if (!node || !function)
         return 0;
-    Walk w{flags, as_fn<multinode_iter_fn>(function), data, {}, {}, 0};
+    Walk w{flags, as_fn<multinode_iter_fn>(function), data, {}, 0};
     if ((flags & MULTINODE_ITER_SELF) && !(flags & MULTINODE_ITER_EDGES) &&
         !w.call((flags & MULTINODE_ITER_OWNERS) ? node->owner : (void *)node))
         return w.stopped;

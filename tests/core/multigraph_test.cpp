@@ -305,6 +305,49 @@ TEST(MultigraphParallel, DiamondRunsItsJoinExactlyOnce)
     object_free(g);
 }
 
+long count_visit(void *, void *data)
+{
+    ++*(long *)data;
+    return 0;
+}
+
+void count_node(t_sysparallel_worker *, t_multinode *, void *data)
+{
+    ((std::atomic<long> *)data)->fetch_add(1);
+}
+
+TEST(MultigraphLong, LongChainsAreOrderedAndWalkedWithoutDeepRecursion)
+{
+    constexpr long kNodes = 20000;
+    t_multigraph *g = multigraph_new(nullptr, 0);
+    std::vector<t_multinode *> nodes;
+    for (long i = 0; i < kNodes; i++) {
+        nodes.push_back(multinode_new(1, 1, nullptr, MULTIGRAPH_OWNER_KEEP));
+        multigraph_add(g, nodes.back());
+        if (i > 0) {
+            ASSERT_EQ(multigraph_connect(g, nodes[i - 1], 0, nodes[i], 0, nullptr, 1), 0);
+        }
+    }
+    EXPECT_EQ(multigraph_connect(g, nodes.back(), 0, nodes.front(), 0, nullptr, 1), -1);
+    long visited = 0;
+    multinode_iterfun(nodes.front(), MULTINODE_ITER_ONCE, (method)(void (*)(void))count_visit,
+                      &visited);
+    EXPECT_EQ(visited, kNodes - 1);
+    t_linklist *chain = multigraph_dependency_chain(g, nullptr);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(items(chain), nodes);
+    linklist_free(chain);
+    t_multigraph_scheduler *s = multigraph_scheduler_new(g);
+    std::atomic<long> runs{0};
+    t_multigraph_parallel_iterator *it =
+        multigraph_parallel_iterator_new(s, &runs, (method)(void (*)(void))count_node, 2, 0);
+    ASSERT_EQ(multigraph_parallel_iterator_execute(it), 0);
+    EXPECT_EQ(runs.load(), kNodes);
+    multigraph_parallel_iterator_free(it);
+    object_free(s);
+    object_free(g);
+}
+
 TEST(MultigraphParallel, EmptyGraphDoesNothing)
 {
     t_multigraph *g = multigraph_new(nullptr, 0);
