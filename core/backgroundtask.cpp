@@ -162,6 +162,31 @@ void *background_thread(void *)
 
 bool in_list(t_linklist *list, t_backgroundtask *r) { return linklist_objptr2index(list, r) >= 0; }
 
+// Whether the request is still waiting (when asked) or running; one look
+// under the mutex.
+bool request_present(t_backgroundtask *r, bool pending_too)
+{
+    systhread_mutex_lock(g_bg.mutex);
+    bool present = (pending_too && in_list(g_bg.pending, r)) || in_list(g_bg.running, r);
+    systhread_mutex_unlock(g_bg.mutex);
+    return present;
+}
+
+// Sleeps in 5 ms steps, never holding the mutex, until the test passes.
+template <typename Done> void poll_until(Done done)
+{
+    while (!done())
+        systhread_sleep(kPollMs);
+}
+
+// Frees a request that never ran, with its method-call record.
+void request_discard(t_backgroundtask *r)
+{
+    if (is_method_call(r))
+        method_call_free((method_call *)r->data);
+    sysmem_freeptr(r);
+}
+
 bool copy_atoms(long count, const atom *src, atom **out)
 {
     *out = nullptr;
@@ -270,14 +295,8 @@ KIV_EXPORT long backgroundtask_join(t_backgroundtask *request)
 {
     if (!request || !initialised())
         return 0;
-    for (;;) {
-        systhread_mutex_lock(g_bg.mutex);
-        bool present = in_list(g_bg.pending, request) || in_list(g_bg.running, request);
-        systhread_mutex_unlock(g_bg.mutex);
-        if (!present)
-            return 0;
-        systhread_sleep(kPollMs);
-    }
+    poll_until([request] { return !request_present(request, true); });
+    return 0;
 }
 
 KIV_EXPORT long backgroundtask_cancel(t_backgroundtask *request)
@@ -292,27 +311,18 @@ KIV_EXPORT long backgroundtask_cancel(t_backgroundtask *request)
     }
     systhread_mutex_unlock(g_bg.mutex);
     if (pending) {
-        if (is_method_call(request))
-            method_call_free((method_call *)request->data);
-        sysmem_freeptr(request);
+        request_discard(request);
         return 0;
     }
-    for (;;) {
-        systhread_mutex_lock(g_bg.mutex);
-        bool running = in_list(g_bg.running, request);
-        systhread_mutex_unlock(g_bg.mutex);
-        if (!running)
-            return 1;
-        systhread_sleep(kPollMs);
-    }
+    poll_until([request] { return !request_present(request, false); });
+    return 1;
 }
 
 KIV_EXPORT long backgroundtask_join_object(object *x)
 {
     if (!x || !initialised())
         return 0;
-    while (object_busy(x, true))
-        systhread_sleep(kPollMs);
+    poll_until([x] { return !object_busy(x, true); });
     return 0;
 }
 
@@ -330,12 +340,8 @@ KIV_EXPORT long backgroundtask_purge_object(object *x)
         g_bg.pending_count--;
     }
     systhread_mutex_unlock(g_bg.mutex);
-    for (t_backgroundtask *r : cancelled) {
-        if (is_method_call(r))
-            method_call_free((method_call *)r->data);
-        sysmem_freeptr(r);
-    }
-    while (object_busy(x, false))
-        systhread_sleep(kPollMs);
+    for (t_backgroundtask *r : cancelled)
+        request_discard(r);
+    poll_until([x] { return !object_busy(x, false); });
     return 0;
 }

@@ -73,6 +73,17 @@ void gated_task(Gate *g, void *, t_backgroundtask *)
     g->cv.wait(lock, [g] { return g->open; });
 }
 
+// Holds all four background threads in gated tasks until the gate opens.
+std::vector<t_backgroundtask *> occupy_all_threads(Gate &gate)
+{
+    std::vector<t_backgroundtask *> blockers(4);
+    for (t_backgroundtask *&r : blockers)
+        EXPECT_EQ(backgroundtask_execute(&gate, nullptr, as_method(gated_task), nullptr, &r, 0), 0);
+    std::unique_lock<std::mutex> lock(gate.m);
+    gate.cv.wait(lock, [&] { return gate.entered == 4; });
+    return blockers;
+}
+
 void open_gate(Gate &g)
 {
     {
@@ -85,13 +96,7 @@ void open_gate(Gate &g)
 TEST(Backgroundtask, CancelledWaitingRequestNeverRuns)
 {
     Gate gate;
-    std::vector<t_backgroundtask *> blockers(4);
-    for (t_backgroundtask *&r : blockers)
-        ASSERT_EQ(backgroundtask_execute(&gate, nullptr, as_method(gated_task), nullptr, &r, 0), 0);
-    {
-        std::unique_lock<std::mutex> lock(gate.m);
-        gate.cv.wait(lock, [&] { return gate.entered == 4; });
-    }
+    std::vector<t_backgroundtask *> blockers = occupy_all_threads(gate);
     Counter c;
     t_backgroundtask *waiting = nullptr;
     ASSERT_EQ(backgroundtask_execute(&c, nullptr, as_method(count_task),
@@ -186,13 +191,7 @@ TEST(Backgroundtask, JoiningAnObjectWaitsForItsMethodCallsAndCompletions)
 TEST(Backgroundtask, PurgingAnObjectDropsItsWaitingRequests)
 {
     Gate gate;
-    std::vector<t_backgroundtask *> blockers(4);
-    for (t_backgroundtask *&r : blockers)
-        ASSERT_EQ(backgroundtask_execute(&gate, nullptr, as_method(gated_task), nullptr, &r, 0), 0);
-    {
-        std::unique_lock<std::mutex> lock(gate.m);
-        gate.cv.wait(lock, [&] { return gate.entered == 4; });
-    }
+    std::vector<t_backgroundtask *> blockers = occupy_all_threads(gate);
     std::atomic<long> count{0};
     worker_object *target = (worker_object *)object_alloc(worker_class());
     target->count = &count;
