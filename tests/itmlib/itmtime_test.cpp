@@ -94,6 +94,20 @@ protected:
         return t;
     }
 
+    // A value with clocks that call time_tick, set to a number and a unit.
+    t_timeobject *clocked_value(long number, const char *unit)
+    {
+        t_timeobject *t =
+            time_new((object *)o, gensym(("c" + std::to_string(values.size())).c_str()),
+                     as_method(owner_tick), TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
+        values.push_back(t);
+        atom a[2];
+        atom_setlong(a, number);
+        atom_setsym(a + 1, gensym(unit));
+        time_setvalue(t, gensym("list"), 2, a);
+        return t;
+    }
+
     double now()
     {
         double t = 0;
@@ -225,13 +239,7 @@ TEST_F(TimeValues, PausedTimeBaseHoldsItsEvents)
 
 TEST_F(TimeValues, RateLimitedScheduleRunsOncePerValue)
 {
-    t_timeobject *t = time_new((object *)o, gensym("limit"), as_method(owner_tick),
-                               TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
-    values.push_back(t);
-    atom a[2];
-    atom_setlong(a, 100);
-    atom_setsym(a + 1, gensym("ms"));
-    time_setvalue(t, gensym("list"), 2, a);
+    t_timeobject *t = clocked_value(100, "ms");
     for (double at = 1000; at <= 2000; at += 10) {
         scheduler_run(sched, at);
         time_schedule_limit(t, nullptr);
@@ -243,13 +251,7 @@ TEST_F(TimeValues, RateLimitedScheduleRunsOncePerValue)
 
 TEST_F(TimeValues, FixedValueSchedulesOnTheSchedulerAndStops)
 {
-    t_timeobject *t = time_new((object *)o, gensym("fixed"), as_method(owner_tick),
-                               TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
-    values.push_back(t);
-    atom a[2];
-    atom_setlong(a, 2);
-    atom_setsym(a + 1, gensym("hz"));
-    time_setvalue(t, gensym("list"), 2, a);
+    t_timeobject *t = clocked_value(2, "hz");
     time_schedule(t, nullptr);
     run_to(1600);
     EXPECT_EQ(fired, (std::vector<double>{1500}));
