@@ -184,11 +184,9 @@ t_linklist *event_list_new()
     return l;
 }
 
-long compare_ticks(void *a, void *b)
-{
-    double ta = ((itm_event *)a)->tick, tb = ((itm_event *)b)->tick;
-    return ta < tb ? -1 : (ta > tb ? 1 : 0);
-}
+// Whether a comes before b: earlier ticks first, equal ticks in the order
+// they were set.
+long compare_ticks(void *a, void *b) { return ((itm_event *)a)->tick < ((itm_event *)b)->tick; }
 
 // The delay in scheduler ms until the position reaches the tick: from the
 // anchor for the internal source, from now for an outside one.

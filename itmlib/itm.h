@@ -121,5 +121,5 @@ void itm_armpermanent(t_itm *tb);
 // The permanent list of that name (null or empty: the default one), made on
 // demand when create is set.
 t_linklist *itm_eventlist(t_itm *tb, symbol *name, bool create);
-// Orders events by tick, for linklist_insert_sorted.
+// Whether event a comes before event b, for linklist_insert_sorted.
 long itm_event_compare(void *a, void *b);

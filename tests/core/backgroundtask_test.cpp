@@ -6,6 +6,7 @@
 #include "kiv/atom.h"
 #include "kiv/backgroundtask.h"
 #include "kiv/class.h"
+#include "kiv/legacy.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -205,6 +206,18 @@ TEST(Backgroundtask, PurgingAnObjectDropsItsWaitingRequests)
         backgroundtask_join(r);
     EXPECT_EQ(count.load(), 0);
     object_free(target);
+}
+
+TEST(BackgroundtaskQuit, RequestsAfterQuitAreRefused)
+{
+    Counter c;
+    t_backgroundtask *r = nullptr;
+    ASSERT_EQ(backgroundtask_execute(&c, nullptr, as_method(count_task), nullptr, &r, 0), 0);
+    backgroundtask_join(r);
+    quittask_exec();
+    EXPECT_EQ(backgroundtask_execute(&c, nullptr, as_method(count_task), nullptr, &r, 0), -1);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(c.tasks.load(), 1);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ void owner_tick(owner *x, long)
 void owner_event(owner *x)
 {
     x->positions->push_back(itm_getticks(x->tb));
+    owner_tick(x, 0);
 }
 
 // A scheduler with logical time only, at 1000 ms, and a running time base on it.
@@ -222,6 +223,25 @@ TEST_F(TimeValues, TimeBaseClocksFireAtTheirTicksAndMoveWithASeek)
     time_free(zero);
     itmclock_free(plain);
     itmclock_free(grid);
+}
+
+TEST_F(TimeValues, RegularEventsFireUpToThreeTicksEarly)
+{
+    itm_resume(tb);
+    itm_seek(tb, 0, 0, 100);
+    std::vector<t_itmclock *> clocks;
+    for (double tick : {110.0, 112.0, 114.0}) {
+        clocks.push_back(itmclock_new(o, nullptr, as_method(owner_event), nullptr, 0));
+        itmclock_set(clocks.back(), tb, nullptr, tick);
+    }
+    run_to(now() + 30);
+    EXPECT_EQ(positions, (std::vector<double>{110, 112, 114}));
+    // 112 rode along with 110; 114, more than 3 ticks on, had its own turn.
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_DOUBLE_EQ(fired[0], fired[1]);
+    EXPECT_GT(fired[2], fired[1]);
+    for (t_itmclock *c : clocks)
+        itmclock_free(c);
 }
 
 TEST_F(TimeValues, PausedTimeBaseHoldsItsEvents)
