@@ -208,6 +208,30 @@ void clock_insert2(t_clock *c, double time, double offset)
     unlock(e);
 }
 
+// The head clock when it is due at now (its mutex held), out of the list,
+// with the scheduler showing its logical time when it is less than the slop
+// late and now otherwise; a null clock when nothing is due.
+struct Due {
+    t_clock *clock;
+    void *argument;
+    method task;
+};
+
+Due take_due_locked(t_scheduler *s, double now, double slop, bool audio)
+{
+    t_clock *c = s->head;
+    if (!c || now < c->fire)
+        return {nullptr, nullptr, nullptr};
+    double shown = (now - c->fire < slop) ? c->logical : now;
+    s->time.store(shown);
+    if (audio)
+        s->audio_time.store(shown);
+    s->head = c->next;
+    c->next = nullptr;
+    c->list = nullptr;
+    return {c, c->argument, c->task};
+}
+
 void clock_execute(t_clock *c, void *argument, method task)
 {
     if (c->lowpriority) {
@@ -688,23 +712,14 @@ KIV_EXPORT t_scheduler *scheduler_run_flags(t_scheduler *s, long flags, double t
     if (!nolock)
         lock(s);
     for (long i = 0; i < throttle; ++i) {
-        t_clock *c = s->head;
         // Due on its fire time and judged late against t, as the global poll
         // does.
-        if (!c || t < c->fire)
+        Due due = take_due_locked(s, t, slop, audio);
+        if (!due.clock)
             break;
-        double shown = (t - c->fire < slop) ? c->logical : t;
-        s->time.store(shown);
-        if (audio)
-            s->audio_time.store(shown);
-        s->head = c->next;
-        c->next = nullptr;
-        c->list = nullptr;
-        void *argument = c->argument;
-        method task = c->task;
         if (!nolock)
             unlock(s);
-        clock_execute(c, argument, task);
+        clock_execute(due.clock, due.argument, due.task);
         if (!nolock)
             lock(s);
     }
@@ -786,22 +801,11 @@ long sched_takepoll_count(long flag, double *now_ptr)
         if (audio)
             g->audio_time.store(now);
         lock(g);
-        t_clock *c = g->head;
-        if (!c || now < c->fire) {
-            unlock(g);
-            break;
-        }
-        double shown = (now - c->fire < slop) ? c->logical : now;
-        g->time.store(shown);
-        if (audio)
-            g->audio_time.store(shown);
-        g->head = c->next;
-        c->next = nullptr;
-        c->list = nullptr;
-        void *argument = c->argument;
-        method task = c->task;
+        Due due = take_due_locked(g, now, slop, audio);
         unlock(g);
-        clock_execute(c, argument, task);
+        if (!due.clock)
+            break;
+        clock_execute(due.clock, due.argument, due.task);
         ++ran;
     }
     g->time.store(now);

@@ -363,48 +363,46 @@ KIV_EXPORT void sysqelem_setthrottle(long n, long *old)
 
 // ---- Purging a released owner's work ----
 
-void sched_purgeqelems(object *owner)
+namespace {
+
+// Takes every element whose purge owner is the owner out of one queue (its
+// lock held); the deferred calls among them are collected for freeing.
+template <typename Element>
+void purge_list_locked(Element **head, Element ***tail, object *owner,
+                       std::vector<DeferredCall *> &dropped)
 {
-    if (!owner)
-        return;
-    // Deferred calls are freed after the locks are released: freeing one
-    // frees its element, which takes the lock again. Until then the dropped
-    // calls wait in a vector.
-    std::vector<DeferredCall *> dropped;
-    queue_lock();
-    qelem **link = &g_queue_head;
+    Element **link = head;
     while (*link) {
-        qelem *q = *link;
+        Element *q = *link;
         if (q->purge_owner != owner) {
             link = &q->next;
             continue;
         }
         *link = q->next;
-        if (g_queue_tail == &q->next)
-            g_queue_tail = link;
+        if (*tail == &q->next)
+            *tail = link;
         q->queued = 0;
         q->next = nullptr;
         if (q->task == as_method(defer_exec))
             dropped.push_back((DeferredCall *)q->argument);
     }
+}
+
+}  // namespace
+
+void sched_purgeqelems(object *owner)
+{
+    if (!owner)
+        return;
+    // Deferred calls are freed after the locks are released: freeing one
+    // frees its element, which takes the lock again.
+    std::vector<DeferredCall *> dropped;
+    queue_lock();
+    purge_list_locked(&g_queue_head, &g_queue_tail, owner, dropped);
     queue_unlock();
     if (g_sys_region) {
         critical_enter(g_sys_region);
-        sysqelem **slink = &g_sys_head;
-        while (*slink) {
-            sysqelem *q = *slink;
-            if (q->purge_owner != owner) {
-                slink = &q->next;
-                continue;
-            }
-            *slink = q->next;
-            if (g_sys_tail == &q->next)
-                g_sys_tail = slink;
-            q->queued = 0;
-            q->next = nullptr;
-            if (q->task == as_method(defer_exec))
-                dropped.push_back((DeferredCall *)q->argument);
-        }
+        purge_list_locked(&g_sys_head, &g_sys_tail, owner, dropped);
         critical_exit(g_sys_region);
     }
     for (DeferredCall *call : dropped)
