@@ -97,6 +97,8 @@ struct _multigraph_parallel_iterator {
 KIV_EXPORT void multigraph_init(void);
 
 KIV_EXPORT t_multinode *multinode_new(long inputs, long outputs, void *owner, long flags);
+/* Growing keeps the lists and adds empty ones; shrinking frees the last lists
+   (disconnect their edges first). Always answers -1, as callers expect. */
 KIV_EXPORT long multinode_resizeio(t_multinode *node, long inputs, long outputs);
 KIV_EXPORT t_multiedge *multiedge_new(t_multinode *source, long outlet, t_multinode *destination,
                                       long inlet, void *owner, long flags);
