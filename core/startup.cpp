@@ -5,8 +5,10 @@
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
 #include "kiv/charset.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/itm.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/startup.h"
@@ -45,6 +47,8 @@ KIV_EXPORT long kiv_startup(void)
     obex_init();
     charset_init();
     legacy_newobject();  // the creation receiver bound to "#N"
+    sched_init();
+    itm_initclass();  // the time base, on the scheduler
     post_init();
     onecopy_init();
     globalsymbol_initclass();
@@ -52,6 +56,7 @@ KIV_EXPORT long kiv_startup(void)
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
     cpost("code: %s, name %s\n", "en", "English");
+    sched_start();  // the timer thread
     return 0;
 }
 
@@ -59,6 +64,7 @@ KIV_EXPORT void kiv_shutdown(void)
 {
     if (!g_kernel_started)
         return;
+    sched_close();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;
