@@ -7,6 +7,8 @@
 #include "kiv/defer.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
@@ -42,6 +44,10 @@ KIV_EXPORT long kiv_startup(void)
     defer_init();
     obex_init();
     legacy_newobject();  // the creation receiver bound to "#N"
+    fileformat_init();
+    path_init();
+    path_buildcache();
+    path_loadfilepaths();
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
