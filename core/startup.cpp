@@ -5,6 +5,7 @@
 #include "core/legacy.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/fileops.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
@@ -60,6 +61,7 @@ KIV_EXPORT void kiv_shutdown(void)
 {
     if (!g_kernel_started)
         return;
+    path_deletetempfiles();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;
