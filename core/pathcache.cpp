@@ -446,6 +446,9 @@ long add_user_file(symbol *name, bool remember)
     }
     if (pathcache_fast_hasfolder(s_pathcache_fast, folder))
         return 0;
+    struct stat st;
+    if (lstat((fs::path(path_native(folder)) / file).c_str(), &st) != 0)
+        return -1;
     for (t_pathcache_file *single : s_pathcache_fast->singles)
         if (single->path == folder && single->name == file)
             return 0;
