@@ -12,6 +12,7 @@
 #include "core/pathname.h"
 #include "core/projects.h"
 #include "kiv/console.h"
+#include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathname.h"
@@ -187,25 +188,6 @@ KIV_EXPORT long path_fileisresource(const char *, short) { return 0; }
 
 KIV_EXPORT long path_collpathnamefrompath(short, short *, char *) { return -1; }
 
-KIV_EXPORT long path_resolvelink(char *name, short path, short *outpath)
-{
-    std::string folder = path_native(path);
-    if (!name || folder.empty())
-        return -1;
-    std::string target = path_canonical((fs::path(folder) / name).string());
-    struct stat st;
-    if (stat(target.c_str(), &st) != 0)
-        return -1;
-    fs::path t(target);
-    short id = path_register_native(t.parent_path().string());
-    if (!id)
-        return -1;
-    strncpy_zero(name, t.filename().c_str(), KIV_PATH_MAX);
-    if (outpath)
-        *outpath = id;
-    return 0;
-}
-
 // ---- one folder, one list ------------------------------------------------------------
 
 KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourcc *type, const t_fourcc *types,
@@ -226,7 +208,7 @@ KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourc
     }
     short where = folder;
     if (info.flags & PATH_FILEINFO_ALIAS) {
-        if (!resolve || path_resolvelink(actual, folder, &where) != 0
+        if (!resolve || path_resolvefile(actual, folder, &where) != 0
             || path_extendedfileinfo(actual, where, &info, types, count, 0) != 0)
             return -1;
     }
@@ -268,7 +250,7 @@ KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, con
         return -1;
     short folder;
     char file[KIV_PATH_MAX];
-    if (path_splitfullname(name, &folder, file) != 0)
+    if (path_frompotentialpathname(name, &folder, file) != 0)
         return -1;
     t_path_fileinfo info;
     if (!*file) {
@@ -284,7 +266,7 @@ KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, con
     if (path_extendedfileinfo(file, folder, &info, types, count, 0) != 0)
         return -1;
     if ((info.flags & PATH_FILEINFO_ALIAS)
-        && (path_resolvelink(file, folder, &folder) != 0
+        && (path_resolvefile(file, folder, &folder) != 0
             || path_extendedfileinfo(file, folder, &info, types, count, 0) != 0))
         return -1;
     if (!typelist_included(info.type, types, count))
@@ -460,7 +442,7 @@ KIV_EXPORT long path_absolutepath(symbol **out, symbol *name, const t_fourcc *ty
         *out = gensym(full);
         return 0;
     }
-    if (path_splitfullname(name->name, &path, file) != 0)
+    if (path_frompotentialpathname(name->name, &path, file) != 0)
         return 1;
     if (path_fullnameof(path, file, full) != 0)
         return -1;

@@ -14,6 +14,7 @@
 #include "core/pathname.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
+#include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathname.h"
 #include "kiv/strings.h"
@@ -439,7 +440,7 @@ long add_user_file(symbol *name, bool remember)
         return -1;
     short folder;
     char file[KIV_PATH_MAX];
-    if (path_splitfullname(name->name, &folder, file) != 0 || !*file) {
+    if (path_frompotentialpathname(name->name, &folder, file) != 0 || !*file) {
         if (remember)
             path_removefilefromsearchpath(name);
         return -1;
@@ -753,7 +754,7 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
     DiskInfo info = disk_info(file_native(found));
     if (info.islink) {
         short target = 0;
-        if (path_resolvelink(name, folder, &target) == 0)
+        if (path_resolvefile(name, folder, &target) == 0)
             folder = target;
     }
     if (path)
@@ -908,7 +909,7 @@ KIV_EXPORT long path_removefilefromsearchpath(symbol *name)
         return -1;
     short folder;
     char file[KIV_PATH_MAX];
-    if (path_splitfullname(name->name, &folder, file) == 0 && *file) {
+    if (path_frompotentialpathname(name->name, &folder, file) == 0 && *file) {
         std::string lower = lowered(file);
         pathcache_fast_removefile(s_pathcache_fast, lower.c_str(), folder);
     }

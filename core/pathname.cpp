@@ -568,29 +568,3 @@ KIV_EXPORT long path_fullnameof(short pathid, const char *filename, char *out)
     fit(full, out);
     return 0;
 }
-
-KIV_EXPORT long path_splitfullname(const char *name, short *pathid, char *filename)
-{
-    std::string native;
-    if (!pathname_tonative(name, native))
-        return -1;
-    // Only the folder is resolved: a symbolic link named as the file stays
-    // the file the caller named.
-    struct stat st;
-    std::filesystem::path p(native);
-    std::string folder, file;
-    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !path_ispackagename(p.filename().string())) {
-        folder = path_canonical(native);
-    } else {
-        folder = path_canonical(p.parent_path().string());
-        file = p.filename().string();
-    }
-    short id = path_register_native(folder);
-    if (!id)
-        return -1;
-    if (pathid)
-        *pathid = id;
-    if (filename)
-        fit(file, filename);
-    return 0;
-}

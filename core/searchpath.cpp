@@ -9,6 +9,7 @@
 #include "core/pathname.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
+#include "kiv/fileops.h"
 #include "kiv/mess.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathname.h"
@@ -315,7 +316,7 @@ KIV_EXPORT void path_pathtest(symbol *name)
 {
     short id;
     char file[KIV_PATH_MAX], full[KIV_PATH_MAX];
-    long result = name && path_splitfullname(name->name, &id, file) == 0 ? 0 : -1;
+    long result = name && path_frompotentialpathname(name->name, &id, file) == 0 ? 0 : -1;
     post("result is %d", (int)result);
     if (result == 0 && path_fullnameof(id, file, full) == 0)
         post("filename is %s and vol is %d", full, 0);

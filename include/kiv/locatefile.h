@@ -62,9 +62,6 @@ KIV_EXPORT long getfiletype(const char *name, short path, t_fourcc *type);
 KIV_EXPORT long path_fileisresource(const char *name, short path);
 KIV_EXPORT long path_collpathnamefrompath(short path, short *volume, char *name);
 
-/* An alias (a symbolic link) resolved: the target's folder and name; 0 or -1. */
-KIV_EXPORT long path_resolvelink(char *name, short path, short *outpath);
-
 /* The "useslowbutcompletesearching" switch and the collectives' exclusive mode. */
 KIV_EXPORT void locatefile_setslowsearching(long on);
 KIV_EXPORT long locatefile_getslowsearching(void);

@@ -38,12 +38,10 @@ KIV_EXPORT void add_percent_escapes(const char *text, char *result);
 KIV_EXPORT void locatefile_conformname(char *name);
 KIV_EXPORT long path_tourl(const char *name, char *result);
 
-/* The canonical full name of a folder id (with the file name appended when
-   one is given), and the folder id and file name a full name stands for. A
-   name that ends in a folder gives that folder and an empty file name. These
-   are the one place names and path ids meet; 0 or -1. */
+/* The canonical full name of a folder id, with the file name appended when
+   one is given: 0 or -1. The way back, from a full name to a folder id and a
+   file name, is path_frompathname (kiv/fileops.h). */
 KIV_EXPORT long path_fullnameof(short pathid, const char *filename, char *out);
-KIV_EXPORT long path_splitfullname(const char *name, short *pathid, char *filename);
 
 KIV_END_C
 

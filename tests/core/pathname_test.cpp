@@ -145,13 +145,13 @@ TEST(PathName, FullNamesAndFoldersMeetBothWays)
     ASSERT_EQ(path_fullnameof(dir, "a file.txt", full), 0);
     EXPECT_EQ(std::string(full), "Root:" + (tree.root / "dir/a file.txt").string());
     short back = 0;
-    ASSERT_EQ(path_splitfullname(full, &back, file), 0);
+    ASSERT_EQ(path_frompotentialpathname(full, &back, file), 0);
     EXPECT_EQ(back, dir);
     EXPECT_STREQ(file, "a file.txt");
-    ASSERT_EQ(path_splitfullname((tree.root / "dir").c_str(), &back, file), 0);
+    ASSERT_EQ(path_frompotentialpathname((tree.root / "dir").c_str(), &back, file), 0);
     EXPECT_EQ(back, dir);
     EXPECT_STREQ(file, "");
-    EXPECT_EQ(path_splitfullname("Root:/no/such/folder/x", &back, file), -1);
+    EXPECT_EQ(path_frompotentialpathname("Root:/no/such/folder/x", &back, file), -1);
 }
 
 TEST(PathName, Helpers)
