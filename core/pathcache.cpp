@@ -13,9 +13,14 @@
 #include "core/path.h"
 #include "core/pathname.h"
 #include "kiv/atom.h"
+#include "core/callcast.h"
+#include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/fileops.h"
+#include "kiv/filewatcher.h"
 #include "kiv/locatefile.h"
+#include "kiv/object.h"
 #include "kiv/pathname.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
@@ -55,11 +60,21 @@ struct _pathcache_file {
     t_pathcache_fast *cache;
 };
 
+// The object a folder's watcher reports to ("filechanged"); it lives as long
+// as its folder entry.
+struct t_folderwatch {
+    object ob;
+    short path;
+    t_pathcache_fast *cache;
+    t_filewatcher *watcher;
+};
+
 struct _pathcache_folder {
     std::vector<t_pathcache_file *> files;  // owned, in scan order
     short path;
     unsigned long latest;
     t_pathcache_fast *cache;
+    t_folderwatch *watch;
 };
 
 struct _pathcache_fast {
@@ -76,6 +91,57 @@ bool g_kiv_enablepathcache = true;
 namespace {
 
 t_pathcache_fast *s_pathcache_fast = nullptr;
+kivclass *s_folderwatch_class = nullptr;
+
+// Folders whose watchers fired. They are rescanned from a queue element of
+// their own, never from inside the watcher's call: a rescan frees the
+// folder's entry and, with it, the watcher that called.
+std::vector<std::pair<t_pathcache_fast *, short>> &s_changed = *new std::vector<std::pair<t_pathcache_fast *, short>>();
+t_qelem *s_changed_qelem = nullptr;
+
+void run_changed(void *)
+{
+    std::vector<std::pair<t_pathcache_fast *, short>> pending;
+    pending.swap(s_changed);
+    for (auto &[cache, path] : pending)
+        if (cache == s_pathcache_fast && cache->changed)
+            cache->changed(cache->changed_arg, path);
+}
+
+void folderwatch_filechanged(t_folderwatch *x, const char *, long)
+{
+    if (!s_changed_qelem)
+        s_changed_qelem = qelem_new(nullptr, as_method(run_changed));
+    auto item = std::make_pair(x->cache, x->path);
+    if (std::find(s_changed.begin(), s_changed.end(), item) == s_changed.end())
+        s_changed.push_back(item);
+    qelem_set(s_changed_qelem);
+}
+
+void folderwatch_free(t_folderwatch *x)
+{
+    if (x->watcher)
+        object_free(x->watcher);
+}
+
+t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
+{
+    if (!s_folderwatch_class) {
+        s_folderwatch_class = class_new("folder_entry", nullptr, as_method(folderwatch_free),
+                                        (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
+        class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_folderwatch_class);
+    }
+    t_folderwatch *x = (t_folderwatch *)object_alloc(s_folderwatch_class);
+    if (!x)
+        return nullptr;
+    x->path = path;
+    x->cache = cache;
+    x->watcher = filewatcher_new(&x->ob, path, "");
+    if (x->watcher)
+        filewatcher_start(x->watcher);
+    return x;
+}
 
 std::string lowered(const std::string &s)
 {
@@ -112,6 +178,8 @@ void file_free(t_pathcache_file *entry)
 
 void folder_free(t_pathcache_folder *folder)
 {
+    if (folder->watch)
+        object_free(folder->watch);
     for (t_pathcache_file *entry : folder->files)
         file_free(entry);
     delete folder;
@@ -601,7 +669,7 @@ KIV_EXPORT long pathcache_fast_addfolder(t_pathcache_fast *x, short pathid)
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
-    t_pathcache_folder *folder = new t_pathcache_folder{{}, pathid, 0, x};
+    t_pathcache_folder *folder = new t_pathcache_folder{{}, pathid, 0, x, folderwatch_new(x, pathid)};
     for (const std::string &name : names) {
         t_pathcache_file *entry = pathcache_fast_addfile(x, folder, name.c_str(), pathid, 0);
         if (!entry)

@@ -4,6 +4,7 @@
 // vanish, folder rescans and the user's remembered files.
 
 #include "kiv/atom.h"
+#include "kiv/defer.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
@@ -350,4 +351,19 @@ TEST_F(Locate, AliasesAreFollowedToTheirTargets)
     EXPECT_EQ(f.name, "real.kivpat");
     fs::create_symlink(tree.root / "target/missing.kivpat", tree.root / "default/broken.kivpat");
     EXPECT_NE(find("broken.kivpat").result, 0);
+}
+
+TEST_F(Locate, TheFolderWatcherBringsNewSubfoldersIn)
+{
+    tree.dir("a");
+    search("a", 1);
+    tree.file("a/fresh/new.kivpat", "{}");
+    bool found = false;
+    for (int i = 0; i < 100 && !found; i++) {
+        usleep(50 * 1000);
+        sched_dequeue();
+        found = find_docs("new").result == 0;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_NE(path_topathlink(tree.id("a/fresh")), nullptr);
 }
