@@ -8,6 +8,7 @@
 #include "kiv/fileops.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
+#include "kiv/filedialog.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
 #include "kiv/startup.h"
@@ -49,6 +50,7 @@ KIV_EXPORT long kiv_startup(void)
     path_init();
     path_buildcache();
     path_loadfilepaths();
+    fileutils_init();
     post_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
@@ -62,6 +64,7 @@ KIV_EXPORT void kiv_shutdown(void)
     if (!g_kernel_started)
         return;
     path_deletetempfiles();
+    fileutils_saveprefs();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;
