@@ -8,9 +8,13 @@
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
 #include "kiv/itm.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
@@ -49,6 +53,11 @@ KIV_EXPORT long kiv_startup(void)
     legacy_newobject();  // the creation receiver bound to "#N"
     sched_init();
     itm_initclass();  // the time base, on the scheduler
+    fileformat_init();
+    path_init();
+    path_buildcache();
+    path_loadfilepaths();
+    fileutils_init();
     post_init();
     onecopy_init();
     globalsymbol_initclass();
@@ -65,6 +74,8 @@ KIV_EXPORT void kiv_shutdown(void)
     if (!g_kernel_started)
         return;
     sched_close();
+    path_deletetempfiles();
+    fileutils_saveprefs();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;
