@@ -11,6 +11,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/itm.h"
+#include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
@@ -51,6 +52,7 @@ KIV_EXPORT long kiv_startup(void)
     obex_init();
     charset_init();
     legacy_newobject();  // the creation receiver bound to "#N"
+    kivpcre_init();
     sched_init();
     itm_initclass();  // the time base, on the scheduler
     fileformat_init();
