@@ -11,6 +11,7 @@
 #include "core/clock.h"
 
 #include "core/defer.h"
+#include "core/eventcontext.h"
 #include "core/object.h"
 #include "core/systimer.h"
 #include "kiv/atom.h"
@@ -238,8 +239,11 @@ void clock_execute(t_clock *c, void *argument, method task)
         qelem_set(c->lowpriority);
         return;
     }
-    if (task)
-        as_fn<task_fn>(task)(argument);
+    if (!task)
+        return;
+    eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, 0, 0, (object *)argument);
+    as_fn<task_fn>(task)(argument);
+    eventcontext_end();
 }
 
 void clock_class_free(t_clock *c)

@@ -11,6 +11,7 @@
 #include "core/defer.h"
 
 #include "core/callcast.h"
+#include "core/eventcontext.h"
 #include "core/object.h"
 
 #include "kiv/atom.h"
@@ -141,9 +142,9 @@ void defer_exec(void *record)
     // call that reaches its turn has a live object; anything else (an address
     // that is not a live object) is dropped without being read.
     if (call->function && (!call->object || object_islive(call->object))) {
-        // Once event contexts exist, the service runs this inside a queue
-        // context; a context whose object is this record then takes the
-        // call's object in its place.
+        // The service runs this inside a queue context naming the record;
+        // it names the call's object instead.
+        eventcontext_replaceobject((object *)record, (object *)call->object);
         as_fn<defer_fn>(call->function)(call->object, call->selector, call->count, call->atoms);
     }
     deferredcall_free(call);
@@ -435,8 +436,11 @@ KIV_EXPORT void sched_dequeue(void)
             void *argument = q->argument;
             method task = q->task;
             queue_unlock();
-            if (task)
+            if (task) {
+                eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, 0, 0, (object *)argument);
                 as_fn<task_fn>(task)(argument);
+                eventcontext_end();
+            }
             queue_lock();
         }
         queue_unlock();

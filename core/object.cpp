@@ -10,6 +10,7 @@
 #include "core/class.h"
 #include "core/clock.h"
 #include "core/defer.h"
+#include "core/eventcontext.h"
 #include "core/legacy.h"
 #include "core/mess.h"
 #include "core/obex.h"
@@ -178,6 +179,7 @@ void release_sequence(object *x)
     for (kivclass *k = c; k; k = k->superclass)
         if (k->free_method)
             as_fn<void (*)(object *)>(k->free_method)(x);
+    eventcontext_objectfreed(x);
     // Work queued for the object must never run on freed memory.
     if (r && (r->flags & OBEX_FLAG_PURGE_QELEMS))
         sched_purgeqelems(x);

@@ -8,6 +8,7 @@
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/itm.h"
@@ -44,6 +45,9 @@ KIV_EXPORT long kiv_startup(void)
     if (g_kernel_started)
         return 0;
     g_kernel_started = true;
+    // Everything from here on runs inside the start-up context.
+    eventcontext_startup();
+    eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, 0, 0, nullptr);
     // In this order: threads, symbols, utilities, deferral, the object layer.
     systhread_init();
     mess_init();
@@ -63,10 +67,12 @@ KIV_EXPORT long kiv_startup(void)
     post_init();
     onecopy_init();
     globalsymbol_initclass();
+    eventreporter_init();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
     cpost("code: %s, name %s\n", "en", "English");
+    eventcontext_end();
     sched_start();  // the timer thread
     return 0;
 }
