@@ -14,6 +14,7 @@
 #include "kiv/itm.h"
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
+#include "kiv/localize.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
@@ -64,6 +65,7 @@ KIV_EXPORT long kiv_startup(void)
     path_buildcache();
     path_loadfilepaths();
     fileutils_init();
+    localize_init();  // interface labels, with the patcher library's classes
     post_init();
     onecopy_init();
     globalsymbol_initclass();

@@ -1,0 +1,87 @@
+// Interface labels: the label of an item of a class, the identifier itself
+// when there is none, later entries replacing earlier ones, and files that
+// are missing or do not parse.
+
+#include "kiv/localize.h"
+#include "kiv/symbol.h"
+#include "kiv/translation.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using kivtest::ConsoleCapture;
+using kivtest::TempTree;
+
+namespace {
+
+const char *kElements = R"({
+  "kivelements": [
+    { "class": "patcher",
+      "elements": [ { "id": "lock", "label": "Lock" }, { "id": "nolabel" }, 7 ] },
+    { "class": "inspector", "elements": [ { "id": "row", "label": "Row" } ] },
+    "ignored",
+    { "elements": [ { "id": "orphan", "label": "Orphan" } ] },
+    { "class": "inspector", "elements": [ { "id": "col", "label": "Column" },
+                                          { "id": "col", "label": "Column 2" } ] },
+    { "class": "single", "elements": { "id": "only", "label": "Only One" } }
+  ],
+  "other": 1
+})";
+
+struct Case {
+    const char *classname, *id;
+    long rc;
+    const char *text;
+};
+
+TEST(Localize, LooksUpLabelsByClassAndItemAndFallsBackToTheIdentifier)
+{
+    TempTree tree;
+    tree.file("ui/kivelements.json", kElements);
+    ASSERT_EQ(localize_interface_fromfile("kivelements.json", tree.id("ui")), 0);
+    const Case cases[] = {
+        {"patcher", "lock", 0, "Lock"},
+        {"patcher", "unlock", -1, "unlock"},
+        {"patcher", "nolabel", -1, "nolabel"},
+        {"nosuchclass", "lock", -1, "lock"},
+        // the second "inspector" entry replaced the first, and within it the
+        // later "col" wins
+        {"inspector", "row", -1, "row"},
+        {"inspector", "col", 0, "Column 2"},
+        // a one-element array reads as that element
+        {"single", "only", 0, "Only One"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.classname) + "/" + c.id);
+        const char *text = nullptr;
+        EXPECT_EQ(localize_lookupstring(gensym(c.classname), gensym(c.id), &text), c.rc);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(Localize, MissingAndBrokenFilesLeaveTheTablesAlone)
+{
+    TempTree tree;
+    tree.file("ui/broken.json", R"({ "kivelements": [ { "class": "patcher", )");
+    ConsoleCapture console;
+    EXPECT_EQ(localize_interface_fromfile("absent.json", tree.id("ui")), -1);
+    EXPECT_TRUE(console.lines().empty());
+    EXPECT_NE(localize_interface_fromfile("broken.json", tree.id("ui")), 0);
+    EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
+    const char *text = nullptr;
+    EXPECT_EQ(localize_lookupstring(gensym("patcher"), gensym("lock"), &text), -1);
+    EXPECT_STREQ(text, "lock");
+    EXPECT_EQ(localize_lookupstring(nullptr, gensym("lock"), &text), -1);
+}
+
+TEST(Localize, WithoutATranslationEveryTextIsItsOwn)
+{
+    symbol *s = gensym("Lock");
+    EXPECT_EQ(symbol_tr(s), s);
+    EXPECT_EQ(symbol_tr(nullptr), nullptr);
+}
+
+}  // namespace
