@@ -20,6 +20,7 @@
 #include "kiv/pathcache.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
+#include "kiv/textfield.h"
 #include "kiv/systhread.h"
 
 #include <cstdio>
@@ -66,6 +67,7 @@ KIV_EXPORT long kiv_startup(void)
     path_loadfilepaths();
     fileutils_init();
     localize_init();  // interface labels, with the patcher library's classes
+    textfield_initclass();
     post_init();
     onecopy_init();
     globalsymbol_initclass();

@@ -7,10 +7,12 @@
 #include "core/callcast.h"
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 namespace {
@@ -154,4 +156,39 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
         }
     }
     return 0;
+}
+
+namespace {
+
+long box_rect(object *box, const char *which, t_rect *r)
+{
+    if (!box || !r)
+        return KIV_ERR_GENERIC;
+    double v[4] = {0, 0, 0, 0};
+    if (object_attr_getdouble_array(box, gensym(which), 4, v) != 4)
+        v[0] = v[1] = v[2] = v[3] = 0;
+    *r = {v[0], v[1], v[2], v[3]};
+    return 0;
+}
+
+}  // namespace
+
+KIV_EXPORT long jbox_get_patching_rect(object *box, t_rect *r)
+{
+    return box_rect(box, "patching_rect", r);
+}
+
+KIV_EXPORT long jbox_get_rect_for_view(object *box, object *view, t_rect *r)
+{
+    static symbol *const s_presentation = gensym("presentation");
+    const bool presenting = view && object_attr_getlong(view, s_presentation) != 0;
+    return box_rect(box, presenting ? "presentation_rect" : "patching_rect", r);
+}
+
+KIV_EXPORT void jbox_validaterects(object *) {}
+
+KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
+{
+    if (patcher && box && name)
+        object_notify(patcher, name, box);
 }

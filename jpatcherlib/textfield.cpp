@@ -1,0 +1,579 @@
+// The box text field: the text of a box in a buffer that only grows, its
+// drawing attributes and editor flags, a cached measurement (valid from one
+// measurement until the text, a buffer handed out, the margins, wrapping or
+// justification change), the layout that paints it, and the announcements
+// to the box and its patcher. The field is a client of itself, so its own
+// "notify" hears when one of its attributes is set. Main thread.
+
+#include "kiv/textfield.h"
+
+#include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/dictbinary.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/patcher.h"
+#include "kiv/patcherview.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include "core/callcast.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+struct _textfield {
+    object ob;
+    object *owner;
+    char *text;          // UTF-8, zero-terminated; capacity + 1 bytes; owned
+    uint64_t capacity;   // characters the buffer holds without its terminator
+    double textcolor[4];
+    double textmargins[4];  // left, top, right, bottom
+    double em_width, em_height;
+    symbol *emptytext;
+    object *editview;
+    t_jfont *cached_font;  // null: no valid measurement
+    long cached_flag;
+    double cached_wrapwidth;
+    double cached_width, cached_height;
+    long cached_numlines;
+    double cached_minwidth, cached_minheight;
+    char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap,
+        useellipsis, autoscroll, wantsreturn, wantstab, autofixwidth, isediting, underline,
+        dontsave, visible, ready, justification, ownertextcolor;
+    void *extension;  // registration and clients
+};
+
+namespace {
+
+constexpr uint64_t kFirstCapacity = 31;
+constexpr double kNoWrap = 1000000000.0;
+// Buffers larger than this are refused rather than allocated.
+constexpr uint64_t kMaxCapacity = (uint64_t)1 << 40;
+
+kivclass *g_textfield_class = nullptr;
+
+struct Syms {
+    symbol *text = gensym("text");
+    symbol *frozen_text = gensym("frozen_text");
+    symbol *getptr = gensym("getptr");
+    symbol *getptr_forview = gensym("getptr_forview");
+    symbol *textchanged = gensym("textchanged");
+    symbol *textcolor = gensym("textcolor");
+    symbol *attr_modified = gensym("attr_modified");
+    symbol *getname = gensym("getname");
+    symbol *presentation = gensym("presentation");
+    symbol *nobox = gensym("nobox");
+};
+const Syms &syms()
+{
+    static const Syms s;
+    return s;
+}
+
+// The text a "frozen_text" object of the owner gives, or null.
+const char *frozen_text(t_textfield *x)
+{
+    if (!x->owner)
+        return nullptr;
+    auto *frozen = (object *)object_attr_getobj(x->owner, syms().frozen_text);
+    if (!frozen || !my_object_getmethod(frozen, syms().getptr))
+        return nullptr;
+    return (const char *)object_method(frozen, syms().getptr);
+}
+
+// Replaces the buffer by one of capacity + 1 bytes holding as much of the
+// text as fits, always terminated; the former buffer stays on failure.
+long regrow(t_textfield *x, uint64_t capacity)
+{
+    if (capacity > kMaxCapacity)
+        return KIV_ERR_GENERIC;
+    char *grown = (char *)sysmem_newptr((t_ptr_size)(capacity + 1));
+    if (!grown)
+        return KIV_ERR_GENERIC;
+    size_t keep = strlen(x->text);
+    if (keep > capacity)
+        keep = (size_t)capacity;
+    memcpy(grown, x->text, keep);
+    grown[keep] = 0;
+    sysmem_freeptr(x->text);
+    x->text = grown;
+    x->capacity = capacity;
+    return 0;
+}
+
+void announce(t_textfield *x) { textfield_notifytextchanged(x); }
+
+// A text that lies in the field's own buffer (a caller passing back what
+// getptr gave) is copied first: growing frees that buffer, and copying it
+// onto itself overlaps.
+bool inside_buffer(const t_textfield *x, const char *text)
+{
+    const auto at = (uintptr_t)text, start = (uintptr_t)x->text;
+    return at >= start && at <= start + x->capacity;
+}
+
+}  // namespace
+
+// ---- Creation and freeing ----
+
+KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_OBJ || !atom_getobj(argv)) {
+        error("textfield_new: first parameter needs to be the owner.");
+        return nullptr;
+    }
+    char *text = (char *)sysmem_newptrclear(kFirstCapacity + 1);
+    if (!text) {
+        error("textfield_new: can't allocate text buffer.");
+        return nullptr;
+    }
+    if (!g_textfield_class)
+        textfield_initclass();
+    auto *x = g_textfield_class ? (t_textfield *)object_alloc(g_textfield_class) : nullptr;
+    if (!x) {
+        sysmem_freeptr(text);
+        return nullptr;
+    }
+    x->owner = (object *)atom_getobj(argv);
+    x->text = text;
+    x->capacity = kFirstCapacity;
+    const double black[4] = {0, 0, 0, 1}, margins[4] = {4, 3, 4, 3};
+    memcpy(x->textcolor, black, sizeof black);
+    memcpy(x->textmargins, margins, sizeof margins);
+    x->em_width = x->em_height = 0;
+    x->emptytext = gensym("");
+    x->editview = nullptr;
+    x->cached_font = nullptr;
+    x->cached_flag = 0;
+    x->cached_wrapwidth = x->cached_width = x->cached_height = 0;
+    x->cached_numlines = 0;
+    x->cached_minwidth = x->cached_minheight = 0;
+    x->editwhenunlocked = 0;
+    x->editonclick = 1;
+    x->selectallonedit = 1;
+    x->noactivate = 0;
+    x->readonly = 0;
+    x->wordwrap = 1;
+    x->useellipsis = 0;
+    x->autoscroll = 0;
+    x->wantsreturn = 1;
+    x->wantstab = 0;
+    x->autofixwidth = 0;
+    x->isediting = 0;
+    x->underline = 0;
+    x->dontsave = 0;
+    x->visible = 1;
+    x->ready = 0;
+    x->justification = 1;
+    x->ownertextcolor = 0;
+    object_attach_byptr_register(x, x, syms().nobox);
+    if (argc > 1 && atomisdictionary(argv + 1)) {
+        const char *saved = nullptr;
+        if (dictionary_getstring((t_dictionary *)atom_getobj(argv + 1), syms().text, &saved) == 0 &&
+            saved)
+            textfield_settext(x, saved);
+    }
+    return x;
+}
+
+KIV_EXPORT void textfield_free(t_textfield *x)
+{
+    if (!x)
+        return;
+    object_detach_byptr(x, x);
+    textfield_clearlayoutcache(x);
+    sysmem_freeptr(x->text);
+    x->text = nullptr;
+}
+
+// ---- The text ----
+
+KIV_EXPORT long textfield_settext(t_textfield *x, const char *text)
+{
+    if (!x || !text)
+        return KIV_ERR_GENERIC;
+    if (inside_buffer(x, text)) {
+        const std::string copy = text;
+        return textfield_settext(x, copy.c_str());
+    }
+    if (strcmp(x->text, text) == 0)
+        return 0;
+    const size_t length = strlen(text);
+    if (length > x->capacity) {
+        char *grown = length < kMaxCapacity ? (char *)sysmem_newptr(length + 1) : nullptr;
+        if (!grown) {
+            error("textfield_settext: out of memory\n");
+            return KIV_ERR_OUT_OF_MEM;
+        }
+        sysmem_freeptr(x->text);
+        x->text = grown;
+        x->capacity = length;
+    }
+    memcpy(x->text, text, length + 1);
+    announce(x);
+    return 0;
+}
+
+KIV_EXPORT long textfield_appendtext(t_textfield *x, const char *text)
+{
+    if (!x || !text)
+        return KIV_ERR_GENERIC;
+    if (inside_buffer(x, text)) {
+        const std::string copy = text;
+        return textfield_appendtext(x, copy.c_str());
+    }
+    const size_t have = strlen(x->text), add = strlen(text);
+    if (have + add > x->capacity)
+        if (long err = textfield_resizetextbuffer_huge(x, have + add))
+            return err;
+    memcpy(x->text + have, text, add + 1);
+    announce(x);
+    return 0;
+}
+
+KIV_EXPORT long textfield_prependtext(t_textfield *x, const char *text)
+{
+    if (!x || !text)
+        return KIV_ERR_GENERIC;
+    if (inside_buffer(x, text)) {
+        const std::string copy = text;
+        return textfield_prependtext(x, copy.c_str());
+    }
+    const size_t have = strlen(x->text), add = strlen(text);
+    if (have + add > x->capacity)
+        if (long err = textfield_resizetextbuffer_huge(x, have + add))
+            return err;
+    memmove(x->text + add, x->text, have + 1);
+    memcpy(x->text, text, add);
+    announce(x);
+    return 0;
+}
+
+KIV_EXPORT long textfield_resizetextbuffer_huge(t_textfield *x, uint64_t capacity)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    return regrow(x, capacity);
+}
+
+KIV_EXPORT long textfield_resizetextbuffer(t_textfield *x, long capacity)
+{
+    if (!x || capacity < 0)
+        return KIV_ERR_GENERIC;
+    return textfield_resizetextbuffer_huge(x, (uint64_t)capacity);
+}
+
+KIV_EXPORT long textfield_gettextptr(t_textfield *x, char **text, uint64_t *capacity)
+{
+    if (!x || !text)
+        return KIV_ERR_GENERIC;
+    textfield_clearlayoutcache(x);  // the caller may write into the buffer
+    *text = x->text;
+    if (capacity)
+        *capacity = x->capacity;
+    return 0;
+}
+
+KIV_EXPORT char *textfield_getptr(t_textfield *x)
+{
+    if (!x)
+        return nullptr;
+    textfield_clearlayoutcache(x);
+    return x->text;
+}
+
+KIV_EXPORT char *textfield_getptr_forview(t_textfield *x, object *view)
+{
+    if (x && view && !patcherview_get_locked(view))
+        if (const char *frozen = frozen_text(x))
+            return (char *)frozen;
+    return textfield_getptr(x);
+}
+
+KIV_EXPORT void textfield_seteditview(t_textfield *x, object *view)
+{
+    if (!x)
+        return;
+    // While editing, an empty last line is measured too: opening or
+    // closing an editor changes the measurement.
+    if ((x->isediting != 0) != (view != nullptr))
+        textfield_clearlayoutcache(x);
+    x->editview = view;
+    x->isediting = view ? 1 : 0;
+}
+
+KIV_EXPORT void textfield_clearlayoutcache(t_textfield *x)
+{
+    if (x && x->cached_font) {
+        jfont_destroy(x->cached_font);
+        x->cached_font = nullptr;
+    }
+}
+
+KIV_EXPORT void textfield_notifytextchanged(t_textfield *x)
+{
+    if (!x)
+        return;
+    textfield_clearlayoutcache(x);
+    if (!x->ready)
+        return;
+    if (object *patcher = jbox_get_patcher(x->owner)) {
+        jbox_validaterects(x->owner);
+        jpatcher_boxnotify(patcher, x->owner, syms().textchanged);
+    }
+    if (x->owner)
+        object_method(x->owner, syms().textchanged);
+}
+
+KIV_EXPORT void textfield_notify(t_textfield *x, symbol *, symbol *message, void *sender,
+                                 void *data)
+{
+    if (!x)
+        return;
+    if (!x->ready) {
+        textfield_clearlayoutcache(x);
+        return;
+    }
+    if (message != syms().attr_modified || sender != x || !data)
+        return;
+    auto *name = (symbol *)object_method(data, syms().getname);
+    if (!name)
+        return;
+    object *patcher = jbox_get_patcher(x->owner);
+    if (!patcher) {
+        error("textfield_notify: no patcher.");
+        return;
+    }
+    static const char *const kLayout[] = {"textmargins", "wordwrap", "useellipsis",
+                                          "justification"};
+    static const char *const kLook[] = {"textcolor", "noactivate", "readonly", "autoscroll",
+                                        "wantsreturn", "wantstab", "underline", "editonclick"};
+    for (const char *n : kLayout)
+        if (!strcmp(name->name, n)) {
+            textfield_clearlayoutcache(x);
+            jpatcher_boxnotify(patcher, x->owner, name);
+            return;
+        }
+    for (const char *n : kLook)
+        if (!strcmp(name->name, n)) {
+            jpatcher_boxnotify(patcher, x->owner, name);
+            return;
+        }
+}
+
+// ---- Measuring, layout and painting ----
+
+KIV_EXPORT t_jfont *textfield_createfont(t_textfield *x)
+{
+    if (!x)
+        return nullptr;
+    t_jfont *font = jbox_createfont(x->owner);
+    if (font && x->underline)
+        jfont_set_underline(font, 1);
+    return font;
+}
+
+KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width,
+                                        double *height, long *numlines, double *minwidth,
+                                        double *minheight)
+{
+    if (!x || !width || !height)
+        return;
+    t_jfont *font = textfield_createfont(x);
+    if (!font)
+        return;
+    std::string text = x->text;
+    if (const char *frozen = frozen_text(x); frozen && strlen(frozen) > text.size()) {
+        text = frozen;
+        textfield_clearlayoutcache(x);
+    }
+    // While editing, an empty last line still takes its height.
+    if (x->isediting && !text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text += 'M';
+    double emw = 0, emh = 0;
+    jfont_get_em_dimensions(font, &emw, &emh);
+    x->em_width = std::ceil(emw - 0.0001);
+    x->em_height = std::ceil(emh - 0.0001);
+    if (*width < x->em_width)
+        *width = x->em_width;
+    if (*height < x->em_height)
+        *height = x->em_height;
+    const double *m = x->textmargins;
+    const double wrap = x->wordwrap ? *width - m[0] - m[2] : kNoWrap;
+    if (x->cached_font && (flag != 0) == (x->cached_flag != 0) &&
+        jfont_isequalto(font, x->cached_font) && wrap == x->cached_wrapwidth) {
+        jfont_destroy(font);
+    } else {
+        textfield_clearlayoutcache(x);
+        double w = 0, h = 0;
+        long lines = 0;
+        jfont_text_measuretext_wrapped(font, text.c_str(), wrap, flag, &w, &h, &lines);
+        x->cached_width = std::ceil(w - 0.0001) + m[0] + m[2];
+        x->cached_height = std::ceil(h - 0.0001) + m[1] + m[3];
+        x->cached_numlines = lines;
+        x->cached_minwidth = x->em_width + m[0] + m[2];
+        x->cached_minheight = x->em_height + m[1] + m[3];
+        x->cached_wrapwidth = wrap;
+        x->cached_flag = flag;
+        x->cached_font = font;
+    }
+    *width = x->cached_width;
+    *height = x->cached_height;
+    if (numlines)
+        *numlines = x->cached_numlines;
+    if (minwidth)
+        *minwidth = x->cached_minwidth;
+    if (minheight)
+        *minheight = x->cached_minheight;
+}
+
+KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlayout **layout)
+{
+    if (!x || !layout)
+        return KIV_ERR_GENERIC;
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    const char *text = nullptr;
+    if (x->owner && my_object_getmethod(x->owner, syms().getptr_forview))
+        text = (const char *)object_method(x->owner, syms().getptr_forview, x, view);
+    else
+        text = textfield_getptr_forview(x, view);
+    if (!text || !*text)
+        text = x->emptytext ? x->emptytext->name : "";
+    t_jtextlayout *tl = jtextlayout_withbgcolor(g, nullptr);
+    t_jfont *font = textfield_createfont(x);
+    if (!tl || !font) {
+        jfont_destroy(font);
+        *layout = tl;
+        return KIV_ERR_GENERIC;
+    }
+    t_rect r = {0, 0, 0, 0};
+    if (object_attr_getchar(x->owner, syms().presentation))
+        jbox_get_rect_for_view(x->owner, view, &r);
+    else
+        jbox_get_patching_rect(x->owner, &r);
+    const double *m = x->textmargins;
+    long flags = x->useellipsis ? JGRAPHICS_TEXTLAYOUT_USEELLIPSIS : 0;
+    if (!x->wordwrap)
+        flags |= JGRAPHICS_TEXTLAYOUT_NOWRAP;
+    jtextlayout_set(tl, text, font, 0, 0, r.width - m[0] - m[2], r.height - m[1] - m[3],
+                    x->justification, flags);
+    jfont_destroy(font);
+    *layout = tl;
+    return 0;
+}
+
+KIV_EXPORT void textfield_paint(t_textfield *x, object *view)
+{
+    if (!x || view == x->editview)
+        return;
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g)
+        return;
+    t_jtextlayout *tl = nullptr;
+    if (textfield_newtextlayout(x, view, &tl) == 0 && tl) {
+        t_jrgba color = {0.5, 0.5, 0.5, 1};
+        double owned[4];
+        if (x->text[0] && object_attr_getdouble_array(x->owner, syms().textcolor, 4, owned) == 4)
+            color = {owned[0], owned[1], owned[2], owned[3]};
+        else if (x->text[0])
+            color = {0, 0, 0, 1};
+        jtextlayout_settextcolor(tl, &color);
+        jtextlayout_draw(tl, g);
+    }
+    jtextlayout_destroy(tl);
+}
+
+KIV_EXPORT void textfield_appendtodictionary(t_textfield *x, t_dictionary *d)
+{
+    if (x && d)
+        dictionary_appendstring(d, syms().text, x->text);
+}
+
+// ---- The class ----
+
+namespace {
+
+struct CharAttr {
+    const char *name;
+    long offset;
+    long flags;
+};
+
+#define TF_CHAR(field, flags) {#field, (long)offsetof(t_textfield, field), flags}
+const CharAttr kCharAttrs[] = {
+    TF_CHAR(ready, 514),        TF_CHAR(editwhenunlocked, 0), TF_CHAR(editonclick, 0),
+    TF_CHAR(selectallonedit, 0), TF_CHAR(noactivate, 0),      TF_CHAR(readonly, 0),
+    TF_CHAR(wordwrap, 0),        TF_CHAR(useellipsis, 0),     TF_CHAR(autoscroll, 0),
+    TF_CHAR(wantsreturn, 0),     TF_CHAR(wantstab, 0),        TF_CHAR(autofixwidth, 0),
+    TF_CHAR(isediting, 0),       TF_CHAR(dontsave, 0),        TF_CHAR(visible, 0),
+    TF_CHAR(underline, 0),       TF_CHAR(justification, 0),   TF_CHAR(ownertextcolor, 0),
+};
+#undef TF_CHAR
+
+void add_attr(kivclass *c, t_attr *a)
+{
+    if (a)
+        class_addattr(c, (object *)a);
+}
+
+}  // namespace
+
+KIV_EXPORT void textfield_initclass(void)
+{
+    if (g_textfield_class)
+        return;
+    kivclass *c = class_new("textfield", as_method(textfield_new), as_method(textfield_free),
+                            (long)sizeof(t_textfield), nullptr, ATOM_GIMME, 0);
+    if (!c)
+        return;
+    class_obexoffset_set(c, (long)offsetof(t_textfield, extension));
+    struct Method {
+        method fn;
+        const char *name;
+    };
+    const Method methods[] = {
+        {as_method(textfield_settext), "settext"},
+        {as_method(textfield_appendtext), "appendtext"},
+        {as_method(textfield_prependtext), "prependtext"},
+        {as_method(textfield_gettextptr), "gettextptr"},
+        {as_method(textfield_getptr), "getptr"},
+        {as_method(textfield_getptr_forview), "getptr_forview"},
+        {as_method(textfield_resizetextbuffer), "resizetextbuffer"},
+        {as_method(textfield_seteditview), "seteditview"},
+        {as_method(textfield_notifytextchanged), "textchanged"},
+        {as_method(textfield_notify), "notify"},
+        {as_method(textfield_getlayoutinfo), "getlayoutinfo"},
+        {as_method(textfield_newtextlayout), "newtextlayout"},
+        {as_method(textfield_createfont), "createfont"},
+        {as_method(textfield_paint), "paint"},
+        {as_method(textfield_appendtodictionary), "appendtodictionary"},
+    };
+    for (const Method &m : methods)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    symbol *s_object = gensym("object"), *s_float64 = gensym("float64"),
+           *s_char = gensym("char"), *s_symbol = gensym("symbol");
+    add_attr(c, attr_offset_new("owner", s_object, 514, nullptr, nullptr,
+                                (long)offsetof(t_textfield, owner)));
+    add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,
+                                      (long)offsetof(t_textfield, textcolor)));
+    add_attr(c, attr_offset_array_new("textmargins", s_float64, 4, 0, nullptr, nullptr, 0,
+                                      (long)offsetof(t_textfield, textmargins)));
+    add_attr(c, attr_offset_new("editview", s_object, 514, nullptr, nullptr,
+                                (long)offsetof(t_textfield, editview)));
+    add_attr(c, attr_offset_new("emptytext", s_symbol, 0, nullptr, nullptr,
+                                (long)offsetof(t_textfield, emptytext)));
+    for (const CharAttr &a : kCharAttrs)
+        add_attr(c, attr_offset_new(a.name, s_char, a.flags, nullptr, nullptr, a.offset));
+    class_register(syms().nobox, c);
+    g_textfield_class = c;
+}
