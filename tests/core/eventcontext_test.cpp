@@ -18,7 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
+#include <barrier>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +84,81 @@ TEST(EventContext, PoolServesThirtyTwoThenTheHeapAndSlotsAreReusedAtOnce)
     EXPECT_EQ(eventcontext_get(), nullptr);
     eventcontext_end();  // with no context: nothing happens
     EXPECT_EQ(eventcontext_get(), nullptr);
+}
+
+// Threads that between them hold the whole pool push the next begin to the
+// heap; once they have ended, the pool serves 32 again. Threads beginning and
+// ending at once never share a record.
+TEST(EventContext, PoolIsSharedByThreadsAndRefilledWhenTheyEnd)
+{
+    constexpr int kThreads = 4, kEach = 8;
+    std::barrier holding(kThreads + 1), release(kThreads + 1);
+    std::atomic<int> pooled{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                t_eventcontext *c = eventcontext_begin(EVENTCONTEXT_CLASS_MIDI, t, i, nullptr);
+                pooled += c && c->inuse == 1;
+            }
+            holding.arrive_and_wait();
+            release.arrive_and_wait();
+            for (int i = kEach - 1; i >= 0; --i) {
+                EXPECT_EQ(eventcontext_get()->detail, i);
+                eventcontext_end();
+            }
+            EXPECT_EQ(eventcontext_get(), nullptr);
+        });
+    holding.arrive_and_wait();
+    EXPECT_EQ(pooled.load(), kThreads * kEach);
+    t_eventcontext *heap = eventcontext_begin(EVENTCONTEXT_CLASS_UI, 0, 0, nullptr);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->inuse, 0);
+    release.arrive_and_wait();
+    for (std::thread &t : threads)
+        t.join();
+    eventcontext_end();
+    EXPECT_EQ(eventcontext_get(), nullptr);
+
+    // Refilled: 32 pool records again, then the heap.
+    for (int i = 0; i < 33; ++i)
+        EXPECT_EQ(eventcontext_begin(EVENTCONTEXT_CLASS_UI, 0, i, nullptr)->inuse, i < 32 ? 1 : 0)
+            << i;
+    for (int i = 0; i < 33; ++i)
+        eventcontext_end();
+    EXPECT_EQ(eventcontext_get(), nullptr);
+
+    // Churn: 8 threads, up to 6 contexts deep each (more than the pool
+    // holds), checking that every open record still holds what its thread
+    // put there.
+    std::atomic<long> mixups{0};
+    threads.clear();
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<t_eventcontext *> open;
+            for (int round = 0; round < 2000; ++round) {
+                int depth = 1 + (round + t) % 6;
+                for (int d = 0; d < depth; ++d)
+                    open.push_back(eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, t, round * 8 + d,
+                                                      nullptr));
+                for (int d = depth - 1; d >= 0; --d) {
+                    t_eventcontext *c = open.back();
+                    open.pop_back();
+                    if (c != eventcontext_get() || c->variant != t ||
+                        c->detail != round * 8 + d ||
+                        c->previous != (open.empty() ? nullptr : open.back()))
+                        mixups++;
+                    eventcontext_end();
+                }
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(mixups.load(), 0);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(eventcontext_begin(EVENTCONTEXT_CLASS_UI, 0, i, nullptr)->inuse, 1) << i;
+    for (int i = 0; i < 32; ++i)
+        eventcontext_end();
 }
 
 TEST(EventContext, SettingNullHidesTheChainUntilItIsPutBack)
