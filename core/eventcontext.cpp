@@ -39,9 +39,13 @@ t_eventcontext *eventcontext_new(int64_t kind, int64_t variant, intptr_t detail,
 {
     t_eventcontext *c = nullptr;
     for (t_eventcontext &slot : g_pool) {
+        // Taken slots are only read: their owners read their own records'
+        // fields, in-use flag included, without atomics.
+        std::atomic_ref<int32_t> inuse(slot.inuse);
+        if (inuse.load(std::memory_order_acquire) != 0)
+            continue;
         int32_t expected = 0;
-        if (std::atomic_ref<int32_t>(slot.inuse).compare_exchange_strong(
-                expected, 1, std::memory_order_seq_cst)) {
+        if (inuse.compare_exchange_strong(expected, 1, std::memory_order_seq_cst)) {
             c = &slot;
             break;
         }

@@ -224,39 +224,42 @@ KIV_EXPORT long textfield_settext(t_textfield *x, const char *text)
     return 0;
 }
 
-KIV_EXPORT long textfield_appendtext(t_textfield *x, const char *text)
+namespace {
+
+// Appends the text, or inserts it in front, growing the buffer to exactly
+// the joined length when it must.
+long join_text(t_textfield *x, const char *text, bool in_front)
 {
     if (!x || !text)
         return KIV_ERR_GENERIC;
     if (inside_buffer(x, text)) {
         const std::string copy = text;
-        return textfield_appendtext(x, copy.c_str());
+        return join_text(x, copy.c_str(), in_front);
     }
     const size_t have = strlen(x->text), add = strlen(text);
     if (have + add > x->capacity)
         if (long err = textfield_resizetextbuffer_huge(x, have + add))
             return err;
-    memcpy(x->text + have, text, add + 1);
+    if (in_front) {
+        memmove(x->text + add, x->text, have + 1);
+        memcpy(x->text, text, add);
+    } else {
+        memcpy(x->text + have, text, add + 1);
+    }
     announce(x);
     return 0;
 }
 
+}  // namespace
+
+KIV_EXPORT long textfield_appendtext(t_textfield *x, const char *text)
+{
+    return join_text(x, text, false);
+}
+
 KIV_EXPORT long textfield_prependtext(t_textfield *x, const char *text)
 {
-    if (!x || !text)
-        return KIV_ERR_GENERIC;
-    if (inside_buffer(x, text)) {
-        const std::string copy = text;
-        return textfield_prependtext(x, copy.c_str());
-    }
-    const size_t have = strlen(x->text), add = strlen(text);
-    if (have + add > x->capacity)
-        if (long err = textfield_resizetextbuffer_huge(x, have + add))
-            return err;
-    memmove(x->text + add, x->text, have + 1);
-    memcpy(x->text, text, add);
-    announce(x);
-    return 0;
+    return join_text(x, text, true);
 }
 
 KIV_EXPORT long textfield_resizetextbuffer_huge(t_textfield *x, uint64_t capacity)

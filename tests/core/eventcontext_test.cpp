@@ -99,7 +99,8 @@ TEST(EventContext, PoolIsSharedByThreadsAndRefilledWhenTheyEnd)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 t_eventcontext *c = eventcontext_begin(EVENTCONTEXT_CLASS_MIDI, t, i, nullptr);
-                pooled += c && c->inuse == 1;
+                // Other threads may be trying this slot's flag right now.
+                pooled += c && std::atomic_ref<int32_t>(c->inuse).load() == 1;
             }
             holding.arrive_and_wait();
             release.arrive_and_wait();
