@@ -7,8 +7,11 @@
 
 #include "core/classreg.h"
 #include "core/obex.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -76,6 +79,9 @@ symbol *sym_typedwrapper() { static symbol *s = gensym("typedwrapper"); return s
 symbol *sym_adornments() { static symbol *s = gensym("adornments"); return s; }
 symbol *sym_filevolume() { static symbol *s = gensym("filevolume"); return s; }
 symbol *sym_all() { static symbol *s = gensym("all"); return s; }
+symbol *sym_sticky_method() { static symbol *s = gensym("sticky_method"); return s; }
+symbol *sym_long() { static symbol *s = gensym("long"); return s; }
+symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
 
 // The extra table of the class, made when missing; null when it cannot be.
 _hashtab *class_extra_enforce(kivclass *c)
@@ -132,8 +138,16 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     object *m = method_object_new_messlist(const_cast<messlist *>(&entry));
     if (!m)
         return 0;
-    // Sticky method attributes and the "overridden" mark are attributes of
-    // the method object; they are applied once attributes exist.
+    if (_hashtab *sticky = (_hashtab *)class_extra_lookup(c, sym_sticky_method()))
+        object_attrhash_apply(m, sticky);
+    // A message that replaces an inherited one keeps the old one's marks and
+    // says it overrides it.
+    if (previous && c->superclass) {
+        object *old = nullptr;
+        if (object_obex_lookup(previous, sym_attributes(), &old) == 0 && old)
+            object_attrhash_apply(m, (_hashtab *)old);
+        object_addattr_parse(m, "overridden", sym_long(), 0, "1");
+    }
     class_sticky(c, sym_methods(), entry.selector, m);
     return 0;
 }

@@ -3,6 +3,7 @@
 // once each, called by the application shell.
 
 #include "core/globalsymbol.h"
+#include "core/kivobj.h"
 #include "core/legacy.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
@@ -66,6 +67,7 @@ KIV_EXPORT long kiv_startup(void)
     path_buildcache();
     path_loadfilepaths();
     fileutils_init();
+    m_obj_init();  // the "kiv" receiver, before the preferences
     localize_init();  // interface labels, with the patcher library's classes
     textfield_initclass();
     post_init();

@@ -1,0 +1,126 @@
+// Kernel-internal parts of the "kiv" receiver: its instance record, its
+// start-up, the reply convention of the "get" messages and the handlers the
+// message table (core/kivobj_messages.inc) points at. The handlers live in
+// kivobj.cpp (the receiver itself), kivtiming.cpp (scheduler and timing),
+// kivquery.cpp (queries, forwarding, services) and kivdiag.cpp (reports).
+// Everything here runs on the thread that sends the message, without locks.
+
+#pragma once
+
+#include "kiv/kivobj.h"
+#include "kiv/object.h"
+
+#include <cstdint>
+
+// The receiver's instance record; every field after the header is an
+// attribute of the same name stored in place.
+struct t_kiv {
+    object ob;
+    object *activewindow;
+    object *activenonfloatingwindow;
+    int64_t eventinterval;
+    symbol *fontpanelfontname;
+    float fontpanelfontsize;
+    double mixerlatency;
+    double mixerramptime;
+    double fontpanelfontcolor[4];
+    int64_t locked;
+    char fontpanelfontface;
+    char mixerparallel;
+    char mixerasyncmode;
+    char mixergbitmode;
+    char openkivzip;
+    char scrollbarmode;
+    char quitting;
+    char isruntime;
+};
+
+// Start-up of the receiver: the classes, the instance bound to "kiv", the
+// placeholder bound to "ravlen" and "rvl". Called once by kiv_startup.
+void m_obj_init(void);
+
+// The receiver bound to "kiv", or null before m_obj_init.
+t_kiv *kivobj_get(void);
+
+// Puts a subsystem's handler in place of the entry a message already has, so
+// the message keeps its place, its argument types and its marks. Returns
+// non-zero when no such message is registered.
+long kivobj_sethandler(const char *selector, method handler);
+
+// The reply of the "get" messages: one "int" or "float" atom sent by typed
+// dispatch to the thing of `receiver`; nothing at all when it is unbound.
+void kivobj_reply_long(symbol *receiver, int64_t value);
+void kivobj_reply_float(symbol *receiver, double value);
+// The same with a selector and no atoms ("getsystem" answers "linux").
+void kivobj_reply_message(symbol *receiver, symbol *selector);
+
+// Handlers of the message table.
+void *kiv_nothing(t_kiv *x);
+void *kiv_dbdeprecated(t_kiv *x, symbol *s, long argc, atom *argv);
+
+// kivtiming.cpp
+void *kiv_set(t_kiv *x, double ms);
+void *kiv_interval(t_kiv *x, double ms);
+void *kiv_sendinterval(t_kiv *x, symbol *receiver);
+void *kiv_preempt(t_kiv *x, int64_t on);
+void *kiv_lockoverdrive(t_kiv *x, long v);
+void *kiv_unlockoverdrive(t_kiv *x, long v);
+void *kiv_checkpreempt(t_kiv *x, symbol *receiver);
+void *kiv_seteventinterval(t_kiv *x, int64_t ms);
+void *kiv_geteventinterval(t_kiv *x, symbol *receiver);
+void *kiv_setslop(t_kiv *x, double slop);
+void *kiv_getslop(t_kiv *x, symbol *receiver);
+void *kiv_setpollthrottle(t_kiv *x, int64_t n);
+void *kiv_getpollthrottle(t_kiv *x, symbol *receiver);
+void *kiv_setqueuethrottle(t_kiv *x, int64_t n);
+void *kiv_getqueuethrottle(t_kiv *x, symbol *receiver);
+void *kiv_setsysqelemthrottle(t_kiv *x, int64_t n);
+void *kiv_getsysqelemthrottle(t_kiv *x, symbol *receiver);
+void *kiv_refreshrate(t_kiv *x, double rate);
+void *kiv_getrefreshrate(t_kiv *x, symbol *receiver);
+void *kiv_enablerefresh(t_kiv *x, int64_t on);
+void *kiv_getenablerefresh(t_kiv *x, symbol *receiver);
+void *kiv_usecontext(t_kiv *x, int64_t on);
+void *kiv_setcontext(t_kiv *x, int64_t n);
+void *kiv_takedump(t_kiv *x);
+void *kiv_printqueue(t_kiv *x);
+
+// kivquery.cpp
+void *kiv_getversion(t_kiv *x, symbol *receiver);
+void *kiv_getsystem(t_kiv *x, symbol *receiver);
+void *kiv_getarch(t_kiv *x, symbol *receiver);
+void *kiv_getruntime(t_kiv *x, symbol *receiver);
+void *kiv_system(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_runtime(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_midi(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_sendattr(t_kiv *x, symbol *attr, symbol *receiver);
+void *kiv_sendtonamed(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_startkivserver(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_stopkivserver(t_kiv *x);
+void *kiv_db_enable(t_kiv *x, int64_t on);
+void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_killjargon(t_kiv *x);
+void *kiv_getpattr_separator(t_kiv *x);
+
+// kivdiag.cpp
+void *kiv_debugon(t_kiv *x, int64_t on);
+void *kiv_debugbreak(t_kiv *x);
+void *kiv_crash(t_kiv *x);
+void *kiv_size(t_kiv *x);
+void *kiv_counter(t_kiv *x);
+void *kiv_reset(t_kiv *x);
+void *kiv_paths(t_kiv *x);
+void *kiv_sendapppath(t_kiv *x, symbol *receiver);
+void *kiv_pathtest(t_kiv *x, symbol *name, int64_t ignored);
+void *kiv_printsymvalue(t_kiv *x, symbol *s);
+void *kiv_formats(t_kiv *x);
+void *kiv_test2floats(t_kiv *x, double f1, double f2);
+void *kiv_test3floats(t_kiv *x, double f1, double f2, double f3);
+void *kiv_test4floats(t_kiv *x, double f1, double f2, double f3, double f4);
+void *kiv_test5floats(t_kiv *x, double f1, double f2, double f3, double f4, double f5);
+void *kiv_goto(t_kiv *x, int64_t month, int64_t day, int64_t year);
+void *kiv_mempagetest(t_kiv *x);
+void *kiv_within_freeobject(t_kiv *x);
+void *kiv_findertest(t_kiv *x);
+void *kiv_externs(t_kiv *x);
+

@@ -1,0 +1,519 @@
+// The "kiv" receiver: its message list against the table of its messages,
+// the documentation marks, the bounds of the timing messages, the overdrive
+// lock, the query replies and the diagnostic texts.
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/clock.h"
+#include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/kivobj.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "support/console_capture.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using kivtest::as_method;
+using kivtest::ConsoleCapture;
+
+namespace {
+
+// Every message of the receiver in the order it is registered, with its
+// argument types: i integer, f float, s symbol, ? optional, A any atoms,
+// R any atoms with a result, C direct call only, - none.
+const char kMessageList[] = R"(
+"debug" i?; "set" f; "v2" -; "kiv" A; "rvl" A; "dsp" A; "int" i; "stop" i?; "counter" -; "goto" i
+i i; "reset" -; "size" -; "preempt" i; "lockoverdrive" C; "unlockoverdrive" C; "checkpreempt" s;
+"pupdate" i i; "quitnow" A; "quit" A; "clean" -; "write" i; "start" -; "granularity" i; "interval"
+f; "sendinterval" s; "getversion" s; "hidemenubar" -; "showmenubar" -; "kivinwmenu" i; "takedump"
+-; "paths" -; "externs" -; "dumppathcache" -; "modifiers" i; "enabledspstatus" -; "boxcolor" i i i
+i i; "getboxcolor" i s; "refresh" -; "setcontext" i; "usecontext" i; "pathtest" s? i?;
+"sendapppath" s; "midilist" -; "seteventinterval" i; "geteventinterval" s; "setslop" f; "getslop"
+s; "setpollthrottle" i; "getpollthrottle" s; "setqueuethrottle" i; "getqueuethrottle" s;
+"setsysqelemthrottle" i; "getsysqelemthrottle" s; "objectfile" s s s?; "fileformat" A; "midi" A;
+"setoption" A; "system" A; "getsystem" s; "getarch" s; "runtime" A; "getruntime" s;
+"setkivwindowsize" i i i i; "setfinderwindowsize" i i i i; "setcollwindowsize" i i i i;
+"setsearchpath" A; "setsearchpath_nonrecursive" A; "sethelppath" s?; "setactionpath" s?;
+"definesniffer" A; "fontmap" s s; "genericfontmap" s s; "savefontmap" s s; "genericsavefontmap" s
+s; "fontinfo" i s; "fontinfomake" s; "fontinfomakecode" s; "oblist" s s s?; "findertest" -;
+"printsymvalue" s; "notypeinfo" i; "printthreads" -; "printqueue" -; "launchbrowser" A; "htmlref"
+A; "launch_browser" A; "html_ref" A; "refreshrate" f; "getrefreshrate" s; "enablerefresh" i;
+"getenablerefresh" s; "setdefaultpatcherwidth" i; "getdefaultpatcherwidth" s;
+"setdefaultpatcherheight" i; "getdefaultpatcherheight" s; "printproperty" s s; "newobj_border" A;
+"setencrypt" s s?; "hidecursor" -; "showcursor" -; "movecursor" i? i?; "portenforce" i; "crash" -;
+"debugbreak" -; "showtour" s; "startuptour" A; "forcestartuptour" A; "openfile" s s i?;
+"openfilefront" s s i?; "openhelp" s; "tinge" A; "showtinge" A; "notify" C; "exportimage" A;
+"closefile" s; "buildcollective" s s?; "lowprioritycollectives" i; "shortcut" A;
+"setfloatkivwindow" i; "getfloatkivwindow" s; "setmirrortoconsole" i; "getmirrortoconsole" s;
+"within_freeobject" C; "autoboxedit" i; "autoboxedit_patching" i; "selecttextonclick_patching" i;
+"getautoboxedit" s; "getautoboxedit_patching" s; "getselecttextonclick_patching" s;
+"fixwidthratio" f; "getfixwidthratio" s; "importfontscale" f; "getimportfontscale" s;
+"useslowbutcompletesearching" i; "sortpatcherdictonsave" i; "setdlgtofilepath" i;
+"getsetdlgtofilepath" s; "setdialogpath" s s; "enablepathcache" i; "getenablepathcache" s;
+"recentfile" s s i?; "recentproject" s s i?; "updatepath" s; "dumpxpcolls" i; "formats" -;
+"enablekeyserver" i; "debugrepaints" i; "coalescerepaintrectangles" i;
+"triggerrepaintsfrommainthread" i; "userprefcfminstall" i; "disablecfmobjects" i; "test2floats" f
+f; "test3floats" f f f; "test4floats" f f f f; "test5floats" f f f f f; "setdefaultscrollbarwidth"
+i; "newpatcher" A; "newjpatcher" A; "newproj" A; "newtable" A; "newtimeline" A; "template" A;
+"templatebyname" A; "runtime_newtext" A; "newtext" A; "about" A; "newfromclipboard" A; "open" A;
+"openastext" A; "jopen" A; "openrecent" A; "recentbyname" A; "sendrecentlist" s;
+"openrecentproject" A; "recentprojectbyname" A; "sendrecentprojectlist" s; "midisetup" A;
+"install" A; "resume" A; "optionsdirty" -; "openlesson" A; "updateclippings" -; "editor" A;
+"traceenable" A; "tracedisable" A; "tracestep" A; "tracecontinue" A; "traceabort" A; "tracepause"
+A; "traceautostep" i; "extra" R; "extrabyname" A; "example" R; "examplebyname" A; "hidesubs" A;
+"kivwindow" A; "magnifier" A; "window" R; "subwindow" R; "closeall" A; "cascade" A;
+"tilehorizontally" A; "tilevertically" A; "minimizeall" A; "restoreall" A; "bringalltofront" A;
+"listrecent" C; "listrecentprojects" C; "listtemplates" C; "listcolors" C; "listfonts" C;
+"listeditors" C; "listwindows" C; "listextras" C; "listexamples" C; "listclippings" C;
+"updatecommand" C; "updatemenu" C; "refreshmenu" C; "snaptogrid" i; "preferences" A; "debugpanel"
+A; "filepreferences" A; "defaults" A; "listskinfiles" C; "db.reset" -; "newfilebrowser" A;
+"db.enable" i; "db.filter" A; "db.flushorphans" A; "db.object_addinternal" A; "db.addvirtual" A;
+"db.object_typed" A; "db.addobjectmetadata" A; "db.addmetadata" A; "db.updatemetadata" A;
+"db.exportmetadata" A; "db.importmetadata" A; "db.log" A; "db.dump" A; "db.search" A;
+"refxmlforobject" A; "htmlforxmldoc" A; "collectiontest" -; "openfiles_from_duskfold" A;
+"removefiles_from_duskfold" A; "showdebugger" A; "showmatrixprobe" A; "showclue" A; "showwiretaps"
+A; "showwatchpoints" A; "jargon" A; "definejargon" A; "killjargon" -; "showdoc" A; "opendoc" A;
+"openweb" A; "showunibrowser" A; "openunibrowser" A; "dictionarytosignedtext" C;
+"signedtexttodictionary" C; "reportnonfactoryexternals" -; "exportobjects" s?; "docintro" A;
+"docnew" A; "doctesting" A; "doctarsk" A; "shortcuts" A; "keycommands" A; "kivindex" A;
+"velkindex" A; "rvlindex" A; "supportpage" A; "communitypage" A; "showwelcomescreen" A;
+"checkforupdates" A; "definekind" A; "dumpkinds" -; "definecommand" A; "lookupcommand" R;
+"definecommandinstructions" A; "lookupcommandinstructions" R; "favoritefont" s; "reveal_resources"
+A; "makeakvd" A; "openakvd" A; "startkivserver" A; "stopkivserver" -; "handleremotesend" A;
+"refgen" A; "ref_generate" A; "openrefbar" s; "getpattr_separator" C; "testdialog" s s; "debugipc"
+i; "safemode" i; "setscrollmultiplier" f; "loadbangsuspend" R; "loadbangresume" R;
+"checkpatcherversion" C; "settranslation" s?; "mempagealign" i?; "mempagetest" -; "membench" -;
+"sendattr" s s; "showstylemap" i; "editmenustatus" -; "addobjecttocategory" s s;
+"setbadgeforcategory" s s; "setremotelessonurl" s; "dspstatus" A; "sendtonamed" A;
+"copysupportinfotoclipboard" -; "testing_dialogsuppress" i?; "snippet_edit" A; "snippet_open" A;
+"snippet_copy" A; "snippet_duplicate" A; "snippet_delete" A; "addfiletosearchpath" s;
+"removefilefromsearchpath" s; "kivpat_to_kivsnip" A; "setcolor" A)";
+
+// Messages that end with "undocumented" 0, and those set to 1 again.
+const char kDocumented[] = R"(
+"debug", "size", "preempt", "checkpreempt", "pupdate", "quit", "clean", "interval",
+"sendinterval", "getversion", "hidemenubar", "showmenubar", "kivinwmenu", "paths", "externs",
+"dumppathcache", "refresh", "sendapppath", "seteventinterval", "geteventinterval", "setslop",
+"getslop", "setpollthrottle", "getpollthrottle", "setqueuethrottle", "getqueuethrottle",
+"setsysqelemthrottle", "getsysqelemthrottle", "objectfile", "fileformat", "midi", "system",
+"getsystem", "getarch", "runtime", "getruntime", "notypeinfo", "launchbrowser", "htmlref",
+"refreshrate", "getrefreshrate", "enablerefresh", "getenablerefresh", "setdefaultpatcherwidth",
+"getdefaultpatcherwidth", "setdefaultpatcherheight", "getdefaultpatcherheight", "hidecursor",
+"showcursor", "openfile", "closefile", "buildcollective", "fixwidthratio", "getfixwidthratio",
+"enablepathcache", "getenablepathcache")";
+const char kUndocumentedAgain[] = R"(
+"lockoverdrive", "unlockoverdrive", "printproperty", "newobj_border", "makeakvd",
+"startkivserver", "stopkivserver", "handleremotesend", "refgen", "ref_generate", "openrefbar")";
+
+// Messages registered after the sticky mark is cleared: no mark at all.
+constexpr int kUnmarkedTail = 13;
+
+struct Expected {
+    std::string selector;
+    std::vector<int> types;
+};
+
+std::vector<Expected> parse_list(const char *text)
+{
+    std::vector<Expected> out;
+    std::stringstream all(text);
+    std::string item;
+    while (std::getline(all, item, ';')) {
+        std::stringstream words(item);
+        std::string word;
+        Expected e;
+        while (words >> word) {
+            if (word.front() == '"') {
+                e.selector = word.substr(1, word.size() - 2);
+                continue;
+            }
+            bool optional = word.size() > 1 && word[1] == '?';
+            switch (word[0]) {
+            case 'i': e.types.push_back(optional ? ATOM_DEFLONG : ATOM_LONG); break;
+            case 'f': e.types.push_back(optional ? ATOM_DEFFLOAT : ATOM_FLOAT); break;
+            case 's': e.types.push_back(optional ? ATOM_DEFSYM : ATOM_SYM); break;
+            case 'A': e.types.push_back(ATOM_GIMME); break;
+            case 'R': e.types.push_back(ATOM_GIMMEBACK); break;
+            case 'C': e.types.push_back(ATOM_CANT); break;
+            default: break;  // "-": no arguments
+            }
+        }
+        if (!e.selector.empty())
+            out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<std::string> parse_names(const char *text)
+{
+    std::vector<std::string> out;
+    std::string s(text);
+    for (size_t at = s.find('"'); at != std::string::npos; at = s.find('"', at)) {
+        size_t end = s.find('"', at + 1);
+        out.push_back(s.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return out;
+}
+
+object *kiv() { return gensym("kiv")->thing; }
+
+kivclass *kiv_class() { return class_findbyname(gensym("nobox"), gensym("kiv")); }
+
+object *method_object(symbol *selector)
+{
+    object *m = nullptr;
+    t_hashtab *methods = (t_hashtab *)class_extra_lookup(kiv_class(), gensym("methods"));
+    if (!methods || hashtab_lookup(methods, selector, &m) != 0)
+        return nullptr;
+    return m;
+}
+
+// A receiver for the "get" replies: remembers the last message it got.
+struct Recorder {
+    object ob;
+    symbol *selector;
+    long argc;
+    atom argv[4];
+};
+
+void *recorder_new() { return nullptr; }
+void recorder_anything(Recorder *x, symbol *s, long argc, atom *argv)
+{
+    x->selector = s;
+    x->argc = argc;
+    for (long i = 0; i < argc && i < 4; i++)
+        x->argv[i] = argv[i];
+}
+void recorder_int(Recorder *x, int64_t n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    recorder_anything(x, gensym("int"), 1, &a);
+}
+void recorder_float(Recorder *x, double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    recorder_anything(x, gensym("float"), 1, &a);
+}
+
+class KivReceiver : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(kiv(), nullptr);
+        kivclass *c = class_new(kivtest::unique_name("recorder").c_str(), as_method(recorder_new),
+                                nullptr, sizeof(Recorder), nullptr, 0);
+        class_addmethod(c, as_method(recorder_int), "int", ATOM_LONG, 0);
+        class_addmethod(c, as_method(recorder_float), "float", ATOM_FLOAT, 0);
+        class_addmethod(c, as_method(recorder_anything), "anything", ATOM_GIMME, 0);
+        class_register(gensym("nobox"), c);
+        recorder = (Recorder *)object_alloc(c);
+        ASSERT_NE(recorder, nullptr);
+        name = gensym(kivtest::unique_name("reply").c_str());
+        name->thing = &recorder->ob;
+    }
+
+    void TearDown() override
+    {
+        name->thing = nullptr;
+        object_free(recorder);
+    }
+
+    void send(const char *selector, std::vector<atom> args = {})
+    {
+        typedmess(kiv(), gensym(selector), (short)args.size(), args.data());
+    }
+
+    // Sends a "get" message naming the recorder; returns what came back.
+    std::string ask(const char *selector)
+    {
+        recorder->selector = nullptr;
+        recorder->argc = 0;
+        atom a;
+        atom_setsym(&a, name);
+        send(selector, {a});
+        if (!recorder->selector)
+            return "(nothing)";
+        std::ostringstream out;
+        out << recorder->selector->name;
+        for (long i = 0; i < recorder->argc; i++) {
+            const atom &v = recorder->argv[i];
+            if (v.type == ATOM_LONG)
+                out << ' ' << v.value.integer;
+            else if (v.type == ATOM_FLOAT)
+                out << ' ' << v.value.real;
+            else if (v.type == ATOM_SYM)
+                out << ' ' << v.value.sym->name;
+        }
+        return out.str();
+    }
+
+    Recorder *recorder = nullptr;
+    symbol *name = nullptr;
+};
+
+atom L(int64_t n) { atom a; atom_setlong(&a, n); return a; }
+atom F(double f) { atom a; atom_setfloat(&a, f); return a; }
+atom Sy(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
+
+}  // namespace
+
+TEST(KivMessages, EveryMessageInOrderWithItsTypes)
+{
+    std::vector<Expected> expected = parse_list(kMessageList);
+    ASSERT_EQ(expected.size(), 323u);
+    kivclass *c = kiv_class();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(kiv()->messages - 1, c->message_list) << "the receiver is of the kiv class";
+
+    // The message list holds the header entry first and the terminator last;
+    // messages every class gets ("classname", the attribute messages) may come
+    // between the receiver's own, which must keep their order.
+    std::set<std::string> own;
+    for (const Expected &e : expected)
+        own.insert(e.selector);
+    std::vector<const messlist *> entries;
+    for (int64_t i = 1; i < c->message_count && c->message_list[i].selector; i++)
+        if (own.count(c->message_list[i].selector->name))
+            entries.push_back(&c->message_list[i]);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE(expected[i].selector);
+        EXPECT_EQ(entries[i]->selector->name, expected[i].selector);
+        std::vector<int> types;
+        for (char t : entries[i]->types)
+            if (t)
+                types.push_back((unsigned char)t);
+        EXPECT_EQ(types, expected[i].types);
+        EXPECT_NE(entries[i]->function, nullptr) << "every message has a handler";
+    }
+}
+
+TEST(KivMessages, DocumentationMarks)
+{
+    std::vector<Expected> all = parse_list(kMessageList);
+    std::vector<std::string> documented = parse_names(kDocumented);
+    std::vector<std::string> again = parse_names(kUndocumentedAgain);
+    auto listed = [](const std::vector<std::string> &v, const std::string &s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    symbol *mark = gensym("undocumented");
+    for (size_t i = 0; i < all.size(); i++) {
+        const std::string &sel = all[i].selector;
+        SCOPED_TRACE(sel);
+        object *m = method_object(gensym(sel.c_str()));
+        ASSERT_NE(m, nullptr);
+        if (i >= all.size() - kUnmarkedTail) {
+            EXPECT_EQ(object_attr_get(m, mark), nullptr);
+            continue;
+        }
+        ASSERT_NE(object_attr_get(m, mark), nullptr);
+        bool is_documented = listed(documented, sel) && !listed(again, sel);
+        EXPECT_EQ(object_attr_getlong(m, mark), is_documented ? 0 : 1);
+    }
+    EXPECT_EQ(all[all.size() - kUnmarkedTail].selector, "dspstatus");
+}
+
+TEST(KivMessages, MissingSubsystemSaysSo)
+{
+    ConsoleCapture console;
+    typedmess(kiv(), gensym("clean"), 0, nullptr);
+    EXPECT_TRUE(console.contains("clean: not available in this build"));
+}
+
+TEST_F(KivReceiver, TimingMessagesKeepTheirBounds)
+{
+    EXPECT_EQ(ask("getslop"), "float 25");
+    EXPECT_EQ(ask("getpollthrottle"), "int 20");
+    EXPECT_EQ(ask("getqueuethrottle"), "int 10");
+    EXPECT_EQ(ask("geteventinterval"), "int 2");
+
+    struct Case {
+        const char *set;
+        atom value;
+        const char *get;
+        const char *after;
+    } cases[] = {
+        {"setslop", F(0.5), "getslop", "float 25"},
+        {"setslop", F(1), "getslop", "float 1"},
+        {"setslop", F(40), "getslop", "float 40"},
+        {"setpollthrottle", L(0), "getpollthrottle", "int 20"},
+        {"setpollthrottle", L(1), "getpollthrottle", "int 1"},
+        {"setqueuethrottle", L(-4), "getqueuethrottle", "int 10"},
+        {"setqueuethrottle", L(50), "getqueuethrottle", "int 50"},
+        {"setsysqelemthrottle", L(0), "getsysqelemthrottle", nullptr},
+        {"seteventinterval", L(-3), "geteventinterval", "int 2"},
+        {"seteventinterval", L(7), "geteventinterval", "int 7"},
+        {"interval", F(25), "sendinterval", nullptr},
+        {"interval", F(20.5), "sendinterval", nullptr},
+        {"interval", F(0.5), "sendinterval", nullptr},
+        {"interval", F(20), "sendinterval", "float 20"},
+        {"interval", F(1), "sendinterval", "float 1"},
+        {"refreshrate", F(60), "getrefreshrate", "float 60"},
+        {"refreshrate", F(0), "getrefreshrate", "float 60"},
+        {"enablerefresh", L(0), "getenablerefresh", "int 0"},
+        {"enablerefresh", L(5), "getenablerefresh", "int 1"},
+    };
+    for (const Case &c : cases) {
+        std::string before = ask(c.get);
+        send(c.set, {c.value});
+        SCOPED_TRACE(std::string(c.set) + " then " + c.get);
+        EXPECT_EQ(ask(c.get), c.after ? std::string(c.after) : before);
+    }
+}
+
+TEST_F(KivReceiver, UnboundReplyNameGetsNothingAndPostsNothing)
+{
+    ConsoleCapture console;
+    atom a = Sy("kivobj.test.nobody");
+    typedmess(kiv(), gensym("getslop"), 1, &a);
+    typedmess(kiv(), gensym("getversion"), 1, &a);
+    EXPECT_TRUE(console.lines().empty());
+}
+
+TEST_F(KivReceiver, OverdriveLocksNestAndNeverWrap)
+{
+    auto lock = [](long v) { object_method(kiv(), gensym("lockoverdrive"), (void *)v); };
+    auto unlock = [](long v) { object_method(kiv(), gensym("unlockoverdrive"), (void *)v); };
+    send("preempt", {L(0)});
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+
+    // An unlock with no lock open changes nothing, and a later lock and
+    // unlock pair still puts the flag back.
+    unlock(1);
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+    lock(1);
+    EXPECT_EQ(ask("checkpreempt"), "int 1");
+    unlock(1);
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+
+    // Nested: the inner lock asking for "off" keeps overdrive on; the last
+    // unlock restores what the first lock found.
+    lock(1);
+    lock(0);
+    EXPECT_EQ(ask("checkpreempt"), "int 1");
+    unlock(0);
+    unlock(0);
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+
+    // Far more locks than the count holds: the matching unlocks end at the
+    // saved flag rather than wrapping to a count that never returns to 0.
+    for (int i = 0; i < 300; i++)
+        lock(1);
+    for (int i = 0; i < 300; i++)
+        unlock(1);
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+    send("preempt", {L(0)});
+}
+
+TEST_F(KivReceiver, PlatformQueriesAndForwarding)
+{
+    EXPECT_EQ(ask("getsystem"), "linux");
+    EXPECT_EQ(ask("getarch"), "x64");
+    EXPECT_EQ(ask("getruntime"), "int 1");
+    EXPECT_EQ(ask("getversion").rfind("int ", 0), 0u);
+
+    // "system" and "runtime" forward the rest to the receiver only when they
+    // apply here.
+    send("setslop", {F(25)});
+    send("system", {Sy("macintosh"), Sy("setslop"), F(3)});
+    EXPECT_EQ(ask("getslop"), "float 25");
+    send("system", {Sy("linux"), Sy("setslop"), F(3)});
+    EXPECT_EQ(ask("getslop"), "float 3");
+    send("runtime", {L(0), Sy("setslop"), F(4)});
+    EXPECT_EQ(ask("getslop"), "float 3");
+    send("runtime", {L(1), Sy("setslop"), F(4)});
+    EXPECT_EQ(ask("getslop"), "float 4");
+    send("setslop", {F(25)});
+
+    // "sendtonamed" reaches only a real object, with a selector.
+    recorder->selector = nullptr;
+    send("sendtonamed", {Sy(name->name)});
+    EXPECT_EQ(recorder->selector, nullptr);
+    send("sendtonamed", {Sy(name->name), Sy("hello"), L(5)});
+    ASSERT_EQ(recorder->selector, gensym("hello"));
+    EXPECT_EQ(recorder->argc, 1);
+}
+
+TEST_F(KivReceiver, RetiredDatabaseMessagesWarnOnce)
+{
+    ConsoleCapture console;
+    send("db.search", {Sy("x")});
+    send("db.search", {Sy("y")});
+    int count = 0;
+    for (const std::string &t : console.texts())
+        count += t == "db.search is no longer supported.";
+    EXPECT_EQ(count, 1);
+}
+
+TEST(KivReceiverRecord, AttributesAndSupportInfo)
+{
+    object *x = kiv();
+    EXPECT_EQ(object_attr_usercanset(x, gensym("activewindow")), 0);
+    EXPECT_EQ(object_attr_usercanset(x, gensym("fontpanelfontname")), 0);
+    EXPECT_NE(object_attr_usercanset(x, gensym("mixerlatency")), 0);
+    EXPECT_EQ(object_attr_getlong(x, gensym("locked")), 1);
+    EXPECT_EQ(object_attr_getlong(x, gensym("scrollbarmode")), 2);
+    EXPECT_EQ(object_attr_getfloat(x, gensym("mixerlatency")), 30.0);
+    EXPECT_EQ(object_attr_getsym(x, gensym("fontpanelfontname")), gensym("Arial"));
+
+    t_dictionary *info = (t_dictionary *)gensym("#kiv:supportinfo")->thing;
+    ASSERT_NE(info, nullptr);
+    kiv_initsupportinfo();
+    EXPECT_EQ(gensym("#kiv:supportinfo")->thing, (object *)info) << "made once";
+    const char *platform = nullptr;
+    ASSERT_EQ(dictionary_getstring(info, gensym("platform"), &platform), 0);
+    EXPECT_STREQ(platform, "linux");
+    const char *os = nullptr;
+    ASSERT_EQ(dictionary_getstring(info, gensym("osversion"), &os), 0);
+    EXPECT_EQ(std::string(os).rfind("Linux ", 0), 0u);
+}
+
+TEST(KivReceiverRecord, RavlenPlaceholderWithoutTheExtensionIsQuiet)
+{
+    ConsoleCapture console;
+    object *placeholder = gensym("ravlen")->thing;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(gensym("rvl")->thing, placeholder);
+    typedmess(placeholder, gensym("anything"), 0, nullptr);
+    typedmess(placeholder, gensym("matrix"), 0, nullptr);
+    EXPECT_TRUE(console.lines().empty());
+}
+
+TEST(KivDiagnostics, Texts)
+{
+    struct Case {
+        const char *selector;
+        std::vector<atom> args;
+        const char *text;
+    } cases[] = {
+        {"debug", {}, "turning off debugging"},
+        {"debug", {L(1)}, "turning on debugging"},
+        {"debug", {L(0)}, "turning off debugging"},
+        {"test2floats", {F(1.5), L(2)}, "f1=1.500000, f2=2.000000"},
+        {"test3floats", {F(1), F(2), F(3)}, "f1=1.000000, f2=2.000000, f3=3.000000"},
+        {"printsymvalue", {Sy("kivobj.test.unbound")}, "kivobj.test.unbound value 0 (0)"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        ConsoleCapture console;
+        typedmess(kiv(), gensym(c.selector), (short)c.args.size(), c.args.data());
+        EXPECT_TRUE(console.contains(c.text))
+            << (console.texts().empty() ? "" : console.texts()[0]);
+    }
+}
