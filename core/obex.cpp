@@ -21,6 +21,7 @@
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/random.h"
+#include "kiv/quickmap.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "parameter/parameter.h"
@@ -518,6 +519,7 @@ KIV_EXPORT long obex_init(void)
     registry_initclasses();
 
     method_object_initclass();
+    quickmap_initclass();
     symobject_initclass();
     parameter_init();
     atomarray_init();
