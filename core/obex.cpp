@@ -23,6 +23,7 @@
 #include "kiv/random.h"
 #include "kiv/quickmap.h"
 #include "kiv/symbol.h"
+#include "kiv/xmltree.h"
 #include "kiv/sysmem.h"
 #include "parameter/parameter.h"
 
@@ -526,6 +527,7 @@ KIV_EXPORT long obex_init(void)
     attr_init();
     string_initclass();
     dictionary_initclass();
+    xmltree_init();
     // The remaining kernel classes (attributes, schedulers, registration
     // records, object references, strings, atom arrays, dictionaries, the
     // test classes, XML trees and the rest) are made here, in their fixed
