@@ -764,12 +764,25 @@ long write_file(t_xmltree_document *x, long argc, atom *argv, int mode)
 
 // ---- Parsing ----
 
+// Character data arrives in many small parts (a line, an entity); the parts
+// for one node gather in `pending` and reach the node in one copy when the
+// tree next changes, so long texts read in linear time.
 struct ParseState {
     t_xmltree_document *doc;
     XML_Parser parser;
-    bool too_deep;
-    long too_deep_at;  // byte offset of the element refused
+    bool too_deep = false;
+    long too_deep_at = 0;  // byte offset of the element refused
+    t_xmltree_charnode *pending_node = nullptr;
+    std::string pending;
 };
+
+void flush(ParseState *st)
+{
+    if (st->pending_node && !st->pending.empty())
+        set_data(st->pending_node, data_of(st->pending_node) + st->pending);
+    st->pending_node = nullptr;
+    st->pending.clear();
+}
 
 // Appends a node made by a handler to the cursor; with `enter`, the node
 // becomes the cursor one level deeper. False (the node freed, the parse
@@ -778,6 +791,7 @@ bool add_node(ParseState *st, t_xmltree_node *n, bool enter)
 {
     if (!n)
         return false;
+    flush(st);
     if (enter && st->doc->depth >= kMaxDepth) {
         object_free(n);
         st->too_deep = true;
@@ -795,6 +809,7 @@ bool add_node(ParseState *st, t_xmltree_node *n, bool enter)
 
 void ascend(ParseState *st)
 {
+    flush(st);
     t_xmltree_document *doc = st->doc;
     doc->depth--;
     if (doc->cursor && doc->cursor->parent)
@@ -815,7 +830,12 @@ void XMLCALL on_start(void *user, const XML_Char *tag, const XML_Char **atts)
             continue;
         xmltree_node_setnodevalasstring(&a->node, atts[i + 1]);
         a->specified = 1;
-        xmltree_element_setattributenode(el, a);
+        // expat refuses a repeated name, so no attribute of this one exists
+        if (!el->attributes && !(el->attributes = linklist_new())) {
+            object_free(a);
+            continue;
+        }
+        linklist_append(el->attributes, a);
     }
     add_node(st, el, true);
 }
@@ -833,12 +853,16 @@ void XMLCALL on_chars(void *user, const XML_Char *s, int len)
         target = (t_xmltree_charnode *)cursor;
     else if (is_text(cursor->lastchild))
         target = (t_xmltree_charnode *)cursor->lastchild;
-    if (target) {
-        set_data(target, data_of(target) + std::string(s, (size_t)len));
-        return;
+    if (!target) {
+        target = charnode_make(g_text_class, syms().text, st->doc, "", 0);
+        if (!add_node(st, target ? &target->node : nullptr, false))
+            return;
     }
-    t_xmltree_charnode *text = charnode_make(g_text_class, syms().text, st->doc, s, (size_t)len);
-    add_node(st, text ? &text->node : nullptr, false);
+    if (target != st->pending_node) {
+        flush(st);
+        st->pending_node = target;
+    }
+    st->pending.append(s, (size_t)len);
 }
 
 void XMLCALL on_comment(void *user, const XML_Char *data)
@@ -1648,7 +1672,9 @@ KIV_EXPORT long xmltree_document_parse(t_xmltree_document *x, const char *text, 
         error("xmltree_document: could not allocate memory for parser");
         return KIV_ERR_OUT_OF_MEM;
     }
-    ParseState st{x, parser, false, 0};
+    ParseState st;
+    st.doc = x;
+    st.parser = parser;
     XML_SetUserData(parser, &st);
     XML_SetElementHandler(parser, on_start, on_end);
     XML_SetCharacterDataHandler(parser, on_chars);
@@ -1665,6 +1691,7 @@ KIV_EXPORT long xmltree_document_parse(t_xmltree_document *x, const char *text, 
         ok = XML_Parse(parser, text ? text + done : "", part, final) == XML_STATUS_OK;
         done += part;
     } while (ok && done < length);
+    flush(&st);
     if (!ok)
         report_parse_error(st, text ? text : "", length, label);
     XML_ParserFree(parser);

@@ -676,3 +676,18 @@ TEST(XmlTree, ClassesAnswerTheirMessages)
     }
     object_free(doc);
 }
+
+TEST(XmlTree, ManyLinesOfTextReadInOnePass)
+{
+    // expat hands text over a line at a time; 200000 lines must not be
+    // copied once per line.
+    std::string body;
+    for (int i = 0; i < 200000; ++i)
+        body += "line &amp; more\n";
+    Doc doc;
+    ASSERT_EQ(doc.parse("<a>" + body + "</a>"), 0);
+    t_xmltree_node *text = doc.node()->firstchild->firstchild;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text, doc.node()->firstchild->lastchild);
+    EXPECT_EQ(((t_xmltree_charnode *)text)->length, 200000 * 12);
+}
