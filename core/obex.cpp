@@ -21,7 +21,9 @@
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/random.h"
+#include "kiv/quickmap.h"
 #include "kiv/symbol.h"
+#include "kiv/xmltree.h"
 #include "kiv/sysmem.h"
 #include "parameter/parameter.h"
 
@@ -518,12 +520,14 @@ KIV_EXPORT long obex_init(void)
     registry_initclasses();
 
     method_object_initclass();
+    quickmap_initclass();
     symobject_initclass();
     parameter_init();
     atomarray_init();
     attr_init();
     string_initclass();
     dictionary_initclass();
+    xmltree_init();
     // The remaining kernel classes (attributes, schedulers, registration
     // records, object references, strings, atom arrays, dictionaries, the
     // test classes, XML trees and the rest) are made here, in their fixed

@@ -18,6 +18,7 @@
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
+#include "kiv/jcrypto.h"
 #include "kiv/filewatcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
@@ -41,8 +42,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/evp.h>
 
 namespace fs = std::filesystem;
 
@@ -253,19 +252,6 @@ bool is_duplicate(t_pathcache_fast *cache, t_pathcache_file *entry, bool exact)
     for (t_pathcache_file *other : it->second)
         same += other->name == entry->name;
     return same > 1;
-}
-
-void md5_hex(const std::string &data, std::string &out)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    static const char *const hex = "0123456789abcdef";
-    out.clear();
-    for (unsigned int i = 0; i < length; i++) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
 }
 
 void dump_folder(t_pathcache_folder *folder)
@@ -875,13 +861,7 @@ KIV_EXPORT long pathcache_fast_getfoldersignature(t_pathcache_fast *x, short pat
         snprintf(text, sizeof text, "%s%lu%lu", e->name.c_str(), e->moddate, e->size);
         data.append(text, strlen(text) + 1);
     }
-    std::string hex;
-    md5_hex(data, hex);
-    *out = (char *)sysmem_newptr((t_ptr_size)hex.size() + 1);
-    if (!*out)
-        return -1;
-    memcpy(*out, hex.c_str(), hex.size() + 1);
-    return 0;
+    return md5_hash(data.data(), (long)data.size(), out);
 }
 
 KIV_EXPORT long pathcache_fast_getfolderlatestmoddate(t_pathcache_fast *x, short pathid, unsigned long *date)
