@@ -498,7 +498,7 @@ short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, 
                 state->folders++;
         } else {
             t_fourcc registered = 0;
-            if (!fileformat_type(n, &registered))
+            if (fileformat_type(n, &registered))
                 type = registered;
         }
         if (filetype)

@@ -3,6 +3,9 @@
 
 #include "internals/toolfile.h"
 
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,12 +48,17 @@ long toolfile_errorcode(int err)
 
 long toolfile_lasterror() { return g_lasterror; }
 
-t_toolfile *toolfile_new(const char *name, short, uint32_t type)
+t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
 {
     if (!name || !*name) {
         g_lasterror = TOOLFILE_FNFERR;
         return nullptr;
     }
+    // A name in a folder of the path table opens there; path 0 keeps the
+    // name as the caller gave it.
+    char native[KIV_PATH_MAX];
+    if (path && path_tonativename(path, name, native, 0) == 0)
+        name = native;
     FILE *file = fopen(name, type ? "wb" : "rb");
     if (!file) {
         g_lasterror = toolfile_errorcode(errno);

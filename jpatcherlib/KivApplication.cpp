@@ -2,16 +2,25 @@
 // kernel, opens what the command line names and, at quit, shuts the kernel down.
 // With --headless it runs the same message loop without opening any window, so
 // the program works on a machine with no display; console lines then go to
-// standard output.
+// standard output. It runs until the kernel asks the object bound to
+// "kivapplication" to quit, or until SIGINT or SIGTERM.
 
+#include "core/docloader.h"
 #include "jpatcherlib/MainThreadEventHandler.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/object.h"
 #include "kiv/startup.h"
+#include "kiv/symbol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +31,64 @@ void printToStdout(void *, object *, long, const char *, const char *text)
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// SIGINT and SIGTERM end the program as a quit would: the handler only writes
+// a byte, and a watcher thread asks the message thread to quit.
+int g_signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+void watchQuitSignals()
+{
+    if (pipe(g_signalPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::thread([] {
+        char byte;
+        while (read(g_signalPipe[0], &byte, 1) == 1)
+            juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+    }).detach();
+}
+
+// The object the kernel asks to end the program once a quit is committed.
+struct KivApplicationObject {
+    object ob;
+};
+
+void *kivapplication_quit(KivApplicationObject *, long)
+{
+    juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+    return nullptr;
+}
+
+void bindApplicationObject()
+{
+    static kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("kivapplication", nullptr, nullptr, sizeof(KivApplicationObject), nullptr, 0);
+        class_addmethod(c, (method)kivapplication_quit, "quit", ATOM_DEFLONG, 0);
+        class_register(gensym("nobox"), c);
+    }
+    if (!gensym("kivapplication")->thing)
+        gensym("kivapplication")->thing = object_alloc(c);
+}
+
+void unbindApplicationObject()
+{
+    if (object *x = gensym("kivapplication")->thing) {
+        gensym("kivapplication")->thing = nullptr;
+        object_free(x);
+    }
 }
 
 class KivApplication : public juce::JUCEApplication
@@ -40,16 +107,15 @@ public:
             quit();
             return;
         }
+        bindApplicationObject();
         kivapplication_eventhandler_install(1);
         processCommandLine(getCommandLineParameterArray());
-        // The headless main job ends once everything queued at start-up has run.
-        if (g_headless)
-            juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
     }
 
     void shutdown() override
     {
         kivapplication_eventhandler_install(0);
+        unbindApplicationObject();
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;
@@ -68,8 +134,11 @@ private:
                 break;
             if (arg.startsWith("-"))
                 continue;
-            // Nothing can be opened until the loader exists.
-            cpost("Kiv: unable to open %s\n", arg.toRawUTF8());
+            // Relative names are taken from the current folder first.
+            juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
+            juce::String name = file.existsAsFile() ? file.getFullPathName() : arg;
+            if (!dropload(name.toRawUTF8()))
+                cpost("Kiv: unable to open %s\n", arg.toRawUTF8());
         }
     }
 
@@ -85,6 +154,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0)
             g_headless = true;
+    watchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
 }

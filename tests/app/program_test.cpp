@@ -1,11 +1,17 @@
 // The program runs headless on a machine without a display, prints the
-// console to standard output and exits cleanly.
+// console to standard output, opens the message-text documents its command
+// line names and runs until it is told to quit or gets SIGINT or SIGTERM;
+// then it shuts down cleanly (exit 0, which under the sanitizers also means
+// no leak).
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,34 +20,77 @@ struct ProgramRun {
     std::string out;
 };
 
-ProgramRun runProgram(const std::string &args, bool withStderr = false)
+// Starts the program, waits for the end of start-up, sends the signal and
+// collects everything it printed.
+ProgramRun runUntilSignal(const std::string &args, int signal)
 {
-    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + KIV_PROGRAM_PATH + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
     ProgramRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    int out[2];
+    if (pipe(out) != 0)
         return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::string command = std::string("exec '") + KIV_PROGRAM_PATH + "' " + args;
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
     char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    run.status = pclose(pipe);
+    bool signalled = false;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        run.out.append(buffer, (size_t)n);
+        if (!signalled && run.out.find("code: en, name English\n") != std::string::npos) {
+            kill(pid, signal);
+            signalled = true;
+        }
+    }
+    close(out[0]);
+    waitpid(pid, &run.status, 0);
     return run;
 }
 
 }  // namespace
 
-TEST(Program, HeadlessRunPrintsStartupAndExitsZero)
+TEST(Program, SignalsEndTheHeadlessRunCleanly)
 {
-    ProgramRun run = runProgram("--headless");
+    for (int signal : {SIGTERM, SIGINT}) {
+        ProgramRun run = runUntilSignal("--headless", signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+        EXPECT_NE(run.out.find("Kiv Version 7.0.1 (57afb55) (64-bit linux)\n"), std::string::npos)
+            << run.out;
+    }
+}
+
+TEST(Program, CommandLineDocumentsMessageTheKernel)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string file = std::string(tmp ? tmp : "/tmp") + "/tour.txt";
+    std::ofstream(file) << "kiv test2floats 1.5 2.25;\nkiv system linux goto 1 1 2000;\n"
+                           "kiv system macintosh test2floats 9 9;\n";
+    ProgramRun run = runUntilSignal("--headless '" + file + "'", SIGTERM);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
-    EXPECT_NE(run.out.find("Kiv Version 7.0.1 (57afb55) (64-bit linux)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("f1=1.500000, f2=2.250000\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("f1=9.000000"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("unable to open"), std::string::npos) << run.out;
+}
+
+TEST(Program, MissingDocumentIsReported)
+{
+    ProgramRun run = runUntilSignal("--headless no-such-file.txt", SIGTERM);
+    EXPECT_NE(run.out.find("Kiv: unable to open no-such-file.txt"), std::string::npos) << run.out;
 }
 
 TEST(Program, SwitchesAreNeverTakenAsFiles)
 {
-    ProgramRun run = runProgram("--headless -foo --bar", true);
+    ProgramRun run = runUntilSignal("--headless -foo --bar", SIGTERM);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(run.out.find("unable to open"), std::string::npos) << run.out;

@@ -1,0 +1,8 @@
+// Kernel-internal state of start-up that other modules set.
+
+#pragma once
+
+// The outlets of the first "key" and "keyup" objects (ASCII, key code,
+// modifiers, Unicode), set by their classes; all null while none exists.
+extern void *g_key_outlets[4];
+extern void *g_keyup_outlets[4];

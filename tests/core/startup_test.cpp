@@ -1,0 +1,115 @@
+// Kernel start-up pieces: start-up folders (with their "disabled"
+// subfolders and the files of a package folder), the version number, the
+// audio extension's absence, the plug-in option words and key dispatch.
+
+#include "kiv/clock.h"
+#include "kiv/defer.h"
+#include "kiv/startup.h"
+#include "kiv/symbol.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+using kivtest::ConsoleCapture;
+using kivtest::TempTree;
+
+namespace {
+
+double slop()
+{
+    double value = 0;
+    sched_setslop(&value, -1.0);
+    return value;
+}
+
+long pollthrottle()
+{
+    long n = 0;
+    sched_setpollthrottle(-1, &n);
+    return n;
+}
+
+long queuethrottle()
+{
+    long n = 0;
+    sched_setqueuethrottle(-1, &n);
+    return n;
+}
+
+}  // namespace
+
+TEST(StartupFiles, FolderLoadsInNameOrderAndSkipsDisabledSubfolders)
+{
+    TempTree tree;
+    // Files run in name order: the later slop wins.
+    tree.file("init/a.txt", "kiv setslop 5;\n");
+    tree.file("init/b.txt", "kiv setslop 6;\n");
+    tree.file("init/deeper/more/c.txt", "kiv setpollthrottle 7;\n");
+    tree.file("init/disabled/d.txt", "kiv setqueuethrottle 9;\n");
+    double old_slop = slop();
+    long old_poll = pollthrottle(), old_queue = queuethrottle();
+
+    startup_load_folder(tree.id("init"));
+    EXPECT_EQ(slop(), 6.0);
+    EXPECT_EQ(pollthrottle(), 7);
+    EXPECT_EQ(queuethrottle(), old_queue) << "a folder named disabled is not loaded";
+
+    sched_setslop(nullptr, old_slop);
+    sched_setpollthrottle(old_poll, nullptr);
+}
+
+TEST(StartupFiles, UnknownFileKindsAreSkippedAndPatchersRefusedByName)
+{
+    TempTree tree;
+    tree.file("x/picture.png", "\x89PNG\r\n");
+    tree.file("x/doc.kivpat", "{ \"patcher\" : { } }\n");
+    ConsoleCapture console;
+    startup_load_folder(tree.id("x"));
+    EXPECT_TRUE(console.contains("doc.kivpat: patcher documents cannot be opened in this build"))
+        << (console.texts().empty() ? "" : console.texts()[0]);
+}
+
+TEST(Startup, VersionNumberAndPluginWords)
+{
+    EXPECT_EQ(get_kivversion(), 0x701);
+    long audio = 0, midi = 0;
+    void *extra = (void *)1;
+    plug_getoptions(&audio, &midi, &extra);
+    EXPECT_EQ(audio, 1);
+    EXPECT_EQ(midi, 1);
+    EXPECT_EQ(extra, nullptr);
+}
+
+TEST(Startup, MissingAudioExtensionIsReportedAndStartupGoesOn)
+{
+    ConsoleCapture console;
+    ad_load();
+    EXPECT_TRUE(console.contains("unable to create bundle for audio lib!"));
+    ad_unload();
+}
+
+namespace {
+
+long g_heard[4];
+int g_calls;
+void listener(long a, long b, long m, long c)
+{
+    g_heard[0] = a, g_heard[1] = b, g_heard[2] = m, g_heard[3] = c;
+    g_calls++;
+}
+
+}  // namespace
+
+TEST(Startup, KeyListenerHearsEveryKeyAndNoKeyObjectMeansNotTaken)
+{
+    symbol *down = gensym("##keylistener##");
+    down->thing = (object *)(void *)&listener;
+    g_calls = 0;
+    EXPECT_EQ(kiv_unicodekeydown(97, 12, 0x200, 97), 0);
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_heard[2], 0x200);
+    EXPECT_EQ(kiv_unicodekeyup(98, 13, 0, 98), 0);
+    EXPECT_EQ(g_calls, 1) << "key-up events go to their own listener";
+    down->thing = nullptr;
+}
