@@ -8,7 +8,9 @@
 #pragma once
 
 #include "kiv/kivobj.h"
+#include "kiv/dictionary.h"
 #include "kiv/object.h"
+#include "kiv/sysmem.h"
 
 #include <cstdint>
 
@@ -101,6 +103,11 @@ void *kiv_db_enable(t_kiv *x, int64_t on);
 void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_killjargon(t_kiv *x);
 void *kiv_getpattr_separator(t_kiv *x);
+void *kiv_launchbrowser(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_htmlref(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_dictionarytosignedtext(t_kiv *x, const char *key, t_dictionary *d, t_handle out);
+void *kiv_signedtexttodictionary(t_kiv *x, const char *key, const char *text, long length,
+                                 t_dictionary **out);
 
 // kivdiag.cpp
 void *kiv_debugon(t_kiv *x, int64_t on);

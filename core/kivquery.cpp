@@ -15,7 +15,21 @@
 #include "kiv/object.h"
 #include "kiv/remote.h"
 #include "kiv/symbol.h"
+#include "kiv/defer.h"
+#include "kiv/fileops.h"
+#include "kiv/jcrypto.h"
+#include "kiv/locatefile.h"
 #include "kiv/sysmem.h"
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+extern char **environ;
 
 namespace {
 
@@ -30,6 +44,64 @@ void forward_to_kiv(long argc, atom *argv)
 {
     if (object *kiv = gensym("kiv")->thing)
         object_method_typed(kiv, argv[1].value.sym, argc - 2, argv + 2, nullptr);
+}
+
+// Only web pages and local files are handed to the desktop's opener: any
+// other scheme could name a program or an action, and a leading "-" would be
+// read as an option.
+bool launchable(const char *url)
+{
+    return !strncasecmp(url, "http://", 7) || !strncasecmp(url, "https://", 8) ||
+           !strncasecmp(url, "file:", 5);
+}
+
+void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
+{
+    if (argc < 1 || !is_sym(argv[0]))
+        return nullptr;
+    const char *url = argv[0].value.sym->name;
+    if (!launchable(url)) {
+        post("Kiv could not launch URL. err = %d", -50);
+        return nullptr;
+    }
+    char program[] = "xdg-open";
+    char *args[] = {program, const_cast<char *>(url), nullptr};
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, program, nullptr, nullptr, args, environ);
+    if (err != 0) {
+        post("Kiv could not launch URL. err = %d", err);
+        return nullptr;
+    }
+    // The opener returns once the page is handed on; reap it off the main
+    // thread so a slow one never holds the event loop.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return nullptr;
+}
+
+void *htmlref_deferred(t_kiv *x, symbol *, short argc, atom *argv)
+{
+    if (argc < 1 || !is_sym(argv[0]))
+        return nullptr;
+    const char *page = argv[0].value.sym->name;
+    char name[KIV_PATH_MAX];
+    snprintf(name, sizeof name, "%s.kivref.xml", page);
+    short path = 0;
+    t_fourcc type = 0;
+    char full[KIV_PATH_MAX];
+    if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 &&
+        path_topathname(path, name, full) == 0) {
+        atom a;
+        atom_setsym(&a, gensym(full));
+        object_method_typed(x, gensym("showdoc"), 1, &a, nullptr);
+        return nullptr;
+    }
+    post("Kiv could not locate %s.kivref.xml", page);
+    post("Please make sure that the xml object ");
+    post("reference is in the Kiv search path.");
+    return nullptr;
 }
 
 }  // namespace
@@ -151,3 +223,26 @@ void *kiv_killjargon(t_kiv *)
 }
 
 void *kiv_getpattr_separator(t_kiv *) { return (void *)kPattrSeparator; }
+
+void *kiv_launchbrowser(t_kiv *x, symbol *s, long argc, atom *argv)
+{
+    defer_medium(x, (method)launch_deferred, s, (short)argc, argv);
+    return nullptr;
+}
+
+void *kiv_htmlref(t_kiv *x, symbol *s, long argc, atom *argv)
+{
+    defer_medium(x, (method)htmlref_deferred, s, (short)argc, argv);
+    return nullptr;
+}
+
+void *kiv_dictionarytosignedtext(t_kiv *, const char *key, t_dictionary *d, t_handle out)
+{
+    return (void *)(intptr_t)jcrypto_dictionarytosignedtext(key, d, out);
+}
+
+void *kiv_signedtexttodictionary(t_kiv *, const char *key, const char *text, long length,
+                                 t_dictionary **out)
+{
+    return (void *)(intptr_t)jcrypto_signedtexttodictionary(key, text, length, out);
+}

@@ -9,6 +9,8 @@
 #include "kiv/clock.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
+#include "kiv/jcrypto.h"
+#include "kiv/sysmem.h"
 #include "kiv/kivobj.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -19,7 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -516,4 +523,78 @@ TEST(KivDiagnostics, Texts)
         EXPECT_TRUE(console.contains(c.text))
             << (console.texts().empty() ? "" : console.texts()[0]);
     }
+}
+
+TEST(KivServices, UrlsOpenOnlyForWebAndFileSchemes)
+{
+    // A stand-in opener on PATH records what it was asked to open.
+    const char *tmp = getenv("TMPDIR");
+    std::string bin = std::string(tmp ? tmp : "/tmp") + "/opener";
+    std::string log = bin + "/opened.txt";
+    mkdir(bin.c_str(), 0700);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
+    }
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    std::string path = bin + ":" + (getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", path.c_str(), 1);
+
+    ConsoleCapture console;
+    for (const char *url : {"https://example.org/a b", "file:///tmp/x.html", "-e", "javascript:alert(1)",
+                            "smb://host/share"}) {
+        atom a = Sy(url);
+        typedmess(kiv(), gensym("launchbrowser"), 1, &a);
+    }
+    for (int i = 0; i < 200; i++) {
+        std::ifstream in(log);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::count(all.begin(), all.end(), '\n') >= 2)
+            break;
+        usleep(10000);
+    }
+    std::ifstream in(log);
+    std::vector<std::string> opened;
+    for (std::string line; std::getline(in, line);)
+        opened.push_back(line);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a b", "file:///tmp/x.html"}));
+    int refused = 0;
+    for (const std::string &t : console.texts())
+        refused += t == "Kiv could not launch URL. err = -50";
+    EXPECT_EQ(refused, 3);
+}
+
+TEST(KivServices, MissingReferencePageIsExplained)
+{
+    ConsoleCapture console;
+    atom a = Sy("kivobj.test.nopage");
+    typedmess(kiv(), gensym("htmlref"), 1, &a);
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{
+                                   "Kiv could not locate kivobj.test.nopage.kivref.xml",
+                                   "Please make sure that the xml object ",
+                                   "reference is in the Kiv search path."}));
+}
+
+TEST(KivServices, SignedTextWrappersRoundTrip)
+{
+    char *pub = nullptr, *priv = nullptr;
+    ASSERT_EQ(rsakey_createkeypair(&pub, &priv, 512), 0);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendstring(d, gensym("who"), "me");
+    t_handle h = sysmem_newhandle(0);
+    long made = (long)(intptr_t)object_method(kiv(), gensym("dictionarytosignedtext"), priv, d, h);
+    ASSERT_EQ(made, 0);
+    t_dictionary *back = nullptr;
+    long read = (long)(intptr_t)object_method(kiv(), gensym("signedtexttodictionary"), pub, *h,
+                                              (void *)(intptr_t)sysmem_handlesize(h), &back);
+    EXPECT_EQ(read, 0);
+    ASSERT_NE(back, nullptr);
+    const char *who = nullptr;
+    EXPECT_EQ(dictionary_getstring(back, gensym("who"), &who), 0);
+    EXPECT_STREQ(who, "me");
+    object_free(back);
+    object_free(d);
+    sysmem_freehandle(h);
+    sysmem_freeptr(pub);
+    sysmem_freeptr(priv);
 }
