@@ -109,6 +109,10 @@ void *kiv_dictionarytosignedtext(t_kiv *x, const char *key, t_dictionary *d, t_h
 void *kiv_signedtexttodictionary(t_kiv *x, const char *key, const char *text, long length,
                                  t_dictionary **out);
 
+// kivdoc.cpp
+void *kiv_addfiletosearchpath(t_kiv *x, symbol *name);
+void *kiv_removefilefromsearchpath(t_kiv *x, symbol *name);
+
 // kivdiag.cpp
 void *kiv_debugon(t_kiv *x, int64_t on);
 void *kiv_debugbreak(t_kiv *x);

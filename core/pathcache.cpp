@@ -953,15 +953,25 @@ KIV_EXPORT long path_addfiletosearchpath_noremember(symbol *name) { return add_u
 
 KIV_EXPORT long path_removefilefromsearchpath(symbol *name)
 {
-    if (!name || !filepaths_contains(name->name))
+    if (!name)
         return -1;
+    // The list holds the full name the file was added under; the caller may
+    // name it in any style.
     short folder;
     char file[KIV_PATH_MAX];
-    if (path_frompotentialpathname(name->name, &folder, file) == 0 && *file) {
+    char full[KIV_PATH_MAX];
+    bool resolved = path_frompotentialpathname(name->name, &folder, file) == 0 && *file;
+    const char *listed = name->name;
+    if (!filepaths_contains(listed)) {
+        if (!resolved || path_fullnameof(folder, file, full) != 0 || !filepaths_contains(full))
+            return -1;
+        listed = full;
+    }
+    if (resolved) {
         std::string lower = lowered(file);
         pathcache_fast_removefile(s_pathcache_fast, lower.c_str(), folder);
     }
-    filepaths_remove(name->name);
+    filepaths_remove(listed);
     return 0;
 }
 

@@ -16,7 +16,9 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/locatefile.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
@@ -557,7 +559,8 @@ TEST(KivServices, UrlsOpenOnlyForWebAndFileSchemes)
     std::vector<std::string> opened;
     for (std::string line; std::getline(in, line);)
         opened.push_back(line);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a b", "file:///tmp/x.html"}));
+    std::sort(opened.begin(), opened.end());  // the two openers run side by side
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/x.html", "https://example.org/a b"}));
     int refused = 0;
     for (const std::string &t : console.texts())
         refused += t == "Kiv could not launch URL. err = -50";
@@ -597,4 +600,22 @@ TEST(KivServices, SignedTextWrappersRoundTrip)
     sysmem_freehandle(h);
     sysmem_freeptr(pub);
     sysmem_freeptr(priv);
+}
+
+TEST(KivServices, FilesJoinAndLeaveTheSearchPathByMessage)
+{
+    kivtest::TempTree tree;
+    std::string file = tree.file("elsewhere/kivobj-test-joined.txt", "x;\n").string();
+    auto found = [] {
+        char name[KIV_PATH_MAX] = "kivobj-test-joined.txt";
+        short path = 0;
+        t_fourcc type = 0;
+        return locatefile_extended(name, &path, &type, nullptr, 0) == 0;
+    };
+    EXPECT_FALSE(found());
+    atom a = Sy(file.c_str());
+    typedmess(kiv(), gensym("addfiletosearchpath"), 1, &a);
+    EXPECT_TRUE(found());
+    typedmess(kiv(), gensym("removefilefromsearchpath"), 1, &a);
+    EXPECT_FALSE(found());
 }
