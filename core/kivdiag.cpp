@@ -14,6 +14,7 @@
 #include "kiv/legacy.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
+#include "kiv/pathcache.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
@@ -96,6 +97,12 @@ void *kiv_paths(t_kiv *)
 void *kiv_sendapppath(t_kiv *, symbol *receiver)
 {
     path_sendapppath(receiver);
+    return nullptr;
+}
+
+void *kiv_dumppathcache(t_kiv *)
+{
+    path_dumppathcache();
     return nullptr;
 }
 

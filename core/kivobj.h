@@ -122,6 +122,7 @@ void *kiv_counter(t_kiv *x);
 void *kiv_reset(t_kiv *x);
 void *kiv_paths(t_kiv *x);
 void *kiv_sendapppath(t_kiv *x, symbol *receiver);
+void *kiv_dumppathcache(t_kiv *x);
 void *kiv_pathtest(t_kiv *x, symbol *name, int64_t ignored);
 void *kiv_printsymvalue(t_kiv *x, symbol *s);
 void *kiv_formats(t_kiv *x);
