@@ -4,9 +4,11 @@
 
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
+#include "core/preferences_startup.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/defaults.h"
 #include "kiv/defer.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
@@ -15,9 +17,12 @@
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
+#include "kiv/preferences.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
+#include "kiv/templates.h"
+#include "kiv/translation.h"
 
 #include <cstdio>
 
@@ -55,16 +60,27 @@ KIV_EXPORT long kiv_startup(void)
     itm_initclass();  // the time base, on the scheduler
     fileformat_init();
     path_init();
+    translation_init();
+    kivobject_get();  // the "kiv" receiver, with the built-in preferences
+    translation_initpreferences();
     path_buildcache();
     path_loadfilepaths();
+    translation_initpaths();
+    simpleprefs_init();
+    fontmap_init();
     fileutils_init();
+    preferences_preload();
+    defaults_startup();
     post_init();
     onecopy_init();
+    prototype_init5();
     globalsymbol_initclass();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
-    cpost("code: %s, name %s\n", "en", "English");
+    symbol *code = nullptr, *name = nullptr;
+    translation_getpreferredlanguage(&code, &name);
+    cpost("code: %s, name %s\n", code->name, name->name);
     sched_start();  // the timer thread
     return 0;
 }
@@ -76,6 +92,9 @@ KIV_EXPORT void kiv_shutdown(void)
     sched_close();
     path_deletetempfiles();
     fileutils_saveprefs();
+    preferences_shutdown();
+    defaults_shutdown();
+    translation_shutdown();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;

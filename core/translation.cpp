@@ -1,0 +1,620 @@
+// Localisation: the table from English text to translated text, the two
+// string-table parsers, the text calls, the language choice kept in
+// "translation.kivpref", and the check that keeps translated formats from
+// naming other conversions than the English ones.
+
+#include "core/callcast.h"
+#include "kiv/translation.h"
+
+#include "core/path.h"
+#include "core/prefsfile.h"
+#include "kiv/attribute_access.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <unicode/uloc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+symbol *S(const char *t) { return gensym(t); }
+
+// Written at start-up (and by the exported parsers), read from any thread.
+std::shared_mutex g_tablelock;
+std::unordered_map<symbol *, symbol *> g_table;
+long g_rejected = 0;  // entries refused for their conversions, per parse
+
+struct Record {
+    symbol *name;
+    std::string folder;
+    int64_t version;
+};
+
+std::vector<Record> g_records;
+const Record *g_active = nullptr;
+symbol *g_current = nullptr;
+t_dictionary *g_transdict = nullptr;
+std::string g_languagelist;
+std::string g_translations_folder;
+std::vector<std::string> g_interfaces;  // file names of the active "interfaces" folder
+std::string g_interfaces_folder;
+
+const char *const kTranslationFile = "translation.kivpref";
+constexpr size_t kQuotedMax = 4000;   // longest string of a quoted-pair table
+constexpr size_t kMayquoteMax = 510;  // longest text mayquote wraps
+
+// One conversion specifier of a printf format, as written ("%-5.2ld"); "%%" is none.
+std::vector<std::string> conversions(const char *f)
+{
+    std::vector<std::string> out;
+    for (const char *p = f; p && *p; p++) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            p++;
+            continue;
+        }
+        const char *start = p++;
+        while (*p && strchr("0123456789$-+ #'.*hlLqjzt", *p))
+            p++;
+        if (!*p) {
+            out.push_back(std::string(start));  // a dangling '%' is itself a conversion
+            break;
+        }
+        out.push_back(std::string(start, (size_t)(p - start + 1)));
+    }
+    return out;
+}
+
+bool formats_match(const char *english, const char *translated)
+{
+    std::vector<std::string> a = conversions(english), b = conversions(translated);
+    if (a != b)
+        return false;
+    for (const std::string &c : b)  // a store through %n is never accepted
+        if (c.back() == 'n')
+            return false;
+    return true;
+}
+
+void add_entry(symbol *key, symbol *value)
+{
+    if (!key || !value)
+        return;
+    if (!formats_match(key->name, value->name)) {
+        g_rejected++;
+        return;
+    }
+    std::unique_lock lock(g_tablelock);
+    g_table[key] = value;
+}
+
+bool active() 
+{
+    std::shared_lock lock(g_tablelock);
+    return !g_table.empty();
+}
+
+// ---- the CSV parser ----
+
+void store_field(std::string &field, int &stored, std::string &first, std::string &second)
+{
+    if (stored == 0)
+        first = field;
+    else
+        second = field;  // a third or later field replaces the second
+    stored++;
+    field.clear();
+}
+
+void parse_csv_line(const std::string &line)
+{
+    std::string first, second, field;
+    bool inq = false, started = false;
+    int stored = 0;
+    size_t n = line.size();
+    for (size_t i = 0; i < n; i++) {
+        char c = line[i];
+        bool hasnext = i + 1 < n;
+        char next = hasnext ? line[i + 1] : '\0';
+        if (c == '"') {
+            if ((started || inq) && next == '"') {
+                field += '"';
+                i++;
+            } else {
+                if (i >= 3 && line[i - 1] != ',' && hasnext && next != ',')
+                    field += '"';
+                inq = !inq;
+            }
+            started = !started;
+        } else if (c == ',' && !inq) {
+            store_field(field, stored, first, second);
+            started = false;
+        } else if (c == '\\') {
+            if ((started || inq) && (next == '"' || next == '\\')) {
+                field += next;
+                i++;
+            }
+        } else {
+            field += c;
+            started = true;
+        }
+    }
+    if (!inq && !field.empty())
+        store_field(field, stored, first, second);
+    add_entry(S(first.c_str()), S(second.c_str()));
+}
+
+// ---- the quoted-pair parser ----
+
+// Reads a string from after its opening quote; at returns on the closing
+// quote. False when the text ends first or the string is too long.
+bool read_quoted(const char *text, size_t len, size_t &at, std::string &out)
+{
+    out.clear();
+    bool afterpercent = false;
+    while (at < len) {
+        char c = text[at];
+        if (c == '"')
+            return out.size() <= kQuotedMax;
+        if (c == '\\') {
+            if (++at >= len)
+                return false;
+            out += text[at++];
+            afterpercent = false;
+            continue;
+        }
+        if (c == '%') {
+            char next = at + 1 < len ? text[at + 1] : '\0';
+            if (!out.empty() && out.back() != ' ' && next != '"')
+                out += ' ';
+            out += '%';
+            afterpercent = true;
+            at++;
+            continue;
+        }
+        if (c == ' ' && afterpercent) {
+            at++;
+            continue;
+        }
+        afterpercent = false;
+        out += c;
+        at++;
+    }
+    return false;
+}
+
+std::string language_entry(const char *code, bool leadingspace)
+{
+    char name[256] = {0};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = uloc_getDisplayLanguage(code, "en", nullptr, 0, &status);
+    std::string display;
+    if (n > 0 && strlen(code) >= 2) {
+        UChar buf[256];
+        status = U_ZERO_ERROR;
+        n = uloc_getDisplayLanguage(code, "en", buf, 255, &status);
+        if (U_SUCCESS(status) && n > 0) {
+            for (int32_t i = 0; i < n && i < 255; i++)
+                name[i] = buf[i] < 128 ? (char)buf[i] : '?';
+            display = name;
+        }
+    }
+    std::string lead = leadingspace ? " " : "";
+    if (display.empty() || display == code)
+        return lead + code;
+    return lead + "\"" + display + " (" + code + ")\"";
+}
+
+bool matches(symbol *s, symbol *name)
+{
+    if (!s || !name)
+        return false;
+    if (s == name)
+        return true;
+    const char *paren = strchr(s->name, '(');
+    return paren && paren[1] && paren[2] && strlen(name->name) >= 2 &&
+           paren[1] == name->name[0] && paren[2] == name->name[1];
+}
+
+symbol *english_symbol()
+{
+    std::string e = language_entry("en", false);
+    if (e.size() >= 2 && e.front() == '"')
+        e = e.substr(1, e.size() - 2);
+    return S(e.c_str());
+}
+
+void read_record_tables(const Record &r)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(r.folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &p : files) {
+        std::string name = p.filename().string();
+        bool csv = name.find(".csv") != std::string::npos;
+        if (!csv && p.extension() != ".txt")
+            continue;
+        std::string text;
+        PrefsRead res = prefsfile_readtext(p.string(), &text);
+        if (res == PrefsRead::toobig) {
+            error("%s: string table too big, skipped", name.c_str());
+            continue;
+        }
+        if (res != PrefsRead::ok)
+            continue;
+        g_rejected = 0;
+        if (csv)
+            translation_parsecsv(text.data(), (long)text.size());
+        else
+            translation_parsequoted(text.data(), (long)text.size());
+        if (g_rejected)
+            error("%s: %ld translations use other conversions than their English text; "
+                  "the English text is kept",
+                  name.c_str(), g_rejected);
+    }
+}
+
+std::string prefs_file()
+{
+    std::string folder = prefsfile_folder(true);
+    return folder.empty() ? folder : folder + "/" + kTranslationFile;
+}
+
+long lang_get(void *, void *, long *count, atom **atoms)
+{
+    if (!(*count >= 1 && *atoms))
+        *atoms = (atom *)sysmem_newptr(sizeof(atom));
+    if (!*atoms)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setsym(*atoms, translation_current());
+    *count = 1;
+    return 0;
+}
+
+long lang_set(void *, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || atoms->type != ATOM_SYM)
+        return KIV_ERR_GENERIC;
+    return translation_set(atom_getsym(atoms));
+}
+
+}  // namespace
+
+// ---- text calls ----
+
+KIV_EXPORT symbol *symbol_tr(symbol *s)
+{
+    if (!s)
+        return nullptr;
+    std::shared_lock lock(g_tablelock);
+    auto it = g_table.find(s);
+    // An empty translation is an untranslated entry: the English text shows.
+    return it == g_table.end() || !*it->second->name ? s : it->second;
+}
+
+KIV_EXPORT symbol *gensym_tr(const char *text)
+{
+    symbol *s = gensym(text ? text : "");
+    return active() ? symbol_tr(s) : s;
+}
+
+KIV_EXPORT const char *str_tr(const char *text)
+{
+    if (!text || !active())
+        return text;
+    return symbol_tr(gensym(text))->name;
+}
+
+KIV_EXPORT const char *translation_checkedformat(const char *format)
+{
+    if (!format)
+        return "";
+    const char *t = str_tr(format);
+    return formats_match(format, t) ? t : format;
+}
+
+KIV_EXPORT long translation_formatsmatch(const char *english, const char *translated)
+{
+    return english && translated && formats_match(english, translated) ? 1 : 0;
+}
+
+KIV_EXPORT long sprintf_tr(char *buffer, size_t size, const char *format, ...)
+{
+    if (!buffer || !size)
+        return 0;
+    buffer[0] = '\0';
+    if (!format)
+        return 0;
+    va_list args;
+    va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int n = vsnprintf(buffer, size, translation_checkedformat(format), args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    if (n < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return (size_t)n >= size ? (long)size - 1 : n;
+}
+
+KIV_EXPORT const char *mayquote(const char *text)
+{
+    static char buffer[kMayquoteMax + 3];
+    if (!text)
+        return "";
+    size_t len = strlen(text);
+    if ((len >= 2 && text[0] == '"' && text[len - 1] == '"') || !strchr(text, ' '))
+        return text;
+    if (len > kMayquoteMax)
+        len = kMayquoteMax;
+    buffer[0] = '"';
+    memcpy(buffer + 1, text, len);
+    buffer[len + 1] = '"';
+    buffer[len + 2] = '\0';
+    return buffer;
+}
+
+// ---- the table ----
+
+KIV_EXPORT void translation_clear(void)
+{
+    std::unique_lock lock(g_tablelock);
+    g_table.clear();
+}
+
+KIV_EXPORT void translation_addentry(symbol *english, symbol *translated)
+{
+    add_entry(english, translated);
+}
+
+KIV_EXPORT void translation_parsecsv(const char *text, long length)
+{
+    if (!text || length <= 0)
+        return;
+    std::string all(text, (size_t)length);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t lf = all.find('\n', pos);
+        std::string line;
+        if (lf == std::string::npos) {
+            line = all.substr(pos);  // the last line is kept whole
+            pos = all.size();
+        } else {
+            line = all.substr(pos, lf - pos);
+            pos = lf + 1;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        parse_csv_line(line);
+    }
+}
+
+KIV_EXPORT void translation_parsequoted(const char *text, long length)
+{
+    if (!text || length <= 0)
+        return;
+    size_t len = (size_t)length, at = 0;
+    std::string first, second;
+    for (;;) {
+        const void *q = memchr(text + at, '"', len - at);
+        if (!q)
+            return;
+        at = (size_t)((const char *)q - text) + 1;
+        bool firstok = read_quoted(text, len, at, first);
+        if (at >= len)
+            return;
+        at++;  // past the closing quote
+        q = at < len ? memchr(text + at, '"', len - at) : nullptr;
+        if (!q)
+            return;
+        at = (size_t)((const char *)q - text) + 1;
+        bool secondok = read_quoted(text, len, at, second);
+        if (at >= len)
+            return;
+        at++;
+        if (firstok && secondok)
+            add_entry(S(first.c_str()), S(second.c_str()));
+    }
+}
+
+// ---- start-up and the language choice ----
+
+KIV_EXPORT void translation_init(void)
+{
+    g_current = english_symbol();
+    g_records.clear();
+    g_active = nullptr;
+    std::error_code ec;
+    std::string support = path_native(path_getsupportpath());
+    if (!support.empty()) {
+        g_translations_folder = support + "/translations";
+        std::vector<fs::path> folders;
+        for (auto it = fs::directory_iterator(g_translations_folder, ec);
+             !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec))
+                folders.push_back(it->path());
+        std::sort(folders.begin(), folders.end());
+        for (const fs::path &f : folders) {
+            Record r{S(f.filename().string().c_str()), f.string(), 0};
+            t_dictionary *v = nullptr;
+            if (prefsfile_readjson((f / "versioninfo.json").string(), &v) == PrefsRead::ok && v) {
+                int64_t version = 0;
+                dictionary_getlong(v, S("version"), &version);
+                r.version = version;
+                object_free(v);
+            }
+            g_records.push_back(r);
+        }
+    }
+    std::string file = prefs_file();
+    if (file.empty())
+        return;
+    if (prefsfile_readjson(file, &g_transdict) != PrefsRead::ok)
+        g_transdict = nullptr;
+    symbol *chosen = nullptr;
+    if (g_transdict && dictionary_getsym(g_transdict, S("current_translation"), &chosen) == 0 &&
+        chosen && !matches(chosen, S("en"))) {
+        for (const Record &r : g_records)
+            if (matches(chosen, r.name)) {
+                read_record_tables(r);
+                g_current = chosen;
+                g_active = &r;
+                break;
+            }
+    }
+}
+
+KIV_EXPORT const char *translation_languagelist(void)
+{
+    g_languagelist = language_entry("en", false);
+    for (const Record &r : g_records)
+        g_languagelist += language_entry(r.name->name, true);
+    return g_languagelist.c_str();
+}
+
+KIV_EXPORT void translation_initpreferences(void)
+{
+    preferences_define("translation", "symbol", "Language", "enum", "Language", 0,
+                       as_method(lang_get), as_method(lang_set), 0);
+    kivclass *c = preferences_class();
+    atom one;
+    atom_setlong(&one, 1);
+    class_attr_addattr_atoms(c, S("translation"), "basic", S("long"), 0, 1, &one);
+    class_attr_addattr_parse(c, S("translation"), "enumvals", S("atom"), 0,
+                             translation_languagelist());
+}
+
+KIV_EXPORT void translation_initpaths(void)
+{
+    g_interfaces.clear();
+    g_interfaces_folder.clear();
+    if (!g_active)
+        return;
+    std::error_code ec;
+    std::string folder = g_active->folder + "/interfaces";
+    if (!fs::is_directory(folder, ec))
+        return;
+    g_interfaces_folder = folder;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec))
+            g_interfaces.push_back(it->path().filename().string());
+}
+
+KIV_EXPORT symbol *translation_current(void)
+{
+    if (!g_current)
+        g_current = english_symbol();
+    return g_current;
+}
+
+KIV_EXPORT long translation_set(symbol *s)
+{
+    if (!s || !*s->name || matches(s, S("en"))) {
+        g_current = english_symbol();
+    } else {
+        const Record *found = nullptr;
+        for (const Record &r : g_records)
+            if (matches(s, r.name)) {
+                found = &r;
+                break;
+            }
+        if (!found) {
+            error("%s: no such translation", s->name);
+            return KIV_ERR_GENERIC;
+        }
+        g_current = s;
+    }
+    if (!g_transdict)
+        g_transdict = dictionary_new();
+    dictionary_appendsym(g_transdict, S("current_translation"), g_current);
+    std::string file = prefs_file();
+    std::string text;
+    if (!file.empty() && prefsfile_tojson(g_transdict, &text))
+        prefsfile_writetext(file, text);
+    return 0;
+}
+
+KIV_EXPORT void translation_getpreferredlanguage(symbol **code, symbol **name)
+{
+    const char *lang = nullptr;
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if ((lang = getenv(var)) && *lang)
+            break;
+    std::string c;
+    for (const char *p = lang ? lang : ""; isalpha((unsigned char)*p); p++)
+        c += (char)tolower((unsigned char)*p);
+    if (c.size() < 2 || c.size() > 3)
+        c = "en";
+    std::string entry = language_entry(c.c_str(), false);
+    std::string display = entry;
+    if (entry.size() > 2 && entry.front() == '"') {
+        size_t paren = entry.rfind(" (");
+        display = entry.substr(1, paren == std::string::npos ? entry.size() - 2 : paren - 1);
+    }
+    if (code)
+        *code = S(c.c_str());
+    if (name)
+        *name = S(display.c_str());
+}
+
+KIV_EXPORT long translation_getinterfacepath(const char *filename, short *pathid)
+{
+    if (!filename || !pathid)
+        return KIV_ERR_GENERIC;
+    *pathid = 0;
+    if (!g_interfaces_folder.empty() &&
+        std::find(g_interfaces.begin(), g_interfaces.end(), filename) != g_interfaces.end()) {
+        *pathid = path_register_native(g_interfaces_folder);
+        return *pathid ? 0 : KIV_ERR_GENERIC;
+    }
+    std::string app = path_native(path_getapppath());
+    std::error_code ec;
+    if (app.empty() || !fs::is_directory(app + "/interfaces", ec))
+        return KIV_ERR_GENERIC;
+    *pathid = path_register_native(app + "/interfaces");
+    return *pathid ? 0 : KIV_ERR_GENERIC;
+}
+
+KIV_EXPORT long translation_isplainname(const char *name)
+{
+    if (!name || !*name || !strcmp(name, ".") || !strcmp(name, "..") || strlen(name) > 255)
+        return 0;
+    for (const char *p = name; *p; p++)
+        if (!isalnum((unsigned char)*p) && !strchr(" ._()-", *p))
+            return 0;
+    return 1;
+}
+
+void translation_shutdown(void)
+{
+    if (g_transdict)
+        object_free(g_transdict);
+    g_transdict = nullptr;
+}
