@@ -650,6 +650,11 @@ KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filenam
     long count = 0;
     symbol **names = nullptr;
     object_attr_getnames(x, &count, &names);
+    // The attribute table keeps no order of its own; names in text order
+    // make the file the same from one run to the next.
+    if (names)
+        std::sort(names, names + count,
+                  [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
     for (long i = 0; i < count; i++) {
         symbol *name = names[i];
         if (!(flags & PREFERENCES_SAVE_ALL) && !object_attr_attr_getlong(x, name, S("save")))
@@ -662,7 +667,9 @@ KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filenam
             continue;
         }
         bool skip = (flags & PREFERENCES_SAVE_CHANGEDONLY) && equal_to_prototype(x, name, n, av);
-        if (!skip)
+        if (!skip && n == 1)
+            dictionary_appendatom(inner, name, av);
+        else if (!skip)
             dictionary_appendatoms(inner, name, n, av);
         sysmem_freeptr(av);
     }

@@ -214,7 +214,7 @@ KIV_EXPORT long templates_savepatcher(object *patcher, const char *name, long as
         long n = 0;
         atom *av = nullptr;
         if (object_attr_getvalueof(patcher, attr, &n, &av) == 0 && plain_atoms(n, av))
-            dictionary_appendatoms(pd, attr, n, av);
+            n == 1 ? dictionary_appendatom(pd, attr, av) : dictionary_appendatoms(pd, attr, n, av);
         if (av)
             sysmem_freeptr(av);
     }

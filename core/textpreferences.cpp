@@ -16,6 +16,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/tokenizer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -165,8 +166,12 @@ KIV_EXPORT long textpreferences_close(t_binbuf *b, const char *filename, short p
     std::string folder = path ? path_native(path) : path_preferences_native(true);
     if (!err && (folder.empty() || !filename || !*filename))
         err = KIV_ERR_GENERIC;
-    if (!err)
-        err = prefsfile_writetext(folder + "/" + filename, std::string(*h, (size_t)length));
+    if (!err) {
+        // Message text ends its lines with CR; the file uses this system's line ends.
+        std::string text(*h, (size_t)length);
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        err = prefsfile_writetext(folder + "/" + filename, text);
+    }
     sysmem_freehandle(h);
     return err;
 }
@@ -187,11 +192,26 @@ KIV_EXPORT long textpreferences_read(const char *filename, short path, long fall
         return fallback ? textpreferences_default() : err;
     if (!filename || !path_exists(prefs, filename))
         return fallback ? textpreferences_default() : (long)KIV_ERR_GENERIC;
+    std::string text;
+    PrefsRead r = prefsfile_readtext(path_native(prefs) + "/" + filename, &text);
+    if (r != PrefsRead::ok) {
+        if (r == PrefsRead::toobig)
+            error("%s: file too big, not read", filename);
+        return KIV_ERR_GENERIC;
+    }
     t_binbuf *b = (t_binbuf *)binbuf_new();
+    t_handle h = sysmem_newhandle((t_ptr_size)text.size() + 1);
+    if (!b || !h) {
+        if (b)
+            binbuf_free(b);
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    memcpy(*h, text.c_str(), text.size() + 1);
     short saved = path_getdefault();
-    if (binbuf_read(b, filename, prefs, 0) == 0)
+    if (binbuf_text(b, h, (long)text.size()) == 0)
         binbuf_eval(b, 0, nullptr, nullptr);
     path_restoredefault(saved);
+    sysmem_freehandle(h);
     binbuf_free(b);
     return 0;
 }
