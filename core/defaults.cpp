@@ -408,7 +408,7 @@ KIV_EXPORT void defaults_setdefaultvalue(object *x, t_defaults_change *change)
         object_attr_setvalueof(x, change->attrname, change->newcount, change->newatoms);
 }
 
-KIV_EXPORT long defaults_definefromtext(const char *text)
+KIV_EXPORT long defaults_definefromtext(object *x, const char *text)
 {
     if (!text)
         return -1;
@@ -424,7 +424,8 @@ KIV_EXPORT long defaults_definefromtext(const char *text)
     atom *items = nullptr;
     atomarray_getatoms((t_atomarray *)arr, &count, &items);
     long defined = 0;
-    object *x = defaults_getinstance();
+    if (!x)
+        x = defaults_getinstance();
     for (long i = 0; i < count; i++) {
         if (!atomisdictionary(items + i))
             continue;
@@ -488,7 +489,7 @@ KIV_EXPORT long defaults_startup(void)
                 std::string text;
                 if (prefsfile_readtext(f.string(), &text) == PrefsRead::ok &&
                     text.find('\0') == std::string::npos)
-                    defaults_definefromtext(text.c_str());
+                    defaults_definefromtext(nullptr, text.c_str());
             }
         }
         linklist_free(list);

@@ -16,6 +16,8 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <curl/curl.h>
+#include <strings.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
@@ -48,11 +50,11 @@ struct Record {
 };
 
 std::vector<Record> g_records;
-const Record *g_active = nullptr;
+// Index of the active record; the update check may add records later.
+long g_active = -1;
 symbol *g_current = nullptr;
 t_dictionary *g_transdict = nullptr;
 std::string g_languagelist;
-std::string g_translations_folder;
 std::vector<std::string> g_interfaces;  // file names of the active "interfaces" folder
 std::string g_interfaces_folder;
 
@@ -276,6 +278,14 @@ void read_record_tables(const Record &r)
     }
 }
 
+std::string user_translations()
+{
+    const char *d = getenv("XDG_DATA_HOME");
+    const char *h = getenv("HOME");
+    std::string base = d && *d ? d : std::string(h ? h : "") + "/.local/share";
+    return base + "/Orvane/Kiv 7/translations";
+}
+
 std::string prefs_file()
 {
     std::string folder = prefsfile_folder(true);
@@ -449,16 +459,21 @@ KIV_EXPORT void translation_init(void)
 {
     g_current = english_symbol();
     g_records.clear();
-    g_active = nullptr;
+    g_active = -1;
     std::error_code ec;
+    // The application's translations, then those the update check downloaded.
+    std::vector<std::string> roots;
     std::string support = path_native(path_getsupportpath());
-    if (!support.empty()) {
-        g_translations_folder = support + "/translations";
+    if (!support.empty())
+        roots.push_back(support + "/translations");
+    roots.push_back(user_translations());
+    for (const std::string &root : roots) {
         std::vector<fs::path> folders;
-        for (auto it = fs::directory_iterator(g_translations_folder, ec);
-             !ec && it != fs::directory_iterator(); it.increment(ec))
+        for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
             if (it->is_directory(ec))
                 folders.push_back(it->path());
+        ec.clear();
         std::sort(folders.begin(), folders.end());
         for (const fs::path &f : folders) {
             Record r{S(f.filename().string().c_str()), f.string(), 0};
@@ -480,11 +495,11 @@ KIV_EXPORT void translation_init(void)
     symbol *chosen = nullptr;
     if (g_transdict && dictionary_getsym(g_transdict, S("current_translation"), &chosen) == 0 &&
         chosen && !matches(chosen, S("en"))) {
-        for (const Record &r : g_records)
-            if (matches(chosen, r.name)) {
-                read_record_tables(r);
+        for (size_t i = 0; i < g_records.size(); i++)
+            if (matches(chosen, g_records[i].name)) {
+                read_record_tables(g_records[i]);
                 g_current = chosen;
-                g_active = &r;
+                g_active = (long)i;
                 break;
             }
     }
@@ -514,10 +529,10 @@ KIV_EXPORT void translation_initpaths(void)
 {
     g_interfaces.clear();
     g_interfaces_folder.clear();
-    if (!g_active)
+    if (g_active < 0)
         return;
     std::error_code ec;
-    std::string folder = g_active->folder + "/interfaces";
+    std::string folder = g_records[(size_t)g_active].folder + "/interfaces";
     if (!fs::is_directory(folder, ec))
         return;
     g_interfaces_folder = folder;
@@ -617,4 +632,206 @@ void translation_shutdown(void)
     if (g_transdict)
         object_free(g_transdict);
     g_transdict = nullptr;
+}
+
+// ---- the update check ----
+
+namespace {
+
+constexpr size_t kDownloadMax = 16u << 20;
+
+struct Response {
+    long status = 0;
+    std::string header;
+    std::string body;
+    bool toobig = false;
+};
+
+size_t body_sink(char *data, size_t one, size_t n, void *arg)
+{
+    Response *r = (Response *)arg;
+    if (r->body.size() + one * n > kDownloadMax) {
+        r->toobig = true;
+        return 0;  // ends the transfer
+    }
+    r->body.append(data, one * n);
+    return one * n;
+}
+
+size_t header_sink(char *data, size_t one, size_t n, void *arg)
+{
+    Response *r = (Response *)arg;
+    if (r->header.size() < 65536)
+        r->header.append(data, one * n);
+    return one * n;
+}
+
+// Only HTTPS reaches the network; file URLs serve local mirrors and tests.
+bool fetch(std::string url, Response *r)
+{
+    // A folder of a local mirror answers with its "index.json".
+    std::error_code ec;
+    if (url.compare(0, 7, "file://") == 0 && fs::is_directory(url.substr(7), ec))
+        url += "/index.json";
+    CURL *c = curl_easy_init();
+    if (!c)
+        return false;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,file");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, body_sink);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, r);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header_sink);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, r);
+    CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    char *scheme = nullptr;
+    curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme);
+    // A local file has no status of its own: read means 200.
+    if (code == CURLE_OK && status == 0 && scheme && !strcasecmp(scheme, "file"))
+        status = 200;
+    r->status = status;
+    curl_easy_cleanup(c);
+    if (r->toobig)
+        error("translation update: download over %zu bytes refused", kDownloadMax);
+    return code == CURLE_OK;
+}
+
+std::string url_part(const std::string &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : text) {
+        if (isalnum(ch) || strchr("-._~", ch))
+            out += (char)ch;
+        else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
+// The file name the server offers after "filename=", when it is a plain
+// ".csv" base name; otherwise the record's own name.
+std::string download_name(const std::string &header, const std::string &fallback)
+{
+    size_t at = header.find("filename=");
+    if (at == std::string::npos)
+        return fallback;
+    size_t q1 = header.find('"', at);
+    size_t q2 = q1 == std::string::npos ? q1 : header.find('"', q1 + 1);
+    if (q2 == std::string::npos)
+        return fallback;
+    std::string name = header.substr(q1 + 1, q2 - q1 - 1);
+    bool csv = name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
+    if (!csv || !translation_isplainname(name.c_str())) {
+        error("translation update: refusing the file name \"%s\"", name.c_str());
+        return fallback;
+    }
+    return name;
+}
+
+void check_language(const std::string &base, symbol *name, int64_t version)
+{
+    if (!translation_isplainname(name->name)) {
+        error("translation update: refusing the language name \"%s\"", name->name);
+        return;
+    }
+    Record *rec = nullptr;
+    for (Record &r : g_records)
+        if (matches(name, r.name)) {
+            rec = &r;
+            break;
+        }
+    if (rec && rec->version >= version) {
+        post("%s is up to date", name->name);
+        return;
+    }
+    if (!rec) {
+        std::string folder = user_translations() + "/" + name->name;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (!fs::is_directory(folder, ec)) {
+            error("translation update: can't create the folder for %s", name->name);
+            return;
+        }
+        t_dictionary *v = dictionary_new();
+        dictionary_appendlong(v, S("version"), version);
+        std::string text;
+        if (prefsfile_tojson(v, &text))
+            prefsfile_writetext(folder + "/versioninfo.json", text);
+        object_free(v);
+        g_records.push_back({name, folder, version});
+        rec = &g_records.back();
+    }
+    Response r;
+    fetch(base + "/translations/" + url_part(name->name), &r);
+    post("translation_updatecallback status %ld", r.status);
+    if (r.status != 200 || r.body.empty() || r.toobig)
+        return;
+    std::string file = download_name(r.header, std::string(rec->name->name) + ".csv");
+    std::string target = rec->folder + "/" + file;
+    std::error_code ec;
+    if (!fs::exists(target, ec))
+        post("no existing %s, creating", file.c_str());
+    if (prefsfile_writetext(target, r.body) == 0)
+        post("wrote %s", file.c_str());
+}
+
+}  // namespace
+
+KIV_EXPORT long translation_checkupdates(const char *baseurl)
+{
+    if (!baseurl || !*baseurl) {
+        error("translation update: no translation server set");
+        return KIV_ERR_GENERIC;
+    }
+    std::string base = baseurl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    std::error_code ec;
+    fs::create_directories(user_translations(), ec);
+    if (!fs::is_directory(user_translations(), ec)) {
+        error("no translations folder");
+        return KIV_ERR_GENERIC;
+    }
+    static bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curl_ready)
+        return KIV_ERR_GENERIC;
+    Response r;
+    bool ok = fetch(base + "/translations", &r);
+    if (!ok && r.status != 200)
+        return KIV_ERR_GENERIC;
+    post("translation_availcallback status %ld", r.status);
+    if (r.status != 200)
+        return KIV_ERR_GENERIC;
+    t_dictionary *offered = r.body.find('\0') == std::string::npos ? dictionary_fromjson(r.body.c_str())
+                                                                  : nullptr;
+    if (!offered) {
+        error("translation update: the list of translations is not a dictionary");
+        return KIV_ERR_GENERIC;
+    }
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(offered, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        atom a;
+        if (dictionary_getatom(offered, keys[i], &a) != 0 || a.type != ATOM_LONG)
+            continue;
+        post("%ld, %s: version %ld", i, keys[i]->name, (long)a.value.integer);
+        check_language(base, keys[i], a.value.integer);
+    }
+    if (keys)
+        dictionary_freekeys(offered, count, keys);
+    object_free(offered);
+    return 0;
 }

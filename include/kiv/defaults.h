@@ -41,9 +41,9 @@ KIV_EXPORT long defaults_comparevalue(object *x, symbol *attrname);
 KIV_EXPORT long defaults_comparecolor(object *x, symbol *attrname, const double *color);
 KIV_EXPORT void defaults_setdefaultvalue(object *x, t_defaults_change *change);
 /* Reads the "definitions" array of a definition file's text into the
-   singleton; the count of defaults defined, or -1 when the text is no such
-   file. */
-KIV_EXPORT long defaults_definefromtext(const char *text);
+   defaults object given (the singleton when null); the count of defaults
+   defined, or -1 when the text is no such file. */
+KIV_EXPORT long defaults_definefromtext(object *x, const char *text);
 KIV_EXPORT long defaults_startup(void);
 KIV_EXPORT void defaults_shutdown(void);
 KIV_EXPORT long defaults_isdirty(void);

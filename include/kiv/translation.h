@@ -51,6 +51,12 @@ KIV_EXPORT long translation_getinterfacepath(const char *filename, short *pathid
    name of letters, digits, space and "._()-", not "." or "..". */
 KIV_EXPORT long translation_isplainname(const char *name);
 
+/* Asks the translation server (its base address, "https://..."; a local
+   "file://" tree serves tests and offline mirrors) which string tables it
+   offers and downloads the newer ones into the user's translations folder.
+   Runs only when asked; 0 when the list could be read. */
+KIV_EXPORT long translation_checkupdates(const char *baseurl);
+
 KIV_END_C
 
 #endif

@@ -158,7 +158,7 @@ TEST(Defaults, DefinitionTextsDefineOnlyWholeEntries)
         {"class":"defbox","attr":"style","default":"bold","enumvals":["plain","bold"]},
         {"attr":"orphan"}, 7,
         {"class":"defbox","attr":"nodefault"}]})";
-    EXPECT_EQ(defaults_definefromtext(text), 3);
+    EXPECT_EQ(defaults_definefromtext(nullptr, text), 3);
     const double grey[4] = {0.5, 0.5, 0.5, 1.0};
     Box *b = new_box(0);
     EXPECT_EQ(defaults_comparecolor((object *)b, gensym("color"), grey), 1);
@@ -170,7 +170,7 @@ TEST(Defaults, DefinitionTextsDefineOnlyWholeEntries)
         sysmem_freeptr(av);
     object_free(b);
     for (const char *bad : {"", "{", "[1,2]", "{\"definitions\":5}"})
-        EXPECT_EQ(defaults_definefromtext(bad), -1) << bad;
+        EXPECT_EQ(defaults_definefromtext(nullptr, bad), -1) << bad;
 }
 
 TEST(Defaults, NamedDefaultsFollowTheParentChainAndRespectTheCapacity)

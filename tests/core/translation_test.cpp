@@ -153,3 +153,31 @@ TEST_F(Translation, ServerNamesMustBePlainBaseNames)
     for (const char *bad : {"", ".", "..", "../x.csv", "a/b", "x\\y", "name;rm", "\xc3\xa9t\xc3\xa9"})
         EXPECT_EQ(translation_isplainname(bad), 0) << bad;
 }
+
+TEST_F(Translation, UpdateCheckDownloadsNewerTablesUnderPlainNamesOnly)
+{
+    namespace fs = std::filesystem;
+    fs::path server = fs::path(getenv("TMPDIR")) / "mirror";
+    fs::create_directories(server / "translations");
+    std::ofstream(server / "translations" / "index.json")
+        << R"({"fr": 2, "../../escape": 1, "de/x": 1, "it": "not a number"})";
+    std::ofstream(server / "translations" / "fr") << "Open,Ouvrir\n";
+    kivtest::ConsoleCapture console;
+    ASSERT_EQ(translation_checkupdates(("file://" + server.string()).c_str()), 0);
+    fs::path user = fs::path(getenv("XDG_DATA_HOME")) / "Orvane" / "Kiv 7" / "translations";
+    std::ifstream in(user / "fr" / "fr.csv");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Open,Ouvrir\n");
+    EXPECT_TRUE(fs::exists(user / "fr" / "versioninfo.json"));
+    EXPECT_TRUE(console.contains("wrote fr.csv"));
+    EXPECT_TRUE(console.contains("translation update: refusing the language name \"../../escape\""));
+    EXPECT_FALSE(fs::exists(user.parent_path().parent_path() / "escape"));
+    EXPECT_FALSE(fs::exists(user / "de"));
+
+    console.clear();
+    ASSERT_EQ(translation_checkupdates(("file://" + server.string()).c_str()), 0);
+    EXPECT_TRUE(console.contains("fr is up to date"));
+    // Plain HTTP is never used.
+    EXPECT_NE(translation_checkupdates("http://127.0.0.1:9"), 0);
+}
