@@ -10,9 +10,12 @@
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
+#include "kiv/atomarray.h"
 #include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/jdialog.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
 #include "kiv/patcher.h"
@@ -20,6 +23,7 @@
 #include "kiv/preferences.h"
 #include "kiv/projects.h"
 #include "kiv/registry.h"
+#include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -112,12 +116,15 @@ long def_set(void *owner, void *attr, long count, atom *atoms)
     return 0;
 }
 
+void add_methods(kivclass *c);
+
 kivclass *defaults_class()
 {
     if (g_defclass)
         return g_defclass;
     g_defclass = class_new("defaults", nullptr, nullptr, sizeof(object) + sizeof(void *), nullptr,
                            0);
+    add_methods(g_defclass);
     class_register(S("nobox"), g_defclass);
     return g_defclass;
 }
@@ -140,7 +147,8 @@ void set_attrattr_sym(object *x, symbol *name, const char *key, symbol *value)
 
 // Adds a default to x (or updates the one there).
 object *define(object *x, symbol *classname, symbol *attrname, symbol *label, symbol *style,
-               symbol *category, long nchoices, atom *choices, const Atoms &value)
+               symbol *category, long nchoices, atom *choices, const Atoms &value,
+               bool record = true)
 {
     if (!x || !classname || !attrname)
         return nullptr;
@@ -169,7 +177,7 @@ object *define(object *x, symbol *classname, symbol *attrname, symbol *label, sy
         atom_setlong(&one, 1);
         object_attr_addattr_atoms(x, name, "category_first", S("atom"), 0, 1, &one);
     }
-    if (t_dictionary *proto = dictionary_prototypefromclass(defaults_class()))
+    if (t_dictionary *proto = record ? dictionary_prototypefromclass(defaults_class()) : nullptr)
         if (!value.empty())
             dictionary_appendatoms(proto, name, (long)value.size(), value.data());
     return attr;
@@ -221,6 +229,8 @@ Atoms class_default_value(kivclass *c, symbol *attrname)
         sysmem_freeptr(av);
     return out;
 }
+
+std::vector<std::string> g_deffolders;  // the "default-definitions" folders, the application's first
 
 // Named defaults per patcher.
 std::map<symbol *, std::map<object *, Atoms>> g_named;
@@ -478,6 +488,7 @@ KIV_EXPORT long defaults_startup(void)
             if (path_tonativefolder((short)(intptr_t)linklist_getindex(list, i), native,
                                     sizeof native) != 0)
                 continue;
+            g_deffolders.push_back(native);
             std::error_code ec;
             std::vector<fs::path> files;
             for (auto it = fs::directory_iterator(native, ec); !ec && it != fs::directory_iterator();
@@ -565,3 +576,238 @@ KIV_EXPORT long patcher_removedefault(object *patcher, symbol *name)
         return KIV_ERR_GENERIC;
     return 0;
 }
+
+// ---- the messages of the "defaults" class ----
+
+namespace {
+
+symbol *attrattr_sym(object *x, symbol *name, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    symbol *s = nullptr;
+    if (object_attr_attr_getvalueof(x, name, S(key), &n, &av) == 0 && n > 0 &&
+        av[0].type == ATOM_SYM)
+        s = atom_getsym(av);
+    if (av)
+        sysmem_freeptr(av);
+    return s;
+}
+
+std::vector<symbol *> attr_names(object *x)
+{
+    long count = 0;
+    symbol **names = nullptr;
+    object_attr_getnames(x, &count, &names);
+    std::vector<symbol *> out(names, names + (names ? count : 0));
+    if (names)
+        sysmem_freeptr(names);
+    return out;
+}
+
+void append_value(t_dictionary *d, symbol *key, long n, atom *av)
+{
+    if (n == 1)
+        dictionary_appendatom(d, key, av);
+    else if (n > 1)
+        dictionary_appendatoms(d, key, n, av);
+}
+
+// The class's prototype with this defaults object's values for the class
+// put in; the caller frees it. Null when the class has no prototype.
+void *defs_createoverridenprototype(object *x, kivclass *c)
+{
+    t_dictionary *proto = c ? dictionary_prototypefromclass(c) : nullptr;
+    t_dictionary *clone = proto ? dictionary_clone(proto) : nullptr;
+    if (!clone)
+        return nullptr;
+    symbol *cname = class_nameget(c);
+    for (symbol *name : attr_names(x)) {
+        symbol *attrname = attrattr_sym(x, name, "attrname");
+        if (!attrname || attrattr_sym(x, name, "classname") != cname)
+            continue;
+        Atoms v = get_value(x, name);
+        if (v.empty())
+            continue;
+        dictionary_deleteentry(clone, attrname);
+        append_value(clone, attrname, (long)v.size(), v.data());
+    }
+    return clone;
+}
+
+// A patcher's own defaults object takes a copy of a default of the singleton.
+void defs_initnameddefault(object *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].type != ATOM_SYM || !g_singleton || x == g_singleton)
+        return;
+    symbol *name = atom_getsym(argv);
+    if (object_attr_get(x, name) || !object_attr_get(g_singleton, name))
+        return;
+    symbol *cls = attrattr_sym(g_singleton, name, "classname");
+    symbol *attr = attrattr_sym(g_singleton, name, "attrname");
+    if (!cls || !attr)
+        return;
+    long nc = 0;
+    atom *choices = nullptr;
+    object_attr_attr_getvalueof(g_singleton, name, S("enumvals"), &nc, &choices);
+    define(x, cls, attr, attrattr_sym(g_singleton, name, "label"),
+           attrattr_sym(g_singleton, name, "style"), attrattr_sym(g_singleton, name, "category"),
+           nc, choices, get_value(g_singleton, name), false);
+    if (choices)
+        sysmem_freeptr(choices);
+}
+
+// Every default back to the value it was defined with.
+void defs_defaultdefaults(object *x, symbol *, long, atom *)
+{
+    t_dictionary *proto = dictionary_prototypefromclass(defaults_class());
+    if (!proto)
+        return;
+    for (symbol *name : attr_names(x)) {
+        long n = 0;
+        atom *av = nullptr;
+        if (dictionary_copyatoms(proto, name, &n, &av) == 0 && n > 0)
+            object_attr_setvalueof(x, name, n, av);
+        if (av)
+            sysmem_freeptr(av);
+    }
+}
+
+short skin_folder()
+{
+    static short id = 0;
+    if (!id && path_sysnameinpath("default-settings", &id) != 0)
+        id = 0;
+    return id;
+}
+
+// The file name of a skin; only a plain name can become one.
+bool skin_file(symbol *name, std::string *file)
+{
+    if (!name || !translation_isplainname(name->name)) {
+        error("%s: not a plain settings name", name ? name->name : "");
+        return false;
+    }
+    *file = std::string(name->name) + ".kivdefaults";
+    return true;
+}
+
+void defs_loadskin(object *x, symbol *, long argc, atom *argv)
+{
+    short folder = skin_folder();
+    std::string file;
+    if (!folder || argc < 1 || argv[0].type != ATOM_SYM || !skin_file(atom_getsym(argv), &file))
+        return;
+    t_dictionary *d = nullptr;
+    preferences_restore(x, file.c_str(), S("defaults"), folder, &d, nullptr);
+    if (d)
+        object_free(d);
+}
+
+void defs_saveskin(object *x, symbol *, long, atom *)
+{
+    short folder = skin_folder();
+    if (!folder)
+        return;
+    symbol *name = nullptr;
+    jdialog_showtext("Settings Filename", "untitled", 0, &name);
+    std::string file;
+    if (!name || !*name->name || !skin_file(name, &file))
+        return;
+    preferences_savefile(x, S("defaults"), file.c_str(), folder, PREFERENCES_SAVE_ALL);
+}
+
+// Writes the definitions a class carries as "<class>.kivdefines" into the
+// first definitions folder.
+void defs_dumpclass(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].type != ATOM_SYM)
+        return;
+    symbol *cname = atom_getsym(argv);
+    symbol *ns = argc > 1 && argv[1].type == ATOM_SYM && *atom_getsym(argv + 1)->name
+                     ? atom_getsym(argv + 1)
+                     : S("box");
+    kivclass *c = class_findbyname(ns, cname);
+    if (!c) {
+        object_error(nullptr, "defaults dump: unknown class %s", cname->name);
+        return;
+    }
+    if (g_deffolders.empty())
+        defaults_startup();
+    if (g_deffolders.empty()) {
+        object_error(nullptr, "defaults dump: no default-definitions folder");
+        return;
+    }
+    long count = 0;
+    symbol **keys = nullptr;
+    if (c->attributes)
+        hashtab_getkeys(c->attributes, &count, &keys);
+    std::vector<symbol *> names(keys, keys + (keys ? count : 0));
+    if (keys)
+        sysmem_freeptr(keys);
+    std::sort(names.begin(), names.end(),
+              [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
+    std::vector<atom> entries;
+    for (symbol *attr : names) {
+        long n = 0;
+        atom *av = nullptr;
+        if (class_attr_attr_getvalueof(c, attr, S("defaultname"), &n, &av) != 0 || n < 1) {
+            if (av)
+                sysmem_freeptr(av);
+            continue;
+        }
+        t_dictionary *e = dictionary_new();
+        append_value(e, S("default"), n, av);
+        sysmem_freeptr(av);
+        dictionary_appendsym(e, S("class"), cname);
+        dictionary_appendsym(e, S("attr"), attr);
+        for (const char *key : {"label", "style", "enumvals"}) {
+            n = 0;
+            av = nullptr;
+            if (class_attr_attr_getvalueof(c, attr, S(key), &n, &av) == 0 && n > 0) {
+                if (!strcmp(key, "enumvals"))
+                    dictionary_appendatoms(e, S(key), n, av);
+                else
+                    append_value(e, S(key), n, av);
+            }
+            if (av)
+                sysmem_freeptr(av);
+        }
+        atom a;
+        atom_setobj(&a, e);
+        entries.push_back(a);
+    }
+    if (entries.empty())
+        return;
+    t_atomarray *arr = atomarray_new((long)entries.size(), entries.data());
+    atomarray_flags(arr, ATOMARRAY_FLAG_FREECHILDREN);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendatomarray(d, S("definitions"), (object *)arr);
+    std::string text, file = std::string(cname->name) + ".kivdefines";
+    long err = prefsfile_tojson(d, &text) ? 0 : KIV_ERR_GENERIC;
+    object_free(d);
+    if (!err && !translation_isplainname(file.c_str()))
+        err = KIV_ERR_GENERIC;
+    if (!err)
+        err = prefsfile_writetext(g_deffolders.front() + "/" + file, text);
+    if (err)
+        object_error(nullptr, "error %ld writing %s", err, file.c_str());
+}
+
+void *defs_notify(object *, symbol *, symbol *, void *, void *) { return nullptr; }
+long defs_command_enable(object *, symbol *) { return 1; }
+
+void add_methods(kivclass *c)
+{
+    class_addmethod(c, as_method(defs_dumpclass), "dumpclass", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(defs_loadskin), "loadskin", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(defs_saveskin), "saveskin", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(defs_defaultdefaults), "defaultdefaults", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(defs_initnameddefault), "initnameddefault", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(defs_createoverridenprototype), "createoverridenprototype",
+                    ATOM_CANT, 0);
+    class_addmethod(c, as_method(defs_notify), "notify", ATOM_CANT, 0);
+    class_addmethod(c, as_method(defs_command_enable), "command_enable", ATOM_CANT, 0);
+}
+
+}  // namespace

@@ -8,12 +8,17 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/defaults.h"
+#include "kiv/dictionary.h"
+#include "kiv/jdialog.h"
+#include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +206,60 @@ TEST(Defaults, NamedDefaultsFollowTheParentChainAndRespectTheCapacity)
     object_free(sub);
     object_free(top);
     object_free(other);
+}
+
+TEST(Defaults, SkinsOverridesAndResetsWorkOnAnyDefaultsObject)
+{
+    defaults_define_parse(nullptr, gensym("defbox"), gensym("size"), gensym("Size"), nullptr,
+                          nullptr, "10");
+    object *defs = defaults_getinstance();
+    set_default("defbox_size", 33);
+
+    // A patcher's own defaults take a copy of the singleton's default, and
+    // the overridden prototype of the class carries their value.
+    object *local = defaults_new();
+    atom name;
+    atom_setsym(&name, gensym("defbox_size"));
+    object_method_typed(local, gensym("initnameddefault"), 1, &name, nullptr);
+    ASSERT_NE(object_attr_get(local, gensym("defbox_size")), nullptr);
+    EXPECT_EQ(object_attr_getlong(local, gensym("defbox_size")), 33);
+    atom v;
+    atom_setlong(&v, 7);
+    object_attr_setvalueof(local, gensym("defbox_size"), 1, &v);
+    EXPECT_EQ(object_attr_getlong(defs, gensym("defbox_size")), 33);
+    t_dictionary *proto = (t_dictionary *)object_method(local, gensym("createoverridenprototype"),
+                                                        box_class());
+    ASSERT_NE(proto, nullptr);
+    int64_t size = 0;
+    EXPECT_EQ(dictionary_getlong(proto, gensym("size"), &size), 0);
+    EXPECT_EQ(size, 7);
+    object_free(proto);
+
+    // A skin saved from the singleton holds every default; loading it into
+    // another defaults object gives that object the saved values.
+    kivtest::TempTree tree;
+    tree.dir("skins/default-settings");
+    path_addpath(tree.id("skins"), 1, 0);
+    jdialog_headless_answer(0, "../outside", 0, 0);
+    kivtest::ConsoleCapture console;
+    object_method_typed(defs, gensym("saveskin"), 0, nullptr, nullptr);
+    EXPECT_TRUE(console.contains("../outside: not a plain settings name"));
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "skins" / "outside.kivdefaults"));
+    jdialog_headless_answer(0, "Dark", 0, 0);
+    object_method_typed(defs, gensym("saveskin"), 0, nullptr, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(tree.root / "skins/default-settings/Dark.kivdefaults"));
+    atom skin;
+    atom_setsym(&skin, gensym("Dark"));
+    object_method_typed(local, gensym("loadskin"), 1, &skin, nullptr);
+    EXPECT_EQ(object_attr_getlong(local, gensym("defbox_size")), 33);
+
+    // Back to the defined values.
+    object_method_typed(defs, gensym("defaultdefaults"), 0, nullptr, nullptr);
+    EXPECT_EQ(object_attr_getlong(defs, gensym("defbox_size")), 10);
+    object_free(local);
+
+    atom cls;
+    atom_setsym(&cls, gensym("nosuchclass"));
+    object_method_typed(defs, gensym("dumpclass"), 1, &cls, nullptr);
+    EXPECT_TRUE(console.contains("defaults dump: unknown class nosuchclass"));
 }
