@@ -712,8 +712,11 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
     if (prefsfile_readjson(folder + "/" + filename, &file) != PrefsRead::ok || !file)
         return KIV_ERR_GENERIC;
     object *subobj = nullptr;
+    std::string native = folder + "/" + filename;
     if (dictionary_getdictionary(file, key, &subobj) != 0 || !subobj) {
-        error("%s: no \"%s\" entry, using the built-in settings", filename, key->name);
+        error("%s: no \"%s\" entry, using the built-in settings (kept as %s.bad)", filename,
+              key->name, filename);
+        prefsfile_keepaside(native);
         object_free(file);
         return KIV_ERR_GENERIC;
     }
@@ -722,6 +725,7 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
     symbol **keys = nullptr;
     dictionary_getkeys_ordered(sub, &count, &keys);
     bool iskiv = x == g_kiv;
+    bool refused = false;
     for (long i = 0; i < count; i++) {
         symbol *name = keys[i];
         if (is_obsolete(name))
@@ -737,6 +741,7 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
         if (!plain) {
             error("%s: ignoring \"%s\", whose value is not a list of numbers and words", filename,
                   name->name);
+            refused = true;
             if (av)
                 sysmem_freeptr(av);
             continue;
@@ -755,6 +760,10 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
     }
     if (keys)
         dictionary_freekeys(sub, count, keys);
+    if (refused) {
+        error("%s: kept as %s.bad", filename, filename);
+        prefsfile_keepaside(native);
+    }
     if (filedict)
         *filedict = file;
     else

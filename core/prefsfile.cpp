@@ -46,7 +46,10 @@ PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out)
     if (r == PrefsRead::missing)
         return r;
     if (r == PrefsRead::toobig) {
-        error("%s: file too big, using the built-in settings", name.c_str());
+        error("%s: file too big, using the built-in settings (kept as %s.bad)", name.c_str(),
+              name.c_str());
+        std::error_code ec;
+        fs::rename(native, native + ".bad", ec);
         return r;
     }
     if (r != PrefsRead::ok) {
@@ -69,6 +72,12 @@ PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out)
         fs::rename(native, native + ".bad", ec);
     }
     return r;
+}
+
+void prefsfile_keepaside(const std::string &native)
+{
+    std::error_code ec;
+    fs::copy_file(native, native + ".bad", fs::copy_options::overwrite_existing, ec);
 }
 
 long prefsfile_writetext(const std::string &native, const std::string &text)

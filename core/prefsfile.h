@@ -20,9 +20,13 @@ PrefsRead prefsfile_readtext(const std::string &native, std::string *out,
 
 // Reads a JSON file whose top level is an object. On any failure but a
 // missing file, posts one console line naming the file, and moves a file that
-// is present but malformed aside to "<name>.bad" so a later write cannot
-// lose what the user had.
+// is present but malformed or too big aside to "<name>.bad" so a later write
+// cannot lose what the user had.
 PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out);
+
+// Keeps a copy of a settings file that was read only in part as
+// "<name>.bad", so that the next write cannot lose what it held.
+void prefsfile_keepaside(const std::string &native);
 
 // Writes the text to a temporary file beside the target and renames it over
 // the target. 0 on success, else an errno-style negative code.

@@ -175,18 +175,21 @@ TEST(Preferences, FileDropsObsoleteNamesKeepsUnknownOnesAndFeedsLateDefinitions)
 
 TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
 {
-    const char *const bad[] = {
-        "{\"preferences\": {\"wiggletime\": 12",       // truncated
-        "[1, 2, 3]",                                  // not an object
-        "{\"preferences\": 5}",                       // wrong type under the key
-        "{\"preferences\": {\"wiggletime\": {\"a\":1}}}",  // a value of the wrong kind
+    struct Case {
+        const char *text;
+        bool refused;  // nothing of it can be used
+    } const bad[] = {
+        {"{\"preferences\": {\"wiggletime\": 12", true},            // truncated
+        {"[1, 2, 3]", true},                                       // not an object
+        {"{\"preferences\": 5}", true},                            // wrong type under the key
+        {"{\"preferences\": {\"wiggletime\": {\"a\":1}}}", false},  // a value of the wrong kind
     };
     object *kiv = kivobject_get();
-    for (const char *text : bad) {
-        SCOPED_TRACE(text);
+    for (const Case &c : bad) {
+        SCOPED_TRACE(c.text);
         kivtest::ConsoleCapture console;
         fs::remove(prefs_folder() / "kivpreferences.kivpref.bad");
-        spill(prefs_folder() / "kivpreferences.kivpref", text);
+        spill(prefs_folder() / "kivpreferences.kivpref", c.text);
         preferences_setlong("wiggletime", 350);
         t_dictionary *file = nullptr;
         long r = preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0,
@@ -195,12 +198,9 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
             object_free(file);
         EXPECT_EQ(preferences_getlong("wiggletime"), 350);
         EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
-        bool malformed = std::string(text).find("12") != std::string::npos ||
-                         text[0] == '[';
-        if (malformed) {
-            EXPECT_NE(r, 0);
-            EXPECT_EQ(slurp(prefs_folder() / "kivpreferences.kivpref.bad"), text);
-        }
+        EXPECT_EQ(r != 0, c.refused);
+        // Whatever the file held stays on disk for the user.
+        EXPECT_EQ(slurp(prefs_folder() / "kivpreferences.kivpref.bad"), c.text);
     }
     // A file too big to be a preferences file is refused, not parsed.
     {
@@ -209,7 +209,8 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
         EXPECT_NE(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0,
                                       nullptr, nullptr),
                   0);
-        EXPECT_TRUE(console.contains("kivpreferences.kivpref: file too big, using the built-in settings"));
+        EXPECT_TRUE(console.contains("kivpreferences.kivpref: file too big, using the built-in settings (kept as kivpreferences.kivpref.bad)"));
+        EXPECT_EQ(fs::file_size(prefs_folder() / "kivpreferences.kivpref.bad"), 17u << 20);
     }
 }
 
