@@ -13,6 +13,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
+#include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -43,10 +44,19 @@ std::shared_mutex g_tablelock;
 std::unordered_map<symbol *, symbol *> g_table;
 long g_rejected = 0;  // entries refused for their conversions, per parse
 
+struct Substitution {
+    short folder;
+    symbol *name;
+    bool removed;
+};
+
 struct Record {
     symbol *name;
     std::string folder;
     int64_t version;
+    std::vector<Substitution> substitutions;  // folders put on the search path in place of others
+    short docs = 0;                           // the translation's "docs" on the search path
+    short appdocs = 0;                        // the application's "docs" taken off it
 };
 
 std::vector<Record> g_records;
@@ -525,14 +535,74 @@ KIV_EXPORT void translation_initpreferences(void)
                              translation_languagelist());
 }
 
+namespace {
+
+std::vector<fs::path> subfolders_of(const fs::path &folder)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            out.push_back(it->path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every folder under the translation's folder takes the place of the
+// search-path folder of its name, at any depth.
+void substitute_tree(Record &r, const fs::path &folder, int depth)
+{
+    if (depth > 32)
+        return;
+    for (const fs::path &f : subfolders_of(folder)) {
+        std::string name = f.filename().string();
+        short id = path_register_native(f.string());
+        if (!id)
+            continue;
+        short existing = 0;
+        bool removed = nameinpath(name.c_str(), &existing) == 0 && existing != id;
+        if (removed)
+            path_remove(&g_path_pathlist_search, existing, 1);
+        r.substitutions.push_back({id, S(name.c_str()), removed});
+        path_addpath(id, 1, 0);
+        substitute_tree(r, f, depth + 1);
+    }
+}
+
+}  // namespace
+
 KIV_EXPORT void translation_initpaths(void)
 {
     g_interfaces.clear();
     g_interfaces_folder.clear();
     if (g_active < 0)
         return;
+    Record &r = g_records[(size_t)g_active];
     std::error_code ec;
-    std::string folder = g_records[(size_t)g_active].folder + "/interfaces";
+    fs::path root(r.folder);
+    substitute_tree(r, root / "help", 0);
+    if (fs::is_directory(root / "docs", ec)) {
+        short app = 0;
+        if (path_sysnameinpath("docs", &app) == 0 && app) {
+            path_remove(&g_path_pathlist_search, app, 1);
+            r.appdocs = app;
+        }
+        r.docs = path_register_native((root / "docs").string());
+        if (r.docs)
+            path_addpath(r.docs, 1, 0);
+    }
+    substitute_tree(r, root / "content", 0);
+    if (fs::is_directory(root / "extras", ec)) {
+        substitute_tree(r, root / "extras", 0);
+        short own = path_register_native((root / "extras").string());
+        short first = 0;
+        if (nameinpath("extras", &first) == 0 && first && first != own)
+            path_remove(&g_path_pathlist_search, first, 0);
+        if (own)
+            path_addpath(own, 1, 0);
+    }
+    std::string folder = r.folder + "/interfaces";
     if (!fs::is_directory(folder, ec))
         return;
     g_interfaces_folder = folder;

@@ -3,7 +3,9 @@
 // English text, the language choice and the plain-name check for names that
 // come from a server.
 
+#include "kiv/path.h"
 #include "kiv/preferences.h"
+#include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 #include "support/console_capture.h"
@@ -180,4 +182,36 @@ TEST_F(Translation, UpdateCheckDownloadsNewerTablesUnderPlainNamesOnly)
     EXPECT_TRUE(console.contains("fr is up to date"));
     // Plain HTTP is never used.
     EXPECT_NE(translation_checkupdates("http://127.0.0.1:9"), 0);
+}
+
+TEST_F(Translation, AChosenTranslationIsReadAtStartAndItsFoldersComeFirst)
+{
+    namespace fs = std::filesystem;
+    fs::path fr = fs::path(getenv("XDG_DATA_HOME")) / "Orvane" / "Kiv 7" / "translations" / "fr";
+    fs::create_directories(fr / "help" / "tutorials");
+    fs::create_directories(fr / "interfaces");
+    std::ofstream(fr / "strings.csv") << "Open,Ouvrir\n\"%ld items\",\"%s\"\n";
+    std::ofstream(fr / "interfaces" / "menus.json") << "{}";
+    std::ofstream(fr / "versioninfo.json") << R"({"version": 3})";
+    fs::path prefs = fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7";
+    fs::create_directories(prefs);
+    std::ofstream(prefs / "translation.kivpref") << R"j({"current_translation": "French (fr)"})j";
+
+    kivtest::ConsoleCapture console;
+    translation_init();
+    translation_initpaths();
+    EXPECT_EQ(translation_current(), gensym("French (fr)"));
+    EXPECT_EQ(tr("Open"), "Ouvrir");
+    EXPECT_EQ(tr("%ld items"), "%ld items");  // other conversions: English kept
+    EXPECT_TRUE(console.contains(
+        "strings.csv: 1 translations use other conversions than their English text; the English "
+        "text is kept"));
+    short id = 0, expected = 0;
+    ASSERT_EQ(nameinpath("tutorials", &id), 0);
+    path_fromnativefolder((fr / "help" / "tutorials").c_str(), &expected);
+    EXPECT_EQ(id, expected);
+    ASSERT_EQ(translation_getinterfacepath("menus.json", &id), 0);
+    path_fromnativefolder((fr / "interfaces").c_str(), &expected);
+    EXPECT_EQ(id, expected);
+    EXPECT_NE(std::string(translation_languagelist()).find("\"French (fr)\""), std::string::npos);
 }
