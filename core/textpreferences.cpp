@@ -1,6 +1,6 @@
 // The preferences folder, the older text preference files (messages to the
 // "kiv" receiver, run again when read), the font map and the shortcut table,
-// with the "kiv" messages that fill the last two.
+// with the "kiv" messages that fill the last two and open Extras.
 
 #include "core/callcast.h"
 #include "kiv/preferences.h"
@@ -10,6 +10,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/filemenus.h"
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
@@ -348,6 +349,16 @@ void kiv_shortcut(object *, symbol *, long argc, atom *argv)
 
 void kiv_nothing(object *, symbol *, long, atom *) {}
 
+void kiv_extra(object *, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1)
+        return;
+    if (s == gensym("extra") && (argv[0].type == ATOM_LONG || argv[0].type == ATOM_FLOAT))
+        extras_fromcmd((long)atom_getlong(argv));
+    else if (s == gensym("extrabyname") && argv[0].type == ATOM_SYM)
+        extras_fromname(atom_getsym(argv)->name);
+}
+
 }  // namespace
 
 void kivobject_addtablemethods(kivclass *c)
@@ -356,4 +367,6 @@ void kivobject_addtablemethods(kivclass *c)
         class_addmethod(c, as_method(kiv_fontmapmsg), name, ATOM_GIMME, 0);
     class_addmethod(c, as_method(kiv_shortcut), "shortcut", ATOM_GIMME, 0);
     class_addmethod(c, as_method(kiv_nothing), "listskinfiles", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(kiv_extra), "extra", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(kiv_extra), "extrabyname", ATOM_GIMME, 0);
 }
