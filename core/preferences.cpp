@@ -139,6 +139,8 @@ OptionByte g_builtin_bytes[] = {
     {"showpatcherstyle", 0}, {"prioritizepatchlines", 0},
 };
 
+void overdrive_changed(long value) { sched_setoverdrive(value); }
+
 char *builtin_byte(const char *name)
 {
     for (auto &b : g_builtin_bytes)
@@ -404,8 +406,10 @@ KIV_EXPORT object *kivobject_get(void)
     for (const Builtin &b : kBuiltins) {
         symbol *name = S(b.name);
         object *attr;
+        char *byte = b.kind == Kind::option ? builtin_byte(b.name) : nullptr;
+        preferences_notifyfn notify = !strcmp(b.name, "overdrive") ? overdrive_changed : nullptr;
         if (b.kind == Kind::option) {
-            attr = new_option(g_kivclass, b.name, builtin_byte(b.name), nullptr);
+            attr = new_option(g_kivclass, b.name, byte, notify);
         } else if (b.kind == Kind::forward) {
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(fwd_get), as_method(fwd_set));
             class_addattr(g_kivclass, attr);
@@ -421,7 +425,7 @@ KIV_EXPORT object *kivobject_get(void)
                 // The built-in value is the one the class's prototype remembers.
             }
         }
-        describe(g_kivclass, nullptr, name, b.label, b.style, b.category, nullptr, nullptr,
+        describe(g_kivclass, nullptr, name, b.label, b.style, b.category, byte, notify,
                  b.hidden ? PREFERENCES_FLAG_INVISIBLE : 0);
         if (b.enumvals) {
             std::string vals;

@@ -5,6 +5,7 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/preferences.h"
@@ -107,6 +108,10 @@ TEST(Preferences, ForwardedPreferencesReachTheirComponents)
     long old = 0;
     sched_setqueuethrottle(-1, &old);
     EXPECT_EQ(old, 7);
+    preferences_setchar("overdrive", 1);
+    EXPECT_EQ(sched_getoverdrive(), 1);
+    preferences_setchar("overdrive", 0);
+    EXPECT_EQ(sched_getoverdrive(), 0);
     preferences_setsym("default_template", gensym("<none>"));
     EXPECT_EQ(preferences_getsym("default_template"), gensym(""));
     preferences_setsym("default_template", gensym("mine"));
