@@ -1,10 +1,12 @@
-// The Extras and preference-editor menus as tables of entries. A fill walks
+// The Extras and preference-editor menus as tables of entries, and the walk
+// that every menu made from a folder of documents shares. A fill walks
 // its folders in order and entries of later folders follow those of earlier
 // ones; choosing an entry loads its file once (an open copy comes to the
 // front). Main thread.
 
 #include "kiv/filemenus.h"
 
+#include "core/filemenu_fill.h"
 #include "core/path.h"
 #include "kiv/filetypes.h"
 #include "kiv/globalsymbol.h"
@@ -25,20 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-    symbol *label;
-    symbol *submenu;
-    symbol *file;
-    short path;
-};
-using Table = std::vector<Entry>;
-
-struct Walk {
-    bool submenus;         // subfolders become submenus (else they are skipped)
-    bool ellipsis;         // "..." after each label
-    const char *needs;     // a file name must hold this, when given
-    const char *refuses;   // a file name holding this is left out, when given
-};
+using Table = std::vector<FileMenuEntry>;
 
 Table g_extras, g_editors;
 std::vector<short> g_extrafolders;
@@ -46,7 +35,8 @@ bool g_extrasmade = false;
 short g_editorsfolder = 0;
 bool g_editorslooked = false;
 
-void walk(Table &t, const fs::path &dir, const std::string &submenu, const Walk &w, int depth)
+void walk(Table &t, const fs::path &dir, const std::string &submenu, const FileMenuWalk &w,
+          int depth)
 {
     std::error_code ec;
     if (depth > 16)
@@ -82,13 +72,6 @@ void walk(Table &t, const fs::path &dir, const std::string &submenu, const Walk 
     }
 }
 
-void fill(Table &t, short folder, const Walk &w)
-{
-    std::string native = path_native(folder);
-    if (!native.empty())
-        walk(t, native, "", w, 0);
-}
-
 // The translation's own "extras" while one is active (the search path holds
 // it first), else the application's.
 short default_extras()
@@ -119,18 +102,28 @@ std::vector<short> extras_folders()
 
 long open_entry(const Table &t, long command)
 {
-    if (command < 1 || command > (long)t.size())
+    symbol *file = nullptr;
+    short path = 0;
+    if (filemenu_getentry(t, command, nullptr, nullptr, &file, &path) != 0)
         return KIV_ERR_GENERIC;
-    const Entry &e = t[(size_t)command - 1];
-    return extras_openfile(e.file->name, e.path);
+    return extras_openfile(file->name, path);
 }
 
-long get_entry(const Table &t, long command, symbol **label, symbol **submenu, symbol **file,
-               short *path)
+}  // namespace
+
+void filemenu_fill(Table &t, short folder, const FileMenuWalk &w)
+{
+    std::string native = path_native(folder);
+    if (!native.empty())
+        walk(t, native, "", w, 0);
+}
+
+long filemenu_getentry(const Table &t, long command, symbol **label, symbol **submenu,
+                       symbol **file, short *path)
 {
     if (command < 1 || command > (long)t.size())
         return KIV_ERR_GENERIC;
-    const Entry &e = t[(size_t)command - 1];
+    const FileMenuEntry &e = t[(size_t)command - 1];
     if (label)
         *label = e.label;
     if (submenu)
@@ -142,8 +135,6 @@ long get_entry(const Table &t, long command, symbol **label, symbol **submenu, s
     return 0;
 }
 
-}  // namespace
-
 KIV_EXPORT long extras_enumerate(void *, void *)
 {
     if (!g_extrasmade) {
@@ -154,7 +145,7 @@ KIV_EXPORT long extras_enumerate(void *, void *)
         return 0;
     g_extras.clear();
     for (short folder : g_extrafolders)
-        fill(g_extras, folder, {true, false, ".kivpat", nullptr});
+        filemenu_fill(g_extras, folder, {true, false, ".kivpat", nullptr});
     return (long)g_extras.size();
 }
 
@@ -170,7 +161,7 @@ KIV_EXPORT long extras_fromname(const char *name)
 {
     if (!name)
         return KIV_ERR_GENERIC;
-    for (const Entry &e : g_extras)
+    for (const FileMenuEntry &e : g_extras)
         if (!strcmp(e.file->name, name) || !strcmp(e.label->name, name))
             return extras_openfile(e.file->name, e.path);
     return KIV_ERR_GENERIC;
@@ -193,7 +184,7 @@ KIV_EXPORT long prefeditors_enumerate(void *, void *)
     if (!g_editorsfolder)
         return 0;
     g_editors.clear();
-    fill(g_editors, g_editorsfolder, {false, true, nullptr, "Audio Status"});
+    filemenu_fill(g_editors, g_editorsfolder, {false, true, nullptr, "Audio Status"});
     return (long)g_editors.size();
 }
 
@@ -202,11 +193,11 @@ KIV_EXPORT long prefeditors_fromcmd(long command) { return open_entry(g_editors,
 KIV_EXPORT long extras_getentry(long command, symbol **label, symbol **submenu, symbol **file,
                                 short *path)
 {
-    return get_entry(g_extras, command, label, submenu, file, path);
+    return filemenu_getentry(g_extras, command, label, submenu, file, path);
 }
 
 KIV_EXPORT long prefeditors_getentry(long command, symbol **label, symbol **submenu,
                                      symbol **file, short *path)
 {
-    return get_entry(g_editors, command, label, submenu, file, path);
+    return filemenu_getentry(g_editors, command, label, submenu, file, path);
 }

@@ -6,6 +6,7 @@
 #include "core/callcast.h"
 #include "kiv/templates.h"
 
+#include "core/filemenu_fill.h"
 #include "core/path.h"
 #include "core/prefsfile.h"
 #include "kiv/attribute_access.h"
@@ -278,6 +279,41 @@ KIV_EXPORT void templates_getnames(long *count, symbol ***names)
     for (size_t i = 0; i < found.size(); i++)
         (*names)[i + 1] = found[i];
     *count = (long)found.size() + 1;
+}
+
+// ---- the template menu ----
+
+namespace {
+
+std::vector<FileMenuEntry> g_templatemenu;
+
+}  // namespace
+
+KIV_EXPORT long templates_enumerate(void *, void *)
+{
+    g_templatemenu.clear();
+    for (const std::string &folder : template_folders())
+        if (short id = path_register_native(folder))
+            filemenu_fill(g_templatemenu, id, {true, false, nullptr, nullptr});
+    return (long)g_templatemenu.size();
+}
+
+KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu,
+                                   symbol **file, short *path)
+{
+    return filemenu_getentry(g_templatemenu, command, label, submenu, file, path);
+}
+
+KIV_EXPORT long templates_getentrybyname(const char *filename, short *path)
+{
+    if (!filename || !path)
+        return KIV_ERR_GENERIC;
+    for (const FileMenuEntry &e : g_templatemenu)
+        if (!strcmp(e.file->name, filename)) {
+            *path = e.path;
+            return 0;
+        }
+    return KIV_ERR_GENERIC;
 }
 
 // ---- prototypes ----

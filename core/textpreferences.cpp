@@ -15,6 +15,7 @@
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 #include "kiv/tokenizer.h"
 
 #include <algorithm>
@@ -349,6 +350,8 @@ void kiv_shortcut(object *, symbol *, long argc, atom *argv)
 
 void kiv_nothing(object *, symbol *, long, atom *) {}
 
+void kiv_listtemplates(object *, symbol *, long, atom *) { templates_enumerate(nullptr, nullptr); }
+
 void kiv_extra(object *, symbol *s, long argc, atom *argv)
 {
     if (argc < 1)
@@ -369,4 +372,5 @@ void kivobject_addtablemethods(kivclass *c)
     class_addmethod(c, as_method(kiv_nothing), "listskinfiles", ATOM_GIMME, 0);
     class_addmethod(c, as_method(kiv_extra), "extra", ATOM_GIMME, 0);
     class_addmethod(c, as_method(kiv_extra), "extrabyname", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(kiv_listtemplates), "listtemplates", ATOM_GIMME, 0);
 }

@@ -21,6 +21,13 @@ KIV_EXPORT symbol *templates_getdefault(symbol *classnamespace);
 /* "<none>" first, then every template name sorted; count 0 and no array
    when there is no template at all. The caller frees the array. */
 KIV_EXPORT void templates_getnames(long *count, symbol ***names);
+/* The template menu ("listtemplates"): the documents of every template
+   folder, extension removed, subfolders as submenus; until the shell shows
+   it the menu is this table, command n being entry n (from 1). */
+KIV_EXPORT long templates_enumerate(void *menu, void *context);
+KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu,
+                                   symbol **file, short *path);
+KIV_EXPORT long templates_getentrybyname(const char *filename, short *path);
 /* The user's own template folder, made when missing; 0 when it cannot be. */
 KIV_EXPORT short templates_userfolder(void);
 

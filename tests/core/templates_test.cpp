@@ -109,6 +109,16 @@ TEST(Templates, SavingAppendsTheExtensionAndCanMakeItTheDefault)
     EXPECT_EQ(names[1], gensym("Alpha"));
     EXPECT_EQ(names[2], gensym("Mine"));
     sysmem_freeptr(names);
+    // The template menu lists the same files.
+    ASSERT_EQ(templates_enumerate(nullptr, nullptr), 2);
+    symbol *label = nullptr, *file = nullptr;
+    short path = 0, found = 0;
+    ASSERT_EQ(templates_getentry(1, &label, nullptr, &file, &path), 0);
+    EXPECT_STREQ(label->name, "Alpha");
+    EXPECT_STREQ(file->name, "Alpha.kivpat");
+    ASSERT_EQ(templates_getentrybyname("Mine.kivpat", &found), 0);
+    EXPECT_EQ(found, path);
+    EXPECT_NE(templates_getentry(3, &label, nullptr, nullptr, nullptr), 0);
     templates_setdefault(gensym("<none>"), gensym("box"));
     EXPECT_EQ(templates_getdefault(gensym("box")), gensym(""));
     object_free(p);
