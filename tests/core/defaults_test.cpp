@@ -263,3 +263,35 @@ TEST(Defaults, SkinsOverridesAndResetsWorkOnAnyDefaultsObject)
     object_method_typed(defs, gensym("dumpclass"), 1, &cls, nullptr);
     EXPECT_TRUE(console.contains("defaults dump: unknown class nosuchclass"));
 }
+
+TEST(Defaults, RegistrationDefinesFromTheClassAndFollowsANewSize)
+{
+    kivclass *k = class_new("defreg", nullptr, nullptr, sizeof(object), nullptr, 0);
+    class_addattr(k, (object *)attribute_new("color", gensym("atom"), 0, nullptr, nullptr));
+    class_attr_addattr_parse(k, gensym("color"), "defaultname", gensym("atom"), 0, "0. 0. 0. 1.");
+    class_attr_addattr_parse(k, gensym("color"), "label", gensym("symbol"), 0, "Color");
+    class_addattr(k, (object *)attribute_new("hidden", gensym("long"), 0, nullptr, nullptr));
+    class_attr_addattr_parse(k, gensym("hidden"), "defaultname", gensym("atom"), 0, "3");
+    class_attr_addattr_parse(k, gensym("hidden"), "nodefaultname", gensym("long"), 0, "1");
+    class_register(gensym("nobox"), k);
+    object *defs = defaults_getinstance();
+
+    // An older definition of one atom gives way to the class's four; a
+    // default without a label of its own takes the class's, with the class.
+    defaults_define_parse(nullptr, gensym("defreg"), gensym("color"), nullptr, nullptr, nullptr, "5");
+    defaults_register(k, gensym("color"));
+    long n = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(defs, gensym("defreg_color"), &n, &av), 0);
+    EXPECT_EQ(n, 4);
+    if (av)
+        sysmem_freeptr(av);
+    n = 0;
+    av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(defs, gensym("defreg_color"), gensym("label"), &n, &av), 0);
+    EXPECT_STREQ(atom_getsym(av)->name, "Color (defreg)");
+    sysmem_freeptr(av);
+
+    defaults_register(k, gensym("hidden"));
+    EXPECT_EQ(object_attr_get(defs, gensym("defreg_hidden")), nullptr);
+}
