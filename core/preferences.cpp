@@ -39,8 +39,6 @@ struct OptionRec {
     preferences_notifyfn notify;
 };
 
-object *g_kiv = nullptr;
-kivclass *g_kivclass = nullptr;
 std::unordered_map<object *, OptionRec> g_options;  // option attribute -> its byte
 std::vector<preferences_clientfn> g_clients;
 t_dictionary *g_filedict = nullptr;  // as read at start-up, kept to shutdown
@@ -51,6 +49,7 @@ t_dictionary *g_simple = nullptr;
 object *g_simplewatcher = nullptr;
 t_qelem *g_simpleq = nullptr;
 bool g_settingdefaults = false;
+bool g_preloaded = false;  // the file was read, so writing it loses nothing
 
 const char *const kPrefsFile = "kivpreferences.kivpref";
 const char *const kSimpleFile = "kivsimplepreferences.json";
@@ -335,11 +334,11 @@ void prefs_qtask(void *) { preferences_savenow(); }
 
 void *watcher_notify(object *, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (sender != g_kiv || msg != S("attr_modified") || !data || !g_saveq)
+    if (sender != prefs_kiv() || msg != S("attr_modified") || !data || !g_saveq)
         return nullptr;
     t_attr *attr = (t_attr *)data;
-    if (class_attr_attr_get(g_kivclass, attr->name, S("save")) &&
-        object_attr_attr_getlong(g_kiv, attr->name, S("save")))
+    if (class_attr_attr_get(prefs_kivclass(), attr->name, S("save")) &&
+        object_attr_attr_getlong(prefs_kiv(), attr->name, S("save")))
         qelem_set(g_saveq);
     return nullptr;
 }
@@ -385,47 +384,29 @@ void kiv_settranslation(object *, symbol *, long argc, atom *argv)
 
 }  // namespace
 
-// ---- the "kiv" object ----
+// ---- the "kiv" receiver ----
 
-KIV_EXPORT object *kivobject_get(void)
+// The attributes of the built-in table, added to the "kiv" class by whoever
+// makes that class, before its instance exists.
+KIV_EXPORT void preferences_kivclass(kivclass *c)
 {
-    if (g_kiv)
-        return g_kiv;
-    g_kivclass = class_findbyname(S("nobox"), S("kiv"));
-    if (!g_kivclass) {
-        g_kivclass = class_new("kiv", nullptr, nullptr, sizeof(object), nullptr, 0);
-        kivobject_addtablemethods(g_kivclass);
-        class_addmethod(g_kivclass, as_method(kiv_settranslation), "settranslation", ATOM_GIMME, 0);
-        class_register(S("nobox"), g_kivclass);
-    }
-    g_kiv = object_alloc(g_kivclass);
-    symbol *bound = S("kiv");
-    if (!bound->thing)
-        bound->thing = g_kiv;
-    // The built-in table.
+    if (!c)
+        return;
     for (const Builtin &b : kBuiltins) {
         symbol *name = S(b.name);
         object *attr;
         char *byte = b.kind == Kind::option ? builtin_byte(b.name) : nullptr;
         preferences_notifyfn notify = !strcmp(b.name, "overdrive") ? overdrive_changed : nullptr;
         if (b.kind == Kind::option) {
-            attr = new_option(g_kivclass, b.name, byte, notify);
+            attr = new_option(c, b.name, byte, notify);
         } else if (b.kind == Kind::forward) {
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(fwd_get), as_method(fwd_set));
-            class_addattr(g_kivclass, attr);
+            class_addattr(c, attr);
         } else {
             attr = (object *)attribute_new(b.name, S(b.type), 0, nullptr, nullptr);
-            class_addattr(g_kivclass, attr);
-            if (b.value) {
-                long n = 0;
-                atom *av = nullptr;
-                atom_setparse(&n, &av, b.value);
-                object_attr_setvalueof(g_kiv, name, n, av);
-                sysmem_freeptr(av);
-                // The built-in value is the one the class's prototype remembers.
-            }
+            class_addattr(c, attr);
         }
-        describe(g_kivclass, nullptr, name, b.label, b.style, b.category, byte, notify,
+        describe(c, nullptr, name, b.label, b.style, b.category, byte, notify,
                  b.hidden ? PREFERENCES_FLAG_INVISIBLE : 0);
         if (b.enumvals) {
             std::string vals;
@@ -443,22 +424,55 @@ KIV_EXPORT object *kivobject_get(void)
             } else {
                 vals = b.enumvals;
             }
-            class_attr_addattr_parse(g_kivclass, name, "enumvals", S("atom"), 0, vals.c_str());
+            class_attr_addattr_parse(c, name, "enumvals", S("atom"), 0, vals.c_str());
         }
         if (b.basic) {
             atom one;
             atom_setlong(&one, 1);
-            class_attr_addattr_atoms(g_kivclass, name, "basic", S("long"), 0, 1, &one);
+            class_attr_addattr_atoms(c, name, "basic", S("long"), 0, 1, &one);
         }
     }
-    preferences_defaults();
-    return g_kiv;
 }
 
-KIV_EXPORT kivclass *preferences_class(void)
+namespace {
+
+object *g_leastkiv = nullptr;
+
+// Until the receiver module makes the "kiv" class and its one instance, this
+// least class stands in for it: no messages of its own, the preference
+// attributes, the instance bound to "kiv" and given the built-in values.
+object *leastkiv_make(void)
 {
-    kivobject_get();
-    return g_kivclass;
+    kivclass *c = class_findbyname(S("nobox"), S("kiv"));
+    if (!c) {
+        c = class_new("kiv", nullptr, nullptr, sizeof(object), nullptr, 0);
+        preferences_kivclass(c);
+        class_register(S("nobox"), c);
+    }
+    g_leastkiv = object_alloc(c);
+    symbol *bound = S("kiv");
+    if (!bound->thing)
+        bound->thing = g_leastkiv;
+    preferences_defaults();
+    return g_leastkiv;
+}
+
+}  // namespace
+
+// Every use of the receiver in the preference modules comes through here.
+object *prefs_kiv(void) { return g_leastkiv ? g_leastkiv : leastkiv_make(); }
+
+kivclass *prefs_kivclass(void) { return object_class(prefs_kiv()); }
+
+void prefs_kiv_sethandler(const char *selector, method fn)
+{
+    class_addmethod(prefs_kivclass(), fn, selector, ATOM_GIMME, 0);
+}
+
+void preferences_kivhandlers(void)
+{
+    kivobject_addtablemethods();
+    prefs_kiv_sethandler("settranslation", as_method(kiv_settranslation));
 }
 
 // ---- definition ----
@@ -469,7 +483,7 @@ KIV_EXPORT object *preferences_define(const char *name, const char *type, const 
 {
     if (!name || !*name)
         return nullptr;
-    kivclass *c = preferences_class();
+    kivclass *c = prefs_kivclass();
     symbol *s = S(name);
     object *attr = class_attr_get(c, s);
     if (attr) {
@@ -478,8 +492,8 @@ KIV_EXPORT object *preferences_define(const char *name, const char *type, const 
             // The component takes over the value the file gave.
             long n = 0;
             atom *av = nullptr;
-            if (object_attr_getvalueof(g_kiv, s, &n, &av) == 0 && n > 0)
-                as_fn<attr_setter>(set)(g_kiv, attr, n, av);
+            if (object_attr_getvalueof(prefs_kiv(), s, &n, &av) == 0 && n > 0)
+                as_fn<attr_setter>(set)(prefs_kiv(), attr, n, av);
             if (av)
                 sysmem_freeptr(av);
             ((t_attr *)attr)->set = set;
@@ -502,7 +516,7 @@ KIV_EXPORT object *preferences_defineoption(const char *name, const char *label,
 {
     if (!name || !*name)
         return nullptr;
-    kivclass *c = preferences_class();
+    kivclass *c = prefs_kivclass();
     symbol *s = S(name);
     object *attr = class_attr_get(c, s);
     if (!attr) {
@@ -511,7 +525,7 @@ KIV_EXPORT object *preferences_defineoption(const char *name, const char *label,
         // A value the file gave before the owner existed reaches its byte.
         long n = 0;
         atom *av = nullptr;
-        bool had = object_attr_getvalueof(g_kiv, s, &n, &av) == 0 && n > 0;
+        bool had = object_attr_getvalueof(prefs_kiv(), s, &n, &av) == 0 && n > 0;
         g_options[attr] = {ptr, notify};
         if (had)
             *ptr = (char)(atom_getlong(av) & 0xff);
@@ -555,27 +569,27 @@ KIV_EXPORT object *preferences_class_define(kivclass *c, const char *name, const
 
 KIV_EXPORT long preferences_getlong(const char *name)
 {
-    return (long)object_attr_getlong(kivobject_get(), S(name));
+    return (long)object_attr_getlong(prefs_kiv(), S(name));
 }
 KIV_EXPORT void preferences_setlong(const char *name, long value)
 {
-    object_attr_setlong(kivobject_get(), S(name), value);
+    object_attr_setlong(prefs_kiv(), S(name), value);
 }
 KIV_EXPORT char preferences_getchar(const char *name)
 {
-    return (char)(signed char)object_attr_getlong(kivobject_get(), S(name));
+    return (char)(signed char)object_attr_getlong(prefs_kiv(), S(name));
 }
 KIV_EXPORT void preferences_setchar(const char *name, long value)
 {
-    object_attr_setlong(kivobject_get(), S(name), (signed char)value);
+    object_attr_setlong(prefs_kiv(), S(name), (signed char)value);
 }
 KIV_EXPORT symbol *preferences_getsym(const char *name)
 {
-    return object_attr_getsym(kivobject_get(), S(name));
+    return object_attr_getsym(prefs_kiv(), S(name));
 }
 KIV_EXPORT void preferences_setsym(const char *name, symbol *value)
 {
-    object_attr_setsym(kivobject_get(), S(name), value);
+    object_attr_setsym(prefs_kiv(), S(name), value);
 }
 KIV_EXPORT long preferences_getatoms(const char *name, long *count, atom **atoms)
 {
@@ -583,11 +597,11 @@ KIV_EXPORT long preferences_getatoms(const char *name, long *count, atom **atoms
         return KIV_ERR_GENERIC;
     *count = 0;
     *atoms = nullptr;
-    return object_attr_getvalueof(kivobject_get(), S(name), count, atoms);
+    return object_attr_getvalueof(prefs_kiv(), S(name), count, atoms);
 }
 KIV_EXPORT long preferences_setatoms(const char *name, long count, atom *atoms)
 {
-    return object_attr_setvalueof(kivobject_get(), S(name), count, atoms);
+    return object_attr_setvalueof(prefs_kiv(), S(name), count, atoms);
 }
 
 KIV_EXPORT long preferences_getatomforkey(symbol *key, atom *out)
@@ -728,7 +742,7 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
     long count = 0;
     symbol **keys = nullptr;
     dictionary_getkeys_ordered(sub, &count, &keys);
-    bool iskiv = x == g_kiv;
+    bool iskiv = x == prefs_kiv();
     bool refused = false;
     for (long i = 0; i < count; i++) {
         symbol *name = keys[i];
@@ -783,15 +797,24 @@ KIV_EXPORT long preferences_savenow(void)
     long err = preferences_path("", 1, &path);
     if (err)
         return err;
-    preferences_savefile(kivobject_get(), S("preferences"), kPrefsFile, 0, 0);
+    preferences_savefile(prefs_kiv(), S("preferences"), kPrefsFile, 0, 0);
     preferences_callclients(PREFERENCES_EVENT_WRITTEN, path);
     return 0;
 }
 
 KIV_EXPORT void preferences_defaults(void)
 {
-    object *x = kivobject_get();
+    object *x = prefs_kiv();
     g_settingdefaults = true;
+    for (const Builtin &b : kBuiltins) {
+        if (b.kind != Kind::value || !b.value || !object_attr_get(x, S(b.name)))
+            continue;
+        long n = 0;
+        atom *av = nullptr;
+        atom_setparse(&n, &av, b.value);
+        object_attr_setvalueof(x, S(b.name), n, av);
+        sysmem_freeptr(av);
+    }
     struct {
         const char *name;
         const char *text;
@@ -879,13 +902,14 @@ void simpleprefs_init(void)
 
 long preferences_preload(void)
 {
-    object *x = kivobject_get();
+    object *x = prefs_kiv();
     short path = 0;
     long err = preferences_path("", 1, &path);
     if (err)
         return err;
     if (preferences_restore(x, kPrefsFile, S("preferences"), 0, &g_filedict, &g_prefsdict) != 0)
         preferences_defaults();
+    g_preloaded = true;
     preferences_callclients(PREFERENCES_EVENT_READ, path);
     if (!g_watcher) {
         g_watcher = make_watcher("preferences_watcher", as_method(watcher_notify));
@@ -898,13 +922,13 @@ long preferences_preload(void)
 void preferences_shutdown(void)
 {
     if (g_watcher) {
-        object_detach_byptr(g_watcher, g_kiv);
+        object_detach_byptr(g_watcher, prefs_kiv());
         qelem_free(g_saveq);
         g_saveq = nullptr;
         object_free(g_watcher);
         g_watcher = nullptr;
     }
-    if (g_kiv)
+    if (g_preloaded)
         preferences_savenow();
     if (g_filedict)
         object_free(g_filedict);

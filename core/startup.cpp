@@ -61,7 +61,8 @@ KIV_EXPORT long kiv_startup(void)
     fileformat_init();
     path_init();
     translation_init();
-    kivobject_get();  // the "kiv" receiver, with the built-in preferences
+    prefs_kiv();  // the "kiv" receiver, with the built-in preferences
+    preferences_kivhandlers();
     translation_initpreferences();
     path_buildcache();
     path_loadfilepaths();

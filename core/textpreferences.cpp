@@ -6,6 +6,7 @@
 #include "kiv/preferences.h"
 
 #include "core/path.h"
+#include "core/preferences_startup.h"
 #include "core/prefsfile.h"
 #include "kiv/atomtext.h"
 #include "kiv/class.h"
@@ -348,7 +349,7 @@ void kiv_shortcut(object *, symbol *, long argc, atom *argv)
         shortcut_addentry(argv, argc - 1, argv + 1);
 }
 
-void kiv_nothing(object *, symbol *, long, atom *) {}
+void kiv_listextras(object *, symbol *, long, atom *) { extras_enumerate(nullptr, nullptr); }
 
 void kiv_listtemplates(object *, symbol *, long, atom *) { templates_enumerate(nullptr, nullptr); }
 
@@ -364,13 +365,13 @@ void kiv_extra(object *, symbol *s, long argc, atom *argv)
 
 }  // namespace
 
-void kivobject_addtablemethods(kivclass *c)
+void kivobject_addtablemethods(void)
 {
     for (const char *name : {"fontmap", "genericfontmap", "savefontmap", "genericsavefontmap"})
-        class_addmethod(c, as_method(kiv_fontmapmsg), name, ATOM_GIMME, 0);
-    class_addmethod(c, as_method(kiv_shortcut), "shortcut", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(kiv_nothing), "listskinfiles", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(kiv_extra), "extra", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(kiv_extra), "extrabyname", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(kiv_listtemplates), "listtemplates", ATOM_GIMME, 0);
+        prefs_kiv_sethandler(name, as_method(kiv_fontmapmsg));
+    prefs_kiv_sethandler("shortcut", as_method(kiv_shortcut));
+    prefs_kiv_sethandler("extra", as_method(kiv_extra));
+    prefs_kiv_sethandler("extrabyname", as_method(kiv_extra));
+    prefs_kiv_sethandler("listextras", as_method(kiv_listextras));
+    prefs_kiv_sethandler("listtemplates", as_method(kiv_listtemplates));
 }

@@ -7,6 +7,7 @@
 #include "kiv/translation.h"
 
 #include "core/path.h"
+#include "core/preferences_startup.h"
 #include "core/prefsfile.h"
 #include "kiv/attribute_access.h"
 #include "kiv/console.h"
@@ -486,7 +487,7 @@ KIV_EXPORT void translation_init(void)
         ec.clear();
         std::sort(folders.begin(), folders.end());
         for (const fs::path &f : folders) {
-            Record r{S(f.filename().string().c_str()), f.string(), 0};
+            Record r{S(f.filename().string().c_str()), f.string(), 0, {}};
             t_dictionary *v = nullptr;
             if (prefsfile_readjson((f / "versioninfo.json").string(), &v) == PrefsRead::ok && v) {
                 int64_t version = 0;
@@ -527,7 +528,7 @@ KIV_EXPORT void translation_initpreferences(void)
 {
     preferences_define("translation", "symbol", "Language", "enum", "Language", 0,
                        as_method(lang_get), as_method(lang_set), 0);
-    kivclass *c = preferences_class();
+    kivclass *c = prefs_kivclass();
     atom one;
     atom_setlong(&one, 1);
     class_attr_addattr_atoms(c, S("translation"), "basic", S("long"), 0, 1, &one);
@@ -840,7 +841,7 @@ void check_language(const std::string &base, symbol *name, int64_t version)
         if (prefsfile_tojson(v, &text))
             prefsfile_writetext(folder + "/versioninfo.json", text);
         object_free(v);
-        g_records.push_back({name, folder, version});
+        g_records.push_back({name, folder, version, {}});
         rec = &g_records.back();
     }
     Response r;

@@ -35,9 +35,9 @@ enum {
 typedef void (*preferences_clientfn)(long event, short pathid);
 typedef void (*preferences_notifyfn)(long value);
 
-/* The "kiv" receiver: made on first request and bound to the symbol "kiv". */
-KIV_EXPORT object *kivobject_get(void);
-KIV_EXPORT kivclass *preferences_class(void);
+/* Adds the attributes of the built-in preferences to the class of the "kiv"
+   receiver; called once by the maker of that class, before its instance. */
+KIV_EXPORT void preferences_kivclass(kivclass *c);
 
 /* Definition. */
 KIV_EXPORT object *preferences_define(const char *name, const char *type, const char *label,

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The receiver the preferences live on, as every caller finds it.
+object *kiv_receiver() { return (object *)gensym("kiv")->thing; }
+
 fs::path prefs_folder()
 {
     return fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7";
@@ -52,7 +55,7 @@ std::string attrattr_text(symbol *name, const char *key)
     long n = 0;
     atom *av = nullptr;
     std::string out;
-    if (object_attr_attr_getvalueof(kivobject_get(), name, gensym(key), &n, &av) == 0 && n > 0)
+    if (object_attr_attr_getvalueof(kiv_receiver(), name, gensym(key), &n, &av) == 0 && n > 0)
         out = av[0].type == ATOM_SYM ? atom_getsym(av)->name : std::to_string(atom_getlong(av));
     if (av)
         sysmem_freeptr(av);
@@ -81,7 +84,7 @@ TEST(Preferences, BuiltInRowsHaveTheirTypesLabelsCategoriesAndDefaults)
         {"restorewindows", "char", "Restore Windows on Launch", "Interface", "0", 1},
         {"setpollthrottle", "long", "Poll Throttle", "Scheduler", "0", 20},
     };
-    object *kiv = kivobject_get();
+    object *kiv = kiv_receiver();
     ASSERT_EQ(gensym("kiv")->thing, kiv);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -155,7 +158,7 @@ TEST(Preferences, FileDropsObsoleteNamesKeepsUnknownOnesAndFeedsLateDefinitions)
     spill(prefs_folder() / "kivpreferences.kivpref",
           R"({"preferences":{"politeautocompletion":1,"nobody_defines_this":3,)"
           R"("late_component_value":42,"cluewindow_rect":[1,2,30,40]}})");
-    object *kiv = kivobject_get();
+    object *kiv = kiv_receiver();
     t_dictionary *file = nullptr, *sub = nullptr;
     ASSERT_EQ(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file,
                                   &sub),
@@ -189,7 +192,7 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
         {"{\"preferences\": 5}", true},                            // wrong type under the key
         {"{\"preferences\": {\"wiggletime\": {\"a\":1}}}", false},  // a value of the wrong kind
     };
-    object *kiv = kivobject_get();
+    object *kiv = kiv_receiver();
     for (const Case &c : bad) {
         SCOPED_TRACE(c.text);
         kivtest::ConsoleCapture console;

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The receiver the preferences live on, as every caller finds it.
+object *kiv_receiver() { return (object *)gensym("kiv")->thing; }
+
 kivclass *tworun_patcher_class()
 {
     static kivclass *c = [] {
@@ -136,7 +139,7 @@ TEST(TwoRunPhase, DISABLED_Phase2)
     EXPECT_EQ(preferences_getlong("wiggletime"), 123);
     EXPECT_EQ(preferences_getchar("segpatchcords"), 1);
     EXPECT_EQ(preferences_getsym("crashrecovery"), gensym("Never"));
-    std::vector<atom> rect = atoms_of(kivobject_get(), "tworun_rect");
+    std::vector<atom> rect = atoms_of(kiv_receiver(), "tworun_rect");
     ASSERT_EQ(rect.size(), 4u);
     EXPECT_EQ(atom_getlong(&rect[3]), 40);
 
