@@ -17,6 +17,7 @@
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/method.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -25,6 +26,7 @@
 #include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -108,7 +110,9 @@ long option_set(void *, void *attr, long count, atom *atoms)
 
 // ---- the built-in table ----
 
-enum class Kind { option, value, forward };
+// option: a byte its owner reads; value: kept in the attribute; forward:
+// drives another module; kivattr: "setX" drives the receiver's attribute "X".
+enum class Kind { option, value, forward, kivattr };
 
 struct Builtin {
     const char *name;
@@ -169,18 +173,18 @@ const Builtin kBuiltins[] = {
     {"refreshrate", "float64", "Refresh Rate (ms)", "Scheduler", nullptr, nullptr, Kind::value, "33.333333", false, false},
     {"autocompletionspace", "char", "Space Bar Accepts Autocompletion", "Interface", "onoff", nullptr, Kind::option, nullptr, false, false},
     {"setinterval", "float64", "Scheduler Interval (ms)", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
-    {"seteventinterval", "long", "Event Interval (ms)", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
+    {"seteventinterval", "long", "Event Interval (ms)", "Scheduler", nullptr, nullptr, Kind::kivattr, "2", false, false},
     {"setslop", "float64", "Scheduler Slop (ms)", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
     {"setpollthrottle", "long", "Poll Throttle", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
     {"setqueuethrottle", "long", "Queue Throttle", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
     {"setsysqelemthrottle", "long", "Redraw Queue Throttle", "Scheduler", nullptr, nullptr, Kind::forward, nullptr, false, false},
-    {"setmixergbitmode", "long", "Enable Mixer Crossfade (Adds Latency)", "Mixer", "enumindex", "Off On Auto", Kind::value, "0", false, true},
-    {"setmixerlatency", "float64", "Mixer Crossfade Latency", "Mixer", nullptr, nullptr, Kind::value, "0.", false, false},
-    {"setmixerramptime", "float64", "Mixer Crossfade Ramp Time", "Mixer", nullptr, nullptr, Kind::value, "0.", false, false},
-    {"setmixerparallel", "long", "Enable Mixer Parallel Processing", "Mixer", "onoff", nullptr, Kind::value, "0", false, true},
+    {"setmixergbitmode", "long", "Enable Mixer Crossfade (Adds Latency)", "Mixer", "enumindex", "Off On Auto", Kind::kivattr, "0", false, true},
+    {"setmixerlatency", "float64", "Mixer Crossfade Latency", "Mixer", nullptr, nullptr, Kind::kivattr, "0.", false, false},
+    {"setmixerramptime", "float64", "Mixer Crossfade Ramp Time", "Mixer", nullptr, nullptr, Kind::kivattr, "0.", false, false},
+    {"setmixerparallel", "long", "Enable Mixer Parallel Processing", "Mixer", "onoff", nullptr, Kind::kivattr, "0", false, true},
     {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "\"Files and Folders\"", "filefolder", nullptr, Kind::value, nullptr, false, false},
     {"defaultk4tdevicesfolder", "symbol", "Default Folder for Kiv for Tarsk Device Projects", "\"Files and Folders\"", "filefolder", nullptr, Kind::value, nullptr, false, false},
-    {"setscrollbarmode", "long", "Show Scroll Bars", "Interface", "enumindex", "Dynamically Always \"System Default\"", Kind::value, "0", false, true},
+    {"setscrollbarmode", "long", "Show Scroll Bars", "Interface", "enumindex", "Dynamically Always \"System Default\"", Kind::kivattr, "0", false, true},
     {"imprint_setdefaults", "char", "Import Patches Using Default Values", "\"Files and Folders\"", "onoff", nullptr, Kind::option, nullptr, false, false},
     {"checkforupdates", "char", "Check for updates automatically", "Interface", "onoff", nullptr, Kind::option, nullptr, true, false},
     {"restorewindows", "char", "Restore Windows on Launch", "Interface", "onoff", nullptr, Kind::option, nullptr, false, false},
@@ -194,7 +198,6 @@ const Builtin kBuiltins[] = {
 
 // ---- forwarded preferences ----
 
-int64_t g_eventinterval = 2;
 symbol *g_crashrecovery = nullptr;
 bool g_undorecovery_off = false;
 
@@ -203,8 +206,6 @@ long fwd_get(void *, void *attr, long *count, atom **atoms)
     const char *name = ((t_attr *)attr)->name->name;
     if (!strcmp(name, "setinterval"))
         return ret_float(count, atoms, systimer_getinterval());
-    if (!strcmp(name, "seteventinterval"))
-        return ret_long(count, atoms, g_eventinterval);
     if (!strcmp(name, "setslop")) {
         double old = 0;
         sched_setslop(&old, -1.0);
@@ -259,8 +260,6 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
     int64_t l = a->type == ATOM_LONG ? a->value.integer : (int64_t)a->value.real;
     if (!strcmp(name, "setinterval"))
         systimer_setinterval(f);
-    else if (!strcmp(name, "seteventinterval"))
-        g_eventinterval = l < 1 ? 1 : l;
     else if (!strcmp(name, "setslop") && f >= 1.0)
         sched_setslop(nullptr, f);
     else if (!strcmp(name, "setpollthrottle") && l >= 1)
@@ -269,6 +268,57 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
         sched_setqueuethrottle((long)l, &old);
     else if (!strcmp(name, "setsysqelemthrottle") && l >= 1)
         sysqelem_setthrottle((long)l, &old);
+    return 0;
+}
+
+// ---- preferences kept by the receiver ----
+
+// Until the receiver's class has the attribute a "setX" row drives, the value
+// is kept here.
+std::unordered_map<symbol *, atom> g_kivattr_values;
+
+symbol *kivattr_target(t_attr *a) { return S(a->name->name + 3); }
+
+long kivattr_get(void *, void *attr, long *count, atom **atoms)
+{
+    t_attr *a = (t_attr *)attr;
+    object *kiv = prefs_kiv();
+    atom v;
+    atom_setlong(&v, 0);
+    if (object_attr_get(kiv, kivattr_target(a))) {
+        long n = 0;
+        atom *av = nullptr;
+        if (object_attr_getvalueof(kiv, kivattr_target(a), &n, &av) == 0 && n > 0)
+            v = av[0];
+        if (av)
+            sysmem_freeptr(av);
+    } else {
+        auto it = g_kivattr_values.find(a->name);
+        if (it != g_kivattr_values.end())
+            v = it->second;
+    }
+    return a->type == S("float64") ? ret_float(count, atoms, atom_getfloat(&v))
+                                   : ret_long(count, atoms, atom_getlong(&v));
+}
+
+long kivattr_set(void *, void *attr, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || (atoms->type != ATOM_LONG && atoms->type != ATOM_FLOAT))
+        return KIV_ERR_GENERIC;
+    t_attr *a = (t_attr *)attr;
+    atom v;
+    if (a->type == S("float64")) {
+        atom_setfloat(&v, atom_getfloat(atoms));
+    } else {
+        int64_t l = atom_getlong(atoms);
+        if (a->name == S("seteventinterval") && l < 1)
+            l = 1;  // an event interval is at least a millisecond
+        atom_setlong(&v, l);
+    }
+    object *kiv = prefs_kiv();
+    if (object_attr_get(kiv, kivattr_target(a)))
+        return object_attr_setvalueof(kiv, kivattr_target(a), 1, &v);
+    g_kivattr_values[a->name] = v;
     return 0;
 }
 
@@ -402,6 +452,16 @@ KIV_EXPORT void preferences_kivclass(kivclass *c)
         } else if (b.kind == Kind::forward) {
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(fwd_get), as_method(fwd_set));
             class_addattr(c, attr);
+        } else if (b.kind == Kind::kivattr) {
+            attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(kivattr_get),
+                                           as_method(kivattr_set));
+            class_addattr(c, attr);
+            long n = 0;
+            atom *av = nullptr;
+            atom_setparse(&n, &av, b.value);
+            if (n > 0)
+                g_kivattr_values[name] = av[0];
+            sysmem_freeptr(av);
         } else {
             attr = (object *)attribute_new(b.name, S(b.type), 0, nullptr, nullptr);
             class_addattr(c, attr);
@@ -464,15 +524,36 @@ object *prefs_kiv(void) { return g_leastkiv ? g_leastkiv : leastkiv_make(); }
 
 kivclass *prefs_kivclass(void) { return object_class(prefs_kiv()); }
 
+KIV_EXPORT kivclass *preferences_class(void) { return prefs_kivclass(); }
+
 void prefs_kiv_sethandler(const char *selector, method fn)
 {
     class_addmethod(prefs_kivclass(), fn, selector, ATOM_GIMME, 0);
 }
 
+KIV_EXPORT void preferences_showprefsfolder(void)
+{
+    short path = 0;
+    if (preferences_path("", 1, &path) != 0 || !class_findbyname(S("nobox"), S("workspace")))
+        return;
+    object *w = (object *)object_new(S("nobox"), S("workspace"));
+    if (!w)
+        return;
+    object_method(w, S("revealinfinder"), (void *)(intptr_t)path, S(""));
+    object_free(w);
+}
+
+namespace {
+
+void kiv_showprefsfolder(object *, symbol *, long, atom *) { preferences_showprefsfolder(); }
+
+}  // namespace
+
 void preferences_kivhandlers(void)
 {
     kivobject_addtablemethods();
     prefs_kiv_sethandler("settranslation", as_method(kiv_settranslation));
+    prefs_kiv_sethandler("showprefsfolder", as_method(kiv_showprefsfolder));
 }
 
 // ---- definition ----

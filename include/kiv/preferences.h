@@ -38,6 +38,8 @@ typedef void (*preferences_notifyfn)(long value);
 /* Adds the attributes of the built-in preferences to the class of the "kiv"
    receiver; called once by the maker of that class, before its instance. */
 KIV_EXPORT void preferences_kivclass(kivclass *c);
+/* The class of the "kiv" receiver. */
+KIV_EXPORT kivclass *preferences_class(void);
 
 /* Definition. */
 KIV_EXPORT object *preferences_define(const char *name, const char *type, const char *label,
@@ -75,6 +77,9 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
                                     t_dictionary **filedict, t_dictionary **subdict);
 KIV_EXPORT long preferences_savenow(void);
 KIV_EXPORT void preferences_defaults(void);
+/* Shows the preferences folder through the application shell's "workspace"
+   object; nothing happens while there is no shell. */
+KIV_EXPORT void preferences_showprefsfolder(void);
 
 /* Clients told after each read (event 1) and write (event 2). */
 KIV_EXPORT void preferences_addclient(preferences_clientfn fn);

@@ -119,6 +119,17 @@ TEST(Preferences, ForwardedPreferencesReachTheirComponents)
     EXPECT_EQ(preferences_getsym("default_template"), gensym(""));
     preferences_setsym("default_template", gensym("mine"));
     EXPECT_EQ(templates_getdefault(gensym("box")), gensym("mine"));
+
+    // A "setX" preference drives the receiver's own attribute "X" once it has one.
+    EXPECT_EQ(preferences_getlong("setmixerparallel"), 0);
+    preferences_setlong("setmixerparallel", 1);
+    EXPECT_EQ(preferences_getlong("setmixerparallel"), 1);
+    object *kiv = kiv_receiver();
+    object_addattr(kiv, (object *)attribute_new("eventinterval", gensym("long"), 0, nullptr, nullptr));
+    object_attr_setlong(kiv, gensym("eventinterval"), 9);
+    EXPECT_EQ(preferences_getlong("seteventinterval"), 9);
+    preferences_setlong("seteventinterval", -3);
+    EXPECT_EQ(object_attr_getlong(kiv, gensym("eventinterval")), 1);
 }
 
 TEST(Preferences, ManyChangesBeforeTheQueueRunsGiveOneWrite)
