@@ -250,9 +250,10 @@ TEST(Preferences, TextPreferenceFilesRunTheirMessagesWhenRead)
     t_binbuf *b = textpreferences_open();
     textpreferences_add(b, "sss", gensym("fontmap"), gensym("Old Font"), gensym("New Font"));
     textpreferences_add(b, "ssl", gensym("shortcut"), gensym("k"), 7L);
+    textpreferences_add(b, "ss", gensym("shortcut"), gensym("q"));  // no message: ignored
     ASSERT_EQ(textpreferences_close(b, "testprefs.txt", 0), 0);
     EXPECT_EQ(slurp(prefs_folder() / "testprefs.txt"),
-              "kiv fontmap \"Old Font\" \"New Font\";\nkiv shortcut k 7;\n");
+              "kiv fontmap \"Old Font\" \"New Font\";\nkiv shortcut k 7;\nkiv shortcut q;\n");
     ASSERT_EQ(textpreferences_read("testprefs.txt", 0, 0), 0);
     char mapped = 0;
     EXPECT_EQ(fontmap_getmapping(gensym("Old Font"), &mapped), gensym("New Font"));
@@ -260,6 +261,7 @@ TEST(Preferences, TextPreferenceFilesRunTheirMessagesWhenRead)
     symbol *message = nullptr;
     EXPECT_EQ(shortcut_interrogate("k", &message), 1);
     EXPECT_EQ(message, gensym("7"));
+    EXPECT_EQ(shortcut_interrogate("q", &message), 0);
     EXPECT_NE(textpreferences_read("missing.txt", 0, 0), 0);
     EXPECT_EQ(textpreferences_read("testprefs.txt", -3, 0), 0);  // a folder id: nothing
 }
