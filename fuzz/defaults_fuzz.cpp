@@ -2,12 +2,12 @@
 // defaults file each define or restore what they can into a fresh defaults
 // object, and refuse the rest; nothing crashes or leaks.
 
-#include "kiv/console.h"
+#include "settings_home.h"
+
 #include "kiv/defaults.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
-#include "kiv/startup.h"
 #include "kiv/symbol.h"
 
 #include <cstdint>
@@ -15,25 +15,12 @@
 #include <cstdlib>
 #include <string>
 
-static void silent(void *, object *, long, const char *, const char *) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        char pattern[] = "/tmp/kiv-defaults-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
-            abort();
-        setenv("XDG_CONFIG_HOME", pattern, 1);
-        setenv("XDG_DATA_HOME", pattern, 1);
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    const std::string &folder = fuzz_settings_folder();
     std::string text(reinterpret_cast<const char *>(data), size);
     object *x = defaults_new();
     defaults_definefromtext(x, text.c_str());
-    std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/Orvane/Kiv 7/";
     if (FILE *f = fopen((folder + "fuzz.kivdefaults").c_str(), "wb")) {
         fwrite(data, 1, size, f);
         fclose(f);

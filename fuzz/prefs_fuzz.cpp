@@ -2,12 +2,12 @@
 // its plain values into an object or is refused with a console line; the
 // object then writes back without trouble. Nothing crashes or leaks.
 
+#include "settings_home.h"
+
 #include "kiv/class.h"
-#include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
-#include "kiv/startup.h"
 #include "kiv/symbol.h"
 
 #include <cstdint>
@@ -15,31 +15,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
-static void silent(void *, object *, long, const char *, const char *) {}
-
-static std::string settings_home()
-{
-    char pattern[] = "/tmp/kiv-prefs-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("XDG_DATA_HOME", pattern, 1);
-    return pattern;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const std::string &folder = fuzz_settings_folder();
     static kivclass *holder = [] {
-        settings_home();
-        console_setecho(silent, nullptr);
-        kiv_startup();
         kivclass *c = class_new("prefs_fuzz_holder", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_register(gensym("nobox"), c);
         return c;
     }();
-    std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/Orvane/Kiv 7/";
     FILE *f = fopen((folder + "fuzz.kivpref").c_str(), "wb");
     if (!f)
         return 0;

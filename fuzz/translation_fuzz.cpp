@@ -3,8 +3,8 @@
 // the English text's own arguments, so a hostile table can never make a
 // format read arguments it was not given.
 
-#include "kiv/console.h"
-#include "kiv/startup.h"
+#include "settings_home.h"
+
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
@@ -13,21 +13,9 @@
 #include <cstring>
 #include <string>
 
-static void silent(void *, object *, long, const char *, const char *) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        char pattern[] = "/tmp/kiv-translation-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
-            abort();
-        setenv("XDG_CONFIG_HOME", pattern, 1);
-        setenv("XDG_DATA_HOME", pattern, 1);
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    fuzz_settings_folder();
     if (size < 1)
         return 0;
     const char *text = reinterpret_cast<const char *>(data) + 1;
