@@ -69,24 +69,29 @@ atom *out_atoms(long *count, atom **atoms, long n)
     return *atoms;
 }
 
-long ret_long(long *count, atom **atoms, int64_t v)
+// One atom out of a getter.
+long ret_atom(long *count, atom **atoms, const atom &v)
 {
     atom *a = out_atoms(count, atoms, 1);
     if (!a)
         return KIV_ERR_OUT_OF_MEM;
-    atom_setlong(a, v);
+    *a = v;
     *count = 1;
     return 0;
 }
 
+long ret_long(long *count, atom **atoms, int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return ret_atom(count, atoms, a);
+}
+
 long ret_float(long *count, atom **atoms, double v)
 {
-    atom *a = out_atoms(count, atoms, 1);
-    if (!a)
-        return KIV_ERR_OUT_OF_MEM;
-    atom_setfloat(a, v);
-    *count = 1;
-    return 0;
+    atom a;
+    atom_setfloat(&a, v);
+    return ret_atom(count, atoms, a);
 }
 
 // ---- option bytes ----
@@ -224,15 +229,12 @@ long fwd_get(void *, void *attr, long *count, atom **atoms)
         sysqelem_setthrottle(-1, &old);
         return ret_long(count, atoms, old);
     }
-    atom *a = out_atoms(count, atoms, 1);
-    if (!a)
-        return KIV_ERR_OUT_OF_MEM;
-    *count = 1;
+    atom a;
     if (!strcmp(name, "crashrecovery"))
-        atom_setsym(a, g_crashrecovery ? g_crashrecovery : S("Ask"));
+        atom_setsym(&a, g_crashrecovery ? g_crashrecovery : S("Ask"));
     else  // default_template
-        atom_setsym(a, templates_getdefault(S("box")));
-    return 0;
+        atom_setsym(&a, templates_getdefault(S("box")));
+    return ret_atom(count, atoms, a);
 }
 
 long fwd_set(void *, void *attr, long count, atom *atoms)
