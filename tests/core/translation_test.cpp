@@ -193,6 +193,7 @@ TEST_F(Translation, AChosenTranslationIsReadAtStartAndItsFoldersComeFirst)
     std::ofstream(fr / "strings.csv") << "Open,Ouvrir\n\"%ld items\",\"%s\"\n";
     std::ofstream(fr / "interfaces" / "menus.json") << "{}";
     std::ofstream(fr / "versioninfo.json") << R"({"version": 3})";
+    std::ofstream(fr / "zbig.csv") << std::string(17u << 20, 'x');  // larger than any table
     fs::path prefs = fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7";
     fs::create_directories(prefs);
     std::ofstream(prefs / "translation.kivpref") << R"j({"current_translation": "French (fr)"})j";
@@ -206,6 +207,7 @@ TEST_F(Translation, AChosenTranslationIsReadAtStartAndItsFoldersComeFirst)
     EXPECT_TRUE(console.contains(
         "strings.csv: 1 translations use other conversions than their English text; the English "
         "text is kept"));
+    EXPECT_TRUE(console.contains("zbig.csv: string table too big, skipped"));
     short id = 0, expected = 0;
     ASSERT_EQ(nameinpath("tutorials", &id), 0);
     path_fromnativefolder((fr / "help" / "tutorials").c_str(), &expected);
