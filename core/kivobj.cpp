@@ -23,6 +23,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
@@ -275,6 +276,7 @@ KIV_EXPORT void kiv_initclass(void)
         return;
     add_messages(c);
     add_attributes(c);
+    preferences_kivclass(c);
     class_register(S("nobox"), c);
     g_kiv_class = c;
 
@@ -340,6 +342,7 @@ void m_obj_init(void)
     S("kiv")->thing = (object *)g_kiv;
     object_register(S("nobox"), symbol_unique(), g_kiv);
     S("g_kiv_newest")->thing = (object *)&g_kiv_newest;
+    preferences_defaults();
     object *placeholder = (object *)ravlendummy_new();
     S("ravlen")->thing = placeholder;
     S("rvl")->thing = placeholder;

@@ -7,9 +7,11 @@
 #include "core/startup.h"
 #include "core/kivobj.h"
 #include "core/legacy.h"
+#include "core/preferences_startup.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/defaults.h"
 #include "kiv/defer.h"
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
@@ -21,10 +23,13 @@
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
+#include "kiv/preferences.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
 #include "kiv/systhread.h"
+#include "kiv/templates.h"
+#include "kiv/translation.h"
 
 #include "kiv/json.h"
 #include "kiv/linklist.h"
@@ -125,7 +130,12 @@ void version_line()
     post("Kiv %s", version);
 }
 
-void language_line() { cpost("code: %s, name %s\n", "en", "English"); }
+void language_line()
+{
+    symbol *code = nullptr, *name = nullptr;
+    translation_getpreferredlanguage(&code, &name);
+    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
+}
 
 struct startup_step {
     const char *name;
@@ -146,15 +156,22 @@ const startup_step kStartup[] = {
     {"json writer", jsonwriter_initclass},
     {"file formats", fileformat_init},
     {"search path", [] { path_init(); get_kivversion(); }},
+    {"translation", translation_init},
     {"kiv receiver", m_obj_init},
+    {"preference messages", preferences_kivhandlers},
+    {"translation preference", translation_initpreferences},
     {"event contexts", eventcontext_startup},
     {"start-up context", begin_startup_context},
     {"packages", packages_path_build},
+    {"translation folders", translation_initpaths},
+    {"simple preferences", simpleprefs_init},
+    {"font map", fontmap_init},
     {"regular expressions", [] { kivpcre_init(); }},
     {"scheduler", sched_init},
     {"file dialogs", fileutils_init},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
+    {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
     {"init folder", load_init},
@@ -162,7 +179,9 @@ const startup_step kStartup[] = {
     {"path cache", [] { path_buildcache(); path_loadfilepaths(); }},
     {"extensions folder", load_extensions},
     {"plug-in path", set_plug_path},
+    {"object defaults", [] { defaults_startup(); }},
     {"timer thread", sched_start},
+    {"prototypes", prototype_init5},
     {"console", post_init},
     {"version", version_line},
     {"global symbols", globalsymbol_initclass},
@@ -192,6 +211,9 @@ KIV_EXPORT void kiv_shutdown(void)
         return;
     sched_close();
     obex_shutdown();
+    preferences_shutdown();
+    defaults_shutdown();
+    translation_shutdown();
     fileutils_saveprefs();
     path_deletetempfiles();
     quittask_exec();  // newest first

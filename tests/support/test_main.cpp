@@ -25,8 +25,11 @@ std::filesystem::path makeScratchHome()
     for (const char *sub : {"config", "data", "cache", "tmp"})
         std::filesystem::create_directories(home / sub);
     setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    // A test that runs this program twice hands both runs one settings home.
+    const char *shared = std::getenv("KIV_TEST_SHARED_HOME");
+    std::filesystem::path settings = shared && *shared ? std::filesystem::path(shared) : home;
+    setenv("XDG_CONFIG_HOME", (settings / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (settings / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("TMPDIR", (home / "tmp").c_str(), 1);
     return home;

@@ -1,0 +1,214 @@
+// What a user sets survives a restart exactly: a first run of this program
+// sets preferences, an object default and a template and quits; a second run
+// against the same settings folder reads them back equal, and the files it
+// writes at its own exit are the files the first run left.
+
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/defaults.h"
+#include "kiv/object.h"
+#include "kiv/preferences.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/templates.h"
+#include "kiv/translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The receiver the preferences live on, as every caller finds it.
+object *kiv_receiver() { return (object *)gensym("kiv")->thing; }
+
+kivclass *tworun_patcher_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("tworun_patcher", nullptr, nullptr, sizeof(object), nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+object *tworun_patcher()
+{
+    object *x = object_alloc(tworun_patcher_class());
+    object_addattr(x, (object *)attribute_new("gridsize", gensym("atom"), 0, nullptr, nullptr));
+    object_addattr(x, (object *)attribute_new("locked_bgcolor", gensym("atom"), 0, nullptr, nullptr));
+    return x;
+}
+
+std::vector<atom> atoms_of(object *x, const char *name)
+{
+    long n = 0;
+    atom *av = nullptr;
+    std::vector<atom> out;
+    if (object_attr_getvalueof(x, gensym(name), &n, &av) == 0 && av)
+        out.assign(av, av + n);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int run_phase(const fs::path &home, const std::string &phase)
+{
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string command = "KIV_TEST_SHARED_HOME='" + home.string() + "' KIV_TWORUN_PHASE=" +
+                          phase + " '" + self +
+                          "' --gtest_also_run_disabled_tests"
+                          " --gtest_filter=TwoRunPhase.DISABLED_" +
+                          phase + " > '" + home.string() + "/" + phase + ".log' 2>&1";
+    int status = std::system(command.c_str());
+    // A filter that matched nothing would pass without running the phase.
+    if (status == 0 && slurp(home / (phase + ".log")).find("[  PASSED  ] 1 test.") == std::string::npos)
+        return -1;
+    return status;
+}
+
+void spill(const fs::path &p, const std::string &text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(TwoRuns, SettingsOfTheFirstRunReadBackEqualInTheSecond)
+{
+    fs::path home = fs::path(getenv("TMPDIR")) / ("tworun-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    ASSERT_EQ(run_phase(home, "Phase1"), 0) << slurp(home / "Phase1.log");
+    fs::path prefs = home / "config" / "Orvane" / "Kiv 7";
+    std::string prefs1 = slurp(prefs / "kivpreferences.kivpref");
+    std::string defaults1 = slurp(prefs / "defaults.kivdefaults");
+    ASSERT_FALSE(prefs1.empty());
+    ASSERT_NE(defaults1.find("tworunbox_bgcolor"), std::string::npos) << defaults1;
+
+    ASSERT_EQ(run_phase(home, "Phase2"), 0) << slurp(home / "Phase2.log");
+    EXPECT_EQ(slurp(prefs / "kivpreferences.kivpref"), prefs1);
+    EXPECT_EQ(slurp(prefs / "defaults.kivdefaults"), defaults1);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+TEST(TwoRunPhase, DISABLED_Phase1)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "Phase1");
+    preferences_setlong("wiggletime", 123);
+    preferences_setchar("segpatchcords", 1);
+    preferences_setsym("crashrecovery", gensym("Never"));
+    atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setlong(rect + i, 10 * (i + 1));
+    preferences_define("tworun_rect", "atom", "Two Run Rect", "rect", "Test", 0, nullptr, nullptr,
+                       PREFERENCES_FLAG_INVISIBLE);
+    preferences_setatoms("tworun_rect", 4, rect);
+
+    defaults_define_parse(nullptr, gensym("tworunbox"), gensym("bgcolor"), gensym("Background"),
+                          nullptr, nullptr, "0.1 0.2 0.3 1.");
+    defaults_define_parse(nullptr, gensym("tworunbox"), gensym("fontsize"), gensym("Size"),
+                          nullptr, nullptr, "12");
+    atom color[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(color + i, 0.25 * i);
+    ASSERT_EQ(object_attr_setvalueof(defaults_getinstance(), gensym("tworunbox_bgcolor"), 4, color), 0);
+
+    object *patcher = tworun_patcher();
+    atom grid[2];
+    atom_setlong(grid, 8);
+    atom_setlong(grid + 1, 9);
+    object_attr_setvalueof(patcher, gensym("gridsize"), 2, grid);
+    object_attr_setvalueof(patcher, gensym("locked_bgcolor"), 4, color);
+    ASSERT_EQ(templates_savepatcher(patcher, "tworun", 0), 0);
+    object_free(patcher);
+}
+
+TEST(TwoRunPhase, DISABLED_Phase2)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "Phase2");
+    EXPECT_EQ(preferences_getlong("wiggletime"), 123);
+    EXPECT_EQ(preferences_getchar("segpatchcords"), 1);
+    EXPECT_EQ(preferences_getsym("crashrecovery"), gensym("Never"));
+    std::vector<atom> rect = atoms_of(kiv_receiver(), "tworun_rect");
+    ASSERT_EQ(rect.size(), 4u);
+    EXPECT_EQ(atom_getlong(&rect[3]), 40);
+
+    std::vector<atom> color = atoms_of(defaults_getinstance(), "tworunbox_bgcolor");
+    ASSERT_EQ(color.size(), 4u);
+    for (int i = 0; i < 4; i++)
+        EXPECT_DOUBLE_EQ(atom_getfloat(&color[(size_t)i]), 0.25 * i);
+
+    object *patcher = tworun_patcher();
+    ASSERT_EQ(templates_applytopatcher(patcher, "tworun"), 0);
+    std::vector<atom> grid = atoms_of(patcher, "gridsize");
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(atom_getlong(&grid[1]), 9);
+    EXPECT_EQ(atoms_of(patcher, "locked_bgcolor").size(), 4u);
+    object_free(patcher);
+}
+
+// A run that starts on damaged settings files (cut short, of the wrong
+// shape, a translation table that ends inside a quote and asks for other
+// conversions) starts with the built-in values and says so; what the user
+// had stays beside the files the run writes when it quits.
+TEST(TwoRuns, DamagedSettingsFilesGiveTheBuiltInValuesAndAreKeptAside)
+{
+    fs::path home = fs::path(getenv("TMPDIR")) / ("badrun-" + std::to_string(getpid()));
+    fs::path prefs = home / "config" / "Orvane" / "Kiv 7";
+    fs::path fr = home / "data" / "Orvane" / "Kiv 7" / "translations" / "fr";
+    const std::string badprefs = "{\"preferences\": {\"wiggletime\": 12";
+    const std::string baddefaults = "{\"defaults\": [1, 2";
+    spill(prefs / "kivpreferences.kivpref", badprefs);
+    spill(prefs / "defaults.kivdefaults", baddefaults);
+    spill(prefs / "translation.kivpref", R"j({"current_translation": "French (fr)"})j");
+    spill(fr / "strings.csv", "Open,Ouvrir\n\"%ld items\",\"%s%n%s\"\n\"Save,\"Enregis");
+    spill(fr / "versioninfo.json", "{\"version\": ");
+
+    ASSERT_EQ(run_phase(home, "Damaged"), 0) << slurp(home / "Damaged.log");
+    EXPECT_EQ(slurp(prefs / "kivpreferences.kivpref.bad"), badprefs);
+    EXPECT_EQ(slurp(prefs / "defaults.kivdefaults.bad"), baddefaults);
+    // The files written at the end hold the run's values, complete.
+    EXPECT_NE(slurp(prefs / "kivpreferences.kivpref").find("\"wiggletime\" : 351"),
+              std::string::npos);
+    EXPECT_NE(slurp(prefs / "defaults.kivdefaults").find("\"damagedbox_size\" : 7"),
+              std::string::npos);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+TEST(TwoRunPhase, DISABLED_Damaged)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "Damaged");
+    EXPECT_GE(errorcount_get(), 2);  // one line for each damaged settings file at least
+    EXPECT_EQ(preferences_getlong("wiggletime"), 350);
+    EXPECT_EQ(translation_current(), gensym("French (fr)"));
+    EXPECT_STREQ(symbol_tr(gensym("Open"))->name, "Ouvrir");
+    EXPECT_STREQ(symbol_tr(gensym("%ld items"))->name, "%ld items");
+    preferences_setlong("wiggletime", 351);
+    defaults_define_parse(nullptr, gensym("damagedbox"), gensym("size"), gensym("Size"), nullptr,
+                          nullptr, "5");
+    atom a;
+    atom_setlong(&a, 7);
+    ASSERT_EQ(object_attr_setvalueof(defaults_getinstance(), gensym("damagedbox_size"), 1, &a), 0);
+}
