@@ -12,6 +12,7 @@
 #include "kiv/fileops.h"
 #include "kiv/itm.h"
 #include "kiv/legacy.h"
+#include "kiv/msgstack.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
@@ -61,6 +62,7 @@ KIV_EXPORT long kiv_startup(void)
     post_init();
     onecopy_init();
     globalsymbol_initclass();
+    msg_stack_init();  // the message debugger's classes
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
