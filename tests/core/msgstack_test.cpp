@@ -6,6 +6,7 @@
 // the profiler's tree.
 
 #include "kiv/atom.h"
+#include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -288,6 +290,33 @@ TEST_F(Debugger, ACordRemovedDuringAHoldIsNotServed)
     EXPECT_EQ(g_holds, 1);
     EXPECT_EQ(g_log, (Log{"b 5"}));
     EXPECT_EQ(msg_stack_objectcount(), 0);
+}
+
+TEST_F(Debugger, QuittingDuringAHoldTurnsItIntoAnAbort)
+{
+    // The "kiv" receiver's "quitting" attribute, as set when a quit begins.
+    struct receiver {
+        object ob;
+        int64_t quitting;
+    };
+    kivclass *c = class_new(unique_name("kiv").c_str(), nullptr, nullptr, sizeof(receiver),
+                            nullptr, 0);
+    class_addattr(c, (object *)attr_offset_new("quitting", gensym("long"), 0, nullptr, nullptr,
+                                               offsetof(receiver, quitting)));
+    receiver *kiv = (receiver *)object_alloc(c);
+    sym("kiv")->thing = (object *)kiv;
+    stop_at(src, a);
+    g_script = {[&] {
+        kiv->quitting = 1;
+        msg_debug_step();
+    }};
+    trace_enable(1);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(g_holds, 1);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(msg_stack_objectcount(), 0);
+    sym("kiv")->thing = nullptr;
+    object_free(kiv);
 }
 
 TEST_F(Debugger, PauseHoldsAtTheNextConnection)
