@@ -589,6 +589,8 @@ KIV_EXPORT void trace_enable(long on)
         return;
     }
     g_msg_trace.store(want);
+    if (wiretap_redraw)
+        wiretap_redraw();
 }
 
 KIV_EXPORT long trace_isenabled(void) { return g_msg_trace.load(); }
