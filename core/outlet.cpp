@@ -248,8 +248,10 @@ bool still_connected(outlet *x, dll *c)
 // A send while the message debugger traces this thread: the send records
 // itself on the thread's message stack and lets the debugger see (and hold)
 // each connection before it is served. While a hold runs nothing is sent;
-// while an abort is asked every send unwinds at once, popping its node.
-template <typename Deliver>
+// while an abort is asked every send unwinds at once, popping its node. A
+// fan-out records itself but neither shows its connections to the debugger
+// nor stops for a pending overflow.
+template <bool Fanout = false, typename Deliver>
 __attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, long count,
                                                  atom *atoms, Deliver deliver)
 {
@@ -274,15 +276,17 @@ __attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, lo
     }
     {
         send_scope s(x);
-        for (dll *c = x->connections; c; c = s.walk.next) {
+        for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {
             s.walk.next = c->next;
-            message_debug_outlet_target(stack, x, c);
-            if (msg_debug_abortasked())
-                break;
-            if (!still_connected(s.walk.x, c))
-                continue;
+            if (!Fanout) {
+                message_debug_outlet_target(stack, x, c);
+                if (msg_debug_abortasked())
+                    break;
+                if (!still_connected(s.walk.x, c))
+                    continue;
+            }
             deliver(c);
-            if (KIV_UNLIKELY(send_must_stop(s)))
+            if (!Fanout && KIV_UNLIKELY(send_must_stop(s)))
                 break;
         }
     }
@@ -1061,14 +1065,19 @@ KIV_EXPORT void *outlet_fanmess(outlet *x, outlet *outlets, symbol *selector, lo
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
+    auto deliver = [outlets, selector, count, atoms](dll *c) {
+        if (outlet_is(c->receiver))
+            outlet_substmess((outlet *)c->receiver, outlets, selector, count, atoms);
+    };
+    if (send_traced())
+        return send_walk_traced<true>(x, selector, count, atoms, deliver);
     send_record &t = t_send;
     if (!send_may_start(x, t))
         return nullptr;
     send_scope s(x);
     for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {
         s.walk.next = c->next;
-        if (outlet_is(c->receiver))
-            outlet_substmess((outlet *)c->receiver, outlets, selector, count, atoms);
+        deliver(c);
     }
     return (void *)1;
 }
