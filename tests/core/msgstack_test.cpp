@@ -14,6 +14,7 @@
 #include "kiv/msgstack.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
@@ -385,6 +386,42 @@ TEST(MessageStack, NodesKeepAtMost256AtomsAndAnswerTheirQueries)
     msg_stack_obliterate(stack);
     EXPECT_EQ(msg_stack_top(stack), nullptr);
     EXPECT_EQ(msg_stack_objectcount(), 0);
+}
+
+int g_modified = 0;
+
+void watcher_notify(object *, symbol *, symbol *message, void *, void *)
+{
+    if (message == gensym("modified"))
+        g_modified++;
+}
+
+TEST(MessageStack, WatchingClientsSeeChangesAndFindTheNodesByName)
+{
+    t_msg_stack *stack = msg_stack_current();
+    kivclass *c = class_new(unique_name("view").c_str(), nullptr, nullptr, sizeof(object),
+                            nullptr, 0);
+    class_addmethod(c, as_method(watcher_notify), "notify", ATOM_CANT, 0);
+    object *view = (object *)object_alloc(c);
+    ASSERT_EQ(object_attach_byptr(view, stack), 0);
+    t_msg_stack_node *unseen = msg_stack_push(stack, nullptr, gensym("bang"), 0, nullptr);
+    symbol *name_space = nullptr, *name = nullptr;
+    EXPECT_NE(object_findregisteredbyptr(&name_space, &name, unseen), 0);
+    object_method(stack, gensym("addclient"));
+    t_msg_stack_node *seen = msg_stack_push(stack, nullptr, gensym("bang"), 0, nullptr);
+    ASSERT_EQ(object_findregisteredbyptr(&name_space, &name, seen), 0);
+    EXPECT_EQ(name_space, gensym("stack"));
+    EXPECT_EQ(object_findregisteredbyptr(&name_space, &name, stack), 0);
+    EXPECT_EQ(name_space, gensym("stack"));
+    g_modified = 0;
+    message_debug_pop_outlet(stack, nullptr);
+    EXPECT_EQ(g_modified, 1);
+    object_method(stack, gensym("removeclient"));
+    message_debug_pop_outlet(stack, nullptr);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(msg_stack_top(stack), nullptr);
+    object_detach_byptr(view, stack);
+    object_free(view);
 }
 
 TEST(MessageStack, ContainsTheBaseSenderAndEveryTargetButNotOtherSenders)
