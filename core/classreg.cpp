@@ -4,13 +4,14 @@
 // thread only: the tables are filled at start-up and while externals load,
 // and each class's own tables turn lock-free once it is registered.
 //
-// Loading the file that defines a missing class and the class prototypes
-// join the lookup when the search path, the loader and dictionaries exist.
+// A missing class is loaded from the external file that defines it, found
+// on the search path; class prototypes join when dictionaries exist.
 
 #include "core/classreg.h"
 
 #include "core/class.h"
 #include "core/legacy.h"
+#include "core/loader.h"
 #include "core/method.h"
 #include "core/nametab.h"
 #include "core/registry.h"
@@ -19,6 +20,7 @@
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/legacy.h"
+#include "kiv/locatefile.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
 #include "kiv/strings.h"
@@ -250,13 +252,39 @@ KIV_EXPORT short class_load(symbol *name)
 {
     if (!name)
         return -1;
-    char file_name[kNameCopyMax];
+    char file_name[KIV_PATH_MAX];
     nametab_filename(file_name, name);
-    // Finding that file on the search path among documents and externals,
-    // taking the first class name the table records for it, and loading it
-    // when it is an external (never a document) join here with the search
-    // path and the loader. Until then nothing can be loaded.
-    return -1;
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_DOCUMENTS | TYPELIST_EXTERNALS, &count);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(file_name, &path, &type, types, count) != 0)
+        return -1;
+    t_fourcc externals[TYPELIST_SIZE];
+    short external_count = 0;
+    typelist_make(externals, TYPELIST_EXTERNALS, &external_count);
+    // A document (an abstraction) is never loaded here.
+    if (!typelist_included(type, externals, external_count))
+        return -1;
+    // Found beside a document or by a path name: a copy on the search path,
+    // when there is one, is the one loaded.
+    if (!loader_istrustedfolder(path)) {
+        char trusted[KIV_PATH_MAX];
+        strncpy_zero(trusted, file_name, sizeof trusted);
+        short trusted_path = 0;
+        t_fourcc trusted_type = 0;
+        if (path_searchfilelist(&g_path_pathlist_search, trusted, &trusted_path, &trusted_type,
+                                externals, 0, external_count, 1) == 0) {
+            strncpy_zero(file_name, trusted, sizeof file_name);
+            path = trusted_path;
+        }
+    }
+    symbol *class_name = nullptr;
+    nametab_objectname(file_name, &class_name);
+    char class_text[kNameCopyMax];
+    strncpy_zero(class_text, class_name ? class_name->name : name->name, sizeof class_text);
+    return external_load(file_name, path, class_text);
 }
 
 KIV_EXPORT kivclass *class_findbyname(symbol *name_space, symbol *name)

@@ -1,11 +1,17 @@
-// Kernel-internal entry of the document loader that single copies and the
-// file opening paths call.
+// Kernel-internal entries of the loader: the document loader that single
+// copies and the file opening paths call. The external loader's calls are
+// in include/kiv/loader.h.
 
 #pragma once
 
+#include "kiv/loader.h"
 #include "kiv/object.h"
 
 // The document loaded from the file in that folder (type 0: the loader
 // decides), or, when unique is non-zero, the document already open from that
 // file; null when it cannot be loaded.
 object *fileload_unique(const char *filename, short path, uint32_t type, long unique);
+
+// Whether the folder belongs to the search path (0: the default folder),
+// the only folders externals are loaded from.
+bool loader_istrustedfolder(short path);

@@ -7,7 +7,9 @@
 
 #include "core/outlet.h"
 
+#include "core/msgstack.h"
 #include "core/obex.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/inlet.h"
@@ -231,10 +233,110 @@ inline bool send_must_stop(send_scope &s)
     return !s.walk.x || s.t.overflow || outlets_blocked(s.walk.x->owner);
 }
 
+// Whether c is still one of the outlet's connections (a hold in the
+// debugger runs the event loop, which may have removed it).
+bool still_connected(outlet *x, dll *c)
+{
+    if (!x)
+        return false;
+    for (dll *p = x->connections; p; p = p->next)
+        if (p == c)
+            return true;
+    return false;
+}
+
+// A send while the message debugger traces this thread: the send records
+// itself on the thread's message stack and lets the debugger see (and hold)
+// each connection before it is served. While a hold runs nothing is sent;
+// while an abort is asked every send unwinds at once, popping its node. A
+// fan-out records itself but neither shows its connections to the debugger
+// nor stops for a pending overflow.
+template <bool Fanout = false, typename Deliver>
+__attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, long count,
+                                                 atom *atoms, Deliver deliver)
+{
+    send_record &t = t_send;
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 && send_blocked(x, t))
+        return nullptr;
+    t_msg_stack *stack = msg_stack_current();
+    if (msg_debug_holdingorabort()) {
+        if (t.depth == 0 && t.overflow)
+            overflow_finish(t);
+        if (!msg_debug_abortasked())
+            return nullptr;
+        if (t.depth == 0)
+            msg_debug_clearabort();
+        message_debug_abort_pop_check(stack, x);
+        return nullptr;
+    }
+    message_debug_push_outlet(stack, x, selector, count, atoms);
+    if (!(stack_position() > t.stack_limit) && !stack_check_slow(x, t)) {
+        msg_stack_obliterate(stack);
+        return nullptr;
+    }
+    {
+        send_scope s(x);
+        for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {
+            s.walk.next = c->next;
+            if (!Fanout) {
+                message_debug_outlet_target(stack, x, c);
+                if (msg_debug_abortasked())
+                    break;
+                if (!still_connected(s.walk.x, c))
+                    continue;
+            }
+            deliver(c);
+            if (!Fanout && KIV_UNLIKELY(send_must_stop(s)))
+                break;
+        }
+    }
+    message_debug_pop_outlet(stack, x);
+    return (void *)1;
+}
+
+// Whether this send takes part in tracing: tracing is on, and this is the
+// main thread or no other thread can run messages.
+inline bool send_traced()
+{
+    return KIV_UNLIKELY(msg_debug_tracing()) &&
+           (systhread_ismainthread() || !scheduler_any_threads_possible());
+}
+
+// The messages sends record for the debugger, made only while tracing.
+inline auto recorded(symbol *selector, long count, atom *atoms)
+{
+    return [=](auto f) { return f(selector, count, atoms); };
+}
+
+inline auto recorded_int(int64_t n)
+{
+    return [=](auto f) {
+        atom a;
+        atom_setlong(&a, n);
+        return f(S.int_, 1, &a);
+    };
+}
+
+inline auto recorded_float(double v)
+{
+    return [=](auto f) {
+        atom a;
+        atom_setfloat(&a, v);
+        return f(S.float_, 1, &a);
+    };
+}
+
 // The shared walk: calls deliver(connection) for each connection, newest
 // first. Returns 1 when the connections were walked, 0 when blocked.
-template <typename Deliver> inline void *send_walk_all(outlet *x, Deliver deliver)
+// message(f) calls f with the message the send records for the debugger;
+// it runs only while tracing is on.
+template <typename Message, typename Deliver>
+inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
 {
+    if (send_traced())
+        return message([x, &deliver](symbol *selector, long count, atom *atoms) {
+            return send_walk_traced(x, selector, count, atoms, deliver);
+        });
     send_record &t = t_send;
     if (KIV_UNLIKELY(!send_may_start(x, t)))
         return nullptr;
@@ -283,8 +385,11 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry)
 
 // The send of a typed outlet through its cache words. Kept apart from the
 // walk so that the hot path has a small stack frame of its own.
-template <typename Call> inline void *send_cached(outlet *x, Call call)
+template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
 {
+    // Traced sends visit their connection through the walk.
+    if (KIV_UNLIKELY(msg_debug_tracing()))
+        return walk(x);
     send_record &t = t_send;
     if (KIV_UNLIKELY(!send_may_start(x, t)))
         return nullptr;
@@ -719,10 +824,14 @@ static void *outlet_bang_walk(outlet *x);
 KIV_EXPORT void *outlet_bang(outlet *x)
 {
     if (KIV_LIKELY(x && x->cache[0] && x->type == S.bang))
-        return send_cached(x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); });
+        return send_cached(
+            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
+            [](outlet *o) { return outlet_bang_walk(o); });
     if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
         cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], S.bang))
-        return send_cached(x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); });
+        return send_cached(
+            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
+            [](outlet *o) { return outlet_bang_walk(o); });
     return outlet_bang_walk(x);
 }
 
@@ -732,7 +841,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         return nullptr;
     if (x->type == S.bang) {
         cache_fill(x);
-        return send_walk_all(x, [](dll *c) {
+        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c) {
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
                 atom_setsym(&a, S.bang);
@@ -741,7 +850,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
             as_fn<bang_fn>(c->method_fn)(c->receiver);
         });
     }
-    return send_walk_all(x, [x](dll *c) {
+    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
         messlist *entry = untyped_entry(c, S.bang);
         if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
             nomess(c->receiver, S.bang);
@@ -762,10 +871,14 @@ static void *outlet_int_walk(outlet *x, int64_t n);
 KIV_EXPORT void *outlet_int(outlet *x, int64_t n)
 {
     if (KIV_LIKELY(x && x->cache[0] && x->type == S.int_))
-        return send_cached(x, [n](object *r, void *fn) { as_fn<int_fn>(reinterpret_cast<method>(fn))(r, n); });
+        return send_cached(
+            x, [n](object *r, void *fn) { as_fn<int_fn>(reinterpret_cast<method>(fn))(r, n); },
+            [n](outlet *o) { return outlet_int_walk(o, n); });
     if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
         cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], S.int_))
-        return send_cached(x, [n](object *r, void *e) { as_fn<int_fn>(((messlist *)e)->function)(r, n); });
+        return send_cached(
+            x, [n](object *r, void *e) { as_fn<int_fn>(((messlist *)e)->function)(r, n); },
+            [n](outlet *o) { return outlet_int_walk(o, n); });
     return outlet_int_walk(x, n);
 }
 
@@ -775,7 +888,7 @@ __attribute__((noinline)) static void *outlet_int_walk(outlet *x, int64_t n)
         return nullptr;
     if (x->type == S.int_) {
         cache_fill(x);
-        return send_walk_all(x, [n](dll *c) {
+        return send_walk_all(x, recorded_int(n), [n](dll *c) {
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
                 atom_setlong(&a, n);
@@ -784,7 +897,7 @@ __attribute__((noinline)) static void *outlet_int_walk(outlet *x, int64_t n)
             as_fn<int_fn>(c->method_fn)(c->receiver, n);
         });
     }
-    return send_walk_all(x, [x, n](dll *c) {
+    return send_walk_all(x, recorded_int(n), [x, n](dll *c) {
         messlist *entry = untyped_entry(c, S.int_);
         if (KIV_UNLIKELY(!entry || entry->selector != S.int_)) {
             nomess(c->receiver, S.int_);
@@ -805,10 +918,14 @@ static void *outlet_float_walk(outlet *x, double f);
 KIV_EXPORT void *outlet_float(outlet *x, double f)
 {
     if (KIV_LIKELY(x && x->cache[0] && x->type == S.float_))
-        return send_cached(x, [f](object *r, void *fn) { as_fn<float_fn>(reinterpret_cast<method>(fn))(r, f); });
+        return send_cached(
+            x, [f](object *r, void *fn) { as_fn<float_fn>(reinterpret_cast<method>(fn))(r, f); },
+            [f](outlet *o) { return outlet_float_walk(o, f); });
     if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
         cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], S.float_))
-        return send_cached(x, [f](object *r, void *e) { as_fn<float_fn>(((messlist *)e)->function)(r, f); });
+        return send_cached(
+            x, [f](object *r, void *e) { as_fn<float_fn>(((messlist *)e)->function)(r, f); },
+            [f](outlet *o) { return outlet_float_walk(o, f); });
     return outlet_float_walk(x, f);
 }
 
@@ -818,7 +935,7 @@ __attribute__((noinline)) static void *outlet_float_walk(outlet *x, double f)
         return nullptr;
     if (x->type == S.float_) {
         cache_fill(x);
-        return send_walk_all(x, [f](dll *c) {
+        return send_walk_all(x, recorded_float(f), [f](dll *c) {
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
                 atom_setfloat(&a, f);
@@ -827,7 +944,7 @@ __attribute__((noinline)) static void *outlet_float_walk(outlet *x, double f)
             as_fn<float_fn>(c->method_fn)(c->receiver, f);
         });
     }
-    return send_walk_all(x, [x, f](dll *c) {
+    return send_walk_all(x, recorded_float(f), [x, f](dll *c) {
         messlist *entry = untyped_entry(c, S.float_);
         if (KIV_UNLIKELY(!entry || entry->selector != S.float_)) {
             nomess(c->receiver, S.float_);
@@ -844,11 +961,11 @@ __attribute__((noinline)) static void *outlet_float_walk(outlet *x, double f)
 }
 
 // The receivers always get "list", whatever the selector.
-KIV_EXPORT void *outlet_list(outlet *x, symbol *, long count, atom *atoms)
+KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, [count, atoms](dll *c) {
+    return send_walk_all(x, recorded(selector ? selector : S.list, count, atoms), [count, atoms](dll *c) {
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
             monitor_notify(c, S.list, count, atoms);
         stdlist(c->receiver, S.list, count, atoms);
@@ -860,7 +977,7 @@ static void *outlet_anything_common(outlet *x, symbol *selector, long count, ato
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, [selector, count, atoms, exact](dll *c) {
+    return send_walk_all(x, recorded(selector, count, atoms), [selector, count, atoms, exact](dll *c) {
         messlist *entry = typedmess_lookup(c->receiver, selector, exact);
         if (!entry)
             return;
@@ -885,7 +1002,7 @@ KIV_EXPORT void *outlet_disint(outlet *x, int64_t n)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     bool typed = x->type == S.int_;
-    return send_walk_all(x, [n, typed](dll *c) {
+    return send_walk_all(x, recorded_int(n), [n, typed](dll *c) {
         if (outlet_is(c->receiver) && (((outlet *)c->receiver)->flags & OUTLET_FLAG_DISABLED))
             return;
         if (typed) {
@@ -905,7 +1022,12 @@ KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     bool typed = x->type == S.fixfix;
-    return send_walk_all(x, [a, b, typed](dll *c) {
+    return send_walk_all(x, [a, b](auto f) {
+        atom two[2];
+        atom_setlong(two + 0, a);
+        atom_setlong(two + 1, b);
+        return f(S.fixfix, 2, two);
+    }, [a, b, typed](dll *c) {
         method fn = typed ? c->method_fn : getfn(c->receiver, S.fixfix);
         as_fn<fixfix_fn>(fn)(c->receiver, a, b);
     });
@@ -931,7 +1053,7 @@ KIV_EXPORT void *outlet_substmess(outlet *x, outlet *outlets, symbol *selector, 
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, [x, outlets, selector, count, atoms](dll *c) {
+    return send_walk_all(x, recorded(selector, count, atoms), [x, outlets, selector, count, atoms](dll *c) {
         substmess_to(x, c, outlets, selector, count, atoms);
     });
 }
@@ -943,14 +1065,19 @@ KIV_EXPORT void *outlet_fanmess(outlet *x, outlet *outlets, symbol *selector, lo
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
+    auto deliver = [outlets, selector, count, atoms](dll *c) {
+        if (outlet_is(c->receiver))
+            outlet_substmess((outlet *)c->receiver, outlets, selector, count, atoms);
+    };
+    if (send_traced())
+        return send_walk_traced<true>(x, selector, count, atoms, deliver);
     send_record &t = t_send;
     if (!send_may_start(x, t))
         return nullptr;
     send_scope s(x);
     for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {
         s.walk.next = c->next;
-        if (outlet_is(c->receiver))
-            outlet_substmess((outlet *)c->receiver, outlets, selector, count, atoms);
+        deliver(c);
     }
     return (void *)1;
 }

@@ -20,6 +20,7 @@
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/localize.h"
+#include "kiv/msgstack.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
@@ -154,6 +155,7 @@ const startup_step kStartup[] = {
     {"character sets", charset_init},
     {"json reader", jsonreader_initclass},
     {"json writer", jsonwriter_initclass},
+    {"message stack", msg_stack_init},
     {"file formats", fileformat_init},
     {"search path", [] { path_init(); get_kivversion(); }},
     {"translation", translation_init},

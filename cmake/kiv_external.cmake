@@ -1,0 +1,66 @@
+# kiv_add_external(NAME SOURCES file... [OUTPUT_DIRECTORY dir] [VERSION x.y.z]
+#                  [IDENTIFIER id] [PROPERTIES key value ...])
+#
+# Builds an external in the bundle layout the loader reads:
+#   <dir>/NAME.kvo/Contents/Info.plist       the information dictionary
+#   <dir>/NAME.kvo/Contents/Linux/NAME       the shared object (dlopen)
+# The shared object resolves the kernel API against libkiv.so. PROPERTIES
+# become the "OQZObjectProperties" dictionary. The directory defaults to
+# lib/kiv of the build tree, the version to the project's. The target is
+# NAME with characters other than letters, digits and "_" replaced by "_",
+# followed by "_kvo".
+
+function(kiv_add_external name)
+  cmake_parse_arguments(EXT "" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
+  if(NOT EXT_OUTPUT_DIRECTORY)
+    set(EXT_OUTPUT_DIRECTORY ${KIV_EXTERNALS_DIR})
+  endif()
+  if(NOT EXT_VERSION)
+    set(EXT_VERSION ${PROJECT_VERSION})
+  endif()
+  if(NOT EXT_IDENTIFIER)
+    set(EXT_IDENTIFIER "com.orvane.kiv.${name}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${name}" target)
+  set(target "${target}_kvo")
+  set(bundle "${EXT_OUTPUT_DIRECTORY}/${name}.kvo")
+
+  add_library(${target} MODULE ${EXT_SOURCES})
+  target_link_libraries(${target} PRIVATE kiv)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME "${name}"
+    LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/Linux"
+    BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+
+  set(properties "")
+  list(LENGTH EXT_PROPERTIES count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE 0 ${last} 2)
+      math(EXPR j "${i} + 1")
+      list(GET EXT_PROPERTIES ${i} key)
+      list(GET EXT_PROPERTIES ${j} value)
+      string(APPEND properties "\t\t<key>${key}</key>\n\t\t<string>${value}</string>\n")
+    endforeach()
+  endif()
+  file(GENERATE OUTPUT "${bundle}/Contents/Info.plist" CONTENT
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<plist version=\"1.0\">
+<dict>
+\t<key>CFBundleExecutable</key>
+\t<string>${name}</string>
+\t<key>CFBundleIdentifier</key>
+\t<string>${EXT_IDENTIFIER}</string>
+\t<key>CFBundlePackageType</key>
+\t<string>iLaX</string>
+\t<key>CFBundleShortVersionString</key>
+\t<string>${EXT_VERSION}</string>
+\t<key>CFBundleVersion</key>
+\t<string>${EXT_VERSION}</string>
+\t<key>OQZObjectProperties</key>
+\t<dict>
+${properties}\t</dict>
+</dict>
+</plist>
+")
+endfunction()
