@@ -19,8 +19,10 @@
 #include "kiv/itm.h"
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
+#include "kiv/loader.h"
 #include "kiv/localize.h"
 #include "kiv/msgstack.h"
+#include "kiv/nametab.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
@@ -42,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,9 +257,15 @@ KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
         return;
     }
     if (type == FOUR_CHAR_CODE('i', 'L', 'a', 'X')) {
-        // Externals in a start-up folder load with the loader; until it
-        // exists they are reported like any other external that fails.
-        sysabout_post("Error loading external %s", name);
+        symbol *recorded = nullptr;
+        char class_name[KIV_PATH_MAX];
+        nametab_objectname(name, &recorded);
+        strncpy(class_name, recorded ? recorded->name : name, sizeof class_name - 1);
+        class_name[sizeof class_name - 1] = 0;
+        if (external_load(name, path, class_name) == 0)
+            sysabout_post("External: %s", class_name);
+        else
+            sysabout_post("Error loading external %s", class_name);
         return;
     }
     sysabout_post("Unknown startup file: %s", name);

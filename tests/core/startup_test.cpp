@@ -2,8 +2,12 @@
 // subfolders and the files of a package folder), the version number, the
 // audio extension's absence, the plug-in option words and key dispatch.
 
+#include "kiv/class.h"
+#include "kiv/classreg.h"
 #include "kiv/clock.h"
+#include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/path.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
@@ -112,4 +116,21 @@ TEST(Startup, KeyListenerHearsEveryKeyAndNoKeyObjectMeansNotTaken)
     EXPECT_EQ(kiv_unicodekeyup(98, 13, 0, 98), 0);
     EXPECT_EQ(g_calls, 1) << "key-up events go to their own listener";
     down->thing = nullptr;
+}
+
+TEST(StartupFiles, ExternalsInAStartupFolderLoadThroughTheLoader)
+{
+    // The test externals' folder, on the search path as a start-up folder is.
+    path_freelist(&g_path_pathlist_search);
+    short externals = 0;
+    ASSERT_EQ(path_fromnativefolder(KIV_TEST_EXTERNALS, &externals), 0);
+    path_addpath(externals, 0, 0);
+    ASSERT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+
+    ConsoleCapture console;
+    startup_load_folder(externals);
+    EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+    EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_main")), nullptr);
+    // The bundle with no entry is reported by the loader, and start-up goes on.
+    EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
 }
