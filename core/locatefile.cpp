@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -88,21 +89,65 @@ std::vector<std::string> searchable_extensions(t_fourcc type)
     return out;
 }
 
+// The names of one folder of a list, lower-cased, read once for a typed search
+// that tries many candidate names; a folder that cannot be read is probed name
+// by name instead.
+struct FolderNames {
+    bool read = false;
+    bool readable = false;
+    std::unordered_set<std::string> lowered;
+};
+
+std::string ascii_lowered(const char *text)
+{
+    std::string out(text);
+    lower_string(out.data());
+    return out;
+}
+
+bool folder_may_hold(FolderNames &names, short folder, const std::string &lowered)
+{
+    if (!names.read) {
+        names.read = true;
+        if (DIR *dir = opendir(path_native(folder).c_str())) {
+            names.readable = true;
+            while (struct dirent *d = readdir(dir))
+                names.lowered.insert(ascii_lowered(d->d_name));
+            closedir(dir);
+        }
+    }
+    return !names.readable || names.lowered.count(lowered);
+}
+
+// For each wanted type in order and each of its extensions, the whole list in
+// order; the first file found wins. A bare name is matched against each
+// folder's names in memory first, so that only names that exist (exactly or
+// in another case) reach the disk.
 long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
                        long count, long resolve)
 {
     if (!types || count < 1 || name_ends_with_wanted_extension(name, types, count))
         return -1;
     std::string base(name);
+    bool bare = base.find('/') == std::string::npos;
+    std::vector<FolderNames> listed;
+    for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
+        listed.emplace_back();
     for (long i = 0; i < count; i++) {
         for (const std::string &ext : searchable_extensions(types[i])) {
             char candidate[KIV_PATH_MAX];
             if (base.size() + ext.size() >= KIV_PATH_MAX)
                 continue;
             strncpy_zero(candidate, (base + ext).c_str(), KIV_PATH_MAX);
-            if (path_searchfilelist(list, candidate, path, type, nullptr, 0, 0, resolve) == 0) {
-                strncpy_zero(name, candidate, KIV_PATH_MAX);
-                return 0;
+            std::string lowered = ascii_lowered(candidate);
+            size_t k = 0;
+            for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
+                if (bare && !folder_may_hold(listed[k], p->id, lowered))
+                    continue;
+                if (path_findfile(candidate, p->id, path, type, nullptr, 0, 0, resolve) == 0) {
+                    strncpy_zero(name, candidate, KIV_PATH_MAX);
+                    return 0;
+                }
             }
         }
     }
