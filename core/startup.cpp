@@ -4,6 +4,7 @@
 
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
+#include "core/obfile.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
@@ -61,6 +62,7 @@ KIV_EXPORT long kiv_startup(void)
     post_init();
     onecopy_init();
     globalsymbol_initclass();
+    obfile_initclass();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
