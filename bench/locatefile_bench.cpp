@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,9 +150,12 @@ void kivCacheLocate(benchmark::State &state)
 }
 
 // The map lookup; with `stat_found`, the file found is also read on disk
-// once, as the cache must do to drop files deleted behind its back.
-void base_locate(benchmark::State &state, bool stat_found)
+// once, as the cache must do to drop files deleted behind its back; with
+// `list_default` as well, the default folder's names are read once, as the
+// search order asks before the cache is consulted.
+void base_locate(benchmark::State &state, bool stat_found, bool list_default = false)
 {
+    std::string default_folder = (tree().root / "default").string();
     std::unordered_map<std::string, fs::path> map = walk(tree().root / "tree");
     std::vector<std::string> full = names(true);
     size_t i = 0;
@@ -162,6 +166,15 @@ void base_locate(benchmark::State &state, bool stat_found)
         struct stat st;
         if (stat_found && lstat(found->second.c_str(), &st) != 0)
             state.SkipWithError("gone");
+        if (list_default) {
+            DIR *dir = opendir(default_folder.c_str());
+            if (!dir)
+                state.SkipWithError("no default folder");
+            while (struct dirent *d = dir ? readdir(dir) : nullptr)
+                benchmark::DoNotOptimize(d);
+            if (dir)
+                closedir(dir);
+        }
         benchmark::DoNotOptimize(found);
         i = (i + 1) % full.size();
     }
@@ -170,6 +183,8 @@ void base_locate(benchmark::State &state, bool stat_found)
 void baseLocate(benchmark::State &state) { base_locate(state, false); }
 
 void baseLocateStat(benchmark::State &state) { base_locate(state, true); }
+
+void baseLocateDisk(benchmark::State &state) { base_locate(state, true, true); }
 
 void kivBuildCache(benchmark::State &state)
 {
@@ -196,11 +211,14 @@ void baseBuildCacheStat(benchmark::State &state) { base_build(state, true); }
 
 }  // namespace
 
-// Each kernel case is paired with the plain map; the "_vs_stat" pairs set the
-// same kernel case beside a baseline that also does the disk reads the kernel
-// cannot skip (one per found file, one per indexed file).
+// Each kernel case is paired with the plain map; the "_vs_stat" and "_vs_disk"
+// pairs set the same kernel case beside a baseline that also does the disk
+// reads the kernel cannot skip (one per found file, one per indexed file, and
+// for the full search one listing of the default folder).
 BENCHMARK(kivLocate)->Name("kiv:locate_bare_name");
 BENCHMARK(baseLocate)->Name("base:locate_bare_name");
+BENCHMARK(kivLocate)->Name("kiv:locate_bare_name_vs_disk");
+BENCHMARK(baseLocateDisk)->Name("base:locate_bare_name_vs_disk");
 BENCHMARK(kivCacheLocate)->Name("kiv:locate_bare_name_cache_only");
 BENCHMARK(baseLocate)->Name("base:locate_bare_name_cache_only");
 BENCHMARK(kivCacheLocate)->Name("kiv:locate_bare_name_cache_only_vs_stat");
