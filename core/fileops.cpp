@@ -9,6 +9,7 @@
 
 #include "core/path.h"
 #include "core/sysfile.h"
+#include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
@@ -22,6 +23,7 @@
 #include <new>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -328,16 +330,17 @@ std::string native_of_fullname(const char *name)
     return conformed;
 }
 
-// Answers the folder and name of an existing native item: a folder that is
-// not a package answers itself and an empty name.
-long split_existing(const std::string &native, short *path, char *filename)
+// Answers the folder and name of an existing native item: a folder answers
+// itself and an empty name, unless it is a package and packages count as files.
+long split_existing(const std::string &native, short *path, char *filename,
+                    bool packages_are_files = true)
 {
     std::string target = path_canonical(native);
     fileops_stat st = fileops_statpath(target);
     if (!st.exists)
         return -1;
     fs::path p(target);
-    if (st.folder && !path_ispackagename(p.filename().string())) {
+    if (st.folder && !(packages_are_files && path_ispackagename(p.filename().string()))) {
         short id = path_register_native(target);
         if (!id)
             return -1;
@@ -443,10 +446,93 @@ long path_tonativename(short path, const char *name, char *result, long mustexis
 
 long path_resolvefile(char *name, short path, short *outpath)
 {
+    return path_resolvefile_pack(name, path, outpath, 1);
+}
+
+long path_resolvefile_pack(char *name, short path, short *outpath, long packagesarefiles)
+{
     if (!name || !outpath)
         return -1;
     std::string native = native_of(path, name);
-    return native.empty() ? -1 : split_existing(native, outpath, name);
+    return native.empty() ? -1 : split_existing(native, outpath, name, packagesarefiles != 0);
+}
+
+long path_fromunicodepathname(const unsigned short *name, short *path, char *filename,
+                              long mustexist)
+{
+    if (!name || !path)
+        return -1;
+    long length = 0;
+    while (name[length])
+        length++;
+    long size = 0;
+    char *text = charset_unicodetoutf8(name, length, &size);
+    if (!text)
+        return -1;
+    long err = mustexist ? path_frompathname(text, path, filename)
+                         : path_frompotentialpathname(text, path, filename);
+    sysmem_freeptr(text);
+    return err;
+}
+
+long path_topotentialunicodename(short path, const char *name, unsigned short **result,
+                                 long *length)
+{
+    if (!result)
+        return -1;
+    *result = nullptr;
+    if (length)
+        *length = 0;
+    char native[KIV_PATH_MAX];
+    if (path_tonativename(path, name, native, 0))
+        return -1;
+    long count = 0;
+    *result = charset_utf8tounicode(native, &count);
+    if (!*result)
+        return -1;
+    if (length)
+        *length = count;
+    return 0;
+}
+
+long path_toabsolutesystempath(short path, const char *name, char *result)
+{
+    if (!result)
+        return -1;
+    *result = 0;
+    char full[KIV_PATH_MAX];
+    if (path_topotentialname(path, name, full, 0))
+        return -1;
+    // The boot volume is the root here, so the native conversion gives "/"
+    // for it and "/Volumes/<volume>" for every other volume.
+    if (!strchr(full, ':')) {
+        strncpy_zero(result, full, 512);
+        return 0;
+    }
+    return path_nameconform(full, result, PATH_STYLE_SLASH, PATH_TYPE_BOOT) ? -1 : 0;
+}
+
+long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
+{
+    if (!fh || !path)
+        return -1;
+    int fd = sysfile_getfd(fh);
+    if (fd < 0)
+        return -1;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::error_code ec;
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec || target.empty() || target.native()[0] != '/')
+        return -1;
+    fs::path folder = target.parent_path();
+    short id = path_register_native(path_canonical(folder.string()));
+    if (!id)
+        return -1;
+    *path = id;
+    if (filename)
+        strncpy_zero(filename, target.filename().c_str(), KIV_PATH_MAX);
+    return 0;
 }
 
 // ---- folder iteration ----

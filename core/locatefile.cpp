@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -88,25 +89,106 @@ std::vector<std::string> searchable_extensions(t_fourcc type)
     return out;
 }
 
+// The names of one folder of a list, lower-cased, read once for a lookup that
+// tries the name and then many candidate names; a folder that cannot be read
+// is probed name by name instead.
+struct FolderNames {
+    bool read = false;
+    bool readable = false;
+    std::unordered_set<std::string> lowered;
+};
+
+std::string ascii_lowered(const char *text)
+{
+    std::string out(text);
+    lower_string(out.data());
+    return out;
+}
+
+bool folder_may_hold(FolderNames &names, short folder, const std::string &lowered)
+{
+    if (!names.read) {
+        names.read = true;
+        if (DIR *dir = opendir(path_native(folder).c_str())) {
+            names.readable = true;
+            while (struct dirent *d = readdir(dir))
+                names.lowered.insert(ascii_lowered(d->d_name));
+            closedir(dir);
+        }
+    }
+    return !names.readable || names.lowered.count(lowered);
+}
+
+// The names of every folder of a list, each read at most once for one lookup.
+struct ListedFolders {
+    std::vector<FolderNames> folders;
+    explicit ListedFolders(t_pathlink **list)
+    {
+        for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
+            folders.emplace_back();
+    }
+};
+
+// The name as given in each folder of the list in order. A bare name is
+// matched against the folder's names in memory first, so only folders that
+// hold it (exactly or in another case) are asked on disk.
+long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                        long count, ListedFolders &listed)
+{
+    if (!name || !*name)
+        return -1;
+    bool bare = strchr(name, '/') == nullptr;
+    std::string lowered = ascii_lowered(name);
+    size_t k = 0;
+    for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
+        if (bare && k < listed.folders.size() && !folder_may_hold(listed.folders[k], p->id, lowered))
+            continue;
+        if (path_findfile(name, p->id, path, type, types, 0, count, 1) == 0)
+            return 0;
+    }
+    return -1;
+}
+
+// For each wanted type in order and each of its extensions, the whole list in
+// order; the first file found wins. A bare name is matched against each
+// folder's names in memory first, so that only names that exist (exactly or
+// in another case) reach the disk.
 long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                       long count, long resolve)
+                       long count, long resolve, ListedFolders &listed)
 {
     if (!types || count < 1 || name_ends_with_wanted_extension(name, types, count))
         return -1;
     std::string base(name);
+    bool bare = base.find('/') == std::string::npos;
     for (long i = 0; i < count; i++) {
         for (const std::string &ext : searchable_extensions(types[i])) {
             char candidate[KIV_PATH_MAX];
             if (base.size() + ext.size() >= KIV_PATH_MAX)
                 continue;
             strncpy_zero(candidate, (base + ext).c_str(), KIV_PATH_MAX);
-            if (path_searchfilelist(list, candidate, path, type, nullptr, 0, 0, resolve) == 0) {
-                strncpy_zero(name, candidate, KIV_PATH_MAX);
-                return 0;
+            std::string lowered = ascii_lowered(candidate);
+            size_t k = 0;
+            for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
+                if (bare && k < listed.folders.size() && !folder_may_hold(listed.folders[k], p->id, lowered))
+                    continue;
+                if (path_findfile(candidate, p->id, path, type, nullptr, 0, 0, resolve) == 0) {
+                    strncpy_zero(name, candidate, KIV_PATH_MAX);
+                    return 0;
+                }
             }
         }
     }
     return -1;
+}
+
+// The name as given, then with each wanted type's extensions, through one
+// list whose folders are read once for both.
+long search_list(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+{
+    ListedFolders listed(list);
+    if (search_list_listed(list, name, path, type, types, count, listed) == 0)
+        return 0;
+    return types && count > 0 ? search_list_typed(list, name, path, type, types, count, 1, listed) : -1;
 }
 
 bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATEFILE_EXCLUSIVE); }
@@ -236,7 +318,8 @@ KIV_EXPORT long path_searchfilelist(t_pathlink **list, char *name, short *path, 
 KIV_EXPORT long path_pathlistextendedsearch(t_pathlink **list, char *name, short *path, t_fourcc *type,
                                             const t_fourcc *types, long count)
 {
-    return search_list_typed(list, name, path, type, types, count, 1);
+    ListedFolders listed(list);
+    return search_list_typed(list, name, path, type, types, count, 1, listed);
 }
 
 KIV_EXPORT long path_searchanyfile(t_pathlink **list, char *name, short *path)
@@ -288,7 +371,6 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
         return 1;
     bool exclusive = is_exclusive(flags);
     Saved saved(name);
-    bool typed = types && count > 0;
     if (path_searchpathname(name, path, type, types, count) == 0)
         return 0;
     long fullpath = 0;
@@ -302,23 +384,16 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
     // No collective is ever open yet: steps 4 and 6 find nothing.
     if (!reduced) {
         if (!exclusive) {
-            if (path_searchfilelist(&g_path_pathlist_default, name, path, type, types, 0, count, 1) == 0)
-                return 0;
-            if (typed && path_pathlistextendedsearch(&g_path_pathlist_default, name, path, type, types, count) == 0)
+            if (search_list(&g_path_pathlist_default, name, path, type, types, count) == 0)
                 return 0;
             if (t_pathcache_fast *cache = path_getcache())
                 if (pathcache_fast_locatefile_noentry(cache, name, path, type, types, count) == 0)
                     return 0;
-            if (g_kiv_use_slow_but_complete_searching) {
-                if (path_searchfilelist(&g_path_pathlist_search, name, path, type, types, 0, count, 1) == 0)
-                    return 0;
-                if (typed && path_pathlistextendedsearch(&g_path_pathlist_search, name, path, type, types, count) == 0)
-                    return 0;
-            }
-        } else {
-            if (path_searchfilelist(&g_path_pathlist_support, name, path, type, types, 0, count, 1) == 0)
+            if (g_kiv_use_slow_but_complete_searching
+                && search_list(&g_path_pathlist_search, name, path, type, types, count) == 0)
                 return 0;
-            if (typed && path_pathlistextendedsearch(&g_path_pathlist_support, name, path, type, types, count) == 0)
+        } else {
+            if (search_list(&g_path_pathlist_support, name, path, type, types, count) == 0)
                 return 0;
             error("%s: no such file in collective", name);
         }

@@ -211,7 +211,7 @@ DiskInfo disk_info(const std::string &file)
 
 std::string file_native(const t_pathcache_file *entry)
 {
-    return (fs::path(path_native(entry->path)) / entry->name).string();
+    return path_native(entry->path) + '/' + entry->name;
 }
 
 std::string entry_fullname(const t_pathcache_file *entry)
@@ -743,6 +743,7 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
     std::string wanted_base = wanted.substr(0, wanted.size() - strlen(extension));
 
     t_pathcache_file *found = nullptr;
+    DiskInfo found_info;  // the one disk read of the chosen file
     bool exact = false;
     std::vector<t_pathcache_file *> gone;
     if (!typed || removed) {
@@ -767,6 +768,7 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
             }
             pick->type = filetypes_typeof(path_native(pick->path), pick->name, info.isdir, nullptr, 0, true);
             found = pick;
+            found_info = info;
         }
     } else {
         auto it = x->basenames.find(base);
@@ -790,6 +792,7 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
             long rank = (same_case ? 0 : 1L << 20) + (whole ? 0 : 1L << 10) + position;
             if (!found || rank < best_rank) {
                 found = e;
+                found_info = info;
                 best_rank = rank;
                 exact = same_case;
             }
@@ -805,8 +808,7 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
     }
     strncpy_zero(name, found->name.c_str(), KIV_PATH_MAX);
     short folder = found->path;
-    DiskInfo info = disk_info(file_native(found));
-    if (info.islink) {
+    if (found_info.islink) {
         short target = 0;
         if (path_resolvefile(name, folder, &target) == 0)
             folder = target;

@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "core/kivobj.h"
 #include "core/legacy.h"
+#include "core/obfile.h"
 #include "core/preferences_startup.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
@@ -174,6 +175,7 @@ const startup_step kStartup[] = {
     {"regular expressions", [] { kivpcre_init(); }},
     {"scheduler", sched_init},
     {"file dialogs", fileutils_init},
+    {"file object", obfile_initclass},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
     {"preferences", [] { preferences_preload(); }},

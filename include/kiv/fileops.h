@@ -23,6 +23,21 @@ KIV_EXPORT long path_topathname(short path, const char *name, char *result);
 /* The native (POSIX) path of a name in a folder, into a KIV_PATH_MAX buffer. */
 KIV_EXPORT long path_tonativename(short path, const char *name, char *result, long mustexist);
 KIV_EXPORT long path_resolvefile(char *name, short path, short *outpath);
+/* As path_resolvefile; with packagesarefiles 0 a package answers itself as
+   any folder does. */
+KIV_EXPORT long path_resolvefile_pack(char *name, short path, short *outpath, long packagesarefiles);
+/* UTF-16 names (machine byte order, zero-terminated on input): parsed as by
+   path_frompathname (mustexist) or path_frompotentialpathname; the native
+   path of a name in a folder as a new sysmem block of length units. */
+KIV_EXPORT long path_fromunicodepathname(const unsigned short *name, short *path, char *filename,
+                                         long mustexist);
+KIV_EXPORT long path_topotentialunicodename(short path, const char *name, unsigned short **result,
+                                            long *length);
+/* The native absolute path of a name in a folder: the boot volume is the
+   root, other volumes are folders of /Volumes. */
+KIV_EXPORT long path_toabsolutesystempath(short path, const char *name, char *result);
+/* The folder and name of the file an open descriptor handle reads. */
+KIV_EXPORT long path_infoforopensysfile(t_filehandle fh, char *filename, short *path);
 
 /* Folder iteration: items in directory order, never ".", ".." or
    ".DS_Store". Flags of path_foldernextfile: 1 report packages as "fold",

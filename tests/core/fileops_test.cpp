@@ -7,6 +7,7 @@
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/sysfile.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
@@ -103,6 +104,57 @@ TEST_F(FileopsTest, FullNamesGiveFoldersAndNames)
     EXPECT_EQ(path_frompathname(full, &p, name), 0);
     EXPECT_EQ(p, path);
     EXPECT_EQ(path_topathname(12, "a.txt", full), -1);  // a collective volume
+}
+
+TEST_F(FileopsTest, OtherFormsOfNamesMeetTheSameFolders)
+{
+    // Packages answer their folder and name, unless packages are plain folders.
+    char name[KIV_PATH_MAX] = "x.kvo";
+    short p = 0;
+    EXPECT_EQ(path_resolvefile_pack(name, path, &p, 1), 0);
+    EXPECT_EQ(p, path);
+    EXPECT_STREQ(name, "x.kvo");
+    EXPECT_EQ(path_resolvefile_pack(name, path, &p, 0), 0);
+    EXPECT_NE(p, path);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(native_of(p), (root / "x.kvo").string());
+
+    // UTF-16 names go both ways, with a name outside ASCII.
+    write_file(root / "\xc3\xa9t\xc3\xa9.txt", "e");
+    unsigned short *units = nullptr;
+    long length = 0;
+    ASSERT_EQ(path_topotentialunicodename(path, "\xc3\xa9t\xc3\xa9.txt", &units, &length), 0);
+    ASSERT_NE(units, nullptr);
+    std::u16string text(reinterpret_cast<const char16_t *>(units), length);
+    EXPECT_EQ(text, (root / "").u16string() + u"\u00e9t\u00e9.txt");
+    EXPECT_EQ(path_fromunicodepathname(units, &p, name, 1), 0);
+    EXPECT_EQ(p, path);
+    EXPECT_STREQ(name, "\xc3\xa9t\xc3\xa9.txt");
+    sysmem_freeptr(units);
+    std::u16string missing = (root / "new.txt").u16string();
+    const auto *m = reinterpret_cast<const unsigned short *>(missing.c_str());
+    EXPECT_EQ(path_fromunicodepathname(m, &p, name, 1), -1);
+    EXPECT_EQ(path_fromunicodepathname(m, &p, name, 0), 0);
+    EXPECT_STREQ(name, "new.txt");
+
+    // The absolute system path of a file on the root volume is its own path.
+    char full[KIV_PATH_MAX];
+    EXPECT_EQ(path_toabsolutesystempath(path, "a.txt", full), 0);
+    EXPECT_EQ(std::string(full), (root / "a.txt").string());
+    EXPECT_EQ(path_toabsolutesystempath(12, "a.txt", full), -1);
+
+    // An open file tells its folder and name; a memory file has none.
+    t_filehandle fh = nullptr;
+    ASSERT_EQ(path_opensysfile("b.txt", sub, &fh, READ_PERM), 0);
+    EXPECT_EQ(path_infoforopensysfile(fh, name, &p), 0);
+    EXPECT_EQ(p, sub);
+    EXPECT_STREQ(name, "b.txt");
+    sysfile_close(fh);
+    char *block = sysmem_newptr(4);
+    ASSERT_EQ(sysfile_openptrsize(block, 4, 0, &fh), 0);
+    EXPECT_EQ(path_infoforopensysfile(fh, name, &p), -1);
+    sysfile_close(fh);
+    sysmem_freeptr(block);
 }
 
 TEST_F(FileopsTest, IterationHidesOnlyTheSystemsOwnNames)

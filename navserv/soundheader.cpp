@@ -9,6 +9,7 @@
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
+#include "kiv/locatefile.h"
 #include "kiv/strings.h"
 #include "kiv/sysmem.h"
 
@@ -309,6 +310,14 @@ long au_parse(t_filehandle fh, uint64_t eof, soundfile_info_record *info)
     return 0;
 }
 
+bool reads_type(uint32_t t)
+{
+    for (const char *name : {"WAVE", ".WAV", "AIFF", "AIFC", "ULAW", "NxTS"})
+        if (t == SNDFILE_FOURCC(name[0], name[1], name[2], name[3]))
+            return true;
+    return false;
+}
+
 // The type of a file from its first bytes, for callers that pass no type.
 uint32_t sniff_type(t_filehandle fh)
 {
@@ -414,6 +423,13 @@ long soundfile_info(const char *filename, short path, uint32_t filetype, soundfi
 {
     if (!filename || !info)
         return -1;
+    // The registry's type first; a type it does not know, or one these readers
+    // do not read, is taken from the header itself.
+    if (!filetype) {
+        t_fourcc registered = 0;
+        if (!getfiletype(filename, path, &registered) && reads_type(registered))
+            filetype = registered;
+    }
     t_filehandle fh = nullptr;
     long err = path_opensysfile(filename, path, &fh, READ_PERM);
     if (err)

@@ -3,6 +3,7 @@
 // markers), AU (size to the end of the file), the fatal chunks, the 80-bit
 // rates (exact, infinite, NaN), and headers written and read back.
 
+#include "kiv/path.h"
 #include "kiv/soundheader.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -365,4 +369,29 @@ TEST(Soundheader, WrittenHeadersReadBack)
     EXPECT_EQ(sndfile_writeheader(fh, fcc("MP3 "), 10, 1, 2, 44100, fcc("NONE")), -1);
     sysfile_close(fh);
     sysmem_freehandle(mem);
+}
+
+TEST(Soundheader, ReadsFilesByNameInAFolder)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(std::getenv("TMPDIR")) / "sounds";
+    fs::create_directories(folder);
+    Bytes w = wave(pcm_fmt(1, 2, 44100, 16), 400);
+    Bytes a = aiff("AIFF", 1, 16, ext80(22050), nullptr, 200);
+    // Names without a known extension are read from their headers.
+    for (auto [name, bytes] : {std::pair<const char *, Bytes *>{"take.wav", &w}, {"take.aiff", &a},
+                               {"noextension", &a}})
+        std::ofstream(folder / name, std::ios::binary).write((const char *)bytes->data(), (long)bytes->size());
+    short path;
+    ASSERT_EQ(path_fromnativefolder(folder.c_str(), &path), 0);
+    soundfile_info_record r;
+    ASSERT_EQ(sndfile_info("take.wav", path, 0, &r), 0);
+    EXPECT_STREQ(r.name, "take.wav");
+    expect_info(r, {44100, 2, 2, 100, "NONE", 0}, "wav by name");
+    ASSERT_EQ(sndfile_info("take.aiff", path, 0, &r), 0);
+    expect_info(r, {22050, 1, 2, 100, "NONE", 1}, "aiff by name");
+    ASSERT_EQ(sndfile_info("noextension", path, 0, &r), 0);
+    EXPECT_EQ(r.filetype, fcc("AIFF"));
+    EXPECT_NE(sndfile_info("absent.wav", path, 0, &r), 0);
+    EXPECT_EQ(sndfile_info("take.wav", path, fcc("AIFF"), &r), -1);  // read as the type given
 }
