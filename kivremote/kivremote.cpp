@@ -52,7 +52,8 @@ void append_float(std::string *out, double d)
 {
     char buf[64];
     if (std::isnan(d) || std::isinf(d)) {
-        snprintf(buf, sizeof buf, "%s", std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf"));
+        // Infinities are written as numbers that read back as infinities.
+        snprintf(buf, sizeof buf, "%s", std::isnan(d) ? "nan" : (d > 0 ? "1e999" : "-1e999"));
         *out += buf;
         return;
     }
