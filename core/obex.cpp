@@ -13,9 +13,13 @@
 #include "core/hashtab.h"
 #include "core/linklist.h"
 #include "core/registry.h"
+#include "kiv/atomarray.h"
+#include "kiv/attr.h"
 #include "kiv/console.h"
+#include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/object.h"
+#include "kiv/stringobj.h"
 #include "kiv/random.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -516,6 +520,10 @@ KIV_EXPORT long obex_init(void)
     method_object_initclass();
     symobject_initclass();
     parameter_init();
+    atomarray_init();
+    attr_init();
+    string_initclass();
+    dictionary_initclass();
     // The remaining kernel classes (attributes, schedulers, registration
     // records, object references, strings, atom arrays, dictionaries, the
     // test classes, XML trees and the rest) are made here, in their fixed

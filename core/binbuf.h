@@ -1,0 +1,53 @@
+// Kernel-only parts of message buffers: the atoms-to-text writer that atom
+// buffers share (escaping, quoting, float pieces, separators), the
+// process-wide error flag, the float display correction switch and the
+// storage presizing the binary reader uses. The exported layer is
+// include/kiv/binbuf.h.
+#pragma once
+
+#include "kiv/atom.h"
+#include "kiv/binbuf.h"
+
+#include <string>
+
+// Flags of the writer, as for the tokenizer: bit 0 leaves commas unescaped,
+// bit 1 semicolons.
+enum { MSGTEXT_COMMA_PLAIN = 1, MSGTEXT_SEMI_PLAIN = 2 };
+
+// Joins the text pieces of atoms: one blank between pieces, none before a
+// separator and none after a semicolon (which is written ";\r").
+class MessageTextWriter
+{
+public:
+    explicit MessageTextWriter(long flags) : flags(flags) {}
+    void add(long type, const atom_word &value);
+    std::string text;
+
+private:
+    long flags;
+    bool first = true;
+    bool after_semi = false;
+};
+
+// A symbol name with backslashes before the characters that would otherwise
+// separate or quote, and before a leading "$digit"; at most 32767 characters.
+std::string msgtext_escape(const char *name, long flags);
+
+// The conversion of an incoming atom (set, append, atom buffers): "$"
+// placeholders, leading ";" and "," to separators, backslashes removed.
+void binbuf_convertincoming(atom *a);
+
+// The binbuf error flag: set when storage cannot grow.
+bool binbuf_error_get();
+void binbuf_error_clear();
+
+// The float display correction (on at start).
+void binbuf_floatcorrection_set(bool on);
+bool binbuf_floatcorrection_get();
+
+// Grows the storage handle to at least bytes without changing the contents;
+// 0, or non-zero when it cannot.
+long binbuf_reserve(t_binbuf *x, long bytes);
+
+// The binbuf when x is one (class "binbuf"), else null.
+t_binbuf *binbuf_checked(void *x);

@@ -1,0 +1,21 @@
+// Kernel-internal parts of the dictionary. The exported layer is
+// include/kiv/dictionary.h.
+
+#pragma once
+
+#include "kiv/dictionary.h"
+
+// The classes, made on first use.
+kivclass *dictionary_class(void);
+kivclass *dictionary_entry_class(void);
+
+// The entry of a key without conversion, or null.
+t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key);
+
+// Calls fn(entry, arg) for every entry in insertion order under the
+// dictionary's lock, without the copy that dictionary_funall walks; fn must
+// not add or remove entries of this dictionary.
+void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg);
+
+// Dictionaries that exist now (made minus freed).
+long dictionary_instances(void);

@@ -1,0 +1,21 @@
+// The loader's records that message-buffer evaluation reads and writes: the
+// padded argument list of an evaluation, the last-object record and the load
+// error flag. This is the least form evaluation needs; the document loader
+// will own them. Main thread only.
+#pragma once
+
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+// Ten atoms: a unique number (a counter from 1000), the first nine
+// arguments, integer 0 for the rest; *outcount is always 10.
+KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
+KIV_END_C
+
+// The load error flag: 0 none, 1 out of memory.
+enum { LOADER_ERROR_NONE = 0, LOADER_ERROR_NOMEMORY = 1 };
+long loader_geterror();
+void loader_seterror(long code);
+// The last object made by a document load, or null.
+object *loader_getlastobject();
+void loader_setlastobject(object *x);

@@ -1,0 +1,52 @@
+/* The string object: an object owning one growable, terminated byte string,
+   for text carried where objects are held (dictionary values, JSON strings,
+   binary data as text). Unlike a symbol it is not interned and can change.
+   No lock: one thread changes a string at a time. */
+#ifndef KIV_STRINGOBJ_H
+#define KIV_STRINGOBJ_H
+
+#include <stddef.h>
+
+#include "kiv/atom.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+struct _string {
+  object ob;
+  char *text;         /* terminated, from sysmem_newptr, owned; null when made without text */
+  int64_t capacity;   /* bytes recorded for the block: text and terminator fit in it */
+};
+typedef struct _string t_string;
+
+#ifdef __cplusplus
+static_assert(offsetof(struct _string, text) == 32, "string.text");
+static_assert(offsetof(struct _string, capacity) == 40, "string.capacity");
+#endif
+
+KIV_EXPORT void string_initclass(void);
+KIV_EXPORT t_string *string_new(const char *text);
+KIV_EXPORT void string_free(t_string *x);
+KIV_EXPORT const char *string_getptr(t_string *x);
+KIV_EXPORT void string_reserve(t_string *x, long size);
+KIV_EXPORT void string_append(t_string *x, const char *text);
+KIV_EXPORT void string_clear(t_string *x);
+KIV_EXPORT void string_replace(t_string *x, const char *text);
+KIV_EXPORT void string_chop(t_string *x, long n);
+KIV_EXPORT long string_getvalueof(t_string *x, long *count, atom **atoms);
+KIV_EXPORT long string_setvalueof(t_string *x, long count, atom *atoms);
+/* Into the caller's buffer when both *size and *text are non-zero, else into
+   a new block the caller frees with sysmem_freeptr. */
+KIV_EXPORT long string_getvaluetext(t_string *x, long *size, char **text);
+KIV_EXPORT long string_setvaluetext(t_string *x, const char *text);
+KIV_EXPORT t_string *string_clone(t_string *x);
+/* Adopts a block from sysmem_newptr; the capacity stays as recorded. */
+KIV_EXPORT void string_setptr(t_string *x, char *text);
+KIV_EXPORT long string_serializeblob(t_string *x, t_handle *out);
+KIV_EXPORT long string_deserializeblob(t_string *x, long size, const char *data);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,342 @@
+// The dictionary: storing in place and what a replaced value frees (also
+// re-storing the value already held), notification of the hash table's
+// clients, string values turning into symbols on a typed read, the text
+// forms of getstring, path lookups with their error texts, removing with and
+// without freeing, cloning by the clone rule, keys, and the blob round trip.
+
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/binbuf.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/json.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/stringobj.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/console_capture.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Tracked {
+    object ob;
+    long id;
+};
+
+std::vector<long> g_freed;
+std::vector<std::string> g_heard;
+
+void tracked_free(Tracked *x) { g_freed.push_back(x->id); }
+
+kivclass *tracked_class()
+{
+    static kivclass *c = class_new("dictionary_test.tracked", nullptr,
+                                   kivtest::as_method(tracked_free), sizeof(Tracked), nullptr, 0);
+    return c;
+}
+
+Tracked *tracked(long id)
+{
+    Tracked *t = (Tracked *)object_alloc(tracked_class());
+    t->id = id;
+    return t;
+}
+
+struct Listener {
+    object ob;
+};
+
+void *listener_notify(Listener *, symbol *, symbol *msg, void *, void *data)
+{
+    g_heard.push_back(std::string(msg->name) + ":" + ((symbol *)data)->name);
+    return nullptr;
+}
+
+Listener *listener()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("dictionary_test.listener", nullptr, nullptr, sizeof(Listener),
+                                nullptr, 0);
+        class_addmethod(k, kivtest::as_method(listener_notify), "notify", ATOM_CANT, 0);
+        return k;
+    }();
+    return (Listener *)object_alloc(c);
+}
+
+symbol *S(const char *s) { return gensym(s); }
+
+}  // namespace
+
+TEST(Dictionary, StoringReplacesInPlaceAndFreesOnlyWhatItOwns)
+{
+    g_freed.clear();
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("a"), 1);
+    dictionary_appendobject(d, S("b"), &tracked(1)->ob);
+    dictionary_appendlong(d, S("c"), 3);
+    Tracked *keep = tracked(2);
+    dictionary_appendobject(d, S("b"), &keep->ob);  // the first value is owned: freed
+    EXPECT_EQ(g_freed, std::vector<long>{1});
+    dictionary_appendobject(d, S("b"), &keep->ob);  // the same value again: kept alive
+    EXPECT_EQ(g_freed, std::vector<long>{1});
+    object *got = nullptr;
+    EXPECT_EQ(dictionary_getobject(d, S("b"), &got), 0);
+    EXPECT_EQ(got, &keep->ob);
+
+    long n = 0;
+    symbol **keys = nullptr;
+    ASSERT_EQ(dictionary_getkeys_ordered(d, &n, &keys), 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(keys[1], S("b"));  // the replaced key keeps its place
+    dictionary_freekeys(d, n, keys);
+
+    Tracked *shared = tracked(3);
+    dictionary_appendobject_flags(d, S("shared"), &shared->ob, 1);
+    EXPECT_EQ(dictionary_chuckentry(d, S("b")), 0);  // the caller keeps b's object
+    EXPECT_EQ(dictionary_deleteentry(d, S("shared")), 0);  // not owned: not freed
+    EXPECT_EQ(dictionary_deleteentry(d, S("missing")), -1);
+    EXPECT_EQ(g_freed, std::vector<long>{1});
+    EXPECT_EQ(dictionary_getentrycount(d), 2);
+    object_free(d);
+    object_free(keep);
+    object_free(shared);
+    EXPECT_EQ(g_freed, (std::vector<long>{1, 2, 3}));
+}
+
+TEST(Dictionary, ClientsOfTheTableHearNewAndReplacedEntries)
+{
+    g_heard.clear();
+    t_dictionary *d = dictionary_new();
+    Listener *l = listener();
+    ASSERT_EQ(object_attach_byptr_register(l, dictionary_gethashtab(d), S("nobox")), 0);
+    dictionary_appendlong(d, S("k"), 1);
+    dictionary_appendlong(d, S("k"), 2);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"hashtab_entry_new:k", "hashtab_entry_new:k"}));
+    g_heard.clear();
+    dictionary_deleteentry(d, S("k"));
+    EXPECT_EQ(g_heard.back(), "hashtab_entry_free:k");
+    object_detach_byptr(l, d->entries);
+    object_free(d);
+    object_free(l);
+}
+
+TEST(Dictionary, StringValuesBecomeSymbolsOnATypedRead)
+{
+    t_dictionary *d = dictionary_fromjson("{ \"s\" : \"word\", \"t\" : \"text\" }");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dictionary_entryisstring(d, S("s")), 1);  // asked before converting
+    symbol *s = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, S("s"), &s), 0);
+    EXPECT_EQ(s, S("word"));
+    EXPECT_EQ(dictionary_entryisstring(d, S("s")), 0);
+    const char *text = nullptr;
+    EXPECT_EQ(dictionary_getstring(d, S("s"), &text), 0);
+    EXPECT_STREQ(text, "word");
+    object *o = nullptr;
+    EXPECT_EQ(dictionary_getobject(d, S("s"), &o), -1);
+    // getstring and hasentry never convert.
+    EXPECT_EQ(dictionary_getstring(d, S("t"), &text), 0);
+    EXPECT_EQ(dictionary_entryisstring(d, S("t")), 1);
+    object_free(d);
+}
+
+TEST(Dictionary, TextFormsOfGetstring)
+{
+    t_dictionary *d = dictionary_new();
+    atom a;
+    a.type = ATOM_DOLLAR;
+    a.value.integer = 12;
+    dictionary_appendatom(d, S("d12"), &a);
+    a.value.integer = 3;
+    dictionary_appendatom(d, S("d3"), &a);
+    a.type = ATOM_SEMI;
+    dictionary_appendatom(d, S("semi"), &a);
+    a.type = ATOM_DOLLSYM;
+    a.value.sym = S("1x");
+    dictionary_appendatom(d, S("ds"), &a);
+    dictionary_appendlong(d, S("n"), 5);
+    struct Case {
+        const char *key, *text;
+    };
+    for (const Case &c : {Case{"d12", "$0"}, Case{"d3", "$3"}, Case{"semi", ";"},
+                          Case{"ds", "$1x"}, Case{"n", ""}}) {
+        const char *text = nullptr;
+        EXPECT_EQ(dictionary_getstring(d, S(c.key), &text), 0);
+        EXPECT_STREQ(text, c.text) << c.key;
+    }
+    const char *text = nullptr;
+    EXPECT_EQ(dictionary_getdefstring(d, S("none"), &text, "dflt"), -1);
+    EXPECT_STREQ(text, "dflt");
+    object_free(d);
+}
+
+TEST(Dictionary, PathLookups)
+{
+    t_dictionary *d = dictionary_fromjson(
+        "{ \"a\" : { \"b\" : [ 0, { \"c\" : [ 10, 11, 12 ] }, 2 ] }, \"x\" : [ 1, 2, 3 ] }");
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char *path;
+        long result, count;
+        int64_t first;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"a::b[1]::c[2]", 0, 1, 12, ""},
+        {"a::b[1]::c", 0, 3, 10, ""},
+        {"x[5]", 0, 0, 0, ""},
+        {"x[0]", 0, 1, 1, ""},
+        {"q::c", -1, 0, 0, "no dictionary named q, cannot get value"},
+        {"a::b[7]::c", -1, 0, 0, "index 7 out of range for dictionary named b"},
+        // An element that is not a dictionary is never walked into.
+        {"a::b[0]::c", -1, 0, 0, "index 0 for dictionary named b is not itself a dictionary"},
+        {"x::c", -1, 0, 0, "no dictionary named x, cannot get value"},
+    };
+    for (const Case &c : cases) {
+        long count = 0;
+        atom *atoms = nullptr;
+        char error[2048] = "";
+        EXPECT_EQ(dictionary_get_ex(d, S(c.path), &count, &atoms, error), c.result) << c.path;
+        EXPECT_EQ(count, c.count) << c.path;
+        if (count) {
+            EXPECT_EQ(atom_getlong(atoms), c.first) << c.path;
+        }
+        EXPECT_STREQ(error, c.error) << c.path;
+    }
+    object_free(d);
+}
+
+TEST(Dictionary, CloneMergeCopyAndKeys)
+{
+    g_freed.clear();
+    t_dictionary *src = dictionary_fromjson("{ \"a\" : 1, \"sub\" : { \"z\" : [ 1, 2 ] } }");
+    Tracked *shared = tracked(9);
+    dictionary_appendobject_flags(src, S("shared"), &shared->ob, 1);
+    t_dictionary *copy = dictionary_clone(src);
+    object *sub1 = nullptr, *sub2 = nullptr, *sh = nullptr;
+    dictionary_getdictionary(src, S("sub"), &sub1);
+    dictionary_getdictionary(copy, S("sub"), &sub2);
+    EXPECT_NE(sub1, sub2);  // owned values are cloned
+    dictionary_getobject(copy, S("shared"), &sh);
+    EXPECT_EQ(sh, &shared->ob);  // not owned: shared, flags kept
+
+    t_dictionary *dst = dictionary_fromjson("{ \"a\" : 5, \"b\" : 6 }");
+    dictionary_copyunique(dst, src);
+    int64_t v = 0;
+    dictionary_getlong(dst, S("a"), &v);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(dictionary_hasentry(dst, S("sub")), 1);
+    dictionary_merge_to_existing(src, dst);
+    dictionary_getlong(dst, S("a"), &v);
+    EXPECT_EQ(v, 1);
+
+    long n = 0;
+    symbol **keys = nullptr;
+    t_dictionary *empty = dictionary_new();
+    EXPECT_EQ(dictionary_getkeys(empty, &n, &keys), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(keys, nullptr);
+    EXPECT_EQ(dictionary_getkeys(dst, &n, &keys), 0);
+    EXPECT_EQ(n, 4);
+    dictionary_freekeys(dst, n, keys);
+
+    // copydefatoms gives a copy the caller may free.
+    atom *atoms = nullptr;
+    n = 0;
+    object *subd = nullptr;
+    dictionary_getdictionary(dst, S("sub"), &subd);
+    ASSERT_EQ(dictionary_copydefatoms((t_dictionary *)subd, S("z"), &n, &atoms, nullptr), 0);
+    EXPECT_EQ(n, 2);
+    long stored_n = 0;
+    atom *stored = nullptr;
+    dictionary_getatoms((t_dictionary *)subd, S("z"), &stored_n, &stored);
+    EXPECT_NE(atoms, stored);
+    sysmem_freeptr(atoms);
+
+    object_free(empty);
+    object_free(dst);
+    object_free(copy);
+    object_free(src);
+    EXPECT_TRUE(g_freed.empty());
+    object_free(shared);
+}
+
+TEST(Dictionary, BlobsAndTextHelpers)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("n"), 3);
+    dictionary_appendstring(d, S("s"), "a b");
+    t_handle h = nullptr;
+    ASSERT_EQ(dictionary_serializeblob(d, &h), 0);
+    EXPECT_STREQ(*h, "{\n\t\"n\" : 3,\n\t\"s\" : \"a b\"\n}\n");
+    t_dictionary *back = dictionary_new();
+    dictionary_appendlong(back, S("old"), 1);
+    EXPECT_EQ(dictionary_deserializeblob(back, 0, *h), 0);
+    EXPECT_EQ(dictionary_hasentry(back, S("old")), 0);
+    EXPECT_EQ(dictionary_hasentry(back, S("s")), 1);
+    EXPECT_EQ(dictionary_deserializeblob(back, 0, "{ \"cut\" : "), -1);
+    EXPECT_EQ(dictionary_hasentry(back, S("s")), 1);
+    EXPECT_EQ(dictionary_fromjson("[ 1 ]"), nullptr);
+    EXPECT_EQ(dictionary_fromjson("{ \"a\" : "), nullptr);
+    sysmem_freehandle(h);
+    object_free(back);
+    object_free(d);
+
+    t_dictionary *box = dictionary_fromboxtext("metro 100");
+    ASSERT_NE(box, nullptr);
+    symbol *s = nullptr;
+    dictionary_getsym(box, S("kivclass"), &s);
+    EXPECT_EQ(s, S("newobj"));
+    dictionary_getsym(box, S("text"), &s);
+    EXPECT_EQ(s, S("metro 100"));
+    object_free(box);
+
+    t_dictionary *f = dictionary_sprintf("@size %d %d @name %s", 3, 4, "foo");
+    long n = 0;
+    atom *atoms = nullptr;
+    ASSERT_EQ(dictionary_getatoms(f, S("size"), &n, &atoms), 0);
+    EXPECT_EQ(n, 2);
+    dictionary_getsym(f, S("name"), &s);
+    EXPECT_EQ(s, S("foo"));
+    object_free(f);
+
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    atom args[2];
+    atom_setlong(&args[0], 1);
+    atom_setsym(&args[1], S("two"));
+    binbuf_append(b, nullptr, 2, args);
+    t_dictionary *withb = dictionary_new();
+    EXPECT_EQ(dictionary_appendbinbuf(withb, S("b"), b), 0);
+    ASSERT_EQ(dictionary_getatoms(withb, S("b"), &n, &atoms), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(atom_getsym(&atoms[1]), S("two"));
+    binbuf_clear(b);
+    EXPECT_EQ(dictionary_appendbinbuf(withb, S("empty"), b), -1);
+    object_free(b);
+    object_free(withb);
+}
+
+TEST(Dictionary, DumpLines)
+{
+    t_dictionary *d = dictionary_fromjson("{ \"a\" : 1, \"l\" : [ 2, { \"b\" : 3 } ] }");
+    kivtest::ConsoleCapture console;
+    dictionary_dump(d, 1, 0);
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{
+                                   "key: a, type 1, value 1",
+                                   console.texts()[1],
+                                   "-> atomarray (2 items)",
+                                   "0: 2",
+                                   console.texts()[4],
+                                   "--begin--",
+                                   "key: b, type 1, value 3",
+                                   "--end--",
+                               }));
+    object_free(d);
+}

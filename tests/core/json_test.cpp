@@ -1,0 +1,354 @@
+// JSON text of dictionaries: the writer's exact layout (a golden patcher
+// file and the small worked example), reading it back to the same values,
+// the reader's error texts with line and column, the values the reader makes
+// of strings, numbers and literals, and the round trips that must never
+// change data (floats, control bytes, separators, dollar-shaped texts,
+// surrogate pairs, cut-off text).
+
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/dictionary.h"
+#include "kiv/json.h"
+#include "kiv/object.h"
+#include "kiv/stringobj.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/console_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string write_dictionary(t_dictionary *d)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    std::string text(*h);
+    object_free(w);
+    return text;
+}
+
+std::string write_atom(const atom &a)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writeatom(w, &a);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    std::string text(*h);
+    object_free(w);
+    return text;
+}
+
+// Parses a text; the result code, the value, and the error text.
+struct Parsed {
+    long result;
+    atom value;
+    std::string error;
+};
+
+Parsed parse(const std::string &text)
+{
+    t_jsonreader *r = jsonreader_new();
+    Parsed p{};
+    p.result = jsonreader_parse_len(r, text.data(), (long)text.size(), &p.value);
+    char buffer[JSONREADER_ERRORSTRING_SIZE];
+    jsonreader_errorstring(r, text.c_str(), buffer);
+    p.error = buffer;
+    object_free(r);
+    return p;
+}
+
+void release(atom &a)
+{
+    if (a.type == ATOM_OBJ && a.value.obj)
+        object_free(a.value.obj);
+    a.type = ATOM_NONE;
+}
+
+// The one member "v" of a parsed object.
+atom member_v(Parsed &p)
+{
+    atom out{};
+    dictionary_getatom((t_dictionary *)p.value.value.obj, gensym("v"), &out);
+    return out;
+}
+
+}  // namespace
+
+TEST(Json, GoldenPatcherReadsAndWritesBackByteForByte)
+{
+    std::string golden = read_file(std::string(KIV_TEST_DATA) + "/patcher_golden.json");
+    ASSERT_FALSE(golden.empty());
+    t_dictionary *d = dictionary_fromjson(golden.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(write_dictionary(d), golden);
+
+    object *patcher = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("patcher"), &patcher), 0);
+    t_dictionary *p = (t_dictionary *)patcher;
+    int64_t big = 0;
+    EXPECT_EQ(dictionary_getlong(p, gensym("big"), &big), 0);
+    EXPECT_EQ(big, -9007199254740993LL);
+    double tiny = 0, third = 0;
+    dictionary_getfloat(p, gensym("tiny"), &tiny);
+    dictionary_getfloat(p, gensym("third"), &third);
+    EXPECT_EQ(tiny, 1e-7);
+    EXPECT_EQ(third, 1.0 / 3.0);
+    const char *unicode = nullptr;
+    dictionary_getstring(p, gensym("unicode"), &unicode);
+    EXPECT_STREQ(unicode, "caf\xc3\xa9 \xf0\x9f\x8e\xb9");
+
+    // The same dictionary cloned and written again: still the golden text.
+    t_dictionary *copy = dictionary_clone(d);
+    EXPECT_EQ(write_dictionary(copy), golden);
+    object_free(copy);
+    object_free(d);
+}
+
+TEST(Json, WorkedLayoutAndEmptyDictionary)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("a"), 1);
+    t_dictionary *b = dictionary_new();
+    atom items[2];
+    atom_setfloat(&items[0], 1.5);
+    atom_setsym(&items[1], gensym("x"));
+    dictionary_appendatoms(b, gensym("c"), 2, items);
+    dictionary_appenddictionary(d, gensym("b"), &b->ob);
+    EXPECT_EQ(write_dictionary(d), "{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : [ 1.5, \"x\" ]\n\t}\n\n}\n");
+    object_free(d);
+
+    t_dictionary *empty = dictionary_new();
+    EXPECT_EQ(write_dictionary(empty), "{\n\n}\n");
+    object_free(empty);
+}
+
+TEST(Json, AtomFormsOfTheWriter)
+{
+    struct Case {
+        atom value;
+        const char *text;
+    };
+    auto sym = [](const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; };
+    auto flt = [](double v) { atom a; atom_setfloat(&a, v); return a; };
+    atom semi{ATOM_SEMI, {0}}, comma{ATOM_COMMA, {0}}, dollar{ATOM_DOLLAR, {3}};
+    atom dollsym{ATOM_DOLLSYM, {0}};
+    dollsym.value.sym = gensym("foo");
+    const Case cases[] = {
+        {flt(2.0), "2.0"},
+        {flt(100.0), "100.0"},
+        {flt(1.5), "1.5"},
+        {flt(-0.0), "-0.0"},
+        {flt(1e-7), "1e-07"},          // shortest digits, not "%f"'s 0.0
+        {flt(0.1), "0.1"},
+        {flt(123456789.123), "123456789.123"},
+        {sym(";"), "\"\\u003b\""},
+        {sym(","), "\"\\u002c\""},
+        {sym("$"), "\"\\u0024\""},
+        {sym("$1"), "\"\\u00241\""},    // would read back as a dollar argument
+        {sym("$1abc"), "\"\\u00241abc\""},
+        {sym("$12"), "\"$12\""},
+        {sym(""), "\"\""},
+        {sym("a\tb\"c"), "\"a\\tb\\\"c\""},
+        {sym("\x01\x0c"), "\"\\u0001\\u000c\""},
+        {semi, "\";\""},
+        {comma, "\",\""},
+        {dollar, "\"$3\""},
+        {dollsym, "\"$foo\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(write_atom(c.value), c.text) << c.text;
+
+    kivtest::ConsoleCapture console;
+    EXPECT_EQ(write_atom(flt(NAN)), "0.");
+    EXPECT_TRUE(console.contains(
+        "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0"));
+}
+
+TEST(Json, ReaderValues)
+{
+    Parsed p = parse("[1, [2], []]");
+    ASSERT_EQ(p.result, 0);
+    ASSERT_TRUE(atomisatomarray(&p.value));
+    t_atomarray *a = (t_atomarray *)p.value.value.obj;
+    ASSERT_EQ(a->count, 3);
+    EXPECT_EQ(atom_getlong(&a->atoms[0]), 1);
+    ASSERT_TRUE(atomisatomarray(&a->atoms[1]));
+    EXPECT_EQ(atomarray_getsize((t_atomarray *)a->atoms[1].value.obj), 1);
+    EXPECT_EQ(atomarray_getsize((t_atomarray *)a->atoms[2].value.obj), 0);
+    release(p.value);
+
+    p = parse("{\"a\":1, \"a\":2, \";\": 3}");
+    ASSERT_EQ(p.result, 0);
+    t_dictionary *d = (t_dictionary *)p.value.value.obj;
+    EXPECT_EQ(dictionary_getentrycount(d), 2);
+    int64_t v = 0;
+    dictionary_getlong(d, gensym("a"), &v);
+    EXPECT_EQ(v, 2);
+    EXPECT_TRUE(dictionary_hasentry(d, gensym(";")));
+    release(p.value);
+
+    struct Case {
+        const char *text;
+        long type;
+    };
+    const Case cases[] = {
+        {"{\"v\":\";\"}", ATOM_SEMI},       {"{\"v\":\"\\u003b\"}", ATOM_OBJ},
+        {"{\"v\":\",\"}", ATOM_COMMA},      {"{\"v\":\"$1\"}", ATOM_DOLLAR},
+        {"{\"v\":\"$10\"}", ATOM_DOLLSYM},  {"{\"v\":\"$12\"}", ATOM_OBJ},
+        {"{\"v\":\"$a\"}", ATOM_OBJ},       {"{\"v\":1.}", ATOM_FLOAT},
+        {"{\"v\":-5}", ATOM_LONG},          {"{\"v\":2e3}", ATOM_FLOAT},
+        {"{\"v\":true}", ATOM_LONG},        {"{\"v\":null}", ATOM_NONE},
+    };
+    for (const Case &c : cases) {
+        Parsed q = parse(c.text);
+        ASSERT_EQ(q.result, 0) << c.text;
+        t_dictionary *qd = (t_dictionary *)q.value.value.obj;
+        EXPECT_EQ(dictionary_entryisstring(qd, gensym("v")), c.type == ATOM_OBJ) << c.text;
+        atom m = member_v(q);
+        if (c.type != ATOM_OBJ) {
+            EXPECT_EQ(m.type, c.type) << c.text;
+        }
+        release(q.value);
+    }
+
+    // Escapes: \u00e9 is two UTF-8 bytes, \u0000 ends the text, a lone 0xA0
+    // between tokens is blank, after 0xC3 it is a character.
+    p = parse("{\"v\":\"\\u00e9\\u0000zz\", \xa0 \"w\":\"\xc3\xa0\"}");
+    ASSERT_EQ(p.result, 0) << p.error;
+    const char *text = nullptr;
+    dictionary_getstring((t_dictionary *)p.value.value.obj, gensym("v"), &text);
+    EXPECT_STREQ(text, "\xc3\xa9");
+    dictionary_getstring((t_dictionary *)p.value.value.obj, gensym("w"), &text);
+    EXPECT_STREQ(text, "\xc3\xa0");
+    release(p.value);
+}
+
+TEST(Json, ReaderErrorTexts)
+{
+    struct Case {
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"{\"v\":0e1}", "parsing number: line=1, char=8, text='...{\"v\":0e'"},
+        {"{\"v\":\"a\tb\"}", "parsing string, possible missing quote: line=1, char=9, text='...{\"v\":\"a '"},
+        {"{} x", "',' or ']' or '}' character expected: line=1, char=5, text='...{} x'"},
+        {"x", "parsing object, possible missing initial '{' character: line=1, char=2, text='...x'"},
+        {"{\"a\" 1}", "':' character expected after key: line=1, char=7, text='...{\"a\" 1'"},
+        {"{\"a\":}", "value expected for key 'a': line=1, char=7, text='...{\"a\":}'"},
+        {"[1,]", "value expected in array, possible extra comma or missing ']': line=1, char=5, text='...[1,]'"},
+        {"{\"a\":1,}", "key expected, possible extra comma or missing '}': line=1, char=9, text='...{\"a\":1,}'"},
+        {"{\"a\":1 2}", "',' or '}' character expected after value for key 'a': line=1, char=9, text='...{\"a\":1 2'"},
+        {"[1 2]", "',' or ']' character expected in array: line=1, char=5, text='...[1 2'"},
+        {"{\"a\":1]", "']' character unexpected: line=1, char=8, text='...{\"a\":1]'"},
+        {"{\"a\":tru }", "parsing boolean: line=1, char=10, text='...{\"a\":tru '"},
+        {"{\"a\":nul}", "parsing null: line=1, char=10, text='...{\"a\":nul}'"},
+        {"{\"a\":\"\\x\"}", "parsing string, possible missing quote: line=1, char=9, text='...{\"a\":\"\\x'"},
+        {"{\"a\":\"\\u12g4\"}", "parsing unicode escape: line=1, char=12, text='...{\"a\":\"\\u12g'"},
+        {"{\n  \"a\" :\r\n\t 1 x", "',' or '}' character expected after value for key 'a': line=3, char=6, text='...{ \"a\" : 1 x'"},
+        {"{\"a\":[1,2", "unexpected end of text: line=1, char=10, text='...{\"a\":[1,2'"},
+        {"{\"a\":1", "unexpected end of text: line=1, char=7, text='...{\"a\":1'"},
+    };
+    for (const Case &c : cases) {
+        Parsed p = parse(c.text);
+        EXPECT_EQ(p.result, -1) << c.text;
+        EXPECT_EQ(p.value.type, ATOM_NONE) << c.text;
+        EXPECT_EQ(p.error, c.error) << c.text;
+    }
+    Parsed ok = parse("{}   ");
+    EXPECT_EQ(ok.result, 0);
+    EXPECT_EQ(ok.error, "error: none");
+    release(ok.value);
+    for (const char *blank : {"", "  \n\t"}) {
+        Parsed p = parse(blank);
+        EXPECT_EQ(p.result, 0);
+        EXPECT_EQ(p.value.type, ATOM_NONE);
+    }
+    // The context is the 64 bytes before the fault, blanks folded.
+    std::string longtext = "[" + std::string(100, '1') + " x";
+    Parsed far = parse(longtext);
+    EXPECT_EQ(far.error, "',' or ']' character expected in array: line=1, char=104, text='..." +
+                             std::string(63, '1') + " x'");
+}
+
+TEST(Json, RoundTripsKeepData)
+{
+    // Each value written, read back and written again: same text, same value.
+    t_dictionary *d = dictionary_new();
+    const double floats[] = {1e-7, 0.1, 1.0 / 3.0, 1e300, -2.5e-300, 100.0, 123456789012.5};
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; i++)
+        dictionary_appendfloat(d, gensym(("f" + std::to_string(i)).c_str()), floats[i]);
+    const char *symbols[] = {"$1", "$1abc", ";", ",", "$", "\x01\x02 ctl \x1f", "", "0x10"};
+    for (size_t i = 0; i < sizeof symbols / sizeof symbols[0]; i++)
+        dictionary_appendsym(d, gensym(("s" + std::to_string(i)).c_str()), gensym(symbols[i]));
+    dictionary_appendstring(d, gensym("str"), "$2");
+    std::string text = write_dictionary(d);
+
+    t_dictionary *back = dictionary_fromjson(text.c_str());
+    ASSERT_NE(back, nullptr) << text;
+    EXPECT_EQ(write_dictionary(back), text);
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; i++) {
+        atom a{};
+        dictionary_getatom(back, gensym(("f" + std::to_string(i)).c_str()), &a);
+        EXPECT_EQ(a.type, ATOM_FLOAT);
+        EXPECT_EQ(a.value.real, floats[i]);
+    }
+    for (size_t i = 0; i < sizeof symbols / sizeof symbols[0]; i++) {
+        symbol *s = nullptr;
+        EXPECT_EQ(dictionary_getsym(back, gensym(("s" + std::to_string(i)).c_str()), &s), 0)
+            << symbols[i];
+        EXPECT_EQ(s, gensym(symbols[i]));
+    }
+    const char *str = nullptr;
+    dictionary_getstring(back, gensym("str"), &str);
+    EXPECT_STREQ(str, "$2");
+    object_free(back);
+    object_free(d);
+
+    // Surrogate pairs become one four-byte sequence; lone halves U+FFFD.
+    Parsed p = parse("{\"v\":\"\\ud83c\\udfb9|\\ud83c|\\udfb9|\\ud83cx\"}");
+    ASSERT_EQ(p.result, 0);
+    const char *t = nullptr;
+    dictionary_getstring((t_dictionary *)p.value.value.obj, gensym("v"), &t);
+    EXPECT_STREQ(t, "\xf0\x9f\x8e\xb9|\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbdx");
+    release(p.value);
+}
+
+TEST(Json, SkipSectionHonoursEscapes)
+{
+    const char *text = "{\"a\":\"}\\\"}\", \"b\":[1]} tail";
+    const char *end = json_skipobject(text);
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(end, " tail");
+    EXPECT_STREQ(json_skiparray("[[1],\"]\"]x"), "x");
+    EXPECT_EQ(json_skipobject("[1]"), nullptr);
+    EXPECT_EQ(json_skipobject("{\"a\":1"), nullptr);
+    EXPECT_EQ(json_skipobject(""), nullptr);
+}
+
+TEST(Json, DeepNestingIsAnErrorNotACrash)
+{
+    std::string deep(200000, '[');
+    Parsed p = parse(deep + std::string(200000, ']'));
+    EXPECT_EQ(p.result, -1);
+    EXPECT_EQ(p.error.rfind("values nested too deeply", 0), 0u) << p.error;
+    Parsed ok = parse(std::string(500, '[') + std::string(500, ']'));
+    EXPECT_EQ(ok.result, 0);
+    release(ok.value);
+}
