@@ -6,12 +6,14 @@
 
 #include "jpatcherlib/MainThreadEventHandler.h"
 #include "kiv/console.h"
+#include "kiv/remote.h"
 #include "kiv/startup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,9 @@ public:
         }
         kivapplication_eventhandler_install(1);
         processCommandLine(getCommandLineParameterArray());
+        // "/sms " and a port or a name on the command line starts the
+        // remote-object server for the peer that launched us.
+        kivserver_getremoteurl();
         // The headless main job ends once everything queued at start-up has run.
         if (g_headless)
             juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
@@ -82,9 +87,16 @@ juce::JUCEApplicationBase *createKivApplication() { return new KivApplication();
 
 KIV_EXPORT int kiv_main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
+    // The command line is kept whole: "/sms " and a port or a name in it lets
+    // a peer process reach the remote-object server.
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
             g_headless = true;
+        line += (i > 1 ? " " : "");
+        line += argv[i];
+    }
+    kivserver_setcommandline(line.c_str());
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
 }

@@ -762,7 +762,7 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
                 if (!o) {
                     err = -1;
                 } else {
-                    long e = (long)object_method(o, gensym("deserializeblob"), rcontent, (void *)rlen);
+                    long e = (long)object_method(o, gensym("deserializeblob"), (void *)rlen, rcontent);
                     if (e) {
                         err = e;
                         object_free(o);
@@ -858,5 +858,9 @@ KIV_EXPORT void kivremote_init(void)
         class_register(gensym("nobox"), c);
         g_remoteobject_class = c;
         kivserver_initclass();
+        // The system's own containers read their bytes as JSON or plain text
+        // and may come back by value; other classes are added by their owners.
+        for (const char *name : {"atomarray", "dictionary", "string"})
+            remote_object_allowvalueclass(gensym(name));
     });
 }

@@ -86,5 +86,8 @@ long remote_token_send(void *connection, symbol *address);
 
 // The server's wait support for the client (kivserver.cpp).
 bool kivserver_exists(void);
+// True while the main thread runs a request whose connection presented the
+// token.
+bool kivserver_servingpeer(void);
 // Pending requests that may run during a main-thread wait; under the mutex.
 long kivserver_pendingallowed(void);

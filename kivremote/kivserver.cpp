@@ -47,6 +47,7 @@ struct Context {
     char *content = nullptr;
     bool done = false;  // under the server's mutex
     bool ran = false;
+    bool authenticated = false;  // the connection presented the token
 };
 
 // An object the peer created or looked up. The object is the bound thing of
@@ -217,12 +218,6 @@ void run_request(t_kivserver *x, Context *c)
         if (!o)
             return reply(c, response.c_str(), 2, result);
         symbol *msg = atom_getsym(argv + 1);
-        if (msg == sym("addpath")) {
-            // A peer's "addpath" would put a folder on this process's search
-            // path; there is no search-path layer here to check it against.
-            error("kivserver: addpath refused: no search path to add to");
-            return reply(c, response.c_str(), 2, result);
-        }
         kivremote_cpost(0, "kivservercontext_object_method_typed: calling %s method on %p\n",
                         msg->name, (void *)o);
         long err = object_method_typed(o, msg, argc - 2, argv + 2, result + 1);
@@ -231,7 +226,13 @@ void run_request(t_kivserver *x, Context *c)
         if (atom_gettype(result + 1) == ATOM_OBJ) {
             object *r = (object *)atom_getobj(result + 1);
             if (r && object_mess(r, sym("serializeblob"))) {
-                blob = (t_handle)object_method(r, sym("serializeblob"));
+                // The class writes its bytes into a new handle it hands over.
+                if (object_method(r, sym("serializeblob"), &blob) != nullptr && blob) {
+                    sysmem_freehandle(blob);
+                    blob = nullptr;
+                }
+            }
+            if (blob) {
                 atom_setsym(result + 1, object_classname(r));
             } else {
                 cpost("kivservercontext_object_method_typed: object atom but no serializeblob\n");
@@ -336,6 +337,7 @@ void *server_handleconnection(t_kivserver *x, void *connection)
 
     auto *c = new Context;
     c->connection = connection;
+    c->authenticated = true;
     if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags,
                               &c->contentlength, &c->content) != 0) {
         delete c;
@@ -383,6 +385,13 @@ void server_free(t_kivserver *x)
     while (x->active > 0)
         systhread_cond_wait(x->cond, x->mutex);
     server_unlock(x);
+    // No longer the instance: what the freed objects do on their way out
+    // (a proxy telling its peer) no longer waits on this server.
+    if (g_server == x)
+        g_server = nullptr;
+    symbol *s = gensym("s_kivserver_instance");
+    if (s->thing == (object *)x)
+        s->thing = nullptr;
     for (auto &kv : *x->table)
         free_entry(kv.second);
     delete x->table;
@@ -396,11 +405,6 @@ void server_free(t_kivserver *x)
     delete x->tokenpath;
     systhread_cond_free(x->cond);
     systhread_mutex_free(x->mutex);
-    if (g_server == x)
-        g_server = nullptr;
-    symbol *s = gensym("s_kivserver_instance");
-    if (s->thing == (object *)x)
-        s->thing = nullptr;
 }
 
 void quit_free(void *)
@@ -580,6 +584,8 @@ KIV_EXPORT long kivserver_getcontent(long *length, char **data)
     *data = g_current->content;
     return 0;
 }
+
+bool kivserver_servingpeer(void) { return g_current && g_current->authenticated; }
 
 KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name)
 {

@@ -219,15 +219,18 @@ inline long thing_content(Thing *, symbol *, long, atom *, atom *rv)
     return 0;
 }
 
-inline void *thing_serialize(Thing *x)
+// As the system's own containers: the bytes go into a new handle for the
+// caller; reading takes the length first.
+inline void *thing_serialize(Thing *x, t_handle *out)
 {
     t_handle h = sysmem_newhandle(sizeof(long) * 2);
     memcpy(*h, &x->value, sizeof(long));
     memcpy(*h + sizeof(long), &x->base, sizeof(long));
-    return h;
+    *out = h;
+    return nullptr;
 }
 
-inline void *thing_deserialize(Thing *x, const char *bytes, long length)
+inline void *thing_deserialize(Thing *x, long length, const char *bytes)
 {
     if (length != (long)(sizeof(long) * 2))
         return (void *)-1L;

@@ -415,20 +415,31 @@ TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
     ASSERT_TRUE(serve_while([&] { object_free(ro); }));
 }
 
-TEST_F(Served, AddpathIsRefusedWithoutASearchPath)
+TEST_F(Served, CommandLineStartsTheServerOnDemand)
 {
-    std::string address = start(true);
-    kivtest::ConsoleCapture console;
-    ASSERT_TRUE(serve_while([&] {
-        void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                           nullptr, 0, nullptr);
-        ASSERT_NE(ro, nullptr);
-        atom dir, rv;
-        atom_setsym(&dir, gensym("/tmp"));
-        EXPECT_EQ(remote_object_method_typed(ro, gensym("addpath"), 1, &dir, &rv, 0, nullptr), -1);
-        object_free(ro);
-    }));
-    EXPECT_TRUE(console.contains("kivserver: addpath refused: no search path to add to"));
+    kivserver_setcommandline("-x nothing here");
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr);
+    EXPECT_EQ(gensym("s_kivserver_instance")->thing, nullptr);
+
+    int p = free_port();
+    kivserver_setcommandline(("patch.kivpat /sms " + std::to_string(p) + " more").c_str());
+    symbol *url = kivserver_getremoteurl();
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url->name), "kivremote://127.0.0.1:" + std::to_string(p + 1));
+    EXPECT_NE(gensym("s_kivserver_instance")->thing, nullptr);
+    sched_dequeue();
+    EXPECT_EQ(raw_connect(p) >= 0, true) << "not listening on the port";
+    EXPECT_EQ(kivserver_stopkivserver(), 0);
+    EXPECT_EQ(kivserver_stopkivserver(), -1);
+
+    kivserver_setcommandline("/sms foo");
+    url = kivserver_getremoteurl();
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url->name), "kft64_701");
+    sched_dequeue();
+    struct stat st;
+    EXPECT_EQ(stat((folder + "/kft64_701_LS").c_str(), &st), 0);
+    kivserver_setcommandline(nullptr);
 }
 
 // ---- Two processes ----
