@@ -853,6 +853,7 @@ KIV_EXPORT void kivremote_init(void)
     static std::once_flag once;
     std::call_once(once, [] {
         tcpconnection_initclass();
+        namedpipeconnection_initclass();
         kivclass *c = class_new("remoteobject", nullptr, as_method(remoteobject_free),
                                 sizeof(t_ro), nullptr, 0);
         class_register(gensym("nobox"), c);

@@ -10,6 +10,7 @@
 #include "kiv/systhread.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // Peer input is bounded: a header line longer than this, or content larger
@@ -43,6 +44,11 @@ struct _tcpconnection {
 
 // Symbols the layer sends by name.
 symbol *remote_sym(const char *name);
+
+// One line read a byte at a time: CR bytes are dropped, LF ends it. The text
+// (zero-ended) and its length are handed out also on failure; the caller
+// frees the text. A line longer than kRemoteMaxLine fails.
+long remote_readline(const std::function<long(char *)> &read1, char **text, long *length);
 
 // Calls a connection's message by name.
 long conn_connect(void *c, symbol *address);
