@@ -24,6 +24,9 @@ constexpr long kRemoteMaxAtoms = 4096;
 constexpr int kRemoteServerReadMs = 10000;
 constexpr int kRemoteClientReadMs = 60000;
 constexpr int kRemoteConnectMs = 100;
+// Connections served at once; more are closed as they arrive, so that a
+// flood of silent connections cannot tie up a thread each.
+constexpr long kRemoteMaxConnections = 64;
 
 namespace kiv::remote {
 struct Stream;

@@ -185,6 +185,15 @@ void run_request(t_kivserver *x, Context *c)
             return reply_err_id(c, response.c_str(), -1, 0);
         }
         object *o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
+        if (!o) {
+            // The class may belong to the audio extension, which registers
+            // its classes when its first object is made.
+            cpost("loading audio lib!\n");
+            if (!gensym("dsp")->thing)
+                if (void *osc = object_new(gensym("box"), gensym("cycle~")))
+                    object_free(osc);
+            o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
+        }
         if (!o)
             return reply_err_id(c, response.c_str(), -1, 0);
         symbol *bound = symbol_unique();
@@ -293,8 +302,12 @@ void *server_handleconnection(t_kivserver *x, void *connection)
 {
     kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p\n", (void *)x, connection);
     server_lock(x);
-    if (x->stopping) {
+    if (x->stopping || x->active >= kRemoteMaxConnections) {
+        bool busy = !x->stopping;
         server_unlock(x);
+        if (busy)
+            kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n",
+                            connection);
         object_free(connection);
         return (void *)-1L;
     }

@@ -28,81 +28,6 @@ std::string real(const std::string &p)
     return realpath(p.c_str(), buf) ? std::string(buf) : p;
 }
 
-// A peer that answers every request and records its header lines.
-struct ScriptedPeer {
-    int listen_fd = -1;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-    std::mutex lock;
-    std::vector<std::string> requests;
-
-    void start(int port, const std::string &runtime)
-    {
-        std::string token(64, 'c');
-        std::string path = runtime + "/tcp-" + std::to_string(port) + ".token";
-        int tf = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(tf, 0);
-        ASSERT_EQ(write(tf, token.data(), token.size()), 64);
-        close(tf);
-        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons((uint16_t)port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(listen_fd, (sockaddr *)&a, sizeof a), 0);
-        ASSERT_EQ(listen(listen_fd, 8), 0);
-        thread = std::thread([this] { run(); });
-    }
-    void run()
-    {
-        while (!stop) {
-            pollfd p{listen_fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            int fd = accept(listen_fd, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            std::string got;
-            // The token line, then the request line.
-            while (std::count(got.begin(), got.end(), '\n') < 2) {
-                pollfd q{fd, POLLIN, 0};
-                char c;
-                if (poll(&q, 1, 2000) <= 0 || recv(fd, &c, 1, 0) != 1)
-                    break;
-                got += c;
-            }
-            std::string request = got.substr(got.find('\n') + 1);
-            while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
-                request.pop_back();
-            std::string answer = request.find("object_get ") != std::string::npos
-                                     ? "remote message object_get_response 0 5\r\n"
-                                     : "remote message object_method_typed_response 0 0\r\n";
-            {
-                std::lock_guard<std::mutex> g(lock);
-                requests.push_back(request);
-            }
-            raw_send(fd, answer);
-            raw_receive(fd, 2000);  // until the client closes
-            close(fd);
-        }
-    }
-    std::vector<std::string> seen()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return requests;
-    }
-    ~ScriptedPeer()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-        if (listen_fd >= 0)
-            close(listen_fd);
-    }
-};
-
 bool in_search_list(const std::string &folder, short *subfolders = nullptr, bool top = true)
 {
     short id = 0;
@@ -134,6 +59,11 @@ struct PathSync : testing::Test {
         atom_setlong(&a, port);
         ASSERT_EQ(kivserver_startkivserver(1, &a), 0);
         sched_dequeue();
+        peer.answer = [](const std::string &request) {
+            return request.find("object_get ") != std::string::npos
+                       ? std::string("remote message object_get_response 0 5\r\n")
+                       : std::string("remote message object_method_typed_response 0 0\r\n");
+        };
         peer.start(port + 1, runtime);
     }
     void TearDown() override { kivserver_stopkivserver(); }
