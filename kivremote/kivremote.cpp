@@ -298,6 +298,30 @@ KIV_EXPORT long kivremote_sendmessage(void *connection, symbol *s, long argc, at
     return err;
 }
 
+long remote_readnonempty(const std::function<long(char **, long *)> &readline, char **text,
+                         long *length)
+{
+    *text = nullptr;
+    *length = 0;
+    for (;;) {
+        char *line = nullptr;
+        long len = 0;
+        long err = readline(&line, &len);
+        if (err) {
+            if (line)
+                sysmem_freeptr(line);
+            *length = 0;
+            return err;
+        }
+        if (len > 0) {
+            *text = line;
+            *length = len;
+            return 0;
+        }
+        sysmem_freeptr(line);
+    }
+}
+
 namespace {
 
 long readmessage_direct(void *connection, symbol **s, long *argc, atom **argv, long *flags,
@@ -305,20 +329,12 @@ long readmessage_direct(void *connection, symbol **s, long *argc, atom **argv, l
 {
     char *line = nullptr;
     long length = 0;
-    long err;
     // Leading empty lines are skipped; a failed line read ends the call.
-    for (;;) {
-        err = conn_readline(connection, &line, &length);
-        if (err || length > 0)
-            break;
-        sysmem_freeptr(line);
-        line = nullptr;
-    }
-    if (err) {
-        if (line)
-            sysmem_freeptr(line);
+    long err = remote_readnonempty(
+        [connection](char **text, long *len) { return conn_readline(connection, text, len); }, &line,
+        &length);
+    if (err)
         return err;
-    }
     RemoteHeader h;
     long found = remote_parseheader(line, length, &h, argc, argv);
     sysmem_freeptr(line);

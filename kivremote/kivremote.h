@@ -27,6 +27,10 @@ constexpr int kRemoteConnectMs = 100;
 // Connections served at once; more are closed as they arrive, so that a
 // flood of silent connections cannot tie up a thread each.
 constexpr long kRemoteMaxConnections = 64;
+// A peer that has not shown its token gets this long in all, and this many
+// bytes, for its token line.
+constexpr int kRemoteTokenMs = 10000;
+constexpr long kRemoteMaxTokenLine = 256;
 
 namespace kiv::remote {
 struct Stream;
@@ -52,6 +56,10 @@ symbol *remote_sym(const char *name);
 // (zero-ended) and its length are handed out also on failure; the caller
 // frees the text. A line longer than kRemoteMaxLine fails.
 long remote_readline(const std::function<long(char *)> &read1, char **text, long *length);
+// The first line that is not empty, through a line reader; a failed read ends
+// it with its error and no line. The caller frees the line.
+long remote_readnonempty(const std::function<long(char **, long *)> &readline, char **text,
+                         long *length);
 
 // Calls a connection's message by name.
 long conn_connect(void *c, symbol *address);

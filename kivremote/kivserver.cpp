@@ -27,6 +27,7 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -326,17 +327,19 @@ void *server_handleconnection(t_kivserver *x, void *connection)
         server_unlock(x);
     };
 
-    // The token comes first, on a line of its own.
+    // The token comes first, on a line of its own, within a bound of time
+    // and length: until then the peer is nobody.
     char *line = nullptr;
     long length = 0;
-    long err;
-    for (;;) {
-        err = conn_readline(connection, &line, &length);
-        if (err || length > 0)
-            break;
-        sysmem_freeptr(line);
-        line = nullptr;
-    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRemoteTokenMs);
+    long taken = 0;
+    auto read1 = [&](char *c) -> long {
+        if (++taken > kRemoteMaxTokenLine || std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        return conn_read(connection, c, 1);
+    };
+    long err = remote_readnonempty(
+        [&](char **text, long *len) { return remote_readline(read1, text, len); }, &line, &length);
     bool ok = err == 0 && remote_token_matches(line, length, *x->token);
     if (line) {
         memset(line, 0, (size_t)length);

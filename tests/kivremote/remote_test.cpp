@@ -419,6 +419,7 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
         {"no token", request, true},
         {"wrong token", "kivtoken " + wrong + "\r\n" + request, true},
         {"short token", "kivtoken " + token.substr(0, 63) + "\r\n" + request, true},
+        {"endless token line", "kivtoken " + std::string(300, 'k'), true},
         {"oversized line", "kivtoken " + token + "\r\nremote message " + std::string(70000, 'y'), false},
         {"oversized content",
          "kivtoken " + token + "\r\nremote content-length 999999999 message object_get \"a\"\r\n", false},
