@@ -109,6 +109,16 @@ TEST(NamedPipe, ListenerHandsOverConversationsInTurn)
     std::string longline(300, 'z');
     EXPECT_EQ(converse("12345" + longline + "\n"), "got 5:12345|0:" + longline);
 
+    // An idle connection: no pipe to reach, close or read.
+    void *idle = object_new(gensym("nobox"), gensym("namedpipeconnection"));
+    char buf[4];
+    EXPECT_NE(object_method(idle, gensym("connect"), gensym("np_nobody")), nullptr);
+    EXPECT_EQ(object_method(idle, gensym("isconnected")), nullptr);
+    EXPECT_EQ((long)object_method(idle, gensym("disconnect")), -1);
+    EXPECT_EQ((long)object_method(idle, gensym("read"), buf, (void *)0L), 0);
+    EXPECT_EQ((long)object_method(idle, gensym("read"), buf, (void *)4L), -1);
+    object_free(idle);
+
     // Names that would leave the private folder are refused.
     atom_setsym(args, gensym("../elsewhere"));
     EXPECT_NE(object_method(listener, gensym("startlistening"), (void *)2L, args), nullptr);
