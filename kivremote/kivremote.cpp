@@ -774,7 +774,11 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
                     std::lock_guard<std::mutex> lock(g_value_lock);
                     allowed = g_value_classes.count(cls) != 0;
                 }
-                object *o = allowed ? (object *)object_new(gensym("nobox"), cls) : nullptr;
+                // Made without arguments: every constructor word is zero, so a
+                // constructor that takes a text, a count or atoms sees none.
+                object *o = allowed ? (object *)object_new(gensym("nobox"), cls, nullptr,
+                                                           nullptr, nullptr)
+                                    : nullptr;
                 if (!o) {
                     err = -1;
                 } else {
