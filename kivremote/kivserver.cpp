@@ -670,5 +670,10 @@ long kivserver_pendingallowed(void)
 
 KIV_EXPORT long kivserver_connectionspending(void)
 {
-    return g_server ? (long)g_server->pending->size() : 0;
+    if (!g_server)
+        return 0;
+    server_lock(g_server);
+    long n = (long)g_server->pending->size();
+    server_unlock(g_server);
+    return n;
 }
