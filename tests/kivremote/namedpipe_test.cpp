@@ -108,6 +108,11 @@ TEST(NamedPipe, ListenerHandsOverConversationsInTurn)
     // A second conversation under the same name.
     std::string longline(300, 'z');
     EXPECT_EQ(converse("12345" + longline + "\n"), "got 5:12345|0:" + longline);
+    // The handler thread is done with the record before the test ends.
+    EXPECT_TRUE(pump_until([&] {
+        std::lock_guard<std::mutex> g(g_lock);
+        return g_seen == "5:12345|0:" + longline;
+    }));
 
     // An idle connection: no pipe to reach, close or read.
     void *idle = object_new(gensym("nobox"), gensym("namedpipeconnection"));

@@ -54,7 +54,7 @@ struct PathSync : testing::Test {
         base = real(std::string(tmp ? tmp : "/tmp")) + "/pathsync";
         for (const char *d : {"/a/sub", "/b/sub", "/c"})
             std::filesystem::create_directories(base + d);
-        port = free_port();
+        port = free_port_pair();
         atom a;
         atom_setlong(&a, port);
         ASSERT_EQ(kivserver_startkivserver(1, &a), 0);

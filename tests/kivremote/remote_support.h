@@ -207,7 +207,7 @@ inline long thing_self(Thing *x, symbol *, long, atom *, atom *rv)
 // "copy": a new object made for the reply, with its value as bytes.
 inline long thing_copy(Thing *x, symbol *, long, atom *, atom *rv)
 {
-    Thing *c = (Thing *)object_new(gensym("nobox"), gensym("remotetest_thing"));
+    Thing *c = (Thing *)object_new_typed(gensym("nobox"), gensym("remotetest_thing"), 0, nullptr);
     c->value = x->value;
     c->base = x->base;
     atom_setobj(rv, c);
@@ -290,6 +290,34 @@ inline int free_port()
     getsockname(fd, (sockaddr *)&a, &len);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+// A free loopback port whose next port is free too, for a server and a peer
+// that sits one port above it; both are held while they are tried, so other
+// programs binding ports meanwhile are not picked.
+inline int free_port_pair()
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        int first = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(first, (sockaddr *)&a, sizeof a) != 0 ||
+            getsockname(first, (sockaddr *)&a, &len) != 0) {
+            close(first);
+            continue;
+        }
+        int port = ntohs(a.sin_port);
+        int second = socket(AF_INET, SOCK_STREAM, 0);
+        a.sin_port = htons((uint16_t)(port + 1));
+        bool both = port < 65535 && bind(second, (sockaddr *)&a, sizeof a) == 0;
+        close(second);
+        close(first);
+        if (both)
+            return port;
+    }
+    return free_port();
 }
 
 // Services the main thread's queue until the condition holds or the time is
