@@ -12,6 +12,7 @@
 #include "core/pathname.h"
 #include "core/projects.h"
 #include "core/searchpath.h"
+#include "kivremote/pathsync.h"
 #include "kiv/console.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathname.h"
@@ -582,6 +583,9 @@ KIV_EXPORT long pathlink_append(t_pathlink **list, t_pathlink *link, t_pathlink 
     *tail = link;
     if (existing)
         *existing = nullptr;
+    // A peer keeping its search path in step hears of top folders only.
+    if (list == &g_path_pathlist_search && link->id == link->root)
+        remotekivpathsync_notify(link->id, gensym("addpath"), link->subfolders);
     return 1;
 }
 
@@ -659,6 +663,11 @@ KIV_EXPORT void path_removefromlist(t_pathlink **list, short root)
 {
     if (!list)
         return;
+    // The peer hears first, before the walk below: its answer may take
+    // requests on this thread that change the list.
+    t_pathlink **top = list == &g_path_pathlist_search ? find_link(list, root) : nullptr;
+    if (top && (*top)->root == root)
+        remotekivpathsync_notify(root, gensym("removepath"), 0);
     for (t_pathlink **p = list; *p;) {
         if ((*p)->root == root)
             unlink_at(list, p);
@@ -831,6 +840,7 @@ KIV_EXPORT const char *path_getbootvolume(void) { return s_boot_vol_string; }
 
 KIV_EXPORT void path_init(void)
 {
+    remotekivpathsync_initclass();
     gensym("addpath");
     gensym("removepath");
     gensym("<none>");

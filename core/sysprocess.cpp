@@ -7,6 +7,8 @@
 #include "kiv/sysprocess.h"
 
 #include "core/callcast.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
@@ -17,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +278,8 @@ kivclass *watcher_class()
     std::call_once(once, [] {
         kivclass *c = class_new("sysprocesswatcher", nullptr, as_method(watcher_free),
                                 sizeof(t_watcher), nullptr, 0);
+        class_addattr(c, (object *)attr_offset_new("pid", gensym("long"), 0, nullptr, nullptr,
+                                                   offsetof(t_watcher, pid)));
         class_register(gensym("nobox"), c);
         g_watcher_class = c;
     });

@@ -11,6 +11,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
+#include "kiv/remote.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -110,6 +112,9 @@ public:
         bindApplicationObject();
         kivapplication_eventhandler_install(1);
         processCommandLine(getCommandLineParameterArray());
+        // "/sms " and a port or a name on the command line starts the
+        // remote-object server for the peer that launched us.
+        kivserver_getremoteurl();
     }
 
     void shutdown() override
@@ -151,9 +156,16 @@ juce::JUCEApplicationBase *createKivApplication() { return new KivApplication();
 
 KIV_EXPORT int kiv_main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
+    // The command line is kept whole: "/sms " and a port or a name in it lets
+    // a peer process reach the remote-object server.
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
             g_headless = true;
+        line += (i > 1 ? " " : "");
+        line += argv[i];
+    }
+    kivserver_setcommandline(line.c_str());
     watchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);

@@ -52,7 +52,8 @@ void append_float(std::string *out, double d)
 {
     char buf[64];
     if (std::isnan(d) || std::isinf(d)) {
-        snprintf(buf, sizeof buf, "%s", std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf"));
+        // Infinities are written as numbers that read back as infinities.
+        snprintf(buf, sizeof buf, "%s", std::isnan(d) ? "nan" : (d > 0 ? "1e999" : "-1e999"));
         *out += buf;
         return;
     }
@@ -297,6 +298,30 @@ KIV_EXPORT long kivremote_sendmessage(void *connection, symbol *s, long argc, at
     return err;
 }
 
+long remote_readnonempty(const std::function<long(char **, long *)> &readline, char **text,
+                         long *length)
+{
+    *text = nullptr;
+    *length = 0;
+    for (;;) {
+        char *line = nullptr;
+        long len = 0;
+        long err = readline(&line, &len);
+        if (err) {
+            if (line)
+                sysmem_freeptr(line);
+            *length = 0;
+            return err;
+        }
+        if (len > 0) {
+            *text = line;
+            *length = len;
+            return 0;
+        }
+        sysmem_freeptr(line);
+    }
+}
+
 namespace {
 
 long readmessage_direct(void *connection, symbol **s, long *argc, atom **argv, long *flags,
@@ -304,20 +329,12 @@ long readmessage_direct(void *connection, symbol **s, long *argc, atom **argv, l
 {
     char *line = nullptr;
     long length = 0;
-    long err;
     // Leading empty lines are skipped; a failed line read ends the call.
-    for (;;) {
-        err = conn_readline(connection, &line, &length);
-        if (err || length > 0)
-            break;
-        sysmem_freeptr(line);
-        line = nullptr;
-    }
-    if (err) {
-        if (line)
-            sysmem_freeptr(line);
+    long err = remote_readnonempty(
+        [connection](char **text, long *len) { return conn_readline(connection, text, len); }, &line,
+        &length);
+    if (err)
         return err;
-    }
     RemoteHeader h;
     long found = remote_parseheader(line, length, &h, argc, argv);
     sysmem_freeptr(line);
@@ -757,11 +774,15 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
                     std::lock_guard<std::mutex> lock(g_value_lock);
                     allowed = g_value_classes.count(cls) != 0;
                 }
-                object *o = allowed ? (object *)object_new(gensym("nobox"), cls) : nullptr;
+                // Made without arguments: every constructor word is zero, so a
+                // constructor that takes a text, a count or atoms sees none.
+                object *o = allowed ? (object *)object_new(gensym("nobox"), cls, nullptr,
+                                                           nullptr, nullptr)
+                                    : nullptr;
                 if (!o) {
                     err = -1;
                 } else {
-                    long e = (long)object_method(o, gensym("deserializeblob"), rcontent, (void *)rlen);
+                    long e = (long)object_method(o, gensym("deserializeblob"), (void *)rlen, rcontent);
                     if (e) {
                         err = e;
                         object_free(o);
@@ -852,10 +873,15 @@ KIV_EXPORT void kivremote_init(void)
     static std::once_flag once;
     std::call_once(once, [] {
         tcpconnection_initclass();
+        namedpipeconnection_initclass();
         kivclass *c = class_new("remoteobject", nullptr, as_method(remoteobject_free),
                                 sizeof(t_ro), nullptr, 0);
         class_register(gensym("nobox"), c);
         g_remoteobject_class = c;
         kivserver_initclass();
+        // The system's own containers read their bytes as JSON or plain text
+        // and may come back by value; other classes are added by their owners.
+        for (const char *name : {"atomarray", "dictionary", "string"})
+            remote_object_allowvalueclass(gensym(name));
     });
 }

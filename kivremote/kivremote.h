@@ -10,6 +10,7 @@
 #include "kiv/systhread.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // Peer input is bounded: a header line longer than this, or content larger
@@ -23,6 +24,13 @@ constexpr long kRemoteMaxAtoms = 4096;
 constexpr int kRemoteServerReadMs = 10000;
 constexpr int kRemoteClientReadMs = 60000;
 constexpr int kRemoteConnectMs = 100;
+// Connections served at once; more are closed as they arrive, so that a
+// flood of silent connections cannot tie up a thread each.
+constexpr long kRemoteMaxConnections = 64;
+// A peer that has not shown its token gets this long in all, and this many
+// bytes, for its token line.
+constexpr int kRemoteTokenMs = 10000;
+constexpr long kRemoteMaxTokenLine = 256;
 
 namespace kiv::remote {
 struct Stream;
@@ -43,6 +51,15 @@ struct _tcpconnection {
 
 // Symbols the layer sends by name.
 symbol *remote_sym(const char *name);
+
+// One line read a byte at a time: CR bytes are dropped, LF ends it. The text
+// (zero-ended) and its length are handed out also on failure; the caller
+// frees the text. A line longer than kRemoteMaxLine fails.
+long remote_readline(const std::function<long(char *)> &read1, char **text, long *length);
+// The first line that is not empty, through a line reader; a failed read ends
+// it with its error and no line. The caller frees the line.
+long remote_readnonempty(const std::function<long(char **, long *)> &readline, char **text,
+                         long *length);
 
 // Calls a connection's message by name.
 long conn_connect(void *c, symbol *address);
@@ -86,5 +103,8 @@ long remote_token_send(void *connection, symbol *address);
 
 // The server's wait support for the client (kivserver.cpp).
 bool kivserver_exists(void);
+// True while the main thread runs a request whose connection presented the
+// token.
+bool kivserver_servingpeer(void);
 // Pending requests that may run during a main-thread wait; under the mutex.
 long kivserver_pendingallowed(void);

@@ -27,6 +27,7 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -47,6 +48,7 @@ struct Context {
     char *content = nullptr;
     bool done = false;  // under the server's mutex
     bool ran = false;
+    bool authenticated = false;  // the connection presented the token
 };
 
 // An object the peer created or looked up. The object is the bound thing of
@@ -184,6 +186,15 @@ void run_request(t_kivserver *x, Context *c)
             return reply_err_id(c, response.c_str(), -1, 0);
         }
         object *o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
+        if (!o) {
+            // The class may belong to the audio extension, which registers
+            // its classes when its first object is made.
+            cpost("loading audio lib!\n");
+            if (!gensym("dsp")->thing)
+                if (void *osc = object_new(gensym("box"), gensym("cycle~")))
+                    object_free(osc);
+            o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
+        }
         if (!o)
             return reply_err_id(c, response.c_str(), -1, 0);
         symbol *bound = symbol_unique();
@@ -217,12 +228,6 @@ void run_request(t_kivserver *x, Context *c)
         if (!o)
             return reply(c, response.c_str(), 2, result);
         symbol *msg = atom_getsym(argv + 1);
-        if (msg == sym("addpath")) {
-            // A peer's "addpath" would put a folder on this process's search
-            // path; there is no search-path layer here to check it against.
-            error("kivserver: addpath refused: no search path to add to");
-            return reply(c, response.c_str(), 2, result);
-        }
         kivremote_cpost(0, "kivservercontext_object_method_typed: calling %s method on %p\n",
                         msg->name, (void *)o);
         long err = object_method_typed(o, msg, argc - 2, argv + 2, result + 1);
@@ -231,7 +236,13 @@ void run_request(t_kivserver *x, Context *c)
         if (atom_gettype(result + 1) == ATOM_OBJ) {
             object *r = (object *)atom_getobj(result + 1);
             if (r && object_mess(r, sym("serializeblob"))) {
-                blob = (t_handle)object_method(r, sym("serializeblob"));
+                // The class writes its bytes into a new handle it hands over.
+                if (object_method(r, sym("serializeblob"), &blob) != nullptr && blob) {
+                    sysmem_freehandle(blob);
+                    blob = nullptr;
+                }
+            }
+            if (blob) {
                 atom_setsym(result + 1, object_classname(r));
             } else {
                 cpost("kivservercontext_object_method_typed: object atom but no serializeblob\n");
@@ -292,8 +303,12 @@ void *server_handleconnection(t_kivserver *x, void *connection)
 {
     kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p\n", (void *)x, connection);
     server_lock(x);
-    if (x->stopping) {
+    if (x->stopping || x->active >= kRemoteMaxConnections) {
+        bool busy = !x->stopping;
         server_unlock(x);
+        if (busy)
+            kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n",
+                            connection);
         object_free(connection);
         return (void *)-1L;
     }
@@ -312,17 +327,19 @@ void *server_handleconnection(t_kivserver *x, void *connection)
         server_unlock(x);
     };
 
-    // The token comes first, on a line of its own.
+    // The token comes first, on a line of its own, within a bound of time
+    // and length: until then the peer is nobody.
     char *line = nullptr;
     long length = 0;
-    long err;
-    for (;;) {
-        err = conn_readline(connection, &line, &length);
-        if (err || length > 0)
-            break;
-        sysmem_freeptr(line);
-        line = nullptr;
-    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRemoteTokenMs);
+    long taken = 0;
+    auto read1 = [&](char *c) -> long {
+        if (++taken > kRemoteMaxTokenLine || std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        return conn_read(connection, c, 1);
+    };
+    long err = remote_readnonempty(
+        [&](char **text, long *len) { return remote_readline(read1, text, len); }, &line, &length);
     bool ok = err == 0 && remote_token_matches(line, length, *x->token);
     if (line) {
         memset(line, 0, (size_t)length);
@@ -336,6 +353,7 @@ void *server_handleconnection(t_kivserver *x, void *connection)
 
     auto *c = new Context;
     c->connection = connection;
+    c->authenticated = true;
     if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags,
                               &c->contentlength, &c->content) != 0) {
         delete c;
@@ -383,6 +401,13 @@ void server_free(t_kivserver *x)
     while (x->active > 0)
         systhread_cond_wait(x->cond, x->mutex);
     server_unlock(x);
+    // No longer the instance: what the freed objects do on their way out
+    // (a proxy telling its peer) no longer waits on this server.
+    if (g_server == x)
+        g_server = nullptr;
+    symbol *s = gensym("s_kivserver_instance");
+    if (s->thing == (object *)x)
+        s->thing = nullptr;
     for (auto &kv : *x->table)
         free_entry(kv.second);
     delete x->table;
@@ -396,11 +421,6 @@ void server_free(t_kivserver *x)
     delete x->tokenpath;
     systhread_cond_free(x->cond);
     systhread_mutex_free(x->mutex);
-    if (g_server == x)
-        g_server = nullptr;
-    symbol *s = gensym("s_kivserver_instance");
-    if (s->thing == (object *)x)
-        s->thing = nullptr;
 }
 
 void quit_free(void *)
@@ -581,6 +601,8 @@ KIV_EXPORT long kivserver_getcontent(long *length, char **data)
     return 0;
 }
 
+bool kivserver_servingpeer(void) { return g_current && g_current->authenticated; }
+
 KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name)
 {
     if (!name_space || !class_name)
@@ -648,5 +670,10 @@ long kivserver_pendingallowed(void)
 
 KIV_EXPORT long kivserver_connectionspending(void)
 {
-    return g_server ? (long)g_server->pending->size() : 0;
+    if (!g_server)
+        return 0;
+    server_lock(g_server);
+    long n = (long)g_server->pending->size();
+    server_unlock(g_server);
+    return n;
 }

@@ -3,6 +3,10 @@
 // thread to wake a blocked read.
 #pragma once
 
+#include "kiv/class.h"
+
+#include <array>
+
 namespace kiv::remote {
 
 struct Stream {
@@ -21,5 +25,10 @@ Stream *stream_for_fd(int fd);
 }  // namespace kiv::remote
 
 void tcpconnection_initclass(void);
+// The connection message set, bodies in this order: connect, disconnect,
+// startlistening, stoplistening, isconnected, write, read, readline,
+// waitforclientdisconnect. Every connection class answers the same names.
+void conn_addmessages(kivclass *c, const std::array<method, 9> &bodies);
+void namedpipeconnection_initclass(void);
 void conn_interrupt(void *connection);
 long conn_is_local(void *connection);

@@ -18,6 +18,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -250,42 +251,14 @@ void *conn_m_read(t_conn *x, char *buffer, long count)
     return (void *)x->stream->read(buffer, count, x->read_timeout_ms);
 }
 
-// One line: CR bytes are dropped, LF ends it. The text (zero-ended) and its
-// length are handed out also on failure; the caller frees the text. A line
-// longer than kRemoteMaxLine fails.
 void *conn_m_readline(t_conn *x, char **text, long *length)
 {
     if (!text || !length || !x->stream || !x->stream->connected())
         return (void *)-1L;
-    long size = 256, len = 0, result = -1;
-    char *buf = (char *)sysmem_newptr(size);
-    if (!buf)
-        return (void *)-1L;
-    for (;;) {
-        char c;
-        if (x->stream->read(&c, 1, x->read_timeout_ms) < 1)
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            result = 0;
-            break;
-        }
-        if (len + 1 >= size) {
-            if (size >= kRemoteMaxLine)
-                break;
-            char *grown = (char *)sysmem_resizeptr(buf, size * 2);
-            if (!grown)
-                break;
-            buf = grown;
-            size *= 2;
-        }
-        buf[len++] = c;
-    }
-    buf[len] = 0;
-    *text = buf;
-    *length = len;
-    return (void *)result;
+    Stream *stream = x->stream;
+    int timeout = x->read_timeout_ms;
+    return (void *)remote_readline([stream, timeout](char *c) { return stream->read(c, 1, timeout); },
+                                   text, length);
 }
 
 void *conn_m_waitforclientdisconnect(t_conn *x)
@@ -399,26 +372,63 @@ void *conn_m_startlistening(t_conn *x, long argc, atom *argv)
 
 }  // namespace
 
+long remote_readline(const std::function<long(char *)> &read1, char **text, long *length)
+{
+    long size = 256, len = 0, result = -1;
+    char *buf = (char *)sysmem_newptr(size);
+    if (!buf)
+        return -1;
+    for (;;) {
+        char c;
+        if (read1(&c) < 1)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            result = 0;
+            break;
+        }
+        if (len + 1 >= size) {
+            if (size >= kRemoteMaxLine)
+                break;
+            char *grown = (char *)sysmem_resizeptr(buf, size * 2);
+            if (!grown)
+                break;
+            buf = grown;
+            size *= 2;
+        }
+        buf[len++] = c;
+    }
+    buf[len] = 0;
+    *text = buf;
+    *length = len;
+    return result;
+}
+
 void *conn_new(void)
 {
     kivremote_init();
     return conn_tcp_new();
 }
 
+void conn_addmessages(kivclass *c, const std::array<method, 9> &bodies)
+{
+    static const char *const names[9] = {"connect",     "disconnect", "startlistening",
+                                         "stoplistening", "isconnected", "write",
+                                         "read",        "readline",   "waitforclientdisconnect"};
+    for (size_t i = 0; i < bodies.size(); ++i)
+        class_addmethod(c, bodies[i], names[i], ATOM_CANT, 0);
+}
+
 void tcpconnection_initclass(void)
 {
     kivclass *c = class_new("tcpconnection", as_method(conn_tcp_new), as_method(conn_free),
                             sizeof(t_conn), nullptr, 0);
-    class_addmethod(c, as_method(conn_m_connect), "connect", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_disconnect), "disconnect", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_startlistening), "startlistening", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_stoplistening), "stoplistening", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_isconnected), "isconnected", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_write), "write", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_read), "read", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_readline), "readline", ATOM_CANT, 0);
-    class_addmethod(c, as_method(conn_m_waitforclientdisconnect), "waitforclientdisconnect",
-                    ATOM_CANT, 0);
+    conn_addmessages(c, {as_method(conn_m_connect), as_method(conn_m_disconnect),
+                         as_method(conn_m_startlistening), as_method(conn_m_stoplistening),
+                         as_method(conn_m_isconnected), as_method(conn_m_write),
+                         as_method(conn_m_read), as_method(conn_m_readline),
+                         as_method(conn_m_waitforclientdisconnect)});
     class_register(gensym("nobox"), c);
     kiv::remote::g_class = c;
 }

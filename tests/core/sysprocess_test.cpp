@@ -5,7 +5,9 @@
 #include "kiv/syssem.h"
 #include "kiv/sysshmem.h"
 #include "kiv/sysprocess.h"
+#include "kiv/attribute_access.h"
 #include "kiv/object.h"
+#include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,7 @@ TEST(SysProcessWatcher, ReportsAForkedChildsExit)
     Heard h;
     void *w = sysprocesswatcher_new(pid, heard, &h);
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(object_attr_getlong(w, gensym("pid")), pid);
     EXPECT_EQ(h.calls, 0);
     // The child ends as a zombie of ours until reaped; it no longer runs.
     EXPECT_TRUE(wait_for(h.calls, 10000));

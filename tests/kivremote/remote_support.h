@@ -1,7 +1,8 @@
 // Pieces shared by the remote-object tests: an in-memory connection class
 // (bytes written are kept, bytes to read are given), a class a peer may
 // create with an attribute and methods, a private runtime folder, a free
-// loopback port, a raw socket client and a pump for the main thread.
+// loopback port, a raw socket client, a scripted peer and a pump for the main
+// thread.
 
 #pragma once
 
@@ -17,16 +18,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -202,7 +207,7 @@ inline long thing_self(Thing *x, symbol *, long, atom *, atom *rv)
 // "copy": a new object made for the reply, with its value as bytes.
 inline long thing_copy(Thing *x, symbol *, long, atom *, atom *rv)
 {
-    Thing *c = (Thing *)object_new(gensym("nobox"), gensym("remotetest_thing"));
+    Thing *c = (Thing *)object_new_typed(gensym("nobox"), gensym("remotetest_thing"), 0, nullptr);
     c->value = x->value;
     c->base = x->base;
     atom_setobj(rv, c);
@@ -219,15 +224,18 @@ inline long thing_content(Thing *, symbol *, long, atom *, atom *rv)
     return 0;
 }
 
-inline void *thing_serialize(Thing *x)
+// As the system's own containers: the bytes go into a new handle for the
+// caller; reading takes the length first.
+inline void *thing_serialize(Thing *x, t_handle *out)
 {
     t_handle h = sysmem_newhandle(sizeof(long) * 2);
     memcpy(*h, &x->value, sizeof(long));
     memcpy(*h + sizeof(long), &x->base, sizeof(long));
-    return h;
+    *out = h;
+    return nullptr;
 }
 
-inline void *thing_deserialize(Thing *x, const char *bytes, long length)
+inline void *thing_deserialize(Thing *x, long length, const char *bytes)
 {
     if (length != (long)(sizeof(long) * 2))
         return (void *)-1L;
@@ -282,6 +290,34 @@ inline int free_port()
     getsockname(fd, (sockaddr *)&a, &len);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+// A free loopback port whose next port is free too, for a server and a peer
+// that sits one port above it; both are held while they are tried, so other
+// programs binding ports meanwhile are not picked.
+inline int free_port_pair()
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        int first = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(first, (sockaddr *)&a, sizeof a) != 0 ||
+            getsockname(first, (sockaddr *)&a, &len) != 0) {
+            close(first);
+            continue;
+        }
+        int port = ntohs(a.sin_port);
+        int second = socket(AF_INET, SOCK_STREAM, 0);
+        a.sin_port = htons((uint16_t)(port + 1));
+        bool both = port < 65535 && bind(second, (sockaddr *)&a, sizeof a) == 0;
+        close(second);
+        close(first);
+        if (both)
+            return port;
+    }
+    return free_port();
 }
 
 // Services the main thread's queue until the condition holds or the time is
@@ -366,6 +402,82 @@ inline std::string raw_receive(int fd, int ms = 5000)
     }
     return got;
 }
+
+// A scripted peer on a loopback port: it writes a token file for the port in
+// the runtime folder (so our client presents that token), and answers every
+// request with what the answer function gives for its header line, recording
+// the header lines.
+struct ScriptedPeer {
+    int listen_fd = -1;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<std::string> requests;
+    std::function<std::string(const std::string &)> answer;
+
+    void start(int port, const std::string &runtime)
+    {
+        std::string token(64, 'c');
+        std::string path = runtime + "/tcp-" + std::to_string(port) + ".token";
+        int tf = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(tf, 0);
+        ASSERT_EQ(write(tf, token.data(), token.size()), 64);
+        close(tf);
+        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(listen_fd, (sockaddr *)&a, sizeof a), 0);
+        ASSERT_EQ(listen(listen_fd, 8), 0);
+        thread = std::thread([this] { run(); });
+    }
+    void run()
+    {
+        while (!stop) {
+            pollfd p{listen_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            int fd = accept(listen_fd, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            std::string got;
+            // The token line, then the request line.
+            while (std::count(got.begin(), got.end(), '\n') < 2) {
+                pollfd q{fd, POLLIN, 0};
+                char c;
+                if (poll(&q, 1, 2000) <= 0 || recv(fd, &c, 1, 0) != 1)
+                    break;
+                got += c;
+            }
+            std::string request = got.substr(got.find('\n') + 1);
+            while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
+                request.pop_back();
+            {
+                std::lock_guard<std::mutex> g(lock);
+                requests.push_back(request);
+            }
+            raw_send(fd, answer ? answer(request) : std::string());
+            raw_receive(fd, 2000);  // until the client closes
+            close(fd);
+        }
+    }
+    std::vector<std::string> seen()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return requests;
+    }
+    ~ScriptedPeer()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (listen_fd >= 0)
+            close(listen_fd);
+    }
+};
 
 inline std::string read_file(const std::string &path)
 {

@@ -9,6 +9,7 @@
 #include "support/console_capture.h"
 
 #include <csignal>
+#include <vector>
 #include <sys/wait.h>
 
 using namespace remotetest;
@@ -156,6 +157,67 @@ TEST(RemoteClient, ProxyWithoutIdFailsWithoutConnecting)
               nullptr);
 }
 
+// A peer's answers are checked before they are believed: only allow-listed
+// classes come back by value, content is bounded, and the response must be
+// the one asked for.
+TEST(RemoteClient, PeerAnswersAreCheckedBeforeTheyAreBelieved)
+{
+    std::string runtime = use_private_runtime();
+    mkdir(runtime.c_str(), 0700);  // no server of ours makes it here
+    kivremote_init();
+    thing_class();
+    remote_object_allowvalueclass(gensym("remotetest_thing"));
+    int port = free_port();
+    std::string method_answer;
+    ScriptedPeer peer;
+    peer.answer = [&](const std::string &request) {
+        if (request.find("object_get ") != std::string::npos)
+            return std::string("remote message object_get_response 0 5\r\n");
+        if (request.find("object_free ") != std::string::npos)
+            return std::string("remote message object_free_response 0\r\n");
+        return method_answer;
+    };
+    peer.start(port, runtime);
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    void *ro = remote_object_get(address.c_str(), gensym("anything"), 0, nullptr);
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(((_remoteobject *)ro)->id, 5);
+    struct Case {
+        const char *what;
+        std::string answer;
+        long err;
+        short type;
+        int freed;  // objects made and freed again on our side
+    } cases[] = {
+        {"plain result", "remote message object_method_typed_response 0 42\r\n", 0, ATOM_LONG, 0},
+        {"peer's error passes through", "remote message object_method_typed_response 7 0\r\n", 7, ATOM_LONG, 0},
+        {"class not allowed by value",
+         "remote content-length 3 message object_method_typed_response 0 \"tcpconnection\"\r\nabc\r\n", -1,
+         ATOM_NONE, 0},
+        {"bytes the class refuses",
+         "remote content-length 3 message object_method_typed_response 0 \"remotetest_thing\"\r\nabc\r\n", -1,
+         ATOM_NONE, 1},
+        {"content beyond the bound",
+         "remote content-length 999999999 message object_method_typed_response 0 \"remotetest_thing\"\r\n", -1,
+         ATOM_NONE, 0},
+        {"another response", "remote message object_get_response 0 1\r\n", -1, ATOM_NONE, 0},
+        {"no error code", "remote message object_method_typed_response \"x\"\r\n", -1, ATOM_NONE, 0},
+        {"nothing at all", "", -1, ATOM_NONE, 0},
+    };
+    for (const Case &c : cases) {
+        method_answer = c.answer;
+        int freed = things_freed();
+        atom rv;
+        EXPECT_EQ(remote_object_method_typed(ro, gensym("foo"), 0, nullptr, &rv, 0, nullptr), c.err) << c.what;
+        EXPECT_EQ(atom_gettype(&rv), c.type) << c.what;
+        EXPECT_EQ(things_freed(), freed + c.freed) << c.what;
+    }
+    object_free(ro);
+    std::vector<std::string> seen = peer.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "remote message object_free 5");
+}
+
 // ---- A served exchange ----
 
 struct Served : testing::Test {
@@ -232,6 +294,15 @@ TEST_F(Served, TcpRoundTripCreatesCallsSetsGetsAndFrees)
     EXPECT_EQ(things_freed(), freed + 1);  // "object_free" freed the peer's object
     EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
               "kivremote://127.0.0.1:" + std::to_string(port + 1));
+    // Bound to 127.0.0.1 alone: another loopback address finds no listener,
+    // as any address of the machine would not.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in other{};
+    other.sin_family = AF_INET;
+    other.sin_port = htons((uint16_t)port);
+    other.sin_addr.s_addr = htonl(0x7f000002);
+    EXPECT_NE(connect(fd, (sockaddr *)&other, sizeof other), 0);
+    close(fd);
 }
 
 TEST_F(Served, IdsAreHandedOutAndRefusedInOrder)
@@ -348,6 +419,7 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
         {"no token", request, true},
         {"wrong token", "kivtoken " + wrong + "\r\n" + request, true},
         {"short token", "kivtoken " + token.substr(0, 63) + "\r\n" + request, true},
+        {"endless token line", "kivtoken " + std::string(300, 'k'), true},
         {"oversized line", "kivtoken " + token + "\r\nremote message " + std::string(70000, 'y'), false},
         {"oversized content",
          "kivtoken " + token + "\r\nremote content-length 999999999 message object_get \"a\"\r\n", false},
@@ -375,6 +447,49 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
     }));
     close(fd);
     EXPECT_EQ(answer, "remote message object_get_response 0 1\r\n");
+}
+
+// Whether the peer closes the connection within the time.
+bool closed_by_peer(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, ms) == 1 && recv(fd, &c, 1, 0) == 0;
+}
+
+TEST_F(Served, SilentConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    std::string address = start(true);
+    // The server serves 64 connections at once; these say nothing.
+    std::vector<int> silent;
+    for (int i = 0; i < 64; ++i) {
+        int fd = raw_connect(port);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int extra = raw_connect(port);
+    ASSERT_GE(extra, 0);
+    EXPECT_TRUE(closed_by_peer(extra, 3000));
+    close(extra);
+    EXPECT_FALSE(closed_by_peer(silent.front(), 50));
+    for (int fd : silent)
+        close(fd);
+    // Once they are gone a client is served again.
+    std::string failure;
+    bool served = false;
+    ASSERT_TRUE(serve_while([&] {
+        for (int i = 0; i < 100 && !served; ++i) {
+            void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
+                                               nullptr, 0, nullptr);
+            served = ro != nullptr;
+            if (ro)
+                object_free(ro);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }));
+    EXPECT_TRUE(served);
 }
 
 TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
@@ -415,20 +530,31 @@ TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
     ASSERT_TRUE(serve_while([&] { object_free(ro); }));
 }
 
-TEST_F(Served, AddpathIsRefusedWithoutASearchPath)
+TEST_F(Served, CommandLineStartsTheServerOnDemand)
 {
-    std::string address = start(true);
-    kivtest::ConsoleCapture console;
-    ASSERT_TRUE(serve_while([&] {
-        void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                           nullptr, 0, nullptr);
-        ASSERT_NE(ro, nullptr);
-        atom dir, rv;
-        atom_setsym(&dir, gensym("/tmp"));
-        EXPECT_EQ(remote_object_method_typed(ro, gensym("addpath"), 1, &dir, &rv, 0, nullptr), -1);
-        object_free(ro);
-    }));
-    EXPECT_TRUE(console.contains("kivserver: addpath refused: no search path to add to"));
+    kivserver_setcommandline("-x nothing here");
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr);
+    EXPECT_EQ(gensym("s_kivserver_instance")->thing, nullptr);
+
+    int p = free_port();
+    kivserver_setcommandline(("patch.kivpat /sms " + std::to_string(p) + " more").c_str());
+    symbol *url = kivserver_getremoteurl();
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url->name), "kivremote://127.0.0.1:" + std::to_string(p + 1));
+    EXPECT_NE(gensym("s_kivserver_instance")->thing, nullptr);
+    sched_dequeue();
+    EXPECT_EQ(raw_connect(p) >= 0, true) << "not listening on the port";
+    EXPECT_EQ(kivserver_stopkivserver(), 0);
+    EXPECT_EQ(kivserver_stopkivserver(), -1);
+
+    kivserver_setcommandline("/sms foo");
+    url = kivserver_getremoteurl();
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url->name), "kft64_701");
+    sched_dequeue();
+    struct stat st;
+    EXPECT_EQ(stat((folder + "/kft64_701_LS").c_str(), &st), 0);
+    kivserver_setcommandline(nullptr);
 }
 
 // ---- Two processes ----
