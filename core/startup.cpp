@@ -2,6 +2,7 @@
 // their fixed order; kiv_shutdown releases them. Both run on the main thread,
 // once each, called by the application shell.
 
+#include "core/alert.h"
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
 #include "kiv/charset.h"
@@ -61,6 +62,7 @@ KIV_EXPORT long kiv_startup(void)
     post_init();
     onecopy_init();
     globalsymbol_initclass();
+    alert_init();  // before any patcher runs
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
