@@ -5,6 +5,7 @@
 #include "core/alert.h"
 #include "core/globalsymbol.h"
 #include "core/legacy.h"
+#include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
@@ -59,6 +60,7 @@ KIV_EXPORT long kiv_startup(void)
     path_buildcache();
     path_loadfilepaths();
     fileutils_init();
+    boxcolor_init();
     post_init();
     onecopy_init();
     globalsymbol_initclass();
