@@ -16,6 +16,7 @@
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
+#include "kiv/pvar.h"
 #include "kiv/pathcache.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
@@ -65,6 +66,7 @@ KIV_EXPORT long kiv_startup(void)
     onecopy_init();
     globalsymbol_initclass();
     alert_init();  // before any patcher runs
+    pvar_initclass();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
