@@ -11,6 +11,7 @@
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/filedialog.h"
+#include "kiv/fontinfo.h"
 #include "kiv/fileops.h"
 #include "kiv/itm.h"
 #include "kiv/legacy.h"
@@ -61,6 +62,7 @@ KIV_EXPORT long kiv_startup(void)
     path_buildcache();
     path_loadfilepaths();
     fileutils_init();
+    fontinfo_init();
     boxcolor_init();
     post_init();
     onecopy_init();
