@@ -26,6 +26,9 @@ KIV_EXPORT void nocursor(void);
 KIV_EXPORT void fourgrowcursor(void);
 KIV_EXPORT void twogrowcursor(void);
 KIV_EXPORT void diaggrowcursor(void);
+/* Moves the mouse pointer to the screen position x (upper 16 bits) and y
+   (lower 16 bits), both signed; nothing without a display. */
+KIV_EXPORT void movecursor(long packed);
 KIV_EXPORT void CopyFromGWorld(void *world, void *rect);
 KIV_EXPORT void drawstr(const char *text);
 KIV_EXPORT void *GWorldFromPict(void *picture);

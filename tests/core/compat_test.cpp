@@ -74,6 +74,7 @@ TEST(Compat, NothingIsHeldWithoutADisplay)
     EXPECT_EQ(CmdPeriodDown(), 0);
     EXPECT_EQ(AnyKeyDown(), 0);
     EXPECT_EQ(IsLeftMouseButtonDown(), 0);
+    movecursor(100 * 65536 + 50);  // no pointer to move, and no harm done
 }
 
 TEST(Compat, TickCountGrowsWithEveryCall)
