@@ -47,6 +47,13 @@ std::atomic<bool> stackouch_claimed{false};
 // The outlet layer's record of the object involved in the last overflow.
 object **g_overflow_record = nullptr;
 
+// Formats a function's variable arguments into a text buffer, cut to it.
+#define FORMAT_TEXT(text, fmt)                                                                                         \
+    va_list ap;                                                                                                        \
+    va_start(ap, fmt);                                                                                                 \
+    vsnprintf_zero(text, sizeof text, fmt ? fmt : "", ap);                                                             \
+    va_end(ap)
+
 symbol *sym(const char *name) { return gensym(name); }
 
 void *syswind_of(object *window)
@@ -144,20 +151,14 @@ KIV_EXPORT long wind_advise_explain(object *window, const char *text, const char
 KIV_EXPORT long advise(const char *fmt, ...)
 {
     char text[kShortText];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
-    va_end(ap);
+    FORMAT_TEXT(text, fmt);
     return sysalert_advise(nullptr, text, "", "Yes", "No", "Cancel", 1, 1, 1);
 }
 
 KIV_EXPORT long wind_advise(object *window, const char *fmt, ...)
 {
     char text[kWindowText];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
-    va_end(ap);
+    FORMAT_TEXT(text, fmt);
     return sysalert_advise(syswind_of(window), text, "", "Save", "Cancel", "Don't Save", disablesave_once ? 0 : 1, 1,
                            1);
 }
@@ -168,10 +169,7 @@ KIV_EXPORT void wind_advise_disablesave(void) { disablesave_once = 1; }
 KIV_EXPORT void ouchstring(const char *fmt, ...)
 {
     char text[kShortText];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
-    va_end(ap);
+    FORMAT_TEXT(text, fmt);
     if (systhread_ismainthread())
         show_ouch(text);
     else
