@@ -100,9 +100,49 @@ const char *iconv_name_of(long encoding)
     return nullptr;
 }
 
+// The length of the well-formed UTF-8 sequence at p, or 0.
+long utf8_sequence(const unsigned char *p, long left)
+{
+    unsigned char c = p[0];
+    long n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || n > left)
+        return 0;
+    for (long i = 1; i < n; i++)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    // No overlong forms, surrogates or code points beyond U+10FFFF.
+    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) || (c == 0xF0 && p[1] < 0x90) ||
+        (c == 0xF4 && p[1] >= 0x90))
+        return 0;
+    return n;
+}
+
+// UTF-8 text as it is, every byte that starts no well-formed sequence
+// replaced. iconv would pass the old five- and six-byte forms through.
+long clean_utf8(const char *text, long length, std::string &out)
+{
+    long status = 0;
+    out.clear();
+    const unsigned char *p = (const unsigned char *)text;
+    for (long i = 0; i < length;) {
+        long n = utf8_sequence(p + i, length - i);
+        if (n) {
+            out.append(text + i, (size_t)n);
+            i += n;
+        } else {
+            out += kReplacement;
+            i++;
+            status = FONTINFO_USEDFALLBACKS;
+        }
+    }
+    return status;
+}
+
 // Converts with iconv, replacing what does not convert; the status.
 long convert_to_utf8(const char *name, const char *text, long length, std::string &out)
 {
+    if (strcmp(name, "UTF-8") == 0)
+        return clean_utf8(text, length, out);
     iconv_t cd = iconv_open("UTF-8", name);
     if (cd == (iconv_t)-1)
         return FONTINFO_UNSUPPORTED;

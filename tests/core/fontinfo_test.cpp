@@ -61,6 +61,11 @@ TEST(FontInfo, ConvertsOldEncodingsToUtf8)
         {"caf\xe9", FONTINFO_ENCODING_WINDOWSLATIN1, "caf\xc3\xa9", 0},
         {"\x82\xa0", FONTINFO_ENCODING_MACJAPANESE, "\xe3\x81\x82", 0},
         {"a\xff" "b", FONTINFO_ENCODING_USASCII, "a\xef\xbf\xbd" "b", FONTINFO_USEDFALLBACKS},
+        {"\xc3\xa9", FONTINFO_ENCODING_UTF8, "\xc3\xa9", 0},
+        // The old five-byte form and an overlong slash are not UTF-8 text.
+        {"\xfb\x8a\x8a\x8a\x8a" "c", FONTINFO_ENCODING_UTF8,
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "c", FONTINFO_USEDFALLBACKS},
+        {"\xc0\xaf", FONTINFO_ENCODING_UTF8, "\xef\xbf\xbd\xef\xbf\xbd", FONTINFO_USEDFALLBACKS},
     };
     for (const Case &c : cases) {
         char *out = nullptr;
