@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/object.h"
+#include "kiv/outlet.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
 #include "support/console_capture.h"
@@ -172,6 +173,53 @@ TEST(Alert, StackOverflowAlertOffTheMainThreadIsShownOnTheMainThread)
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].text, "Stack overflow. Choose Resume to restart the scheduler");
     EXPECT_TRUE(answers.shown[0].main);
+}
+
+// Two objects joined in a loop: a send runs until the outlets' guard stops it.
+struct Looper {
+    object ob;
+    outlet *out;
+};
+
+void looper_int(Looper *x, int64_t n) { outlet_int(x->out, n); }
+
+TEST(Alert, StackOverflowNamesTheObjectInvolvedOnTheMainThread)
+{
+    kivclass *c = class_new("alert_test_looper", nullptr, nullptr, sizeof(Looper), nullptr, 0);
+    class_addmethod(c, as_method(looper_int), "int", ATOM_LONG, 0);
+    class_register(gensym("nobox"), c);
+    Looper *a = (Looper *)object_alloc(c), *b = (Looper *)object_alloc(c);
+    a->out = (outlet *)outlet_new(a, nullptr);
+    b->out = (outlet *)outlet_new(b, nullptr);
+    outlet_add(a->out, b);
+    outlet_add(b->out, a);
+
+    Answerer answers;
+    kivtest::ConsoleCapture console;
+    // The runaway send and its alert both happen on another thread, as on
+    // the scheduler's.
+    std::thread([a] {
+        outlet_int(a->out, 1);
+        stackouch();
+    }).join();
+    EXPECT_TRUE(answers.shown.empty());
+    drain();
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].text, "Stack overflow.");
+    EXPECT_EQ(answers.shown[0].explanation,
+              "Objects are probably connected in a loop. Choose Resume to restart the scheduler.");
+    EXPECT_TRUE(answers.shown[0].main);
+    EXPECT_TRUE(console.contains("this object was involved in a stack overflow"));
+
+    // The state was cleared: outlets send again, and with no overflow
+    // recorded the plain alert is shown.
+    stackouch();
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[1].text, "Stack overflow. Choose Resume to restart the scheduler");
+    outlet_rm(a->out, b);
+    outlet_rm(b->out, a);
+    object_free(a);
+    object_free(b);
 }
 
 TEST(Alert, ReadErrorIsAConsoleError)
