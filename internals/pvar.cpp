@@ -231,13 +231,12 @@ void *pvar_new(symbol *, long argc, atom *argv)
 
 void pvar_free(t_pvar *x)
 {
-    // The stored target is alive whenever it is set: its freeing clears it.
-    if (x->outlet_count > 0) {
-        if (x->target)
-            pvar_disconnect(x);
-        sysmem_freeptr(x->connections);
-        sysmem_freeptr(x->outlets);
-    }
+    // The stored target is alive whenever it is set (its freeing clears it),
+    // and the pvar is attached to it even without outlets.
+    if (x->target)
+        pvar_disconnect(x);
+    sysmem_freeptr(x->connections);
+    sysmem_freeptr(x->outlets);
     if (x->patcher)
         object_method(x->patcher, S().deletepvar, x);
 }
