@@ -196,12 +196,10 @@ TEST(Alert, StackOverflowNamesTheObjectInvolvedOnTheMainThread)
 
     Answerer answers;
     kivtest::ConsoleCapture console;
-    // The runaway send and its alert both happen on another thread, as on
+    // The runaway send stops; its alert is raised on another thread, as on
     // the scheduler's.
-    std::thread([a] {
-        outlet_int(a->out, 1);
-        stackouch();
-    }).join();
+    outlet_int(a->out, 1);
+    std::thread([] { stackouch(); }).join();
     EXPECT_TRUE(answers.shown.empty());
     drain();
     ASSERT_EQ(answers.shown.size(), 1u);
