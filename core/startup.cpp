@@ -2,6 +2,7 @@
 // their fixed order; kiv_shutdown releases them. Both run on the main thread,
 // once each, called by the application shell.
 
+#include "core/alert.h"
 #include "core/docloader.h"
 #include "core/globalsymbol.h"
 #include "core/startup.h"
@@ -9,6 +10,7 @@
 #include "core/legacy.h"
 #include "core/obfile.h"
 #include "core/preferences_startup.h"
+#include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
@@ -16,6 +18,7 @@
 #include "kiv/defer.h"
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
+#include "kiv/fontinfo.h"
 #include "kiv/fileops.h"
 #include "kiv/itm.h"
 #include "kiv/kivpcre.h"
@@ -26,9 +29,11 @@
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
+#include "kiv/pvar.h"
 #include "kiv/pathcache.h"
 #include "kiv/preferences.h"
 #include "kiv/startup.h"
+#include "kiv/sysabout.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
 #include "kiv/systhread.h"
@@ -54,18 +59,7 @@ namespace {
 
 bool g_kernel_started = false;
 
-// The built-in version and build text, and the platform word of this port.
-constexpr const char *kVersionAndBuild = KIV_VERSION_TEXT " (57afb55)";
-constexpr const char *kPlatformWord = "linux";
-
 }  // namespace
-
-KIV_EXPORT void sysabout_getversion(char *out, long size)
-{
-    if (!out || size <= 0)
-        return;
-    snprintf(out, (size_t)size, "%s %s (64-bit %s)", "Version", kVersionAndBuild, kPlatformWord);
-}
 
 namespace {
 
@@ -171,11 +165,13 @@ const startup_step kStartup[] = {
     {"packages", packages_path_build},
     {"translation folders", translation_initpaths},
     {"simple preferences", simpleprefs_init},
+    {"font table", fontinfo_init},
     {"font map", fontmap_init},
     {"regular expressions", [] { kivpcre_init(); }},
     {"scheduler", sched_init},
     {"file dialogs", fileutils_init},
     {"file object", obfile_initclass},
+    {"box colours", boxcolor_init},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
     {"preferences", [] { preferences_preload(); }},
@@ -191,7 +187,9 @@ const startup_step kStartup[] = {
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"version", version_line},
+    {"built-in objects", pvar_initclass},
     {"global symbols", globalsymbol_initclass},
+    {"alerts", alert_init},
     {"default path", app_path_default},
     {"interface language", language_line},
     {"event reporter", eventreporter_init},
@@ -271,11 +269,6 @@ KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
         return;
     }
     sysabout_post("Unknown startup file: %s", name);
-}
-
-KIV_EXPORT void sysabout_post(const char *format, ...)
-{
-    (void)format;  // the start-up progress is shown nowhere in this system
 }
 
 KIV_EXPORT short get_kivversion(void)
