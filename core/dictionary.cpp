@@ -71,14 +71,8 @@ bool owned_object(const atom &value, uint64_t flags)
     return value.type == ATOM_OBJ && !(flags & kNotOwned) && atom_objectvalid(value.value.obj);
 }
 
-// Entries are allocated here, not by the object layer: a document holds
-// hundreds of thousands of them and they are never registered, retained or
-// attached.
-t_dictionary_entry *entry_new(symbol *key, const atom *value, uint64_t flags)
+void entry_fill(t_dictionary_entry *e, symbol *key, const atom *value, uint64_t flags)
 {
-    t_dictionary_entry *e = (t_dictionary_entry *)malloc(sizeof(t_dictionary_entry));
-    if (!e)
-        return nullptr;
     e->ob.messages = &dictionary_entry_class()->message_list[1];
     e->ob.magic = OBJECT_MAGIC;
     e->ob.inlets = nullptr;
@@ -86,6 +80,16 @@ t_dictionary_entry *entry_new(symbol *key, const atom *value, uint64_t flags)
     e->key = key;
     e->value = *value;
     e->flags = flags;
+}
+
+// The class's constructor, for an entry made by name (the object layer owns
+// that one); a dictionary's own entries come from its store.
+t_dictionary_entry *entry_new(symbol *key, const atom *value)
+{
+    t_dictionary_entry *e = (t_dictionary_entry *)object_alloc(dictionary_entry_class());
+    atom none = {};
+    if (e)
+        entry_fill(e, key, value ? value : &none, 0);
     return e;
 }
 
@@ -97,13 +101,6 @@ void entry_release_value(t_dictionary_entry *e)
     e->value.value.integer = 0;
 }
 
-void entry_dispose(t_dictionary_entry *e)
-{
-    entry_release_value(e);
-    e->ob.magic = 0;
-    free(e);
-}
-
 // The class's free method, for an entry freed by name: only its value.
 void entry_free(t_dictionary_entry *e)
 {
@@ -113,7 +110,51 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
+// Entries are allocated by the store, not by the object layer, in blocks
+// that grow with the dictionary: a document holds hundreds of thousands of
+// entries and they are never registered, retained or attached. A disposed
+// entry goes onto the free list for the next new key.
 struct dictionary_store {
+    std::vector<t_dictionary_entry *> blocks;
+    size_t block_used = 0;  // entries handed out from the newest block
+    size_t block_size = 0;  // entries in the newest block
+    t_dictionary_entry *spare = nullptr;  // free list, linked through value
+
+    t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
+    {
+        t_dictionary_entry *e = spare;
+        if (e) {
+            spare = (t_dictionary_entry *)e->value.value.obj;
+        } else {
+            if (block_used == block_size) {
+                // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
+                size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
+                void *block = malloc(size * sizeof(t_dictionary_entry));
+                if (!block)
+                    return nullptr;
+                try {
+                    blocks.push_back((t_dictionary_entry *)block);
+                } catch (...) {
+                    free(block);
+                    return nullptr;
+                }
+                block_size = size;
+                block_used = 0;
+            }
+            e = blocks.back() + block_used++;
+        }
+        entry_fill(e, key, value, flags);
+        return e;
+    }
+    void dispose(t_dictionary_entry *e)
+    {
+        entry_release_value(e);
+        e->ob.magic = 0;
+        e->key = nullptr;
+        e->value.value.obj = (object *)spare;
+        spare = e;
+    }
+
     std::vector<t_dictionary_entry *> order;
     std::vector<t_dictionary_entry *> index;   // empty while the store is small
     std::vector<t_dictionary_entry *> retired; // removed during a walk
@@ -203,7 +244,7 @@ struct dictionary_store {
             e->key = nullptr;
             retired.push_back(e);
         } else {
-            entry_dispose(e);
+            dispose(e);
         }
     }
     void clear()
@@ -217,9 +258,9 @@ struct dictionary_store {
     ~dictionary_store()
     {
         for (t_dictionary_entry *e : order)
-            entry_dispose(e);
-        for (t_dictionary_entry *e : retired)
-            entry_dispose(e);
+            entry_release_value(e);
+        for (t_dictionary_entry *block : blocks)
+            free(block);
     }
 };
 
@@ -321,7 +362,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     StoreLock lock(st);
     if (--st->walks == 0) {
         for (t_dictionary_entry *e : st->retired)
-            entry_dispose(e);
+            st->dispose(e);
         st->retired.clear();
     }
 }
@@ -646,12 +687,12 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
         StoreLock lock(d->store);
         t_dictionary_entry *e = d->store->find(key);
         if (!e) {
-            e = entry_new(key, value, (uint64_t)flags);
+            e = d->store->make(key, value, (uint64_t)flags);
             if (!e)
                 return KIV_ERR_GENERIC;
             if (!d->store->append(e)) {
                 e->value.type = ATOM_NONE;
-                entry_dispose(e);
+                d->store->dispose(e);
                 return KIV_ERR_GENERIC;
             }
         } else {
