@@ -2,7 +2,8 @@
 # Kiv's two commands:
 #   ./build.sh run    install, build (release) and run Kiv's main job headless
 #   ./build.sh test   install, build (test preset) and run every test, then the
-#                     fuzz targets for a short bounded time
+#                     thread, scheduler, queue and symbol tests under
+#                     ThreadSanitizer, then the fuzz targets for a short time
 # KIV_FUZZ_SECONDS sets how long each fuzz target runs in `test` (default 10).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,6 +22,10 @@ case "${1:-}" in
     cmake --preset test
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs" --output-on-failure
+    # Threads, clocks, queues and symbols once more under ThreadSanitizer.
+    cmake --preset tsan
+    cmake --build --preset tsan -j "$jobs"
+    ctest --preset tsan -j "$jobs"
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs" --target kiv_fuzz_targets
     fuzz/run "${KIV_FUZZ_SECONDS:-10}"

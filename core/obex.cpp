@@ -6,6 +6,7 @@
 
 #include "core/obex.h"
 #include "core/callcast.h"
+#include "core/globalsymbol.h"
 
 #include "core/class.h"
 #include "core/classreg.h"
@@ -517,6 +518,7 @@ KIV_EXPORT long obex_init(void)
     registry_initclasses();
 
     method_object_initclass();
+    symobject_initclass();
     parameter_init();
     atomarray_init();
     attr_init();

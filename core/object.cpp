@@ -8,6 +8,7 @@
 #include "core/callcast.h"
 
 #include "core/class.h"
+#include "core/clock.h"
 #include "core/defer.h"
 #include "core/legacy.h"
 #include "core/mess.h"
@@ -177,10 +178,11 @@ void release_sequence(object *x)
     for (kivclass *k = c; k; k = k->superclass)
         if (k->free_method)
             as_fn<void (*)(object *)>(k->free_method)(x);
-    // Work queued for the object must never run on freed memory. Clock purges
-    // join here with the scheduler.
+    // Work queued for the object must never run on freed memory.
     if (r && (r->flags & OBEX_FLAG_PURGE_QELEMS))
         sched_purgeqelems(x);
+    if (r && (r->flags & OBEX_FLAG_PURGE_CLOCKS))
+        clock_purgeowner(x);
     if (!c->tiny)
         object_obex_release(x);
     g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);

@@ -200,6 +200,19 @@ public:
     send_walk walk;
 };
 
+// The depth part of send_scope alone, for sends that make a single call.
+struct send_depth {
+    explicit send_depth(send_record &record) : t(record) { t.depth++; }
+    ~send_depth()
+    {
+        if (--t.depth == 0 && KIV_UNLIKELY(t.overflow))
+            overflow_finish(t);
+    }
+    send_depth(const send_depth &) = delete;
+    send_depth &operator=(const send_depth &) = delete;
+    send_record &t;
+};
+
 // Whether a send may start (steps 1 and 4 of the shared steps). The stack
 // test is one compare against the thread's limit.
 inline bool send_may_start(outlet *x, send_record &t)
@@ -277,7 +290,9 @@ template <typename Call> inline void *send_cached(outlet *x, Call call)
         return nullptr;
     object *receiver = (object *)x->cache[0];
     void *fn = x->cache[1];
-    send_scope s(x);
+    // One call and no loop after it, so no walk record is needed: only the
+    // depth the overflow guard unwinds by.
+    send_depth d(t);
     call(receiver, fn);
     return (void *)1;
 }

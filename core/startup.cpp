@@ -2,12 +2,19 @@
 // their fixed order; kiv_shutdown releases them. Both run on the main thread,
 // once each, called by the application shell.
 
+#include "core/globalsymbol.h"
 #include "core/legacy.h"
 #include "kiv/charset.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
+#include "kiv/itm.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
@@ -44,11 +51,21 @@ KIV_EXPORT long kiv_startup(void)
     obex_init();
     charset_init();
     legacy_newobject();  // the creation receiver bound to "#N"
+    sched_init();
+    itm_initclass();  // the time base, on the scheduler
+    fileformat_init();
+    path_init();
+    path_buildcache();
+    path_loadfilepaths();
+    fileutils_init();
     post_init();
+    onecopy_init();
+    globalsymbol_initclass();
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
     cpost("code: %s, name %s\n", "en", "English");
+    sched_start();  // the timer thread
     return 0;
 }
 
@@ -56,6 +73,9 @@ KIV_EXPORT void kiv_shutdown(void)
 {
     if (!g_kernel_started)
         return;
+    sched_close();
+    path_deletetempfiles();
+    fileutils_saveprefs();
     obex_shutdown();
     quittask_exec();  // newest first
     g_kernel_started = false;

@@ -4,6 +4,7 @@
 // the program works on a machine with no display; console lines then go to
 // standard output.
 
+#include "jpatcherlib/MainThreadEventHandler.h"
 #include "kiv/console.h"
 #include "kiv/startup.h"
 
@@ -39,6 +40,7 @@ public:
             quit();
             return;
         }
+        kivapplication_eventhandler_install(1);
         processCommandLine(getCommandLineParameterArray());
         // The headless main job ends once everything queued at start-up has run.
         if (g_headless)
@@ -47,6 +49,7 @@ public:
 
     void shutdown() override
     {
+        kivapplication_eventhandler_install(0);
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;

@@ -21,6 +21,11 @@ KIV_EXPORT void qelem_unset(t_qelem *q);
 KIV_EXPORT void qelem_free(t_qelem *q);
 /* Records the object whose release takes the element out of the queue. */
 KIV_EXPORT void qelem_setowner(t_qelem *q, object *owner);
+/* The idle variants use the same queue. */
+KIV_EXPORT void qelem_idleset(t_qelem *q);
+KIV_EXPORT void qelem_idlefront(t_qelem *q);
+KIV_EXPORT void qelem_idleunset(t_qelem *q);
+KIV_EXPORT void qelem_idlefree(t_qelem *q);
 
 /* On the main thread defer and defer_medium call the function at once and
    answer null; elsewhere they queue the call like defer_low. defer_low always
@@ -28,10 +33,32 @@ KIV_EXPORT void qelem_setowner(t_qelem *q, object *owner);
 KIV_EXPORT void *defer(void *x, method fn, symbol *s, short argc, atom *argv);
 KIV_EXPORT void *defer_medium(void *x, method fn, symbol *s, short argc, atom *argv);
 KIV_EXPORT void *defer_low(void *x, method fn, symbol *s, short argc, atom *argv);
+/* Like defer_low, but the call runs before everything already queued. */
+KIV_EXPORT void *defer_front(void *x, method fn, symbol *s, short argc, atom *argv);
+/* Like defer_low, through the system queue. */
+KIV_EXPORT void *defer_sys_low(void *x, method fn, symbol *s, short argc, atom *argv);
 
 /* Services the low-priority queue: runs at most the queue throttle (10) of the
    elements waiting. Main thread only; the main-thread event handler calls it. */
 KIV_EXPORT void sched_dequeue(void);
+/* Throttles: the out value gets the current setting; -1 keeps it. */
+KIV_EXPORT void sched_setqueuethrottle(long n, long *old);
+/* Nonzero: services run nothing. Answers the previous value. */
+KIV_EXPORT long sched_disablequeue(long value);
+/* 1 while the main thread runs queued tasks. */
+KIV_EXPORT long sched_isinqueue(void);
+/* The number of queue services so far. */
+KIV_EXPORT long sched_serialno(void);
+KIV_EXPORT void sched_printqueue(void);
+/* Runs nothing; 1 when fewer than 10 elements wait in the queue. */
+KIV_EXPORT long sched_idledequeue(void);
+
+/* The system queue: elements of the class "sysqelem" ("set"/"unset"), run by
+   sysqelem_dequeue on the main thread, at most its throttle (1000) per
+   service. */
+KIV_EXPORT void sysqelem_initclass(void);
+KIV_EXPORT void sysqelem_dequeue(void);
+KIV_EXPORT void sysqelem_setthrottle(long n, long *old);
 
 KIV_EXPORT void defer_init(void);
 

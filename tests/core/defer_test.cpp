@@ -3,13 +3,17 @@
 // service's throttle and order, and the copy of the caller's atoms.
 
 #include "kiv/atom.h"
+#include "kiv/class.h"
 #include "kiv/defer.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +253,157 @@ TEST(Qelem, TasksMaySetElementsDuringTheService)
     qelem_free(r.self);  // queued again by its last run
     drain();
     EXPECT_EQ(g_order.size(), 4u);
+}
+
+// Runs both services until neither has work left.
+void drain_all(void)
+{
+    for (int i = 0; i < 100; ++i) {
+        sched_dequeue();
+        sysqelem_dequeue();
+    }
+}
+
+TEST(Defer, ReleasedObjectsCallsNeverRunWhateverQueueTheyWaitIn)
+{
+    kivclass *c = class_new("defer_test_owner", nullptr, nullptr, sizeof(object), nullptr, 0, 0);
+    ASSERT_NE(c, nullptr);
+    symbol *idle = gensym("idlepriority");
+    struct Case {
+        const char *name;
+        defer_family fn;
+        symbol *selector;
+    } cases[] = {
+        {"defer_low", defer_low, nullptr},
+        {"defer_low, idle priority", defer_low, idle},
+        {"defer_front", defer_front, nullptr},
+        {"defer_front, idle priority", defer_front, idle},
+        {"defer_sys_low", defer_sys_low, nullptr},
+        {"defer_sys_low, idle priority", defer_sys_low, idle},
+    };
+    for (const Case &k : cases) {
+        g_calls.clear();
+        object *kept = object_alloc(c);
+        object *doomed = object_alloc(c);
+        atom a;
+        atom_setlong(&a, 1);
+        std::thread other([&] {
+            k.fn(doomed, as_method(record_call), k.selector, 1, &a);
+            k.fn(kept, as_method(record_call), k.selector, 1, &a);
+        });
+        other.join();
+        object_free(doomed);
+        drain_all();
+        ASSERT_EQ(g_calls.size(), 1u) << k.name;
+        EXPECT_EQ(g_calls[0].object, kept) << k.name;
+        object_free(kept);
+    }
+}
+
+TEST(Defer, FrontRunsBeforeWhatIsQueuedAndSysLowUsesTheSystemQueue)
+{
+    g_calls.clear();
+    g_order.clear();
+    Elements e(1);
+    qelem_set(e.q[0]);
+    atom a;
+    atom_setlong(&a, 5);
+    defer_front(nullptr, as_method(record_call), nullptr, 1, &a);
+    defer_sys_low(nullptr, as_method(record_call), nullptr, 1, &a);
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{0}));
+    ASSERT_EQ(g_calls.size(), 1u) << "the system queue waits for its own service";
+    sysqelem_dequeue();
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1].values, (std::vector<int64_t>{5}));
+}
+
+TEST(Defer, CallsFromFourThreadsAllRunOnceWithTheirOwnAtoms)
+{
+    g_calls.clear();
+    constexpr int kThreads = 4, kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                atom a[2];
+                atom_setlong(a, t);
+                atom_setlong(a + 1, i);
+                defer(nullptr, as_method(record_call), nullptr, 2, a);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    drain();
+    ASSERT_EQ(g_calls.size(), (size_t)(kThreads * kEach));
+    // Each thread's calls arrive in the order it made them.
+    std::vector<int64_t> next(kThreads, 0);
+    for (const Call &c : g_calls) {
+        ASSERT_EQ(c.values.size(), 2u);
+        EXPECT_EQ(c.values[1], next[(size_t)c.values[0]]++);
+        EXPECT_TRUE(c.on_main);
+    }
+}
+
+// A system-queue task: called with its argument and its element.
+std::vector<long> g_sys_order;
+void note_sys(void *tag, void *) { g_sys_order.push_back((long)(intptr_t)tag); }
+
+TEST(Sysqelem, SetsMergeAndTheThrottleBoundsAService)
+{
+    g_sys_order.clear();
+    std::vector<object *> q;
+    for (long i = 0; i < 3; ++i) {
+        q.push_back((object *)object_new_imp(gensym("nobox"), gensym("sysqelem"), (void *)i,
+                                             (void *)as_method(note_sys), nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(q.back(), nullptr);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (object *x : q)
+            object_method(x, gensym("set"));
+    object_method(q[1], gensym("unset"));
+    long old = 0;
+    sysqelem_setthrottle(1, &old);
+    EXPECT_EQ(old, 1000);
+    sysqelem_dequeue();
+    EXPECT_EQ(g_sys_order, (std::vector<long>{0}));
+    sysqelem_setthrottle(old, nullptr);
+    sysqelem_dequeue();
+    EXPECT_EQ(g_sys_order, (std::vector<long>{0, 2}));
+    object_method(q[0], gensym("set"));
+    object_free(q[0]);  // freeing unsets
+    sysqelem_dequeue();
+    EXPECT_EQ(g_sys_order.size(), 2u);
+    object_free(q[1]);
+    object_free(q[2]);
+}
+
+TEST(Qelem, DisabledQueueRunsNothingAndThrottleAnswersItsOldValue)
+{
+    g_order.clear();
+    Elements e(2);
+    qelem_set(e.q[0]);
+    qelem_set(e.q[1]);
+    EXPECT_EQ(sched_disablequeue(1), 0);
+    sched_dequeue();
+    EXPECT_TRUE(g_order.empty());
+    EXPECT_EQ(sched_disablequeue(0), 1);
+    long old = 0;
+    sched_setqueuethrottle(1, &old);
+    EXPECT_EQ(old, 10);
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{0}));
+    sched_setqueuethrottle(0, nullptr);
+    sched_dequeue();
+    EXPECT_EQ(g_order.size(), 1u) << "throttle 0 runs none";
+    sched_setqueuethrottle(-1, &old);
+    EXPECT_EQ(old, 0);
+    sched_setqueuethrottle(10, nullptr);
+    sched_dequeue();
+    EXPECT_EQ(g_order, (std::vector<long>{0, 1}));
+    EXPECT_EQ(sched_isinqueue(), 0);
 }
 
 TEST(Qelem, PublishesItsOwnerSetterByName)

@@ -185,11 +185,15 @@ TEST(Systhread, MutexKinds)
         ASSERT_EQ(systhread_mutex_unlock(m), 0);
         EXPECT_EQ(systhread_mutex_free(m), 0);
     }
-    // An error-checking mutex refuses an unlock by a thread that does not hold it.
+    // An error-checking mutex refuses an unlock by a thread that does not hold
+    // it. ThreadSanitizer reports that unlock as the misuse it is, so its build
+    // leaves the case to the others.
+#ifndef __SANITIZE_THREAD__
     t_systhread_mutex checked = nullptr;
     ASSERT_EQ(systhread_mutex_new(&checked, SYSTHREAD_MUTEX_ERRORCHECK), 0);
     EXPECT_EQ(systhread_mutex_unlock(checked), EPERM);
     systhread_mutex_free(checked);
+#endif
 
     EXPECT_EQ(systhread_mutex_new(nullptr, 0), -1);
     EXPECT_EQ(systhread_mutex_lock(nullptr), -1);

@@ -1,0 +1,105 @@
+// Clocks through the scheduler against an ordered multimap keyed by fire time
+// (which keeps equal times first in, first out, as the clock list does): set N
+// clocks at random times, set each again at another random time, then fire
+// them all through the poll (20 per poll). Sizes 1,000 to 1,000,000; the clock
+// list is sorted on insert, so its sizes stop where a run would take minutes.
+
+#include "kiv/clock.h"
+#include "kiv/systimer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kBase = 1e10;  // beyond the timer thread's reach
+
+template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
+
+long g_fired = 0;
+void count_fired(void *) { ++g_fired; }
+
+std::vector<double> random_times(long n, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(0.0, (double)n);
+    std::vector<double> times((size_t)n);
+    for (double &t : times)
+        t = dist(rng);
+    return times;
+}
+
+void kivClockCycle(benchmark::State &state)
+{
+    long n = state.range(0);
+    std::vector<double> first = random_times(n, 1), second = random_times(n, 2);
+    std::vector<t_clock *> clocks((size_t)n);
+    for (t_clock *&c : clocks)
+        c = clock_new(nullptr, as_method(count_fired));
+    for (auto _ : state) {
+        g_fired = 0;
+        for (long i = 0; i < n; ++i)
+            clock_fset(clocks[(size_t)i], kBase + first[(size_t)i]);
+        for (long i = 0; i < n; ++i)
+            clock_fset(clocks[(size_t)i], kBase + second[(size_t)i]);
+        double now = kBase + (double)n;
+        while (g_fired < n)
+            sched_takepoll(1, &now);
+    }
+    // Leave the scheduler's time where the system timer is.
+    double now = systimer_gettime();
+    sched_takepoll(1, &now);
+    for (t_clock *c : clocks)
+        clock_free(c);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The same work on a multimap: insertion goes after equal keys, a re-set is
+// an erase and an insert, firing takes the first entry 20 at a time.
+void baseClockCycle(benchmark::State &state)
+{
+    long n = state.range(0);
+    std::vector<double> first = random_times(n, 1), second = random_times(n, 2);
+    struct Entry {
+        std::multimap<double, Entry *>::iterator at;
+        bool set = false;
+    };
+    std::vector<Entry> entries((size_t)n);
+    for (auto _ : state) {
+        std::multimap<double, Entry *> list;
+        long fired = 0;
+        auto set = [&](Entry &e, double t) {
+            if (e.set)
+                list.erase(e.at);
+            e.at = list.emplace(kBase + t, &e);
+            e.set = true;
+        };
+        for (long i = 0; i < n; ++i)
+            set(entries[(size_t)i], first[(size_t)i]);
+        for (long i = 0; i < n; ++i)
+            set(entries[(size_t)i], second[(size_t)i]);
+        double now = kBase + (double)n;
+        while (!list.empty()) {
+            for (int k = 0; k < 20 && !list.empty() && list.begin()->first <= now; ++k) {
+                Entry *e = list.begin()->second;
+                list.erase(list.begin());
+                e->set = false;
+                ++fired;
+            }
+        }
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->Arg(1000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(baseClockCycle)->Name("base:clock_set_reset_fire")->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,50 @@
+// File operations on native (POSIX) paths, under the path-id entry points of
+// kiv/fileops.h and for kernel modules that hold native paths. Results are
+// 0 or a file error number (kiv/errors.h). Symbolic links stand for aliases:
+// looking an item up resolves them; copying a folder copies them as links.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct fileops_stat {
+    bool exists;
+    bool folder;       // a folder (after resolving links)
+    bool link;         // the name itself is a symbolic link
+    uint64_t size;
+    int64_t created;   // seconds since 1970 (the status change time where no birth time is kept)
+    int64_t modified;
+    int64_t accessed;
+    int64_t modified_ns;  // nanoseconds within the modified second
+};
+
+// Status of a path; links are followed. exists false when missing.
+fileops_stat fileops_statpath(const std::string &path);
+
+// Copies one file (contents and permission bits); the destination is
+// replaced only once the copy is complete.
+long fileops_copyfile(const std::string &from, const std::string &to);
+long fileops_movefile(const std::string &from, const std::string &to);
+// Removes a file, a link or an empty folder.
+long fileops_delete(const std::string &path);
+// Removes a folder with everything in it; links inside are removed, never followed.
+long fileops_deletetree(const std::string &path);
+// Copies the files of a folder (and its subfolders when asked) into an
+// existing destination folder; links are copied as links.
+long fileops_copytree(const std::string &from, const std::string &to, bool subfolders);
+
+// Replaces the content of target by that of source. The new content is
+// written beside the target and moved over it only when complete, so a failed
+// copy leaves the target as it was.
+long fileops_replacecontent(const std::string &source, const std::string &target);
+
+// The per-process temporary-files folder, made on first use: one folder per
+// process under $TMPDIR/temp64-<name>, so that two running instances never
+// touch each other's files; folders of processes that no longer run are
+// removed. Empty when it cannot be made.
+std::string fileops_tempfolder(void);
+// Removes this process's temporary-files folder (at shutdown).
+void fileops_removetempfolder(void);
+// "temp64-%s" from an application identifier: the text after its last '.',
+// cut to 19 characters when it is 21 or longer; "Frondivox" without one.
+std::string fileops_tempfoldername(const char *identifier);

@@ -1,0 +1,244 @@
+// The system timer and the timer thread. The timer reads CLOCK_MONOTONIC in
+// milliseconds from a movable origin. The timer thread holds the global
+// scheduler's mutex except while it waits on its condition or polls; it sleeps
+// until the earliest clock is due (at most 5 s) and is woken when an earlier
+// clock is set, so it never ticks at a fixed rate.
+
+#include "core/systimer.h"
+
+#include "core/clock.h"
+#include "core/systhread.h"
+#include "kiv/clock.h"
+#include "kiv/console.h"
+#include "kiv/symbol.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+// Asks the main-thread event handler for a poll; null until the application
+// layer is linked in, when only explicit polls run clocks.
+extern "C" __attribute__((weak)) void kivapplication_requestpoll(void);
+
+long (*systimer_threadcreate)(method, void *, long, long, long, t_systhread *) = systhread_create;
+
+namespace {
+
+constexpr double kMaxWaitMs = 5000.0;
+
+std::atomic<int64_t> g_origin_ns{0};
+std::atomic<bool> g_origin_set{false};
+std::atomic<double> g_current{0.0};
+std::atomic<double> g_interval{0.0};
+std::atomic<bool> g_running{false};
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_stop_request{false};
+t_systhread g_thread = nullptr;
+// Made once and kept: setters signal it from any thread at any time, so it
+// must outlive every start and stop.
+t_systhread_cond g_cond = nullptr;
+std::once_flag g_cond_made;
+std::mutex g_startstop;
+
+int64_t host_ns(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void ensure_origin(void)
+{
+    if (g_origin_set.load(std::memory_order_acquire))
+        return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_origin_ns.store(host_ns());
+        g_origin_set.store(true, std::memory_order_release);
+    });
+}
+
+void move_to_realtime(void)
+{
+    // The real-time class is a privilege; without it the thread runs at its
+    // default priority, and the failure is logged once per process.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true))
+            cpost("mactimer: move_pthread_to_realtime_scheduling_class failed!\n");
+    }
+}
+
+void *timer_loop(void *)
+{
+    move_to_realtime();
+    g_current.store(systimer_gettime());
+    t_systhread_mutex mutex = sched_globalmutex();
+    systhread_mutex_lock(mutex);
+    for (;;) {
+        if (g_stop_request.load())
+            break;
+        double now = systimer_gettime();
+        double fire = 0;
+        double wait = sched_globalhead_locked(&fire) ? fire - now : kMaxWaitMs;
+        wait = std::min(wait, kMaxWaitMs);
+        if (wait > 0) {
+            systhread_cond_timedwait(g_cond, mutex, wait / 1000.0);
+            continue;
+        }
+        g_current.store(now);
+        if (sched_getoverdrive()) {
+            systhread_mutex_unlock(mutex);
+            long ran = sched_takepoll_count(0, &now);
+            systhread_mutex_lock(mutex);
+            // A skipped or empty poll leaves the clock due: wait a millisecond
+            // rather than spin at real-time priority.
+            if (ran <= 0 && !g_stop_request.load())
+                systhread_cond_timedwait(g_cond, mutex, 0.001);
+        } else {
+            if (kivapplication_requestpoll)
+                kivapplication_requestpoll();
+            systhread_cond_timedwait(g_cond, mutex, 0.001);
+        }
+    }
+    systhread_mutex_unlock(mutex);
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- The system timer ----
+
+KIV_EXPORT double systimer_gettime(void)
+{
+    ensure_origin();
+    return (double)(host_ns() - g_origin_ns.load()) * 1e-6;
+}
+
+KIV_EXPORT void systimer_settime(double time)
+{
+    ensure_origin();
+    g_current.store(time);
+    double reading = systimer_gettime();
+    g_origin_ns.fetch_add((int64_t)((reading - time) * 1e6));
+}
+
+double systimer_currenttime(void)
+{
+    return g_started.load() ? g_current.load() : systimer_gettime();
+}
+
+KIV_EXPORT void systimer_start(void)
+{
+    if (g_running.load())
+        return;
+    if (symbol *s = gensym("systimer_notifystartiovector"))
+        s->thing = (object *)(void *)systimer_notifystartiovector;
+    if (mactimer_start() == 0)
+        g_running.store(true);
+}
+
+KIV_EXPORT void systimer_stop(void)
+{
+    if (!g_running.load())
+        return;
+    mactimer_stop();
+    g_running.store(false);
+}
+
+KIV_EXPORT void systimer_pollaction(void) { sched_poll(0); }
+
+KIV_EXPORT void systimer_wake(void)
+{
+    if (g_cond)
+        systhread_cond_signal(g_cond);
+}
+
+KIV_EXPORT void systimer_setinterval(double ms) { g_interval.store(std::max(ms, 1.0)); }
+
+KIV_EXPORT double systimer_getinterval(void) { return g_interval.load(); }
+
+// Moves the system timer onto the takeover time when the two differ by more
+// than the tolerance.
+static void systimer_dosynctakeovertime(double tolerance)
+{
+    double takeover = sched_gettakeovertime();
+    double reading = systimer_gettime();
+    if (reading - takeover > tolerance || takeover - reading > tolerance)
+        systimer_settime(takeover);
+}
+
+KIV_EXPORT void systimer_takeaction(void)
+{
+    if (!sched_getoverdrive())
+        return;
+    systimer_dosynctakeovertime(100.0);
+    double now = sched_gettakeovertime();
+    sched_takepoll(0, &now);
+}
+
+KIV_EXPORT void systimer_notifystartiovector(void) { systimer_dosynctakeovertime(1.0); }
+
+KIV_EXPORT long inisr_set(long)
+{
+    post("inisr_set: not supported!");
+    return 0;
+}
+
+KIV_EXPORT long isr_set(long)
+{
+    post("isr_set: not supported!");
+    return 0;
+}
+
+// ---- The timer thread ----
+
+long mactimer_start(void)
+{
+    std::lock_guard<std::mutex> guard(g_startstop);
+    if (g_started.load())
+        return 0;
+    ensure_origin();
+    std::call_once(g_cond_made, [] { systhread_cond_new(&g_cond, 0); });
+    if (g_interval.load() == 0.0)
+        g_interval.store(1.0);
+    g_stop_request.store(false);
+    t_systhread thread = nullptr;
+    long err = systimer_threadcreate((method)(void *)timer_loop, nullptr, 0, 0, 0, &thread);
+    if (err != 0 || !thread) {
+        error("mactimer thread could not be created: %ld", err);
+        // Not started, so a later start tries again and a stop joins nothing.
+        return err ? err : -1;
+    }
+    g_thread = thread;
+    g_started.store(true);
+    return 0;
+}
+
+void mactimer_stop(void)
+{
+    std::lock_guard<std::mutex> guard(g_startstop);
+    if (!g_started.load())
+        return;
+    g_started.store(false);
+    // Set and signalled under the mutex the thread checks it under, so the
+    // request cannot fall between its check and its wait.
+    t_systhread_mutex mutex = sched_globalmutex();
+    systhread_mutex_lock(mutex);
+    g_stop_request.store(true);
+    systhread_cond_signal(g_cond);
+    systhread_mutex_unlock(mutex);
+    if (g_thread)
+        systhread_join(g_thread, nullptr);
+    g_thread = nullptr;
+    g_stop_request.store(false);
+}
+
+bool mactimer_isstarted(void) { return g_started.load(); }

@@ -1,0 +1,83 @@
+/* The file layer under path ids: names inside folders become files and
+   back, folders are iterated, files opened and created, dates and sizes read
+   and set, files and folders copied, moved, renamed and deleted, and the
+   well-known folders found. Names are UTF-8, at most KIV_PATH_MAX - 1 bytes.
+   Results are 0 for success and -1 (or a file error number, kiv/errors.h)
+   for failure unless stated. Runs on the calling thread; the temporary files
+   list and the remembered existing file belong to the main thread. */
+#ifndef KIV_FILEOPS_H
+#define KIV_FILEOPS_H
+
+#include <stdint.h>
+
+#include "kiv/sysfile.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* Names and path ids. */
+KIV_EXPORT long path_frompathname(const char *name, short *path, char *filename);
+KIV_EXPORT long path_frompotentialpathname(const char *name, short *path, char *filename);
+KIV_EXPORT long path_topotentialname(short path, const char *name, char *result, long mustexist);
+KIV_EXPORT long path_topathname(short path, const char *name, char *result);
+/* The native (POSIX) path of a name in a folder, into a KIV_PATH_MAX buffer. */
+KIV_EXPORT long path_tonativename(short path, const char *name, char *result, long mustexist);
+KIV_EXPORT long path_resolvefile(char *name, short path, short *outpath);
+
+/* Folder iteration: items in directory order, never ".", ".." or
+   ".DS_Store". Flags of path_foldernextfile: 1 report packages as "fold",
+   2 let the type decision look into folders, 4 do not resolve links. */
+typedef struct folderstate t_folderstate;
+KIV_EXPORT t_folderstate *path_openfolder(short path);
+KIV_EXPORT short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, short flags);
+KIV_EXPORT void path_closefolder(t_folderstate *state);
+
+/* Information. Dates are seconds since 1970. */
+KIV_EXPORT short path_exists(short path, const char *name);
+KIV_EXPORT short path_namesfolder(short path, const char *name, long nopackages);
+KIV_EXPORT long path_getfilemoddate(const char *name, short path, uint64_t *date);
+KIV_EXPORT long path_getfilecreationdate(const char *name, short path, uint64_t *date);
+KIV_EXPORT long path_getfilesize(const char *name, short path, uint64_t *size);
+KIV_EXPORT long path_getfiledatesandsize(const char *name, short path, uint64_t *created,
+                                         uint64_t *modified, uint64_t *accessed, uint64_t *size);
+KIV_EXPORT long path_setfilemoddate(const char *name, short path, uint64_t date);
+KIV_EXPORT long path_getmoddate(short path, uint64_t *date);
+KIV_EXPORT long path_setpermissions(short path, const char *name, long mode);
+
+/* Opening and creating. Permissions READ_PERM, WRITE_PERM, READWRITE_PERM. */
+KIV_EXPORT long path_opensysfile(const char *name, short path, t_filehandle *fh, short permission);
+KIV_EXPORT long path_createsysfile(const char *name, short path, uint32_t filetype, t_filehandle *fh);
+KIV_EXPORT void path_setexistingfile(const char *name, short path);
+/* Replaces the content of newname by that of oldname in one folder; the
+   target is left as it was when the copy fails. */
+KIV_EXPORT long path_overwritefile(const char *oldname, short path, const char *newname, uint32_t filetype);
+
+/* Copying, moving, deleting. */
+KIV_EXPORT long path_copyfile(short path, const char *name, short dstpath, const char *newname);
+KIV_EXPORT long path_movefile(const char *name, short path, short dstpath, const char *newname);
+KIV_EXPORT long path_renamefile(const char *name, short path, const char *newname);
+KIV_EXPORT long path_deletefile(const char *name, short path);
+KIV_EXPORT long path_deletefile_unlink(const char *name, short path);
+KIV_EXPORT long path_createfolder(short path, const char *name, short *newpath);
+KIV_EXPORT long path_createnewfolder(short path, const char *name, short *newpath);
+KIV_EXPORT long path_deletefolder(short path, const char *name);
+KIV_EXPORT long path_copyfolder(short srcpath, short dstpath, const char *name, long subfolders,
+                                short *newpath);
+KIV_EXPORT long path_mergefolder(short srcpath, short dstpath, const char *name, long subfolders,
+                                 short *newpath);
+
+/* Well-known folders: their ids, 0 when not found. */
+KIV_EXPORT short path_desktopfolder(void);
+KIV_EXPORT short path_userdocfolder(void);
+KIV_EXPORT short path_userfolder(void);
+KIV_EXPORT short path_userkivfolder(void);
+KIV_EXPORT short path_tempfolder(void);
+
+/* Temporary copies, deleted by path_deletetempfiles at shutdown. */
+KIV_EXPORT long path_copytotempfile(short path, const char *name, short *outpath, char *outname);
+KIV_EXPORT long path_tempfilename(const char *extension, char *result, short *outpath);
+KIV_EXPORT void path_deletetempfiles(void);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,652 @@
+// The remote-object server ("kivserver"): one per process, bound to
+// "s_kivserver_instance". It listens on a loopback TCP port or a local socket,
+// takes one request per connection on that connection's thread, and runs the
+// requests one at a time on the main thread through its service queue
+// element. The server's mutex guards the pending list, the set of live
+// connections and the done flag of a main-thread client wait; its condition
+// wakes the main thread when a request arrives or a read finishes.
+//
+// Every connection must first present the per-launch token that the server
+// wrote, mode 0600, into the private runtime folder; a peer may create only
+// allow-listed classes. Only objects made for a reply are freed after it, and
+// the objects the server created are freed when it is freed.
+
+#include "kivremote/kivremote.h"
+#include "kivremote/stream.h"
+
+#include "core/callcast.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/legacy.h"
+#include "kiv/method.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+struct Context {
+    void *connection = nullptr;
+    symbol *selector = nullptr;
+    long argc = 0;
+    atom *argv = nullptr;
+    long flags = 0, contentlength = 0;
+    char *content = nullptr;
+    bool done = false;  // under the server's mutex
+    bool ran = false;
+};
+
+// An object the peer created or looked up. The object is the bound thing of
+// the symbol; owned objects are freed with their entry.
+struct ServerObject {
+    symbol *bound = nullptr;
+    bool owned = false;
+};
+
+struct t_kivserver {
+    object ob;
+    std::map<long, ServerObject> *table;
+    void *listening;
+    long nextid;
+    atom startparam;
+    symbol *remote;
+    std::deque<Context *> *pending;
+    std::set<void *> *live;  // connections being served
+    long active;             // handler threads inside the server
+    bool stopping;
+    t_qelem *service;
+    t_systhread_mutex mutex;
+    t_systhread_cond cond;
+    std::string *token;
+    std::string *tokenpath;
+};
+
+kivclass *g_server_class = nullptr;
+t_kivserver *g_server = nullptr;
+Context *g_current = nullptr;  // main thread only
+int g_entercount = 0;
+std::mutex g_config_lock;
+std::string g_commandline;
+bool g_has_commandline = false;
+std::set<std::pair<symbol *, symbol *>> g_allowed;  // (name space, class)
+
+symbol *sym(const char *s) { return gensym(s); }
+
+void server_lock(t_kivserver *x) { systhread_mutex_lock(x->mutex); }
+void server_unlock(t_kivserver *x) { systhread_mutex_unlock(x->mutex); }
+
+void reply(Context *c, const char *selector, long argc, atom *argv, long contentlength = 0,
+           const char *content = nullptr)
+{
+    kivremote_sendmessage(c->connection, gensym(selector), argc, argv, 0, contentlength, content);
+}
+
+void reply_err(Context *c, const char *selector, long err)
+{
+    atom a;
+    atom_setlong(&a, err);
+    reply(c, selector, 1, &a);
+}
+
+void reply_err_id(Context *c, const char *selector, long err, long id)
+{
+    atom a[2];
+    atom_setlong(a, err);
+    atom_setlong(a + 1, id);
+    reply(c, selector, 2, a);
+}
+
+bool is_name(const atom *a)
+{
+    return atom_gettype(a) == ATOM_SYM && atom_getsym(a) && atom_getsym(a)->name &&
+           *atom_getsym(a)->name;
+}
+
+void free_entry(ServerObject &so)
+{
+    if (so.owned && so.bound && so.bound->thing) {
+        object *o = so.bound->thing;
+        so.bound->thing = nullptr;
+        object_free(o);
+    }
+}
+
+long enter(t_kivserver *x, symbol *bound, bool owned)
+{
+    long id = x->nextid++;
+    (*x->table)[id] = ServerObject{bound, owned};
+    return id;
+}
+
+object *object_fromid(t_kivserver *x, const atom *a, ServerObject **entry = nullptr)
+{
+    if (atom_gettype(a) != ATOM_LONG)
+        return nullptr;
+    auto it = x->table->find((long)atom_getlong(a));
+    if (it == x->table->end())
+        return nullptr;
+    object *o = it->second.bound ? it->second.bound->thing : nullptr;
+    if (!o) {
+        kivremote_cpost(0, "kivserver_getobjectfromid: NULL object: so=%p bound_symbol=%s\n",
+                        (void *)&it->second, it->second.bound ? it->second.bound->name : "");
+        return nullptr;
+    }
+    if (entry)
+        *entry = &it->second;
+    return o;
+}
+
+bool class_allowed(symbol *ns, symbol *name)
+{
+    std::lock_guard<std::mutex> lock(g_config_lock);
+    return g_allowed.count({ns, name}) != 0;
+}
+
+// Whether the result of a call is an object made for this reply: not the
+// object called, not one the peer can name by id, not registered in a name
+// space (which would mean someone else holds it).
+bool made_for_reply(t_kivserver *x, object *result, object *target)
+{
+    if (result == target)
+        return false;
+    for (auto &kv : *x->table)
+        if (kv.second.bound && kv.second.bound->thing == result)
+            return false;
+    symbol *ns = nullptr, *name = nullptr;
+    return object_findregisteredbyptr(&ns, &name, result) != 0;
+}
+
+void run_request(t_kivserver *x, Context *c)
+{
+    const char *sel = c->selector ? c->selector->name : "";
+    std::string response = std::string(sel) + "_response";
+    long argc = c->argc;
+    atom *argv = c->argv;
+    if (!strcmp(sel, "object_new_typed")) {
+        if (argc < 2 || !is_name(argv) || !is_name(argv + 1))
+            return reply_err_id(c, response.c_str(), -1, 0);
+        symbol *ns = atom_getsym(argv), *cls = atom_getsym(argv + 1);
+        if (!class_allowed(ns, cls)) {
+            error("kivserver: a peer may not create objects of class %s", cls->name);
+            return reply_err_id(c, response.c_str(), -1, 0);
+        }
+        object *o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
+        if (!o)
+            return reply_err_id(c, response.c_str(), -1, 0);
+        symbol *bound = symbol_unique();
+        bound->thing = o;
+        return reply_err_id(c, response.c_str(), 0, enter(x, bound, true));
+    }
+    if (!strcmp(sel, "object_get")) {
+        if (argc != 1 || !is_name(argv) || !atom_getsym(argv)->thing)
+            return reply_err_id(c, response.c_str(), -1, 0);
+        return reply_err_id(c, response.c_str(), 0, enter(x, atom_getsym(argv), false));
+    }
+    if (!strcmp(sel, "object_free")) {
+        long err = -1;
+        if (argc >= 1 && atom_gettype(argv) == ATOM_LONG) {
+            auto it = x->table->find((long)atom_getlong(argv));
+            if (it != x->table->end()) {
+                ServerObject so = it->second;
+                x->table->erase(it);
+                free_entry(so);
+                err = 0;
+            }
+        }
+        return reply_err(c, response.c_str(), err);
+    }
+    if (!strcmp(sel, "object_method_typed")) {
+        atom result[2];
+        atom_setlong(result, -1);
+        result[1].type = ATOM_NONE;
+        result[1].value.integer = 0;
+        object *o = argc >= 2 && atom_gettype(argv + 1) == ATOM_SYM ? object_fromid(x, argv) : nullptr;
+        if (!o)
+            return reply(c, response.c_str(), 2, result);
+        symbol *msg = atom_getsym(argv + 1);
+        if (msg == sym("addpath")) {
+            // A peer's "addpath" would put a folder on this process's search
+            // path; there is no search-path layer here to check it against.
+            error("kivserver: addpath refused: no search path to add to");
+            return reply(c, response.c_str(), 2, result);
+        }
+        kivremote_cpost(0, "kivservercontext_object_method_typed: calling %s method on %p\n",
+                        msg->name, (void *)o);
+        long err = object_method_typed(o, msg, argc - 2, argv + 2, result + 1);
+        atom_setlong(result, err);
+        t_handle blob = nullptr;
+        if (atom_gettype(result + 1) == ATOM_OBJ) {
+            object *r = (object *)atom_getobj(result + 1);
+            if (r && object_mess(r, sym("serializeblob"))) {
+                blob = (t_handle)object_method(r, sym("serializeblob"));
+                atom_setsym(result + 1, object_classname(r));
+            } else {
+                cpost("kivservercontext_object_method_typed: object atom but no serializeblob\n");
+                atom_setlong(result + 1, 0);
+            }
+            if (r && made_for_reply(x, r, o))
+                object_free(r);
+        }
+        long len = blob ? (long)sysmem_handlesize(blob) : 0;
+        reply(c, response.c_str(), 2, result, len, blob ? *blob : nullptr);
+        if (blob)
+            sysmem_freehandle(blob);
+        return;
+    }
+    if (!strcmp(sel, "object_attr_setvalueof")) {
+        object *o = argc >= 2 && is_name(argv + 1) ? object_fromid(x, argv) : nullptr;
+        long err = o ? object_attr_setvalueof(o, atom_getsym(argv + 1), argc - 2, argv + 2) : -1;
+        return reply_err(c, response.c_str(), err);
+    }
+    if (!strcmp(sel, "object_attr_getvalueof")) {
+        object *o = argc >= 2 && is_name(argv + 1) ? object_fromid(x, argv) : nullptr;
+        long count = 0;
+        atom *values = nullptr;
+        long err = o ? object_attr_getvalueof(o, atom_getsym(argv + 1), &count, &values) : -1;
+        if (err != 0)
+            count = 0;
+        atom *out = (atom *)sysmem_newptr((count + 1) * (long)sizeof(atom));
+        if (!out) {
+            if (values)
+                sysmem_freeptr(values);
+            return reply_err(c, response.c_str(), -4);
+        }
+        atom_setlong(out, err);
+        if (count > 0)
+            memcpy(out + 1, values, count * sizeof(atom));
+        reply(c, response.c_str(), count + 1, out);
+        sysmem_freeptr(out);
+        if (values)
+            sysmem_freeptr(values);
+        return;
+    }
+    // Not one of the six: answered as a malformed request.
+    reply_err(c, response.c_str(), -1);
+}
+
+void finish(t_kivserver *x, Context *c)
+{
+    server_lock(x);
+    c->done = true;
+    systhread_cond_broadcast(x->cond);
+    server_unlock(x);
+}
+
+void service_task(t_kivserver *) { kivserver_serviceconnections(0); }
+
+// The body run on an accepted connection's own thread.
+void *server_handleconnection(t_kivserver *x, void *connection)
+{
+    kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p\n", (void *)x, connection);
+    server_lock(x);
+    if (x->stopping) {
+        server_unlock(x);
+        object_free(connection);
+        return (void *)-1L;
+    }
+    x->active++;
+    x->live->insert(connection);
+    server_unlock(x);
+
+    auto leave = [x, connection] {
+        server_lock(x);
+        x->live->erase(connection);
+        server_unlock(x);
+        object_free(connection);
+        server_lock(x);
+        x->active--;
+        systhread_cond_broadcast(x->cond);
+        server_unlock(x);
+    };
+
+    // The token comes first, on a line of its own.
+    char *line = nullptr;
+    long length = 0;
+    long err;
+    for (;;) {
+        err = conn_readline(connection, &line, &length);
+        if (err || length > 0)
+            break;
+        sysmem_freeptr(line);
+        line = nullptr;
+    }
+    bool ok = err == 0 && remote_token_matches(line, length, *x->token);
+    if (line) {
+        memset(line, 0, (size_t)length);
+        sysmem_freeptr(line);
+    }
+    if (!ok) {
+        error("kivserver: refused a connection without the right token");
+        leave();
+        return (void *)-1L;
+    }
+
+    auto *c = new Context;
+    c->connection = connection;
+    if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags,
+                              &c->contentlength, &c->content) != 0) {
+        delete c;
+        leave();
+        return (void *)-1L;
+    }
+    server_lock(x);
+    x->pending->push_back(c);
+    qelem_set(x->service);
+    systhread_cond_broadcast(x->cond);
+    while (!c->done)
+        systhread_cond_wait(x->cond, x->mutex);
+    bool stopping = x->stopping;
+    server_unlock(x);
+    kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
+                    (void *)x, connection, (void *)c);
+    if (c->ran && !stopping)
+        conn_waitforclientdisconnect(connection);
+    kivremote_cpost(0,
+                    "kivserver_handleconnection: x=%p connection=%p msc=%p waitforclientdisconnect returned\n",
+                    (void *)x, connection, (void *)c);
+    conn_disconnect(connection);
+    if (c->argv)
+        sysmem_freeptr(c->argv);
+    if (c->content)
+        sysmem_freeptr(c->content);
+    delete c;
+    leave();
+    return nullptr;
+}
+
+void server_free(t_kivserver *x)
+{
+    kivserver_stop(x);
+    server_lock(x);
+    x->stopping = true;
+    // Requests not yet run are answered by closing their connections; the
+    // threads still reading are woken.
+    for (Context *c : *x->pending)
+        c->done = true;
+    x->pending->clear();
+    for (void *conn : *x->live)
+        conn_interrupt(conn);
+    systhread_cond_broadcast(x->cond);
+    while (x->active > 0)
+        systhread_cond_wait(x->cond, x->mutex);
+    server_unlock(x);
+    for (auto &kv : *x->table)
+        free_entry(kv.second);
+    delete x->table;
+    delete x->pending;
+    delete x->live;
+    qelem_free(x->service);
+    if (!x->tokenpath->empty())
+        unlink(x->tokenpath->c_str());
+    OPENSSL_cleanse(x->token->data(), x->token->size());
+    delete x->token;
+    delete x->tokenpath;
+    systhread_cond_free(x->cond);
+    systhread_mutex_free(x->mutex);
+    if (g_server == x)
+        g_server = nullptr;
+    symbol *s = gensym("s_kivserver_instance");
+    if (s->thing == (object *)x)
+        s->thing = nullptr;
+}
+
+void quit_free(void *)
+{
+    if (g_server)
+        object_free(g_server);
+}
+
+void *deferred_startlistening(void *conn, symbol *, short argc, atom *argv)
+{
+    t_kivserver *x = g_server;
+    if (!x || x->listening != conn)
+        return nullptr;
+    object_method(conn, gensym("startlistening"), (void *)(long)argc, argv);
+    return nullptr;
+}
+
+}  // namespace
+
+void kivserver_initclass(void)
+{
+    kivclass *c = class_new("kivserver", nullptr, as_method(server_free), sizeof(t_kivserver),
+                            nullptr, 0);
+    class_addmethod(c, as_method(kivserver_start), "start", ATOM_CANT, 0);
+    class_addmethod(c, as_method(kivserver_stop), "stop", ATOM_CANT, 0);
+    class_addmethod(c, as_method(server_handleconnection), "handleconnection", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    g_server_class = c;
+}
+
+bool kivserver_exists(void) { return g_server != nullptr; }
+
+KIV_EXPORT void *kivserver_new(void)
+{
+    kivremote_init();
+    if (g_server)
+        return g_server;
+    t_kivserver *x = (t_kivserver *)object_alloc(g_server_class);
+    if (!x)
+        return nullptr;
+    x->table = new std::map<long, ServerObject>;
+    x->listening = nullptr;
+    x->nextid = 1;
+    atom_setlong(&x->startparam, 0);
+    x->remote = nullptr;
+    x->pending = new std::deque<Context *>;
+    x->live = new std::set<void *>;
+    x->active = 0;
+    x->stopping = false;
+    x->service = qelem_new(x, as_method(service_task));
+    systhread_mutex_new(&x->mutex, 0);
+    systhread_cond_new(&x->cond, 0);
+    x->token = new std::string;
+    x->tokenpath = new std::string;
+    g_server = x;
+    gensym("s_kivserver_instance")->thing = (object *)x;
+    static bool quit_installed = false;
+    if (!quit_installed) {
+        quit_installed = true;
+        quittask_install(as_method(quit_free), nullptr);
+    }
+    return x;
+}
+
+KIV_EXPORT long kivserver_stop(void *p)
+{
+    t_kivserver *x = (t_kivserver *)p;
+    if (!x || !x->listening)
+        return -1;
+    object_method(x->listening, gensym("stoplistening"));
+    object_free(x->listening);
+    x->listening = nullptr;
+    return 0;
+}
+
+KIV_EXPORT long kivserver_start(void *p, symbol *, long argc, atom *argv)
+{
+    t_kivserver *x = (t_kivserver *)p;
+    if (!x)
+        return -1;
+    kivserver_stop(x);
+    atom listen[2];
+    long port = 0;
+    if (argc > 0 && argv && atom_gettype(argv) == ATOM_LONG) {
+        port = (long)atom_getlong(argv);
+        atom_setlong(&x->startparam, port);
+        char url[64];
+        snprintf(url, sizeof url, "kivremote://127.0.0.1:%ld", port + 1);
+        x->remote = gensym(url);
+        atom_setlong(listen, port);
+    } else {
+        atom_setsym(&x->startparam, gensym("kft64_701"));
+        x->remote = gensym("kft64_701");
+        atom_setsym(listen, gensym("kft64_701_LS"));
+    }
+    // A fresh token for every start; the file sits beside the socket.
+    if (!x->tokenpath->empty())
+        unlink(x->tokenpath->c_str());
+    *x->token = remote_token_new();
+    *x->tokenpath = remote_token_path_listen(port, port > 0 ? nullptr : atom_getsym(listen));
+    if (x->token->empty() || !remote_token_write(*x->tokenpath, *x->token)) {
+        error("kivserver: cannot write the connection token; the server stays deaf");
+        x->tokenpath->clear();
+        return -1;
+    }
+    x->listening = conn_new();
+    if (!x->listening)
+        return -1;
+    atom_setobj(listen + 1, x);
+    defer_low(x->listening, as_method(deferred_startlistening), nullptr, 2, listen);
+    return -1;
+}
+
+KIV_EXPORT long kivserver_startkivserver(long argc, atom *argv)
+{
+    if (g_server)
+        return 0;
+    void *x = kivserver_new();
+    if (!x)
+        return -1;
+    kivserver_start(x, nullptr, argc > 0 ? 1 : 0, argv);
+    return 0;
+}
+
+KIV_EXPORT long kivserver_stopkivserver(void)
+{
+    if (!g_server)
+        return -1;
+    object_free(g_server);
+    return 0;
+}
+
+KIV_EXPORT void kivserver_setcommandline(const char *text)
+{
+    std::lock_guard<std::mutex> lock(g_config_lock);
+    g_commandline = text ? text : "";
+    g_has_commandline = text != nullptr;
+}
+
+KIV_EXPORT symbol *kivserver_getremoteurl(void)
+{
+    if (g_server)
+        return g_server->remote;
+    std::string word;
+    {
+        std::lock_guard<std::mutex> lock(g_config_lock);
+        if (!g_has_commandline)
+            return nullptr;
+        size_t at = g_commandline.find("/sms ");
+        if (at == std::string::npos)
+            return nullptr;
+        word = g_commandline.substr(at + 5);
+    }
+    size_t end = word.find_first_of(" \t");
+    if (end != std::string::npos)
+        word.resize(end);
+    atom a;
+    char *stop = nullptr;
+    long port = strtol(word.c_str(), &stop, 10);
+    if (!word.empty() && stop && *stop == 0)
+        atom_setlong(&a, port);
+    else
+        atom_setsym(&a, gensym(word.c_str()));
+    kivserver_startkivserver(1, &a);
+    return g_server ? g_server->remote : nullptr;
+}
+
+KIV_EXPORT long kivserver_getcontent(long *length, char **data)
+{
+    if (length)
+        *length = 0;
+    if (data)
+        *data = nullptr;
+    if (!length || !data || !g_current)
+        return -1;
+    *length = g_current->contentlength;
+    *data = g_current->content;
+    return 0;
+}
+
+KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name)
+{
+    if (!name_space || !class_name)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_config_lock);
+    g_allowed.insert({name_space, class_name});
+    return 0;
+}
+
+KIV_EXPORT void kivserver_serviceconnections(long fromread)
+{
+    t_kivserver *x = g_server;
+    if (!x)
+        return;
+    ++g_entercount;
+    kivremote_cpost(0, "kivserver_serviceconnections: fromread=%s entercount=%d\n",
+                    fromread ? "true" : "false", g_entercount);
+    for (;;) {
+        Context *next = nullptr;
+        server_lock(x);
+        for (auto it = x->pending->begin(); it != x->pending->end(); ++it) {
+            if (fromread && ((*it)->flags & 1))
+                continue;  // waits until the main thread is not itself waiting
+            next = *it;
+            x->pending->erase(it);
+            break;
+        }
+        server_unlock(x);
+        if (!next)
+            break;
+        Context *previous = g_current;
+        g_current = next;
+        run_request(x, next);
+        next->ran = true;
+        g_current = previous;
+        finish(x, next);
+    }
+    --g_entercount;
+}
+
+KIV_EXPORT long kivserver_lock(void)
+{
+    return g_server ? systhread_mutex_lock(g_server->mutex) : -1;
+}
+KIV_EXPORT long kivserver_unlock(void)
+{
+    return g_server ? systhread_mutex_unlock(g_server->mutex) : -1;
+}
+KIV_EXPORT long kivserver_wait(void)
+{
+    return g_server ? systhread_cond_wait(g_server->cond, g_server->mutex) : -1;
+}
+KIV_EXPORT long kivserver_signal(void)
+{
+    return g_server ? systhread_cond_broadcast(g_server->cond) : -1;
+}
+long kivserver_pendingallowed(void)
+{
+    long n = 0;
+    if (g_server)
+        for (Context *c : *g_server->pending)
+            n += (c->flags & 1) ? 0 : 1;
+    return n;
+}
+
+KIV_EXPORT long kivserver_connectionspending(void)
+{
+    return g_server ? (long)g_server->pending->size() : 0;
+}

@@ -1,0 +1,456 @@
+// The "tcpconnection" class: a byte stream to a peer over TCP (JUCE's
+// StreamingSocket) or over a local socket (system/localsocket), that can also
+// listen and hand every accepted connection to an owner's "handleconnection"
+// on a thread of its own. A connection is used by one thread at a time;
+// "stoplistening" may come from another. TCP listeners bind the loopback
+// address only; local sockets live in the user's private runtime folder and
+// accept only peers of the same user.
+
+#include "kivremote/kivremote.h"
+#include "kivremote/stream.h"
+
+#include "core/callcast.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "system/localsocket.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kiv::remote {
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+int ms_left(steady::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
+    return left.count() > 0 ? (int)left.count() : 0;
+}
+
+struct JuceStream final : Stream {
+    std::unique_ptr<juce::StreamingSocket> socket;
+    explicit JuceStream(juce::StreamingSocket *s) : socket(s) {}
+    long read(void *buffer, long count, int timeout_ms) override
+    {
+        auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+        long got = 0;
+        while (got < count) {
+            int wait = -1;
+            if (timeout_ms >= 0 && (wait = ms_left(deadline)) == 0)
+                break;
+            if (socket->waitUntilReady(true, wait) != 1)
+                break;
+            int n = socket->read((char *)buffer + got, (int)(count - got), false);
+            if (n <= 0) {
+                if (n < 0 && got == 0)
+                    return -1;
+                break;
+            }
+            got += n;
+        }
+        return got;
+    }
+    long write(const void *buffer, long count) override
+    {
+        return socket->write(buffer, (int)count);
+    }
+    void close() override { socket->close(); }
+    void interrupt() override
+    {
+        int fd = socket->getRawSocketHandle();
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    bool connected() override { return socket->isConnected(); }
+};
+
+struct FdStream final : Stream {
+    int fd;
+    explicit FdStream(int f) : fd(f) {}
+    ~FdStream() override { close(); }
+    long read(void *buffer, long count, int timeout_ms) override
+    {
+        return fd < 0 ? -1 : localsocket::read_fd(fd, buffer, count, timeout_ms);
+    }
+    long write(const void *buffer, long count) override
+    {
+        return fd < 0 ? 0 : localsocket::write_fd(fd, buffer, count);
+    }
+    void close() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    void interrupt() override
+    {
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    bool connected() override { return fd >= 0; }
+};
+
+kivclass *g_class = nullptr;
+
+}  // namespace
+
+Stream *stream_for_fd(int fd) { return new FdStream(fd); }
+
+}  // namespace kiv::remote
+
+using kiv::remote::Stream;
+using t_conn = _tcpconnection;
+
+namespace {
+
+void conn_drop_stream(t_conn *x)
+{
+    if (x->stream) {
+        x->stream->close();
+        delete x->stream;
+        x->stream = nullptr;
+    }
+}
+
+// Splits a connect address: the text after "://" when there is one, cut to
+// 2047 characters; host and port when it holds a colon, else a local name.
+bool split_address(symbol *address, std::string *host, int *port, std::string *name)
+{
+    if (!address || !address->name)
+        return false;
+    std::string text = address->name;
+    size_t scheme = text.find("://");
+    if (scheme != std::string::npos)
+        text = text.substr(scheme + 3);
+    if (text.size() > 2047)
+        text.resize(2047);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        *name = text;
+        *port = -1;
+        return !text.empty();
+    }
+    *host = text.substr(0, colon);
+    char *end = nullptr;
+    long p = strtol(text.c_str() + colon + 1, &end, 10);
+    if (p <= 0 || p > 65535)
+        return false;
+    *port = (int)p;
+    return true;
+}
+
+void *conn_tcp_new(void)
+{
+    t_conn *x = (t_conn *)object_alloc(kiv::remote::g_class);
+    if (!x)
+        return nullptr;
+    x->stream = nullptr;
+    x->listener = nullptr;
+    x->local_listen_fd = -1;
+    x->listen_thread = nullptr;
+    new (&x->stop) std::atomic<bool>(false);
+    x->owner = nullptr;
+    x->read_timeout_ms = kRemoteClientReadMs;
+    x->local = false;
+    return x;
+}
+
+void *conn_m_stoplistening(t_conn *x)
+{
+    if (x->listen_thread) {
+        x->stop = true;
+        unsigned int ignored = 0;
+        systhread_join(x->listen_thread, &ignored);
+        x->listen_thread = nullptr;
+    }
+    if (x->listener) {
+        auto *l = (juce::StreamingSocket *)x->listener;
+        l->close();
+        delete l;
+        x->listener = nullptr;
+    }
+    if (x->local_listen_fd >= 0) {
+        close(x->local_listen_fd);
+        x->local_listen_fd = -1;
+    }
+    return nullptr;
+}
+
+void conn_free(t_conn *x)
+{
+    conn_m_stoplistening(x);
+    conn_drop_stream(x);
+}
+
+void *conn_m_connect(t_conn *x, symbol *address)
+{
+    std::string host, name;
+    int port = -1;
+    conn_drop_stream(x);
+    if (!split_address(address, &host, &port, &name))
+        return (void *)-1L;
+    kivremote_cpost(0, "tcpconnection_connect: calling connect\n");
+    if (port > 0) {
+        auto *s = new juce::StreamingSocket();
+        if (!s->connect(juce::String(host.c_str()), port, kRemoteConnectMs)) {
+            delete s;
+            return (void *)-1L;
+        }
+        x->stream = new kiv::remote::JuceStream(s);
+        x->local = false;
+        return nullptr;
+    }
+    std::string path = kiv::localsocket::path_for_name(name);
+    int fd = path.empty() ? -1 : kiv::localsocket::connect_to(path, kRemoteConnectMs);
+    if (fd < 0) {
+        kivremote_cpost(0, "tcpconnection_connect: failed!\n");
+        return (void *)-1L;
+    }
+    kivremote_cpost(0, "tcpconnection_connect: succeeded\n");
+    x->stream = kiv::remote::stream_for_fd(fd);
+    x->local = true;
+    return nullptr;
+}
+
+void *conn_m_disconnect(t_conn *x)
+{
+    if (!x->stream)
+        return (void *)-1L;
+    x->stream->close();
+    return nullptr;
+}
+
+void *conn_m_isconnected(t_conn *x)
+{
+    return (void *)(long)(x->stream && x->stream->connected() ? 1 : 0);
+}
+
+void *conn_m_write(t_conn *x, const char *bytes, long count)
+{
+    if (!x->stream || !bytes || count <= 0)
+        return nullptr;
+    return (void *)x->stream->write(bytes, count);
+}
+
+void *conn_m_read(t_conn *x, char *buffer, long count)
+{
+    if (!x->stream || !buffer || count <= 0)
+        return (void *)-1L;
+    return (void *)x->stream->read(buffer, count, x->read_timeout_ms);
+}
+
+// One line: CR bytes are dropped, LF ends it. The text (zero-ended) and its
+// length are handed out also on failure; the caller frees the text. A line
+// longer than kRemoteMaxLine fails.
+void *conn_m_readline(t_conn *x, char **text, long *length)
+{
+    if (!text || !length || !x->stream || !x->stream->connected())
+        return (void *)-1L;
+    long size = 256, len = 0, result = -1;
+    char *buf = (char *)sysmem_newptr(size);
+    if (!buf)
+        return (void *)-1L;
+    for (;;) {
+        char c;
+        if (x->stream->read(&c, 1, x->read_timeout_ms) < 1)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            result = 0;
+            break;
+        }
+        if (len + 1 >= size) {
+            if (size >= kRemoteMaxLine)
+                break;
+            char *grown = (char *)sysmem_resizeptr(buf, size * 2);
+            if (!grown)
+                break;
+            buf = grown;
+            size *= 2;
+        }
+        buf[len++] = c;
+    }
+    buf[len] = 0;
+    *text = buf;
+    *length = len;
+    return (void *)result;
+}
+
+void *conn_m_waitforclientdisconnect(t_conn *x)
+{
+    char c;
+    while (x->stream && x->stream->connected() && x->stream->read(&c, 1, x->read_timeout_ms) == 1) {
+    }
+    return nullptr;
+}
+
+void *conn_handoff(void *arg)
+{
+    t_conn *c = (t_conn *)arg;
+    object_method(c->owner, gensym("handleconnection"), c);
+    return nullptr;
+}
+
+void conn_start_handler(t_conn *listener, Stream *stream, bool local)
+{
+    t_conn *c = (t_conn *)conn_tcp_new();
+    if (!c) {
+        delete stream;
+        return;
+    }
+    c->stream = stream;
+    c->owner = listener->owner;
+    c->local = local;
+    c->read_timeout_ms = kRemoteServerReadMs;
+    kivremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
+    t_systhread thread = nullptr;
+    long err = systhread_create(as_method(conn_handoff), c, 0, 0, 0, &thread);
+    if (err) {
+        kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %lx\n",
+                        (unsigned long)err);
+        object_free(c);
+        return;
+    }
+    systhread_detach(thread);
+}
+
+void *conn_listenthread(void *arg)
+{
+    t_conn *x = (t_conn *)arg;
+    while (!x->stop) {
+        if (x->local_listen_fd >= 0) {
+            int fd = kiv::localsocket::accept_from(x->local_listen_fd, 100);
+            if (fd < 0)
+                continue;
+            if (!kiv::localsocket::peer_is_same_user(fd)) {
+                close(fd);
+                error("tcpconnection: refused a local connection from another user");
+                continue;
+            }
+            conn_start_handler(x, kiv::remote::stream_for_fd(fd), true);
+            continue;
+        }
+        auto *l = (juce::StreamingSocket *)x->listener;
+        int ready = l->waitUntilReady(true, 100);
+        if (ready != 1) {
+            if (ready < 0)
+                systhread_sleep(5);
+            continue;
+        }
+        juce::StreamingSocket *s = l->waitForNextConnection();
+        kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n",
+                        (void *)s);
+        if (!s) {
+            systhread_sleep(5);
+            continue;
+        }
+        conn_start_handler(x, new kiv::remote::JuceStream(s), false);
+    }
+    return nullptr;
+}
+
+// Two atoms: a port number or a name symbol, and the owner object.
+void *conn_m_startlistening(t_conn *x, long argc, atom *argv)
+{
+    conn_m_stoplistening(x);
+    if (argc < 2 || !argv || atom_gettype(argv + 1) != ATOM_OBJ)
+        return (void *)-1L;
+    x->stop = false;
+    x->owner = (object *)atom_getobj(argv + 1);
+    if (atom_gettype(argv) == ATOM_SYM) {
+        symbol *name = atom_getsym(argv);
+        if (!name || !name->name || !*name->name)
+            return (void *)-1L;
+        std::string path = kiv::localsocket::path_for_name(name->name);
+        x->local_listen_fd = path.empty() ? -1 : kiv::localsocket::listen_on(path);
+        if (x->local_listen_fd < 0)
+            return (void *)-1L;
+    } else if (atom_gettype(argv) == ATOM_LONG) {
+        long port = (long)atom_getlong(argv);
+        auto *l = new juce::StreamingSocket();
+        if (port <= 0 || port > 65535 || !l->createListener((int)port, "127.0.0.1")) {
+            delete l;
+            return (void *)-1L;
+        }
+        x->listener = l;
+    } else {
+        return (void *)-1L;
+    }
+    long err = systhread_create(as_method(conn_listenthread), x, 0, 0, 0, &x->listen_thread);
+    if (err) {
+        x->listen_thread = nullptr;
+        conn_m_stoplistening(x);
+        return (void *)err;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void *conn_new(void)
+{
+    kivremote_init();
+    return conn_tcp_new();
+}
+
+void tcpconnection_initclass(void)
+{
+    kivclass *c = class_new("tcpconnection", as_method(conn_tcp_new), as_method(conn_free),
+                            sizeof(t_conn), nullptr, 0);
+    class_addmethod(c, as_method(conn_m_connect), "connect", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_disconnect), "disconnect", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_startlistening), "startlistening", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_stoplistening), "stoplistening", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_isconnected), "isconnected", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_write), "write", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_read), "read", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_readline), "readline", ATOM_CANT, 0);
+    class_addmethod(c, as_method(conn_m_waitforclientdisconnect), "waitforclientdisconnect",
+                    ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    kiv::remote::g_class = c;
+}
+
+// Wakes a thread blocked in a read on this connection (used when the server
+// stops); the connection stays owned by that thread.
+void conn_interrupt(void *c)
+{
+    t_conn *x = (t_conn *)c;
+    if (x && x->stream)
+        x->stream->interrupt();
+}
+
+long conn_is_local(void *c) { return c && ((t_conn *)c)->local; }
+
+// Message calls by name, so that another transport class can stand in.
+long conn_connect(void *c, symbol *address)
+{
+    return (long)object_method(c, gensym("connect"), address);
+}
+long conn_disconnect(void *c) { return (long)object_method(c, gensym("disconnect")); }
+long conn_write(void *c, const char *bytes, long count)
+{
+    return (long)object_method(c, gensym("write"), bytes, (void *)count);
+}
+long conn_read(void *c, char *buffer, long count)
+{
+    return (long)object_method(c, gensym("read"), buffer, (void *)count);
+}
+long conn_readline(void *c, char **text, long *length)
+{
+    return (long)object_method(c, gensym("readline"), text, length);
+}
+long conn_isconnected(void *c) { return (long)object_method(c, gensym("isconnected")); }
+void conn_waitforclientdisconnect(void *c) { object_method(c, gensym("waitforclientdisconnect")); }

@@ -1,0 +1,289 @@
+// File watchers on inotify. One thread per process reads the change events
+// of every watched folder and moves each concerned watcher's update one
+// second on; when a watcher's second has passed the thread sets its queue
+// element, so the update and the owner's "filechanged" run on the main
+// thread. The source's mutex guards the watcher list, the folder watches and
+// every watcher's due time; the watcher's other fields belong to the main
+// thread.
+
+#include "kiv/filewatcher.h"
+
+#include "core/callcast.h"
+#include "core/fileops.h"
+#include "core/path.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/errors.h"
+#include "kiv/fileops.h"
+#include "kiv/mess.h"
+#include "kiv/path.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// Changes closer together than this are one burst.
+constexpr int64_t kSettleNs = 1000000000;
+
+constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Source {
+    std::mutex mutex;
+    int inotify = -1;
+    int wake = -1;
+    bool running = false;
+    std::map<int, int> watch_users;  // folder watch -> watchers using it
+    std::vector<t_filewatcher *> watchers;
+};
+
+Source &source()
+{
+    static Source *s = new Source;  // lives as long as its thread
+    return *s;
+}
+
+kivclass *g_filewatcher_class;
+
+void wake_thread(Source &s)
+{
+    uint64_t one = 1;
+    if (s.wake >= 0 && write(s.wake, &one, sizeof one) < 0) {
+        // The counter is full: the thread is already due to wake.
+    }
+}
+
+// Moves on the update of every watcher that the event concerns: all folder
+// watchers of that folder, and the file watchers of the name it carries.
+void note_event(Source &s, const inotify_event *ev, int64_t now)
+{
+    bool whole_folder = (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
+    for (t_filewatcher *w : s.watchers) {
+        if (w->subscription != ev->wd && !(ev->mask & IN_Q_OVERFLOW))
+            continue;
+        if (w->name[0] && !whole_folder && !(ev->len && !strcmp(ev->name, w->name)))
+            continue;
+        w->due = now + kSettleNs;
+    }
+}
+
+void run_source()
+{
+    Source &s = source();
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        int timeout = -1;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            int64_t now = now_ns(), next = 0;
+            for (t_filewatcher *w : s.watchers) {
+                if (w->due && w->due <= now) {
+                    w->due = 0;
+                    qelem_set(w->update);
+                } else if (w->due && (!next || w->due < next)) {
+                    next = w->due;
+                }
+            }
+            if (next)
+                timeout = (int)std::max<int64_t>(1, (next - now + 999999) / 1000000);
+        }
+        pollfd fds[2] = {{s.inotify, POLLIN, 0}, {s.wake, POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            if (read(s.wake, &count, sizeof count) < 0) {
+                // Nothing to drain.
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            ssize_t n = read(s.inotify, buf, sizeof buf);
+            std::lock_guard<std::mutex> lock(s.mutex);
+            int64_t now = now_ns();
+            for (ssize_t at = 0; n > 0 && at + (ssize_t)sizeof(inotify_event) <= n;) {
+                const inotify_event *ev = reinterpret_cast<const inotify_event *>(buf + at);
+                note_event(s, ev, now);
+                at += (ssize_t)sizeof(inotify_event) + ev->len;
+            }
+        }
+    }
+}
+
+// Starts the source once; false when inotify is not available.
+bool source_ready(Source &s)
+{
+    if (s.running)
+        return true;
+    s.inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    s.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s.inotify < 0 || s.wake < 0) {
+        if (s.inotify >= 0)
+            close(s.inotify);
+        if (s.wake >= 0)
+            close(s.wake);
+        s.inotify = s.wake = -1;
+        return false;
+    }
+    std::thread(run_source).detach();
+    s.running = true;
+    return true;
+}
+
+// The modification time and size of what the watcher watches.
+bool read_date(t_filewatcher *x, int64_t *sec, int64_t *nsec, int64_t *size)
+{
+    fileops_stat st = fileops_statpath(path_native(x->path) + (x->name[0] ? "/" : "") + x->name);
+    if (!st.exists)
+        return false;
+    *sec = st.modified;
+    *nsec = st.modified_ns;
+    *size = (int64_t)st.size;
+    return true;
+}
+
+void filewatcher_update(t_filewatcher *x)
+{
+    if (x->path > 0)
+        return;
+    int64_t sec = 0, nsec = 0, size = 0;
+    read_date(x, &sec, &nsec, &size);
+    // A change elsewhere in the folder does not concern a watched file.
+    if (x->name[0] && sec == x->moddate && nsec == x->modnsec && size == x->size)
+        return;
+    x->moddate = sec;
+    x->modnsec = nsec;
+    x->size = size;
+    method fn = getfn(x->owner, gensym("filechanged"));
+    if (fn)
+        as_fn<void (*)(object *, const char *, long)>(fn)(x->owner, x->name, (long)x->path);
+}
+
+void filewatcher_free(t_filewatcher *x)
+{
+    if (x->started)
+        filewatcher_stop(x);
+    qelem_free(x->update);
+}
+
+void filewatcher_initclass(void)
+{
+    if (g_filewatcher_class)
+        return;
+    kivclass *c = class_new("filewatcher", nullptr, as_method(filewatcher_free),
+                            (long)sizeof(t_filewatcher), nullptr, 0);
+    class_addmethod(c, as_method(filewatcher_start), "start", ATOM_CANT, 0);
+    class_addmethod(c, as_method(filewatcher_stop), "stop", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    g_filewatcher_class = c;
+}
+
+}  // namespace
+
+t_filewatcher *filewatcher_new(object *owner, short path, const char *name)
+{
+    filewatcher_initclass();
+    t_filewatcher *x = reinterpret_cast<t_filewatcher *>(object_alloc(g_filewatcher_class));
+    if (!x)
+        return nullptr;
+    x->name[0] = 0;
+    x->subscription = -1;
+    x->due = 0;
+    x->update = nullptr;
+    if (name && *name && path_namesfolder(path, name, 0)) {
+        short folder = 0;
+        if (path_getpath(path, name, &folder) || !folder) {
+            cpost("filewatcher_new: error in path_getpath(), fatal.\n");
+            object_free(x);
+            return nullptr;
+        }
+        x->path = folder;
+    } else {
+        x->path = path;
+        if (name)
+            strncpy_zero(x->name, name, sizeof x->name);
+    }
+    x->update = qelem_new(x, as_method(filewatcher_update));
+    qelem_setowner(x->update, &x->ob);
+    x->owner = owner;
+    x->started = 0;
+    return x;
+}
+
+void filewatcher_start(t_filewatcher *x)
+{
+    if (!x || x->started || x->path > 0)
+        return;
+    if (!read_date(x, &x->moddate, &x->modnsec, &x->size)) {
+        char full[KIV_PATH_MAX];
+        if (path_topathname(x->path, x->name, full))
+            strncpy_zero(full, x->name, sizeof full);
+        cpost("filewatcher_start: file [%s] doesn't appear to exist\n", full);
+        return;
+    }
+    std::string folder = path_native(x->path);
+    if (folder.empty()) {
+        error("filewatcher: %s: can't reference file, error %d", x->name, (int)KIV_FILEERR_NOTFOUND);
+        return;
+    }
+    Source &s = source();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        int wd = source_ready(s) ? inotify_add_watch(s.inotify, folder.c_str(), kEvents) : -1;
+        int err = wd < 0 ? (s.running ? errno : ENOSYS) : 0;
+        x->subscription = wd;
+        x->due = 0;
+        if (wd >= 0)
+            s.watch_users[wd]++;
+        s.watchers.push_back(x);
+        if (err)
+            error("filewatcher: %s: can't subscribe to file, error %d", x->name,
+                  (int)kiv_errno_to_fileerr(err));
+    }
+    wake_thread(s);
+    x->started = 1;
+}
+
+void filewatcher_stop(t_filewatcher *x)
+{
+    if (!x)
+        return;
+    Source &s = source();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = std::find(s.watchers.begin(), s.watchers.end(), x);
+        if (it != s.watchers.end())
+            s.watchers.erase(it);
+        if (x->subscription >= 0 && --s.watch_users[x->subscription] <= 0) {
+            s.watch_users.erase(x->subscription);
+            inotify_rm_watch(s.inotify, x->subscription);
+        }
+        x->subscription = -1;
+        x->due = 0;
+    }
+    x->started = 0;
+    // A pending update is cancelled.
+    qelem_unset(x->update);
+}

@@ -1,0 +1,292 @@
+// The file layer over a generated temporary tree: names to path ids and
+// back, folder iteration, opening and creating, copies, moves and deletes of
+// files and folders, replacing a file's content without losing it when the
+// copy fails, the per-process temporary folder and temporary copies.
+
+#include "kiv/errors.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+#include "kiv/sysfile.h"
+#include "support/console_capture.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string read_file(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string native_of(short path)
+{
+    char out[KIV_PATH_MAX];
+    EXPECT_EQ(path_tonativefolder(path, out, sizeof out), 0);
+    return out;
+}
+
+// A tree: root/{a.txt, .hidden, .DS_Store, sub/{b.txt, deeper/c.txt}, x.kvo/, link -> a.txt}.
+class FileopsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::path(std::getenv("TMPDIR")) / kivtest::unique_name("tree");
+        fs::create_directories(root / "sub" / "deeper");
+        fs::create_directories(root / "x.kvo" / "Contents");
+        write_file(root / "a.txt", "alpha");
+        write_file(root / ".hidden", "h");
+        write_file(root / ".DS_Store", "d");
+        write_file(root / "sub" / "b.txt", "beta");
+        write_file(root / "sub" / "deeper" / "c.txt", "gamma");
+        fs::create_symlink("a.txt", root / "link");
+        ASSERT_EQ(path_fromnativefolder(root.c_str(), &path), 0);
+        ASSERT_EQ(path_fromnativefolder((root / "sub").c_str(), &sub), 0);
+    }
+
+    fs::path root;
+    short path = 0, sub = 0;
+};
+
+}  // namespace
+
+TEST_F(FileopsTest, FullNamesGiveFoldersAndNames)
+{
+    struct Case { fs::path item; long result; short expected_path; const char *name; } cases[] = {
+        {root / "sub", 0, sub, ""},          // a folder answers itself
+        {root / "x.kvo", 0, path, "x.kvo"},  // a package answers its folder and name
+        {root / "a.txt", 0, path, "a.txt"},
+        {root / "link", 0, path, "a.txt"},   // a link is resolved
+        {root / "missing.txt", -1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        short p = 0;
+        char name[KIV_PATH_MAX] = "unchanged";
+        EXPECT_EQ(path_frompathname(c.item.c_str(), &p, name), c.result) << c.item;
+        if (c.result == 0) {
+            EXPECT_EQ(p, c.expected_path) << c.item;
+            EXPECT_STREQ(name, c.name) << c.item;
+        }
+    }
+    short p = 0;
+    char name[KIV_PATH_MAX];
+    EXPECT_EQ(path_frompotentialpathname((root / "new.txt").c_str(), &p, name), 0);
+    EXPECT_EQ(p, path);
+    EXPECT_STREQ(name, "new.txt");
+    EXPECT_EQ(path_frompotentialpathname((root / "nofolder" / "new.txt").c_str(), &p, name), -1);
+
+    char full[KIV_PATH_MAX];
+    EXPECT_EQ(path_topotentialname(path, "new.txt", full, 1), -1);
+    EXPECT_EQ(path_topotentialname(path, "new.txt", full, 0), 0);
+    // The full name reads back to the same folder and name.
+    EXPECT_EQ(path_frompotentialpathname(full, &p, name), 0);
+    EXPECT_EQ(p, path);
+    EXPECT_STREQ(name, "new.txt");
+    EXPECT_EQ(path_topathname(path, nullptr, full), 0);
+    EXPECT_EQ(path_frompathname(full, &p, name), 0);
+    EXPECT_EQ(p, path);
+    EXPECT_EQ(path_topathname(12, "a.txt", full), -1);  // a collective volume
+}
+
+TEST_F(FileopsTest, IterationHidesOnlyTheSystemsOwnNames)
+{
+    t_folderstate *state = path_openfolder(path);
+    ASSERT_NE(state, nullptr);
+    std::set<std::string> names;
+    uint32_t type;
+    char name[KIV_PATH_MAX];
+    uint32_t kvo_type = 0, sub_type = 0;
+    while (path_foldernextfile(state, &type, name, 0)) {
+        names.insert(name);
+        if (!strcmp(name, "x.kvo"))
+            kvo_type = type;
+        if (!strcmp(name, "sub"))
+            sub_type = type;
+    }
+    path_closefolder(state);
+    EXPECT_EQ(names, (std::set<std::string>{".hidden", "a.txt", "link", "sub", "x.kvo"}));
+    EXPECT_EQ(kvo_type, 0x694C6158u);  // "iLaX"
+    EXPECT_EQ(sub_type, 0x666F6C64u);  // "fold"
+    EXPECT_EQ(path_openfolder(12), nullptr);
+}
+
+TEST_F(FileopsTest, OpensCreatesAndReadsInformation)
+{
+    t_filehandle fh = nullptr;
+    EXPECT_EQ(path_opensysfile("missing.txt", path, &fh, READ_PERM), -1);
+    EXPECT_EQ(fh, nullptr);
+    ASSERT_EQ(path_opensysfile("a.txt", path, &fh, READ_PERM), 0);
+    char buf[8];
+    uint64_t n = 5;
+    EXPECT_EQ(sysfile_read(fh, &n, buf), 0);
+    EXPECT_EQ(std::string(buf, 5), "alpha");
+    sysfile_close(fh);
+
+    // An existing file is opened unchanged; a new one is made.
+    ASSERT_EQ(path_createsysfile("a.txt", path, 0x54455854, &fh), 0);
+    sysfile_close(fh);
+    EXPECT_EQ(read_file(root / "a.txt"), "alpha");
+    ASSERT_EQ(path_createsysfile("made.txt", path, 0x54455854, &fh), 0);
+    n = 4;
+    EXPECT_EQ(sysfile_write(fh, &n, "made"), 0);
+    sysfile_close(fh);
+    EXPECT_EQ(read_file(root / "made.txt"), "made");
+    // On the default path a full name finds its folder.
+    std::string full = (root / "sub" / "full.txt").string();
+    ASSERT_EQ(path_createsysfile(full.c_str(), 0, 0, &fh), 0);
+    sysfile_close(fh);
+    EXPECT_TRUE(fs::exists(root / "sub" / "full.txt"));
+
+    EXPECT_EQ(path_exists(path, "a.txt"), 1);
+    EXPECT_EQ(path_exists(path, "nope"), 0);
+    EXPECT_EQ(path_namesfolder(path, "sub", 1), 1);
+    EXPECT_EQ(path_namesfolder(path, "x.kvo", 1), 0);
+    EXPECT_EQ(path_namesfolder(path, "x.kvo", 0), 1);
+    uint64_t size = 0, date = 0;
+    EXPECT_EQ(path_getfilesize("a.txt", path, &size), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(path_setfilemoddate("a.txt", path, 1000000000), 0);
+    EXPECT_EQ(path_getfilemoddate("a.txt", path, &date), 0);
+    EXPECT_EQ(date, 1000000000u);
+    EXPECT_EQ(path_getfilemoddate("nope", path, &date), -1);
+    EXPECT_EQ(date, 0u);
+    EXPECT_EQ(path_setpermissions(path, "a.txt", 0640), 0);
+    EXPECT_EQ(fs::status(root / "a.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(FileopsTest, CopiesMovesRenamesAndDeletesFiles)
+{
+    EXPECT_EQ(path_copyfile(path, "a.txt", sub, "copy.txt"), 0);
+    EXPECT_EQ(read_file(root / "sub" / "copy.txt"), "alpha");
+    EXPECT_EQ(path_copyfile(path, "nope", sub, "copy2.txt"), -1);
+    EXPECT_EQ(path_renamefile("copy.txt", sub, "renamed.txt"), 0);
+    EXPECT_TRUE(fs::exists(root / "sub" / "renamed.txt"));
+    EXPECT_FALSE(fs::exists(root / "sub" / "copy.txt"));
+    EXPECT_EQ(path_renamefile("renamed.txt", sub, "b.txt"), -1);  // never over another file
+    EXPECT_EQ(read_file(root / "sub" / "b.txt"), "beta");
+    EXPECT_EQ(path_movefile("renamed.txt", sub, path, nullptr), 0);
+    EXPECT_TRUE(fs::exists(root / "renamed.txt"));
+    EXPECT_EQ(path_deletefile("renamed.txt", path), 0);
+    EXPECT_FALSE(fs::exists(root / "renamed.txt"));
+    EXPECT_EQ(path_deletefile("renamed.txt", path), -1);
+    // Deleting a link removes the link, not its target.
+    EXPECT_EQ(path_deletefile("link", path), 0);
+    EXPECT_TRUE(fs::exists(root / "a.txt"));
+}
+
+TEST_F(FileopsTest, FoldersAreCreatedCopiedAndMerged)
+{
+    short made = 0, again = 0;
+    ASSERT_EQ(path_createfolder(path, "made", &made), 0);
+    write_file(root / "made" / "keep.txt", "k");
+    EXPECT_EQ(path_createfolder(path, "made", &again), 0);
+    EXPECT_EQ(again, made);
+    EXPECT_TRUE(fs::exists(root / "made" / "keep.txt"));
+    EXPECT_EQ(path_createnewfolder(path, "made", &again), 0);
+    EXPECT_FALSE(fs::exists(root / "made" / "keep.txt"));
+    EXPECT_EQ(path_createfolder(path, "a.txt", &again), -1);
+
+    // Copy replaces a destination of that name; merge keeps its other files.
+    fs::path dest = root / "dest";
+    fs::create_directories(dest / "copy");
+    write_file(dest / "copy" / "old.txt", "old");
+    short destpath, result;
+    ASSERT_EQ(path_fromnativefolder(dest.c_str(), &destpath), 0);
+    ASSERT_EQ(path_copyfolder(sub, destpath, "copy", 1, &result), 0);
+    EXPECT_EQ(native_of(result), (dest / "copy").string());
+    EXPECT_FALSE(fs::exists(dest / "copy" / "old.txt"));
+    EXPECT_EQ(read_file(dest / "copy" / "deeper" / "c.txt"), "gamma");
+    write_file(dest / "copy" / "old.txt", "old");
+    write_file(root / "sub" / "b.txt", "beta 2");
+    ASSERT_EQ(path_mergefolder(sub, destpath, "copy", 0, &result), 0);
+    EXPECT_EQ(read_file(dest / "copy" / "old.txt"), "old");
+    EXPECT_EQ(read_file(dest / "copy" / "b.txt"), "beta 2");
+    // Links are copied as links.
+    ASSERT_EQ(path_copyfolder(path, destpath, "top", 0, &result), 0);
+    EXPECT_TRUE(fs::is_symlink(dest / "top" / "link"));
+    EXPECT_FALSE(fs::exists(dest / "top" / "sub"));
+
+    EXPECT_EQ(path_deletefolder(destpath, "copy"), 0);
+    EXPECT_FALSE(fs::exists(dest / "copy"));
+    EXPECT_EQ(path_deletefolder(destpath, "copy"), -1);
+}
+
+TEST_F(FileopsTest, OverwritingKeepsTheTargetWhenTheCopyFails)
+{
+    write_file(root / "target.txt", "precious content");
+    fs::permissions(root / "target.txt", fs::perms(0640));
+    EXPECT_EQ(path_overwritefile("a.txt", path, "target.txt", 0), 0);
+    EXPECT_EQ(read_file(root / "target.txt"), "alpha");
+    EXPECT_EQ(fs::status(root / "target.txt").permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(path_overwritefile("a.txt", path, "fresh.txt", 0), 0);
+    EXPECT_EQ(read_file(root / "fresh.txt"), "alpha");
+
+    kivtest::ConsoleCapture console;
+    write_file(root / "target.txt", "precious content");
+    // A folder as the source cannot be read: the copy fails part way.
+    EXPECT_EQ(path_overwritefile("sub", path, "target.txt", 0), -1);
+    EXPECT_EQ(read_file(root / "target.txt"), "precious content");
+    EXPECT_EQ(path_overwritefile("missing", path, "target.txt", 0), -1);
+    EXPECT_EQ(read_file(root / "target.txt"), "precious content");
+    auto errors = console.texts(CONSOLE_ERROR);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("target.txt: error"), std::string::npos);
+    EXPECT_NE(errors[1].find("missing: error"), std::string::npos);
+    // No half-written sibling stays behind.
+    for (const auto &e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".target.txt.kivtmp"), std::string::npos);
+}
+
+TEST(FileopsTemp, TheTemporaryFolderBelongsToThisProcess)
+{
+    fs::path base = fs::path(std::getenv("TMPDIR")) / "temp64-Kiv";
+    // Another running instance's folder (our parent is alive) and a dead
+    // process's folder.
+    fs::create_directories(base / std::to_string(getppid()));
+    write_file(base / std::to_string(getppid()) / "theirs.txt", "keep");
+    fs::create_directories(base / "999999999");
+    short t1 = path_tempfolder(), t2 = path_tempfolder();
+    ASSERT_NE(t1, 0);
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(native_of(t1), (base / std::to_string(getpid())).string());
+    EXPECT_TRUE(fs::exists(base / std::to_string(getppid()) / "theirs.txt"));
+    EXPECT_FALSE(fs::exists(base / "999999999"));
+
+    // Temporary copies get unique names with the extension and go at shutdown.
+    fs::path src = fs::path(std::getenv("TMPDIR")) / "copyme.tar.gz";
+    write_file(src, "data");
+    short srcpath;
+    ASSERT_EQ(path_fromnativefolder(src.parent_path().c_str(), &srcpath), 0);
+    short out1, out2;
+    char name1[KIV_PATH_MAX], name2[KIV_PATH_MAX];
+    ASSERT_EQ(path_copytotempfile(srcpath, "copyme.tar.gz", &out1, name1), 0);
+    ASSERT_EQ(path_copytotempfile(srcpath, "copyme.tar.gz", &out2, name2), 0);
+    EXPECT_EQ(out1, t1);
+    EXPECT_STRNE(name1, name2);
+    EXPECT_EQ(std::string(name1).substr(std::string(name1).size() - 3), ".gz");
+    EXPECT_EQ(read_file(base / std::to_string(getpid()) / name1), "data");
+    EXPECT_EQ(path_copytotempfile(srcpath, "nothere", &out1, name1), -1);
+    char tempname[KIV_PATH_MAX];
+    EXPECT_EQ(path_tempfilename(".json", tempname, &out1), 0);
+    EXPECT_EQ(std::string(tempname).substr(std::string(tempname).size() - 5), ".json");
+    path_deletetempfiles();
+    EXPECT_FALSE(fs::exists(base / std::to_string(getpid())));
+}

@@ -1,0 +1,369 @@
+// Locating files by name over a generated tree: the search order (path names,
+// default list, fast cache, the slow walk), type lists, extensions added by
+// type, exact names before case-insensitive ones, duplicates, files that
+// vanish, folder rescans and the user's remembered files.
+
+#include "kiv/atom.h"
+#include "kiv/defer.h"
+#include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
+#include "kiv/pathname.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+t_fourcc fourcc(const char *t) { return FOUR_CHAR_CODE(t[0], t[1], t[2], t[3]); }
+
+// A search path of its own: an empty default folder and no search folders
+// but the ones a test adds.
+class Locate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path_freelist(&g_path_pathlist_search);
+        path_setdefault(tree.id(tree.dir("default").filename().string()), 0);
+        typelist_make(docs, TYPELIST_DOCUMENTS, &ndocs);
+    }
+
+    struct Found {
+        long result;
+        std::string name;
+        short path;
+        std::string type;
+    };
+    Found find(const std::string &name, const t_fourcc *types = nullptr, long count = 0)
+    {
+        char buf[KIV_PATH_MAX];
+        snprintf(buf, sizeof buf, "%s", name.c_str());
+        short path = 0;
+        t_fourcc type = 0;
+        long result = locatefile_extended(buf, &path, &type, types, count);
+        char text[5];
+        fileformat_typetostring(type, text);
+        return {result, buf, path, result == 0 ? text : ""};
+    }
+    Found find_docs(const std::string &name) { return find(name, docs, ndocs); }
+    void search(const std::string &rel, long subfolders = 0) { path_addpath(tree.id(rel), subfolders, 0); }
+    std::string full(const std::string &rel)
+    {
+        return pathname_fromnative_test(tree.root / rel);
+    }
+    static std::string pathname_fromnative_test(const fs::path &native) { return "Root:" + native.string(); }
+
+    kivtest::TempTree tree;
+    t_fourcc docs[TYPELIST_SIZE];
+    short ndocs = 0;
+};
+
+long count_of(const std::vector<std::string> &texts, const std::string &prefix)
+{
+    long n = 0;
+    for (const std::string &t : texts)
+        n += t.rfind(prefix, 0) == 0;
+    return n;
+}
+
+std::string read_file(const fs::path &p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path filepaths_json()
+{
+    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" / "kivfilepaths.json";
+}
+
+}  // namespace
+
+TEST_F(Locate, BareNameWithDocumentTypesGainsItsExtension)
+{
+    tree.file("a/foo.kivpat", "{}");
+    tree.file("a/sub/deep.kivpat", "{}");
+    search("a", 1);
+    Found f = find_docs("foo");
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.name, "foo.kivpat");
+    EXPECT_EQ(f.path, tree.id("a"));
+    EXPECT_EQ(f.type, "JSON");
+    f = find_docs("foo.kivpat");
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.name, "foo.kivpat");
+    f = find_docs("deep");
+    EXPECT_EQ(f.path, tree.id("a/sub"));
+    f = find_docs("nothing");
+    EXPECT_NE(f.result, 0);
+    EXPECT_EQ(f.name, "nothing");
+}
+
+TEST_F(Locate, TheTypeListOrderPicksAmongBaseNames)
+{
+    tree.file("a/foo.txt");
+    tree.file("a/foo.kivpat", "{}");
+    search("a");
+    t_fourcc forward[] = {fourcc("JSON"), fourcc("kivb"), fourcc("TEXT")};
+    t_fourcc backward[] = {fourcc("TEXT"), fourcc("kivb"), fourcc("JSON")};
+    EXPECT_EQ(find("foo", forward, 3).name, "foo.kivpat");
+    EXPECT_EQ(find("foo", backward, 3).name, "foo.txt");
+    t_fourcc only_text = fourcc("TEXT");
+    EXPECT_NE(find("foo.kivpat", &only_text, 1).result, 0);  // .kivpat is not an extension of TEXT
+}
+
+TEST_F(Locate, TheDefaultFolderComesBeforeTheCache)
+{
+    tree.file("default/foo.kivpat", "{}");
+    tree.file("a/foo.kivpat", "{}");
+    search("a");
+    EXPECT_EQ(find_docs("foo").path, tree.id("default"));
+    EXPECT_EQ(find("foo.kivpat").path, tree.id("default"));
+}
+
+TEST_F(Locate, PathNamesAreFoundDirectlyOrOnlyAsTheirLastName)
+{
+    tree.file("a/foo.kivpat", "{}");
+    tree.file("elsewhere/bar.kivpat", "{}");
+    search("a");
+    Found f = find(full("elsewhere/bar.kivpat"));
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.name, "bar.kivpat");
+    EXPECT_EQ(f.path, tree.id("elsewhere"));
+    EXPECT_EQ(find((tree.root / "elsewhere/bar.kivpat").string()).path, tree.id("elsewhere"));
+    // A path that does not exist is looked for only in the collectives.
+    std::string missing = full("nowhere/foo.kivpat");
+    f = find(missing);
+    EXPECT_NE(f.result, 0);
+    EXPECT_EQ(f.name, missing);
+    f = find(full("elsewhere"), nullptr, 0);
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.name, "");
+    EXPECT_EQ(f.path, tree.id("elsewhere"));
+}
+
+TEST_F(Locate, RelativeNamesStartAtTheApplicationFolder)
+{
+    char app[KIV_PATH_MAX];
+    ASSERT_EQ(path_tonativefolder(path_getapppath(), app, sizeof app), 0);
+    std::string name = "kivtest-" + std::to_string(getpid()) + ".txt";
+    fs::path file = fs::path(app) / name;
+    std::ofstream(file) << "x";
+    Found f = find("./" + name);
+    fs::remove(file);
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.path, path_getapppath());
+    EXPECT_EQ(f.name, name);
+}
+
+TEST_F(Locate, ExactNamesComeBeforeCaseInsensitiveOnes)
+{
+    tree.file("a/Foo.kivpat", "{}");
+    tree.file("b/foo.kivpat", "{}");
+    search("a");
+    search("b");
+    EXPECT_EQ(find("Foo.kivpat").path, tree.id("a"));
+    EXPECT_EQ(find("foo.kivpat").path, tree.id("b"));
+    EXPECT_EQ(find_docs("foo").path, tree.id("b"));
+    EXPECT_EQ(find_docs("Foo").path, tree.id("a"));
+    kivtest::ConsoleCapture console;
+    Found f = find("FOO.kivpat");
+    EXPECT_EQ(f.path, tree.id("a"));
+    EXPECT_EQ(f.name, "Foo.kivpat");
+    EXPECT_TRUE(console.contains("Warning: you have multiple files in your search path with the name Foo.kivpat"));
+    // The default folder answers the one case-insensitive match as well.
+    tree.file("default/Bar.txt");
+    EXPECT_EQ(find("bar.txt").name, "Bar.txt");
+}
+
+TEST_F(Locate, DuplicatesKeepTheFirstFileAndWarnOnce)
+{
+    tree.file("a/foo.kivpat", "{}");
+    tree.file("b/foo.kivpat", "{}");
+    search("a");
+    search("b");
+    kivtest::ConsoleCapture console;
+    EXPECT_EQ(find("foo.kivpat").path, tree.id("a"));
+    EXPECT_EQ(find_docs("foo").path, tree.id("a"));
+    std::vector<std::string> texts = console.texts();
+    EXPECT_EQ(count_of(texts, "Warning: you have multiple files in your search path with the name foo.kivpat"), 1);
+    EXPECT_EQ(count_of(texts, "  using this file: " + full("a/foo.kivpat")), 1);
+    // Dropping the later duplicate leaves the first one answering.
+    path_removepath(tree.id("b"));
+    EXPECT_EQ(find("foo.kivpat").path, tree.id("a"));
+    search("b");
+    path_removepath(tree.id("a"));
+    EXPECT_EQ(find("foo.kivpat").path, tree.id("b"));
+}
+
+TEST_F(Locate, AFileDeletedOnDiskIsDroppedAtTheNextLookup)
+{
+    tree.file("a/gone.kivpat", "{}");
+    tree.file("b/gone.kivpat", "{}");
+    tree.file("c/lone.kivpat", "{}");
+    search("a");
+    search("b");
+    search("c");
+    long before = pathcache_fast_getsize(path_getcache());
+    fs::remove(tree.root / "a/gone.kivpat");
+    EXPECT_EQ(find_docs("gone").path, tree.id("b"));
+    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before - 1);
+    fs::remove(tree.root / "c/lone.kivpat");
+    EXPECT_NE(find("lone.kivpat").result, 0);
+}
+
+TEST_F(Locate, TheSlowSearchFindsWhatTheCacheDoesNotHoldYet)
+{
+    tree.dir("a");
+    search("a");
+    tree.file("a/late.kivpat", "{}");
+    EXPECT_NE(find_docs("late").result, 0);
+    locatefile_setslowsearching(1);
+    EXPECT_EQ(find_docs("late").path, tree.id("a"));
+    locatefile_setslowsearching(0);
+}
+
+TEST_F(Locate, ExclusiveModeSearchesOnlyTheSupportList)
+{
+    tree.file("a/foo.kivpat", "{}");
+    search("a");
+    kivtest::ConsoleCapture console;
+    locatefile_setexclusive(1);
+    EXPECT_NE(find_docs("foo").result, 0);
+    locatefile_setexclusive(0);
+    EXPECT_TRUE(console.contains("foo: no such file in collective"));
+    EXPECT_EQ(find_docs("foo").result, 0);
+}
+
+TEST_F(Locate, AChangedFolderIsWalkedAndIndexedAgain)
+{
+    tree.file("a/one.kivpat", "{}");
+    tree.dir("a/old");
+    search("a", 1);
+    ASSERT_NE(path_topathlink(tree.id("a/old")), nullptr);
+    tree.file("a/new/two.kivpat", "{}");
+    fs::remove(tree.root / "a/old");
+    tree.file("a/three.kivpat", "{}");
+    path_pathcache_notifyfolderchanged(nullptr, tree.id("a"));
+    EXPECT_EQ(path_topathlink(tree.id("a/old")), nullptr);
+    ASSERT_NE(path_topathlink(tree.id("a/new")), nullptr);
+    EXPECT_EQ(path_topathlink(tree.id("a/new"))->root, tree.id("a"));
+    EXPECT_EQ(find_docs("two").path, tree.id("a/new"));
+    EXPECT_EQ(find_docs("three").path, tree.id("a"));
+    short gone = tree.id("a/new");
+    fs::remove_all(tree.root / "a/new");
+    path_pathcache_notifyfolderchanged(nullptr, gone);
+    EXPECT_EQ(path_topathlink(gone), nullptr);
+    EXPECT_NE(find_docs("two").result, 0);
+}
+
+TEST_F(Locate, FolderSignaturesFollowTheirFiles)
+{
+    tree.file("a/x.txt", "1");
+    search("a");
+    t_pathcache_fast *cache = path_getcache();
+    char *first = nullptr, *second = nullptr, *third = nullptr;
+    ASSERT_EQ(pathcache_fast_getfoldersignature(cache, tree.id("a"), &first), 0);
+    pathcache_fast_removefolder(cache, tree.id("a"));
+    pathcache_fast_addfolder(cache, tree.id("a"));
+    pathcache_fast_getfoldersignature(cache, tree.id("a"), &second);
+    EXPECT_STREQ(first, second);
+    EXPECT_EQ(strlen(first), 32u);
+    tree.file("a/x.txt", "12");
+    pathcache_fast_removefolder(cache, tree.id("a"));
+    pathcache_fast_addfolder(cache, tree.id("a"));
+    pathcache_fast_getfoldersignature(cache, tree.id("a"), &third);
+    EXPECT_STRNE(first, third);
+    sysmem_freeptr(first);
+    sysmem_freeptr(second);
+    sysmem_freeptr(third);
+    char *none = nullptr;
+    EXPECT_EQ(pathcache_fast_getfoldersignature(cache, tree.id("default"), &none), -1);
+}
+
+TEST_F(Locate, UserFilesAreIndexedAndRemembered)
+{
+    tree.file("mine/solo.kivpat", "{}");
+    tree.file("a/inpath.kivpat", "{}");
+    search("a");
+    std::string solo = full("mine/solo.kivpat");
+    EXPECT_EQ(path_addfiletosearchpath(gensym(solo.c_str())), 0);
+    EXPECT_EQ(find_docs("solo").path, tree.id("mine"));
+    EXPECT_EQ(read_file(filepaths_json()), "{\n\t\"filepaths\" : [ \"" + solo + "\" ]\n}\n");
+    // A file whose folder is indexed already is not remembered.
+    EXPECT_EQ(path_addfiletosearchpath(gensym(full("a/inpath.kivpat").c_str())), 0);
+    EXPECT_EQ(read_file(filepaths_json()).find("inpath"), std::string::npos);
+    EXPECT_EQ(path_removefilefromsearchpath(gensym(full("a/inpath.kivpat").c_str())), -1);
+    EXPECT_EQ(find_docs("inpath").result, 0);
+
+    EXPECT_EQ(path_removefilefromsearchpath(gensym(solo.c_str())), 0);
+    EXPECT_NE(find_docs("solo").result, 0);
+    EXPECT_EQ(read_file(filepaths_json()), "{\n\t\"filepaths\" : [  ]\n}\n");
+
+    atom names[2];
+    atom_setsym(names, gensym(solo.c_str()));
+    atom_setsym(names + 1, gensym(full("mine/none.kivpat").c_str()));
+    EXPECT_EQ(path_addfiles(2, names), 1);
+    path_removepath(tree.id("a"));
+    t_pathcache_fast *cache = path_getcache();
+    pathcache_fast_removefile(cache, "solo.kivpat", tree.id("mine"));
+    EXPECT_NE(find_docs("solo").result, 0);
+    EXPECT_EQ(path_loadfilepaths(), 1);
+    EXPECT_EQ(find_docs("solo").path, tree.id("mine"));
+}
+
+TEST_F(Locate, AbsolutePathsOfFoundFiles)
+{
+    tree.file("a/foo.kivpat", "{}");
+    search("a");
+    symbol *out = nullptr;
+    EXPECT_EQ(path_absolutepath(&out, gensym("foo"), docs, ndocs), 0);
+    EXPECT_STREQ(out->name, full("a/foo.kivpat").c_str());
+    EXPECT_EQ(path_absolutepath(&out, gensym("a"), nullptr, 0), 0);
+    EXPECT_STREQ(out->name, full("a").c_str());
+    EXPECT_EQ(path_absolutepath(&out, gensym("Root:/no/such/dir/x"), nullptr, 0), 1);
+}
+
+TEST_F(Locate, AliasesAreFollowedToTheirTargets)
+{
+    tree.file("target/real.kivpat", "{}");
+    fs::create_symlink(tree.root / "target/real.kivpat", tree.root / "default/alias.kivpat");
+    Found f = find("alias.kivpat");
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.path, tree.id("target"));
+    EXPECT_EQ(f.name, "real.kivpat");
+    fs::create_symlink(tree.root / "target/missing.kivpat", tree.root / "default/broken.kivpat");
+    EXPECT_NE(find("broken.kivpat").result, 0);
+}
+
+TEST_F(Locate, TheFolderWatcherBringsNewSubfoldersIn)
+{
+    tree.dir("a");
+    search("a", 1);
+    tree.file("a/fresh/new.kivpat", "{}");
+    bool found = false;
+    for (int i = 0; i < 100 && !found; i++) {
+        usleep(50 * 1000);
+        sched_dequeue();
+        found = find_docs("new").result == 0;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_NE(path_topathlink(tree.id("a/fresh")), nullptr);
+}

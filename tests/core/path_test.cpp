@@ -1,0 +1,220 @@
+// Path ids and search lists: one id per folder for the life of the process,
+// ids that survive table growth, a table that stops at the 16-bit limit, one
+// id when two threads register one folder, and walks that never loop or enter
+// packages.
+
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
+#include "kiv/pathname.h"
+#include "kiv/symbol.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<short> list_ids(t_pathlink *head)
+{
+    std::vector<short> ids;
+    for (t_pathlink *p = head; p; p = p->next)
+        ids.push_back(p->id);
+    return ids;
+}
+
+}  // namespace
+
+TEST(PathTable, SameFolderSameIdUnderEveryName)
+{
+    kivtest::TempTree tree;
+    tree.dir("a/b");
+    short a = tree.id("a");
+    ASSERT_LT(a, 0);
+    EXPECT_EQ(tree.id("a"), a);
+    EXPECT_EQ(tree.id("a/b/.."), a);
+    fs::create_directory_symlink(tree.root / "a", tree.root / "link");
+    EXPECT_EQ(tree.id("link"), a);
+    char native[KIV_PATH_MAX];
+    ASSERT_EQ(path_tonativefolder(a, native, sizeof native), 0);
+    EXPECT_EQ(fs::path(native), tree.root / "a");
+    short sub = 0;
+    ASSERT_EQ(path_getpath(a, "b", &sub), 0);
+    EXPECT_EQ(sub, tree.id("a/b"));
+    char name[KIV_PATH_MAX];
+    short parent = 0;
+    ASSERT_EQ(path_getname(sub, name, &parent), 0);
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(parent, a);
+    EXPECT_NE(path_getpath(a, "missing", &sub), 0);
+    EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
+}
+
+TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
+{
+    kivtest::TempTree tree;
+    short first = tree.id();
+    t_pathobject *record = path_indexlookup(first);
+    ASSERT_NE(record, nullptr);
+    symbol *folder = record->folder;
+    EXPECT_EQ(path_tablesize(), 1024);
+    std::vector<short> ids;
+    short id = 0;
+    for (long n = 0;; n++) {
+        std::string name = std::to_string(n);
+        fs::create_directory(tree.root / name);
+        if (path_fromnativefolder((tree.root / name).c_str(), &id) != 0)
+            break;
+        ids.push_back(id);
+        if (ids.size() == 1100) {
+            EXPECT_EQ(path_tablesize(), 1536);
+        }
+    }
+    // Ids stop at -32767: nothing wraps into the positive collective ids.
+    EXPECT_EQ(ids.back(), -PATH_TABLE_LIMIT);
+    EXPECT_EQ(id, 0);
+    for (short each : ids)
+        ASSERT_LT(each, 0);
+    EXPECT_EQ(path_indexlookup(first), record);
+    EXPECT_EQ(path_indexlookup(first)->folder, folder);
+    EXPECT_EQ(tree.id(), first);
+    EXPECT_EQ(tree.id("0"), ids.front());
+}
+
+TEST(PathTable, TwoThreadsRegisteringOneFolderGetOneId)
+{
+    kivtest::TempTree tree;
+    for (int round = 0; round < 50; round++) {
+        std::string name = "r" + std::to_string(round);
+        tree.dir(name);
+        std::atomic<int> ready{0};
+        short got[4] = {0, 0, 0, 0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; t++)
+            threads.emplace_back([&, t] {
+                ready++;
+                while (ready < 4) {
+                }
+                got[t] = tree.id(name);
+            });
+        for (auto &thread : threads)
+            thread.join();
+        for (int t = 1; t < 4; t++)
+            ASSERT_EQ(got[t], got[0]) << "round " << round;
+    }
+}
+
+TEST(PathTable, LookupOfTheDefaultAndOfNothing)
+{
+    kivtest::TempTree tree;
+    short a = tree.id();
+    path_setdefault(a, 0);
+    EXPECT_EQ(path_getdefault(), a);
+    EXPECT_EQ(path_indexlookup(0), path_indexlookup(a));
+    path_freelist(&g_path_pathlist_default);
+    EXPECT_EQ(path_indexlookup(0), nullptr);
+    EXPECT_EQ(path_indexlookup(12), nullptr);
+    kivtest::SystemLogCapture log;
+    EXPECT_EQ(path_indexlookup(-1000), nullptr);
+    EXPECT_NE(log.text().find("path_indexlookup: NULL pointer at 1000"), std::string::npos);
+}
+
+TEST(PathLists, AppendingAFolderTwiceKeepsTheFirstElement)
+{
+    kivtest::TempTree tree;
+    tree.file("a/x.txt");
+    short a = tree.id("a");
+    long before = pathcache_fast_getsize(path_getcache());
+    t_pathlink *existing = nullptr;
+    t_pathlink *first = pathlink_new(a, a, 0, 0);
+    ASSERT_EQ(pathlink_append(&g_path_pathlist_search, first, &existing), 1);
+    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
+    t_pathlink *again = pathlink_new(a, a, 0, 1);
+    EXPECT_EQ(pathlink_append(&g_path_pathlist_search, again, &existing), 0);
+    EXPECT_EQ(existing, first);
+    pathlink_free(again);
+    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
+    path_removepath(a);
+    EXPECT_EQ(path_topathlink(a), nullptr);
+    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before);
+}
+
+TEST(PathLists, BuildWalksFoldersButNotPackagesLinksOrHiddenFolders)
+{
+    kivtest::TempTree tree;
+    tree.dir("top/a/deep");
+    tree.dir("top/b");
+    tree.dir("top/thing.kvo/Contents");
+    tree.dir("top/.hidden");
+    fs::create_directory_symlink(tree.root / "top", tree.root / "top/a/loop");
+    t_pathlink *list = nullptr;
+    path_build(&list, tree.id("top"), 1);
+    std::vector<short> expected = {tree.id("top"), tree.id("top/a"), tree.id("top/a/deep"), tree.id("top/b")};
+    EXPECT_EQ(list_ids(list), expected);
+    EXPECT_EQ(list->root, tree.id("top"));
+    EXPECT_EQ(list->next->parent, tree.id("top"));
+    EXPECT_EQ(list->next->next->parent, tree.id("top/a"));
+    EXPECT_EQ(list->next->next->root, tree.id("top"));
+    path_remove(&list, tree.id("top/a"), 1);
+    expected = {tree.id("top"), tree.id("top/b")};
+    EXPECT_EQ(list_ids(list), expected);
+    path_freelist(&list);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST(PathLists, SkipListHoldsOnlyWhileOn)
+{
+    kivtest::TempTree tree;
+    tree.dir("top/unibrowser/inner");
+    tree.dir("top/other");
+    path_addtoskiplist("unibrowser");
+    path_enableskiplist(1);
+    EXPECT_TRUE(path_checkskiplist("unibrowser"));
+    t_pathlink *list = nullptr;
+    path_build(&list, tree.id("top"), 1);
+    EXPECT_EQ(list_ids(list), (std::vector<short>{tree.id("top"), tree.id("top/other")}));
+    path_freelist(&list);
+    path_enableskiplist(0);
+    EXPECT_FALSE(path_checkskiplist("unibrowser"));
+}
+
+TEST(PathLists, ARootWithSubfoldersIsRefused)
+{
+    kivtest::ConsoleCapture console;
+    short root = 0;
+    ASSERT_EQ(path_fromnativefolder("/", &root), 0);
+    EXPECT_TRUE(path_isroot(root));
+    t_pathlink *list = nullptr;
+    path_build(&list, root, 1);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(console.contains("cannot build search path from root directory"));
+}
+
+TEST(PathLists, NamedListsAreBoundToTheirSymbols)
+{
+    EXPECT_EQ((void *)gensym("__pathlist_search__")->thing, (void *)&g_path_pathlist_search);
+    EXPECT_EQ((void *)gensym("__pathlist_default__")->thing, (void *)&g_path_pathlist_default);
+    EXPECT_NE(gensym("__locatefile_extended_flags__")->thing, nullptr);
+    EXPECT_EQ(path_getdefault(), path_getapppath());
+    EXPECT_NE(path_topathlink(path_getapppath()), nullptr);
+}
+
+TEST(PathLists, AddNamedTakesCanonicalAndNativeNames)
+{
+    kivtest::TempTree tree;
+    tree.dir("one");
+    tree.dir("two");
+    char full[KIV_PATH_MAX];
+    ASSERT_EQ(path_fullnameof(tree.id("one"), nullptr, full), 0);
+    EXPECT_EQ(std::string(full).rfind("Root:/", 0), 0u);
+    path_addnamed(PATH_LIST_HELP, full, 0, 0);
+    path_addnamed(PATH_LIST_HELP, (tree.root / "two").c_str(), 0, 0);
+    EXPECT_EQ(list_ids(g_path_pathlist_help), (std::vector<short>{tree.id("one"), tree.id("two")}));
+}

@@ -1,0 +1,384 @@
+// Pieces shared by the remote-object tests: an in-memory connection class
+// (bytes written are kept, bytes to read are given), a class a peer may
+// create with an attribute and methods, a private runtime folder, a free
+// loopback port, a raw socket client and a pump for the main thread.
+
+#pragma once
+
+#include "kiv/atom.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/defer.h"
+#include "kiv/object.h"
+#include "kiv/remote.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace remotetest {
+
+using kivtest::as_method;
+
+// ---- An in-memory connection ----
+
+struct Pipe {
+    object ob;
+    std::string *out;
+    std::string *in;
+    size_t pos;
+};
+
+inline void *pipe_write(Pipe *x, const char *bytes, long count)
+{
+    x->out->append(bytes, (size_t)count);
+    return (void *)count;
+}
+
+inline void *pipe_read(Pipe *x, char *buffer, long count)
+{
+    long n = std::min<long>(count, (long)(x->in->size() - x->pos));
+    memcpy(buffer, x->in->data() + x->pos, (size_t)n);
+    x->pos += (size_t)n;
+    return (void *)n;
+}
+
+inline void *pipe_readline(Pipe *x, char **text, long *length)
+{
+    std::string line;
+    long result = -1;
+    while (x->pos < x->in->size()) {
+        char c = (*x->in)[x->pos++];
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            result = 0;
+            break;
+        }
+        line += c;
+    }
+    *text = (char *)sysmem_newptr((long)line.size() + 1);
+    memcpy(*text, line.c_str(), line.size() + 1);
+    *length = (long)line.size();
+    return (void *)result;
+}
+
+inline void pipe_free(Pipe *x)
+{
+    delete x->out;
+    delete x->in;
+}
+
+inline kivclass *pipe_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("remotetest_pipe", nullptr, as_method(pipe_free), sizeof(Pipe),
+                                nullptr, 0);
+        class_addmethod(k, as_method(pipe_write), "write", ATOM_CANT, 0);
+        class_addmethod(k, as_method(pipe_read), "read", ATOM_CANT, 0);
+        class_addmethod(k, as_method(pipe_readline), "readline", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+inline Pipe *pipe_new(const std::string &input = "")
+{
+    Pipe *x = (Pipe *)object_alloc(pipe_class());
+    x->out = new std::string;
+    x->in = new std::string(input);
+    x->pos = 0;
+    return x;
+}
+
+// ---- A class the peer may create ----
+
+struct Attr {
+    object ob;
+    symbol *name;
+};
+
+struct Thing {
+    object ob;
+    void *extension;
+    long value;
+    long base;
+};
+
+inline std::atomic<int> &things_freed()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+
+inline long attr_get(Thing *x, Attr *, long *count, atom **atoms)
+{
+    if (*count < 1 || !*atoms)
+        *atoms = (atom *)sysmem_newptr(sizeof(atom));
+    *count = 1;
+    atom_setlong(*atoms, x->value);
+    return 0;
+}
+
+inline long attr_set(Thing *x, Attr *, long count, atom *atoms)
+{
+    if (count < 1)
+        return -1;
+    x->value = (long)atom_getlong(atoms);
+    return 0;
+}
+
+inline void *attr_getname(Attr *a) { return a->name; }
+inline void *attr_getflags(Attr *) { return nullptr; }
+inline void *attr_setflags(Attr *, long) { return nullptr; }
+inline void *attr_getmethod(Attr *, symbol *which)
+{
+    if (which == gensym("get"))
+        return (void *)as_method(attr_get);
+    if (which == gensym("set"))
+        return (void *)as_method(attr_set);
+    return nullptr;
+}
+
+inline kivclass *attr_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("remotetest_attr", nullptr, nullptr, sizeof(Attr), nullptr, 0);
+        class_addmethod(k, as_method(attr_getname), "getname", ATOM_CANT, 0);
+        class_addmethod(k, as_method(attr_getmethod), "getmethod", ATOM_CANT, 0);
+        class_addmethod(k, as_method(attr_getflags), "getflags", ATOM_CANT, 0);
+        class_addmethod(k, as_method(attr_setflags), "setflags", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+kivclass *thing_class();
+
+inline void *thing_new(symbol *, long argc, atom *argv)
+{
+    Thing *x = (Thing *)object_alloc(thing_class());
+    x->base = argc > 0 ? (long)atom_getlong(argv) : 0;
+    x->value = 0;
+    return x;
+}
+
+inline void thing_free(Thing *) { ++things_freed(); }
+
+// "add": base plus the argument.
+inline long thing_add(Thing *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, x->base + (argc > 0 ? (long)atom_getlong(argv) : 0));
+    return 0;
+}
+
+// "self": the object itself, which the server must not free.
+inline long thing_self(Thing *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setobj(rv, x);
+    return 0;
+}
+
+// "copy": a new object made for the reply, with its value as bytes.
+inline long thing_copy(Thing *x, symbol *, long, atom *, atom *rv)
+{
+    Thing *c = (Thing *)object_new(gensym("nobox"), gensym("remotetest_thing"));
+    c->value = x->value;
+    c->base = x->base;
+    atom_setobj(rv, c);
+    return 0;
+}
+
+// "content": the length of the request's content.
+inline long thing_content(Thing *, symbol *, long, atom *, atom *rv)
+{
+    long len = 0;
+    char *data = nullptr;
+    long err = kivserver_getcontent(&len, &data);
+    atom_setlong(rv, err ? -1 : len);
+    return 0;
+}
+
+inline void *thing_serialize(Thing *x)
+{
+    t_handle h = sysmem_newhandle(sizeof(long) * 2);
+    memcpy(*h, &x->value, sizeof(long));
+    memcpy(*h + sizeof(long), &x->base, sizeof(long));
+    return h;
+}
+
+inline void *thing_deserialize(Thing *x, const char *bytes, long length)
+{
+    if (length != (long)(sizeof(long) * 2))
+        return (void *)-1L;
+    memcpy(&x->value, bytes, sizeof(long));
+    memcpy(&x->base, bytes + sizeof(long), sizeof(long));
+    return nullptr;
+}
+
+inline kivclass *thing_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("remotetest_thing", as_method(thing_new), as_method(thing_free),
+                                sizeof(Thing), nullptr, ATOM_GIMME, 0);
+        k->obex_offset = offsetof(Thing, extension);
+        class_addmethod(k, as_method(thing_add), "add", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, as_method(thing_self), "self", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, as_method(thing_copy), "copy", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, as_method(thing_content), "content", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, as_method(thing_serialize), "serializeblob", ATOM_CANT, 0);
+        class_addmethod(k, as_method(thing_deserialize), "deserializeblob", ATOM_CANT, 0);
+        Attr *a = (Attr *)object_alloc(attr_class());
+        a->name = gensym("value");
+        class_addattr(k, (object *)a);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// ---- Environment ----
+
+// Points the runtime folder at a fresh private folder that child processes
+// inherit.
+inline std::string use_private_runtime()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string run = std::string(tmp ? tmp : "/tmp") + "/run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    return run + "/com.orvane." + std::to_string((unsigned long)geteuid());
+}
+
+inline int free_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr *)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Services the main thread's queue until the condition holds or the time is
+// up; whether it held.
+inline bool pump_until(const std::function<bool()> &done, int ms = 10000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Runs a client on another thread while the main thread serves.
+inline bool serve_while(const std::function<void()> &client, int ms = 15000)
+{
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        client();
+        finished = true;
+    });
+    bool ok = pump_until([&] { return finished.load(); }, ms);
+    if (!ok)
+        kivserver_stopkivserver();  // wakes the client's reads
+    t.join();
+    return ok;
+}
+
+// A raw connection: TCP to the loopback port, or the local socket path.
+inline int raw_connect(int port, const std::string &path = "")
+{
+    if (!path.empty()) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline void raw_send(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += (size_t)n;
+    }
+}
+
+// Everything the peer sends until it closes or stays silent for the time.
+inline std::string raw_receive(int fd, int ms = 5000)
+{
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            break;
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, (size_t)n);
+    }
+    return got;
+}
+
+inline std::string read_file(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+}  // namespace remotetest

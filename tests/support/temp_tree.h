@@ -1,0 +1,57 @@
+// A folder tree made for one test under the test's TMPDIR and removed after
+// it: folders and files by relative name, and their path ids.
+
+#pragma once
+
+#include "kiv/path.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kivtest {
+
+class TempTree
+{
+public:
+    TempTree()
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tree-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        root = std::filesystem::canonical(pattern);
+    }
+    ~TempTree()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    TempTree(const TempTree &) = delete;
+    TempTree &operator=(const TempTree &) = delete;
+
+    std::filesystem::path dir(const std::string &rel) const
+    {
+        std::filesystem::path p = root / rel;
+        std::filesystem::create_directories(p);
+        return p;
+    }
+    std::filesystem::path file(const std::string &rel, const std::string &content = "text\n") const
+    {
+        std::filesystem::path p = root / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+    short id(const std::string &rel = "") const
+    {
+        short out = 0;
+        path_fromnativefolder((rel.empty() ? root : root / rel).c_str(), &out);
+        return out;
+    }
+
+    std::filesystem::path root;
+};
+
+}  // namespace kivtest
