@@ -69,9 +69,15 @@ constexpr int64_t kTokenStart = 8192;
 constexpr int64_t kContextBytes = 64;
 constexpr size_t kMaxDepth = 1024;
 
+// Runs of bytes that leave the state as it is and need no work of their
+// own (plain string text, blanks between tokens, digits) are taken whole.
+enum : uint8_t { R_STRING = 1, R_BLANK = 2, R_DIGITS = 4 };
+
 struct Tables {
     uint8_t byte_class[256];
     int16_t next[kStateCount][kClassCount];
+    uint8_t run_bytes[256];         // which runs the byte may belong to
+    uint8_t run_state[kStateCount]; // which run a state continues
 };
 
 const Tables &tables()
@@ -107,7 +113,16 @@ const Tables &tables()
                     c = classes[m - marks];
             }
             t.byte_class[b] = c;
+            // 0xA0 depends on the bytes before it, so it never joins a run.
+            t.run_bytes[b] = (uint8_t)((b >= 0x20 && b != '"' && b != '\\' && b != 0xA0 ? R_STRING : 0) |
+                                       (b == ' ' || b == '\t' ? R_BLANK : 0) |
+                                       (b >= '0' && b <= '9' ? R_DIGITS : 0));
         }
+        t.run_state[3] = R_STRING;
+        for (int state : {0, 1, 2, 9, 27, 28, 29})
+            t.run_state[state] = R_BLANK;
+        for (int state : {22, 23, 26})
+            t.run_state[state] = R_DIGITS;
         for (auto &row : t.next)
             for (auto &cell : row)
                 cell = A_ERROR;
@@ -557,6 +572,25 @@ struct Parser {
         bool failed = false;
         int64_t pos = 0;
         for (; pos < length; pos++) {
+            if (uint8_t run = t.run_state[state]) {
+                int64_t end = pos;
+                while (end < length && (t.run_bytes[text[end]] & run))
+                    end++;
+                if (end > pos) {
+                    if (run != R_BLANK) {
+                        flush_high();
+                        int64_t n = end - pos;
+                        if (token_room(n)) {
+                            memcpy(x->token + x->token_length, text + pos, (size_t)n);
+                            x->token_length += n;
+                        }
+                    }
+                    x->column += end - pos;
+                    pos = end;
+                    if (pos == length)
+                        break;
+                }
+            }
             unsigned char byte = text[pos];
             x->column++;
             if (byte == '\n') {
