@@ -113,9 +113,13 @@ void entry_free(t_dictionary_entry *e)
 // Entries are allocated by the store, not by the object layer, in blocks
 // that grow with the dictionary: a document holds hundreds of thousands of
 // entries and they are never registered, retained or attached. A disposed
-// entry goes onto the free list for the next new key.
+// entry goes onto the free list for the next new key. The first few
+// entries live in the store itself: most dictionaries of a document are
+// small, and each allocation saved is one less to make and free.
 struct dictionary_store {
-    std::vector<t_dictionary_entry *> blocks;
+    t_dictionary_entry first[4];
+    std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
+    t_dictionary_entry *newest = nullptr;
     size_t block_used = 0;  // entries handed out from the newest block
     size_t block_size = 0;  // entries in the newest block
     t_dictionary_entry *spare = nullptr;  // free list, linked through value
@@ -129,19 +133,23 @@ struct dictionary_store {
             if (block_used == block_size) {
                 // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
                 size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
-                void *block = malloc(size * sizeof(t_dictionary_entry));
-                if (!block)
-                    return nullptr;
-                try {
-                    blocks.push_back((t_dictionary_entry *)block);
-                } catch (...) {
-                    free(block);
-                    return nullptr;
+                t_dictionary_entry *block = first;
+                if (block_size) {
+                    block = (t_dictionary_entry *)malloc(size * sizeof(t_dictionary_entry));
+                    if (!block)
+                        return nullptr;
+                    try {
+                        blocks.push_back(block);
+                    } catch (...) {
+                        free(block);
+                        return nullptr;
+                    }
                 }
+                newest = block;
                 block_size = size;
                 block_used = 0;
             }
-            e = blocks.back() + block_used++;
+            e = newest + block_used++;
         }
         entry_fill(e, key, value, flags);
         return e;
@@ -211,6 +219,8 @@ struct dictionary_store {
     bool append(t_dictionary_entry *e)
     {
         try {
+            if (order.empty())
+                order.reserve(4);
             order.push_back(e);
             if (!index.empty() && order.size() * 2 <= index.size())
                 index_insert(e);
