@@ -103,15 +103,18 @@ public:
     }
 
 private:
+    // The objects of one 4 KB page (256 granules of 16 bytes) have
+    // neighbouring home slots, so objects made or freed one after another
+    // touch the same few cache lines of the table; pages spread by hash.
     size_t home(uintptr_t p) const
     {
-        return (size_t)(((uint64_t)(p >> 4) * 0x9E3779B97F4A7C15ull) >> shift);
+        size_t page = (size_t)(((uint64_t)(p >> 12) * 0x9E3779B97F4A7C15ull) >> 32);
+        return (page + (size_t)((p >> 4) & 255)) & (slots.size() - 1);
     }
     void grow()
     {
         std::vector<uintptr_t> old(slots.size() ? slots.size() * 2 : 64, 0);
         old.swap(slots);
-        shift = 64 - (unsigned)__builtin_ctzll((unsigned long long)slots.size());
         count = 0;
         for (uintptr_t p : old)
             if (p)
@@ -119,7 +122,6 @@ private:
     }
     std::vector<uintptr_t> slots;
     size_t count = 0;
-    unsigned shift = 64;
 };
 
 // The addresses of the objects object_alloc made and the release sequence
