@@ -260,6 +260,8 @@ struct jsonreader_state {
     size_t depth = 0;
     uint32_t hex = 0;          // the \u escape being read
     uint32_t high = 0;         // a high surrogate waiting for its low half
+    // The symbols of recent keys: a document repeats a few keys many times.
+    symbol *keys[64] = {};
 
     Frame &top() { return frames[depth - 1]; }
     Frame &push(int32_t mode)
@@ -366,6 +368,23 @@ struct Parser {
         token_room(1);
         x->token[x->token_length] = 0;
         return x->token;
+    }
+
+    symbol *key_symbol()
+    {
+        const char *t = token_text();
+        size_t n = strlen(t);
+        size_t slot = n ? (n * 31 + (unsigned char)t[0] * 7 + (unsigned char)t[n / 2] * 13 +
+                           (unsigned char)t[n - 1]) & 63
+                        : 0;
+        // The cached symbol's own text is compared: a name that gensym
+        // changes (a context mark, an overlong name) is simply looked up.
+        symbol *&cached = st.keys[slot];
+        if (cached && strcmp(symbol_text(cached), t) == 0)
+            return cached;
+        symbol *s = gensym(t);
+        cached = s;
+        return s;
     }
 
     atom number_atom(int state)
@@ -502,7 +521,7 @@ struct Parser {
             if (mode == M_KEY) {
                 flush_high();
                 atom k;
-                atom_setsym(&k, gensym(token_text()));
+                atom_setsym(&k, key_symbol());
                 st.top().atoms.clear();
                 st.top().atoms.push_back(k);
                 return 27;
