@@ -220,7 +220,7 @@ struct dictionary_store {
     {
         try {
             if (order.empty())
-                order.reserve(4);
+                order.reserve(8);
             order.push_back(e);
             if (!index.empty() && order.size() * 2 <= index.size())
                 index_insert(e);
