@@ -110,6 +110,72 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
+// The entries of a store in insertion order. The first eight pointers live
+// in the store itself, so a small dictionary needs no block for its order.
+// The store is never copied or moved (dictionaries trade stores by pointer).
+class EntryOrder
+{
+public:
+    EntryOrder() = default;
+    EntryOrder(const EntryOrder &) = delete;
+    EntryOrder &operator=(const EntryOrder &) = delete;
+    ~EntryOrder()
+    {
+        if (items != inline_items)
+            free(items);
+    }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    t_dictionary_entry **begin() const { return items; }
+    t_dictionary_entry **end() const { return items + count; }
+    t_dictionary_entry *back() const { return items[count - 1]; }
+    t_dictionary_entry *operator[](size_t i) const { return items[i]; }
+    void pop_back() { count--; }
+    // Throws std::bad_alloc when the order cannot grow, as a vector would.
+    void push_back(t_dictionary_entry *e)
+    {
+        if (count == room) {
+            size_t grown = room * 2;
+            auto **block = (t_dictionary_entry **)malloc(grown * sizeof(t_dictionary_entry *));
+            if (!block)
+                throw std::bad_alloc();
+            memcpy(block, items, count * sizeof *block);
+            if (items != inline_items)
+                free(items);
+            items = block;
+            room = grown;
+        }
+        items[count++] = e;
+    }
+    void erase_at(size_t i)
+    {
+        memmove(items + i, items + i + 1, (count - i - 1) * sizeof *items);
+        count--;
+    }
+    // Hands every entry to an empty order and is left empty; nothing is
+    // allocated.
+    void move_to(EntryOrder &to)
+    {
+        if (items == inline_items) {
+            memcpy(to.inline_items, inline_items, count * sizeof *items);
+        } else {
+            to.items = items;
+            to.room = room;
+            items = inline_items;
+            room = kInline;
+        }
+        to.count = count;
+        count = 0;
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    t_dictionary_entry *inline_items[kInline];
+    t_dictionary_entry **items = inline_items;
+    size_t count = 0;
+    size_t room = kInline;
+};
+
 // Entries are allocated by the store, not by the object layer, in blocks
 // that grow with the dictionary: a document holds hundreds of thousands of
 // entries and they are never registered, retained or attached. A disposed
@@ -163,7 +229,7 @@ struct dictionary_store {
         spare = e;
     }
 
-    std::vector<t_dictionary_entry *> order;
+    EntryOrder order;
     std::vector<t_dictionary_entry *> index;   // empty while the store is small
     std::vector<t_dictionary_entry *> retired; // removed during a walk
     std::recursive_mutex mutex;  // a value freed under it may call back
@@ -219,8 +285,6 @@ struct dictionary_store {
     bool append(t_dictionary_entry *e)
     {
         try {
-            if (order.empty())
-                order.reserve(8);
             order.push_back(e);
             if (!index.empty() && order.size() * 2 <= index.size())
                 index_insert(e);
@@ -241,7 +305,7 @@ struct dictionary_store {
     {
         for (size_t i = 0; i < order.size(); i++)
             if (order[i] == e) {
-                order.erase(order.begin() + (ptrdiff_t)i);
+                order.erase_at(i);
                 break;
             }
         index_rebuild();
@@ -259,8 +323,8 @@ struct dictionary_store {
     }
     void clear()
     {
-        std::vector<t_dictionary_entry *> old;
-        old.swap(order);
+        EntryOrder old;
+        order.move_to(old);
         index.clear();
         for (t_dictionary_entry *e : old)
             retire(e);
@@ -363,7 +427,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     std::vector<t_dictionary_entry *> snapshot;
     {
         StoreLock lock(st);
-        snapshot = st->order;
+        snapshot.assign(st->order.begin(), st->order.end());
         st->walks++;
     }
     for (t_dictionary_entry *e : snapshot)
