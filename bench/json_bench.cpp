@@ -2,7 +2,7 @@
 // (nested dictionaries of boxes and cords, arrays of numbers, strings):
 // the kernel's reader into a dictionary and writer from it, against
 // nlohmann::json's parse and dump of the same text in the same run, and
-// against simdjson's DOM parser as the far anchor for reading.
+// against simdjson's DOM parser and serialiser as the far anchor.
 
 #include "kiv/atom.h"
 #include "kiv/dictionary.h"
@@ -142,6 +142,24 @@ void baseReadSimdjson(benchmark::State &state)
     }
     set_bytes(state);
 }
+
+// simdjson has no indented writer: its DOM serialised minified is the far
+// anchor for writing.
+void baseWriteSimdjson(benchmark::State &state)
+{
+    simdjson::dom::parser parser;
+    simdjson::padded_string text(document());
+    simdjson::dom::element e;
+    if (parser.parse(text).get(e)) {
+        state.SkipWithError("simdjson could not read the document");
+        return;
+    }
+    for (auto _ : state) {
+        std::string out = simdjson::to_string(e);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_bytes(state);
+}
 #endif
 
 }  // namespace
@@ -153,4 +171,6 @@ BENCHMARK(baseWrite)->Name("base:json_write")->Unit(benchmark::kMillisecond);
 #ifdef HAVE_SIMDJSON
 BENCHMARK(kivRead)->Name("kiv:json_read_simdjson")->Unit(benchmark::kMillisecond);
 BENCHMARK(baseReadSimdjson)->Name("base:json_read_simdjson")->Unit(benchmark::kMillisecond);
+BENCHMARK(kivWrite)->Name("kiv:json_write_simdjson")->Unit(benchmark::kMillisecond);
+BENCHMARK(baseWriteSimdjson)->Name("base:json_write_simdjson")->Unit(benchmark::kMillisecond);
 #endif

@@ -18,6 +18,8 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -27,7 +29,9 @@ kivclass *g_atomarray_class = nullptr;
 
 atom *atoms_alloc(long count)
 {
-    return count > 0 ? (atom *)sysmem_newptr((t_ptr_size)count * sizeof(atom)) : nullptr;
+    if (count <= 0 || (unsigned long)count > PTRDIFF_MAX / sizeof(atom))
+        return nullptr;
+    return (atom *)sysmem_newptr((t_ptr_size)count * sizeof(atom));
 }
 
 // Replaces the storage with a fresh copy of count atoms; empty when count is
@@ -35,17 +39,16 @@ atom *atoms_alloc(long count)
 bool storage_replace(t_atomarray *x, long count, const atom *atoms)
 {
     atom *fresh = atoms_alloc(count);
+    // Copied before the old storage goes: the atoms may be part of it.
+    if (fresh && atoms)
+        memcpy(fresh, atoms, (size_t)count * sizeof(atom));
+    else if (fresh)
+        memset(fresh, 0, (size_t)count * sizeof(atom));
     if (x->atoms)
         sysmem_freeptr(x->atoms);
     x->atoms = fresh;
     x->count = fresh ? count : 0;
-    if (!fresh)
-        return count <= 0;
-    if (atoms)
-        memcpy(fresh, atoms, (size_t)count * sizeof(atom));
-    else
-        memset(fresh, 0, (size_t)count * sizeof(atom));
-    return true;
+    return fresh || count <= 0;
 }
 
 }  // namespace
@@ -111,8 +114,10 @@ KIV_EXPORT t_atomarray *atomarray_new(long count, const atom *atoms)
     x->count = 0;
     x->atoms = nullptr;
     x->flags = 0;
-    if (count > 0 && atoms)
-        storage_replace(x, count, atoms);
+    if (count > 0 && atoms && !storage_replace(x, count, atoms)) {
+        object_free(x);  // out of memory: no array rather than an empty one
+        return nullptr;
+    }
     return x;
 }
 
@@ -201,12 +206,15 @@ KIV_EXPORT long atomarray_appendatoms(t_atomarray *x, long count, const atom *at
         return 0;
     if (!x->atoms || !x->count)
         return atomarray_setatoms(x, count, atoms);
+    if ((unsigned long)count > PTRDIFF_MAX / sizeof(atom) - (unsigned long)x->count)
+        return KIV_ERR_GENERIC;
     // The appended atoms may live inside this array's own storage.
+    bool inside = atoms >= x->atoms && atoms < x->atoms + x->count;
+    ptrdiff_t offset = inside ? atoms - x->atoms : 0;
     atom *grown = (atom *)sysmem_reallocptr(x->atoms, (t_ptr_size)(x->count + count) * sizeof(atom));
     if (!grown)
         return KIV_ERR_GENERIC;
-    bool inside = atoms >= x->atoms && atoms < x->atoms + x->count;
-    const atom *source = inside ? grown + (atoms - x->atoms) : atoms;
+    const atom *source = inside ? grown + offset : atoms;
     memmove(grown + x->count, source, (size_t)count * sizeof(atom));
     x->atoms = grown;
     x->count += count;

@@ -180,9 +180,10 @@ void correct_float(std::string &s, size_t dot)
 
 std::string float_piece(double v)
 {
+    // The "%f" text (six decimals, exactly rounded), without printf's cost.
     char buf[512];
-    snprintf(buf, sizeof buf, "%f", v);
-    std::string s = buf;
+    char *end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6).ptr;
+    std::string s(buf, (size_t)(end - buf));
     size_t dot = s.find('.');
     if (dot == std::string::npos)
         return s;

@@ -305,6 +305,17 @@ KIV_EXPORT long charset_isvalidutf8(const char *bytes, long length, long *isasci
     bool bounded = length >= 0;
     bool ascii = true;
     for (long i = 0; bounded ? i < length : true; i++) {
+        // Plain ASCII without a zero byte goes eight bytes at a time.
+        while (bounded && length - i >= 8) {
+            uint64_t w;
+            memcpy(&w, bytes + i, 8);
+            const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+            if ((w & high) || ((w - ones) & ~w & high))
+                break;
+            i += 8;
+        }
+        if (bounded && i >= length)
+            break;
         unsigned char c = (unsigned char)bytes[i];
         if (c == 0) {
             if (!bounded)

@@ -108,7 +108,7 @@ KIV_EXPORT long binarydata_appendtodictionary(const void *bytes, long count, sym
         object_free(s);
         if (array)
             object_free(array);
-        return 0;
+        return KIV_ERR_GENERIC;
     }
     // The array owns the string, so the dictionary's free reaches it.
     atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);

@@ -71,14 +71,8 @@ bool owned_object(const atom &value, uint64_t flags)
     return value.type == ATOM_OBJ && !(flags & kNotOwned) && atom_objectvalid(value.value.obj);
 }
 
-// Entries are allocated here, not by the object layer: a document holds
-// hundreds of thousands of them and they are never registered, retained or
-// attached.
-t_dictionary_entry *entry_new(symbol *key, const atom *value, uint64_t flags)
+void entry_fill(t_dictionary_entry *e, symbol *key, const atom *value, uint64_t flags)
 {
-    t_dictionary_entry *e = (t_dictionary_entry *)malloc(sizeof(t_dictionary_entry));
-    if (!e)
-        return nullptr;
     e->ob.messages = &dictionary_entry_class()->message_list[1];
     e->ob.magic = OBJECT_MAGIC;
     e->ob.inlets = nullptr;
@@ -86,6 +80,16 @@ t_dictionary_entry *entry_new(symbol *key, const atom *value, uint64_t flags)
     e->key = key;
     e->value = *value;
     e->flags = flags;
+}
+
+// The class's constructor, for an entry made by name (the object layer owns
+// that one); a dictionary's own entries come from its store.
+t_dictionary_entry *entry_new(symbol *key, const atom *value)
+{
+    t_dictionary_entry *e = (t_dictionary_entry *)object_alloc(dictionary_entry_class());
+    atom none = {};
+    if (e)
+        entry_fill(e, key, value ? value : &none, 0);
     return e;
 }
 
@@ -97,13 +101,6 @@ void entry_release_value(t_dictionary_entry *e)
     e->value.value.integer = 0;
 }
 
-void entry_dispose(t_dictionary_entry *e)
-{
-    entry_release_value(e);
-    e->ob.magic = 0;
-    free(e);
-}
-
 // The class's free method, for an entry freed by name: only its value.
 void entry_free(t_dictionary_entry *e)
 {
@@ -113,8 +110,126 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
+// The entries of a store in insertion order. The first eight pointers live
+// in the store itself, so a small dictionary needs no block for its order.
+// The store is never copied or moved (dictionaries trade stores by pointer).
+class EntryOrder
+{
+public:
+    EntryOrder() = default;
+    EntryOrder(const EntryOrder &) = delete;
+    EntryOrder &operator=(const EntryOrder &) = delete;
+    ~EntryOrder()
+    {
+        if (items != inline_items)
+            free(items);
+    }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    t_dictionary_entry **begin() const { return items; }
+    t_dictionary_entry **end() const { return items + count; }
+    t_dictionary_entry *back() const { return items[count - 1]; }
+    t_dictionary_entry *operator[](size_t i) const { return items[i]; }
+    void pop_back() { count--; }
+    // Throws std::bad_alloc when the order cannot grow, as a vector would.
+    void push_back(t_dictionary_entry *e)
+    {
+        if (count == room) {
+            size_t grown = room * 2;
+            auto **block = (t_dictionary_entry **)malloc(grown * sizeof(t_dictionary_entry *));
+            if (!block)
+                throw std::bad_alloc();
+            memcpy(block, items, count * sizeof *block);
+            if (items != inline_items)
+                free(items);
+            items = block;
+            room = grown;
+        }
+        items[count++] = e;
+    }
+    void erase_at(size_t i)
+    {
+        memmove(items + i, items + i + 1, (count - i - 1) * sizeof *items);
+        count--;
+    }
+    // Hands every entry to an empty order and is left empty; nothing is
+    // allocated.
+    void move_to(EntryOrder &to)
+    {
+        if (items == inline_items) {
+            memcpy(to.inline_items, inline_items, count * sizeof *items);
+        } else {
+            to.items = items;
+            to.room = room;
+            items = inline_items;
+            room = kInline;
+        }
+        to.count = count;
+        count = 0;
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    t_dictionary_entry *inline_items[kInline];
+    t_dictionary_entry **items = inline_items;
+    size_t count = 0;
+    size_t room = kInline;
+};
+
+// Entries are allocated by the store, not by the object layer, in blocks
+// that grow with the dictionary: a document holds hundreds of thousands of
+// entries and they are never registered, retained or attached. A disposed
+// entry goes onto the free list for the next new key. The first few
+// entries live in the store itself: most dictionaries of a document are
+// small, and each allocation saved is one less to make and free.
 struct dictionary_store {
-    std::vector<t_dictionary_entry *> order;
+    t_dictionary_entry first[4];
+    std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
+    t_dictionary_entry *newest = nullptr;
+    size_t block_used = 0;  // entries handed out from the newest block
+    size_t block_size = 0;  // entries in the newest block
+    t_dictionary_entry *spare = nullptr;  // free list, linked through value
+
+    t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
+    {
+        t_dictionary_entry *e = spare;
+        if (e) {
+            spare = (t_dictionary_entry *)e->value.value.obj;
+        } else {
+            if (block_used == block_size) {
+                // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
+                size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
+                t_dictionary_entry *block = first;
+                if (block_size) {
+                    block = (t_dictionary_entry *)malloc(size * sizeof(t_dictionary_entry));
+                    if (!block)
+                        return nullptr;
+                    try {
+                        blocks.push_back(block);
+                    } catch (...) {
+                        free(block);
+                        return nullptr;
+                    }
+                }
+                newest = block;
+                block_size = size;
+                block_used = 0;
+            }
+            e = newest + block_used++;
+        }
+        entry_fill(e, key, value, flags);
+        return e;
+    }
+    void dispose(t_dictionary_entry *e)
+    {
+        entry_release_value(e);
+        e->ob.magic = 0;
+        e->key = nullptr;
+        e->value.value.obj = (object *)spare;
+        spare = e;
+    }
+
+    EntryOrder order;
     std::vector<t_dictionary_entry *> index;   // empty while the store is small
     std::vector<t_dictionary_entry *> retired; // removed during a walk
     std::recursive_mutex mutex;  // a value freed under it may call back
@@ -190,7 +305,7 @@ struct dictionary_store {
     {
         for (size_t i = 0; i < order.size(); i++)
             if (order[i] == e) {
-                order.erase(order.begin() + (ptrdiff_t)i);
+                order.erase_at(i);
                 break;
             }
         index_rebuild();
@@ -203,13 +318,13 @@ struct dictionary_store {
             e->key = nullptr;
             retired.push_back(e);
         } else {
-            entry_dispose(e);
+            dispose(e);
         }
     }
     void clear()
     {
-        std::vector<t_dictionary_entry *> old;
-        old.swap(order);
+        EntryOrder old;
+        order.move_to(old);
         index.clear();
         for (t_dictionary_entry *e : old)
             retire(e);
@@ -217,9 +332,9 @@ struct dictionary_store {
     ~dictionary_store()
     {
         for (t_dictionary_entry *e : order)
-            entry_dispose(e);
-        for (t_dictionary_entry *e : retired)
-            entry_dispose(e);
+            entry_release_value(e);
+        for (t_dictionary_entry *block : blocks)
+            free(block);
     }
 };
 
@@ -312,7 +427,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     std::vector<t_dictionary_entry *> snapshot;
     {
         StoreLock lock(st);
-        snapshot = st->order;
+        snapshot.assign(st->order.begin(), st->order.end());
         st->walks++;
     }
     for (t_dictionary_entry *e : snapshot)
@@ -321,7 +436,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     StoreLock lock(st);
     if (--st->walks == 0) {
         for (t_dictionary_entry *e : st->retired)
-            entry_dispose(e);
+            st->dispose(e);
         st->retired.clear();
     }
 }
@@ -646,12 +761,12 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
         StoreLock lock(d->store);
         t_dictionary_entry *e = d->store->find(key);
         if (!e) {
-            e = entry_new(key, value, (uint64_t)flags);
+            e = d->store->make(key, value, (uint64_t)flags);
             if (!e)
                 return KIV_ERR_GENERIC;
             if (!d->store->append(e)) {
                 e->value.type = ATOM_NONE;
-                entry_dispose(e);
+                d->store->dispose(e);
                 return KIV_ERR_GENERIC;
             }
         } else {

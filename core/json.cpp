@@ -69,9 +69,15 @@ constexpr int64_t kTokenStart = 8192;
 constexpr int64_t kContextBytes = 64;
 constexpr size_t kMaxDepth = 1024;
 
+// Runs of bytes that leave the state as it is and need no work of their
+// own (plain string text, blanks between tokens, digits) are taken whole.
+enum : uint8_t { R_STRING = 1, R_BLANK = 2, R_DIGITS = 4 };
+
 struct Tables {
     uint8_t byte_class[256];
     int16_t next[kStateCount][kClassCount];
+    uint8_t run_bytes[256];         // which runs the byte may belong to
+    uint8_t run_state[kStateCount]; // which run a state continues
 };
 
 const Tables &tables()
@@ -107,7 +113,16 @@ const Tables &tables()
                     c = classes[m - marks];
             }
             t.byte_class[b] = c;
+            // 0xA0 depends on the bytes before it, so it never joins a run.
+            t.run_bytes[b] = (uint8_t)((b >= 0x20 && b != '"' && b != '\\' && b != 0xA0 ? R_STRING : 0) |
+                                       (b == ' ' || b == '\t' ? R_BLANK : 0) |
+                                       (b >= '0' && b <= '9' ? R_DIGITS : 0));
         }
+        t.run_state[3] = R_STRING;
+        for (int state : {0, 1, 2, 9, 27, 28, 29})
+            t.run_state[state] = R_BLANK;
+        for (int state : {22, 23, 26})
+            t.run_state[state] = R_DIGITS;
         for (auto &row : t.next)
             for (auto &cell : row)
                 cell = A_ERROR;
@@ -245,6 +260,8 @@ struct jsonreader_state {
     size_t depth = 0;
     uint32_t hex = 0;          // the \u escape being read
     uint32_t high = 0;         // a high surrogate waiting for its low half
+    // The symbols of recent keys: a document repeats a few keys many times.
+    symbol *keys[64] = {};
 
     Frame &top() { return frames[depth - 1]; }
     Frame &push(int32_t mode)
@@ -351,6 +368,23 @@ struct Parser {
         token_room(1);
         x->token[x->token_length] = 0;
         return x->token;
+    }
+
+    symbol *key_symbol()
+    {
+        const char *t = token_text();
+        size_t n = strlen(t);
+        size_t slot = n ? (n * 31 + (unsigned char)t[0] * 7 + (unsigned char)t[n / 2] * 13 +
+                           (unsigned char)t[n - 1]) & 63
+                        : 0;
+        // The cached symbol's own text is compared: a name that gensym
+        // changes (a context mark, an overlong name) is simply looked up.
+        symbol *&cached = st.keys[slot];
+        if (cached && strcmp(symbol_text(cached), t) == 0)
+            return cached;
+        symbol *s = gensym(t);
+        cached = s;
+        return s;
     }
 
     atom number_atom(int state)
@@ -487,7 +521,7 @@ struct Parser {
             if (mode == M_KEY) {
                 flush_high();
                 atom k;
-                atom_setsym(&k, gensym(token_text()));
+                atom_setsym(&k, key_symbol());
                 st.top().atoms.clear();
                 st.top().atoms.push_back(k);
                 return 27;
@@ -557,6 +591,25 @@ struct Parser {
         bool failed = false;
         int64_t pos = 0;
         for (; pos < length; pos++) {
+            if (uint8_t run = t.run_state[state]) {
+                int64_t end = pos;
+                while (end < length && (t.run_bytes[text[end]] & run))
+                    end++;
+                if (end > pos) {
+                    if (run != R_BLANK) {
+                        flush_high();
+                        int64_t n = end - pos;
+                        if (token_room(n)) {
+                            memcpy(x->token + x->token_length, text + pos, (size_t)n);
+                            x->token_length += n;
+                        }
+                    }
+                    x->column += end - pos;
+                    pos = end;
+                    if (pos == length)
+                        break;
+                }
+            }
             unsigned char byte = text[pos];
             x->column++;
             if (byte == '\n') {

@@ -29,7 +29,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -47,10 +47,89 @@ t_systhread_key inheritance_key()
 kivclass *inheritance_get() { return (kivclass *)systhread_getspecific(inheritance_key()); }
 void inheritance_set(kivclass *c) { systhread_setspecific(inheritance_key(), c); }
 
+// A set of addresses kept open-addressed (linear probing, removal by moving
+// later members of a run back into the hole, so no markers are left): an
+// insert or erase reads one slot of a flat table, where a node-based set
+// walks several nodes and buckets spread over the heap.
+// Zero marks an empty slot; null is never stored.
+class AddressSet
+{
+public:
+    void insert(uintptr_t p)
+    {
+        if ((count + 1) * 2 > slots.size())
+            grow();
+        size_t mask = slots.size() - 1;
+        for (size_t i = home(p); ; i = (i + 1) & mask) {
+            if (slots[i] == p)
+                return;
+            if (!slots[i]) {
+                slots[i] = p;
+                count++;
+                return;
+            }
+        }
+    }
+    bool contains(uintptr_t p) const
+    {
+        if (!count)
+            return false;
+        size_t mask = slots.size() - 1;
+        for (size_t i = home(p); slots[i]; i = (i + 1) & mask)
+            if (slots[i] == p)
+                return true;
+        return false;
+    }
+    void erase(uintptr_t p)
+    {
+        if (!count)
+            return;
+        size_t mask = slots.size() - 1;
+        size_t hole = home(p);
+        while (slots[hole] != p) {
+            if (!slots[hole])
+                return;
+            hole = (hole + 1) & mask;
+        }
+        // A later member of the run moves back when the hole lies between
+        // its home slot and where it sits.
+        for (size_t j = (hole + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            if (((j - home(slots[j])) & mask) >= ((j - hole) & mask)) {
+                slots[hole] = slots[j];
+                hole = j;
+            }
+        }
+        slots[hole] = 0;
+        count--;
+    }
+
+private:
+    // The objects of one 4 KB page (256 granules of 16 bytes) have
+    // neighbouring home slots, so objects made or freed one after another
+    // touch the same few cache lines of the table; pages spread by hash.
+    size_t home(uintptr_t p) const
+    {
+        size_t page = (size_t)(((uint64_t)(p >> 12) * 0x9E3779B97F4A7C15ull) >> 32);
+        return (page + (size_t)((p >> 4) & 255)) & (slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<uintptr_t> old(slots.size() ? slots.size() * 2 : 64, 0);
+        old.swap(slots);
+        count = 0;
+        for (uintptr_t p : old)
+            if (p)
+                insert(p);
+    }
+    std::vector<uintptr_t> slots;
+    size_t count = 0;
+};
+
 // The addresses of the objects object_alloc made and the release sequence
 // has not yet freed. Only questions of the form "is this pointer an object"
 // (a symbol's thing taken for an object argument) read it; dispatch never
-// does. Lock-striped, so allocations on different threads rarely meet.
+// does. Lock-striped by 64 KB block, so allocations on different threads
+// (from their own blocks) rarely meet.
 class LiveObjects
 {
 public:
@@ -58,32 +137,31 @@ public:
     {
         Stripe &s = stripe(p);
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.addresses.insert(p);
+        s.addresses.insert((uintptr_t)p);
     }
     void erase(const void *p)
     {
         Stripe &s = stripe(p);
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.addresses.erase(p);
+        s.addresses.erase((uintptr_t)p);
     }
     bool contains(const void *p)
     {
         Stripe &s = stripe(p);
         std::lock_guard<std::mutex> lock(s.mutex);
-        return s.addresses.count(p) != 0;
+        return s.addresses.contains((uintptr_t)p);
     }
 
 private:
     static constexpr size_t kStripes = 64;
     struct Stripe {
         std::mutex mutex;
-        std::unordered_set<const void *> addresses;
+        AddressSet addresses;
     };
     Stripe &stripe(const void *p)
     {
-        uintptr_t h = (uintptr_t)p >> 4;
-        h ^= h >> 7;
-        return stripes[h % kStripes];
+        uint64_t h = (uint64_t)((uintptr_t)p >> 16) * 0x9E3779B97F4A7C15ull;
+        return stripes[(h >> 40) % kStripes];
     }
     Stripe stripes[kStripes];
 };

@@ -140,11 +140,16 @@ KIV_EXPORT void string_append(t_string *x, const char *text)
     size_t n = strlen(text);
     size_t have = x->text ? strlen(x->text) : 0;
     int64_t total = (int64_t)(have + n);
+    // The appended text may be this string's own, which growing moves.
+    bool inside = x->text && text >= x->text && text <= x->text + have;
+    size_t offset = inside ? (size_t)(text - x->text) : 0;
     if (!x->text || total >= x->capacity) {
         if (!block_resize(x, x->capacity + (int64_t)n + 512))
             return;
+        if (inside)
+            text = x->text + offset;
     }
-    memcpy(x->text + have, text, n);
+    memmove(x->text + have, text, n);
     x->text[have + n] = 0;
 }
 
@@ -156,6 +161,11 @@ KIV_EXPORT void string_clear(t_string *x)
 
 KIV_EXPORT void string_replace(t_string *x, const char *text)
 {
+    if (x && x->text && text && text >= x->text && text < x->text + x->capacity) {
+        // A piece of its own text: move it to the front.
+        memmove(x->text, text, strlen(text) + 1);
+        return;
+    }
     string_clear(x);
     string_append(x, text);
 }
@@ -213,10 +223,13 @@ KIV_EXPORT long string_setvaluetext(t_string *x, const char *text)
 {
     if (!x)
         return KIV_ERR_GENERIC;
+    // Copied before the old text goes: the new one may be part of it.
+    char *fresh = text ? text_copy(text, strlen(text)) : nullptr;
+    if (text && !fresh)
+        return KIV_ERR_OUT_OF_MEM;
     text_release(x);
-    x->capacity = 0;
-    if (text && (x->text = text_copy(text, strlen(text))))
-        x->capacity = (int64_t)strlen(text) + 1;
+    x->text = fresh;
+    x->capacity = fresh ? (int64_t)strlen(fresh) + 1 : 0;
     return 0;
 }
 
@@ -241,6 +254,9 @@ KIV_EXPORT void string_setptr(t_string *x, char *text)
     if (x->text != text)
         text_release(x);
     x->text = text;
+    // The block's size is unknown: only its text is known to fit, so the
+    // next append grows it rather than writing past its end.
+    x->capacity = text ? (int64_t)strlen(text) + 1 : 0;
 }
 
 KIV_EXPORT long string_serializeblob(t_string *x, t_handle *out)

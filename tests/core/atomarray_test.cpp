@@ -231,3 +231,41 @@ TEST(StringObject, WithoutTextAndByClassName)
     EXPECT_STREQ(string_getptr(s), "two 2");
     object_free(s);
 }
+
+// Storing a container's own contents back into it: the source lives in the
+// block that setting or growing replaces, and a block handed over by pointer
+// has only the room of its text.
+TEST(AtomArray, OwnAtomsStoredBackSurviveTheNewBlock)
+{
+    std::vector<atom> start;
+    for (int i = 0; i < 6; i++)
+        start.push_back(long_atom(i));
+    t_atomarray *x = atomarray_new(6, start.data());
+    ASSERT_EQ(atomarray_setatoms(x, 4, x->atoms + 2), 0);  // shorter: a new block
+    ASSERT_EQ(atomarray_getsize(x), 4);
+    EXPECT_EQ(x->atoms[0].value.integer, 2);
+    EXPECT_EQ(x->atoms[3].value.integer, 5);
+    ASSERT_EQ(atomarray_appendatoms(x, 4, x->atoms), 0);  // grows over its own atoms
+    ASSERT_EQ(atomarray_getsize(x), 8);
+    EXPECT_EQ(x->atoms[4].value.integer, 2);
+    EXPECT_EQ(x->atoms[7].value.integer, 5);
+    object_free(x);
+}
+
+TEST(StringObject, OwnTextStoredBackAndHandedOverBlocks)
+{
+    t_string *s = string_new("abc");
+    string_append(s, s->text);  // grows over its own text
+    EXPECT_STREQ(string_getptr(s), "abcabc");
+    string_replace(s, s->text + 3);
+    EXPECT_STREQ(string_getptr(s), "abc");
+    EXPECT_EQ(string_setvaluetext(s, s->text + 1), 0);
+    EXPECT_STREQ(string_getptr(s), "bc");
+
+    char *block = sysmem_newptr(3);
+    strcpy(block, "xy");
+    string_setptr(s, block);  // the string takes a block of three bytes
+    string_append(s, "0123456789");
+    EXPECT_STREQ(string_getptr(s), "xy0123456789");
+    object_free(s);
+}

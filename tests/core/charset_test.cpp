@@ -102,6 +102,12 @@ TEST(Charset, Utf8ValidityAndPlainAsciiFlag)
         {"\x80", 1, 0, 0},
         {"\xF5\x80\x80\x80", 4, 0, 0},
         {"\xE0\xA4", 2, 0, 0},                 // cut short by the length
+        // Long plain runs, with the fault past the first eight bytes.
+        {"abcdefghijklmnopq", 17, 1, 1},
+        {std::string("abcdefghij\0klmnop", 17), 17, 0, 0},
+        {std::string("abcdefghijklmnop\0", 17), 17, 1, 1},
+        {"abcdefghij\xC3\xA9klmnop", 18, 1, 0},
+        {"abcdefghijklmno\xC3", 16, 0, 0},
     };
     for (const auto &c : cases) {
         long ascii = -1;

@@ -340,3 +340,37 @@ TEST(Dictionary, DumpLines)
                                }));
     object_free(d);
 }
+
+// Hundreds of keys span several entry blocks; removed entries are reused by
+// later keys without disturbing the survivors or their order.
+TEST(Dictionary, ManyKeysRemovedAndReAdded)
+{
+    t_dictionary *d = dictionary_new();
+    auto key = [](int i) { return S(("k" + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
+    for (int i = 0; i < 300; i += 2)
+        ASSERT_EQ(dictionary_deleteentry(d, key(i)), 0);
+    for (int i = 300; i < 450; i++)
+        ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
+    ASSERT_EQ(dictionary_getentrycount(d), 300);
+    long n = 0;
+    symbol **keys = nullptr;
+    ASSERT_EQ(dictionary_getkeys_ordered(d, &n, &keys), 0);
+    ASSERT_EQ(n, 300);
+    std::vector<int> expected;
+    for (int i = 1; i < 300; i += 2)
+        expected.push_back(i);
+    for (int i = 300; i < 450; i++)
+        expected.push_back(i);
+    int at = 0;
+    for (int i : expected) {
+        EXPECT_EQ(keys[at++], key(i));
+        int64_t v = -1;
+        EXPECT_EQ(dictionary_getlong(d, key(i), &v), 0);
+        EXPECT_EQ(v, i);
+    }
+    dictionary_freekeys(d, n, keys);
+    EXPECT_FALSE(dictionary_hasentry(d, key(0)));
+    object_free(d);
+}
