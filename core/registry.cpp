@@ -10,6 +10,9 @@
 #include "core/callcast.h"
 
 #include "core/obex.h"
+#include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/linklist.h"
@@ -22,6 +25,7 @@
 #include "kiv/systhread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -139,11 +143,10 @@ void subscription_entry_free(reg_subscription_entry *x)
 
 kivclass *record_class(const char *name, size_t size, method free_fn)
 {
-    kivclass *c = class_new(name, nullptr, free_fn, (long)size, nullptr, 0);
+    kivclass *c = class_new(name, nullptr, free_fn, (long)size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
     c->obex_offset = -1; // records never carry an extension
-    class_register(sym_nobox(), c);
     return c;
 }
 
@@ -523,6 +526,18 @@ void registry_initclasses(void)
     g_entry_class = record_class("reg_object_subscription_entry", sizeof(reg_subscription_entry),
                                  as_method(subscription_entry_free));
     g_subscriber_class = record_class("reg_object_subscriber", sizeof(reg_subscriber), nullptr);
+    // The count of registrations is readable, never settable, and never shown
+    // to the user.
+    if (g_reg_object_class) {
+        t_attr *refcount = attr_offset_new("refcount", gensym("long"),
+                                           ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET, nullptr,
+                                           nullptr, offsetof(reg_object, refcount));
+        if (refcount && class_addattr(g_reg_object_class, (object *)refcount) != 0)
+            object_free(refcount);
+    }
+    for (kivclass *c : {g_reg_object_class, g_pmap_class, g_entry_class, g_subscriber_class})
+        if (c)
+            class_register(sym_nobox(), c);
 }
 
 void registry_release_count(object *x)
