@@ -141,9 +141,9 @@ void subscription_entry_free(reg_subscription_entry *x)
     x->subscribers = nullptr;
 }
 
-kivclass *record_class(const char *name, size_t size, method free_fn)
+kivclass *record_class(const char *name, size_t size, method new_fn, method free_fn)
 {
-    kivclass *c = class_new(name, nullptr, free_fn, (long)size, nullptr, ATOM_CANT, 0);
+    kivclass *c = class_new(name, new_fn, free_fn, (long)size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
     c->obex_offset = -1; // records never carry an extension
@@ -153,6 +153,30 @@ kivclass *record_class(const char *name, size_t size, method free_fn)
 template <typename T> T *record_new(kivclass *c)
 {
     return c ? (T *)object_alloc(c) : nullptr;
+}
+
+reg_object *reg_object_new(object *registered, symbol *name)
+{
+    reg_object *ro = record_new<reg_object>(g_reg_object_class);
+    if (ro) {
+        ro->name = name;
+        ro->registered = registered;
+        ro->refcount = 1;
+    }
+    return ro;
+}
+
+reg_subscriber *reg_subscriber_new(object *client, symbol *name_space, symbol *name,
+                                   symbol *class_name)
+{
+    reg_subscriber *s = record_new<reg_subscriber>(g_subscriber_class);
+    if (s) {
+        s->name_space = name_space;
+        s->name = name;
+        s->class_name = class_name;
+        s->client = client;
+    }
+    return s;
 }
 
 t_hashtab *table_new(long slots, long flags)
@@ -486,12 +510,9 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
         }
         object_obex_enforce(target);
     }
-    reg_object *ro = record_new<reg_object>(g_reg_object_class);
+    reg_object *ro = reg_object_new(target, name);
     if (!ro)
         return x;
-    ro->name = name;
-    ro->registered = target;
-    ro->refcount = 1;
     hashtab_store(table, name, (object *)ro);
     if (obex_record *r = record_of(target)) {
         r->flags |= OBEX_FLAG_REGISTERED;
@@ -521,11 +542,13 @@ void registry_initclasses(void)
     if (g_reg_object_class)
         return;
     g_reg_object_class =
-        record_class("reg_object", sizeof(reg_object), as_method(reg_object_free));
-    g_pmap_class = record_class("reg_object_pmap", sizeof(reg_object_pmap), nullptr);
+        record_class("reg_object", sizeof(reg_object), as_method(reg_object_new),
+                     as_method(reg_object_free));
+    g_pmap_class = record_class("reg_object_pmap", sizeof(reg_object_pmap), nullptr, nullptr);
     g_entry_class = record_class("reg_object_subscription_entry", sizeof(reg_subscription_entry),
-                                 as_method(subscription_entry_free));
-    g_subscriber_class = record_class("reg_object_subscriber", sizeof(reg_subscriber), nullptr);
+                                 nullptr, as_method(subscription_entry_free));
+    g_subscriber_class = record_class("reg_object_subscriber", sizeof(reg_subscriber),
+                                      as_method(reg_subscriber_new), nullptr);
     // The count of registrations is readable, never settable, and never shown
     // to the user.
     if (g_reg_object_class) {
@@ -930,13 +953,10 @@ KIV_EXPORT void *object_subscribe(symbol *name_space, symbol *name, symbol *clas
         object *found = nullptr;
         if (hashtab_lookup(e->subscribers, ptr_key(client), &found) == 0)
             return nullptr;
-        reg_subscriber *s = record_new<reg_subscriber>(g_subscriber_class);
+        reg_subscriber *s =
+            reg_subscriber_new((object *)client, name_space, name, class_name);
         if (!s)
             return nullptr;
-        s->name_space = name_space;
-        s->name = name;
-        s->class_name = class_name;
-        s->client = (object *)client;
         hashtab_store(e->subscribers, ptr_key(client), (object *)s);
         subscribed_count_change((object *)client, 1);
     }

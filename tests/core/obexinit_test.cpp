@@ -334,3 +334,18 @@ TEST(ObexInit, SymbolLinesAreWrittenOnTheMainThread)
         EXPECT_EQ(line.x, x);
     object_free(x);
 }
+
+TEST(ObexInit, RegistrationRecordCountIsReadableButNotByTheUser)
+{
+    kivclass *c = class_new(unique_name("registered").c_str(), nullptr, nullptr, sizeof(object),
+                            nullptr, 0);
+    class_register(S("nobox"), c);
+    object *x = object_alloc(c);
+    object *record = (object *)object_new(S("nobox"), S("reg_object"), x, S("some name"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(object_attr_getlong(record, S("refcount")), 1);
+    EXPECT_EQ(object_attr_usercanget(record, S("refcount")), 0);
+    EXPECT_EQ(object_attr_usercanset(record, S("refcount")), 0);
+    object_free(record);
+    object_free(x);
+}
