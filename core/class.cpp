@@ -7,10 +7,12 @@
 
 #include "core/classreg.h"
 #include "core/obex.h"
+#include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
+#include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -473,6 +475,22 @@ KIV_EXPORT long class_copy(symbol *name_space, symbol *name, symbol *new_name_sp
     return result;
 }
 
+namespace {
+
+// A class's method object for the selector, registered or not yet.
+object *method_object_in(kivclass *c, symbol *selector)
+{
+    if (object *m = class_getmethod_object(c, selector))
+        return m;
+    object *m = nullptr;
+    auto *methods = (_hashtab *)class_extra_lookup(c, sym_methods());
+    if (!methods || hashtab_lookup(methods, selector, &m) != 0)
+        return nullptr;
+    return m;
+}
+
+}  // namespace
+
 KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
 {
     if (!superclass || !subclass)
@@ -486,15 +504,38 @@ KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
         subclass->new_entry->function = superclass->new_entry->function;
     if (!subclass->free_method)
         subclass->free_method = superclass->free_method;
+    atom derived;
+    atom_setsym(&derived, superclass->name);
     for (int64_t i = 2; i < superclass->message_count; i++) {
         messlist entry = superclass->message_list[i];
         if (!entry.selector)
             break;
         entry.types[7] = 0;
         class_addmethod_entry(subclass, entry);
+        // The subclass's message keeps the marks of the one it inherits and
+        // says where it came from.
+        object *m = method_object_in(subclass, entry.selector);
+        if (!m)
+            continue;
+        object *inherited = method_object_in(superclass, entry.selector);
+        object *marks = nullptr;
+        if (inherited && object_obex_lookup(inherited, sym_attributes(), &marks) == 0 && marks)
+            object_attrhash_apply(m, (_hashtab *)marks);
+        object_addattr_atoms(m, "derived", gensym("symbol"), 0, 1, &derived);
     }
-    // The superclass's method-object attributes ("derived") and its
-    // attributes are copied once attributes exist.
+    if (superclass->attributes) {
+        long count = 0;
+        symbol **names = nullptr;
+        hashtab_getkeys(superclass->attributes, &count, &names);
+        for (long i = 0; i < count; i++) {
+            object *attr = class_attr_get(superclass, names[i]);
+            object *copy = attr ? (object *)object_method(attr, gensym("object_clone")) : nullptr;
+            if (copy && class_addattr(subclass, copy) != 0)
+                object_free(copy);
+        }
+        if (names)
+            sysmem_freeptr(names);
+    }
     return 0;
 }
 

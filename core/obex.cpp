@@ -8,16 +8,23 @@
 #include "core/callcast.h"
 #include "core/globalsymbol.h"
 
+#include "core/attrtable.h"
 #include "core/class.h"
 #include "core/classreg.h"
 #include "core/hashtab.h"
 #include "core/linklist.h"
+#include "core/method.h"
+#include "core/objref.h"
+#include "core/obextester.h"
 #include "core/registry.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
+#include "kiv/multigraph.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/random.h"
@@ -496,6 +503,12 @@ KIV_EXPORT long obex_init(void)
     g_obex_initialized = true;
     rand_setseed(0);
     rerand();
+    // The fixed entries are handed out by lookups from any thread later;
+    // filling them here keeps their first use off those threads.
+    method_nonmethod_entry();
+    method_free_entry();
+    attr_getdump_entry();
+    attr_setvalueof_entry();
     for (const char *name : kStartupSymbols)
         gensym(name);
 
@@ -517,21 +530,26 @@ KIV_EXPORT long obex_init(void)
         return KIV_ERR_GENERIC;
     }
     g_reg_object_pointermap = hashtab_new(kPointerMapSlots);
-    registry_initclasses();
 
+    // The kernel classes in their fixed order; a class that needs another
+    // comes after it (the registration records carry an attribute, so they
+    // follow the attribute classes).
     method_object_initclass();
-    quickmap_initclass();
-    symobject_initclass();
-    parameter_init();
     atomarray_init();
     attr_init();
+    scheduler_init();
+    registry_initclasses();
+    gensym("subscribe_attach");
+    gensym("subscribe_detach");
+    objref_initclass();
     string_initclass();
     dictionary_initclass();
+    obextester_initclass();
+    quickmap_initclass();
+    symobject_initclass();
     xmltree_init();
-    // The remaining kernel classes (attributes, schedulers, registration
-    // records, object references, strings, atom arrays, dictionaries, the
-    // test classes, XML trees and the rest) are made here, in their fixed
-    // order, as their modules arrive.
+    parameter_init();
+    multigraph_init();
     return 0;
 }
 
@@ -541,3 +559,23 @@ KIV_EXPORT void obex_shutdown(void)
     // the parameter globals once those modules exist.
     parameter_free();
 }
+
+namespace {
+
+void post_sym_now(object *x, symbol *s, short, atom *) { object_post(x, "%s", s->name); }
+void error_sym_now(object *x, symbol *s, short, atom *) { object_error(x, "%s", s->name); }
+
+// The console line is written on the main thread: at once there, otherwise
+// queued with the symbol (symbols live for the whole run).
+void console_sym(object *x, symbol *s, void (*now)(object *, symbol *, short, atom *))
+{
+    if (!s)
+        return;
+    defer_medium(x, as_method(now), s, 0, nullptr);
+}
+
+}  // namespace
+
+KIV_EXPORT void post_sym(object *x, symbol *s) { console_sym(x, s, post_sym_now); }
+
+KIV_EXPORT void error_sym(object *x, symbol *s) { console_sym(x, s, error_sym_now); }

@@ -10,6 +10,9 @@
 #include "core/callcast.h"
 
 #include "core/obex.h"
+#include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/linklist.h"
@@ -22,6 +25,7 @@
 #include "kiv/systhread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,19 +141,42 @@ void subscription_entry_free(reg_subscription_entry *x)
     x->subscribers = nullptr;
 }
 
-kivclass *record_class(const char *name, size_t size, method free_fn)
+kivclass *record_class(const char *name, size_t size, method new_fn, method free_fn)
 {
-    kivclass *c = class_new(name, nullptr, free_fn, (long)size, nullptr, 0);
+    kivclass *c = class_new(name, new_fn, free_fn, (long)size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
     c->obex_offset = -1; // records never carry an extension
-    class_register(sym_nobox(), c);
     return c;
 }
 
 template <typename T> T *record_new(kivclass *c)
 {
     return c ? (T *)object_alloc(c) : nullptr;
+}
+
+reg_object *reg_object_new(object *registered, symbol *name)
+{
+    reg_object *ro = record_new<reg_object>(g_reg_object_class);
+    if (ro) {
+        ro->name = name;
+        ro->registered = registered;
+        ro->refcount = 1;
+    }
+    return ro;
+}
+
+reg_subscriber *reg_subscriber_new(object *client, symbol *name_space, symbol *name,
+                                   symbol *class_name)
+{
+    reg_subscriber *s = record_new<reg_subscriber>(g_subscriber_class);
+    if (s) {
+        s->name_space = name_space;
+        s->name = name;
+        s->class_name = class_name;
+        s->client = client;
+    }
+    return s;
 }
 
 t_hashtab *table_new(long slots, long flags)
@@ -483,12 +510,9 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
         }
         object_obex_enforce(target);
     }
-    reg_object *ro = record_new<reg_object>(g_reg_object_class);
+    reg_object *ro = reg_object_new(target, name);
     if (!ro)
         return x;
-    ro->name = name;
-    ro->registered = target;
-    ro->refcount = 1;
     hashtab_store(table, name, (object *)ro);
     if (obex_record *r = record_of(target)) {
         r->flags |= OBEX_FLAG_REGISTERED;
@@ -518,11 +542,25 @@ void registry_initclasses(void)
     if (g_reg_object_class)
         return;
     g_reg_object_class =
-        record_class("reg_object", sizeof(reg_object), as_method(reg_object_free));
-    g_pmap_class = record_class("reg_object_pmap", sizeof(reg_object_pmap), nullptr);
+        record_class("reg_object", sizeof(reg_object), as_method(reg_object_new),
+                     as_method(reg_object_free));
+    g_pmap_class = record_class("reg_object_pmap", sizeof(reg_object_pmap), nullptr, nullptr);
     g_entry_class = record_class("reg_object_subscription_entry", sizeof(reg_subscription_entry),
-                                 as_method(subscription_entry_free));
-    g_subscriber_class = record_class("reg_object_subscriber", sizeof(reg_subscriber), nullptr);
+                                 nullptr, as_method(subscription_entry_free));
+    g_subscriber_class = record_class("reg_object_subscriber", sizeof(reg_subscriber),
+                                      as_method(reg_subscriber_new), nullptr);
+    // The count of registrations is readable, never settable, and never shown
+    // to the user.
+    if (g_reg_object_class) {
+        t_attr *refcount = attr_offset_new("refcount", gensym("long"),
+                                           ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET, nullptr,
+                                           nullptr, offsetof(reg_object, refcount));
+        if (refcount && class_addattr(g_reg_object_class, (object *)refcount) != 0)
+            object_free(refcount);
+    }
+    for (kivclass *c : {g_reg_object_class, g_pmap_class, g_entry_class, g_subscriber_class})
+        if (c)
+            class_register(sym_nobox(), c);
 }
 
 void registry_release_count(object *x)
@@ -915,13 +953,10 @@ KIV_EXPORT void *object_subscribe(symbol *name_space, symbol *name, symbol *clas
         object *found = nullptr;
         if (hashtab_lookup(e->subscribers, ptr_key(client), &found) == 0)
             return nullptr;
-        reg_subscriber *s = record_new<reg_subscriber>(g_subscriber_class);
+        reg_subscriber *s =
+            reg_subscriber_new((object *)client, name_space, name, class_name);
         if (!s)
             return nullptr;
-        s->name_space = name_space;
-        s->name = name;
-        s->class_name = class_name;
-        s->client = (object *)client;
         hashtab_store(e->subscribers, ptr_key(client), (object *)s);
         subscribed_count_change((object *)client, 1);
     }

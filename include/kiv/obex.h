@@ -57,6 +57,17 @@ KIV_EXPORT void object_obex_quickref(void *x, long *numitems, symbol **items);
 KIV_EXPORT long obex_init(void);
 KIV_EXPORT void obex_shutdown(void);
 
+/* 1 when the bridge to the matrix extension is bound, else 0. It binds once
+   the object bound to "ravlen" answers all of the bridge's functions, and
+   looks again on every call until then. */
+KIV_EXPORT long obex_rvl_init(void);
+
+/* The symbol's text as a console line (posted, or as an error) attributed to
+   the object, written on the main thread: at once when called there,
+   otherwise queued for it. */
+KIV_EXPORT void post_sym(object *x, symbol *s);
+KIV_EXPORT void error_sym(object *x, symbol *s);
+
 KIV_END_C
 
 #endif
