@@ -14,8 +14,9 @@
 #include "core/hashtab.h"
 #include "core/linklist.h"
 #include "core/method.h"
-#include "core/objref.h"
 #include "core/obextester.h"
+#include "core/obfile.h"
+#include "core/objref.h"
 #include "core/registry.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -545,6 +546,7 @@ KIV_EXPORT long obex_init(void)
     string_initclass();
     dictionary_initclass();
     obextester_initclass();
+    obfile_initclass();
     quickmap_initclass();
     symobject_initclass();
     xmltree_init();

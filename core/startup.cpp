@@ -8,7 +8,6 @@
 #include "core/startup.h"
 #include "core/kivobj.h"
 #include "core/legacy.h"
-#include "core/obfile.h"
 #include "core/preferences_startup.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"
@@ -170,7 +169,6 @@ const startup_step kStartup[] = {
     {"regular expressions", [] { kivpcre_init(); }},
     {"scheduler", sched_init},
     {"file dialogs", fileutils_init},
-    {"file object", obfile_initclass},
     {"box colours", boxcolor_init},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
