@@ -109,7 +109,56 @@ void *kiv_dictionarytosignedtext(t_kiv *x, const char *key, t_dictionary *d, t_h
 void *kiv_signedtexttodictionary(t_kiv *x, const char *key, const char *text, long length,
                                  t_dictionary **out);
 
+// kivoptions.cpp
+void *kiv_setoption(t_kiv *x, symbol *, long argc, atom *argv);
+void *kiv_kivinwmenu(t_kiv *, int64_t v);
+void *kiv_notypeinfo(t_kiv *, int64_t v);
+void *kiv_setdefaultpatcherwidth(t_kiv *, int64_t v);
+void *kiv_getdefaultpatcherwidth(t_kiv *, symbol *receiver);
+void *kiv_setdefaultpatcherheight(t_kiv *, int64_t v);
+void *kiv_getdefaultpatcherheight(t_kiv *, symbol *receiver);
+void *kiv_setmirrortoconsole(t_kiv *, int64_t v);
+void *kiv_getmirrortoconsole(t_kiv *, symbol *receiver);
+void *kiv_autoboxedit(t_kiv *x, int64_t v);
+void *kiv_getautoboxedit(t_kiv *x, symbol *receiver);
+void *kiv_selecttextonclick(t_kiv *x, int64_t v);
+void *kiv_getselecttextonclick(t_kiv *x, symbol *receiver);
+void *kiv_fixwidthratio(t_kiv *, double v);
+void *kiv_getfixwidthratio(t_kiv *, symbol *receiver);
+void *kiv_getimportfontscale(t_kiv *, symbol *receiver);
+void *kiv_getenablepathcache(t_kiv *, symbol *receiver);
+void *kiv_useslowbutcompletesearching(t_kiv *, int64_t v);
+void *kiv_sortpatcherdictonsave(t_kiv *, int64_t v);
+void *kiv_setdlgtofilepath(t_kiv *, int64_t v);
+void *kiv_getsetdlgtofilepath(t_kiv *, symbol *receiver);
+void *kiv_userprefcfminstall(t_kiv *, int64_t v);
+void *kiv_disablecfmobjects(t_kiv *, int64_t v);
+void *kiv_setdefaultscrollbarwidth(t_kiv *, int64_t v);
+void *kiv_lowprioritycollectives(t_kiv *, int64_t v);
+void *kiv_safemode(t_kiv *, int64_t v);
+void *kiv_debugipc(t_kiv *, int64_t v);
+void *kiv_showstylemap(t_kiv *, int64_t v);
+void *kiv_testing_dialogsuppress(t_kiv *, int64_t v);
+void *kiv_boxcolor(t_kiv *, int64_t index, int64_t r, int64_t g, int64_t b, int64_t save);
+void *kiv_getboxcolor(t_kiv *, int64_t index, symbol *receiver);
+void *kiv_setremotelessonurl(t_kiv *, symbol *url);
+void *kiv_setdialogpath(t_kiv *, symbol *key, symbol *fullname);
+void *kiv_fileformat(t_kiv *, symbol *, long argc, atom *argv);
+void *kiv_objectfile(t_kiv *, symbol *class_name, symbol *file_name, symbol *help_name);
+void *kiv_oblist(t_kiv *x, symbol *category, symbol *class_name, symbol *extra);
+void *kiv_fontinfo(t_kiv *, int64_t number, symbol *name);
+void *kiv_definesniffer(t_kiv *, symbol *, long argc, atom *argv);
+void *kiv_definekind(t_kiv *, symbol *, long argc, atom *argv);
+void *kiv_dumpkinds(t_kiv *);
+void *kiv_setsearchpath(t_kiv *, symbol *s, long argc, atom *argv);
+void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv);
+void *kiv_sethelppath(t_kiv *, symbol *folder);
+
 // kivdoc.cpp
+void *kiv_quit(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_quitnow(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_clean(t_kiv *x);
+void *kiv_movecursor(t_kiv *x, int64_t high, int64_t low);
 void *kiv_addfiletosearchpath(t_kiv *x, symbol *name);
 void *kiv_removefilefromsearchpath(t_kiv *x, symbol *name);
 

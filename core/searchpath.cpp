@@ -188,7 +188,10 @@ KIV_EXPORT long path_getprefsize(long kind)
     return last + 1;
 }
 
-KIV_EXPORT void path_setsearchpath(symbol *, long argc, atom *argv)
+namespace {
+
+// One search-path row from a message: optional row number, folder, label.
+void set_search_row(long argc, atom *argv, long subfolders)
 {
     long row = -1;
     symbol *path = none();
@@ -201,8 +204,17 @@ KIV_EXPORT void path_setsearchpath(symbol *, long argc, atom *argv)
     if (i < argc && atom_gettype(argv + i) == ATOM_SYM)
         label = atom_getsym(argv + i++);
     if (path != none())
-        path_makefromsymbol(PATH_LIST_SEARCH, path, 1);
-    path_setprefstring(PATH_LIST_SEARCH, row, path, 1, label, 0);
+        path_makefromsymbol(PATH_LIST_SEARCH, path, subfolders);
+    path_setprefstring(PATH_LIST_SEARCH, row, path, subfolders, label, 0);
+}
+
+}  // namespace
+
+KIV_EXPORT void path_setsearchpath(symbol *, long argc, atom *argv) { set_search_row(argc, argv, 1); }
+
+KIV_EXPORT void path_setsearchpath_nonrecursive(symbol *, long argc, atom *argv)
+{
+    set_search_row(argc, argv, 0);
 }
 
 KIV_EXPORT void path_sethelppath(symbol *, long argc, atom *argv)

@@ -5,6 +5,8 @@
 
 #include "kiv/jdialog.h"
 
+#include "core/kivoptions.h"
+
 #include "kiv/path.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
@@ -29,7 +31,9 @@ t_fourcc s_last_type = 0;
 
 long answer(char *name, short *path, t_fourcc *type)
 {
-    if (answers().empty())
+    // Scripts that test the system without anyone at the screen ask every
+    // dialog to answer "cancelled" at once.
+    if (kivoptions_dialogsuppress() || answers().empty())
         return 1;
     Answer a = answers().front();
     answers().pop_front();

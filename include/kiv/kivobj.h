@@ -21,6 +21,11 @@ KIV_EXPORT void ravlendummy_anything(void *x, symbol *s, long argc, atom *argv);
 /* Makes the dictionary bound to "#kiv:supportinfo" unless it exists. */
 KIV_EXPORT void kiv_initsupportinfo(void);
 
+/* The no-loadbang-disable option ("setoption noloadbangdisable"): the low
+   byte of the value is kept and read back sign-extended. */
+KIV_EXPORT void noloadbangdisable_set(long v);
+KIV_EXPORT long noloadbangdisable_get(void);
+
 KIV_END_C
 
 #endif

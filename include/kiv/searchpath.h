@@ -19,6 +19,8 @@ KIV_EXPORT void path_getpreflabel(long ignored, long row, symbol **out);
 KIV_EXPORT void path_getprefflags(long ignored, long row, long *out);
 KIV_EXPORT long path_getprefsize(long kind);
 KIV_EXPORT void path_setsearchpath(symbol *s, long argc, atom *argv); /* "setsearchpath" */
+/* The same row without its subfolders ("setsearchpath_nonrecursive"). */
+KIV_EXPORT void path_setsearchpath_nonrecursive(symbol *s, long argc, atom *argv);
 KIV_EXPORT void path_sethelppath(symbol *s, long argc, atom *argv);   /* "sethelppath" */
 KIV_EXPORT void path_addfolders(long argc, atom *argv);
 

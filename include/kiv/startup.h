@@ -4,6 +4,7 @@
 #define KIV_STARTUP_H
 
 #include "kiv/filetypes.h"
+#include "kiv/sysabout.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -20,8 +21,6 @@ KIV_EXPORT void startup_load(const char *name);
 KIV_EXPORT void startup_load_folder(short path);
 KIV_EXPORT void startup_load_from_packages(const char *name);
 KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path);
-/* Start-up progress; this system shows it nowhere. */
-KIV_EXPORT void sysabout_post(const char *format, ...);
 
 /* The version number: major << 8 | minor << 4 | revision (0 above 9). */
 KIV_EXPORT short get_kivversion(void);
@@ -47,8 +46,6 @@ KIV_EXPORT long kiv_unicodekeyup(long a, long b, long modifiers, long c);
 KIV_EXPORT long kiv_dounicodekey(long a, long b, long modifiers, long c, symbol *listener,
                                  void **outlets);
 
-/* The version line the About window and the support report show. */
-KIV_EXPORT void sysabout_getversion(char *out, long size);
 
 /* The program: the application shell's entry, called by main(). */
 KIV_EXPORT int kiv_main(int argc, char **argv);

@@ -1,6 +1,5 @@
 /* The version texts the system shows, and the start-up progress call kept
-   for externals. The full version line, sysabout_getversion, is declared in
-   kiv/startup.h. Texts are cut to the caller's size and always terminated. */
+   for externals. Texts are cut to the caller's size and always terminated. */
 #ifndef KIV_SYSABOUT_H
 #define KIV_SYSABOUT_H
 
@@ -12,6 +11,8 @@ KIV_BEGIN_C
 KIV_EXPORT void sysabout_getversionprefix(char *out, long size);
 /* The prefix and the installed program's short version, "Version 7.0.1". */
 KIV_EXPORT void sysabout_getshortversion(char *out, long size);
+/* The full line the console and the support report show. */
+KIV_EXPORT void sysabout_getversion(char *out, long size);
 /* Accepts a progress message and shows nothing. */
 KIV_EXPORT void sysabout_post(const char *fmt, ...) KIV_PRINTF(1, 2);
 

@@ -20,8 +20,8 @@ struct ProgramRun {
     std::string out;
 };
 
-// Starts the program, waits for the end of start-up, sends the signal and
-// collects everything it printed.
+// Starts the program, waits for the end of start-up, sends the signal (none
+// when 0) and collects everything it printed until it ends.
 ProgramRun runUntilSignal(const std::string &args, int signal)
 {
     ProgramRun run{-1, {}};
@@ -45,7 +45,7 @@ ProgramRun runUntilSignal(const std::string &args, int signal)
     bool signalled = false;
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         run.out.append(buffer, (size_t)n);
-        if (!signalled && run.out.find("code: en, name English\n") != std::string::npos) {
+        if (signal && !signalled && run.out.find("code: en, name English\n") != std::string::npos) {
             kill(pid, signal);
             signalled = true;
         }
@@ -94,4 +94,15 @@ TEST(Program, SwitchesAreNeverTakenAsFiles)
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(run.out.find("unable to open"), std::string::npos) << run.out;
+}
+
+TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string file = std::string(tmp ? tmp : "/tmp") + "/quit.txt";
+    std::ofstream(file) << "kiv test2floats 3 4;\nkiv quit;\n";
+    ProgramRun run = runUntilSignal("--headless '" + file + "'", 0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    EXPECT_NE(run.out.find("f1=3.000000, f2=4.000000\n"), std::string::npos) << run.out;
 }

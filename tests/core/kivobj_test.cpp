@@ -10,6 +10,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/jcrypto.h"
+#include "kiv/jdialog.h"
 #include "kiv/sysmem.h"
 #include "kiv/kivobj.h"
 #include "kiv/mess.h"
@@ -341,8 +342,8 @@ TEST(KivMessages, DocumentationMarks)
 TEST(KivMessages, MissingSubsystemSaysSo)
 {
     ConsoleCapture console;
-    typedmess(kiv(), gensym("clean"), 0, nullptr);
-    EXPECT_TRUE(console.contains("clean: not available in this build"));
+    typedmess(kiv(), gensym("exportimage"), 0, nullptr);
+    EXPECT_TRUE(console.contains("exportimage: not available in this build"));
 }
 
 TEST_F(KivReceiver, TimingMessagesKeepTheirBounds)
@@ -618,4 +619,95 @@ TEST(KivServices, FilesJoinAndLeaveTheSearchPathByMessage)
     EXPECT_TRUE(found());
     typedmess(kiv(), gensym("removefilefromsearchpath"), 1, &a);
     EXPECT_FALSE(found());
+}
+
+TEST_F(KivReceiver, OptionValuesKeepTheirBoundsAndFixedAnswers)
+{
+    struct Case {
+        const char *set;
+        atom value;
+        const char *get;
+        const char *after;
+    } cases[] = {
+        {"setdefaultpatcherwidth", L(100), "getdefaultpatcherwidth", "int 600"},
+        {"setdefaultpatcherwidth", L(101), "getdefaultpatcherwidth", "int 101"},
+        {"setdefaultpatcherheight", L(50), "getdefaultpatcherheight", "int 400"},
+        {"setdefaultpatcherheight", L(480), "getdefaultpatcherheight", "int 480"},
+        {"importfontscale", F(1.5), "getimportfontscale", "float 1"},
+        {"enablepathcache", L(0), "getenablepathcache", "int 1"},
+        {"fixwidthratio", F(1.25), "getfixwidthratio", "float 1.25"},
+        {"setdlgtofilepath", L(0), "getsetdlgtofilepath", "int 0"},
+        {"setmirrortoconsole", L(1), "getmirrortoconsole", "int 1"},
+        {"setmirrortoconsole", L(0), "getmirrortoconsole", "int 0"},
+        {"autoboxedit", L(1), "getautoboxedit_patching", "int 1"},
+        {"autoboxedit_patching", L(0), "getautoboxedit", "int 0"},
+    };
+    for (const Case &c : cases) {
+        send(c.set, {c.value});
+        SCOPED_TRACE(std::string(c.set) + " then " + c.get);
+        EXPECT_EQ(ask(c.get), c.after);
+    }
+}
+
+TEST_F(KivReceiver, BoxColoursByIndex)
+{
+    // The changeable colours are 1 to 15; a colour is given and answered as
+    // three 8-bit components.
+    send("boxcolor", {L(3), L(10), L(20), L(30), L(0)});
+    atom three[] = {L(3), Sy(name->name)};
+    recorder->selector = nullptr;
+    typedmess(kiv(), gensym("getboxcolor"), 2, three);
+    ASSERT_EQ(recorder->selector, gensym("list"));
+    ASSERT_EQ(recorder->argc, 3);
+    EXPECT_EQ(recorder->argv[0].value.integer, 10);
+    EXPECT_EQ(recorder->argv[1].value.integer, 20);
+    EXPECT_EQ(recorder->argv[2].value.integer, 30);
+
+    for (int64_t index : {0, 16}) {
+        atom before[] = {L(index), Sy(name->name)};
+        typedmess(kiv(), gensym("getboxcolor"), 2, before);
+        atom was[3] = {recorder->argv[0], recorder->argv[1], recorder->argv[2]};
+        send("boxcolor", {L(index), L(1), L(2), L(3), L(0)});
+        recorder->selector = nullptr;
+        typedmess(kiv(), gensym("getboxcolor"), 2, before);
+        if (index == 16) {
+            EXPECT_EQ(recorder->selector, nullptr) << "no colour beyond 15";
+            continue;
+        }
+        ASSERT_EQ(recorder->selector, gensym("list")) << "colour 0 is answered";
+        EXPECT_EQ(recorder->argv[0].value.integer, was[0].value.integer) << "but never changed";
+    }
+    atom negative[] = {L(-1), Sy(name->name)};
+    recorder->selector = nullptr;
+    typedmess(kiv(), gensym("getboxcolor"), 2, negative);
+    EXPECT_EQ(recorder->selector, nullptr);
+}
+
+TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
+{
+    ConsoleCapture console;
+    send("setoption", {Sy("kivobj.test.nosuchoption"), L(1)});
+    EXPECT_TRUE(console.lines().empty());
+
+    send("setoption", {Sy("noloadbangdisable"), L(1)});
+    EXPECT_EQ(noloadbangdisable_get(), 1);
+    send("setoption", {Sy("noloadbangdisable"), L(0)});
+    EXPECT_EQ(noloadbangdisable_get(), 0);
+
+    send("setoption", {Sy("overdrive"), L(1)});
+    EXPECT_EQ(ask("checkpreempt"), "int 1");
+    send("setoption", {Sy("overdrive"), L(0)});
+    EXPECT_EQ(ask("checkpreempt"), "int 0");
+
+    // While suppressed, a dialog answers "cancelled" and leaves the queued
+    // answer for later.
+    jdialog_headless_answer(0, "chosen.txt", 0, 0);
+    send("testing_dialogsuppress", {L(1)});
+    char file[KIV_PATH_MAX] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    EXPECT_NE(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
+    send("testing_dialogsuppress", {});
+    EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
+    EXPECT_STREQ(file, "chosen.txt");
 }
