@@ -12,7 +12,7 @@
 
 #include "core/defer.h"
 #include "core/object.h"
-#include "core/systimer.h"
+#include "timing/systimer.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
