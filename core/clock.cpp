@@ -14,6 +14,8 @@
 #include "core/object.h"
 #include "timing/systimer.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
@@ -297,14 +299,43 @@ kivclass *clock_class(void)
     return g_clock_class;
 }
 
+long chaintoglobal_get(t_scheduler *s, void *, long *count, atom **atoms)
+{
+    char alloc = 0;
+    if (atom_alloc(count, atoms, &alloc) != 0)
+        return -4;
+    atom_setlong(*atoms, s->chained.load() ? 1 : 0);
+    *count = 1;
+    return 0;
+}
+
+long chaintoglobal_set(t_scheduler *s, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms)
+        return -1;
+    scheduler_chaintoglobal(s, atom_getlong(atoms) != 0);
+    return 0;
+}
+
 kivclass *scheduler_class(void)
 {
     static std::once_flag made;
     std::call_once(made, [] {
-        g_scheduler_class = class_new("scheduler", nullptr, as_method(scheduler_class_free),
-                                      sizeof(_scheduler), nullptr, 0);
-        if (g_scheduler_class)
-            class_register(gensym("nobox"), g_scheduler_class);
+        kivclass *c = class_new("scheduler", nullptr, as_method(scheduler_class_free),
+                                sizeof(_scheduler), nullptr, 0);
+        if (!c)
+            return;
+        // The patcher that makes a scheduler names itself its owner; users
+        // only read it.
+        class_addattr(c, (object *)attr_offset_new("owner", gensym("object"),
+                                                   ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+                                                   nullptr, nullptr,
+                                                   (long)offsetof(_scheduler, owner)));
+        class_addattr(c, (object *)attribute_new("chaintoglobal", gensym("long"), 0,
+                                                 as_method(chaintoglobal_get),
+                                                 as_method(chaintoglobal_set)));
+        class_register(gensym("nobox"), c);
+        g_scheduler_class = c;
     });
     return g_scheduler_class;
 }

@@ -3,7 +3,11 @@
 // stop, a busy critical region, separate and chained schedulers, purging a
 // released owner's clocks, and the takeover record other code drives.
 
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/sysmem.h"
+#include "kiv/attrtable.h"
+#include "kiv/atom.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/object.h"
@@ -322,6 +326,35 @@ TEST_F(Clock, ChainingMovesPendingClocksBetweenLists)
     }  // a scheduler's clocks go before it
     object_free(s);
     EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+}
+
+// "chaintoglobal" moves the clocks as scheduler_chaintoglobal does and reads
+// back 1 or 0; "owner" can be read but not set by users.
+TEST_F(Clock, SchedulerAttributesChainAndNameTheOwner)
+{
+    t_scheduler *s = scheduler_new();
+    ASSERT_NE(s, nullptr);
+    g_fired.clear();
+    {
+    Clocks clocks(1, s);
+    clock_fset(clocks[0], kBase + 100);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 5), 0);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 1);
+    EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+    poll_at(kBase + 100);
+    EXPECT_EQ(ids(), (std::vector<long>{0}));
+    EXPECT_NE(object_attr_setvalueof(s, gensym("chaintoglobal"), 0, nullptr), 0);
+    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 0), 0);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+    long count = 0;
+    atom *value = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(s, gensym("owner"), &count, &value), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(atom_getobj(value), nullptr);
+    sysmem_freeptr(value);
+    }
+    object_free(s);
 }
 
 TEST_F(Clock, ReleasedOwnersClocksNeverFire)
