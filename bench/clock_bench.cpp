@@ -2,7 +2,8 @@
 // (which keeps equal times first in, first out, as the clock list does): set N
 // clocks at random times, set each again at another random time, then fire
 // them all through the poll (20 per poll). Sizes 1,000 to 1,000,000; the clock
-// list is sorted on insert, so its sizes stop where a run would take minutes.
+// list is sorted on insert, so at random times its sizes stop where a run
+// would take minutes; in time order each set goes to the end at once.
 
 #include "kiv/clock.h"
 #include "kiv/systimer.h"
@@ -22,20 +23,24 @@ template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))
 long g_fired = 0;
 void count_fired(void *) { ++g_fired; }
 
-std::vector<double> random_times(long n, unsigned seed)
+// The times of one pass (1 or 2): random within 0..n, or in order, each set
+// after every clock already set, as a repeating clock is re-armed (the second
+// pass then moves the earliest clock to the end each time).
+std::vector<double> clock_times(long n, unsigned pass, bool in_order)
 {
-    std::mt19937_64 rng(seed);
+    std::mt19937_64 rng(pass);
     std::uniform_real_distribution<double> dist(0.0, (double)n);
     std::vector<double> times((size_t)n);
-    for (double &t : times)
-        t = dist(rng);
+    for (long i = 0; i < n; ++i)
+        times[(size_t)i] = in_order ? (double)((pass - 1) * n + i) + 0.5 : dist(rng);
     return times;
 }
 
 void kivClockCycle(benchmark::State &state)
 {
     long n = state.range(0);
-    std::vector<double> first = random_times(n, 1), second = random_times(n, 2);
+    bool in_order = state.range(1) != 0;
+    std::vector<double> first = clock_times(n, 1, in_order), second = clock_times(n, 2, in_order);
     std::vector<t_clock *> clocks((size_t)n);
     for (t_clock *&c : clocks)
         c = clock_new(nullptr, as_method(count_fired));
@@ -45,7 +50,7 @@ void kivClockCycle(benchmark::State &state)
             clock_fset(clocks[(size_t)i], kBase + first[(size_t)i]);
         for (long i = 0; i < n; ++i)
             clock_fset(clocks[(size_t)i], kBase + second[(size_t)i]);
-        double now = kBase + (double)n;
+        double now = kBase + 2.0 * (double)n;
         while (g_fired < n)
             sched_takepoll(1, &now);
     }
@@ -62,7 +67,8 @@ void kivClockCycle(benchmark::State &state)
 void baseClockCycle(benchmark::State &state)
 {
     long n = state.range(0);
-    std::vector<double> first = random_times(n, 1), second = random_times(n, 2);
+    bool in_order = state.range(1) != 0;
+    std::vector<double> first = clock_times(n, 1, in_order), second = clock_times(n, 2, in_order);
     struct Entry {
         std::multimap<double, Entry *>::iterator at;
         bool set = false;
@@ -81,7 +87,7 @@ void baseClockCycle(benchmark::State &state)
             set(entries[(size_t)i], first[(size_t)i]);
         for (long i = 0; i < n; ++i)
             set(entries[(size_t)i], second[(size_t)i]);
-        double now = kBase + (double)n;
+        double now = kBase + 2.0 * (double)n;
         while (!list.empty()) {
             for (int k = 0; k < 20 && !list.empty() && list.begin()->first <= now; ++k) {
                 Entry *e = list.begin()->second;
@@ -97,9 +103,12 @@ void baseClockCycle(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->Arg(1000)->Arg(10000)
+BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
+    ->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
+    ->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
+    ->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(baseClockCycle)->Name("base:clock_set_reset_fire")->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(baseClockCycle)->Name("base:clock_set_reset_fire")->ArgNames({"n", "in_order"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -123,10 +123,17 @@ void method_call_completion(method_call *m, void *, t_backgroundtask *)
     if (m->completion_object)
         object_method_typed(m->completion_object, m->completion_selector, m->completion_count,
                             m->completion_atoms, nullptr);
-    method_call_free(m);
 }
 
 bool is_method_call(const t_backgroundtask *r) { return r->task == as_method(method_call_task); }
+
+// Frees a request that is in no list any more, with its method-call record.
+void request_free(t_backgroundtask *r)
+{
+    if (is_method_call(r))
+        method_call_free((method_call *)r->data);
+    sysmem_freeptr(r);
+}
 
 void *background_thread(void *)
 {
@@ -156,7 +163,9 @@ void *background_thread(void *)
         systhread_mutex_lock(g_bg.mutex);
         linklist_chuckobject(g_bg.running, r);
         systhread_mutex_unlock(g_bg.mutex);
-        sysmem_freeptr(r);
+        // A method call's record goes only now: join and purge read its
+        // target and completion object while the request is in a list.
+        request_free(r);
     }
 }
 
@@ -177,14 +186,6 @@ template <typename Done> void poll_until(Done done)
 {
     while (!done())
         systhread_sleep(kPollMs);
-}
-
-// Frees a request that never ran, with its method-call record.
-void request_discard(t_backgroundtask *r)
-{
-    if (is_method_call(r))
-        method_call_free((method_call *)r->data);
-    sysmem_freeptr(r);
 }
 
 bool copy_atoms(long count, const atom *src, atom **out)
@@ -311,7 +312,7 @@ KIV_EXPORT long backgroundtask_cancel(t_backgroundtask *request)
     }
     systhread_mutex_unlock(g_bg.mutex);
     if (pending) {
-        request_discard(request);
+        request_free(request);
         return 0;
     }
     poll_until([request] { return !request_present(request, false); });
@@ -341,7 +342,7 @@ KIV_EXPORT long backgroundtask_purge_object(object *x)
     }
     systhread_mutex_unlock(g_bg.mutex);
     for (t_backgroundtask *r : cancelled)
-        request_discard(r);
+        request_free(r);
     poll_until([x] { return !object_busy(x, false); });
     return 0;
 }

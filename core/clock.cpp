@@ -13,8 +13,10 @@
 #include "core/defer.h"
 #include "core/eventcontext.h"
 #include "core/object.h"
-#include "core/systimer.h"
+#include "timing/systimer.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
@@ -48,10 +50,19 @@ struct _clock {
     t_qelem *lowpriority;    // when present a due clock only sets it
 };
 
+// A clock list: the head word that a queued clock's list field names, and its
+// last clock when that is known (null when the list is empty or its last clock
+// was taken out), so that a clock set at or after every other one, as a
+// repeating clock usually is, goes to the end without a walk.
+struct ClockList {
+    t_clock *head;
+    t_clock *last;
+};
+
 struct _scheduler {
     object header;
     object *owner;
-    t_clock *head;
+    ClockList clocks;
     std::atomic<double> time;
     std::atomic<double> audio_time;
     std::atomic<double> poll_start;
@@ -138,6 +149,10 @@ void unset_nolock(t_clock *c)
     for (t_clock **link = c->list; link && *link; link = &(*link)->next) {
         if (*link == c) {
             *link = c->next;
+            // The list field names the head word, the first of its list.
+            ClockList *list = (ClockList *)c->list;
+            if (list->last == c)
+                list->last = nullptr;
             break;
         }
     }
@@ -150,8 +165,9 @@ void unset_nolock(t_clock *c)
 // Empties a list (the mutex is held), leaving every clock unset.
 void empty_nolock(t_scheduler *e)
 {
-    t_clock *c = e->head;
-    e->head = nullptr;
+    t_clock *c = e->clocks.head;
+    e->clocks.head = nullptr;
+    e->clocks.last = nullptr;
     while (c) {
         t_clock *next = c->next;
         c->next = nullptr;
@@ -180,19 +196,23 @@ bool insert_locked(t_scheduler *e, t_clock *c, double time, double offset)
     if (c->list)
         unset_nolock(c);
     double fire = time + offset;
-    bool had_head = e->head != nullptr;
-    double old_head = had_head ? e->head->fire : 0.0;
+    bool had_head = e->clocks.head != nullptr;
+    double old_head = had_head ? e->clocks.head->fire : 0.0;
     // Past every clock that fires at or before this one: equal times keep the
     // order they were set in.
-    t_clock **link = &e->head;
+    // The list is sorted, so at or after its last clock is the end.
+    t_clock *last = e->clocks.last;
+    t_clock **link = last && last->fire <= fire ? &last->next : &e->clocks.head;
     while (*link && (*link)->fire <= fire)
         link = &(*link)->next;
     c->next = *link;
     *link = c;
-    c->list = &e->head;
+    if (!c->next)
+        e->clocks.last = c;
+    c->list = &e->clocks.head;
     c->logical = time;
     c->fire = fire;
-    return !had_head || e->head->fire != old_head;
+    return !had_head || e->clocks.head->fire != old_head;
 }
 
 // Every setter ends here.
@@ -220,14 +240,16 @@ struct Due {
 
 Due take_due_locked(t_scheduler *s, double now, double slop, bool audio)
 {
-    t_clock *c = s->head;
+    t_clock *c = s->clocks.head;
     if (!c || now < c->fire)
         return {nullptr, nullptr, nullptr};
     double shown = (now - c->fire < slop) ? c->logical : now;
     s->time.store(shown);
     if (audio)
         s->audio_time.store(shown);
-    s->head = c->next;
+    s->clocks.head = c->next;
+    if (s->clocks.last == c)
+        s->clocks.last = nullptr;
     c->next = nullptr;
     c->list = nullptr;
     return {c, c->argument, c->task};
@@ -261,21 +283,31 @@ void clock_lowpriority_task(t_clock *c)
         as_fn<task_fn>(c->task)(c->argument);
 }
 
+// Takes s's clocks out of e's list (e's mutex held): all of them, or with an
+// owner only those it retains.
+void unlink_clocks_locked(t_scheduler *e, t_scheduler *s, object *owner)
+{
+    t_clock *last = nullptr;
+    for (t_clock **link = &e->clocks.head; *link;) {
+        t_clock *c = *link;
+        if (c->scheduler == s && (!owner || c->retained_owner == owner)) {
+            *link = c->next;
+            c->next = nullptr;
+            c->list = nullptr;
+        } else {
+            last = c;
+            link = &c->next;
+        }
+    }
+    e->clocks.last = last;
+}
+
 void scheduler_class_free(t_scheduler *s)
 {
     if (scheduler_get() == s)
         scheduler_set(nullptr);
     t_scheduler *e = lock_effective(s);
-    for (t_clock **link = &e->head; *link;) {
-        t_clock *c = *link;
-        if (c->scheduler == s) {
-            *link = c->next;
-            c->next = nullptr;
-            c->list = nullptr;
-        } else {
-            link = &c->next;
-        }
-    }
+    unlink_clocks_locked(e, s, nullptr);
     unlock(e);
     {
         std::lock_guard<std::mutex> guard(g_schedulers_mutex);
@@ -301,14 +333,43 @@ kivclass *clock_class(void)
     return g_clock_class;
 }
 
+long chaintoglobal_get(t_scheduler *s, void *, long *count, atom **atoms)
+{
+    char alloc = 0;
+    if (atom_alloc(count, atoms, &alloc) != 0)
+        return -4;
+    atom_setlong(*atoms, s->chained.load() ? 1 : 0);
+    *count = 1;
+    return 0;
+}
+
+long chaintoglobal_set(t_scheduler *s, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms)
+        return -1;
+    scheduler_chaintoglobal(s, atom_getlong(atoms) != 0);
+    return 0;
+}
+
 kivclass *scheduler_class(void)
 {
     static std::once_flag made;
     std::call_once(made, [] {
-        g_scheduler_class = class_new("scheduler", nullptr, as_method(scheduler_class_free),
-                                      sizeof(_scheduler), nullptr, 0);
-        if (g_scheduler_class)
-            class_register(gensym("nobox"), g_scheduler_class);
+        kivclass *c = class_new("scheduler", nullptr, as_method(scheduler_class_free),
+                                sizeof(_scheduler), nullptr, 0);
+        if (!c)
+            return;
+        // The patcher that makes a scheduler names itself its owner; users
+        // only read it.
+        class_addattr(c, (object *)attr_offset_new("owner", gensym("object"),
+                                                   ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+                                                   nullptr, nullptr,
+                                                   (long)offsetof(_scheduler, owner)));
+        class_addattr(c, (object *)attribute_new("chaintoglobal", gensym("long"), 0,
+                                                 as_method(chaintoglobal_get),
+                                                 as_method(chaintoglobal_set)));
+        class_register(gensym("nobox"), c);
+        g_scheduler_class = c;
     });
     return g_scheduler_class;
 }
@@ -511,7 +572,7 @@ KIV_EXPORT t_scheduler *scheduler_new(void)
     if (!s)
         return nullptr;
     s->owner = nullptr;
-    s->head = nullptr;
+    s->clocks.head = s->clocks.last = nullptr;
     s->time = s->audio_time = s->poll_start = s->last_given = 0.0;
     s->chained = 0;
     s->logical_only = 0;
@@ -643,7 +704,7 @@ KIV_EXPORT void scheduler_shift(t_scheduler *s, double delta)
     t_scheduler *e = lock_effective(s);
     s->time.store(s->time.load() + delta);
     if (e == s) {
-        for (t_clock *c = s->head; c; c = c->next) {
+        for (t_clock *c = s->clocks.head; c; c = c->next) {
             c->fire += delta;
             c->logical += delta;
         }
@@ -671,7 +732,7 @@ KIV_EXPORT void scheduler_chaintoglobal(t_scheduler *s, long flag)
     s->chained.store(want);
     // Each of s's clocks moves at its logical time (its offset is dropped).
     bool head_changed = false;
-    for (t_clock *c = from->head; c;) {
+    for (t_clock *c = from->clocks.head; c;) {
         t_clock *next = c->next;
         if (c->scheduler == s)
             head_changed |= insert_locked(to, c, c->logical, 0.0);
@@ -745,16 +806,7 @@ KIV_EXPORT void scheduler_purgeclocks(t_scheduler *s, object *owner)
     if (!s || !owner)
         return;
     t_scheduler *e = lock_effective(s);
-    for (t_clock **link = &e->head; *link;) {
-        t_clock *c = *link;
-        if (c->retained_owner == owner && c->scheduler == s) {
-            *link = c->next;
-            c->next = nullptr;
-            c->list = nullptr;
-        } else {
-            link = &c->next;
-        }
-    }
+    unlink_clocks_locked(e, s, owner);
     unlock(e);
 }
 
@@ -818,7 +870,7 @@ long sched_takepoll_count(long flag, double *now_ptr)
     g_status.in_poll.store(0);
     if (flag) {
         lock(g);
-        bool pending = g->head != nullptr;
+        bool pending = g->clocks.head != nullptr;
         unlock(g);
         if (pending)
             systimer_wake();
@@ -839,7 +891,7 @@ t_systhread_mutex sched_globalmutex(void) { return scheduler_getglobal()->mutex;
 
 bool sched_globalhead_locked(double *fire)
 {
-    t_clock *head = g_global ? g_global->head : nullptr;
+    t_clock *head = g_global ? g_global->clocks.head : nullptr;
     if (head && fire)
         *fire = head->fire;
     return head != nullptr;
@@ -954,7 +1006,7 @@ KIV_EXPORT void sched_takedump(void)
     };
     std::vector<Entry> entries;
     lock(g);
-    for (t_clock *c = g->head; c; c = c->next)
+    for (t_clock *c = g->clocks.head; c; c = c->next)
         entries.push_back({c->fire, c->logical});
     unlock(g);
     long index = 1;

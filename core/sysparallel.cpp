@@ -10,6 +10,8 @@
 
 #include "core/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
@@ -17,6 +19,8 @@
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 #include "kiv/systimer.h"
+
+#include <cstddef>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -195,6 +199,35 @@ void *worker_execute_message(t_sysparallel_worker *w)
     return (void *)sysparallel_worker_execute(w);
 }
 
+// The fields a task and a worker show as attributes. The times are system-timer
+// readings in ms and are declared as the doubles they are.
+struct FieldAttr {
+    const char *name;
+    const char *type;
+    long offset;
+};
+
+const FieldAttr kTaskAttrs[] = {
+    {"priority", "char", (long)offsetof(t_sysparallel_task, priority)},
+    {"benchmark", "char", (long)offsetof(t_sysparallel_task, benchmark)},
+    {"iteration", "long", (long)offsetof(t_sysparallel_task, iteration)},
+    {"begintime", "float64", (long)offsetof(t_sysparallel_task, begintime)},
+    {"endtime", "float64", (long)offsetof(t_sysparallel_task, endtime)},
+};
+
+const FieldAttr kWorkerAttrs[] = {
+    {"id", "long", (long)offsetof(t_sysparallel_worker, id)},
+    {"begintime", "float64", (long)offsetof(t_sysparallel_worker, begintime)},
+    {"endtime", "float64", (long)offsetof(t_sysparallel_worker, endtime)},
+};
+
+template <size_t N> void add_field_attrs(kivclass *c, const FieldAttr (&fields)[N])
+{
+    for (const FieldAttr &f : fields)
+        class_addattr(c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr, nullptr,
+                                                   f.offset));
+}
+
 }  // namespace
 
 KIV_EXPORT void sysparallel_initclass(void)
@@ -208,11 +241,13 @@ KIV_EXPORT void sysparallel_initclass(void)
     class_addmethod(c, as_method(task_cancel_message), "cancel", ATOM_CANT, 0);
     class_addmethod(c, as_method(task_workerproc_message), "workerproc", ATOM_CANT, 0);
     class_addmethod(c, as_method(task_data_message), "data", ATOM_CANT, 0);
+    add_field_attrs(c, kTaskAttrs);
     class_register(gensym("nobox"), c);
 
     kivclass *w = class_new("sysparallel_worker", nullptr, as_method(sysparallel_worker_free),
                             (long)sizeof(t_sysparallel_worker), nullptr, 0);
     class_addmethod(w, as_method(worker_execute_message), "execute", ATOM_CANT, 0);
+    add_field_attrs(w, kWorkerAttrs);
     class_register(gensym("nobox"), w);
 
     g_normal_pool = pool_new();

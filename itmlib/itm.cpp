@@ -14,11 +14,13 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/registry.h"
+#include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -599,6 +601,81 @@ void itm_free(t_itm *tb)
 
 }  // namespace
 
+namespace {
+
+// The attributes of a time base. "sr" and "externalsync" report and ignore
+// what is set; "tempo" and "clocksource" go through the functions that
+// re-anchor the position.
+long one_atom(long *count, atom **atoms)
+{
+    char alloc = 0;
+    if (atom_alloc(count, atoms, &alloc) != 0)
+        return -4;
+    *count = 1;
+    return 0;
+}
+
+long tempo_get(t_itm *tb, void *, long *count, atom **atoms)
+{
+    if (one_atom(count, atoms) != 0)
+        return -4;
+    atom_setfloat(*atoms, itm_gettempo(tb));
+    return 0;
+}
+
+long tempo_set(t_itm *tb, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms)
+        return -1;
+    return itm_settempo(tb, atom_getfloat(atoms));
+}
+
+long sr_get(t_itm *tb, void *, long *count, atom **atoms)
+{
+    if (one_atom(count, atoms) != 0)
+        return -4;
+    atom_setfloat(*atoms, itm_getsr(tb));
+    return 0;
+}
+
+long ignore_set(t_itm *, void *, long, atom *) { return 0; }
+
+long clocksource_get(t_itm *tb, void *, long *count, atom **atoms)
+{
+    if (one_atom(count, atoms) != 0)
+        return -4;
+    atom_setsym(*atoms, tb->sourcename ? tb->sourcename : sym(""));
+    return 0;
+}
+
+long clocksource_set(t_itm *tb, void *, long count, atom *atoms)
+{
+    return itm_clocksource_assign(tb, count > 0 && atoms ? atom_getsym(atoms) : sym(""));
+}
+
+long externalsync_get(t_itm *tb, void *, long *count, atom **atoms)
+{
+    if (one_atom(count, atoms) != 0)
+        return -4;
+    atom_setlong(*atoms, itm_isinternal(tb) ? 0 : 1);
+    return 0;
+}
+
+void add_itm_attributes(kivclass *c)
+{
+    auto add = [c](const char *name, const char *type, method get, method set) {
+        class_addattr(c, (object *)attribute_new(name, sym(type), 0, get, set));
+    };
+    add("sr", "float64", as_method(sr_get), as_method(ignore_set));
+    add("tempo", "float64", as_method(tempo_get), as_method(tempo_set));
+    add("clocksource", "symbol", as_method(clocksource_get), as_method(clocksource_set));
+    add("externalsync", "char", as_method(externalsync_get), as_method(ignore_set));
+    class_addattr(c, (object *)attr_offset_new("resetbarcount", sym("char"), 0, nullptr, nullptr,
+                                               (long)offsetof(t_itm, resetbarcount)));
+}
+
+}  // namespace
+
 KIV_EXPORT t_itm *itm_getglobal(void)
 {
     itm_initclass();
@@ -612,6 +689,7 @@ KIV_EXPORT void itm_initclass(void)
     kivclass *c = class_new("itm", nullptr, as_method(itm_free), (long)sizeof(t_itm), nullptr, 0);
     class_obexoffset_set(c, (long)offsetof(t_itm, obex));
     class_addmethod(c, as_method(itm_notify), "notify", ATOM_CANT, 0);
+    add_itm_attributes(c);
     class_register(sym("nobox"), c);
     g_itm_class = c;
 

@@ -12,8 +12,11 @@
 #include "core/clock.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commands.h"
 #include "kiv/clock.h"
 #include "kiv/hashtab.h"
 #include "kiv/itmclock.h"
@@ -531,4 +534,252 @@ KIV_EXPORT t_timeobject *time_getnamed(object *owner, symbol *attrname)
     if (!i || !attrname || hashtab_lookup(i->values, attrname, &found) != 0)
         return nullptr;
     return (t_timeobject *)found;
+}
+
+// ---- Time attributes of a class ------------------------------------------------
+
+namespace {
+
+// The time value behind a companion attribute ("lookahead", "defer",
+// "transport", "eventlist"): its "timeobj" attribute names the time attribute.
+t_timeobject *companion_value(object *owner, void *attr)
+{
+    symbol *name = ((t_attr *)attr)->name;
+    long count = 0;
+    atom *names = nullptr;
+    t_timeobject *x = nullptr;
+    if (object_attr_attr_getvalueof(owner, name, sym("timeobj"), &count, &names) == 0 &&
+        count > 0)
+        x = time_getnamed(owner, atom_getsym(names));
+    sysmem_freeptr(names);
+    return x;
+}
+
+long one_value(long *count, atom **atoms)
+{
+    char alloc = 0;
+    if (atom_alloc(count, atoms, &alloc) != 0)
+        return -4;
+    *count = 1;
+    return 0;
+}
+
+long lookahead_get(object *owner, void *attr, long *count, atom **atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (one_value(count, atoms) != 0)
+        return -4;
+    atom_setfloat(*atoms, x ? -x->lookahead : 0.0);
+    return 0;
+}
+
+long lookahead_set(object *owner, void *attr, long count, atom *atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (!x || count < 1 || !atoms)
+        return -1;
+    x->lookahead = -atom_getfloat(atoms);
+    return 0;
+}
+
+long defer_get(object *owner, void *attr, long *count, atom **atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (one_value(count, atoms) != 0)
+        return -4;
+    atom_setfloat(*atoms, x ? (double)x->deferflag : 0.0);
+    return 0;
+}
+
+long defer_set(object *owner, void *attr, long count, atom *atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (!x || count < 1 || !atoms)
+        return -1;
+    time_setdefer(x, atom_getfloat(atoms) != 0);
+    return 0;
+}
+
+long eventlist_get(object *owner, void *attr, long *count, atom **atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (one_value(count, atoms) != 0)
+        return -4;
+    atom_setsym(*atoms, x ? x->eventlist : sym(""));
+    return 0;
+}
+
+long eventlist_set(object *owner, void *attr, long count, atom *atoms)
+{
+    t_timeobject *x = companion_value(owner, attr);
+    if (!x)
+        return -1;
+    time_seteventlist(x, count > 0 && atoms ? atom_getsym(atoms) : sym(""));
+    return 0;
+}
+
+long transport_get(object *owner, void *, long *count, atom **atoms)
+{
+    itm_interface *i = owner ? interface_get(owner, false) : nullptr;
+    if (one_value(count, atoms) != 0)
+        return -4;
+    symbol *name = i && i->tb ? itm_getname(i->tb) : sym("");
+    // The default time base is shown by the name that selects it.
+    if (name == sym("internal") || name == sym("__masterclock__"))
+        name = sym("<default>");
+    atom_setsym(*atoms, name);
+    return 0;
+}
+
+// Moves all of the owner's time values to the named time base: each one's
+// time-base clock is unset and the owner asked to "reschedule" it there.
+long transport_set(object *owner, void *, long count, atom *atoms)
+{
+    itm_interface *i = owner ? interface_get(owner, true) : nullptr;
+    if (!i)
+        return -1;
+    symbol *name = count > 0 && atoms ? atom_getsym(atoms) : sym("");
+    t_itm *next = itm_getfromarg(owner, name);
+    if (!next)
+        return -1;
+    itm_reference(next);
+    t_itm *old = i->tb;
+    if (next == old) {
+        itm_dereference(next);
+        return 0;
+    }
+    std::vector<t_timeobject *> values;
+    long n = 0;
+    symbol **keys = nullptr;
+    if (hashtab_getkeys(i->values, &n, &keys) == 0) {
+        for (long k = 0; k < n; k++)
+            if (t_timeobject *x = time_getnamed(owner, keys[k]))
+                values.push_back(x);
+        sysmem_freeptr(keys);
+    }
+    for (t_timeobject *x : values) {
+        if (x->itmclock)
+            itmclock_unset(x->itmclock);
+        // A value that listens to its time base listens to the new one.
+        if (x->attached && old) {
+            object_detach_byptr(x, old);
+            x->attached = object_attach_byptr(x, next) == 0 ? 1 : 0;
+        }
+    }
+    i->tb = next;
+    for (t_timeobject *x : values) {
+        object_method(owner, sym("reschedule"), x);
+        refresh_listened(x);
+    }
+    itm_dereference(old);
+    return 0;
+}
+
+void add_companion(kivclass *c, symbol *timeattr, const char *name, const char *type,
+                   method get, method set)
+{
+    class_addattr(c, (object *)attribute_new(name, sym(type), 0, get, set));
+    atom a;
+    atom_setsym(&a, timeattr);
+    class_attr_addattr_atoms(c, sym(name), "timeobj", sym("symbol"), 0, 1, &a);
+}
+
+void add_attrattr_sym(kivclass *c, symbol *attr, const char *name, const char *value)
+{
+    atom a;
+    atom_setsym(&a, sym(value));
+    class_attr_addattr_atoms(c, attr, name, sym("symbol"), 0, 1, &a);
+}
+
+void add_attrattr_syms(kivclass *c, symbol *attr, const char *name,
+                       std::initializer_list<const char *> values)
+{
+    std::vector<atom> atoms;
+    for (const char *v : values) {
+        atom a;
+        atom_setsym(&a, sym(v));
+        atoms.push_back(a);
+    }
+    class_attr_addattr_atoms(c, attr, name, sym("symbol"), 0, (long)atoms.size(), atoms.data());
+}
+
+}  // namespace
+
+KIV_EXPORT long time_attr_getvalue(object *owner, void *attr, long *count, atom **atoms)
+{
+    t_timeobject *x = owner && attr ? time_getnamed(owner, ((t_attr *)attr)->name) : nullptr;
+    if (!x || !count || !atoms)
+        return -1;
+    return time_getvalue(x, count, atoms);
+}
+
+KIV_EXPORT long time_attr_setvalue(object *owner, void *attr, long count, atom *atoms)
+{
+    t_timeobject *x = owner && attr ? time_getnamed(owner, ((t_attr *)attr)->name) : nullptr;
+    if (!x)
+        return -1;
+    return time_setvalue(x, nullptr, count, atoms);
+}
+
+KIV_EXPORT long class_time_addattr(kivclass *c, const char *attrname, const char *attrlabel,
+                                   long flags)
+{
+    if (!c || !attrname || !attrname[0])
+        return -1;
+    symbol *name = sym(attrname);
+    long err = class_addattr(c, (object *)attr_offset_array_new(
+                                    attrname, sym("atom"), 10, 0, as_method(time_attr_getvalue),
+                                    as_method(time_attr_setvalue), 0, 0));
+    if (err != 0)
+        return err;
+    add_attrattr_sym(c, name, "style", "time");
+    if (attrlabel && attrlabel[0])
+        add_attrattr_sym(c, name, "label", attrlabel);
+    if (flags & TIME_FLAGS_TICKSONLY)
+        add_attrattr_syms(c, name, "units", {"ticks", "bars.beats.units", "notevalues"});
+    else if (flags & TIME_FLAGS_FIXEDONLY)
+        add_attrattr_syms(c, name, "units", {"ms", "hh:mm:ss", "hz", "samples"});
+    else
+        add_attrattr_syms(c, name, "units",
+                          {"ms", "hh:mm:ss", "ticks", "bars.beats.units", "notevalues", "hz",
+                           "samples"});
+    add_attrattr_sym(c, name, "category", "Timing");
+    if (flags & TIME_FLAGS_LOOKAHEAD) {
+        add_companion(c, name, "lookahead", "float64", as_method(lookahead_get),
+                      as_method(lookahead_set));
+        add_attrattr_sym(c, sym("lookahead"), "label", "Lookahead");
+        atom on;
+        atom_setlong(&on, 1);
+        class_attr_addattr_atoms(c, sym("lookahead"), "invisible", sym("long"), 0, 1, &on);
+    }
+    if (flags & TIME_FLAGS_USEQUEUE) {
+        add_companion(c, name, "defer", "float64", as_method(defer_get), as_method(defer_set));
+        add_attrattr_sym(c, sym("defer"), "label", "Defer");
+        add_attrattr_sym(c, sym("defer"), "style", "onoff");
+        add_attrattr_sym(c, sym("defer"), "category", "Timing");
+    }
+    if (flags & TIME_FLAGS_TRANSPORT) {
+        add_companion(c, name, "transport", "symbol", as_method(transport_get),
+                      as_method(transport_set));
+        add_attrattr_sym(c, sym("transport"), "label", "Transport");
+        add_attrattr_sym(c, sym("transport"), "category", "Timing");
+    }
+    if (flags & TIME_FLAGS_EVENTLIST) {
+        add_companion(c, name, "eventlist", "symbol", as_method(eventlist_get),
+                      as_method(eventlist_set));
+        add_attrattr_sym(c, sym("eventlist"), "label", "Event List");
+        add_attrattr_sym(c, sym("eventlist"), "category", "Timing");
+    }
+    return 0;
+}
+
+KIV_EXPORT void time_enable_attributes(t_timeobject *x)
+{
+    if (!x || !x->owner)
+        return;
+    // Fixed units do not follow a transport, so quantizing and choosing one
+    // mean nothing for them.
+    long disabled = fixed(x) ? 1 : 0;
+    object_attr_setdisabled(x->owner, sym("quantize"), disabled);
+    object_attr_setdisabled(x->owner, sym("transport"), disabled);
 }

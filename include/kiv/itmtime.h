@@ -57,6 +57,20 @@ KIV_EXPORT void time_setdefer(t_timeobject *x, long on);
 KIV_EXPORT void time_seteventlist(t_timeobject *x, symbol *name);
 KIV_EXPORT t_itm *time_getitm(t_timeobject *x);
 KIV_EXPORT t_timeobject *time_getnamed(object *owner, symbol *attrname);
+/* Gives quantize and transport attributes of the owner disabled for a fixed
+   unit, enabled otherwise. */
+KIV_EXPORT void time_enable_attributes(t_timeobject *x);
+
+/* A time attribute on a class: up to 10 atoms read and written as a time value
+   of the owner by the same name (made with time_new), with the attribute
+   attributes "style" time, "label", "units" and "category"; the flags add the
+   companions "lookahead" (8), "defer" (32), "transport" (0x100) and
+   "eventlist" (0x200). Setting "transport" moves all of the owner's time
+   values to the named time base and sends the owner "reschedule" with each. */
+KIV_EXPORT long class_time_addattr(kivclass *c, const char *attrname, const char *attrlabel,
+                                   long flags);
+KIV_EXPORT long time_attr_getvalue(object *owner, void *attr, long *count, atom **atoms);
+KIV_EXPORT long time_attr_setvalue(object *owner, void *attr, long count, atom *atoms);
 
 KIV_END_C
 

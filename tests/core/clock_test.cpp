@@ -3,7 +3,11 @@
 // stop, a busy critical region, separate and chained schedulers, purging a
 // released owner's clocks, and the takeover record other code drives.
 
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/sysmem.h"
+#include "kiv/attrtable.h"
+#include "kiv/atom.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/object.h"
@@ -95,6 +99,8 @@ TEST_F(Clock, DueClocksRunInTimeOrderWithTiesFirstInFirstOut)
     } cases[] = {
         {"earliest first, ties in setting order", {{0, 100, 0}, {1, 100, 0}, {2, 50, 0}}, 200, {2, 0, 1}},
         {"set again for the same time goes behind", {{0, 100, 0}, {1, 100, 0}, {0, 100, 0}}, 200, {1, 0}},
+        {"the latest set again earliest, then a middle one",
+         {{0, 100, 0}, {1, 150, 0}, {1, 50, 0}, {2, 120, 0}}, 200, {1, 0, 2}},
         {"only what is due", {{0, 100, 0}, {1, 201, 0}}, 200, {0}},
         {"due exactly now", {{0, 200, 0}}, 200, {0}},
         {"a negative offset is due earlier", {{0, 100, 0}, {1, 100, -5}}, 95, {1}},
@@ -106,6 +112,42 @@ TEST_F(Clock, DueClocksRunInTimeOrderWithTiesFirstInFirstOut)
         for (const Set &s : c.sets)
             clock_fset2(clocks[s.clock], kBase + s.time, s.offset);
         poll_at(kBase + c.poll);
+        EXPECT_EQ(ids(), c.order) << c.name;
+    }
+}
+
+// The list's last clock leaves it by firing, by an unset or by being set
+// again; a clock set after it must still join the list and fire.
+TEST_F(Clock, ClocksSetAfterTheLastOneLeftStillFire)
+{
+    enum Op { set, unset, poll };
+    struct Step {
+        Op op;
+        int clock;
+        double time;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<long> order;
+    } cases[] = {
+        {"the last fired", {{set, 0, 10}, {set, 1, 20}, {poll, 0, 25}, {set, 2, 30}, {poll, 0, 35}}, {0, 1, 2}},
+        {"the last unset", {{set, 0, 10}, {set, 1, 20}, {unset, 1, 0}, {set, 2, 30}, {poll, 0, 35}}, {0, 2}},
+        {"the last set earlier", {{set, 0, 10}, {set, 1, 20}, {set, 1, 5}, {set, 2, 30}, {poll, 0, 35}}, {1, 0, 2}},
+        {"each one later than the last", {{set, 0, 10}, {set, 1, 20}, {set, 2, 20}, {set, 0, 30}, {poll, 0, 35}}, {1, 2, 0}},
+        {"the only clock set again later", {{set, 0, 10}, {set, 0, 20}, {set, 1, 20}, {poll, 0, 35}}, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        g_fired.clear();
+        Clocks clocks(3);
+        for (const Step &s : c.steps) {
+            if (s.op == set)
+                clock_fset(clocks[s.clock], kBase + s.time);
+            else if (s.op == unset)
+                clock_unset(clocks[s.clock]);
+            else
+                poll_at(kBase + s.time);
+        }
         EXPECT_EQ(ids(), c.order) << c.name;
     }
 }
@@ -322,6 +364,35 @@ TEST_F(Clock, ChainingMovesPendingClocksBetweenLists)
     }  // a scheduler's clocks go before it
     object_free(s);
     EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+}
+
+// "chaintoglobal" moves the clocks as scheduler_chaintoglobal does and reads
+// back 1 or 0; "owner" can be read but not set by users.
+TEST_F(Clock, SchedulerAttributesChainAndNameTheOwner)
+{
+    t_scheduler *s = scheduler_new();
+    ASSERT_NE(s, nullptr);
+    g_fired.clear();
+    {
+    Clocks clocks(1, s);
+    clock_fset(clocks[0], kBase + 100);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 5), 0);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 1);
+    EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+    poll_at(kBase + 100);
+    EXPECT_EQ(ids(), (std::vector<long>{0}));
+    EXPECT_NE(object_attr_setvalueof(s, gensym("chaintoglobal"), 0, nullptr), 0);
+    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 0), 0);
+    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+    long count = 0;
+    atom *value = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(s, gensym("owner"), &count, &value), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(atom_getobj(value), nullptr);
+    sysmem_freeptr(value);
+    }
+    object_free(s);
 }
 
 TEST_F(Clock, ReleasedOwnersClocksNeverFire)

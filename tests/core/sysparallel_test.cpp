@@ -2,7 +2,9 @@
 // own index, the last one on the caller, the refusal of a second execution
 // while the shared pool is busy, private pools and the benchmark report.
 
+#include "kiv/attribute_access.h"
 #include "kiv/object.h"
+#include "kiv/symbol.h"
 #include "kiv/sysparallel.h"
 
 #include "support/console_capture.h"
@@ -196,6 +198,30 @@ TEST(Sysparallel, BenchmarkReportNamesEveryWorker)
     EXPECT_EQ(lines[4].rfind("WORKER[0] TIME:  ", 0), 0u);
     EXPECT_EQ(lines[5].rfind("WORKER[1] TIME:  ", 0), 0u);
     EXPECT_EQ(lines[6].rfind("AVERAGE WORKER TIME: ", 0), 0u);
+    object_free(t);
+}
+
+// The recorded times read back through the attribute layer as the doubles
+// they are, on the task and on each worker; the other fields keep their types.
+TEST(Sysparallel, TimesReadAsDoublesThroughAttributes)
+{
+    Record r;
+    t_sysparallel_task *t = sysparallel_task_new(&r, M(record_worker), 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(object_attr_setlong(t, gensym("benchmark"), 1), 0);
+    EXPECT_EQ(t->benchmark, 1);
+    ASSERT_EQ(object_attr_setlong(t, gensym("iteration"), 7), 0);
+    EXPECT_EQ(t->iteration, 7);
+    ASSERT_EQ(sysparallel_task_execute(t), 0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(t, gensym("begintime")), t->begintime);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(t, gensym("endtime")), t->endtime);
+    EXPECT_GT(object_attr_getfloat(t, gensym("endtime")), 0.0);
+    for (long i = 0; i < 2; ++i) {
+        t_sysparallel_worker *w = t->workers[i];
+        EXPECT_EQ(object_attr_getlong(w, gensym("id")), i);
+        EXPECT_DOUBLE_EQ(object_attr_getfloat(w, gensym("begintime")), w->begintime);
+        EXPECT_DOUBLE_EQ(object_attr_getfloat(w, gensym("endtime")), w->endtime);
+    }
     object_free(t);
 }
 

@@ -3,6 +3,8 @@
 // the refusal of a tempo of zero or below.
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/itm.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -40,6 +42,33 @@ TEST_F(TimeBase, TicksAndMsFollowTheTempo)
     EXPECT_DOUBLE_EQ(itm_tickstoms(tb, 480), 1000.0);
     EXPECT_DOUBLE_EQ(itm_mstosamps(tb, 1000), 44100.0);
     EXPECT_DOUBLE_EQ(itm_sampstoms(tb, 22050), 500.0);
+}
+
+// The attributes read and write through the time base's own functions: a
+// tempo of zero is refused and kept, sample rate and external sync only report.
+TEST_F(TimeBase, AttributesGoThroughTheTimeBase)
+{
+    ASSERT_EQ(object_attr_setfloat(tb, gensym("tempo"), 90.0), 0);
+    EXPECT_DOUBLE_EQ(itm_gettempo(tb), 90.0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(tb, gensym("tempo")), 90.0);
+    {
+        kivtest::ConsoleCapture console;
+        object_attr_setfloat(tb, gensym("tempo"), 0.0);
+        EXPECT_EQ(console.texts().size(), 1u);
+    }
+    EXPECT_DOUBLE_EQ(itm_gettempo(tb), 90.0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(tb, gensym("sr")), 44100.0);
+    object_attr_setfloat(tb, gensym("sr"), 48000.0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(tb, gensym("sr")), 44100.0);
+    EXPECT_EQ(object_attr_getlong(tb, gensym("externalsync")), 0);
+    ASSERT_EQ(object_attr_setlong(tb, gensym("resetbarcount"), 1), 0);
+    EXPECT_EQ(object_attr_getlong(tb, gensym("resetbarcount")), 1);
+    EXPECT_EQ(object_attr_getsym(tb, gensym("clocksource")), gensym("internal"));
+    object_attr_setsym(tb, gensym("clocksource"), gensym("itm_test_outside"));
+    EXPECT_EQ(object_attr_getsym(tb, gensym("clocksource")), gensym("itm_test_outside"));
+    EXPECT_EQ(object_attr_getlong(tb, gensym("externalsync")), 1);
+    object_attr_setsym(tb, gensym("clocksource"), gensym("default"));
+    EXPECT_EQ(object_attr_getlong(tb, gensym("externalsync")), 0);
 }
 
 TEST_F(TimeBase, TempoOfZeroOrBelowIsRefusedWithTheConsoleError)

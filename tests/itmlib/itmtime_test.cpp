@@ -4,6 +4,8 @@
 // per value, and values follow the tempo and the time signature.
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/itm.h"
@@ -318,6 +320,113 @@ TEST_F(TimeValues, ValuesPrintInTheirUnit)
     EXPECT_EQ(atom_getsym(atoms), gensym("8nt"));
     EXPECT_EQ(atom_getsym(atoms + 1), gensym("notevalues"));
     sysmem_freeptr(atoms);
+}
+
+// An owner whose class carries a time attribute "delay" with every companion;
+// "reschedule" records the time values it is asked to schedule again.
+struct timed_owner {
+    object ob;
+    void *obex;
+    t_timeobject *delay;
+    std::vector<t_timeobject *> *rescheduled;
+};
+
+void timed_owner_reschedule(timed_owner *x, t_timeobject *t) { x->rescheduled->push_back(t); }
+
+kivclass *timed_owner_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("itmtime_test_timed", nullptr, nullptr,
+                                (long)sizeof(timed_owner), nullptr, 0);
+        class_obexoffset_set(k, (long)offsetof(timed_owner, obex));
+        class_addmethod(k, as_method(timed_owner_reschedule), "reschedule", ATOM_CANT, 0);
+        class_time_addattr(k, "delay", "Delay Time",
+                           TIME_FLAGS_LOOKAHEAD | TIME_FLAGS_USEQUEUE | TIME_FLAGS_TRANSPORT |
+                               TIME_FLAGS_EVENTLIST);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+std::vector<std::string> symbols_of(long count, atom *atoms)
+{
+    std::vector<std::string> out;
+    for (long i = 0; i < count; i++)
+        out.push_back(atom_getsym(atoms + i)->name);
+    return out;
+}
+
+TEST(TimeAttributes, ClassAttributeReadsAndWritesTheOwnersTimeValue)
+{
+    timed_owner *o = (timed_owner *)object_alloc(timed_owner_class());
+    ASSERT_NE(o, nullptr);
+    std::vector<t_timeobject *> rescheduled;
+    o->rescheduled = &rescheduled;
+    o->delay = time_new((object *)o, gensym("delay"), nullptr,
+                        TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
+    atom a[2];
+    atom_setsym(a, gensym("4n"));
+    ASSERT_EQ(object_attr_setvalueof(o, gensym("delay"), 1, a), 0);
+    EXPECT_DOUBLE_EQ(time_getticks(o->delay), 480.0);
+    long count = 0;
+    atom *atoms = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(o, gensym("delay"), &count, &atoms), 0);
+    EXPECT_EQ(symbols_of(count, atoms), (std::vector<std::string>{"4n", "notevalues"}));
+    sysmem_freeptr(atoms);
+    atom_setlong(a, 250);
+    atom_setsym(a + 1, gensym("ms"));
+    ASSERT_EQ(object_attr_setvalueof(o, gensym("delay"), 2, a), 0);
+    EXPECT_DOUBLE_EQ(time_getms(o->delay), 250.0);
+
+    // The attribute attributes describe it as a time.
+    struct AttrAttr {
+        const char *attr, *name;
+        std::vector<std::string> value;
+    };
+    const AttrAttr expected[] = {
+        {"delay", "style", {"time"}},
+        {"delay", "label", {"Delay Time"}},
+        {"delay", "category", {"Timing"}},
+        {"delay", "units",
+         {"ms", "hh:mm:ss", "ticks", "bars.beats.units", "notevalues", "hz", "samples"}},
+        {"lookahead", "timeobj", {"delay"}},
+        {"defer", "style", {"onoff"}},
+        {"transport", "label", {"Transport"}},
+        {"eventlist", "label", {"Event List"}},
+    };
+    for (const AttrAttr &e : expected) {
+        count = 0;
+        atoms = nullptr;
+        ASSERT_EQ(object_attr_attr_getvalueof(o, gensym(e.attr), gensym(e.name), &count, &atoms), 0)
+            << e.attr << " " << e.name;
+        EXPECT_EQ(symbols_of(count, atoms), e.value) << e.attr << " " << e.name;
+        sysmem_freeptr(atoms);
+    }
+
+    // The companions act on the same time value.
+    ASSERT_EQ(object_attr_setfloat(o, gensym("lookahead"), 5.0), 0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(o, gensym("lookahead")), 5.0);
+    ASSERT_EQ(object_attr_setfloat(o, gensym("defer"), 1.0), 0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(o, gensym("defer")), 1.0);
+    ASSERT_EQ(object_attr_setsym(o, gensym("eventlist"), gensym("verse")), 0);
+    EXPECT_EQ(object_attr_getsym(o, gensym("eventlist")), gensym("verse"));
+
+    // A transport of another name moves the owner's values there and asks the
+    // owner to schedule each again; the default is shown as "<default>".
+    EXPECT_EQ(object_attr_getsym(o, gensym("transport")), gensym("<default>"));
+    ASSERT_EQ(object_attr_setsym(o, gensym("transport"), gensym("itmtime_test_band")), 0);
+    EXPECT_EQ(object_attr_getsym(o, gensym("transport")), gensym("itmtime_test_band"));
+    EXPECT_EQ(time_getitm(o->delay), itm_getnamed(gensym("itmtime_test_band"), nullptr, nullptr, 0));
+    EXPECT_EQ(rescheduled, (std::vector<t_timeobject *>{o->delay}));
+    ASSERT_EQ(object_attr_setsym(o, gensym("transport"), gensym("itmtime_test_band")), 0);
+    EXPECT_EQ(rescheduled.size(), 1u) << "the same transport moves nothing";
+    ASSERT_EQ(object_attr_setsym(o, gensym("transport"), gensym("<default>")), 0);
+    EXPECT_EQ(time_getitm(o->delay), itm_getglobal());
+    EXPECT_EQ(itm_getnamed(gensym("itmtime_test_band"), nullptr, nullptr, 0), nullptr)
+        << "the time base nobody uses any more is released";
+    time_free(o->delay);
+    object_free(o);
 }
 
 }  // namespace

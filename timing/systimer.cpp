@@ -4,7 +4,7 @@
 // until the earliest clock is due (at most 5 s) and is woken when an earlier
 // clock is set, so it never ticks at a fixed rate.
 
-#include "core/systimer.h"
+#include "timing/systimer.h"
 
 #include "core/clock.h"
 #include "core/systhread.h"
