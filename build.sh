@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Kiv's two commands:
-#   ./build.sh run    install, build (release) and run Kiv's main job headless
+#   ./build.sh run    install, build (release) and run Kiv's main job headless:
+#                     the kernel tour of examples/, which messages the "kiv"
+#                     receiver, prints its answers and quits
 #   ./build.sh test   install, build (test preset) and run every test, then the
 #                     thread, scheduler, queue and symbol tests under
 #                     ThreadSanitizer, then the fuzz targets for a short time
@@ -15,6 +17,9 @@ case "${1:-}" in
     cmake --preset release
     cmake --build --preset release -j "$jobs"
     shift
+    if [ "$#" -eq 0 ]; then
+      set -- examples/kernel-tour.txt
+    fi
     exec build/release/bin/kiv --headless "$@"
     ;;
   test)
