@@ -1,17 +1,32 @@
 // Document, file and window messages of the "kiv" receiver. Most of them
 // drive patcher windows and join as the patcher layer arrives; these quit,
-// mark windows clean, move the pointer and serve the search path's file list.
+// mark windows clean, move the pointer, serve the search path's file list,
+// write device files and warn about documents from newer versions.
 // Main thread.
 
 #include "core/kivobj.h"
 
 #include "kiv/alert.h"
+#include "kiv/atomtext.h"
 #include "kiv/compat.h"
+#include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/legacy.h"
+#include "kiv/locatefile.h"
 #include "kiv/pathcache.h"
+#include "kiv/pathname.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
+#include "kiv/sysfile.h"
+#include "kiv/sysmem.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,6 +34,87 @@ void *quit_deferred(t_kiv *, symbol *, short, atom *)
 {
     wind_quit();
     return nullptr;
+}
+
+// A device file is a run of chunks: a four-character tag, a 32-bit length in
+// the machine's byte order (little-endian here), then that many bytes.
+const size_t kChunkHead = 8;
+const size_t kHeaderChunk = kChunkHead + 4;
+const t_fourcc kDocumentTypes[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'), FOUR_CHAR_CODE('k', 'i', 'v', 'b'),
+                                   FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
+
+char *put_chunk(char *at, const char *tag, uint32_t length, const void *data)
+{
+    memcpy(at, tag, 4);
+    memcpy(at + 4, &length, 4);
+    if (length)
+        memcpy(at + kChunkHead, data, length);
+    return at + kChunkHead + length;
+}
+
+// The device type of the first atom, and whether that atom named one.
+const char *device_type(long argc, atom *argv, bool *is_type_atom)
+{
+    *is_type_atom = false;
+    if (argc < 1)
+        return "aaaa";
+    symbol *s = argv[0].type == ATOM_SYM ? argv[0].value.sym : nullptr;
+    if (!s || !*s->name) {
+        *is_type_atom = true;
+        return "aaaa";
+    }
+    static const struct { const char *word, *letter, *code; } kTypes[] = {
+        {"audio", "a", "aaaa"}, {"midi", "m", "mmmm"}, {"instrument", "i", "iiii"}};
+    for (const auto &t : kTypes)
+        if (!strcmp(s->name, t.word) || !strcmp(s->name, t.letter)) {
+            *is_type_atom = true;
+            return t.code;
+        }
+    return "aaaa";
+}
+
+bool file_exists(const char *name, short path)
+{
+    t_filehandle fh = nullptr;
+    if (path_opensysfile(name, path, &fh, READ_PERM))
+        return false;
+    sysfile_close(fh);
+    return true;
+}
+
+// Reads the whole patcher file into a device-file buffer; false when it
+// cannot be read or would not fit a chunk's 32-bit length.
+bool build_device(object *x, const char *name, short path, const char *type, const char *annotation,
+                  std::string *out)
+{
+    t_filehandle fh = nullptr;
+    if (path_opensysfile(name, path, &fh, READ_PERM)) {
+        object_error(x, "makeakvd: %s: cannot open", name);
+        return false;
+    }
+    uint64_t size = 0;
+    sysfile_geteof(fh, &size);
+    size_t anno_length = annotation ? strlen(annotation) + 1 : 0;
+    uint64_t limit = UINT32_MAX - kHeaderChunk - kChunkHead - (anno_length ? kChunkHead + anno_length : 0);
+    if (size > limit) {
+        object_error(x, "makeakvd: %s is too large for a device file", name);
+        sysfile_close(fh);
+        return false;
+    }
+    std::string patcher(size, '\0');
+    uint64_t count = size;
+    long err = sysfile_read(fh, &count, patcher.data());
+    sysfile_close(fh);
+    if (err || count != size) {
+        object_error(x, "makeakvd: %s: cannot read", name);
+        return false;
+    }
+    out->assign(kHeaderChunk + (anno_length ? kChunkHead + anno_length : 0) + kChunkHead + size, '\0');
+    char *at = put_chunk(out->data(), "ampf", 4, type);
+    if (anno_length)
+        at = put_chunk(at, "anno", (uint32_t)anno_length, annotation);
+    put_chunk(at, "ptch", (uint32_t)size, patcher.data());
+    return true;
 }
 
 }  // namespace
@@ -59,5 +155,106 @@ void *kiv_removefilefromsearchpath(t_kiv *, symbol *name)
 {
     if (name && *name->name)
         path_removefilefromsearchpath(name);
+    return nullptr;
+}
+
+// "makeakvd" [type] [file [path [annotation]]]: wraps a patcher file in a
+// device file beside it. Names come from message text, so a name that
+// reaches into another folder is refused, and an existing device file is
+// replaced only when the user agrees (the default answer keeps it).
+void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
+{
+    bool is_type_atom;
+    const char *type = device_type(argc, argv, &is_type_atom);
+    char name[KIV_PATH_MAX] = "";
+    short path = 0;
+    t_fourcc found_type = 0;
+    if (argc == 2) {
+        const atom *a = &argv[is_type_atom ? 1 : 0];
+        if (a->type == ATOM_SYM && *a->value.sym->name) {
+            if (path_namehasseparators(a->value.sym->name, nullptr)) {
+                object_error((object *)x, "makeakvd: %s: names with folders are refused", a->value.sym->name);
+                return nullptr;
+            }
+            snprintf(name, sizeof name, "%s", a->value.sym->name);
+            if (locatefile_extended(name, &path, &found_type, kDocumentTypes, 3)) {
+                object_error((object *)x, "makeakvd: %s: file not found", a->value.sym->name);
+                return nullptr;
+            }
+        }
+    } else if (argc >= 3) {
+        symbol *file = atom_getsym(&argv[1]);
+        if (*file->name) {
+            if (path_namehasseparators(file->name, nullptr)) {
+                object_error((object *)x, "makeakvd: %s: names with folders are refused", file->name);
+                return nullptr;
+            }
+            snprintf(name, sizeof name, "%s", file->name);
+            path = (short)atom_getlong(&argv[2]);
+        }
+    }
+    if (!*name && open_dialog(name, &path, &found_type, kDocumentTypes, 3))
+        return nullptr;
+
+    char *annotation = nullptr;
+    long annotation_size = 0;
+    if (argc > 3)
+        atom_gettext(1, &argv[3], &annotation_size, &annotation, ATOM_TEXT_BARE);
+    std::string device;
+    bool built = build_device((object *)x, name, path, type, annotation, &device);
+    sysmem_freeptr(annotation);
+    if (!built)
+        return nullptr;
+
+    std::string out_name = name;
+    size_t dot = out_name.rfind('.');
+    if (dot != std::string::npos)
+        out_name.resize(dot);
+    out_name += ".akvd";
+    if (out_name.size() >= KIV_PATH_MAX) {
+        object_error((object *)x, "Could not open %s for writing", out_name.c_str());
+        return nullptr;
+    }
+    if (file_exists(out_name.c_str(), path)) {
+        std::string question = "\"" + out_name + "\" already exists. Do you want to replace it?";
+        if (advise_explain(question.c_str(), "Replacing it overwrites its current contents.", "Cancel", "Replace",
+                           nullptr) != 2) {
+            object_error((object *)x, "makeakvd: %s exists and was kept", out_name.c_str());
+            return nullptr;
+        }
+    }
+    t_filehandle fh = nullptr;
+    if (path_createsysfile(out_name.c_str(), path, FOUR_CHAR_CODE('a', 'k', 'v', 'd'), &fh) &&
+        path_opensysfile(out_name.c_str(), path, &fh, READWRITE_PERM)) {
+        object_error((object *)x, "Could not open %s for writing", out_name.c_str());
+        return nullptr;
+    }
+    sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
+    sysfile_seteof(fh, 0);
+    uint64_t count = device.size();
+    long err = sysfile_write(fh, &count, device.data());
+    sysfile_close(fh);
+    if (err || count != device.size())
+        object_error((object *)x, "makeakvd: %s: write failed", out_name.c_str());
+    return nullptr;
+}
+
+// Direct call from the document loader with the document's major version: a
+// document from a newer major version than this one gets a warning.
+void *kiv_checkpatcherversion(t_kiv *, long major)
+{
+    long running = kivversion();
+    long r_major = (running >> 8) & 0xf, r_minor = (running >> 4) & 0xf, r_revision = running & 0xf;
+    if (r_major >= major)
+        return nullptr;
+    const char *where = "https://kiv.example.org/download";
+    const char *set = nullptr;
+    if (!dictionary_getstring(simpleprefs_dictionary(), gensym("newestversionurl"), &set) && set && *set)
+        where = set;
+    post("You are opening a patcher or device created with Kiv %ld in an older", major);
+    post("version of the software (%ld.%ld.%ld). It's possible that everything", r_major, r_minor, r_revision);
+    post("will work just fine, but please be aware that some functionality");
+    post("may not be backward-compatible. The newest version of the software");
+    post("is available from %s.", where);
     return nullptr;
 }

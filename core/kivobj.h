@@ -161,6 +161,8 @@ void *kiv_clean(t_kiv *x);
 void *kiv_movecursor(t_kiv *x, int64_t high, int64_t low);
 void *kiv_addfiletosearchpath(t_kiv *x, symbol *name);
 void *kiv_removefilefromsearchpath(t_kiv *x, symbol *name);
+void *kiv_makeakvd(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_checkpatcherversion(t_kiv *x, long major);
 
 // kivdiag.cpp
 void *kiv_debugon(t_kiv *x, int64_t on);

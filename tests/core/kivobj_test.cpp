@@ -18,6 +18,11 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/locatefile.h"
+#include "kiv/legacy.h"
+#include "kiv/path.h"
+#include "kiv/pathcache.h"
+#include "kiv/fileops.h"
+#include "kiv/sysalert.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
@@ -710,4 +715,119 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     send("testing_dialogsuppress", {});
     EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
     EXPECT_STREQ(file, "chosen.txt");
+}
+
+namespace {
+
+std::string read_file(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t length_at(const std::string &bytes, size_t at)
+{
+    uint32_t n;
+    memcpy(&n, bytes.data() + at, 4);
+    return n;
+}
+
+long answer_with(void *ctx, const t_sysalert *) { return *(long *)ctx; }
+
+}  // namespace
+
+TEST_F(KivReceiver, DeviceFilesWrapThePatcherFile)
+{
+    kivtest::TempTree tree;
+    std::string patcher(1000, 'p');
+    tree.file("synth.json", patcher);
+    short path = 0;
+    char leaf[KIV_PATH_MAX];
+    ASSERT_EQ(path_frompathname((tree.root / "synth.json").c_str(), &path, leaf), 0);
+    const auto device = tree.root / "synth.akvd";
+
+    struct Case {
+        std::vector<atom> args;
+        size_t size;
+        const char *type;
+        const char *annotation;
+    };
+    const Case cases[] = {
+        {{Sy("midi"), Sy("synth.json"), L(path)}, 1020, "mmmm", nullptr},
+        {{Sy("i"), Sy("synth.json"), L(path), Sy("abc")}, 1032, "iiii", "abc"},
+        {{Sy("audio"), Sy("synth.json"), L(path)}, 1020, "aaaa", nullptr},
+        {{L(7), Sy("synth.json"), L(path)}, 1020, "aaaa", nullptr},  // a number counts as the type
+    };
+    long replace = 2;
+    sysalert_setanswerer(answer_with, &replace);
+    for (const Case &c : cases) {
+        send("makeakvd", c.args);
+        std::string bytes = read_file(device);
+        ASSERT_EQ(bytes.size(), c.size) << c.type;
+        EXPECT_EQ(bytes.substr(0, 4), "ampf");
+        EXPECT_EQ(length_at(bytes, 4), 4u);
+        EXPECT_EQ(bytes.substr(8, 4), c.type);
+        size_t at = 12;
+        if (c.annotation) {
+            EXPECT_EQ(bytes.substr(at, 4), "anno");
+            EXPECT_EQ(length_at(bytes, at + 4), strlen(c.annotation) + 1);
+            EXPECT_EQ(std::string(bytes.data() + at + 8), c.annotation);
+            at += 8 + strlen(c.annotation) + 1;
+        }
+        EXPECT_EQ(bytes.substr(at, 4), "ptch");
+        EXPECT_EQ(length_at(bytes, at + 4), 1000u);
+        EXPECT_EQ(bytes.substr(at + 8), patcher);
+    }
+    sysalert_setanswerer(nullptr, nullptr);
+
+    // Two atoms: the name is looked up on the search path.
+    std::filesystem::remove(device);
+    path_addfiletosearchpath(gensym((tree.root / "synth.json").c_str()));
+    send("makeakvd", {Sy("m"), Sy("synth.json")});
+    EXPECT_EQ(read_file(device).substr(8, 4), "mmmm");
+    path_removefilefromsearchpath(gensym((tree.root / "synth.json").c_str()));
+}
+
+TEST_F(KivReceiver, DeviceFilesNeverReachOutsideOrOverwriteUnasked)
+{
+    kivtest::TempTree tree;
+    tree.file("inner/synth.json", std::string(10, 'p'));
+    tree.file("outer.json", std::string(10, 'o'));
+    short path = 0;
+    char leaf[KIV_PATH_MAX];
+    ASSERT_EQ(path_frompathname((tree.root / "inner" / "synth.json").c_str(), &path, leaf), 0);
+
+    kivtest::ConsoleCapture console;
+    send("makeakvd", {Sy("midi"), Sy("../outer.json"), L(path)});
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "outer.akvd"));
+    EXPECT_TRUE(console.contains("makeakvd: ../outer.json: names with folders are refused"));
+
+    // An existing device file is kept unless the user says to replace it;
+    // without an answer the default button keeps it.
+    tree.file("inner/synth.akvd", "mine");
+    send("makeakvd", {Sy("midi"), Sy("synth.json"), L(path)});
+    EXPECT_EQ(read_file(tree.root / "inner" / "synth.akvd"), "mine");
+    EXPECT_TRUE(console.contains("makeakvd: synth.akvd exists and was kept"));
+    long replace = 2;
+    sysalert_setanswerer(answer_with, &replace);
+    send("makeakvd", {Sy("midi"), Sy("synth.json"), L(path)});
+    sysalert_setanswerer(nullptr, nullptr);
+    EXPECT_EQ(read_file(tree.root / "inner" / "synth.akvd").size(), 30u);
+
+    send("makeakvd", {Sy("midi"), Sy("missing.json")});
+    EXPECT_TRUE(console.contains("makeakvd: missing.json: file not found"));
+}
+
+TEST(KivServices, NewerDocumentsAreWarnedAbout)
+{
+    long running_major = (kivversion() >> 8) & 0xf;
+    kivtest::ConsoleCapture console;
+    object_method(kiv(), gensym("checkpatcherversion"), (void *)running_major);
+    EXPECT_TRUE(console.texts().empty());
+    object_method(kiv(), gensym("checkpatcherversion"), (void *)(running_major + 1));
+    auto lines = console.texts();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "You are opening a patcher or device created with Kiv " + std::to_string(running_major + 1) +
+                            " in an older");
+    EXPECT_EQ(lines[1].rfind("version of the software (" + std::to_string(running_major) + ".", 0), 0u);
 }
