@@ -10,6 +10,7 @@
 #include "core/msgstack.h"
 
 #include "core/callcast.h"
+#include "core/kivobj.h"
 #include "core/object.h"
 #include "core/outlet.h"
 #include "kiv/atom.h"
@@ -43,6 +44,7 @@ extern "C" __attribute__((weak)) void kivapplication_requestscheduler(void);
 extern "C" __attribute__((weak)) void object_reveal(void *x, long flag);
 extern "C" __attribute__((weak)) long wiretap_get_id(void *wiretap);
 extern "C" __attribute__((weak)) void wiretap_redraw(void);
+extern "C" __attribute__((weak)) long jmenu_command_setstate(symbol *command, long state);
 
 struct _msg_stack_node {
     object ob;
@@ -83,6 +85,7 @@ struct _msg_stack {
 };
 
 std::atomic<int> g_msg_trace{0};
+std::atomic<int> g_msg_tracewait{0};
 
 namespace {
 
@@ -320,15 +323,20 @@ object *node_hilite(t_msg_stack_node *node)
     if (object_reveal)
         object_reveal(node->sender, 1);
     object_method(cord, gensym("pulsate"), (void *)1);
+    // Without the watchpoint module the watchpoint's own "id" attribute is
+    // the number it would answer.
     object *wiretap = (object *)object_attr_getobj(cord, gensym("wiretap"));
-    if (wiretap && wiretap_get_id)
-        node->watchpoint = wiretap_get_id(wiretap);
+    if (wiretap)
+        node->watchpoint = wiretap_get_id ? wiretap_get_id(wiretap)
+                                          : (long)object_attr_getlong(wiretap, gensym("id"));
     return cord;
 }
 
+// Runs on the main thread while a hold lasts. The clock is a 32-bit count of
+// milliseconds, so "later" is the sign of the wrapped difference.
 void poll_autostep(object *)
 {
-    if (g_autostep.load() && now_ms() > g_nextsteptime.load())
+    if (g_autostep.load() && (int32_t)(uint32_t)(now_ms() - g_nextsteptime.load()) > 0)
         msg_debug_step();
     if (g_poller)
         object_method(g_poller, gensym("set"));
@@ -342,6 +350,17 @@ bool application_quitting()
 }
 
 bool traced_thread() { return systhread_ismainthread() || !scheduler_any_threads_possible(); }
+
+// The switch itself, with what shows it: the menu command's check mark and
+// the watchpoint badges and list (hooks of the editor, absent headless).
+void tracing_set(int on)
+{
+    g_msg_trace.store(on);
+    if (jmenu_command_setstate)
+        jmenu_command_setstate(gensym("traceenable"), on);
+    if (wiretap_redraw)
+        wiretap_redraw();
+}
 
 }  // namespace
 
@@ -459,11 +478,11 @@ KIV_EXPORT void message_debug_pop_outlet(t_msg_stack *x, outlet *)
     g_stepping.store(0);
     g_wantabort.store(0);
     if (g_ignorebreaks.load() && g_msg_trace.load()) {
-        // Tracing was switched off during a hold: it goes off now.
-        g_msg_trace.store(0);
+        // Tracing was switched off during a hold: it goes off now, and the
+        // scheduler may run in overdrive again.
         g_ignorebreaks.store(0);
-        if (wiretap_redraw)
-            wiretap_redraw();
+        tracing_set(0);
+        kiv_unlockoverdrive(kivobj_get(), 0);
     }
 }
 
@@ -578,22 +597,34 @@ KIV_EXPORT long msg_stack_contains_object(object *o)
     return 0;
 }
 
+// Tracing holds one overdrive lock from the moment it goes on until it is
+// off again, so the scheduler never runs in the timer thread while sends are
+// traced (and held) on the main thread.
 KIV_EXPORT void trace_enable(long on)
 {
     int want = on ? 1 : 0;
     if (g_msg_trace.load() == want)
         return;
+    if (want)
+        kiv_lockoverdrive(kivobj_get(), 0);
+    g_msg_tracewait.store(0);
     if (!want && msg_debug_canstep()) {
-        // Paused at a step: the chain runs to its end, then tracing goes off.
+        // Paused at a step: the chain runs to its end, then tracing goes off
+        // and the lock is released (message_debug_pop_outlet).
         msg_debug_autocontinue();
         return;
     }
-    g_msg_trace.store(want);
-    if (wiretap_redraw)
-        wiretap_redraw();
+    tracing_set(want);
+    if (!want)
+        kiv_unlockoverdrive(kivobj_get(), 0);
 }
 
 KIV_EXPORT long trace_isenabled(void) { return g_msg_trace.load(); }
+
+// The menus carry the trace commands out themselves through the functions
+// above; the receiver only has to understand them, so a patch that sends
+// them is not told they are missing.
+void *kiv_tracecommand(t_kiv *) { return nullptr; }
 
 // ---- the profiler ----
 

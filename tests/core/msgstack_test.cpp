@@ -10,8 +10,11 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/method.h"
 #include "kiv/msgstack.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/registry.h"
@@ -22,10 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -305,6 +310,7 @@ TEST_F(Debugger, QuittingDuringAHoldTurnsItIntoAnAbort)
     class_addattr(c, (object *)attr_offset_new("quitting", gensym("long"), 0, nullptr, nullptr,
                                                offsetof(receiver, quitting)));
     receiver *kiv = (receiver *)object_alloc(c);
+    object *real = sym("kiv")->thing;
     sym("kiv")->thing = (object *)kiv;
     stop_at(src, a);
     g_script = {[&] {
@@ -316,7 +322,7 @@ TEST_F(Debugger, QuittingDuringAHoldTurnsItIntoAnAbort)
     EXPECT_EQ(g_holds, 1);
     EXPECT_TRUE(g_log.empty());
     EXPECT_EQ(msg_stack_objectcount(), 0);
-    sym("kiv")->thing = nullptr;
+    sym("kiv")->thing = real;
     object_free(kiv);
 }
 
@@ -344,6 +350,210 @@ TEST_F(Debugger, WithoutTracingNothingIsRecorded)
     EXPECT_EQ(g_log, (Log{"a 5", "a2 6", "b 5"}));
     msg_debug_pause();
     EXPECT_EQ(msg_debug_canpause(), 0);
+}
+
+// The overdrive flag as the scheduler messages see it: the receiver's
+// attribute when it has one, else the scheduler's own.
+long overdrive()
+{
+    object *kiv = gensym("kiv")->thing;
+    if (kiv && object_attr_get(kiv, gensym("overdrive")))
+        return object_attr_getchar(kiv, gensym("overdrive")) ? 1 : 0;
+    return sched_getoverdrive();
+}
+
+void set_overdrive(long on)
+{
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    atom a;
+    atom_setlong(&a, on);
+    object_method_typed(kiv, gensym("preempt"), 1, &a, nullptr);
+    ASSERT_EQ(overdrive(), on);
+}
+
+TEST_F(Debugger, TracingKeepsOverdriveOffAndGivesBackItsOneLock)
+{
+    // Starting from off shows a lock left open: the last unlock of an
+    // unbalanced pair switches overdrive on instead of restoring it.
+    for (long before : {0L, 1L}) {
+        SCOPED_TRACE(before);
+        set_overdrive(before);
+        trace_enable(1);
+        EXPECT_EQ(overdrive(), 0);
+        trace_enable(1);
+        EXPECT_EQ(overdrive(), 0);
+        trace_enable(0);
+        EXPECT_EQ(overdrive(), before);
+    }
+    // Switched off during a hold, tracing (and its lock) lasts until the
+    // chain has run out.
+    set_overdrive(1);
+    stop_at(src, a);
+    long during = -1;
+    std::function<void(cell *)> record = [&](cell *) { during = overdrive(); };
+    b->hook = &record;
+    g_script = {[] { trace_enable(0); }};
+    trace_enable(1);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(g_holds, 1);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(trace_isenabled(), 0);
+    EXPECT_EQ(overdrive(), 1);
+    set_overdrive(0);
+}
+
+// ---- a patcher around the cord src -> a, with a watchpoint on it ----
+
+struct cord {
+    object ob;
+    object *wiretap;
+    std::vector<long> *pulses;
+};
+
+struct fake_patcher {
+    object ob;
+    symbol *name;
+    object *line;
+    std::vector<std::vector<long>> *asked;
+};
+
+struct watchpoint {
+    object ob;
+    int64_t id;
+};
+
+void cord_pulsate(cord *x, long on) { x->pulses->push_back(on); }
+
+object *patcher_linefromobjects(fake_patcher *x, object *sender, object *target, long outlet,
+                                long inlet)
+{
+    x->asked->push_back({(long)(sender != nullptr), (long)(target != nullptr), outlet, inlet});
+    return x->line;
+}
+
+TEST_F(Debugger, AHoldHighlightsTheCordAndNamesItsWatchpoint)
+{
+    kivclass *wc = class_new(unique_name("wiretap").c_str(), nullptr, nullptr,
+                             sizeof(watchpoint), nullptr, 0);
+    class_addattr(wc, (object *)attr_offset_new("id", gensym("long"), 0, nullptr, nullptr,
+                                                offsetof(watchpoint, id)));
+    kivclass *cc = class_new(unique_name("cord").c_str(), nullptr, nullptr, sizeof(cord),
+                             nullptr, 0);
+    class_addmethod(cc, as_method(cord_pulsate), "pulsate", ATOM_CANT, 0);
+    class_addattr(cc, (object *)attr_offset_new("wiretap", gensym("object"), 0, nullptr,
+                                                nullptr, offsetof(cord, wiretap)));
+    kivclass *pc = class_new(unique_name("patcher").c_str(), nullptr, nullptr,
+                             sizeof(fake_patcher), nullptr, 0);
+    class_addmethod(pc, as_method(patcher_linefromobjects), "linefromobjects", ATOM_CANT, 0);
+    class_addattr(pc, (object *)attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr,
+                                                offsetof(fake_patcher, name)));
+    watchpoint *tap = (watchpoint *)object_alloc(wc);
+    tap->id = 7;
+    std::vector<long> pulses;
+    cord *line = (cord *)object_alloc(cc);
+    line->wiretap = (object *)tap;
+    line->pulses = &pulses;
+    std::vector<std::vector<long>> asked;
+    fake_patcher *patcher = (fake_patcher *)object_alloc(pc);
+    patcher->name = gensym("song.kvp");
+    patcher->line = (object *)line;
+    patcher->asked = &asked;
+    object_obex_store(a, gensym("#P"), (object *)patcher);
+
+    stop_at(src, a);
+    struct Held {
+        long breakpoint;
+        symbol *patchername;
+        std::vector<long> pulses;
+    };
+    std::vector<Held> held;
+    g_script = {[&] {
+        t_msg_stack_node *top = msg_stack_top(msg_stack_current());
+        held.push_back({(long)object_attr_getlong(top, sym("breakpoint")),
+                        object_attr_getsym(top, sym("patchersym")), pulses});
+        msg_debug_step();
+    },
+                // One step on: a's send to a2, which lives in no patcher.
+                [&] {
+                    t_msg_stack_node *top = msg_stack_top(msg_stack_current());
+                    held.push_back({0, object_attr_getsym(top, sym("patchersym")), pulses});
+                    EXPECT_EQ(object_attr_getsym(top, sym("breakpoint")), gensym(""));
+                    msg_debug_continue();
+                }};
+    trace_enable(1);
+    outlet_int(src->out, 5);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].breakpoint, 7);
+    EXPECT_EQ(held[0].patchername, gensym("song.kvp"));
+    EXPECT_EQ(held[0].pulses, (std::vector<long>{1}));
+    EXPECT_EQ(held[1].patchername, gensym("<none>"));
+    // The patcher was asked for the cord from src's outlet 0 to a's inlet 0,
+    // and the cord stopped pulsing when the hold ended.
+    EXPECT_EQ(asked, (std::vector<std::vector<long>>{{1, 1, 0, 0}}));
+    EXPECT_EQ(pulses, (std::vector<long>{1, 0}));
+    EXPECT_EQ(g_log, (Log{"a 5", "a2 6", "b 5"}));
+    object_obex_store(a, gensym("#P"), nullptr);
+    for (object *x : {(object *)patcher, (object *)line, (object *)tap})
+        object_free(x);
+}
+
+TEST_F(Debugger, AutostepStepsByItselfAfterTwoSeconds)
+{
+    // A chain of one send, so the test waits for one automatic step only.
+    cell *from = make("from", true);
+    cell *to = make("to", false);
+    outlet_add(from->out, to);
+    stop_at(from, to);
+    using clock = std::chrono::steady_clock;
+    clock::duration waited{};
+    g_script = {[&] {
+        // The nested loop services the system queue, as the application's
+        // event loop does, until the poller steps.
+        clock::time_point start = clock::now();
+        while (!g_quit && clock::now() - start < std::chrono::seconds(6)) {
+            sysqelem_dequeue();
+            if (!g_quit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        waited = clock::now() - start;
+        if (!g_quit)
+            msg_debug_abort();
+    }};
+    msg_debug_setautostep(1);
+    trace_enable(1);
+    outlet_int(from->out, 5);
+    msg_debug_setautostep(0);
+    EXPECT_EQ(g_holds, 1);
+    EXPECT_EQ(g_log, (Log{"to 5"}));
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::seconds(6));
+    // The poller went with the hold: servicing the queue steps nothing now.
+    sysqelem_dequeue();
+    EXPECT_EQ(msg_debug_canstep(), 0);
+    object_free(from);
+    object_free(to);
+}
+
+TEST_F(Debugger, TheReceiversTraceCommandsAreUnderstoodAndChangeNothing)
+{
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    kivtest::ConsoleCapture console;
+    for (const char *selector : {"traceenable", "tracedisable", "tracestep", "tracecontinue",
+                                 "traceabort", "tracepause", "traceautostep"}) {
+        SCOPED_TRACE(selector);
+        atom one;
+        atom_setlong(&one, 1);
+        atom result;
+        atom_setlong(&result, -1);
+        bool takes_int = std::string(selector) == "traceautostep";
+        EXPECT_EQ(object_method_typed(kiv, gensym(selector), takes_int ? 1 : 0,
+                                      takes_int ? &one : nullptr, &result),
+                  0);
+        EXPECT_EQ(trace_isenabled(), 0);
+    }
+    EXPECT_TRUE(console.texts().empty()) << console.texts()[0];
 }
 
 // ---- the stack and its nodes, directly ----
