@@ -1,8 +1,11 @@
 // The debug values object. The class is set up by its own constructor, and
 // the single instance lives until the program ends; published values are
-// per-object attributes that accumulate, one per name. No lock of its own:
-// the switch is one byte read plainly, and setting a value takes the
-// self-storing attribute's lock.
+// per-object attributes that accumulate, one per name. The switch is one
+// byte read plainly. Publications are serialised: adding an attribute
+// replaces one of the same name, so two publishers of a new name on two
+// threads would free each other's attribute, and setting a value marks the
+// attribute touched outside its own lock. The lock is recursive so that a
+// client may publish from its "attr_modified" notification.
 
 #include "kiv/kivdebug.h"
 
@@ -19,6 +22,7 @@
 #include "kiv/sysmem.h"
 
 #include <cstddef>
+#include <mutex>
 
 namespace {
 
@@ -29,6 +33,7 @@ struct t_kivdebug {
 
 kivclass *g_class = nullptr;
 t_kivdebug *g_instance = nullptr;
+std::recursive_mutex g_publish_mutex;
 
 symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
 symbol *sym_kivdebug() { static symbol *s = gensym("kivdebug"); return s; }
@@ -48,6 +53,8 @@ t_kivdebug *publishing_instance()
 
 KIV_EXPORT long kivdebug_initclass(void)
 {
+    if (g_class)
+        return 0;  // a second class of the name would shadow the first
     kivclass *c = class_new("kivdebug", as_method(kivdebug_new), nullptr, sizeof(t_kivdebug),
                             nullptr, 0);
     if (!c)
@@ -87,6 +94,7 @@ KIV_EXPORT long kivdebug_setatoms(symbol *name, long count, atom *atoms)
     t_kivdebug *x = publishing_instance();
     if (!x || !name)
         return -1;
+    std::lock_guard<std::recursive_mutex> guard(g_publish_mutex);
     if (!object_attr_get(x, name)) {
         long err = object_addattr_atoms(x, name->name, gensym("atom"), 0, 0, nullptr);
         if (err)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -88,6 +89,32 @@ TEST(DebugValues, EachNameIsOneAttributeAndEveryChangeIsNotified)
     EXPECT_TRUE(g_notes.empty());
     object_detach_byptr(client, x);
     object_free(client);
+}
+
+TEST(DebugValues, PublishersOnTwoThreadsShareEachNewName)
+{
+    object *x = (object *)kivdebug_new();
+    ASSERT_NE(x, nullptr);
+    object_attr_setlong(x, gensym("enabledebug"), 1);
+    constexpr int kNames = 40;
+    std::vector<symbol *> names;
+    for (int i = 0; i < kNames; i++)
+        names.push_back(gensym(("race_" + std::to_string(i)).c_str()));
+    std::vector<long> failures(2, 0);
+    auto publish = [&](int who) {
+        for (int i = 0; i < kNames; i++)
+            if (kivdebug_setformat(names[(size_t)i], "l", (long)(i * 10 + who)) != 0)
+                failures[(size_t)who]++;
+    };
+    std::thread first(publish, 0), second(publish, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, (std::vector<long>{0, 0}));
+    for (int i = 0; i < kNames; i++) {
+        long value = (long)object_attr_getlong(x, names[(size_t)i]);
+        EXPECT_TRUE(value == i * 10 || value == i * 10 + 1) << names[(size_t)i]->name;
+    }
+    object_attr_setlong(x, gensym("enabledebug"), 0);
 }
 
 }  // namespace
