@@ -61,7 +61,9 @@ KIV_EXPORT t_msg_stack_stats *msg_stack_stats_push(t_msg_stack *x, object *o, sy
 KIV_EXPORT void msg_stack_stats_pop(t_msg_stack *x);
 KIV_EXPORT void msg_stack_stats_print(t_msg_stack_stats *record, long depth);
 
-/* The tracing switch the debugger follows (watchpoints turn it on). */
+/* The tracing switch the debugger follows (watchpoints turn it on). While
+   on, it holds one overdrive lock; switched off during a hold, it stays on
+   until the held chain has run out. */
 KIV_EXPORT void trace_enable(long on);
 KIV_EXPORT long trace_isenabled(void);
 
