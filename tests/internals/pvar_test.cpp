@@ -5,6 +5,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/internals.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -365,6 +366,18 @@ TEST(Pvar, NameEventsForOtherNamesAreIgnored)
     object_free(p);
     object_free(t);
     object_free(out);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Internals, StartUpRegistersTheBuiltInClassesOnce)
+{
+    kivclass *c = class_findbyname(gensym("box"), gensym("pvar"));
+    ASSERT_NE(c, nullptr) << "registered by the kernel start-up";
+    internals_initclass();
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym("pvar")), c);
 }
 
 }  // namespace
