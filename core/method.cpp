@@ -10,6 +10,7 @@
 #include "core/class.h"
 #include "core/funcall.h"
 #include "core/mess.h"
+#include "core/rvlbridge.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -247,8 +248,10 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
                 return (void *)(intptr_t)default_value(target, (long *)a1, (atom **)a2);
             return nullptr;
         }
-        // Objects of the matrix bridge ("RVL!") are handed to the bridge once
-        // it is bound at start-up; until then they are called like any other.
+        // Matrix objects belong to the outside framework: once the bridge is
+        // bound it answers for them; until then they are called like any other.
+        if (const rvl_bridge *bridge = rvl_bridge_for(target))
+            return bridge->object_method(target, s, a1, a2, a3, a4, a5, a6, a7, a8);
         if (s == sym_free()) {
             object_free(target);
             return nullptr;
@@ -286,6 +289,8 @@ KIV_EXPORT method object_getmethod(void *x, symbol *s)
         }
         return f;
     }
+    if (const rvl_bridge *bridge = rvl_bridge_for(ob))
+        return bridge->object_getmethod(ob, s);
     if (s == sym_free())
         return funcall_method(object_free);
     return zgetfn(ob, s);

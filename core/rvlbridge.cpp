@@ -10,6 +10,8 @@
 #include "kiv/symbol.h"
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -32,14 +34,20 @@ constexpr size_t kBridgeCount = sizeof kBridgeNames / sizeof kBridgeNames[0];
 static_assert(sizeof(rvl_bridge) == kBridgeCount * sizeof(method), "one slot per name");
 
 rvl_bridge g_bridge{};
-// Written once, on the main thread, after the table is complete; readers on
-// other threads see either unbound or the whole table.
+// Written once, after the table is complete; readers on other threads see
+// either unbound or the whole table.
 std::atomic<bool> g_bound{false};
+// Matrix objects may be called from the scheduler thread too: binding is
+// serialised so two first calls never fill the table at once.
+std::mutex g_bind_mutex;
 
 }  // namespace
 
 KIV_EXPORT long obex_rvl_init(void)
 {
+    if (g_bound.load(std::memory_order_acquire))
+        return 1;
+    std::lock_guard<std::mutex> lock(g_bind_mutex);
     if (g_bound.load(std::memory_order_acquire))
         return 1;
     object *anchor = gensym("ravlen")->thing;
@@ -70,3 +78,12 @@ KIV_EXPORT long obex_rvl_init(void)
 }
 
 const rvl_bridge *rvl_bridge_get(void) { return obex_rvl_init() ? &g_bridge : nullptr; }
+
+const rvl_bridge *rvl_bridge_for(const object *x)
+{
+    if (!x || !x->messages)
+        return nullptr;
+    int64_t marker;
+    memcpy(&marker, (const char *)x->messages - sizeof marker, sizeof marker);
+    return marker == RVL_MESSLIST_MARKER ? rvl_bridge_get() : nullptr;
+}

@@ -7,6 +7,13 @@
 
 #include "kiv/obex.h"
 
+#include <cstdint>
+
+// The class marker of matrix objects, in the word before their message
+// list's entry 1 where kernel objects carry CLASS_MESSLIST_MARKER: the code
+// "RVL!" formed the same way as "obex".
+constexpr int64_t RVL_MESSLIST_MARKER = 0x52564C21;
+
 struct rvl_bridge {
     void *(*object_method)(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4, void *a5,
                            void *a6, void *a7, void *a8);
@@ -26,3 +33,7 @@ struct rvl_bridge {
 // The bound functions, or null while the bridge is unbound (it tries to bind
 // first).
 const rvl_bridge *rvl_bridge_get(void);
+
+// The bound bridge when `x` is a matrix object (its marker is "RVL!") and the
+// bridge can be bound, else null: such objects then take the generic path.
+const rvl_bridge *rvl_bridge_for(const object *x);

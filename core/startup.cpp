@@ -3,6 +3,7 @@
 // once each, called by the application shell.
 
 #include "core/alert.h"
+#include "core/compat.h"
 #include "core/docloader.h"
 #include "core/globalsymbol.h"
 #include "core/startup.h"
@@ -28,7 +29,7 @@
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
-#include "kiv/pvar.h"
+#include "kiv/internals.h"
 #include "kiv/pathcache.h"
 #include "kiv/preferences.h"
 #include "kiv/startup.h"
@@ -158,6 +159,7 @@ const startup_step kStartup[] = {
     {"translation", translation_init},
     {"kiv receiver", m_obj_init},
     {"preference messages", preferences_kivhandlers},
+    {"file database messages", compat_kivhandlers},
     {"translation preference", translation_initpreferences},
     {"event contexts", eventcontext_startup},
     {"start-up context", begin_startup_context},
@@ -185,7 +187,7 @@ const startup_step kStartup[] = {
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"version", version_line},
-    {"built-in objects", pvar_initclass},
+    {"built-in objects", internals_initclass},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
     {"default path", app_path_default},

@@ -60,13 +60,21 @@ t_pvar *as_pvar(object *x)
 }
 
 // The object of the box registered under the pvar's name in its patcher. The
-// least patcher's boxes are their objects.
+// least patcher's boxes are their objects. A pvar whose own box carries the
+// name finds nothing: forwarding to itself would never end.
 object *pvar_lookup(t_pvar *x)
 {
     if (!x->name || x->name == S().empty || !x->patcher)
         return nullptr;
-    return (object *)object_method(x->patcher, S().getnamedbox, x->name);
+    object *found = (object *)object_method(x->patcher, S().getnamedbox, x->name);
+    return found == (object *)x ? nullptr : found;
 }
+
+// Pvars naming each other hand a message round without end; past this many
+// forwards nested on one thread the message is dropped like one without a
+// target.
+constexpr int kMaxForwardDepth = 256;
+thread_local int t_forward_depth = 0;
 
 void pvar_disconnect(t_pvar *x)
 {
@@ -116,9 +124,12 @@ void pvar_connect(t_pvar *x, object *target)
 void *forward(t_pvar *x, symbol *selector, long argc, atom *argv)
 {
     object *target = pvar_lookup(x);
-    if (!target)
+    if (!target || t_forward_depth >= kMaxForwardDepth)
         return nullptr;  // nobody holds the name: dropped without a report
-    return typedmess(target, selector, (short)argc, argv);
+    t_forward_depth++;
+    void *result = typedmess(target, selector, (short)argc, argv);
+    t_forward_depth--;
+    return result;
 }
 
 // ---- messages ----

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,25 @@ namespace {
 
 void *bridge_fn(void *) { return nullptr; }
 
+// What the bound bridge's method call last saw.
+struct bridge_call {
+    void *target = nullptr;
+    symbol *selector = nullptr;
+    void *first = nullptr;
+    int calls = 0;
+} g_bridge_call;
+
+void *bridge_object_method(void *x, symbol *s, void *a1, void *, void *, void *, void *, void *,
+                           void *, void *)
+{
+    g_bridge_call = {x, s, a1, g_bridge_call.calls + 1};
+    return (void *)&g_bridge_call;
+}
+
+void *bridge_found_method(void *) { return nullptr; }
+
+method bridge_object_getmethod(void *, symbol *) { return as_method(bridge_found_method); }
+
 constexpr const char *kBridgeNames[] = {
     "exp_rvl_object_method",         "exp_rvl_object_getmethod",
     "exp_rvl_object_findregistered", "exp_kiv_rvl_obex_rvlob_get",
@@ -92,8 +112,12 @@ object *anchor_with(size_t count, const char *suffix)
 {
     kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(object), nullptr,
                             0);
-    for (size_t i = 0; i < count; i++)
-        class_addmethod(c, as_method(bridge_fn), kBridgeNames[i], ATOM_CANT, 0);
+    for (size_t i = 0; i < count; i++) {
+        method f = i == 0 ? as_method(bridge_object_method)
+                 : i == 1 ? as_method(bridge_object_getmethod)
+                          : as_method(bridge_fn);
+        class_addmethod(c, f, kBridgeNames[i], ATOM_CANT, 0);
+    }
     class_register(S("nobox"), c);
     return object_alloc(c);
 }
@@ -164,6 +188,68 @@ TEST(ObexInit, ObjectReferenceForwardsToItsTargetAndClonesItself)
     EXPECT_EQ(object_method(copy, S("ping"), (void *)4), (void *)7) << "the copy keeps the target";
     object_free(copy);
     object_free(t);
+}
+
+namespace {
+
+// A kernel object dressed as a matrix object: its messages point into a copy
+// of its class's list whose marker word reads "RVL!".
+struct matrix_dress {
+    messlist list[2];
+    messlist *kept;
+    object *x;
+
+    explicit matrix_dress(object *ob) : kept(ob->messages), x(ob)
+    {
+        list[0] = kept[-1];
+        list[1] = kept[0];
+        int64_t marker = 0x52564C21;
+        memcpy(list[0].types, &marker, sizeof marker);
+        ob->messages = &list[1];
+    }
+    ~matrix_dress() { x->messages = kept; }
+};
+
+}  // namespace
+
+TEST(ObexInit, MatrixObjectsGoThroughTheBridgeOnceBound)
+{
+    kivclass *c = class_new(unique_name("matrix").c_str(), nullptr, nullptr, sizeof(target),
+                            nullptr, 0);
+    class_addmethod(c, as_method(target_ping), "ping", ATOM_CANT, 0);
+    class_register(S("nobox"), c);
+    auto *t = (target *)object_alloc(c);
+    t->pinged = 0;
+    symbol *ravlen = S("ravlen");
+    object *kept = ravlen->thing;
+    object *anchor = nullptr;
+    {
+        matrix_dress dress((object *)t);
+        if (!obex_rvl_init()) {
+            // Unbound: the object is called like any other.
+            EXPECT_EQ(object_method(t, S("ping"), (void *)2), (void *)2);
+            EXPECT_EQ(object_getmethod(t, S("ping")), as_method(target_ping));
+            anchor = anchor_with(12, "anchor");
+            ravlen->thing = anchor;
+        }
+        g_bridge_call = {};
+        EXPECT_EQ(object_method(t, S("ping"), (void *)5), (void *)&g_bridge_call);
+        EXPECT_EQ(g_bridge_call.calls, 1);
+        EXPECT_EQ(g_bridge_call.target, (void *)t);
+        EXPECT_EQ(g_bridge_call.selector, S("ping"));
+        EXPECT_EQ(g_bridge_call.first, (void *)5);
+        EXPECT_EQ(object_getmethod(t, S("ping")), as_method(bridge_found_method));
+    }
+    // Kernel objects never reach the bridge.
+    long before = t->pinged;
+    EXPECT_EQ(object_method(t, S("ping"), (void *)1), (void *)(intptr_t)(before + 1));
+    EXPECT_EQ(g_bridge_call.calls, 1);
+    EXPECT_EQ(object_getmethod(t, S("ping")), as_method(target_ping));
+
+    ravlen->thing = kept;
+    object_free(t);
+    if (anchor)
+        object_free(anchor);
 }
 
 TEST(ObexInit, TesterNeedsADictionaryAndStartsFromItsValues)

@@ -5,6 +5,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/internals.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -324,6 +325,30 @@ TEST(Pvar, AFreedTargetIsNeverTouched)
     EXPECT_TRUE(g_log.empty());
 }
 
+TEST(Pvar, ForwardingThatComesBackToItselfEnds)
+{
+    World w;
+    // A pvar whose own box holds the name it talks to.
+    object *self = w.pvar({A("me")});
+    w.name_box(self, "me");
+    send_int(self, 1);
+    EXPECT_EQ(assist(self, 1, 0), "Messages for Object me (Disconnected)");
+    // Two pvars naming each other, and one that reaches a real target.
+    object *a = w.pvar({A("b")});
+    object *b = w.pvar({A("a")});
+    w.name_box(a, "a");
+    w.name_box(b, "b");
+    send_int(a, 2);
+    Target *t = w.target(1, 1);
+    w.name_box((object *)t, "foo");
+    object *p = w.pvar({A("foo")});
+    send_int(p, 3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"target1 int 3"}));
+    for (object *x : {self, a, b, p})
+        object_free(x);
+    object_free(t);
+}
+
 TEST(Pvar, NameEventsForOtherNamesAreIgnored)
 {
     World w;
@@ -341,6 +366,18 @@ TEST(Pvar, NameEventsForOtherNamesAreIgnored)
     object_free(p);
     object_free(t);
     object_free(out);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Internals, StartUpRegistersTheBuiltInClassesOnce)
+{
+    kivclass *c = class_findbyname(gensym("box"), gensym("pvar"));
+    ASSERT_NE(c, nullptr) << "registered by the kernel start-up";
+    internals_initclass();
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym("pvar")), c);
 }
 
 }  // namespace

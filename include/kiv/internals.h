@@ -1,0 +1,16 @@
+/* The built-in object classes of the kernel, registered in "box" at
+   start-up. Main thread. */
+#ifndef KIV_INTERNALS_H
+#define KIV_INTERNALS_H
+
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* Registers every built-in class that this build has; later calls do
+   nothing. */
+KIV_EXPORT void internals_initclass(void);
+
+KIV_END_C
+
+#endif
