@@ -1,9 +1,9 @@
 // Clocks through the scheduler against an ordered multimap keyed by fire time
 // (which keeps equal times first in, first out, as the clock list does): set N
 // clocks at random times, set each again at another random time, then fire
-// them all through the poll (20 per poll). Sizes 1,000 to 1,000,000; the clock
-// list is sorted on insert, so at random times its sizes stop where a run
-// would take minutes; in time order each set goes to the end at once.
+// them all through the poll (20 per poll). Sizes 1,000 to 1,000,000; at random
+// times a set searches the list's index, in time order it goes to the end at
+// once.
 
 #include "kiv/clock.h"
 #include "kiv/systimer.h"
@@ -106,7 +106,7 @@ void baseClockCycle(benchmark::State &state)
 BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
     ->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
-    ->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({100000, 0})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
     ->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
-// Clocks, schedulers and the poll. Each scheduler keeps a singly linked clock
+// Clocks, schedulers and the poll. Each scheduler keeps a doubly linked clock
 // list sorted by fire time, equal fire times in the order they were set; a
-// chained scheduler's clocks sit in the global list. The poll runs due clocks
+// chained scheduler's clocks sit in the global list. A clock set after every
+// other, taken from the head or set into a short list costs no search; a long
+// list that gets a clock in its middle is indexed by a treap keyed by (fire
+// time, order of setting), which finds where a clock goes in logarithmic time. The poll runs due clocks
 // of the global list in order, at most the poll throttle per call.
 // Locking rule: a scheduler's mutex guards its list and every queued clock's
 // list/next/fire/logical fields and is held only while linking, never while a
@@ -40,6 +43,10 @@ struct _clock {
     messlist *messages;  // the tiny object header
     int64_t magic;
     t_clock *next;
+    t_clock *prev;        // null at the head
+    t_clock *left, *right;  // the list's ordering treap
+    uint64_t order;       // when it was set, within its list: breaks fire-time ties
+    uint64_t priority;    // its treap priority, a hash of its order
     void *argument;       // handed to the task: the owner given at creation
     method task;
     t_clock **list;       // head word of the list it is queued in; null when not set
@@ -50,14 +57,25 @@ struct _clock {
     t_qelem *lowpriority;    // when present a due clock only sets it
 };
 
-// A clock list: the head word that a queued clock's list field names, and its
-// last clock when that is known (null when the list is empty or its last clock
-// was taken out), so that a clock set at or after every other one, as a
-// repeating clock usually is, goes to the end without a walk.
+// A clock list: the head word that a queued clock's list field names, its
+// last clock, its count and, while it is indexed, the root of the treap over
+// its clocks. A clock's treap priority is a hash of its order, so the tree
+// stays balanced whatever the order clocks are set in, with no random state
+// to share between threads.
 struct ClockList {
     t_clock *head;
     t_clock *last;
+    t_clock *root;
+    uint64_t orders;
+    size_t count;
+    bool indexed;
 };
+
+// A list this long is indexed when a clock goes into its middle; an indexed
+// list that shrinks to the smaller size drops its index again, so that lists
+// hovering around one size do not build and drop it in turn.
+const size_t kIndexFrom = 64;
+const size_t kIndexUntil = 16;
 
 struct _scheduler {
     object header;
@@ -141,22 +159,181 @@ t_scheduler *effective(t_scheduler *s)
 void lock(t_scheduler *e) { systhread_mutex_lock(e->mutex); }
 void unlock(t_scheduler *e) { systhread_mutex_unlock(e->mutex); }
 
-// Takes the clock out of the list its list field names; the list's mutex is
-// held. A clock whose list was emptied by a stop is not found and only loses
-// its list field.
-void unset_nolock(t_clock *c)
+// ---- The ordered list (its scheduler's mutex held throughout) ----
+
+uint64_t hash_order(uint64_t order)
 {
-    for (t_clock **link = c->list; link && *link; link = &(*link)->next) {
-        if (*link == c) {
-            *link = c->next;
-            // The list field names the head word, the first of its list.
-            ClockList *list = (ClockList *)c->list;
-            if (list->last == c)
-                list->last = nullptr;
-            break;
+    uint64_t z = order + 0x9e3779b97f4a7c15ull;  // splitmix64's finaliser
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+uint64_t priority(const t_clock *c) { return c->priority; }
+
+bool before(const t_clock *a, const t_clock *b)
+{
+    return a->fire < b->fire || (a->fire == b->fire && a->order < b->order);
+}
+
+// Joins two treaps whose every key in a is before every key in b.
+t_clock *treap_merge(t_clock *a, t_clock *b)
+{
+    t_clock *root = nullptr, **link = &root;
+    while (a && b) {
+        if (priority(a) > priority(b)) {
+            *link = a;
+            link = &a->right;
+            a = a->right;
+        } else {
+            *link = b;
+            link = &b->left;
+            b = b->left;
         }
     }
-    c->next = nullptr;
+    *link = a ? a : b;
+    return root;
+}
+
+// Splits at c's key: *lo gets the clocks before c, *hi the rest.
+void treap_split(t_clock *t, const t_clock *c, t_clock **lo, t_clock **hi)
+{
+    while (t) {
+        if (before(t, c)) {
+            *lo = t;
+            lo = &t->right;
+            t = t->right;
+        } else {
+            *hi = t;
+            hi = &t->left;
+            t = t->left;
+        }
+    }
+    *lo = *hi = nullptr;
+}
+
+void treap_insert(ClockList *list, t_clock *c)
+{
+    c->left = c->right = nullptr;
+    t_clock **link = &list->root;
+    while (*link && priority(*link) > priority(c))
+        link = before(c, *link) ? &(*link)->left : &(*link)->right;
+    treap_split(*link, c, &c->left, &c->right);
+    *link = c;
+}
+
+void treap_remove(ClockList *list, t_clock *c)
+{
+    t_clock **link = &list->root;
+    while (*link && *link != c)
+        link = before(c, *link) ? &(*link)->left : &(*link)->right;
+    if (*link)
+        *link = treap_merge(c->left, c->right);
+    c->left = c->right = nullptr;
+}
+
+// The last clock that fires at or before c (c's order is newer than every
+// clock's in the list, so that is the last clock before c's key).
+t_clock *treap_predecessor(const ClockList *list, const t_clock *c)
+{
+    t_clock *found = nullptr;
+    for (t_clock *t = list->root; t;) {
+        if (before(t, c)) {
+            found = t;
+            t = t->right;
+        } else {
+            t = t->left;
+        }
+    }
+    return found;
+}
+
+// Indexes the list: orders are given again along it, so the keys increase
+// strictly in list order whatever happened to the fire times since.
+void list_index(ClockList *list)
+{
+    list->root = nullptr;
+    list->orders = 0;
+    for (t_clock *c = list->head; c; c = c->next) {
+        c->order = list->orders++;
+        c->priority = hash_order(c->order);
+        treap_insert(list, c);
+    }
+    list->indexed = true;
+}
+
+void list_link(ClockList *list, t_clock *c)
+{
+    c->order = list->orders++;
+    c->priority = hash_order(c->order);
+    t_clock *after;
+    if (!list->last || list->last->fire <= c->fire) {
+        // At or after every other clock, as a repeating clock usually is.
+        after = list->last;
+    } else if (!list->indexed && list->count < kIndexFrom) {
+        after = list->last;
+        while (after && after->fire > c->fire)
+            after = after->prev;
+    } else {
+        if (!list->indexed)
+            list_index(list);
+        c->order = list->orders++;
+        c->priority = hash_order(c->order);
+        after = treap_predecessor(list, c);
+    }
+    if (list->indexed)
+        treap_insert(list, c);
+    list->count++;
+    c->prev = after;
+    c->next = after ? after->next : list->head;
+    if (c->next)
+        c->next->prev = c;
+    else
+        list->last = c;
+    if (after)
+        after->next = c;
+    else
+        list->head = c;
+    c->list = &list->head;
+}
+
+void list_unlink(ClockList *list, t_clock *c)
+{
+    if (list->indexed)
+        treap_remove(list, c);
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        list->head = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    else
+        list->last = c->prev;
+    c->next = c->prev = nullptr;
+    c->list = nullptr;
+    if (--list->count <= kIndexUntil && list->indexed) {
+        list->indexed = false;
+        list->root = nullptr;
+    }
+}
+
+// After every fire time moved by the same amount rounding can make two times
+// equal, which the index's keys cannot follow; it is built again when needed.
+void list_unindex(ClockList *list)
+{
+    list->indexed = false;
+    list->root = nullptr;
+}
+
+// Takes the clock out of the list its list field names; the list's mutex is
+// held. A clock whose list was emptied by a stop only loses its list field.
+void unset_nolock(t_clock *c)
+{
+    if (c->list) {
+        // The list field names the head word, the first of its list.
+        list_unlink((ClockList *)c->list, c);
+    }
+    c->next = c->prev = nullptr;
     c->list = nullptr;
     if (c->lowpriority)
         qelem_unset(c->lowpriority);
@@ -166,11 +343,10 @@ void unset_nolock(t_clock *c)
 void empty_nolock(t_scheduler *e)
 {
     t_clock *c = e->clocks.head;
-    e->clocks.head = nullptr;
-    e->clocks.last = nullptr;
+    e->clocks = ClockList{nullptr, nullptr, nullptr, e->clocks.orders, 0, false};
     while (c) {
         t_clock *next = c->next;
-        c->next = nullptr;
+        c->next = c->prev = c->left = c->right = nullptr;
         c->list = nullptr;
         c = next;
     }
@@ -200,18 +376,9 @@ bool insert_locked(t_scheduler *e, t_clock *c, double time, double offset)
     double old_head = had_head ? e->clocks.head->fire : 0.0;
     // Past every clock that fires at or before this one: equal times keep the
     // order they were set in.
-    // The list is sorted, so at or after its last clock is the end.
-    t_clock *last = e->clocks.last;
-    t_clock **link = last && last->fire <= fire ? &last->next : &e->clocks.head;
-    while (*link && (*link)->fire <= fire)
-        link = &(*link)->next;
-    c->next = *link;
-    *link = c;
-    if (!c->next)
-        e->clocks.last = c;
-    c->list = &e->clocks.head;
     c->logical = time;
     c->fire = fire;
+    list_link(&e->clocks, c);
     return !had_head || e->clocks.head->fire != old_head;
 }
 
@@ -247,11 +414,7 @@ Due take_due_locked(t_scheduler *s, double now, double slop, bool audio)
     s->time.store(shown);
     if (audio)
         s->audio_time.store(shown);
-    s->clocks.head = c->next;
-    if (s->clocks.last == c)
-        s->clocks.last = nullptr;
-    c->next = nullptr;
-    c->list = nullptr;
+    list_unlink(&s->clocks, c);
     return {c, c->argument, c->task};
 }
 
@@ -287,19 +450,12 @@ void clock_lowpriority_task(t_clock *c)
 // owner only those it retains.
 void unlink_clocks_locked(t_scheduler *e, t_scheduler *s, object *owner)
 {
-    t_clock *last = nullptr;
-    for (t_clock **link = &e->clocks.head; *link;) {
-        t_clock *c = *link;
-        if (c->scheduler == s && (!owner || c->retained_owner == owner)) {
-            *link = c->next;
-            c->next = nullptr;
-            c->list = nullptr;
-        } else {
-            last = c;
-            link = &c->next;
-        }
+    for (t_clock *c = e->clocks.head; c;) {
+        t_clock *next = c->next;
+        if (c->scheduler == s && (!owner || c->retained_owner == owner))
+            list_unlink(&e->clocks, c);
+        c = next;
     }
-    e->clocks.last = last;
 }
 
 void scheduler_class_free(t_scheduler *s)
@@ -572,7 +728,7 @@ KIV_EXPORT t_scheduler *scheduler_new(void)
     if (!s)
         return nullptr;
     s->owner = nullptr;
-    s->clocks.head = s->clocks.last = nullptr;
+    s->clocks = ClockList{nullptr, nullptr, nullptr, 0, 0, false};
     s->time = s->audio_time = s->poll_start = s->last_given = 0.0;
     s->chained = 0;
     s->logical_only = 0;
@@ -708,6 +864,7 @@ KIV_EXPORT void scheduler_shift(t_scheduler *s, double delta)
             c->fire += delta;
             c->logical += delta;
         }
+        list_unindex(&s->clocks);
     }
     unlock(e);
 }

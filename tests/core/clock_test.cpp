@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <map>
+#include <random>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -515,3 +517,72 @@ TEST_F(Clock, CurrentSchedulerIsPerThread)
 }
 
 }  // namespace
+
+// Many clocks set, set again and unset at random times, with many equal
+// times, fire exactly in the order of a model that sorts by time and then by
+// when each was last set, in short lists and in long ones. On a separate
+// scheduler the clocks are then shifted and set at random again, which must
+// keep that order too.
+TEST_F(Clock, RandomSetsFireInTimeThenSettingOrder)
+{
+    std::mt19937 rng(7);
+    auto run = [&](t_scheduler *s, int n) {
+        std::uniform_int_distribution<int> when(0, n / 8 + 2);  // few distinct times: many ties
+        std::uniform_int_distribution<int> pick(0, n - 1);
+        Clocks clocks(n, s);
+        std::map<std::pair<int, long>, int> model;  // (time, set number) -> clock
+        std::vector<std::pair<int, long>> key((size_t)n, {-1, -1});
+        long sets = 0;
+        auto set = [&](int i, int t) {
+            if (key[(size_t)i].first >= 0)
+                model.erase(key[(size_t)i]);
+            key[(size_t)i] = {t, sets++};
+            model[key[(size_t)i]] = i;
+            clock_fset(clocks[i], kBase + t);
+        };
+        auto shuffle = [&](int from) {
+            for (int k = 0; k < 2 * n; ++k) {
+                int i = pick(rng);
+                if (k % 7 == 0 && key[(size_t)i].first >= 0) {
+                    model.erase(key[(size_t)i]);
+                    key[(size_t)i] = {-1, -1};
+                    clock_unset(clocks[i]);
+                } else {
+                    set(i, from + when(rng));
+                }
+            }
+        };
+        for (int i = 0; i < n; ++i)
+            set(i, when(rng));
+        shuffle(0);
+        if (s) {
+            scheduler_shift(s, 1000);
+            std::map<std::pair<int, long>, int> shifted;
+            for (const auto &entry : model)
+                shifted[{entry.first.first + 1000, entry.first.second}] = entry.second;
+            model.swap(shifted);
+            for (auto &k : key)
+                if (k.first >= 0)
+                    k.first += 1000;
+            shuffle(1000);
+        }
+        g_fired.clear();
+        // Each poll or run takes at most the poll throttle's count.
+        for (int guard = 0; guard < 10 * n && g_fired.size() < model.size(); ++guard) {
+            if (s)
+                scheduler_run(s, kBase + 3000);
+            else
+                poll_at(kBase + 3000);
+        }
+        std::vector<long> expected;
+        for (const auto &entry : model)
+            expected.push_back(entry.second);
+        EXPECT_EQ(ids(), expected);
+    };
+    for (int n : {12, 50, 3000}) {
+        run(nullptr, n);
+        t_scheduler *s = scheduler_new();
+        run(s, n);
+        object_free(s);
+    }
+}
