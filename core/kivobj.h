@@ -153,6 +153,10 @@ void *kiv_dumpkinds(t_kiv *);
 void *kiv_setsearchpath(t_kiv *, symbol *s, long argc, atom *argv);
 void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv);
 void *kiv_sethelppath(t_kiv *, symbol *folder);
+void *kiv_definecommand(t_kiv *, symbol *, long argc, atom *argv);
+long kiv_lookupcommand(t_kiv *, symbol *, long argc, atom *argv, atom *result);
+void *kiv_definecommandinstructions(t_kiv *, symbol *, long argc, atom *argv);
+long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, atom *result);
 
 // kivdoc.cpp
 void *kiv_quit(t_kiv *x, symbol *s, long argc, atom *argv);
@@ -163,6 +167,14 @@ void *kiv_addfiletosearchpath(t_kiv *x, symbol *name);
 void *kiv_removefilefromsearchpath(t_kiv *x, symbol *name);
 void *kiv_makeakvd(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_checkpatcherversion(t_kiv *x, long major);
+void *kiv_pupdate(t_kiv *x, int64_t x_position, int64_t y_position);
+void *kiv_hidecursor(t_kiv *x);
+void *kiv_showcursor(t_kiv *x);
+// Whether "hidecursor" holds the pointer hidden.
+long kivdoc_cursorhidden(void);
+void *kiv_removefiles_from_duskfold(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_newtable(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_resume(t_kiv *x, symbol *s, long argc, atom *argv);
 
 // kivdiag.cpp
 void *kiv_debugon(t_kiv *x, int64_t on);
@@ -186,4 +198,7 @@ void *kiv_mempagetest(t_kiv *x);
 void *kiv_within_freeobject(t_kiv *x);
 void *kiv_findertest(t_kiv *x);
 void *kiv_externs(t_kiv *x);
+void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
+void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
+void *kiv_membench(t_kiv *x);
 
