@@ -5,6 +5,7 @@
 
 #include "core/kivobj.h"
 
+#include "core/callcast.h"
 #include "core/registry.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -76,7 +77,7 @@ uint64_t bench_size(int pass, long r)
     }
 }
 
-void membench_run(bool from_clock)
+void membench_run(void)
 {
     const char *thread = systhread_ismainthread() ? "main"
                          : systhread_istimerthread() ? "timer"
@@ -135,7 +136,7 @@ void membench_run(bool from_clock)
 // clock once its task has been called.
 void membench_clocktask(void *)
 {
-    membench_run(true);
+    membench_run();
     t_clock *c = g_membench_clock;
     g_membench_clock = nullptr;
     clock_free(c);
@@ -339,8 +340,8 @@ void *kiv_membench(t_kiv *x)
     cpost(overdrive ? "membench: overdrive is on\n" : "membench: overdrive is off\n");
     // One run at a time on the clock: a second "membench" before the first
     // clock fired only runs here.
-    if (!g_membench_clock && (g_membench_clock = clock_new(x, (method)membench_clocktask)))
+    if (!g_membench_clock && (g_membench_clock = clock_new(x, as_method(membench_clocktask))))
         clock_delay(g_membench_clock, 0);
-    membench_run(false);
+    membench_run();
     return nullptr;
 }

@@ -258,8 +258,6 @@ void *kiv_showcursor(t_kiv *)
     return nullptr;
 }
 
-long kivdoc_cursorhidden(void) { return g_cursor_hidden; }
-
 // The file browser asks to forget files it listed: each entry with a file
 // name and a folder leaves the search path's file list, marked "removed"
 // when it was there, and the browser hears back with the same dictionary.

@@ -170,8 +170,6 @@ void *kiv_checkpatcherversion(t_kiv *x, long major);
 void *kiv_pupdate(t_kiv *x, int64_t x_position, int64_t y_position);
 void *kiv_hidecursor(t_kiv *x);
 void *kiv_showcursor(t_kiv *x);
-// Whether "hidecursor" holds the pointer hidden.
-long kivdoc_cursorhidden(void);
 void *kiv_removefiles_from_duskfold(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_newtable(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_resume(t_kiv *x, symbol *s, long argc, atom *argv);

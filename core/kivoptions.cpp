@@ -403,11 +403,11 @@ void *kiv_definecommand(t_kiv *, symbol *, long argc, atom *argv)
 {
     if (argc < 3 || argv[0].type != ATOM_SYM || argv[1].type != ATOM_SYM || argv[2].type != ATOM_SYM)
         return nullptr;
-    std::vector<atom> record(argc - 1);
+    std::vector<atom> record(argc);
     atom_setlong(&record[0], argc - 3);
     atom_setlong(&record[1], 0);
     for (long i = 2; i < argc; i++)
-        record[i - 1] = argv[i];
+        record[i] = argv[i];
     t_atomarray *made = atomarray_new((long)record.size(), record.data());
     if (!made)
         return nullptr;
