@@ -9,6 +9,7 @@
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
+#include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/compat.h"
 #include "kiv/console.h"
@@ -201,6 +202,62 @@ const char *entry_text(t_dictionary *d, const char *key)
     return nullptr;
 }
 
+// A page address of the settings, or the built-in one.
+const char *page_setting(const char *key, const char *fallback)
+{
+    const char *set = nullptr;
+    if (!dictionary_getstring(simpleprefs_dictionary(), gensym(key), &set) && set && *set)
+        return set;
+    return fallback;
+}
+
+void launch(t_kiv *x, const char *url)
+{
+    atom a;
+    atom_setsym(&a, gensym(url));
+    object_method_typed(x, gensym("launchbrowser"), 1, &a, nullptr);
+}
+
+// A documentation file on the search path goes to the documentation
+// browser under its internal address; a web or file address goes to the
+// system's web browser; anything else is ignored.
+void show_documentation(t_kiv *x, long argc, atom *argv, bool new_window)
+{
+    if (argc < 1 || argv[0].type != ATOM_SYM || !argv[0].value.sym) {
+        object_error((object *)x, "kiv showdoc needs URL/filename and optional style arg");
+        return;
+    }
+    std::string name = argv[0].value.sym->name;
+    char file[KIV_PATH_MAX];
+    snprintf(file, sizeof file, "%s", name.c_str());
+    short path = 0;
+    t_fourcc type = 0;
+    if (name.size() < sizeof file && locatefile_extended(file, &path, &type, nullptr, 0) == 0) {
+        if (!gensym("##duskfold_docs##")->thing)
+            return;
+        const char *prefix = "#documentation/";
+        size_t ref = name.find(".kivref.xml");
+        if (ref != std::string::npos) {
+            name.resize(ref);
+            prefix = "#kivobject/";
+        }
+        if (argc > 2 && argv[2].type == ATOM_SYM && argv[2].value.sym)
+            name = name + "#" + argv[2].value.sym->name;
+        std::string encoded(name.size() * 3 + 1, '\0');
+        kiv_urlencode(name.c_str(), encoded.data());
+        encoded.resize(strlen(encoded.c_str()));
+        symbol *address = gensym((prefix + encoded).c_str());
+        object_new(gensym("nobox"), gensym("unibrowser"), address, nullptr,
+                   (void *)(intptr_t)(new_window || OptionKeyDown()));
+        return;
+    }
+    for (const char *scheme : {"http:", "https:", "file:", "ftp:"})
+        if (name.find(scheme) != std::string::npos) {
+            launch(x, name.c_str());
+            return;
+        }
+}
+
 }  // namespace
 
 // A quit asked for by message waits until what is running has finished.
@@ -285,6 +342,30 @@ void *kiv_removefiles_from_duskfold(t_kiv *, symbol *, long argc, atom *argv)
             dictionary_appendlong(entry, gensym("removed"), 1);
     }
     object_method_typed(browser, gensym("removed_files"), 1, argv, nullptr);
+    return nullptr;
+}
+
+void *kiv_showdoc(t_kiv *x, symbol *, long argc, atom *argv)
+{
+    show_documentation(x, argc, argv, false);
+    return nullptr;
+}
+
+void *kiv_opendoc(t_kiv *x, symbol *, long argc, atom *argv)
+{
+    show_documentation(x, argc, argv, true);
+    return nullptr;
+}
+
+void *kiv_supportpage(t_kiv *x, symbol *, long, atom *)
+{
+    launch(x, page_setting("supportpageurl", "https://kiv.example.org/support"));
+    return nullptr;
+}
+
+void *kiv_communitypage(t_kiv *x, symbol *, long, atom *)
+{
+    launch(x, page_setting("communitypageurl", "https://kiv.example.org/community"));
     return nullptr;
 }
 

@@ -172,6 +172,10 @@ void *kiv_hidecursor(t_kiv *x);
 void *kiv_showcursor(t_kiv *x);
 void *kiv_removefiles_from_duskfold(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_newtable(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_showdoc(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_opendoc(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_supportpage(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_communitypage(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_resume(t_kiv *x, symbol *s, long argc, atom *argv);
 
 // kivdiag.cpp

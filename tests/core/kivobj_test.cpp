@@ -1004,3 +1004,59 @@ TEST_F(KivReceiver, FileBrowserDropsListedFilesFromTheSearchPath)
     EXPECT_EQ(removed, (std::vector<int64_t>{1, 0, 0}));
     object_free(request);
 }
+
+namespace {
+
+// A documentation browser class that records where it was opened.
+std::vector<std::pair<std::string, long>> g_opened_pages;
+void *browser_new(symbol *address, void *, long new_window)
+{
+    g_opened_pages.emplace_back(address ? address->name : "(start)", new_window);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
+{
+    if (!class_findbyname(gensym("nobox"), gensym("unibrowser"))) {
+        kivclass *c = class_new("unibrowser", as_method(browser_new), nullptr, sizeof(object), nullptr,
+                                ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    kivtest::TempTree tree;
+    std::string ref = tree.file("docs/kivobj-page.kivref.xml", "<page/>").string();
+    std::string guide = tree.file("docs/kivobj-guide.txt", "guide").string();
+    path_addfiletosearchpath(gensym(ref.c_str()));
+    path_addfiletosearchpath(gensym(guide.c_str()));
+
+    struct Case {
+        const char *selector;
+        std::vector<atom> args;
+        bool browser;  // the documentation browser is available
+        std::vector<std::pair<std::string, long>> opened;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"showdoc", {Sy("kivobj-page.kivref.xml"), Sy("style"), Sy("sec 2")}, true,
+         {{"#kivobject/kivobj-page%23sec%202", 0}}, {}},
+        {"opendoc", {Sy("kivobj-guide.txt")}, true, {{"#documentation/kivobj-guide.txt", 1}}, {}},
+        {"showdoc", {Sy("kivobj-guide.txt")}, false, {}, {}},
+        {"showdoc", {Sy("kivobj-no-such-page")}, true, {}, {}},
+        // Web addresses go to the system's browser, which refuses this scheme.
+        {"showdoc", {Sy("ftp://example.org/x")}, true, {}, {"Kiv could not launch URL. err = -50"}},
+        {"showdoc", {}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
+        {"showdoc", {L(3)}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.selector + std::string(" ") + std::to_string(c.args.size()));
+        gensym("##duskfold_docs##")->thing = c.browser ? &recorder->ob : nullptr;
+        g_opened_pages.clear();
+        ConsoleCapture console;
+        send(c.selector, c.args);
+        EXPECT_EQ(g_opened_pages, c.opened);
+        EXPECT_EQ(console.texts(), c.texts);
+    }
+    gensym("##duskfold_docs##")->thing = nullptr;
+    path_removefilefromsearchpath(gensym(ref.c_str()));
+    path_removefilefromsearchpath(gensym(guide.c_str()));
+}
