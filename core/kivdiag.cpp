@@ -1,7 +1,9 @@
 // Diagnostic and report messages of the "kiv" receiver: tracing, console
-// reports of symbols, paths, formats and installed externals, and small
-// checks of argument passing. Support instructions quote the reports, so
-// their wording is fixed. Calling thread, no locks.
+// reports of symbols, paths, formats, installed externals and bundle
+// properties, small checks of argument passing and of the text dialog, and
+// the allocator benchmark. Support instructions quote the reports, so their
+// wording is fixed. Calling thread, no locks; the benchmark's second run is
+// on the scheduler's thread with a table of its own.
 
 #include "core/kivobj.h"
 

@@ -1,8 +1,10 @@
 // Document, file and window messages of the "kiv" receiver. Most of them
 // drive patcher windows and join as the patcher layer arrives; these quit,
-// mark windows clean, move the pointer, serve the search path's file list,
-// write device files and warn about documents from newer versions.
-// Main thread.
+// mark windows clean, move and hide the pointer, serve the search path's
+// file list and the file browser, write device files, warn about documents
+// from newer versions, and carry the application commands that need no
+// window: documentation and web pages, preference editors, the scheduler's
+// restart. Main thread.
 
 #include "core/kivobj.h"
 
@@ -16,6 +18,7 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/filemenus.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/legacy.h"
@@ -367,6 +370,20 @@ void *kiv_communitypage(t_kiv *x, symbol *, long, atom *)
 {
     launch(x, page_setting("communitypageurl", "https://kiv.example.org/community"));
     return nullptr;
+}
+
+// "editor" carries the menu command of a preference editor; "listeditors"
+// is called directly by the shell with the menu being filled.
+void *kiv_editor(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && (argv[0].type == ATOM_LONG || argv[0].type == ATOM_FLOAT))
+        prefeditors_fromcmd((long)atom_getlong(argv));
+    return nullptr;
+}
+
+void *kiv_listeditors(t_kiv *, void *menu, void *context)
+{
+    return (void *)(intptr_t)prefeditors_enumerate(menu, context);
 }
 
 // Tables are no longer made by this command.

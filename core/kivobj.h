@@ -173,6 +173,8 @@ void *kiv_showcursor(t_kiv *x);
 void *kiv_removefiles_from_duskfold(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_newtable(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_showdoc(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_editor(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_listeditors(t_kiv *x, void *menu, void *context);
 void *kiv_opendoc(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_supportpage(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_communitypage(t_kiv *x, symbol *s, long argc, atom *argv);
