@@ -99,6 +99,7 @@ void *kiv_sendattr(t_kiv *x, symbol *attr, symbol *receiver);
 void *kiv_sendtonamed(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_startkivserver(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_stopkivserver(t_kiv *x);
+void *kiv_dspstatus(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_db_enable(t_kiv *x, int64_t on);
 void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_killjargon(t_kiv *x);

@@ -1060,3 +1060,17 @@ TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
     path_removefilefromsearchpath(gensym(ref.c_str()));
     path_removefilefromsearchpath(gensym(guide.c_str()));
 }
+
+TEST_F(KivReceiver, AudioStatusGoesToTheAudioSystem)
+{
+    // Without the audio extension there is nothing to ask, and nothing is
+    // left bound.
+    send("dspstatus");
+    EXPECT_EQ(gensym("dsp")->thing, nullptr);
+    gensym("dsp")->thing = &recorder->ob;
+    recorder->selector = nullptr;
+    send("dspstatus", {Sy("ignored")});
+    gensym("dsp")->thing = nullptr;
+    EXPECT_EQ(recorder->selector, gensym("status"));
+    EXPECT_EQ(recorder->argc, 0);
+}
