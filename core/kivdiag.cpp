@@ -22,6 +22,7 @@
 #include "kiv/legacy.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/pathcache.h"
 #include "kiv/random.h"
 #include "kiv/searchpath.h"
@@ -142,6 +143,35 @@ void membench_clocktask(void *)
     t_clock *c = g_membench_clock;
     g_membench_clock = nullptr;
     clock_free(c);
+}
+
+// Reports, depth first in folder order, every external under the folder
+// whose bundle does not say it came with the system. Links can make a
+// folder its own descendant, so the walk stops at a depth no install has.
+void report_nonfactory(short folder, const t_fourcc *types, short count, int depth)
+{
+    if (depth > 64)
+        return;
+    t_folderstate *state = path_openfolder(folder);
+    if (!state)
+        return;
+    char name[KIV_PATH_MAX];
+    uint32_t type = 0;
+    while (path_foldernextfile(state, &type, name, 0)) {
+        if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd')) {
+            short sub = 0;
+            if (path_getpath(folder, name, &sub) == 0 && sub)
+                report_nonfactory(sub, types, count, depth + 1);
+            continue;
+        }
+        if (!typelist_included(type, types, count))
+            continue;
+        // The bundle in this folder, not another of the same name elsewhere.
+        symbol *factory = classfilename_getproperty_forfile(name, folder, gensym("oqzfactoryexternal"));
+        if (factory != gensym("yes"))
+            post("%s: non-factory external\n", name);
+    }
+    path_closefolder(state);
 }
 
 }  // namespace
@@ -345,5 +375,17 @@ void *kiv_membench(t_kiv *x)
     if (!g_membench_clock && (g_membench_clock = clock_new(x, as_method(membench_clocktask))))
         clock_delay(g_membench_clock, 0);
     membench_run();
+    return nullptr;
+}
+
+void *kiv_reportnonfactoryexternals(t_kiv *)
+{
+    short support = path_getsupportpath();
+    if (!support)
+        return nullptr;
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_EXTERNALS, &count);
+    report_nonfactory(support, types, count, 0);
     return nullptr;
 }

@@ -1074,3 +1074,38 @@ TEST_F(KivReceiver, AudioStatusGoesToTheAudioSystem)
     EXPECT_EQ(recorder->selector, gensym("status"));
     EXPECT_EQ(recorder->argc, 0);
 }
+
+TEST(KivDiagnostics, ExternalsThatDidNotComeWithTheSystemAreReported)
+{
+    short support = path_getsupportpath();
+    char folder[KIV_PATH_MAX] = "";
+    ASSERT_NE(support, 0);
+    ASSERT_EQ(path_toabsolutesystempath(support, "", folder), 0);
+    auto bundle = [&](const std::string &where, const char *factory) {
+        std::filesystem::path info = std::filesystem::path(folder) / where / "Contents" / "Info.plist";
+        std::filesystem::create_directories(info.parent_path());
+        std::ofstream out(info);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "<key>CFBundleExecutable</key><string>x</string>\n"
+               "<key>OQZObjectProperties</key><dict>\n";
+        if (factory)
+            out << "<key>oqzfactoryexternal</key><string>" << factory << "</string>\n";
+        out << "</dict>\n</dict>\n</plist>\n";
+    };
+    std::filesystem::path root = std::filesystem::path(folder) / "kivobj-externals";
+    bundle("kivobj-externals/kivobj.shipped.kvo", "yes");
+    bundle("kivobj-externals/kivobj.own.kvo", nullptr);
+    bundle("kivobj-externals/deeper/kivobj.other.kvo", "no");
+    std::ofstream(root / "kivobj.notes.txt") << "not an external";
+
+    ConsoleCapture console;
+    typedmess(kiv(), gensym("reportnonfactoryexternals"), 0, nullptr);
+    std::vector<std::string> mine;
+    for (const std::string &t : console.texts())
+        if (t.find("kivobj.") != std::string::npos)
+            mine.push_back(t);
+    std::sort(mine.begin(), mine.end());
+    EXPECT_EQ(mine, (std::vector<std::string>{"kivobj.other.kvo: non-factory external",
+                                              "kivobj.own.kvo: non-factory external"}));
+    std::filesystem::remove_all(root);
+}
