@@ -1058,6 +1058,13 @@ TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
         EXPECT_EQ(g_opened_pages, c.opened);
         EXPECT_EQ(console.texts(), c.texts);
     }
+    // The reference page by its full name, as "htmlref" hands it on.
+    gensym("##duskfold_docs##")->thing = &recorder->ob;
+    g_opened_pages.clear();
+    send("showdoc", {Sy(ref.c_str())});
+    ASSERT_EQ(g_opened_pages.size(), 1u);
+    EXPECT_EQ(g_opened_pages[0].first.rfind("#kivobject/%2F", 0), 0u);
+    EXPECT_NE(g_opened_pages[0].first.find("kivobj-page"), std::string::npos);
     gensym("##duskfold_docs##")->thing = nullptr;
     path_removefilefromsearchpath(gensym(ref.c_str()));
     path_removefilefromsearchpath(gensym(guide.c_str()));
