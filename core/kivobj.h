@@ -2,7 +2,9 @@
 // start-up, the reply convention of the "get" messages and the handlers the
 // message table (core/kivobj_messages.inc) points at. The handlers live in
 // kivobj.cpp (the receiver itself), kivtiming.cpp (scheduler and timing),
-// kivquery.cpp (queries, forwarding, services) and kivdiag.cpp (reports).
+// kivoptions.cpp (options and registries), kivdoc.cpp (documents, files,
+// windows and application commands), kivquery.cpp (queries, forwarding,
+// services) and kivdiag.cpp (reports).
 // Everything here runs on the thread that sends the message, without locks.
 
 #pragma once

@@ -2,7 +2,8 @@
 // flags and values start-up files and scripts set, "setoption" with its named
 // options, and the messages that only hand their arguments to the module that
 // owns a registry (file formats, kinds, sniffers, search paths, fonts, box
-// colours, class names). Main thread; the values are plain words.
+// colours, class names), and the table of patchers' single-key commands.
+// Main thread; the values are plain words.
 
 #include "core/kivobj.h"
 #include "core/boxcolor.h"
