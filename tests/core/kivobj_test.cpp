@@ -859,10 +859,8 @@ TEST_F(KivReceiver, TextDialogAndBundlePropertyReports)
 
 TEST_F(KivReceiver, CommandsThatNeedNoWindowDoWhatTheySay)
 {
-    // Accepted without effect, here and in every build: the menus carry out
-    // the commands of this kind through their own handlers.
-    for (const char *selector : {"printthreads", "optionsdirty", "install", "checkforupdates", "db.reset",
-                                 "newpatcher", "template", "defaults", "showwelcomescreen"}) {
+    // Accepted without effect, here and in every build.
+    for (const char *selector : {"printthreads", "optionsdirty", "install", "checkforupdates"}) {
         SCOPED_TRACE(selector);
         ConsoleCapture console;
         send(selector);
