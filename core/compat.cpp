@@ -6,10 +6,6 @@
 
 #include "kiv/compat.h"
 
-#include "core/callcast.h"
-#include "core/compat.h"
-#include "core/kivobj.h"
-
 #include "kiv/console.h"
 #include "kiv/strings.h"
 
@@ -145,10 +141,6 @@ KIV_EXPORT long pathcache_object_typed(void *, const char *) { return 0; }
 KIV_EXPORT long kivdb_addfile(const char *, short) { return -1; }
 KIV_EXPORT long kivdb_removefile(const char *, short) { return -1; }
 KIV_EXPORT long kivdb_querydictionary(void *, void **) { return -1; }
-
-// The message stays in the receiver's table, so old patchers that send it
-// still get an answer instead of "not available".
-void compat_kivhandlers(void) { kivobj_sethandler("db.reset", as_method(kiv_nothing)); }
 
 KIV_EXPORT void jpatcher_api_initextra(void) {}
 KIV_EXPORT void jpatcher_appendextratodictionary(object *, void *) {}

@@ -1,22 +1,30 @@
 // Document, file and window messages of the "kiv" receiver. Most of them
 // drive patcher windows and join as the patcher layer arrives; these quit,
-// mark windows clean, move the pointer, serve the search path's file list,
-// write device files and warn about documents from newer versions.
-// Main thread.
+// mark windows clean, move and hide the pointer, serve the search path's
+// file list and the file browser, write device files, warn about documents
+// from newer versions, and carry the application commands that need no
+// window: documentation and web pages, preference editors, the scheduler's
+// restart. Main thread.
 
 #include "core/kivobj.h"
 
 #include "kiv/alert.h"
+#include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
+#include "kiv/charset.h"
+#include "kiv/clock.h"
 #include "kiv/compat.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/filemenus.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/legacy.h"
 #include "kiv/locatefile.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathname.h"
 #include "kiv/preferences.h"
@@ -24,7 +32,11 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -117,6 +129,138 @@ bool build_device(object *x, const char *name, short path, const char *type, con
     return true;
 }
 
+// The pointer is hidden through the X server's cursor extension on the root
+// window, which needs no window of our own. The extension keeps a pointer
+// hidden only while the connection that hid it stays open, so the connection
+// lives from the hide to the show. The libraries are looked up when first
+// needed: without a display there is no pointer to hide.
+struct x_cursor_api {
+    void *(*open_display)(const char *);
+    int (*close_display)(void *);
+    unsigned long (*root_window)(void *);
+    int (*flush)(void *);
+    void (*hide)(void *, unsigned long);
+    void (*show)(void *, unsigned long);
+};
+
+const x_cursor_api *x_cursor(void)
+{
+    static x_cursor_api api{};
+    static bool tried = false, found = false;
+    if (tried)
+        return found ? &api : nullptr;
+    tried = true;
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void *fixes = x11 ? dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!fixes)
+        return nullptr;
+    api.open_display = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
+    api.close_display = (int (*)(void *))dlsym(x11, "XCloseDisplay");
+    api.root_window = (unsigned long (*)(void *))dlsym(x11, "XDefaultRootWindow");
+    api.flush = (int (*)(void *))dlsym(x11, "XFlush");
+    api.hide = (void (*)(void *, unsigned long))dlsym(fixes, "XFixesHideCursor");
+    api.show = (void (*)(void *, unsigned long))dlsym(fixes, "XFixesShowCursor");
+    found = api.open_display && api.close_display && api.root_window && api.flush && api.hide && api.show;
+    return found ? &api : nullptr;
+}
+
+char g_cursor_hidden = 0;
+void *g_cursor_display = nullptr;  // the connection holding the pointer hidden
+
+void pointer_hide(void)
+{
+    const char *name = getenv("DISPLAY");
+    const x_cursor_api *x = name && *name ? x_cursor() : nullptr;
+    if (!x || g_cursor_display || !(g_cursor_display = x->open_display(nullptr)))
+        return;
+    x->hide(g_cursor_display, x->root_window(g_cursor_display));
+    x->flush(g_cursor_display);
+}
+
+void pointer_show(void)
+{
+    const x_cursor_api *x = x_cursor();
+    if (!x || !g_cursor_display)
+        return;
+    x->show(g_cursor_display, x->root_window(g_cursor_display));
+    x->flush(g_cursor_display);
+    x->close_display(g_cursor_display);
+    g_cursor_display = nullptr;
+}
+
+bool is_dictionary(const atom &a)
+{
+    return a.type == ATOM_OBJ && a.value.obj && object_classname(a.value.obj) == gensym("dictionary");
+}
+
+// A text entry of a file list, stored as a symbol or as a string.
+const char *entry_text(t_dictionary *d, const char *key)
+{
+    symbol *sym = nullptr;
+    if (dictionary_getsym(d, gensym(key), &sym) == 0 && sym)
+        return sym->name;
+    const char *text = nullptr;
+    if (dictionary_getstring(d, gensym(key), &text) == 0)
+        return text;
+    return nullptr;
+}
+
+// A page address of the settings, or the built-in one.
+const char *page_setting(const char *key, const char *fallback)
+{
+    const char *set = nullptr;
+    if (!dictionary_getstring(simpleprefs_dictionary(), gensym(key), &set) && set && *set)
+        return set;
+    return fallback;
+}
+
+void launch(t_kiv *x, const char *url)
+{
+    atom a;
+    atom_setsym(&a, gensym(url));
+    object_method_typed(x, gensym("launchbrowser"), 1, &a, nullptr);
+}
+
+// A documentation file on the search path goes to the documentation
+// browser under its internal address; a web or file address goes to the
+// system's web browser; anything else is ignored.
+void show_documentation(t_kiv *x, long argc, atom *argv, bool new_window)
+{
+    if (argc < 1 || argv[0].type != ATOM_SYM || !argv[0].value.sym) {
+        object_error((object *)x, "kiv showdoc needs URL/filename and optional style arg");
+        return;
+    }
+    std::string name = argv[0].value.sym->name;
+    char file[KIV_PATH_MAX];
+    snprintf(file, sizeof file, "%s", name.c_str());
+    short path = 0;
+    t_fourcc type = 0;
+    if (name.size() < sizeof file && locatefile_extended(file, &path, &type, nullptr, 0) == 0) {
+        if (!gensym("##duskfold_docs##")->thing)
+            return;
+        const char *prefix = "#documentation/";
+        size_t ref = name.find(".kivref.xml");
+        if (ref != std::string::npos) {
+            name.resize(ref);
+            prefix = "#kivobject/";
+        }
+        if (argc > 2 && argv[2].type == ATOM_SYM && argv[2].value.sym)
+            name = name + "#" + argv[2].value.sym->name;
+        std::string encoded(name.size() * 3 + 1, '\0');
+        kiv_urlencode(name.c_str(), encoded.data());
+        encoded.resize(strlen(encoded.c_str()));
+        symbol *address = gensym((prefix + encoded).c_str());
+        object_new(gensym("nobox"), gensym("unibrowser"), address, nullptr,
+                   (void *)(intptr_t)(new_window || OptionKeyDown()));
+        return;
+    }
+    for (const char *scheme : {"http:", "https:", "file:", "ftp:"})
+        if (name.find(scheme) != std::string::npos) {
+            launch(x, name.c_str());
+            return;
+        }
+}
+
 }  // namespace
 
 // A quit asked for by message waits until what is running has finished.
@@ -141,6 +285,118 @@ void *kiv_clean(t_kiv *)
 void *kiv_movecursor(t_kiv *, int64_t high, int64_t low)
 {
     movecursor((long)(((uint32_t)(uint16_t)high << 16) | (uint16_t)low));
+    return nullptr;
+}
+
+// The pointer to a global screen position; the platform call takes 16-bit
+// coordinates, so larger ones stop at the edge of that range.
+void *kiv_pupdate(t_kiv *, int64_t x, int64_t y)
+{
+    int64_t cx = std::clamp<int64_t>(x, INT16_MIN, INT16_MAX);
+    int64_t cy = std::clamp<int64_t>(y, INT16_MIN, INT16_MAX);
+    movecursor((long)(((uint32_t)(uint16_t)cx << 16) | (uint16_t)cy));
+    return nullptr;
+}
+
+// Hiding is not counted: one "showcursor" shows the pointer again however
+// often it was hidden.
+void *kiv_hidecursor(t_kiv *)
+{
+    if (g_cursor_hidden)
+        return nullptr;
+    g_cursor_hidden = 1;
+    pointer_hide();
+    return nullptr;
+}
+
+void *kiv_showcursor(t_kiv *)
+{
+    if (!g_cursor_hidden)
+        return nullptr;
+    g_cursor_hidden = 0;
+    pointer_show();
+    return nullptr;
+}
+
+// The file browser asks to forget files it listed: each entry with a file
+// name and a folder leaves the search path's file list, marked "removed"
+// when it was there, and the browser hears back with the same dictionary.
+void *kiv_removefiles_from_duskfold(t_kiv *, symbol *, long argc, atom *argv)
+{
+    object *browser = gensym("##duskfold_file##")->thing;
+    if (!browser || argc < 1 || !is_dictionary(argv[0]))
+        return nullptr;
+    t_dictionary *d = (t_dictionary *)argv[0].value.obj;
+    object *list = nullptr;
+    long count = 0;
+    atom *entries = nullptr;
+    if (dictionary_getatomarray(d, gensym("filelist"), &list) == 0 && list)
+        atomarray_getatoms((t_atomarray *)list, &count, &entries);
+    for (long i = 0; i < count; i++) {
+        if (!is_dictionary(entries[i]))
+            continue;
+        t_dictionary *entry = (t_dictionary *)entries[i].value.obj;
+        const char *file = entry_text(entry, "filename");
+        const char *folder = entry_text(entry, "path");
+        if (!file || !folder)
+            continue;
+        std::string full = std::string(folder) + "/" + file;
+        if (path_removefilefromsearchpath(gensym(full.c_str())) == 0)
+            dictionary_appendlong(entry, gensym("removed"), 1);
+    }
+    object_method_typed(browser, gensym("removed_files"), 1, argv, nullptr);
+    return nullptr;
+}
+
+void *kiv_showdoc(t_kiv *x, symbol *, long argc, atom *argv)
+{
+    show_documentation(x, argc, argv, false);
+    return nullptr;
+}
+
+void *kiv_opendoc(t_kiv *x, symbol *, long argc, atom *argv)
+{
+    show_documentation(x, argc, argv, true);
+    return nullptr;
+}
+
+void *kiv_supportpage(t_kiv *x, symbol *, long, atom *)
+{
+    launch(x, page_setting("supportpageurl", "https://kiv.example.org/support"));
+    return nullptr;
+}
+
+void *kiv_communitypage(t_kiv *x, symbol *, long, atom *)
+{
+    launch(x, page_setting("communitypageurl", "https://kiv.example.org/community"));
+    return nullptr;
+}
+
+// "editor" carries the menu command of a preference editor; "listeditors"
+// is called directly by the shell with the menu being filled.
+void *kiv_editor(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && (argv[0].type == ATOM_LONG || argv[0].type == ATOM_FLOAT))
+        prefeditors_fromcmd((long)atom_getlong(argv));
+    return nullptr;
+}
+
+void *kiv_listeditors(t_kiv *, void *menu, void *context)
+{
+    return (void *)(intptr_t)prefeditors_enumerate(menu, context);
+}
+
+// Tables are no longer made by this command.
+void *kiv_newtable(t_kiv *, symbol *, long, atom *)
+{
+    bug("kiv_newtable: no longer supported");
+    return nullptr;
+}
+
+// Restarts the scheduler after the user stopped it.
+void *kiv_resume(t_kiv *, symbol *, long, atom *)
+{
+    sched_restart();
     return nullptr;
 }
 

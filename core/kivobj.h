@@ -2,7 +2,9 @@
 // start-up, the reply convention of the "get" messages and the handlers the
 // message table (core/kivobj_messages.inc) points at. The handlers live in
 // kivobj.cpp (the receiver itself), kivtiming.cpp (scheduler and timing),
-// kivquery.cpp (queries, forwarding, services) and kivdiag.cpp (reports).
+// kivoptions.cpp (options and registries), kivdoc.cpp (documents, files,
+// windows and application commands), kivquery.cpp (queries, forwarding,
+// services) and kivdiag.cpp (reports).
 // Everything here runs on the thread that sends the message, without locks.
 
 #pragma once
@@ -102,6 +104,7 @@ void *kiv_sendattr(t_kiv *x, symbol *attr, symbol *receiver);
 void *kiv_sendtonamed(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_startkivserver(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_stopkivserver(t_kiv *x);
+void *kiv_dspstatus(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_db_enable(t_kiv *x, int64_t on);
 void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_killjargon(t_kiv *x);
@@ -156,6 +159,10 @@ void *kiv_dumpkinds(t_kiv *);
 void *kiv_setsearchpath(t_kiv *, symbol *s, long argc, atom *argv);
 void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv);
 void *kiv_sethelppath(t_kiv *, symbol *folder);
+void *kiv_definecommand(t_kiv *, symbol *, long argc, atom *argv);
+long kiv_lookupcommand(t_kiv *, symbol *, long argc, atom *argv, atom *result);
+void *kiv_definecommandinstructions(t_kiv *, symbol *, long argc, atom *argv);
+long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, atom *result);
 
 // kivdoc.cpp
 void *kiv_quit(t_kiv *x, symbol *s, long argc, atom *argv);
@@ -166,6 +173,18 @@ void *kiv_addfiletosearchpath(t_kiv *x, symbol *name);
 void *kiv_removefilefromsearchpath(t_kiv *x, symbol *name);
 void *kiv_makeakvd(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_checkpatcherversion(t_kiv *x, long major);
+void *kiv_pupdate(t_kiv *x, int64_t x_position, int64_t y_position);
+void *kiv_hidecursor(t_kiv *x);
+void *kiv_showcursor(t_kiv *x);
+void *kiv_removefiles_from_duskfold(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_newtable(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_showdoc(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_editor(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_listeditors(t_kiv *x, void *menu, void *context);
+void *kiv_opendoc(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_supportpage(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_communitypage(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_resume(t_kiv *x, symbol *s, long argc, atom *argv);
 
 // kivdiag.cpp
 void *kiv_debugon(t_kiv *x, int64_t on);
@@ -189,4 +208,8 @@ void *kiv_mempagetest(t_kiv *x);
 void *kiv_within_freeobject(t_kiv *x);
 void *kiv_findertest(t_kiv *x);
 void *kiv_externs(t_kiv *x);
+void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
+void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
+void *kiv_membench(t_kiv *x);
+void *kiv_reportnonfactoryexternals(t_kiv *x);
 

@@ -2,13 +2,15 @@
 // flags and values start-up files and scripts set, "setoption" with its named
 // options, and the messages that only hand their arguments to the module that
 // owns a registry (file formats, kinds, sniffers, search paths, fonts, box
-// colours, class names). Main thread; the values are plain words.
+// colours, class names), and the table of patchers' single-key commands.
+// Main thread; the values are plain words.
 
 #include "core/kivobj.h"
 #include "core/boxcolor.h"
 #include "core/kivoptions.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/boxcolor.h"
@@ -24,6 +26,8 @@
 #include "kiv/symbol.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,25 @@ struct kiv_options {
 };
 
 kiv_options g_options;
+
+// Single-key commands of patchers, per context (a class name or a name
+// space): key -> definition record. A record is an atom array of the
+// argument count, 0, the selector and the arguments; records are never
+// freed, since a view may still hold one that a later definition replaced.
+std::unordered_map<symbol *, std::unordered_map<symbol *, t_atomarray *>> g_keycommands;
+std::unordered_map<t_atomarray *, symbol *> g_keycommand_instructions;
+std::unordered_map<symbol *, symbol *> g_insertobj_keys;  // class name -> key
+
+t_atomarray *keycommand_find(long argc, atom *argv)
+{
+    if (argc < 2 || argv[0].type != ATOM_SYM || argv[1].type != ATOM_SYM)
+        return nullptr;
+    auto context = g_keycommands.find(argv[0].value.sym);
+    if (context == g_keycommands.end())
+        return nullptr;
+    auto record = context->second.find(argv[1].value.sym);
+    return record == context->second.end() ? nullptr : record->second;
+}
 
 symbol *S(const char *name) { return gensym(name); }
 
@@ -374,4 +397,55 @@ void *kiv_sethelppath(t_kiv *, symbol *folder)
     atom_setsym(&a, folder ? folder : S(""));
     path_sethelppath(S("sethelppath"), folder && *folder->name ? 1 : 0, &a);
     return nullptr;
+}
+
+// "definecommand" key context selector arguments...
+void *kiv_definecommand(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (argc < 3 || argv[0].type != ATOM_SYM || argv[1].type != ATOM_SYM || argv[2].type != ATOM_SYM)
+        return nullptr;
+    std::vector<atom> record(argc);
+    atom_setlong(&record[0], argc - 3);
+    atom_setlong(&record[1], 0);
+    for (long i = 2; i < argc; i++)
+        record[i] = argv[i];
+    t_atomarray *made = atomarray_new((long)record.size(), record.data());
+    if (!made)
+        return nullptr;
+    g_keycommands[argv[1].value.sym][argv[0].value.sym] = made;
+    if (argv[2].value.sym == S("insertobj") && argc > 3 && argv[3].type == ATOM_SYM)
+        g_insertobj_keys[argv[3].value.sym] = argv[0].value.sym;
+    return nullptr;
+}
+
+// "lookupcommand" context key: the record, or the empty symbol.
+long kiv_lookupcommand(t_kiv *, symbol *, long argc, atom *argv, atom *result)
+{
+    if (t_atomarray *record = keycommand_find(argc, argv))
+        atom_setobj(result, record);
+    else
+        atom_setsym(result, S(""));
+    return 0;
+}
+
+// "definecommandinstructions" context key text: the line the key-command
+// list shows for a defined key.
+void *kiv_definecommandinstructions(t_kiv *, symbol *, long argc, atom *argv)
+{
+    t_atomarray *record = keycommand_find(argc, argv);
+    if (record && argc > 2 && argv[2].type == ATOM_SYM)
+        g_keycommand_instructions[record] = argv[2].value.sym;
+    return nullptr;
+}
+
+long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, atom *result)
+{
+    symbol *text = S("");
+    if (t_atomarray *record = keycommand_find(argc, argv)) {
+        auto found = g_keycommand_instructions.find(record);
+        if (found != g_keycommand_instructions.end())
+            text = found->second;
+    }
+    atom_setsym(result, text);
+    return 0;
 }

@@ -246,3 +246,17 @@ void *kiv_signedtexttodictionary(t_kiv *, const char *key, const char *text, lon
 {
     return (void *)(intptr_t)jcrypto_signedtexttodictionary(key, text, length, out);
 }
+
+// The audio system answers "status" on the console; making one oscillator
+// loads the audio extension when it is installed and nothing has yet.
+void *kiv_dspstatus(t_kiv *, symbol *, long, atom *)
+{
+    object *made = nullptr;
+    if (!gensym("dsp")->thing)
+        made = (object *)newinstance(gensym("cycle~"), 0, nullptr);
+    if (object *dsp = gensym("dsp")->thing)
+        object_method_typed(dsp, gensym("status"), 0, nullptr, nullptr);
+    if (made)
+        object_free(made);
+    return nullptr;
+}

@@ -3,7 +3,6 @@
 // once each, called by the application shell.
 
 #include "core/alert.h"
-#include "core/compat.h"
 #include "core/docloader.h"
 #include "core/globalsymbol.h"
 #include "core/startup.h"
@@ -159,7 +158,6 @@ const startup_step kStartup[] = {
     {"translation", translation_init},
     {"kiv receiver", m_obj_init},
     {"preference messages", preferences_kivhandlers},
-    {"file database messages", compat_kivhandlers},
     {"translation preference", translation_initpreferences},
     {"event contexts", eventcontext_startup},
     {"start-up context", begin_startup_context},

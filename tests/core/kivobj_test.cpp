@@ -3,6 +3,7 @@
 // lock, the query replies and the diagnostic texts.
 
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -830,4 +831,288 @@ TEST(KivServices, NewerDocumentsAreWarnedAbout)
     EXPECT_EQ(lines[0], "You are opening a patcher or device created with Kiv " + std::to_string(running_major + 1) +
                             " in an older");
     EXPECT_EQ(lines[1].rfind("version of the software (" + std::to_string(running_major) + ".", 0), 0u);
+}
+
+TEST_F(KivReceiver, TextDialogAndBundlePropertyReports)
+{
+    struct Case {
+        const char *selector;
+        std::vector<atom> args;
+        bool answer;  // queue a text answer before sending
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"testdialog", {Sy("Name?"), Sy("untitled")}, true, {"result is 0", "and text is typed"}},
+        {"testdialog", {Sy("Name?"), Sy("untitled")}, false, {"result is 1"}},
+        // Nothing for a class that is not loaded, nor for one built in.
+        {"printproperty", {Sy("kivobj.test.notaclass"), Sy("colour")}, false, {}},
+        {"printproperty", {Sy("recorder"), Sy("colour")}, false, {}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        if (c.answer)
+            jdialog_headless_answer(0, "typed", 0, 0);
+        ConsoleCapture console;
+        send(c.selector, c.args);
+        EXPECT_EQ(console.texts(), c.texts);
+    }
+}
+
+TEST_F(KivReceiver, CommandsThatNeedNoWindowDoWhatTheySay)
+{
+    // Accepted without effect, here and in every build.
+    for (const char *selector : {"printthreads", "optionsdirty", "install", "checkforupdates"}) {
+        SCOPED_TRACE(selector);
+        ConsoleCapture console;
+        send(selector);
+        EXPECT_TRUE(console.texts().empty());
+    }
+    {
+        ConsoleCapture console;
+        send("newobj_border", {L(2)});
+        send("newobj_border", {L(1), L(2)});
+        // Without a display there is no pointer: moving, hiding and showing
+        // it is quiet.
+        send("pupdate", {L(40000), L(-5)});
+        send("hidecursor");
+        send("hidecursor");
+        send("showcursor");
+        send("showcursor");
+        EXPECT_TRUE(console.texts().empty());
+    }
+    {
+        ConsoleCapture console;
+        send("newtable");
+        EXPECT_TRUE(console.contains("kiv_newtable: no longer supported"));
+    }
+    sched_stop();
+    ASSERT_EQ(sched_isstopped(), 1);
+    send("resume");
+    EXPECT_EQ(sched_isstopped(), 0);
+}
+
+namespace {
+
+// What "lookupcommand" and "lookupcommandinstructions" answer, as text.
+std::string lookup(const char *selector, std::vector<atom> args)
+{
+    atom result;
+    atom_setlong(&result, -1);
+    object_method_typed(kiv(), gensym(selector), (long)args.size(), args.data(), &result);
+    if (result.type == ATOM_SYM)
+        return std::string("sym '") + result.value.sym->name + "'";
+    if (result.type != ATOM_OBJ)
+        return "(no answer)";
+    long count = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms((t_atomarray *)result.value.obj, &count, &atoms);
+    std::ostringstream out;
+    for (long i = 0; i < count; i++) {
+        out << (i ? " " : "");
+        if (atoms[i].type == ATOM_LONG)
+            out << atoms[i].value.integer;
+        else if (atoms[i].type == ATOM_SYM)
+            out << atoms[i].value.sym->name;
+    }
+    return out.str();
+}
+
+}  // namespace
+
+TEST_F(KivReceiver, KeyCommandsAreDefinedPerContextAndKey)
+{
+    send("definecommand", {Sy("a"), Sy("kivobj.ctx"), Sy("insertobj"), Sy("kivobj.first")});
+    send("definecommand", {Sy("a"), Sy("kivobj.ctx"), Sy("insertobj"), Sy("kivobj.second"), L(3)});
+    send("definecommand", {Sy("b"), Sy("kivobj.ctx"), Sy("nothing")});
+    send("definecommand", {Sy("c"), Sy("kivobj.ctx")});  // too short: ignored
+    send("definecommandinstructions", {Sy("kivobj.ctx"), Sy("b"), Sy("Does nothing")});
+    send("definecommandinstructions", {Sy("kivobj.ctx"), Sy("z"), Sy("Undefined")});
+
+    struct Case {
+        const char *selector;
+        std::vector<atom> args;
+        const char *answer;
+    } cases[] = {
+        // The record: argument count, 0, the selector and its arguments; the
+        // second definition of a key replaces the first.
+        {"lookupcommand", {Sy("kivobj.ctx"), Sy("a")}, "2 0 insertobj kivobj.second 3"},
+        {"lookupcommand", {Sy("kivobj.ctx"), Sy("b")}, "0 0 nothing"},
+        {"lookupcommand", {Sy("kivobj.ctx"), Sy("c")}, "sym ''"},
+        {"lookupcommand", {Sy("kivobj.other"), Sy("a")}, "sym ''"},
+        {"lookupcommand", {Sy("kivobj.ctx")}, "sym ''"},
+        {"lookupcommandinstructions", {Sy("kivobj.ctx"), Sy("b")}, "sym 'Does nothing'"},
+        {"lookupcommandinstructions", {Sy("kivobj.ctx"), Sy("a")}, "sym ''"},
+        {"lookupcommandinstructions", {Sy("kivobj.ctx"), Sy("z")}, "sym ''"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(std::string(c.selector) + " " + std::to_string(c.args.size()));
+        EXPECT_EQ(lookup(c.selector, c.args), c.answer);
+    }
+}
+
+TEST_F(KivReceiver, FileBrowserDropsListedFilesFromTheSearchPath)
+{
+    kivtest::TempTree tree;
+    std::string folder = tree.dir("browsed").string();
+    tree.file("browsed/kivobj-listed.txt", "x;\n");
+    tree.file("browsed/kivobj-unlisted.txt", "y;\n");
+    path_addfiletosearchpath(gensym((folder + "/kivobj-listed.txt").c_str()));
+    auto found = [](const char *file) {
+        char name[KIV_PATH_MAX];
+        snprintf(name, sizeof name, "%s", file);
+        short path = 0;
+        t_fourcc type = 0;
+        return locatefile_extended(name, &path, &type, nullptr, 0) == 0;
+    };
+    ASSERT_TRUE(found("kivobj-listed.txt"));
+
+    auto entry = [&](const char *file, bool with_path) {
+        t_dictionary *e = dictionary_new();
+        dictionary_appendsym(e, gensym("filename"), gensym(file));
+        if (with_path)
+            dictionary_appendstring(e, gensym("path"), folder.c_str());
+        atom a;
+        atom_setobj(&a, e);
+        return a;
+    };
+    atom entries[] = {entry("kivobj-listed.txt", true), entry("kivobj-unlisted.txt", true),
+                      entry("kivobj-listed.txt", false)};
+    t_dictionary *request = dictionary_new();
+    t_atomarray *list = atomarray_new(3, entries);
+    atomarray_flags(list, ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendatomarray(request, gensym("filelist"), (object *)list);
+    atom arg;
+    atom_setobj(&arg, request);
+
+    // Without the browser nothing is touched.
+    typedmess(kiv(), gensym("removefiles_from_duskfold"), 1, &arg);
+    EXPECT_TRUE(found("kivobj-listed.txt"));
+
+    gensym("##duskfold_file##")->thing = &recorder->ob;
+    recorder->selector = nullptr;
+    typedmess(kiv(), gensym("removefiles_from_duskfold"), 1, &arg);
+    gensym("##duskfold_file##")->thing = nullptr;
+    EXPECT_FALSE(found("kivobj-listed.txt"));
+    ASSERT_EQ(recorder->selector, gensym("removed_files"));
+    ASSERT_EQ(recorder->argc, 1);
+    EXPECT_EQ(recorder->argv[0].value.obj, (object *)request);
+    std::vector<int64_t> removed;
+    for (atom &e : entries) {
+        int64_t flag = 0;
+        dictionary_getlong((t_dictionary *)e.value.obj, gensym("removed"), &flag);
+        removed.push_back(flag);
+    }
+    EXPECT_EQ(removed, (std::vector<int64_t>{1, 0, 0}));
+    object_free(request);
+}
+
+namespace {
+
+// A documentation browser class that records where it was opened.
+std::vector<std::pair<std::string, long>> g_opened_pages;
+void *browser_new(symbol *address, void *, long new_window)
+{
+    g_opened_pages.emplace_back(address ? address->name : "(start)", new_window);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
+{
+    if (!class_findbyname(gensym("nobox"), gensym("unibrowser"))) {
+        kivclass *c = class_new("unibrowser", as_method(browser_new), nullptr, sizeof(object), nullptr,
+                                ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    kivtest::TempTree tree;
+    std::string ref = tree.file("docs/kivobj-page.kivref.xml", "<page/>").string();
+    std::string guide = tree.file("docs/kivobj-guide.txt", "guide").string();
+    path_addfiletosearchpath(gensym(ref.c_str()));
+    path_addfiletosearchpath(gensym(guide.c_str()));
+
+    struct Case {
+        const char *selector;
+        std::vector<atom> args;
+        bool browser;  // the documentation browser is available
+        std::vector<std::pair<std::string, long>> opened;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"showdoc", {Sy("kivobj-page.kivref.xml"), Sy("style"), Sy("sec 2")}, true,
+         {{"#kivobject/kivobj-page%23sec%202", 0}}, {}},
+        {"opendoc", {Sy("kivobj-guide.txt")}, true, {{"#documentation/kivobj-guide.txt", 1}}, {}},
+        {"showdoc", {Sy("kivobj-guide.txt")}, false, {}, {}},
+        {"showdoc", {Sy("kivobj-no-such-page")}, true, {}, {}},
+        // Web addresses go to the system's browser, which refuses this scheme.
+        {"showdoc", {Sy("ftp://example.org/x")}, true, {}, {"Kiv could not launch URL. err = -50"}},
+        {"showdoc", {}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
+        {"showdoc", {L(3)}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.selector + std::string(" ") + std::to_string(c.args.size()));
+        gensym("##duskfold_docs##")->thing = c.browser ? &recorder->ob : nullptr;
+        g_opened_pages.clear();
+        ConsoleCapture console;
+        send(c.selector, c.args);
+        EXPECT_EQ(g_opened_pages, c.opened);
+        EXPECT_EQ(console.texts(), c.texts);
+    }
+    // The reference page by its full name, as "htmlref" hands it on.
+    gensym("##duskfold_docs##")->thing = &recorder->ob;
+    g_opened_pages.clear();
+    send("showdoc", {Sy(ref.c_str())});
+    ASSERT_EQ(g_opened_pages.size(), 1u);
+    EXPECT_EQ(g_opened_pages[0].first.rfind("#kivobject/%2F", 0), 0u);
+    EXPECT_NE(g_opened_pages[0].first.find("kivobj-page"), std::string::npos);
+    gensym("##duskfold_docs##")->thing = nullptr;
+    path_removefilefromsearchpath(gensym(ref.c_str()));
+    path_removefilefromsearchpath(gensym(guide.c_str()));
+}
+
+TEST_F(KivReceiver, AudioStatusGoesToTheAudioSystem)
+{
+    // Without the audio extension there is nothing to ask, and nothing is
+    // left bound.
+    send("dspstatus");
+    EXPECT_EQ(gensym("dsp")->thing, nullptr);
+    gensym("dsp")->thing = &recorder->ob;
+    recorder->selector = nullptr;
+    send("dspstatus", {Sy("ignored")});
+    gensym("dsp")->thing = nullptr;
+    EXPECT_EQ(recorder->selector, gensym("status"));
+    EXPECT_EQ(recorder->argc, 0);
+}
+
+TEST(KivDiagnostics, ExternalsThatDidNotComeWithTheSystemAreReported)
+{
+    short support = path_getsupportpath();
+    char folder[KIV_PATH_MAX] = "";
+    ASSERT_NE(support, 0);
+    ASSERT_EQ(path_toabsolutesystempath(support, "", folder), 0);
+    auto bundle = [&](const std::string &where, const char *factory) {
+        std::filesystem::path info = std::filesystem::path(folder) / where / "Contents" / "Info.plist";
+        std::filesystem::create_directories(info.parent_path());
+        std::ofstream out(info);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "<key>CFBundleExecutable</key><string>x</string>\n"
+               "<key>OQZObjectProperties</key><dict>\n";
+        if (factory)
+            out << "<key>oqzfactoryexternal</key><string>" << factory << "</string>\n";
+        out << "</dict>\n</dict>\n</plist>\n";
+    };
+    std::filesystem::path root = std::filesystem::path(folder) / "kivobj-externals";
+    bundle("kivobj-externals/kivobj.shipped.kvo", "yes");
+    bundle("kivobj-externals/kivobj.own.kvo", nullptr);
+    bundle("kivobj-externals/deeper/kivobj.other.kvo", "no");
+    std::ofstream(root / "kivobj.notes.txt") << "not an external";
+
+    ConsoleCapture console;
+    typedmess(kiv(), gensym("reportnonfactoryexternals"), 0, nullptr);
+    std::vector<std::string> mine;
+    for (const std::string &t : console.texts())
+        if (t.find("kivobj.") != std::string::npos)
+            mine.push_back(t);
+    std::sort(mine.begin(), mine.end());
+    EXPECT_EQ(mine, (std::vector<std::string>{"kivobj.other.kvo: non-factory external",
+                                              "kivobj.own.kvo: non-factory external"}));
+    std::filesystem::remove_all(root);
 }
