@@ -1065,6 +1065,38 @@ void path_deletetempfiles(void)
     fileops_removetempfolder();
 }
 
+// ---- folder records ----
+
+long pathobject_fromstring(t_pathobject *out, const char *fullname)
+{
+    std::string native = native_of_fullname(fullname);
+    return native.empty() ? -1 : pathobject_fromnative(out, native.c_str());
+}
+
+t_pathobject *pathobject_newfromstring(const char *fullname)
+{
+    t_pathobject record{};
+    if (pathobject_fromstring(&record, fullname) != 0)
+        return nullptr;
+    t_pathobject *copy = (t_pathobject *)sysmem_newptr(sizeof(t_pathobject));
+    if (copy)
+        *copy = record;
+    return copy;
+}
+
+long pathobject_subfolder(t_pathobject *record, const char *name, t_pathobject *result)
+{
+    if (!record || !record->folder || !name || !*name || !result)
+        return -1;
+    return pathobject_fromnative(result, (std::string(record->folder->name) + "/" + name).c_str());
+}
+
+long pathobject_tempfolder(t_pathobject *out)
+{
+    std::string folder = fileops_tempfolder();
+    return folder.empty() ? -1 : pathobject_fromnative(out, folder.c_str());
+}
+
 // ---- bundles ----
 
 // A native item of a bundle as its folder's id and its name; -1 when it is

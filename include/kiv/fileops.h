@@ -40,6 +40,14 @@ KIV_EXPORT long path_toabsolutesystempath(short path, const char *name, char *re
 /* The folder and name of the file an open descriptor handle reads. */
 KIV_EXPORT long path_infoforopensysfile(t_filehandle fh, char *filename, short *path);
 
+/* Folder records (not registered) from a full name in any form, of a
+   folder inside a record's folder (links resolved), and of the temporary
+   folder; -1 (or null) when the folder does not exist. */
+KIV_EXPORT long pathobject_fromstring(t_pathobject *out, const char *fullname);
+KIV_EXPORT t_pathobject *pathobject_newfromstring(const char *fullname);
+KIV_EXPORT long pathobject_subfolder(t_pathobject *record, const char *name, t_pathobject *result);
+KIV_EXPORT long pathobject_tempfolder(t_pathobject *out);
+
 /* Folder iteration: items in directory order, never ".", ".." or
    ".DS_Store". Flags of path_foldernextfile: 1 report packages as "fold",
    2 let the type decision look into folders, 4 do not resolve links. */

@@ -462,3 +462,36 @@ TEST(FileopsFolders, ApplicationIsTheTreeOfTheRunningKernel)
     fs::path program = fs::canonical(KIV_PROGRAM_PATH);
     EXPECT_EQ(fs::path(native_of(folder)), program.parent_path().parent_path());
 }
+
+TEST_F(FileopsTest, FolderRecordsComeFromFullNames)
+{
+    char full[KIV_PATH_MAX];
+    ASSERT_EQ(path_topathname(path, nullptr, full), 0);
+    t_pathobject record{};
+    ASSERT_EQ(pathobject_fromstring(&record, full), 0);
+    EXPECT_EQ(record.id, 0) << "not registered";
+    EXPECT_EQ(fs::path(record.folder->name), fs::canonical(root));
+    t_pathobject native{};
+    ASSERT_EQ(pathobject_fromstring(&native, root.c_str()), 0);
+    EXPECT_EQ(native.folder, record.folder);
+
+    t_pathobject sub_record{};
+    ASSERT_EQ(pathobject_subfolder(&record, "sub", &sub_record), 0);
+    EXPECT_EQ(fs::path(sub_record.folder->name), fs::canonical(root / "sub"));
+    EXPECT_EQ(pathobject_subfolder(&record, "a.txt", &sub_record), -1);
+    EXPECT_EQ(pathobject_subfolder(&record, "nope", &sub_record), -1);
+    EXPECT_EQ(pathobject_fromstring(&record, (root / "nope").c_str()), -1);
+    EXPECT_EQ(pathobject_newfromstring((root / "nope").c_str()), nullptr);
+
+    t_pathobject *copy = pathobject_newfromstring(full);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->folder, native.folder);
+    sysmem_freeptr(copy);
+}
+
+TEST(FileopsTemp, TheTemporaryFolderHasARecordToo)
+{
+    t_pathobject temp{};
+    ASSERT_EQ(pathobject_tempfolder(&temp), 0);
+    EXPECT_EQ(fs::path(temp.folder->name), fs::canonical(native_of(path_tempfolder())));
+}
