@@ -1,7 +1,8 @@
 // Scheduled calls: the call comes at the next run of the owner's scheduler
 // with the atoms as they were at the request, the defer forms end on the main
-// thread, and an owner freed first takes its pending calls with it (their
-// records too: the sanitizer build reports them if they stay).
+// thread, and an owner freed first takes its pending calls with it; their
+// records go with it too, which the address sanitizer build checks for use
+// after release.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
