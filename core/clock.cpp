@@ -27,6 +27,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/schedule.h"
 #include "kiv/symbol.h"
 #include "kiv/systimer.h"
 
@@ -446,14 +447,31 @@ void clock_lowpriority_task(t_clock *c)
         as_fn<task_fn>(c->task)(c->argument);
 }
 
+bool is_kernel_object(const void *x);
+
+// A scheduled call's record: its class is known by its free function.
+bool is_scheduled_call(void *x)
+{
+    if (!is_kernel_object(x))
+        return false;
+    kivclass *c = object_class(x);
+    return c && c->free_method == as_method(schedule_free);
+}
+
 // Takes s's clocks out of e's list (e's mutex held): all of them, or with an
-// owner only those it retains.
-void unlink_clocks_locked(t_scheduler *e, t_scheduler *s, object *owner)
+// owner only those it retains. The records of scheduled calls among them go
+// to records, to be released once the mutex is given up (releasing one frees
+// its clock, which takes the mutex).
+void unlink_clocks_locked(t_scheduler *e, t_scheduler *s, object *owner,
+                          std::vector<void *> *records = nullptr)
 {
     for (t_clock *c = e->clocks.head; c;) {
         t_clock *next = c->next;
-        if (c->scheduler == s && (!owner || c->retained_owner == owner))
+        if (c->scheduler == s && (!owner || c->retained_owner == owner)) {
             list_unlink(&e->clocks, c);
+            if (records && is_scheduled_call(c->argument))
+                records->push_back(c->argument);
+        }
         c = next;
     }
 }
@@ -962,9 +980,13 @@ KIV_EXPORT void scheduler_purgeclocks(t_scheduler *s, object *owner)
 {
     if (!s || !owner)
         return;
+    std::vector<void *> records;
     t_scheduler *e = lock_effective(s);
-    unlink_clocks_locked(e, s, owner);
+    unlink_clocks_locked(e, s, owner, &records);
     unlock(e);
+    // Their calls will never come: the records and their clocks go now.
+    for (void *r : records)
+        schedule_purgefree(r);
 }
 
 KIV_EXPORT long scheduler_any_threads_possible(void)

@@ -8,15 +8,19 @@
 #include "core/fileops.h"
 
 #include "core/path.h"
+#include "core/pathname.h"
 #include "core/sysfile.h"
+#include "system/bundle.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
 #include "kiv/path.h"
 #include "kiv/pathname.h"
 #include "kiv/strings.h"
+#include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
 #include <atomic>
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -663,6 +668,20 @@ long path_setfilemoddate(const char *name, short path, uint64_t date)
     return utimensat(AT_FDCWD, native.c_str(), times, 0) ? -1 : 0;
 }
 
+// Linux keeps no file type or creator: a file's type is decided from its
+// name and content (the file-format registry), so they are taken and not
+// stored. The alias marker is whether the name is a symbolic link, which no
+// flag can make or undo: a request that differs from the item fails.
+long path_setfileinfo(const char *name, short path, t_path_fileinfo *info)
+{
+    std::string native = native_of(path, name);
+    struct stat st;
+    if (native.empty() || !info || lstat(native.c_str(), &st) != 0)
+        return -1;
+    bool alias = S_ISLNK(st.st_mode);
+    return alias == ((info->flags & PATH_FILEINFO_ALIAS) != 0) ? 0 : -1;
+}
+
 long path_setpermissions(short path, const char *name, long mode)
 {
     std::string native = native_of(path, name);
@@ -903,6 +922,80 @@ short path_userkivfolder(void)
     return folder_id(kiv);
 }
 
+// The shared user-data folder of this port is the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share) with the maker's folder in it, where
+// packages, prototypes and templates live.
+short path_sharedkivfolder(void)
+{
+    static std::mutex lock;
+    static short remembered = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    if (remembered)
+        return remembered;
+    const char *d = getenv("XDG_DATA_HOME");
+    std::string data = d && *d ? std::string(d) : home_folder() + "/.local/share";
+    std::string kiv = data + "/Orvane/Kiv 7";
+    std::error_code ec;
+    fs::create_directories(kiv, ec);
+    if (ec || !fs::is_directory(kiv, ec)) {
+        error("could not create '%s' folder in the shared folder (%i)", "Kiv 7",
+              (int)kiv_errno_to_fileerr(ec ? ec.value() : ENOTDIR));
+        return 0;
+    }
+    remembered = folder_id(kiv);
+    return remembered;
+}
+
+// An install tree of the application: its program at bin/kiv.
+static bool is_application_tree(const fs::path &folder)
+{
+    std::string program = (folder / "bin" / "kiv").string();
+    struct stat st;
+    return stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
+}
+
+static std::string application_tree(void)
+{
+    Dl_info info;
+    if (!dladdr((void *)&path_kitf_getapppath, &info) || !info.dli_fname)
+        return std::string();
+    // The running code's tree: the library sits in its lib folder.
+    fs::path tree = fs::path(path_canonical(info.dli_fname)).parent_path().parent_path();
+    if (tree.empty())
+        return std::string();
+    if (is_application_tree(tree))
+        return tree.string();
+    // A plug-in installed elsewhere: climb towards the root, trying each
+    // folder and then the folders in it.
+    for (fs::path level = tree.parent_path();; level = level.parent_path()) {
+        if (is_application_tree(level))
+            return level.string();
+        std::error_code ec;
+        for (fs::directory_iterator it(level, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_directory(kind) && it->path() != tree && is_application_tree(it->path()))
+                return it->path().string();
+        }
+        if (level == level.root_path() || level.empty())
+            break;
+    }
+    return std::string();
+}
+
+long path_kitf_getapppath(char *result)
+{
+    if (!result)
+        return -1;
+    *result = 0;
+    std::string tree = application_tree();
+    if (tree.empty()) {
+        cpost("Could not locate the Kiv executable. The Kiv installation is probably broken.\n");
+        return -1;
+    }
+    strncpy_zero(result, pathname_fromnative(tree, true).c_str(), KIV_PATH_MAX);
+    return 0;
+}
+
 short path_tempfolder(void)
 {
     std::string folder = fileops_tempfolder();
@@ -970,4 +1063,153 @@ void path_deletetempfiles(void)
         path_deletefile(t.name.c_str(), t.path);
     s_path_tempfiles.clear();
     fileops_removetempfolder();
+}
+
+// ---- folder records ----
+
+long pathobject_fromstring(t_pathobject *out, const char *fullname)
+{
+    std::string native = native_of_fullname(fullname);
+    return native.empty() ? -1 : pathobject_fromnative(out, native.c_str());
+}
+
+t_pathobject *pathobject_newfromstring(const char *fullname)
+{
+    t_pathobject record{};
+    if (pathobject_fromstring(&record, fullname) != 0)
+        return nullptr;
+    t_pathobject *copy = (t_pathobject *)sysmem_newptr(sizeof(t_pathobject));
+    if (copy)
+        *copy = record;
+    return copy;
+}
+
+long pathobject_subfolder(t_pathobject *record, const char *name, t_pathobject *result)
+{
+    if (!record || !record->folder || !name || !*name || !result)
+        return -1;
+    return pathobject_fromnative(result, (std::string(record->folder->name) + "/" + name).c_str());
+}
+
+long pathobject_tempfolder(t_pathobject *out)
+{
+    std::string folder = fileops_tempfolder();
+    return folder.empty() ? -1 : pathobject_fromnative(out, folder.c_str());
+}
+
+// ---- bundles ----
+
+// A native item of a bundle as its folder's id and its name; -1 when it is
+// missing.
+static long bundle_item(const std::string &native, char *outname, short *outpath)
+{
+    fileops_stat st = fileops_statpath(native);
+    if (!st.exists)
+        return -1;
+    fs::path p(native);
+    short id = path_register_native(p.parent_path().string());
+    if (!id)
+        return -1;
+    if (outpath)
+        *outpath = id;
+    if (outname)
+        strncpy_zero(outname, p.filename().c_str(), KIV_PATH_MAX);
+    return 0;
+}
+
+static std::string bundle_native(const char *name, short path)
+{
+    std::string native = native_of(path, name);
+    return fileops_statpath(native).folder ? native : std::string();
+}
+
+long path_getbundleresfile(const char *name, short path, char *outname, short *outpath)
+{
+    std::string bundle = bundle_native(name, path);
+    if (bundle.empty())
+        return -1;
+    std::string stem = fs::path(bundle).stem().string();
+    return bundle_item(bundle + "/Contents/Resources/" + stem + ".rsrc", outname, outpath);
+}
+
+long path_getbundleexecutable(const char *name, short path, char *outname, short *outpath)
+{
+    std::string bundle = bundle_native(name, path);
+    kiv_bundle *b = bundle.empty() ? nullptr : bundle_open(bundle);
+    if (!b)
+        return -1;
+    std::string executable = bundle_executablepath(b);
+    bundle_release(b);
+    return executable.empty() ? -1 : bundle_item(executable, outname, outpath);
+}
+
+long path_getbundleplist(const char *name, short path, char *outname, short *outpath)
+{
+    std::string bundle = bundle_native(name, path);
+    return bundle.empty() ? -1 : bundle_item(bundle + "/Contents/Info.plist", outname, outpath);
+}
+
+long path_getbundlenamedresfiles(const char *name, short path, symbol ***names, long *count,
+                                 short *respath)
+{
+    if (names)
+        *names = nullptr;
+    if (count)
+        *count = 0;
+    std::string bundle = bundle_native(name, path);
+    if (bundle.empty() || !names || !count)
+        return -1;
+    std::string resources = bundle + "/Contents/Resources";
+    if (!fileops_statpath(resources).folder)
+        return 0;
+    std::vector<symbol *> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(resources, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_directory(kind))
+            found.push_back(gensym(it->path().filename().c_str()));
+    }
+    if (respath)
+        *respath = path_register_native(resources);
+    if (found.empty())
+        return 0;
+    *names = (symbol **)sysmem_newptr((t_ptr_size)(sizeof(symbol *) * found.size()));
+    if (!*names)
+        return -1;
+    std::copy(found.begin(), found.end(), *names);
+    *count = (long)found.size();
+    return 0;
+}
+
+// ---- resource forks ----
+
+// Linux files have no resource fork and there is no resource manager: these
+// answer failure, as callers of the old file formats expect where forks are
+// missing.
+long path_createressysfile(const char *, short, uint32_t, t_filehandle *fh)
+{
+    if (fh)
+        *fh = nullptr;
+    return -1;
+}
+
+long path_openressysfile(const char *, short, t_filehandle *fh, short)
+{
+    if (fh)
+        *fh = nullptr;
+    return -1;
+}
+
+long path_openresfile(const char *, short, short *refnum, short)
+{
+    if (refnum)
+        *refnum = -1;
+    return -1;
+}
+
+long path_opendataforkresfile(const char *, short, short *refnum, short)
+{
+    if (refnum)
+        *refnum = -1;
+    return -1;
 }

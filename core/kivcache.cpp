@@ -1,11 +1,17 @@
 // The cache folder and its "cacheinfo.json" record. Each entry is keyed by
 // the cached file's name inside the folder; only plain names are ever
 // turned into paths, so a doctored record cannot reach outside the folder.
+// The record is written at once on each use and again later from the
+// manager's queue element: its clock may fire on the timer thread, and only
+// the queue element's task, on the main thread, touches the file.
 
 #include "kiv/kivcache.h"
 
 #include "core/path.h"
 #include "core/prefsfile.h"
+#include "kiv/class.h"
+#include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/object.h"
@@ -24,12 +30,46 @@ namespace {
 
 symbol *S(const char *t) { return gensym(t); }
 
+// The one manager: a clock whose firing sets the queue element, whose task
+// writes the record.
+struct kivcache {
+    object header;
+    t_clock *clock;
+    t_qelem *write;
+};
+
 t_dictionary *g_info = nullptr;
 std::string g_folder;
+kivcache *g_manager = nullptr;
 constexpr int64_t kPurgeAge = 2592000;  // 30 days in seconds
+
+void write_info();
+
+void manager_tick(kivcache *x) { qelem_set(x->write); }
+void manager_write(kivcache *) { write_info(); }
+
+void make_manager()
+{
+    if (g_manager)
+        return;
+    kivclass *c = class_findbyname(gensym("nobox"), gensym("kivcache"));
+    if (!c) {
+        c = class_new("kivcache", nullptr, nullptr, sizeof(kivcache), nullptr, 0);
+        if (!c)
+            return;
+        class_register(gensym("nobox"), c);
+    }
+    kivcache *x = (kivcache *)object_alloc(c);
+    if (!x)
+        return;
+    x->clock = clock_new(x, (method)(void (*)(void))manager_tick);
+    x->write = qelem_new(x, (method)(void (*)(void))manager_write);
+    g_manager = x;
+}
 
 bool setup()
 {
+    make_manager();
     if (!g_info)
         g_info = dictionary_new();
     if (!g_folder.empty())
@@ -113,6 +153,7 @@ KIV_EXPORT void kivcache_usefile(const char *cachedname, short srcpath, const ch
     if (fresh)
         dictionary_appenddictionary(g_info, S(cachedname), (object *)e);
     write_info();
+    kivcache_startclock();
 }
 
 KIV_EXPORT long kivcache_checkfile(const char *cachedname, short srcpath, const char *srcname)
@@ -164,4 +205,11 @@ KIV_EXPORT void kivcache_purge(void)
         dictionary_freekeys(g_info, count, keys);
     if (changed)
         write_info();
+}
+
+KIV_EXPORT void kivcache_startclock(void)
+{
+    setup();
+    if (g_manager && g_manager->clock)
+        clock_delay(g_manager->clock, 0);
 }

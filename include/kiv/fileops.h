@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "kiv/locatefile.h"
 #include "kiv/sysfile.h"
 #include "kiv/types.h"
 
@@ -39,6 +40,14 @@ KIV_EXPORT long path_toabsolutesystempath(short path, const char *name, char *re
 /* The folder and name of the file an open descriptor handle reads. */
 KIV_EXPORT long path_infoforopensysfile(t_filehandle fh, char *filename, short *path);
 
+/* Folder records (not registered) from a full name in any form, of a
+   folder inside a record's folder (links resolved), and of the temporary
+   folder; -1 (or null) when the folder does not exist. */
+KIV_EXPORT long pathobject_fromstring(t_pathobject *out, const char *fullname);
+KIV_EXPORT t_pathobject *pathobject_newfromstring(const char *fullname);
+KIV_EXPORT long pathobject_subfolder(t_pathobject *record, const char *name, t_pathobject *result);
+KIV_EXPORT long pathobject_tempfolder(t_pathobject *out);
+
 /* Folder iteration: items in directory order, never ".", ".." or
    ".DS_Store". Flags of path_foldernextfile: 1 report packages as "fold",
    2 let the type decision look into folders, 4 do not resolve links. */
@@ -58,6 +67,11 @@ KIV_EXPORT long path_getfiledatesandsize(const char *name, short path, uint64_t 
 KIV_EXPORT long path_setfilemoddate(const char *name, short path, uint64_t date);
 KIV_EXPORT long path_getmoddate(short path, uint64_t *date);
 KIV_EXPORT long path_setpermissions(short path, const char *name, long mode);
+/* Sets what of the information record an item keeps. Types and creators are
+   not stored on Linux (types come from names and contents); the alias flag
+   must match whether the name is a symbolic link. -1 when the item is
+   missing or the flag differs. */
+KIV_EXPORT long path_setfileinfo(const char *name, short path, t_path_fileinfo *info);
 
 /* Opening and creating. Permissions READ_PERM, WRITE_PERM, READWRITE_PERM. */
 KIV_EXPORT long path_opensysfile(const char *name, short path, t_filehandle *fh, short permission);
@@ -87,6 +101,31 @@ KIV_EXPORT short path_userdocfolder(void);
 KIV_EXPORT short path_userfolder(void);
 KIV_EXPORT short path_userkivfolder(void);
 KIV_EXPORT short path_tempfolder(void);
+/* "Kiv 7" in the shared user-data folder ($XDG_DATA_HOME/Orvane, made when
+   missing); remembered after the first success. */
+KIV_EXPORT short path_sharedkivfolder(void);
+/* The full name of the application's install tree (its program is bin/kiv
+   inside): the tree of the running code, else the first one found climbing
+   from it towards the root. Empty, with -1, when there is none. */
+KIV_EXPORT long path_kitf_getapppath(char *result);
+
+/* Bundles: their resource file (Contents/Resources/<name>.rsrc), their
+   executable, their Info.plist, each as a folder id and a name (-1 when
+   missing); and the names of the files in Contents/Resources, as a new
+   sysmem array of count symbols (none when count is 0). */
+KIV_EXPORT long path_getbundleresfile(const char *name, short path, char *outname, short *outpath);
+KIV_EXPORT long path_getbundleexecutable(const char *name, short path, char *outname, short *outpath);
+KIV_EXPORT long path_getbundleplist(const char *name, short path, char *outname, short *outpath);
+KIV_EXPORT long path_getbundlenamedresfiles(const char *name, short path, symbol ***names,
+                                            long *count, short *respath);
+
+/* Resource forks: Linux files have none, so these answer -1. */
+KIV_EXPORT long path_createressysfile(const char *name, short path, uint32_t filetype,
+                                      t_filehandle *fh);
+KIV_EXPORT long path_openressysfile(const char *name, short path, t_filehandle *fh, short permission);
+KIV_EXPORT long path_openresfile(const char *name, short path, short *refnum, short permission);
+KIV_EXPORT long path_opendataforkresfile(const char *name, short path, short *refnum,
+                                         short permission);
 
 /* Temporary copies, deleted by path_deletetempfiles at shutdown. */
 KIV_EXPORT long path_copytotempfile(short path, const char *name, short *outpath, char *outname);

@@ -17,6 +17,9 @@ KIV_EXPORT void kivcache_usefile(const char *cachedname, short srcpath, const ch
 KIV_EXPORT long kivcache_checkfile(const char *cachedname, short srcpath, const char *srcname);
 /* Forgets entries unused for 30 days and deletes their files. */
 KIV_EXPORT void kivcache_purge(void);
+/* Arms the manager's clock to fire at once; its firing has the record
+   written again from the low-priority queue, on the main thread. */
+KIV_EXPORT void kivcache_startclock(void);
 
 KIV_END_C
 

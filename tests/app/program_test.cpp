@@ -4,14 +4,25 @@
 // then it shuts down cleanly (exit 0, which under the sanitizers also means
 // no leak).
 
+#include "kiv/atom.h"
+#include "kiv/clock.h"
+#include "kiv/defer.h"
+#include "kiv/startup.h"
+#include "kiv/systhread.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,4 +116,136 @@ TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
     EXPECT_NE(run.out.find("f1=3.000000, f2=4.000000\n"), std::string::npos) << run.out;
+}
+
+namespace {
+
+// What the tasks of the event-handler run saw: which ran, in what order, and
+// whether on the main (message) thread.
+struct Seen {
+    std::mutex lock;
+    std::vector<long> order;
+    std::vector<bool> onMain;
+    std::atomic<long> count{0};
+};
+Seen g_seen;
+
+void seeTask(void *tag)
+{
+    std::lock_guard<std::mutex> guard(g_seen.lock);
+    g_seen.order.push_back((long)(intptr_t)tag);
+    g_seen.onMain.push_back(systhread_ismainthread() != 0);
+    g_seen.count.fetch_add(1);
+}
+
+// A deferred call goes only to no object or a live one, so its tag comes as
+// its atom.
+void seeDeferred(void *, symbol *, short argc, atom *argv)
+{
+    seeTask((void *)(intptr_t)(argc ? atom_getlong(argv) : -1));
+}
+
+// Waits for the tasks to have run; the bound only keeps a fault from hanging
+// the run.
+bool seenAtLeast(long n)
+{
+    for (int i = 0; i < 3000 && g_seen.count.load() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return g_seen.count.load() >= n;
+}
+
+// Everything in [from, to) ran in order, on the main thread unless told.
+bool ranInOrder(long from, long to, bool onMain = true)
+{
+    std::lock_guard<std::mutex> guard(g_seen.lock);
+    if ((long)g_seen.order.size() < to)
+        return false;
+    for (long i = from; i < to; ++i)
+        if (g_seen.order[(size_t)i] != i || g_seen.onMain[(size_t)i] != onMain)
+            return false;
+    return true;
+}
+
+// The application's overdrive command.
+extern "C" void kiv_overdrive(long on);
+
+typedef void (*task_fn)(void *);
+method asMethod(task_fn fn) { return (method)(void (*)(void))fn; }
+
+// Another thread asks for work while the program's message loop runs: a burst
+// of queue elements beyond the queue throttle, a system-queue call, clocks
+// beyond the poll throttle, and in overdrive a clock that the timer thread
+// runs instead. Then it ends the run as a user's SIGTERM would.
+std::string driveEventHandler()
+{
+    std::string failed;
+    long queueThrottle = 0, pollThrottle = 0;
+    sched_setqueuethrottle(-1, &queueThrottle);
+    sched_setpollthrottle(-1, &pollThrottle);
+    const long elements = queueThrottle + 5, clocks = pollThrottle + 5;
+
+    std::vector<t_qelem *> qelems;
+    for (long i = 0; i < elements; ++i)
+        qelems.push_back(qelem_new((void *)(intptr_t)i, asMethod(seeTask)));
+    for (t_qelem *q : qelems)
+        qelem_set(q);
+    if (!seenAtLeast(elements) || !ranInOrder(0, elements))
+        failed += "queue burst; ";
+
+    long base = elements;
+    atom tag;
+    atom_setlong(&tag, base);
+    defer_sys_low(nullptr, (method)(void (*)(void))seeDeferred, nullptr, 1, &tag);
+    if (!seenAtLeast(base + 1) || !ranInOrder(base, base + 1))
+        failed += "system queue; ";
+
+    base += 1;
+    std::vector<t_clock *> timed;
+    for (long i = 0; i < clocks; ++i)
+        timed.push_back(clock_new((void *)(intptr_t)(base + i), asMethod(seeTask)));
+    for (t_clock *c : timed)
+        clock_delay(c, 0);
+    if (!seenAtLeast(base + clocks) || !ranInOrder(base, base + clocks))
+        failed += "poll; ";
+
+    base += clocks;
+    kiv_overdrive(1);
+    t_clock *overdriven = clock_new((void *)(intptr_t)base, asMethod(seeTask));
+    clock_delay(overdriven, 0);
+    if (!seenAtLeast(base + 1) || !ranInOrder(base, base + 1, false))
+        failed += "overdrive; ";
+    kiv_overdrive(0);
+
+    for (t_qelem *q : qelems)
+        qelem_free(q);
+    for (t_clock *c : timed)
+        clock_free(c);
+    clock_free(overdriven);
+    kill(getpid(), SIGTERM);
+    return failed;
+}
+
+// Runs the program's loop with the driver beside it and ends the process
+// with the verdict.
+[[noreturn]] void runLoopWithDriver()
+{
+    std::string failed;
+    std::thread driver([&] { failed = driveEventHandler(); });
+    char name[] = "kiv", headless[] = "--headless";
+    char *argv[] = {name, headless, nullptr};
+    int status = kiv_main(2, argv);
+    driver.join();
+    fprintf(stderr, "%s\n", failed.empty() ? "all serviced" : failed.c_str());
+    _exit(failed.empty() && status == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+// The program's own message loop, run in a child process of this test
+// program (the kernel is already started there, so start-up only installs
+// the handler), services what other threads ask for.
+TEST(Program, EventHandlerServicesQueuesAndPollsOnTheMessageThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runLoopWithDriver(), testing::ExitedWithCode(0), "all serviced");
 }

@@ -342,3 +342,156 @@ TEST(FileopsTemp, TheTemporaryFolderBelongsToThisProcess)
     path_deletetempfiles();
     EXPECT_FALSE(fs::exists(base / std::to_string(getpid())));
 }
+
+TEST_F(FileopsTest, FileInformationSetsOnlyWhatTheItemCanKeep)
+{
+    t_path_fileinfo info{};
+    ASSERT_EQ(path_fileinfo("a.txt", path, &info), 0);
+    // What was read goes back; a type is taken and not stored.
+    EXPECT_EQ(path_setfileinfo("a.txt", path, &info), 0);
+    info.type = 0x6B697662;  // "kivb"
+    EXPECT_EQ(path_setfileinfo("a.txt", path, &info), 0);
+    EXPECT_EQ(read_file(root / "a.txt"), "alpha");
+
+    struct Case {
+        const char *name;
+        uint32_t flags;
+        long result;
+    } cases[] = {
+        {"a.txt", 0, 0},
+        {"a.txt", PATH_FILEINFO_ALIAS, -1},  // a file cannot be made a link
+        {"link", PATH_FILEINFO_ALIAS, 0},
+        {"link", 0, -1},                     // nor a link a plain file
+        {"missing.txt", 0, -1},
+    };
+    for (const Case &c : cases) {
+        t_path_fileinfo set{0x54455854, 0, 0, c.flags};
+        EXPECT_EQ(path_setfileinfo(c.name, path, &set), c.result) << c.name << " " << c.flags;
+    }
+    EXPECT_TRUE(fs::is_symlink(root / "link"));
+    EXPECT_EQ(path_setfileinfo("a.txt", path, nullptr), -1);
+}
+
+TEST_F(FileopsTest, BundlesTellTheirParts)
+{
+    fs::path bundle = root / "x.kvo" / "Contents";
+    fs::create_directories(bundle / "Linux");
+    fs::create_directories(bundle / "Resources" / "inner");
+    write_file(bundle / "Info.plist",
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+               "<key>CFBundleExecutable</key><string>xx</string></dict></plist>");
+    write_file(bundle / "Linux" / "xx", "");
+    write_file(bundle / "Resources" / "x.rsrc", "");
+    write_file(bundle / "Resources" / "help.txt", "");
+
+    char name[KIV_PATH_MAX];
+    short where = 0;
+    ASSERT_EQ(path_getbundleplist("x.kvo", path, name, &where), 0);
+    EXPECT_STREQ(name, "Info.plist");
+    EXPECT_EQ(fs::path(native_of(where)), bundle);
+    ASSERT_EQ(path_getbundleexecutable("x.kvo", path, name, &where), 0);
+    EXPECT_STREQ(name, "xx");
+    EXPECT_EQ(fs::path(native_of(where)), bundle / "Linux");
+    ASSERT_EQ(path_getbundleresfile("x.kvo", path, name, &where), 0);
+    EXPECT_STREQ(name, "x.rsrc");
+
+    symbol **names = nullptr;
+    long count = 0;
+    short resources = 0;
+    ASSERT_EQ(path_getbundlenamedresfiles("x.kvo", path, &names, &count, &resources), 0);
+    std::set<std::string> found;
+    for (long i = 0; i < count; ++i)
+        found.insert(names[i]->name);
+    EXPECT_EQ(found, (std::set<std::string>{"x.rsrc", "help.txt"})) << "no folders";
+    EXPECT_EQ(fs::path(native_of(resources)), bundle / "Resources");
+    sysmem_freeptr(names);
+
+    // A missing bundle or part, and a file that is not a bundle.
+    EXPECT_EQ(path_getbundleplist("none.kvo", path, name, &where), -1);
+    EXPECT_EQ(path_getbundleexecutable("a.txt", path, name, &where), -1);
+    fs::remove(bundle / "Linux" / "xx");
+    EXPECT_EQ(path_getbundleexecutable("x.kvo", path, name, &where), -1);
+    fs::remove_all(bundle / "Resources");
+    EXPECT_EQ(path_getbundleresfile("x.kvo", path, name, &where), -1);
+    EXPECT_EQ(path_getbundlenamedresfiles("x.kvo", path, &names, &count, &resources), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(names, nullptr);
+
+    // No resource forks on this system.
+    t_filehandle fh = reinterpret_cast<t_filehandle>(this);
+    EXPECT_EQ(path_openressysfile("a.txt", path, &fh, READ_PERM), -1);
+    EXPECT_EQ(fh, nullptr);
+}
+
+// The answer is remembered once found, so the failure comes first.
+TEST(FileopsFolders, SharedFolderIsMadeInTheUsersDataFolderAndRemembered)
+{
+    fs::path data = fs::path(std::getenv("XDG_DATA_HOME"));
+    fs::path expected = data / "Orvane" / "Kiv 7";
+    std::error_code ec;
+    fs::remove_all(data / "Orvane", ec);
+    fs::create_directories(data);
+    // A file where the maker's folder would go.
+    write_file(data / "Orvane", "in the way");
+    {
+        kivtest::ConsoleCapture console;
+        EXPECT_EQ(path_sharedkivfolder(), 0);
+        bool reported = false;
+        for (const std::string &t : console.texts())
+            reported |= t.rfind("could not create 'Kiv 7' folder in the shared folder (", 0) == 0;
+        EXPECT_TRUE(reported);
+    }
+    fs::remove(data / "Orvane");
+
+    short shared = path_sharedkivfolder();
+    ASSERT_NE(shared, 0) << "a failure is not remembered";
+    EXPECT_EQ(fs::path(native_of(shared)), fs::canonical(expected));
+    fs::remove_all(data / "Orvane", ec);
+    EXPECT_EQ(path_sharedkivfolder(), shared) << "remembered";
+}
+
+TEST(FileopsFolders, ApplicationIsTheTreeOfTheRunningKernel)
+{
+    char result[KIV_PATH_MAX];
+    ASSERT_EQ(path_kitf_getapppath(result), 0);
+    short folder = 0;
+    char name[KIV_PATH_MAX];
+    ASSERT_EQ(path_frompathname(result, &folder, name), 0);
+    EXPECT_STREQ(name, "");
+    // The kernel's tree is the one its program was built into.
+    fs::path program = fs::canonical(KIV_PROGRAM_PATH);
+    EXPECT_EQ(fs::path(native_of(folder)), program.parent_path().parent_path());
+}
+
+TEST_F(FileopsTest, FolderRecordsComeFromFullNames)
+{
+    char full[KIV_PATH_MAX];
+    ASSERT_EQ(path_topathname(path, nullptr, full), 0);
+    t_pathobject record{};
+    ASSERT_EQ(pathobject_fromstring(&record, full), 0);
+    EXPECT_EQ(record.id, 0) << "not registered";
+    EXPECT_EQ(fs::path(record.folder->name), fs::canonical(root));
+    t_pathobject native{};
+    ASSERT_EQ(pathobject_fromstring(&native, root.c_str()), 0);
+    EXPECT_EQ(native.folder, record.folder);
+
+    t_pathobject sub_record{};
+    ASSERT_EQ(pathobject_subfolder(&record, "sub", &sub_record), 0);
+    EXPECT_EQ(fs::path(sub_record.folder->name), fs::canonical(root / "sub"));
+    EXPECT_EQ(pathobject_subfolder(&record, "a.txt", &sub_record), -1);
+    EXPECT_EQ(pathobject_subfolder(&record, "nope", &sub_record), -1);
+    EXPECT_EQ(pathobject_fromstring(&record, (root / "nope").c_str()), -1);
+    EXPECT_EQ(pathobject_newfromstring((root / "nope").c_str()), nullptr);
+
+    t_pathobject *copy = pathobject_newfromstring(full);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->folder, native.folder);
+    sysmem_freeptr(copy);
+}
+
+TEST(FileopsTemp, TheTemporaryFolderHasARecordToo)
+{
+    t_pathobject temp{};
+    ASSERT_EQ(pathobject_tempfolder(&temp), 0);
+    EXPECT_EQ(fs::path(temp.folder->name), fs::canonical(native_of(path_tempfolder())));
+}
