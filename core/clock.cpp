@@ -265,22 +265,19 @@ void list_index(ClockList *list)
 
 void list_link(ClockList *list, t_clock *c)
 {
+    // At or after every other clock, as a repeating clock usually is, needs
+    // no search.
+    bool at_end = !list->last || list->last->fire <= c->fire;
+    if (!at_end && !list->indexed && list->count >= kIndexFrom)
+        list_index(list);
     c->order = list->orders++;
     c->priority = hash_order(c->order);
-    t_clock *after;
-    if (!list->last || list->last->fire <= c->fire) {
-        // At or after every other clock, as a repeating clock usually is.
-        after = list->last;
-    } else if (!list->indexed && list->count < kIndexFrom) {
-        after = list->last;
+    t_clock *after = list->last;
+    if (!at_end && list->indexed) {
+        after = treap_predecessor(list, c);
+    } else if (!at_end) {
         while (after && after->fire > c->fire)
             after = after->prev;
-    } else {
-        if (!list->indexed)
-            list_index(list);
-        c->order = list->orders++;
-        c->priority = hash_order(c->order);
-        after = treap_predecessor(list, c);
     }
     if (list->indexed)
         treap_insert(list, c);

@@ -922,9 +922,15 @@ short path_userkivfolder(void)
     return folder_id(kiv);
 }
 
-// The shared user-data folder of this port is the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share) with the maker's folder in it, where
-// packages, prototypes and templates live.
+std::string fileops_userdatafolder(void)
+{
+    const char *d = getenv("XDG_DATA_HOME");
+    std::string data = d && *d ? std::string(d) : home_folder() + "/.local/share";
+    return data + "/Orvane/Kiv 7";
+}
+
+// The shared user-data folder of this port is the user's product data
+// folder, where packages, prototypes and templates live.
 short path_sharedkivfolder(void)
 {
     static std::mutex lock;
@@ -932,9 +938,7 @@ short path_sharedkivfolder(void)
     std::lock_guard<std::mutex> guard(lock);
     if (remembered)
         return remembered;
-    const char *d = getenv("XDG_DATA_HOME");
-    std::string data = d && *d ? std::string(d) : home_folder() + "/.local/share";
-    std::string kiv = data + "/Orvane/Kiv 7";
+    std::string kiv = fileops_userdatafolder();
     std::error_code ec;
     fs::create_directories(kiv, ec);
     if (ec || !fs::is_directory(kiv, ec)) {

@@ -43,6 +43,10 @@ long fileops_replacecontent(const std::string &source, const std::string &target
 // touch each other's files; folders of processes that no longer run are
 // removed. Empty when it cannot be made.
 std::string fileops_tempfolder(void);
+// The user's product data folder, "$XDG_DATA_HOME/Orvane/Kiv 7" (the data
+// home defaults to ~/.local/share): packages, prototypes, templates and
+// downloaded translations live in it. Not created here.
+std::string fileops_userdatafolder(void);
 // Removes this process's temporary-files folder (at shutdown).
 void fileops_removetempfolder(void);
 // "temp64-%s" from an application identifier: the text after its last '.',

@@ -7,6 +7,7 @@
 
 #include "kiv/kivcache.h"
 
+#include "core/callcast.h"
 #include "core/path.h"
 #include "core/prefsfile.h"
 #include "kiv/class.h"
@@ -62,8 +63,8 @@ void make_manager()
     kivcache *x = (kivcache *)object_alloc(c);
     if (!x)
         return;
-    x->clock = clock_new(x, (method)(void (*)(void))manager_tick);
-    x->write = qelem_new(x, (method)(void (*)(void))manager_write);
+    x->clock = clock_new(x, as_method(manager_tick));
+    x->write = qelem_new(x, as_method(manager_write));
     g_manager = x;
 }
 

@@ -85,15 +85,6 @@ const char *device_type(long argc, atom *argv, bool *is_type_atom)
     return "aaaa";
 }
 
-bool file_exists(const char *name, short path)
-{
-    t_filehandle fh = nullptr;
-    if (path_opensysfile(name, path, &fh, READ_PERM))
-        return false;
-    sysfile_close(fh);
-    return true;
-}
-
 // Reads the whole patcher file into a device-file buffer; false when it
 // cannot be read or would not fit a chunk's 32-bit length.
 bool build_device(object *x, const char *name, short path, const char *type, const char *annotation,
@@ -188,25 +179,16 @@ void pointer_show(void)
     g_cursor_display = nullptr;
 }
 
-bool is_dictionary(const atom &a)
-{
-    return a.type == ATOM_OBJ && a.value.obj && object_classname(a.value.obj) == gensym("dictionary");
-}
-
-// A text entry of a file list, stored as a symbol or as a string.
+// A text entry of a file list (a symbol or a string); null when missing or
+// empty.
 const char *entry_text(t_dictionary *d, const char *key)
 {
-    symbol *sym = nullptr;
-    if (dictionary_getsym(d, gensym(key), &sym) == 0 && sym)
-        return sym->name;
     const char *text = nullptr;
-    if (dictionary_getstring(d, gensym(key), &text) == 0)
-        return text;
-    return nullptr;
+    return dictionary_getstring(d, gensym(key), &text) == 0 && text && *text ? text : nullptr;
 }
 
-// A page address of the settings, or the built-in one.
-const char *page_setting(const char *key, const char *fallback)
+// An address of the settings, or the built-in one.
+const char *address_setting(const char *key, const char *fallback)
 {
     const char *set = nullptr;
     if (!dictionary_getstring(simpleprefs_dictionary(), gensym(key), &set) && set && *set)
@@ -290,12 +272,9 @@ void *kiv_movecursor(t_kiv *, int64_t high, int64_t low)
 
 // The pointer to a global screen position; the platform call takes 16-bit
 // coordinates, so larger ones stop at the edge of that range.
-void *kiv_pupdate(t_kiv *, int64_t x, int64_t y)
+void *kiv_pupdate(t_kiv *k, int64_t x, int64_t y)
 {
-    int64_t cx = std::clamp<int64_t>(x, INT16_MIN, INT16_MAX);
-    int64_t cy = std::clamp<int64_t>(y, INT16_MIN, INT16_MAX);
-    movecursor((long)(((uint32_t)(uint16_t)cx << 16) | (uint16_t)cy));
-    return nullptr;
+    return kiv_movecursor(k, std::clamp<int64_t>(x, INT16_MIN, INT16_MAX), std::clamp<int64_t>(y, INT16_MIN, INT16_MAX));
 }
 
 // Hiding is not counted: one "showcursor" shows the pointer again however
@@ -324,7 +303,7 @@ void *kiv_showcursor(t_kiv *)
 void *kiv_removefiles_from_duskfold(t_kiv *, symbol *, long argc, atom *argv)
 {
     object *browser = gensym("##duskfold_file##")->thing;
-    if (!browser || argc < 1 || !is_dictionary(argv[0]))
+    if (!browser || argc < 1 || !atomisdictionary(&argv[0]))
         return nullptr;
     t_dictionary *d = (t_dictionary *)argv[0].value.obj;
     object *list = nullptr;
@@ -333,7 +312,7 @@ void *kiv_removefiles_from_duskfold(t_kiv *, symbol *, long argc, atom *argv)
     if (dictionary_getatomarray(d, gensym("filelist"), &list) == 0 && list)
         atomarray_getatoms((t_atomarray *)list, &count, &entries);
     for (long i = 0; i < count; i++) {
-        if (!is_dictionary(entries[i]))
+        if (!atomisdictionary(&entries[i]))
             continue;
         t_dictionary *entry = (t_dictionary *)entries[i].value.obj;
         const char *file = entry_text(entry, "filename");
@@ -362,13 +341,13 @@ void *kiv_opendoc(t_kiv *x, symbol *, long argc, atom *argv)
 
 void *kiv_supportpage(t_kiv *x, symbol *, long, atom *)
 {
-    launch(x, page_setting("supportpageurl", "https://kiv.example.org/support"));
+    launch(x, address_setting("supportpageurl", "https://kiv.example.org/support"));
     return nullptr;
 }
 
 void *kiv_communitypage(t_kiv *x, symbol *, long, atom *)
 {
-    launch(x, page_setting("communitypageurl", "https://kiv.example.org/community"));
+    launch(x, address_setting("communitypageurl", "https://kiv.example.org/community"));
     return nullptr;
 }
 
@@ -471,7 +450,7 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
         object_error((object *)x, "Could not open %s for writing", out_name.c_str());
         return nullptr;
     }
-    if (file_exists(out_name.c_str(), path)) {
+    if (path_exists(path, out_name.c_str())) {
         std::string question = "\"" + out_name + "\" already exists. Do you want to replace it?";
         if (advise_explain(question.c_str(), "Replacing it overwrites its current contents.", "Cancel", "Replace",
                            nullptr) != 2) {
@@ -503,10 +482,7 @@ void *kiv_checkpatcherversion(t_kiv *, long major)
     long r_major = (running >> 8) & 0xf, r_minor = (running >> 4) & 0xf, r_revision = running & 0xf;
     if (r_major >= major)
         return nullptr;
-    const char *where = "https://kiv.example.org/download";
-    const char *set = nullptr;
-    if (!dictionary_getstring(simpleprefs_dictionary(), gensym("newestversionurl"), &set) && set && *set)
-        where = set;
+    const char *where = address_setting("newestversionurl", "https://kiv.example.org/download");
     post("You are opening a patcher or device created with Kiv %ld in an older", major);
     post("version of the software (%ld.%ld.%ld). It's possible that everything", r_major, r_minor, r_revision);
     post("will work just fine, but please be aware that some functionality");

@@ -62,9 +62,6 @@ void kivobj_reply_message(symbol *receiver, symbol *selector);
 void *kiv_nothing(t_kiv *x);
 void *kiv_dbdeprecated(t_kiv *x, symbol *s, long argc, atom *argv);
 
-// msgstack.cpp: the trace commands, accepted without effect.
-void *kiv_tracecommand(t_kiv *x);
-
 // kivtiming.cpp
 void *kiv_set(t_kiv *x, double ms);
 void *kiv_interval(t_kiv *x, double ms);

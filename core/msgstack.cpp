@@ -621,11 +621,6 @@ KIV_EXPORT void trace_enable(long on)
 
 KIV_EXPORT long trace_isenabled(void) { return g_msg_trace.load(); }
 
-// The menus carry the trace commands out themselves through the functions
-// above; the receiver only has to understand them, so a patch that sends
-// them is not told they are missing.
-void *kiv_tracecommand(t_kiv *) { return nullptr; }
-
 // ---- the profiler ----
 
 KIV_EXPORT t_msg_stack_stats *msg_stack_stats_push(t_msg_stack *x, object *o, symbol *selector,

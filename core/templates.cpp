@@ -7,6 +7,7 @@
 #include "kiv/templates.h"
 
 #include "core/filemenu_fill.h"
+#include "core/fileops.h"
 #include "core/path.h"
 #include "core/prefsfile.h"
 #include "kiv/attribute_access.h"
@@ -75,20 +76,11 @@ symbol *renamed(symbol *key)
 
 std::map<symbol *, symbol *> g_default_templates;
 
-std::string data_home()
-{
-    const char *d = getenv("XDG_DATA_HOME");
-    if (d && *d)
-        return d;
-    const char *h = getenv("HOME");
-    return std::string(h ? h : "") + "/.local/share";
-}
-
 // The user's product folder for packages: ".../Orvane/Kiv 7/Packages/Kiv/<name>",
 // where an existing "packages" is accepted in place of "Packages".
 std::string user_package_folder(const char *name, bool create)
 {
-    fs::path base = fs::path(data_home()) / "Orvane" / "Kiv 7";
+    fs::path base = fileops_userdatafolder();
     std::error_code ec;
     fs::path pk = base / "Packages";
     if (!fs::is_directory(pk, ec) && fs::is_directory(base / "packages", ec))

@@ -6,6 +6,7 @@
 #include "core/callcast.h"
 #include "kiv/translation.h"
 
+#include "core/fileops.h"
 #include "core/path.h"
 #include "core/preferences_startup.h"
 #include "core/prefsfile.h"
@@ -291,10 +292,7 @@ void read_record_tables(const Record &r)
 
 std::string user_translations()
 {
-    const char *d = getenv("XDG_DATA_HOME");
-    const char *h = getenv("HOME");
-    std::string base = d && *d ? d : std::string(h ? h : "") + "/.local/share";
-    return base + "/Orvane/Kiv 7/translations";
+    return fileops_userdatafolder() + "/translations";
 }
 
 std::string prefs_file()
