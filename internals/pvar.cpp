@@ -10,8 +10,8 @@
 
 #include "kiv/pvar.h"
 
-#include "core/callcast.h"
-#include "core/registry.h"
+#include "core/objects/callcast.h"
+#include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

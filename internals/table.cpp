@@ -2,7 +2,7 @@
 
 #include "internals/table.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 #include "kiv/legacy.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"

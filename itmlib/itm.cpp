@@ -6,7 +6,7 @@
 
 #include "itmlib/itm.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"

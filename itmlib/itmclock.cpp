@@ -5,7 +5,7 @@
 
 #include "kiv/itmclock.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -8,8 +8,8 @@
 
 #include "kiv/itmtime.h"
 
-#include "core/callcast.h"
-#include "core/clock.h"
+#include "core/objects/callcast.h"
+#include "core/sched/clock.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -5,7 +5,7 @@
 // standard output. It runs until the kernel asks the object bound to
 // "kivapplication" to quit, or until SIGINT or SIGTERM.
 
-#include "core/docloader.h"
+#include "core/files/docloader.h"
 #include "jpatcherlib/MainThreadEventHandler.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -10,7 +10,7 @@
 #include "kiv/legacy.h"
 #include "kiv/symbol.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

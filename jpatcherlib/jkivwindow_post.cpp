@@ -6,8 +6,8 @@
 
 #include "kiv/console.h"
 
-#include "core/atom.h"
-#include "core/class.h"
+#include "core/values/atom.h"
+#include "core/objects/class.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 

@@ -4,7 +4,7 @@
 // replaces it and keeps these answers. Main thread only.
 
 #include "jpatcherlib/jpatcher.h"
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

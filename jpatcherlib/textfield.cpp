@@ -24,7 +24,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 
 #include <cmath>
 #include <cstddef>

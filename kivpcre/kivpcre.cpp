@@ -16,8 +16,8 @@
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 
-#include "core/callcast.h"
-#include "core/tokenizer.h"
+#include "core/objects/callcast.h"
+#include "core/values/tokenizer.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -14,7 +14,7 @@
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

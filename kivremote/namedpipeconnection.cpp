@@ -13,7 +13,7 @@
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
 
-#include "core/callcast.h"
+#include "core/objects/callcast.h"
 #include "kiv/class.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -12,9 +12,9 @@
 
 #include "kivremote/kivremote.h"
 
-#include "core/callcast.h"
-#include "core/path.h"
-#include "core/pathname.h"
+#include "core/objects/callcast.h"
+#include "core/files/path.h"
+#include "core/files/pathname.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -5,7 +5,7 @@
 
 #include "kiv/jdialog.h"
 
-#include "core/kivoptions.h"
+#include "core/startup/kivoptions.h"
 
 #include "kiv/path.h"
 #include "kiv/strings.h"

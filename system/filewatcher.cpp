@@ -8,9 +8,9 @@
 
 #include "kiv/filewatcher.h"
 
-#include "core/callcast.h"
-#include "core/fileops.h"
-#include "core/path.h"
+#include "core/objects/callcast.h"
+#include "core/files/fileops.h"
+#include "core/files/path.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

@@ -6,8 +6,8 @@
 
 #include "timing/systimer.h"
 
-#include "core/clock.h"
-#include "core/systhread.h"
+#include "core/sched/clock.h"
+#include "core/sched/systhread.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"

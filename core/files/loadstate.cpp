@@ -1,0 +1,33 @@
+// The loader's records used by message-buffer evaluation. See core/files/loadstate.h.
+
+#include "core/files/loadstate.h"
+
+#include "kiv/atom.h"
+
+namespace {
+
+int64_t g_argpad_serial = 1000;
+long g_load_error = LOADER_ERROR_NONE;
+object *g_last_object = nullptr;
+
+}  // namespace
+
+KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
+{
+    if (outcount)
+        *outcount = 10;
+    if (!out)
+        return;
+    atom_setlong(out, g_argpad_serial++);
+    for (long i = 1; i < 10; ++i) {
+        if (argv && i - 1 < argc)
+            out[i] = argv[i - 1];
+        else
+            atom_setlong(out + i, 0);
+    }
+}
+
+long loader_geterror() { return g_load_error; }
+void loader_seterror(long code) { g_load_error = code; }
+object *loader_getlastobject() { return g_last_object; }
+void loader_setlastobject(object *x) { g_last_object = x; }

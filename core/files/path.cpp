@@ -1,0 +1,874 @@
+// The path table and the search lists. The table maps path ids to folder
+// records: slot n holds id -n, is filled once and never emptied, so an id stays
+// valid while the process runs. Lookup and registration run under one mutex
+// (s_path_table_mutex), so two threads registering one folder get one id. The
+// lists (search, startup, help, default, support) are singly linked, changed
+// on the main thread only; appending to the search list also indexes the
+// folder in the fast cache.
+
+#include "core/files/path.h"
+
+#include "core/files/pathcache.h"
+#include "core/files/pathname.h"
+#include "core/files/projects.h"
+#include "core/files/searchpath.h"
+#include "kivremote/pathsync.h"
+#include "kiv/console.h"
+#include "kiv/locatefile.h"
+#include "kiv/pathname.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/systhread.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+// The temporary folder of this process, from the file layer when it is linked in.
+extern "C" __attribute__((weak)) short path_tempfolder(void);
+
+t_pathlink *g_path_pathlist_search = nullptr;
+t_pathlink *g_path_pathlist_startup = nullptr;
+t_pathlink *g_path_pathlist_action = nullptr;
+t_pathlink *g_path_pathlist_help = nullptr;
+t_pathlink *g_path_pathlist_default = nullptr;
+t_pathlink *g_path_pathlist_support = nullptr;
+short g_kiv_path = 0;
+
+namespace {
+
+constexpr long kInitialSlots = 1024;
+constexpr long kGrowSlots = 512;
+
+// Slot 0 is never used; every filled slot holds a record that is never freed.
+// Held through never-destroyed containers: records live until the process ends.
+std::vector<t_pathobject *> &s_path_table = *new std::vector<t_pathobject *>();
+long s_path_maxindex = 0;
+std::unordered_map<symbol *, short> &s_path_index = *new std::unordered_map<symbol *, short>();  // folder symbol -> id, for the lookup scan
+t_systhread_mutex s_path_table_mutex = nullptr;
+
+short s_path_oqzpath = 0;
+short s_path_contents = 0;
+std::string s_path_oqzname = "resources";
+long s_path_builddepth = 0;
+
+std::unordered_set<std::string> s_path_skiptab;
+bool s_path_enableskiplist = false;
+
+short g_pref_resnum = 0;
+
+// The volume that holds "/". Linux has no volume names, so the root file
+// system carries this fixed one in every canonical name.
+const char *const s_boot_vol_string = "Root";
+
+struct TableLock {
+    TableLock() { systhread_mutex_newlock(&s_path_table_mutex, 0); }
+    ~TableLock() { systhread_mutex_unlock(s_path_table_mutex); }
+};
+
+long allocate_locked(long count)
+{
+    if (count > PATH_TABLE_LIMIT + 1)
+        count = PATH_TABLE_LIMIT + 1;
+    if (count <= s_path_maxindex)
+        return -1;
+    s_path_table.resize((size_t)count, nullptr);
+    return 0;
+}
+
+// Registers under the held mutex: the existing id of an equal folder, else the
+// first empty slot, growing the table in steps of 512 up to the id limit.
+short register_locked(t_pathobject *record)
+{
+    auto found = s_path_index.find(record->folder);
+    if (found != s_path_index.end())
+        return record->id = found->second;
+    long slot = s_path_maxindex + 1;  // slots are never emptied: the first free one follows the highest
+    if (slot >= (long)s_path_table.size()) {
+        if ((long)s_path_table.size() > PATH_TABLE_LIMIT
+            || allocate_locked((long)s_path_table.size() + kGrowSlots) != 0
+            || slot >= (long)s_path_table.size())
+            return 0;
+    }
+    t_pathobject *copy = new t_pathobject{(short)-slot, record->folder};
+    s_path_table[(size_t)slot] = copy;
+    s_path_index.emplace(record->folder, copy->id);
+    s_path_maxindex = slot;
+    return record->id = copy->id;
+}
+
+bool is_directory(const std::string &native)
+{
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+t_pathlink **find_link(t_pathlink **list, short id)
+{
+    for (t_pathlink **p = list; *p; p = &(*p)->next)
+        if ((*p)->id == id)
+            return p;
+    return nullptr;
+}
+
+void dropped_from_search(t_pathlink **list, short id)
+{
+    if (list == &g_path_pathlist_search)
+        pathcache_searchfolderremoved(id);
+}
+
+void unlink_at(t_pathlink **list, t_pathlink **at)
+{
+    t_pathlink *gone = *at;
+    *at = gone->next;
+    dropped_from_search(list, gone->id);
+    pathlink_free(gone);
+}
+
+long walk_add(void *arg, t_pathobject *sub, short root, short parent)
+{
+    pathlink_add((t_pathlink **)arg, sub, root, parent);
+    return 1;
+}
+
+std::string full_name(short id)
+{
+    std::string native = path_native(id);
+    return native.empty() ? std::string() : pathname_fromnative(native, true);
+}
+
+// The installed tree: <root>/lib/libkiv.so, resources in <root>/share/kiv.
+std::string install_root()
+{
+    Dl_info info;
+    if (dladdr((void *)&path_init, &info) && info.dli_fname) {
+        std::string lib = path_canonical(info.dli_fname);
+        fs::path root = fs::path(lib).parent_path().parent_path();
+        if (!root.empty())
+            return root.string();
+    }
+    return path_canonical(fs::current_path().string());
+}
+
+short subfolder(short parent, const char *name)
+{
+    short out = 0;
+    return path_getpath(parent, name, &out) == 0 ? out : 0;
+}
+
+// The support folder: the bundle chain from the application folder, else its
+// "resources" subfolder, else the application folder itself.
+void find_support_folder()
+{
+    short id = 0;
+    short bundle = subfolder(g_kiv_path, "kiv");
+    short contents = bundle ? subfolder(bundle, "Contents") : 0;
+    short resources = contents ? subfolder(contents, "Resources") : 0;
+    if (resources) {
+        id = subfolder(resources, "OQZ");
+        if (!id)
+            id = subfolder(resources, "resources");
+    }
+    if (!id)
+        id = subfolder(g_kiv_path, "resources");
+    s_path_oqzpath = id ? id : g_kiv_path;
+    char name[KIV_PATH_MAX];
+    short parent;
+    s_path_oqzname = path_getname(s_path_oqzpath, name, &parent) == 0 && *name ? name : "resources";
+}
+
+void support_subpaths()
+{
+    static const char *const kStandard[] = {
+        "examples", "extensions", "externals", "patchers", "help", "interfaces",
+        "java-classes", "jsextensions", "jsui", "media", "misc", "docs", "lessons",
+        "clippings", "javascript", "code", "extras", "tours", "object-icons"};
+    if (!s_path_oqzpath)
+        return;
+    t_pathlink *existing;
+    t_pathlink *top = pathlink_new(s_path_oqzpath, s_path_oqzpath, 0, 1);
+    if (!pathlink_append(&g_path_pathlist_search, top, &existing))
+        pathlink_free(top);
+    path_addtoskiplist("unibrowser");
+    path_enableskiplist(1);
+    for (const char *name : kStandard) {
+        short id = subfolder(s_path_oqzpath, name);
+        if (!id)
+            continue;
+        t_pathobject record;
+        pathobject_frompath(&record, id);
+        pathlink_add(&g_path_pathlist_search, &record, s_path_oqzpath, s_path_oqzpath);
+        path_eachdo(id, walk_add, &g_path_pathlist_search, s_path_oqzpath);
+    }
+    path_enableskiplist(0);
+}
+
+}  // namespace
+
+// ---- native folders ----------------------------------------------------
+
+std::string path_canonical(const std::string &native)
+{
+    if (native.empty())
+        return std::string();
+    char resolved[PATH_MAX];
+    if (realpath(native.c_str(), resolved))
+        return resolved;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(native, ec);
+    std::string out = (ec ? fs::path(native) : absolute).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+bool path_ispackagename(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::string ext = name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    return ext == ".kvo" || ext == ".app";
+}
+
+std::string path_native(short pathid)
+{
+    t_pathobject *record = path_indexlookup(pathid);
+    return record && record->folder ? std::string(record->folder->name) : std::string();
+}
+
+short path_register_native(const std::string &folder)
+{
+    t_pathobject record;
+    if (pathobject_fromnative(&record, folder.c_str()) != 0)
+        return 0;
+    return pathobject_genpath(&record);
+}
+
+KIV_EXPORT long pathobject_fromnative(t_pathobject *out, const char *folder)
+{
+    if (!out || !folder || !*folder)
+        return -1;
+    std::string canonical = path_canonical(folder);
+    if (!is_directory(canonical))
+        return -1;
+    out->id = 0;
+    out->folder = gensym(canonical.c_str());
+    return 0;
+}
+
+KIV_EXPORT long path_fromnativefolder(const char *folder, short *pathid)
+{
+    short id = folder ? path_register_native(folder) : 0;
+    if (pathid)
+        *pathid = id;
+    return id ? 0 : -1;
+}
+
+KIV_EXPORT long path_tonativefolder(short pathid, char *out, long size)
+{
+    if (!out || size <= 0)
+        return -1;
+    std::string native = path_native(pathid);
+    if (native.empty() || (long)native.size() >= size) {
+        *out = 0;
+        return -1;
+    }
+    strncpy_zero(out, native.c_str(), size);
+    return 0;
+}
+
+std::string path_preferences_native(bool create)
+{
+    const char *config = getenv("XDG_CONFIG_HOME");
+    std::string base = config && *config ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
+    fs::path folder = fs::path(base) / "Orvane" / "Kiv 7";
+    if (create) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    }
+    return folder.string();
+}
+
+// ---- the table -----------------------------------------------------------
+
+KIV_EXPORT t_pathobject *path_indexlookup(short pathid)
+{
+    if (pathid == 0) {
+        pathid = path_getdefault();
+        if (pathid == 0)
+            return nullptr;
+    }
+    if (pathid > 0)
+        return nullptr;
+    long slot = -(long)pathid;
+    TableLock lock;
+    if (slot < 1 || slot >= (long)s_path_table.size())
+        return nullptr;
+    t_pathobject *record = s_path_table[(size_t)slot];
+    if (!record)
+        cpost("path_indexlookup: NULL pointer at %d\n", (int)slot);
+    return record;
+}
+
+KIV_EXPORT long pathobject_frompath(t_pathobject *out, short pathid)
+{
+    t_pathobject *record = path_indexlookup(pathid);
+    if (!record || !out)
+        return -1;
+    *out = *record;
+    return 0;
+}
+
+KIV_EXPORT t_pathobject *pathobject_newfrompath(short pathid)
+{
+    t_pathobject *record = path_indexlookup(pathid);
+    if (!record)
+        return nullptr;
+    t_pathobject *copy = (t_pathobject *)sysmem_newptr(sizeof(t_pathobject));
+    if (copy)
+        *copy = *record;
+    return copy;
+}
+
+KIV_EXPORT short path_newfrompathobject(t_pathobject *record)
+{
+    if (!record || !record->folder)
+        return 0;
+    TableLock lock;
+    return register_locked(record);
+}
+
+KIV_EXPORT short pathobject_lookup(t_pathobject *record)
+{
+    if (!record || !record->folder)
+        return 0;
+    TableLock lock;
+    auto found = s_path_index.find(record->folder);
+    if (found == s_path_index.end())
+        return 0;
+    return record->id = found->second;
+}
+
+KIV_EXPORT short pathobject_genpath(t_pathobject *record)
+{
+    if (!record || !record->folder)
+        return 0;
+    if (record->id)
+        return record->id;
+    TableLock lock;
+    return register_locked(record);
+}
+
+KIV_EXPORT short pathobject_genpath_dir(t_pathobject *record) { return pathobject_genpath(record); }
+
+KIV_EXPORT short pathobject_genpath_pack(t_pathobject *record, long) { return pathobject_genpath(record); }
+
+KIV_EXPORT long path_allocate(long count) { return path_allocate_internal(count, 1); }
+
+KIV_EXPORT long path_allocate_internal(long count, long lock)
+{
+    if (!lock)
+        return allocate_locked(count);
+    TableLock held;
+    return allocate_locked(count);
+}
+
+KIV_EXPORT long path_tablesize(void)
+{
+    TableLock lock;
+    return (long)s_path_table.size();
+}
+
+// ---- folders by relation -------------------------------------------------
+
+KIV_EXPORT long path_isroot(short pathid)
+{
+    std::string native = path_native(pathid);
+    struct stat self, up;
+    if (native.empty() || stat(native.c_str(), &self) != 0)
+        return 1;
+    if (native == "/")
+        return 1;
+    std::string parent = fs::path(native).parent_path().string();
+    if (stat(parent.c_str(), &up) != 0)
+        return 1;
+    return self.st_dev != up.st_dev || self.st_ino == up.st_ino;
+}
+
+KIV_EXPORT long path_getpath(short pathid, const char *name, short *out)
+{
+    std::string native = path_native(pathid);
+    if (native.empty() || !name || !*name)
+        return -1;
+    short id = path_register_native((fs::path(native) / name).string());
+    if (out)
+        *out = id;
+    return id ? 0 : -1;
+}
+
+KIV_EXPORT long path_getpath_pack(short pathid, const char *name, short *out, long)
+{
+    return path_getpath(pathid, name, out);
+}
+
+KIV_EXPORT long path_getname(short pathid, char *name, short *parent)
+{
+    std::string native = path_native(pathid);
+    if (native.empty())
+        return -1;
+    if (native == "/") {
+        if (name)
+            strncpy_zero(name, s_boot_vol_string, KIV_PATH_MAX);
+        if (parent)
+            *parent = 0;
+        return -1;
+    }
+    fs::path p(native);
+    if (name)
+        strncpy_zero(name, p.filename().c_str(), KIV_PATH_MAX);
+    short up = path_register_native(p.parent_path().string());
+    if (parent)
+        *parent = up;
+    return up ? 0 : -1;
+}
+
+// ---- lists -----------------------------------------------------------------
+
+KIV_EXPORT long path_getnext(t_pathlink **list, short *pathid)
+{
+    if (!list || !pathid)
+        return -1;
+    t_pathlink *link = *list;
+    if (*pathid != 0) {
+        t_pathlink **at = find_link(list, *pathid);
+        link = at ? (*at)->next : nullptr;
+    }
+    if (!link)
+        return -1;
+    *pathid = link->id;
+    return 0;
+}
+
+KIV_EXPORT long path_getnextlink(t_pathlink **list, t_pathlink **link)
+{
+    if (!list || !link)
+        return -1;
+    t_pathlink *next = *link ? (*link)->next : *list;
+    if (!next)
+        return -1;
+    *link = next;
+    return 0;
+}
+
+KIV_EXPORT long path_listcount(t_pathlink **list)
+{
+    long n = 0;
+    for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
+        n++;
+    return n;
+}
+
+KIV_EXPORT t_pathlink *path_topathlink(short pathid)
+{
+    t_pathlink **at = find_link(&g_path_pathlist_search, pathid);
+    return at ? *at : nullptr;
+}
+
+KIV_EXPORT short path_getdefault(void) { return g_path_pathlist_default ? g_path_pathlist_default->id : 0; }
+
+KIV_EXPORT void path_setdefault(short pathid, long subfolders)
+{
+    if (pathid >= 0)
+        return;
+    path_freelist(&g_path_pathlist_default);
+    path_build(&g_path_pathlist_default, pathid, subfolders);
+}
+
+KIV_EXPORT void path_restoredefault(short pathid) { path_setdefault(pathid, 0); }
+
+KIV_EXPORT void path_setdefaultlist(t_pathlink **list)
+{
+    if (list == &g_path_pathlist_default)
+        return;
+    path_freelist(&g_path_pathlist_default);
+    path_copylist(&g_path_pathlist_default, list);
+}
+
+KIV_EXPORT void path_copylist(t_pathlink **dest, t_pathlink **src)
+{
+    if (!dest || !src)
+        return;
+    t_pathlink **tail = dest;
+    while (*tail)
+        tail = &(*tail)->next;
+    for (t_pathlink *p = *src; p; p = p->next) {
+        if (find_link(dest, p->id))
+            continue;
+        *tail = pathlink_new(p->id, p->root, p->parent, p->subfolders);
+        tail = &(*tail)->next;
+    }
+}
+
+KIV_EXPORT void path_freelist(t_pathlink **list)
+{
+    if (!list)
+        return;
+    while (*list)
+        unlink_at(list, list);
+}
+
+KIV_EXPORT t_pathlink *pathlink_new(short id, short root, short parent, short subfolders)
+{
+    t_pathlink *link = (t_pathlink *)sysmem_newptrclear(sizeof(t_pathlink));
+    if (link) {
+        link->id = id;
+        link->root = root;
+        link->parent = parent;
+        link->subfolders = subfolders;
+    }
+    return link;
+}
+
+KIV_EXPORT void pathlink_free(t_pathlink *link) { sysmem_freeptr(link); }
+
+KIV_EXPORT void path_build(t_pathlink **list, short pathid, long subfolders)
+{
+    if (!list || pathid == 0)
+        return;
+    if (subfolders && path_isroot(pathid)) {
+        error("cannot build search path from root directory");
+        return;
+    }
+    t_pathlink *existing;
+    t_pathlink *top = pathlink_new(pathid, pathid, 0, subfolders ? 1 : 0);
+    if (!top)
+        return;
+    if (!pathlink_append(list, top, &existing))
+        pathlink_free(top);
+    if (subfolders) {
+        s_path_builddepth++;
+        path_eachdo(pathid, walk_add, list, pathid);
+        s_path_builddepth--;
+    }
+}
+
+KIV_EXPORT long pathlink_append(t_pathlink **list, t_pathlink *link, t_pathlink **existing)
+{
+    if (!list || !link)
+        return 0;
+    t_pathlink **tail = list;
+    for (; *tail; tail = &(*tail)->next) {
+        if ((*tail)->id == link->id) {
+            if (existing)
+                *existing = *tail;
+            return 0;
+        }
+    }
+    if (list == &g_path_pathlist_search)
+        pathcache_searchfolderadded(link->id);
+    link->next = nullptr;
+    *tail = link;
+    if (existing)
+        *existing = nullptr;
+    // A peer keeping its search path in step hears of top folders only.
+    if (list == &g_path_pathlist_search && link->id == link->root)
+        remotekivpathsync_notify(link->id, gensym("addpath"), link->subfolders);
+    return 1;
+}
+
+KIV_EXPORT long pathlink_add(t_pathlink **list, t_pathobject *record, short root, short parent)
+{
+    short id = pathobject_genpath(record);
+    if (!id)
+        return 0;
+    t_pathlink *existing;
+    t_pathlink *link = pathlink_new(id, root, parent, 1);
+    if (!link)
+        return 0;
+    if (pathlink_append(list, link, &existing))
+        return 1;
+    pathlink_free(link);
+    return 0;
+}
+
+KIV_EXPORT void path_addsearchpath(short pathid, short parent)
+{
+    short root = g_path_pathlist_search ? g_path_pathlist_search->id : 0;
+    t_pathlink *existing;
+    t_pathlink *link = pathlink_new(pathid, root, parent, 0);
+    if (link && !pathlink_append(&g_path_pathlist_search, link, &existing))
+        pathlink_free(link);
+}
+
+KIV_EXPORT void path_addpath(short pathid, long subfolders, long row)
+{
+    path_build(&g_path_pathlist_search, pathid, subfolders);
+    if (row) {
+        std::string name = full_name(pathid);
+        if (!name.empty())
+            path_setprefstring(PATH_LIST_SEARCH, row, gensym(name.c_str()), subfolders,
+                               gensym("<none>"), 0);
+    }
+}
+
+KIV_EXPORT t_pathlink **path_namedlist(long kind)
+{
+    switch (kind) {
+    case PATH_LIST_STARTUP:
+    case PATH_LIST_ACTION: return &g_path_pathlist_startup;
+    case PATH_LIST_SEARCH: return &g_path_pathlist_search;
+    case PATH_LIST_HELP: return &g_path_pathlist_help;
+    default: return nullptr;
+    }
+}
+
+KIV_EXPORT void path_addnamed(long kind, const char *name, long subfolders, long)
+{
+    if (kind == PATH_LIST_ACTION)
+        return;
+    t_pathlink **list = path_namedlist(kind);
+    std::string native;
+    if (!list || !name || !pathname_tonative(name, native))
+        return;
+    short id = path_register_native(native);
+    if (id)
+        path_build(list, id, subfolders);
+}
+
+KIV_EXPORT void path_makefromsymbol(long kind, symbol *name, long subfolders)
+{
+    t_pathlink **list = path_namedlist(kind);
+    std::string native;
+    if (!list || !name || !pathname_tonative(name->name, native))
+        return;
+    short id = path_register_native(native);
+    if (id)
+        path_build(list, id, subfolders);
+}
+
+KIV_EXPORT void path_removefromlist(t_pathlink **list, short root)
+{
+    if (!list)
+        return;
+    // The peer hears first, before the walk below: its answer may take
+    // requests on this thread that change the list.
+    t_pathlink **top = list == &g_path_pathlist_search ? find_link(list, root) : nullptr;
+    if (top && (*top)->root == root)
+        remotekivpathsync_notify(root, gensym("removepath"), 0);
+    for (t_pathlink **p = list; *p;) {
+        if ((*p)->root == root)
+            unlink_at(list, p);
+        else
+            p = &(*p)->next;
+    }
+}
+
+KIV_EXPORT void path_removepath(short pathid) { path_removefromlist(&g_path_pathlist_search, pathid); }
+
+KIV_EXPORT void path_removenamed(long, const char *name)
+{
+    std::string native;
+    if (!name || !pathname_tonative(name, native))
+        return;
+    short id = path_register_native(native);
+    if (id)
+        path_removepath(id);
+}
+
+KIV_EXPORT void path_removechildren(t_pathlink **list, short pathid)
+{
+    if (!list)
+        return;
+    std::vector<short> children;
+    for (t_pathlink *p = *list; p; p = p->next)
+        if (p->parent == pathid && p->id != pathid)
+            children.push_back(p->id);
+    for (short child : children)
+        path_remove(list, child, 1);
+}
+
+KIV_EXPORT void path_remove(t_pathlink **list, short pathid, long children)
+{
+    if (!list)
+        return;
+    if (children)
+        path_removechildren(list, pathid);
+    if (t_pathlink **at = find_link(list, pathid))
+        unlink_at(list, at);
+}
+
+KIV_EXPORT void path_settemp(t_pathlink **list, short pathid, long children, short value)
+{
+    if (!list)
+        return;
+    if (t_pathlink **at = find_link(list, pathid))
+        (*at)->mark = value;
+    if (children)
+        path_settemp_children(list, pathid, 1, value);
+}
+
+KIV_EXPORT void path_settemp_children(t_pathlink **list, short pathid, long recursive, short value)
+{
+    if (!list)
+        return;
+    for (t_pathlink *p = *list; p; p = p->next) {
+        if (p->parent != pathid || p->id == pathid)
+            continue;
+        p->mark = value;
+        if (recursive)
+            path_settemp_children(list, p->id, 1, value);
+    }
+}
+
+// ---- walks -----------------------------------------------------------------
+
+KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, void *arg, short root)
+{
+    if (!record || !fn)
+        return;
+    short folder = pathobject_genpath(record);
+    if (!folder)
+        return;
+    // Names are gathered and sorted first: the walk is the same on every run,
+    // and no folder stays open while the walk goes deeper. Symbolic links are
+    // never entered (they are aliases, not folders), so no walk can loop.
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(record->folder->name, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->symlink_status(sec).type() != fs::file_type::directory)
+            continue;
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || path_ispackagename(name) || path_checkskiplist(name.c_str()))
+            continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    std::string base = record->folder->name;
+    for (const std::string &name : names) {
+        t_pathobject sub;
+        if (pathobject_fromnative(&sub, (fs::path(base) / name).c_str()) != 0)
+            continue;
+        if (fn(arg, &sub, root, folder)) {
+            s_path_builddepth++;
+            path_getsubdirectories(&sub, fn, arg, root);
+            s_path_builddepth--;
+        }
+    }
+}
+
+KIV_EXPORT void path_eachdo(short pathid, path_walkfn fn, void *arg, short root)
+{
+    t_pathobject record;
+    if (pathobject_frompath(&record, pathid) == 0)
+        path_getsubdirectories(&record, fn, arg, root);
+}
+
+KIV_EXPORT void path_addtoskiplist(const char *name)
+{
+    if (name)
+        s_path_skiptab.insert(name);
+}
+
+KIV_EXPORT long path_checkskiplist(const char *name)
+{
+    return s_path_enableskiplist && name && s_path_skiptab.count(name) ? 1 : 0;
+}
+
+KIV_EXPORT void path_enableskiplist(long on)
+{
+    s_path_enableskiplist = on != 0;
+    if (!on)
+        s_path_skiptab.clear();
+}
+
+// ---- printing and context ------------------------------------------------------
+
+KIV_EXPORT void path_printlist(t_pathlink **list)
+{
+    for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
+        post(" %s", full_name(p->id).c_str());
+}
+
+KIV_EXPORT char **path_tobuffer(t_pathlink **list)
+{
+    std::string text;
+    for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
+        text += full_name(p->id) + "\n";
+    t_handle handle = sysmem_newhandle((t_ptr_size)text.size() + 1);
+    if (handle)
+        sysmem_copyptr(text.c_str(), *handle, (t_ptr_int)text.size() + 1);
+    return handle;
+}
+
+KIV_EXPORT long path_getsearchpath_forcontext(long *count, short **ids)
+{
+    if (count)
+        *count = 0;
+    if (ids)
+        *ids = nullptr;
+    // Without event contexts (and so without projects or collectives being
+    // loaded) no context supplies a search path.
+    return 0;
+}
+
+KIV_EXPORT void path_setpermanent(void) {}
+KIV_EXPORT void path_saveprefpaths(void) {}
+KIV_EXPORT long path_setactionpath(void) { return 0; }
+KIV_EXPORT void path_buildpackages(void) { packages_path_build(); }
+
+// ---- well-known folders --------------------------------------------------
+
+KIV_EXPORT short path_getapppath(void) { return g_kiv_path; }
+KIV_EXPORT short path_getsupportpath(void) { return s_path_oqzpath; }
+KIV_EXPORT short path_contentspath(void) { return s_path_contents; }
+KIV_EXPORT const char *path_getsupportname(void) { return s_path_oqzname.c_str(); }
+KIV_EXPORT const char *path_getbootvolume(void) { return s_boot_vol_string; }
+
+KIV_EXPORT void path_init(void)
+{
+    remotekivpathsync_initclass();
+    gensym("addpath");
+    gensym("removepath");
+    gensym("<none>");
+    if (path_tempfolder)
+        gensym("##temppath##")->thing = (object *)(void *)path_tempfolder;
+    s_path_oqzpath = 0;
+    {
+        TableLock lock;
+        if (s_path_table.empty())
+            allocate_locked(kInitialSlots);
+    }
+    // The application folder: <root>/share/kiv when the tree has one, else
+    // the root of the tree; the contents folder is the root itself (the parent
+    // of the program's "bin" folder).
+    std::string root = install_root();
+    std::string app = (fs::path(root) / "share" / "kiv").string();
+    g_kiv_path = path_register_native(is_directory(app) ? app : root);
+    s_path_contents = path_register_native(root);
+    path_setdefault(g_kiv_path, 0);
+    find_support_folder();
+    support_subpaths();
+    if (g_kiv_path && !path_isroot(g_kiv_path))
+        path_build(&g_path_pathlist_search, g_kiv_path, 1);
+    gensym("__pathlist_search__")->thing = (object *)(void *)&g_path_pathlist_search;
+    gensym("__pathlist_startup__")->thing = (object *)(void *)&g_path_pathlist_startup;
+    gensym("__pathlist_help__")->thing = (object *)(void *)&g_path_pathlist_help;
+    gensym("__pathlist_default__")->thing = (object *)(void *)&g_path_pathlist_default;
+    gensym("__pref_resfile__")->thing = (object *)(void *)&g_pref_resnum;
+    gensym("__locatefile_extended_flags__")->thing = (object *)(void *)&locatefile_extended_flags;
+    gensym("__path_getsearchpath_forcontext__")->thing = (object *)(void *)&path_getsearchpath_forcontext;
+}

@@ -1,0 +1,1014 @@
+// The fast path cache. Each folder of the search list has a folder entry that
+// owns the file entries of its items; two indexes point into them: by
+// lower-cased full name and by lower-cased base name, each keeping every entry
+// of its key in the order added, so a later duplicate never hides the first
+// file and freeing one entry leaves the others indexed. Names are compared
+// exactly first; a case-insensitive match answers only when no exact one
+// exists, and several of those count as duplicates. Lookups read only the
+// candidate files on disk. Main thread, no lock.
+
+#include "core/files/pathcache.h"
+
+#include "core/files/filetypes.h"
+#include "core/files/path.h"
+#include "core/files/pathname.h"
+#include "kiv/atom.h"
+#include "core/objects/callcast.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/fileops.h"
+#include "kiv/jcrypto.h"
+#include "kiv/filewatcher.h"
+#include "kiv/locatefile.h"
+#include "kiv/object.h"
+#include "kiv/pathname.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+struct _pathcache_file {
+    t_fourcc type;
+    std::string name;     // as stored on disk
+    std::string fullkey;  // lower-cased name
+    std::string basekey;  // lower-cased name without its registered extension
+    short path;
+    bool missing;
+    long flags;           // PATHCACHE_...
+    unsigned long moddate;
+    unsigned long size;
+    t_pathcache_folder *folder;  // null for single files
+    t_pathcache_fast *cache;
+};
+
+// The object a folder's watcher reports to ("filechanged"); it lives as long
+// as its folder entry.
+struct t_folderwatch {
+    object ob;
+    short path;
+    t_pathcache_fast *cache;
+    t_filewatcher *watcher;
+};
+
+struct _pathcache_folder {
+    std::vector<t_pathcache_file *> files;  // owned, in scan order
+    short path;
+    unsigned long latest;
+    t_pathcache_fast *cache;
+    t_folderwatch *watch;
+};
+
+struct _pathcache_fast {
+    std::unordered_map<short, t_pathcache_folder *> folders;  // owned
+    std::unordered_map<std::string, std::vector<t_pathcache_file *>> basenames;
+    std::unordered_map<std::string, std::vector<t_pathcache_file *>> names;
+    std::vector<t_pathcache_file *> singles;  // owned single-file entries
+    pathcache_folderchangedfn changed = nullptr;
+    void *changed_arg = nullptr;
+};
+
+bool g_kiv_enablepathcache = true;
+
+namespace {
+
+t_pathcache_fast *s_pathcache_fast = nullptr;
+kivclass *s_folderwatch_class = nullptr;
+
+// Folders whose watchers fired. They are rescanned from a queue element of
+// their own, never from inside the watcher's call: a rescan frees the
+// folder's entry and, with it, the watcher that called.
+std::vector<std::pair<t_pathcache_fast *, short>> &s_changed = *new std::vector<std::pair<t_pathcache_fast *, short>>();
+t_qelem *s_changed_qelem = nullptr;
+
+void run_changed(void *)
+{
+    std::vector<std::pair<t_pathcache_fast *, short>> pending;
+    pending.swap(s_changed);
+    for (auto &[cache, path] : pending)
+        if (cache == s_pathcache_fast && cache->changed)
+            cache->changed(cache->changed_arg, path);
+}
+
+void folderwatch_filechanged(t_folderwatch *x, const char *, long)
+{
+    if (!s_changed_qelem)
+        s_changed_qelem = qelem_new(nullptr, as_method(run_changed));
+    auto item = std::make_pair(x->cache, x->path);
+    if (std::find(s_changed.begin(), s_changed.end(), item) == s_changed.end())
+        s_changed.push_back(item);
+    qelem_set(s_changed_qelem);
+}
+
+void folderwatch_free(t_folderwatch *x)
+{
+    if (x->watcher)
+        object_free(x->watcher);
+}
+
+t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
+{
+    if (!s_folderwatch_class) {
+        s_folderwatch_class = class_new("folder_entry", nullptr, as_method(folderwatch_free),
+                                        (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
+        class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_folderwatch_class);
+    }
+    t_folderwatch *x = (t_folderwatch *)object_alloc(s_folderwatch_class);
+    if (!x)
+        return nullptr;
+    x->path = path;
+    x->cache = cache;
+    x->watcher = filewatcher_new(&x->ob, path, "");
+    if (x->watcher)
+        filewatcher_start(x->watcher);
+    return x;
+}
+
+std::string lowered(const std::string &s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return out;
+}
+
+void erase_from(std::unordered_map<std::string, std::vector<t_pathcache_file *>> &index,
+                const std::string &key, t_pathcache_file *entry)
+{
+    auto it = index.find(key);
+    if (it == index.end())
+        return;
+    auto &list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+    if (list.empty())
+        index.erase(it);
+    else if (!list.empty())
+        list.front()->flags = list.size() > 1 ? (list.front()->flags | PATHCACHE_DUPLICATE)
+                                              : (list.front()->flags & ~PATHCACHE_DUPLICATE);
+}
+
+// Unindexes and frees an entry; the caller takes it out of its owner's list.
+void file_free(t_pathcache_file *entry)
+{
+    t_pathcache_fast *cache = entry->cache;
+    erase_from(cache->names, entry->fullkey, entry);
+    erase_from(cache->basenames, entry->basekey, entry);
+    delete entry;
+}
+
+void folder_free(t_pathcache_folder *folder)
+{
+    if (folder->watch)
+        object_free(folder->watch);
+    for (t_pathcache_file *entry : folder->files)
+        file_free(entry);
+    delete folder;
+}
+
+struct DiskInfo {
+    bool exists = false;
+    bool isdir = false;
+    bool islink = false;
+    unsigned long moddate = 0;
+    unsigned long size = 0;
+};
+
+DiskInfo disk_info(const std::string &file)
+{
+    DiskInfo info;
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0)
+        return info;
+    info.exists = true;
+    info.islink = S_ISLNK(st.st_mode);
+    struct stat target;
+    if (info.islink && stat(file.c_str(), &target) == 0)
+        st = target;
+    info.isdir = S_ISDIR(st.st_mode);
+    info.moddate = (unsigned long)st.st_mtime;
+    info.size = (unsigned long)st.st_size;
+    return info;
+}
+
+std::string file_native(const t_pathcache_file *entry)
+{
+    return path_native(entry->path) + '/' + entry->name;
+}
+
+std::string entry_fullname(const t_pathcache_file *entry)
+{
+    char full[KIV_PATH_MAX];
+    return path_fullnameof(entry->path, entry->name.c_str(), full) == 0 ? std::string(full) : entry->name;
+}
+
+long type_position(t_fourcc type, const t_fourcc *types, long count)
+{
+    for (long i = 0; i < count; i++)
+        if (types[i] == type)
+            return i;
+    return -1;
+}
+
+// Frees the entries a lookup found gone, last first, out of their owners.
+void drop_missing(t_pathcache_fast *cache, std::vector<t_pathcache_file *> &gone)
+{
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        t_pathcache_file *entry = *it;
+        auto &owner = entry->folder ? entry->folder->files : cache->singles;
+        owner.erase(std::remove(owner.begin(), owner.end(), entry), owner.end());
+        file_free(entry);
+    }
+}
+
+// True when the entry was chosen among others of its name: other entries of
+// the same exact name, or, for a case-insensitive choice, any other entry.
+bool is_duplicate(t_pathcache_fast *cache, t_pathcache_file *entry, bool exact)
+{
+    auto it = cache->names.find(entry->fullkey);
+    if (it == cache->names.end())
+        return false;
+    if (!exact)
+        return it->second.size() > 1;
+    long same = 0;
+    for (t_pathcache_file *other : it->second)
+        same += other->name == entry->name;
+    return same > 1;
+}
+
+void dump_folder(t_pathcache_folder *folder)
+{
+    char *signature = nullptr;
+    pathcache_fast_getfoldersignature(folder->cache, folder->path, &signature);
+    time_t latest = (time_t)folder->latest;
+    struct tm t;
+    localtime_r(&latest, &t);
+    char full[KIV_PATH_MAX];
+    if (path_fullnameof(folder->path, nullptr, full) != 0)
+        *full = 0;
+    cpost("folder: %s    %4lu-%02lu-%02lu %02lu:%02lu:%02lu    %s\n", signature ? signature : "",
+          (unsigned long)t.tm_year + 1900, (unsigned long)t.tm_mon + 1, (unsigned long)t.tm_mday,
+          (unsigned long)t.tm_hour, (unsigned long)t.tm_min, (unsigned long)t.tm_sec, full);
+    sysmem_freeptr(signature);
+    for (t_pathcache_file *e : folder->files) {
+        time_t when = (time_t)e->moddate;
+        localtime_r(&when, &t);
+        cpost("%10lu    '%c%c%c%c'    %4u-%02u-%02u %02u:%02u:%02u    %s\n", e->size,
+              (char)(e->type >> 24), (char)(e->type >> 16), (char)(e->type >> 8), (char)e->type,
+              (unsigned)t.tm_year + 1900, (unsigned)t.tm_mon + 1, (unsigned)t.tm_mday, (unsigned)t.tm_hour,
+              (unsigned)t.tm_min, (unsigned)t.tm_sec, e->name.c_str());
+    }
+    cpost("%s\n", std::string(76, '-').c_str());
+}
+
+// ---- "kivfilepaths.json" -----------------------------------------------------
+// The file is {"filepaths": [ "full name", ... ]}. Dictionaries and their JSON
+// reader live elsewhere; until the path layer can use them, this reads and
+// writes exactly that shape and nothing more. A file of any other shape reads
+// as an empty list.
+
+constexpr const char *kFilePathsName = "kivfilepaths.json";
+constexpr size_t kFilePathsMaxBytes = 16 * 1024 * 1024;
+
+std::string filepaths_file(bool create) { return path_preferences_native(create) + "/" + kFilePathsName; }
+
+// A JSON string at text[at] (the opening quote), decoded; false when malformed.
+bool json_string(const std::string &text, size_t &at, std::string &out)
+{
+    if (at >= text.size() || text[at] != '"')
+        return false;
+    out.clear();
+    for (at++; at < text.size(); at++) {
+        char c = text[at];
+        if (c == '"') {
+            at++;
+            return true;
+        }
+        if ((unsigned char)c < 0x20)
+            return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++at >= text.size())
+            return false;
+        switch (text[at]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            auto hex4 = [&](size_t from, unsigned &value) {
+                if (from + 4 > text.size())
+                    return false;
+                value = 0;
+                for (size_t i = from; i < from + 4; i++) {
+                    char h = text[i];
+                    value <<= 4;
+                    if (h >= '0' && h <= '9') value |= (unsigned)(h - '0');
+                    else if (h >= 'a' && h <= 'f') value |= (unsigned)(h - 'a' + 10);
+                    else if (h >= 'A' && h <= 'F') value |= (unsigned)(h - 'A' + 10);
+                    else return false;
+                }
+                return true;
+            };
+            unsigned cp;
+            if (!hex4(at + 1, cp))
+                return false;
+            at += 4;
+            if (cp >= 0xD800 && cp < 0xDC00 && at + 6 < text.size() && text[at + 1] == '\\'
+                && text[at + 2] == 'u') {
+                unsigned low;
+                if (hex4(at + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    at += 6;
+                }
+            }
+            if (cp >= 0xD800 && cp < 0xE000)
+                cp = 0xFFFD;
+            if (cp < 0x80) {
+                out += (char)cp;
+            } else if (cp < 0x800) {
+                out += (char)(0xC0 | (cp >> 6));
+                out += (char)(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                out += (char)(0xE0 | (cp >> 12));
+                out += (char)(0x80 | ((cp >> 6) & 0x3F));
+                out += (char)(0x80 | (cp & 0x3F));
+            } else {
+                out += (char)(0xF0 | (cp >> 18));
+                out += (char)(0x80 | ((cp >> 12) & 0x3F));
+                out += (char)(0x80 | ((cp >> 6) & 0x3F));
+                out += (char)(0x80 | (cp & 0x3F));
+            }
+            break;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
+
+void skip_space(const std::string &text, size_t &at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        at++;
+}
+
+std::vector<std::string> filepaths_parse(const std::string &text)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    std::string key, value;
+    skip_space(text, at);
+    if (at >= text.size() || text[at++] != '{')
+        return {};
+    skip_space(text, at);
+    if (!json_string(text, at, key) || key != "filepaths")
+        return {};
+    skip_space(text, at);
+    if (at >= text.size() || text[at++] != ':')
+        return {};
+    skip_space(text, at);
+    if (at >= text.size() || text[at++] != '[')
+        return {};
+    skip_space(text, at);
+    if (at < text.size() && text[at] == ']')
+        return {};
+    while (at < text.size()) {
+        skip_space(text, at);
+        if (!json_string(text, at, value))
+            return {};
+        names.push_back(value);
+        skip_space(text, at);
+        if (at < text.size() && text[at] == ',') {
+            at++;
+            continue;
+        }
+        if (at < text.size() && text[at] == ']')
+            return names;
+        return {};
+    }
+    return {};
+}
+
+std::string json_quote(const std::string &s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> filepaths_read()
+{
+    std::ifstream in(filepaths_file(false), std::ios::binary);
+    if (!in)
+        return {};
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, (size_t)in.gcount());
+        if (text.size() > kFilePathsMaxBytes)
+            return {};
+    }
+    return filepaths_parse(text);
+}
+
+bool filepaths_write(const std::vector<std::string> &names)
+{
+    std::string text = "{\n\t\"filepaths\" : [ ";
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i ? ", " : "") + json_quote(names[i]);
+    text += " ]\n}\n";
+    std::string file = filepaths_file(true);
+    std::string temp = file + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out || !(out << text) || !out.flush())
+            return false;
+    }
+    return rename(temp.c_str(), file.c_str()) == 0;
+}
+
+bool filepaths_contains(const std::string &name)
+{
+    std::vector<std::string> names = filepaths_read();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void filepaths_add(const std::string &name)
+{
+    std::vector<std::string> names = filepaths_read();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return;
+    names.push_back(name);
+    filepaths_write(names);
+}
+
+void filepaths_remove(const std::string &name)
+{
+    std::vector<std::string> names = filepaths_read();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end())
+        return;
+    names.erase(it);
+    filepaths_write(names);
+}
+
+long add_user_file(symbol *name, bool remember)
+{
+    if (!name || !s_pathcache_fast)
+        return -1;
+    short folder;
+    char file[KIV_PATH_MAX];
+    if (path_frompotentialpathname(name->name, &folder, file) != 0 || !*file) {
+        if (remember)
+            path_removefilefromsearchpath(name);
+        return -1;
+    }
+    if (pathcache_fast_hasfolder(s_pathcache_fast, folder))
+        return 0;
+    struct stat st;
+    if (lstat((fs::path(path_native(folder)) / file).c_str(), &st) != 0)
+        return -1;
+    for (t_pathcache_file *single : s_pathcache_fast->singles)
+        if (single->path == folder && single->name == file)
+            return 0;
+    if (pathcache_fast_addsinglefile(s_pathcache_fast, file, folder, 0) != 0)
+        return -1;
+    char full[KIV_PATH_MAX];
+    if (path_fullnameof(folder, file, full) != 0)
+        return -1;
+    if (remember)
+        filepaths_add(full);
+    return 0;
+}
+
+long walk_update(void *list, t_pathobject *record, short root, short parent)
+{
+    return path_watch_updatefolder(list, record, root, parent);
+}
+
+}  // namespace
+
+// ---- the search list's side ------------------------------------------------
+
+void pathcache_searchfolderadded(short pathid)
+{
+    if (s_pathcache_fast)
+        pathcache_fast_addfolder(s_pathcache_fast, pathid);
+}
+
+void pathcache_searchfolderremoved(short pathid)
+{
+    if (s_pathcache_fast)
+        pathcache_fast_removefolder(s_pathcache_fast, pathid);
+}
+
+KIV_EXPORT t_pathcache_fast *path_getcache(void) { return s_pathcache_fast; }
+
+KIV_EXPORT void path_buildcache(void)
+{
+    if (!g_kiv_enablepathcache)
+        return;
+    if (s_pathcache_fast) {
+        cpost("error: s_pathcache_fast is already allocated!\n");
+        pathcache_fast_free(s_pathcache_fast);
+        s_pathcache_fast = nullptr;
+    }
+    t_pathcache_fast *cache = pathcache_fast_new();
+    if (!cache)
+        return;
+    pathacache_fast_setfolderchangedcallback(cache, path_pathcache_notifyfolderchanged, nullptr);
+    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+        pathcache_fast_addfolder(cache, p->id);
+    s_pathcache_fast = cache;
+}
+
+KIV_EXPORT void path_dumppathcache(void)
+{
+    if (s_pathcache_fast)
+        pathcache_fast_dump(s_pathcache_fast);
+}
+
+KIV_EXPORT long path_watch_updatefolder(void *list, t_pathobject *record, short root, short parent)
+{
+    t_pathlink **head = (t_pathlink **)list;
+    short id = pathobject_genpath(record);
+    if (!id)
+        return 1;
+    t_pathlink *existing = nullptr;
+    t_pathlink *link = pathlink_new(id, root, parent, 1);
+    if (!link)
+        return 1;
+    if (!pathlink_append(head, link, &existing)) {
+        pathlink_free(link);
+        if (existing)
+            existing->mark = 0;
+    }
+    return 1;
+}
+
+KIV_EXPORT void path_pathcache_notifyfolderchanged(void *, short pathid)
+{
+    std::string native = path_native(pathid);
+    struct stat st;
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        path_remove(&g_path_pathlist_search, pathid, 1);
+        return;
+    }
+    t_pathlink *link = path_topathlink(pathid);
+    if (link && link->subfolders) {
+        for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+            p->mark = 0;
+        path_settemp(&g_path_pathlist_search, pathid, 1, 1);
+        path_eachdo(pathid, walk_update, &g_path_pathlist_search, link->root);
+        link->mark = 0;
+        for (t_pathlink **p = &g_path_pathlist_search; *p;) {
+            if ((*p)->mark) {
+                short gone = (*p)->id;
+                path_remove(&g_path_pathlist_search, gone, 1);
+                p = &g_path_pathlist_search;  // the list changed under us: start over
+            } else {
+                p = &(*p)->next;
+            }
+        }
+    }
+    if (s_pathcache_fast && path_topathlink(pathid)) {
+        pathcache_fast_removefolder(s_pathcache_fast, pathid);
+        pathcache_fast_addfolder(s_pathcache_fast, pathid);
+    }
+}
+
+// ---- the cache object --------------------------------------------------------
+
+KIV_EXPORT t_pathcache_fast *pathcache_fast_new(void) { return new (std::nothrow) t_pathcache_fast(); }
+
+KIV_EXPORT void pathcache_fast_free(t_pathcache_fast *x)
+{
+    if (!x)
+        return;
+    for (auto &[id, folder] : x->folders)
+        folder_free(folder);
+    x->folders.clear();
+    for (t_pathcache_file *entry : x->singles)
+        file_free(entry);
+    delete x;
+}
+
+KIV_EXPORT void pathacache_fast_setfolderchangedcallback(t_pathcache_fast *x, pathcache_folderchangedfn fn,
+                                                         void *arg)
+{
+    if (!x)
+        return;
+    x->changed = fn;
+    x->changed_arg = arg;
+}
+
+KIV_EXPORT long pathcache_fast_addfolder(t_pathcache_fast *x, short pathid)
+{
+    if (!x)
+        return -1;
+    if (x->folders.count(pathid))
+        return 0;
+    std::string native = path_native(pathid);
+    DIR *dir = native.empty() ? nullptr : opendir(native.c_str());
+    if (!dir)
+        return -1;
+    std::vector<std::string> names;
+    while (struct dirent *d = readdir(dir)) {
+        if (d->d_name[0] != '.')
+            names.emplace_back(d->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    t_pathcache_folder *folder = new t_pathcache_folder{{}, pathid, 0, x, folderwatch_new(x, pathid)};
+    for (const std::string &name : names) {
+        t_pathcache_file *entry = pathcache_fast_addfile(x, folder, name.c_str(), pathid, 0);
+        if (!entry)
+            continue;
+        folder->files.push_back(entry);
+        folder->latest = std::max(folder->latest, entry->moddate);
+    }
+    x->folders.emplace(pathid, folder);
+    return 0;
+}
+
+KIV_EXPORT void pathcache_fast_removefolder(t_pathcache_fast *x, short pathid)
+{
+    if (!x)
+        return;
+    auto it = x->folders.find(pathid);
+    if (it == x->folders.end())
+        return;
+    t_pathcache_folder *folder = it->second;
+    x->folders.erase(it);
+    folder_free(folder);
+}
+
+KIV_EXPORT t_pathcache_file *pathcache_fast_addfile(t_pathcache_fast *x, t_pathcache_folder *folder,
+                                                    const char *name, short pathid, t_fourcc type)
+{
+    if (!x || !name || !*name || name[0] == '.')
+        return nullptr;
+    std::string folder_native = path_native(pathid);
+    DiskInfo info = disk_info((fs::path(folder_native) / name).string());
+    t_pathcache_file *entry = new (std::nothrow) t_pathcache_file();
+    if (!entry)
+        return nullptr;
+    if (!type) {
+        if (info.isdir && !path_ispackagename(name))
+            type = FOUR_CHAR_CODE('f', 'o', 'l', 'd');
+        else
+            type = fileformat_suffixtotype(name);
+    }
+    entry->type = type;
+    entry->name = name;
+    entry->fullkey = lowered(name);
+    char extension[256];
+    fileformat_typesuffix(name, extension, &type, 1);
+    entry->basekey = entry->fullkey.substr(0, entry->fullkey.size() - strlen(extension));
+    entry->path = pathid;
+    entry->flags = folder ? 0 : PATHCACHE_SINGLEFILE;
+    entry->moddate = info.moddate;
+    entry->size = info.size;
+    entry->folder = folder;
+    entry->cache = x;
+    auto &same = x->names[entry->fullkey];
+    if (!same.empty())
+        same.front()->flags |= PATHCACHE_DUPLICATE;
+    same.push_back(entry);
+    x->basenames[entry->basekey].push_back(entry);
+    return entry;
+}
+
+KIV_EXPORT long pathcache_fast_addsinglefile(t_pathcache_fast *x, const char *name, short pathid,
+                                             t_fourcc type)
+{
+    t_pathcache_file *entry = pathcache_fast_addfile(x, nullptr, name, pathid, type);
+    if (!entry)
+        return -1;
+    x->singles.push_back(entry);
+    return 0;
+}
+
+KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short *path, t_fourcc *type,
+                                          const t_fourcc *types, long count, t_pathcache_file **entry)
+{
+    if (entry)
+        *entry = nullptr;
+    if (!x || !name || !*name)
+        return -1;
+    bool typed = types && count > 0;
+    std::string wanted(name);
+    std::string full = lowered(wanted);
+    char extension[256] = "";
+    if (typed)
+        fileformat_typesuffix(name, extension, types, count);
+    bool removed = *extension != 0;
+    std::string base = full.substr(0, full.size() - strlen(extension));
+    std::string wanted_base = wanted.substr(0, wanted.size() - strlen(extension));
+
+    t_pathcache_file *found = nullptr;
+    DiskInfo found_info;  // the one disk read of the chosen file
+    bool exact = false;
+    std::vector<t_pathcache_file *> gone;
+    if (!typed || removed) {
+        auto it = x->names.find(full);
+        while (it != x->names.end() && !found) {
+            t_pathcache_file *pick = nullptr;
+            for (t_pathcache_file *e : it->second)
+                if (e->name == wanted) {
+                    pick = e;
+                    break;
+                }
+            exact = pick != nullptr;
+            if (!pick)
+                pick = it->second.front();
+            DiskInfo info = disk_info(file_native(pick));
+            if (!info.exists) {
+                // Gone from the disk: drop it and answer another file of the name.
+                std::vector<t_pathcache_file *> one{pick};
+                drop_missing(x, one);
+                it = x->names.find(full);
+                continue;
+            }
+            pick->type = filetypes_typeof(path_native(pick->path), pick->name, info.isdir, nullptr, 0, true);
+            found = pick;
+            found_info = info;
+        }
+    } else {
+        auto it = x->basenames.find(base);
+        if (it == x->basenames.end())
+            return -1;
+        long best_rank = 0;
+        for (t_pathcache_file *e : it->second) {
+            DiskInfo info = disk_info(file_native(e));
+            if (!info.exists) {
+                e->missing = true;
+                gone.push_back(e);
+                continue;
+            }
+            e->type = filetypes_typeof(path_native(e->path), e->name, info.isdir, types, count, true);
+            long position = type_position(e->type, types, count);
+            if (position < 0)
+                continue;
+            // Exact case first, then a full-name hit, then the type's place in the list.
+            bool same_case = e->name.compare(0, wanted_base.size(), wanted_base) == 0;
+            bool whole = e->fullkey == full;
+            long rank = (same_case ? 0 : 1L << 20) + (whole ? 0 : 1L << 10) + position;
+            if (!found || rank < best_rank) {
+                found = e;
+                found_info = info;
+                best_rank = rank;
+                exact = same_case;
+            }
+        }
+        drop_missing(x, gone);
+    }
+    if (!found)
+        return -1;
+    if (!(found->flags & PATHCACHE_WARNED) && is_duplicate(x, found, exact)) {
+        post("Warning: you have multiple files in your search path with the name %s", found->name.c_str());
+        post("  using this file: %s", entry_fullname(found).c_str());
+        found->flags |= PATHCACHE_WARNED;
+    }
+    strncpy_zero(name, found->name.c_str(), KIV_PATH_MAX);
+    short folder = found->path;
+    if (found_info.islink) {
+        short target = 0;
+        if (path_resolvefile(name, folder, &target) == 0)
+            folder = target;
+    }
+    if (path)
+        *path = folder;
+    if (type)
+        *type = found->type;
+    if (entry)
+        *entry = found;
+    return 0;
+}
+
+KIV_EXPORT long pathcache_fast_locatefile_noentry(t_pathcache_fast *x, char *name, short *path,
+                                                  t_fourcc *type, const t_fourcc *types, long count)
+{
+    return pathcache_fast_locatefile(x, name, path, type, types, count, nullptr);
+}
+
+KIV_EXPORT void pathcache_fast_removefile(t_pathcache_fast *x, const char *lowername, short pathid)
+{
+    if (!x || !lowername)
+        return;
+    auto it = x->names.find(lowername);
+    if (it == x->names.end())
+        return;
+    if (pathid == 0) {
+        std::vector<t_pathcache_file *> one{it->second.front()};
+        drop_missing(x, one);
+        return;
+    }
+    // Only an entry in the given folder is freed; others of the name stay.
+    for (t_pathcache_file *e : it->second) {
+        if (e->path == pathid) {
+            std::vector<t_pathcache_file *> one{e};
+            drop_missing(x, one);
+            return;
+        }
+    }
+}
+
+KIV_EXPORT long pathcache_fast_getfoldersignature(t_pathcache_fast *x, short pathid, char **out)
+{
+    if (!x || !out)
+        return -1;
+    auto it = x->folders.find(pathid);
+    if (it == x->folders.end())
+        return -1;
+    std::string data;
+    for (t_pathcache_file *e : it->second->files) {
+        char text[1024];
+        snprintf(text, sizeof text, "%s%lu%lu", e->name.c_str(), e->moddate, e->size);
+        data.append(text, strlen(text) + 1);
+    }
+    return md5_hash(data.data(), (long)data.size(), out);
+}
+
+KIV_EXPORT long pathcache_fast_getfolderlatestmoddate(t_pathcache_fast *x, short pathid, unsigned long *date)
+{
+    t_pathcache_folder *folder = pathcache_fast_getfolderentry(x, pathid);
+    if (!folder || !date)
+        return -1;
+    *date = folder->latest;
+    return 0;
+}
+
+KIV_EXPORT t_pathcache_folder *pathcache_fast_getfolderentry(t_pathcache_fast *x, short pathid)
+{
+    if (!x)
+        return nullptr;
+    auto it = x->folders.find(pathid);
+    return it == x->folders.end() ? nullptr : it->second;
+}
+
+KIV_EXPORT long pathcache_fast_hasfolder(t_pathcache_fast *x, short pathid)
+{
+    return pathcache_fast_getfolderentry(x, pathid) ? 1 : 0;
+}
+
+KIV_EXPORT long pathcache_fast_getsize(t_pathcache_fast *x)
+{
+    if (!x)
+        return 0;
+    long n = 0;
+    for (auto &[key, list] : x->names)
+        n += (long)list.size();
+    return n;
+}
+
+KIV_EXPORT long pathcache_fast_getfilecount(t_pathcache_fast *x, short pathid)
+{
+    t_pathcache_folder *folder = pathcache_fast_getfolderentry(x, pathid);
+    return folder ? (long)folder->files.size() : -1;
+}
+
+KIV_EXPORT t_linklist *pathcache_fast_getpaths(t_pathcache_fast *x)
+{
+    t_linklist *list = linklist_new();
+    if (!list)
+        return nullptr;
+    linklist_flags(list, 1);
+    if (x)
+        for (auto &[id, folder] : x->folders)
+            linklist_append(list, (void *)(intptr_t)id);
+    return list;
+}
+
+KIV_EXPORT void pathcache_fast_dump(t_pathcache_fast *x)
+{
+    if (!x)
+        return;
+    cpost("pathcache_fast_dump: %d folders, %d files, and %d basenames\n", (int)x->folders.size(),
+          (int)pathcache_fast_getsize(x), (int)x->basenames.size());
+    for (auto &[id, folder] : x->folders)
+        dump_folder(folder);
+}
+
+KIV_EXPORT void pathcache_fast_dumpfolder(t_pathcache_fast *x, short pathid)
+{
+    if (t_pathcache_folder *folder = pathcache_fast_getfolderentry(x, pathid))
+        dump_folder(folder);
+}
+
+KIV_EXPORT void pathcache_fast_dumpsignatures(t_pathcache_fast *x)
+{
+    if (!x)
+        return;
+    for (auto &[id, folder] : x->folders) {
+        char *signature = nullptr;
+        char full[KIV_PATH_MAX];
+        pathcache_fast_getfoldersignature(x, id, &signature);
+        if (path_fullnameof(id, nullptr, full) != 0)
+            *full = 0;
+        cpost("%s    %s\n", signature ? signature : "", full);
+        sysmem_freeptr(signature);
+    }
+}
+
+// ---- user files ----------------------------------------------------------------
+
+KIV_EXPORT long path_addfiletosearchpath(symbol *name) { return add_user_file(name, true); }
+
+KIV_EXPORT long path_addfiletosearchpath_noremember(symbol *name) { return add_user_file(name, false); }
+
+KIV_EXPORT long path_removefilefromsearchpath(symbol *name)
+{
+    if (!name)
+        return -1;
+    // The list holds the full name the file was added under; the caller may
+    // name it in any style.
+    short folder;
+    char file[KIV_PATH_MAX];
+    char full[KIV_PATH_MAX];
+    bool resolved = path_frompotentialpathname(name->name, &folder, file) == 0 && *file;
+    const char *listed = name->name;
+    if (!filepaths_contains(listed)) {
+        if (!resolved || path_fullnameof(folder, file, full) != 0 || !filepaths_contains(full))
+            return -1;
+        listed = full;
+    }
+    if (resolved) {
+        std::string lower = lowered(file);
+        pathcache_fast_removefile(s_pathcache_fast, lower.c_str(), folder);
+    }
+    filepaths_remove(listed);
+    return 0;
+}
+
+namespace {
+
+long add_many(long argc, atom *argv, bool remember)
+{
+    long added = 0;
+    for (long i = 0; i < argc && argv; i++) {
+        symbol *name = atom_getsym(argv + i);
+        if (name && *name->name && add_user_file(name, remember) == 0)
+            added++;
+    }
+    return added;
+}
+
+}  // namespace
+
+KIV_EXPORT long path_addfiles(long argc, atom *argv) { return add_many(argc, argv, true); }
+
+KIV_EXPORT long path_addfiles_noremember(long argc, atom *argv) { return add_many(argc, argv, false); }
+
+KIV_EXPORT long path_removefiles(long argc, atom *argv)
+{
+    for (long i = 0; i < argc && argv; i++)
+        if (symbol *name = atom_getsym(argv + i))
+            path_removefilefromsearchpath(name);
+    return 0;
+}
+
+KIV_EXPORT long path_loadfilepaths(void)
+{
+    long added = 0;
+    for (const std::string &name : filepaths_read())
+        if (add_user_file(gensym(name.c_str()), false) == 0)
+            added++;
+    return added;
+}

@@ -1,0 +1,464 @@
+// Attribute tables of classes and objects. An attribute is an object that
+// answers "getname", "getmethod", "usercanget"/"usercanset", "getflags"/
+// "setflags" and "object_clone"; this module only stores attributes, finds
+// them by name or selector and calls their getters and setters. Class tables
+// are read without locks (fixed at registration); an object's own table is
+// changed only on its owner's thread. Hook caches are filled once per class.
+
+#include "core/objects/attrtable.h"
+#include "core/objects/callcast.h"
+
+#include "core/objects/class.h"
+#include "core/objects/method.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint64_t kTouchedFlag = 0x20000000;
+constexpr long kObjectTableSlots = 3;
+constexpr int kTouchWords = 256;
+constexpr size_t kDumpNameLength = 255;
+
+symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
+symbol *sym_sticky_attr() { static symbol *s = gensym("sticky_attr"); return s; }
+symbol *sym_getname() { static symbol *s = gensym("getname"); return s; }
+symbol *sym_getmethod() { static symbol *s = gensym("getmethod"); return s; }
+symbol *sym_get() { static symbol *s = gensym("get"); return s; }
+symbol *sym_set() { static symbol *s = gensym("set"); return s; }
+symbol *sym_getflags() { static symbol *s = gensym("getflags"); return s; }
+symbol *sym_setflags() { static symbol *s = gensym("setflags"); return s; }
+symbol *sym_usercanget() { static symbol *s = gensym("usercanget"); return s; }
+symbol *sym_usercanset() { static symbol *s = gensym("usercanset"); return s; }
+symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
+symbol *sym_dumpout() { static symbol *s = gensym("dumpout"); return s; }
+symbol *sym_attr_get() { static symbol *s = gensym("attr_get"); return s; }
+symbol *sym_attr_gettarget() { static symbol *s = gensym("attr_gettarget"); return s; }
+symbol *sym_attr_getnames() { static symbol *s = gensym("attr_getnames"); return s; }
+symbol *sym_attr_modified() { static symbol *s = gensym("attr_modified"); return s; }
+symbol *sym_attr_added() { static symbol *s = gensym("attr_added"); return s; }
+symbol *sym_attr_deleted() { static symbol *s = gensym("attr_deleted"); return s; }
+symbol *sym_empty() { static symbol *s = gensym(""); return s; }
+
+const method kNoHook = (method)-1;
+
+typedef long (*value_fn)(void *target, object *attr, long *count, atom **atoms);
+typedef long (*set_fn)(void *target, object *attr, long count, atom *atoms);
+
+bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
+
+symbol *attr_name(object *attr)
+{
+    symbol *name = (symbol *)object_method(attr, sym_getname());
+    return name && name != sym_empty() ? name : nullptr;
+}
+
+// The attribute's getter ("get") or setter ("set"), or null.
+method attr_accessor(object *attr, symbol *which)
+{
+    return attr ? (method)object_method(attr, sym_getmethod(), which) : nullptr;
+}
+
+object *table_get(t_hashtab *table, symbol *name)
+{
+    object *found = nullptr;
+    if (!table || !name || hashtab_lookup(table, name, &found) != 0)
+        return nullptr;
+    return found;
+}
+
+// Stores the attribute under its name, replacing another one of that name;
+// the same attribute stored again stays as it is.
+void table_put(t_hashtab *table, symbol *name, object *attr)
+{
+    if (table_get(table, name) != attr)
+        hashtab_store(table, name, attr);
+}
+
+t_hashtab *object_table(void *x)
+{
+    object *table = nullptr;
+    if (object_obex_lookup(x, sym_attributes(), &table) != 0)
+        return nullptr;
+    return (t_hashtab *)table;
+}
+
+// A class hook, looked up once and cached in the class record (none: all
+// bits set).
+method class_hook(kivclass *c, method *cache, symbol *selector)
+{
+    if (!*cache) {
+        messlist *entry = class_messlist_find(c, selector);
+        *cache = entry && entry->function ? entry->function : kNoHook;
+    }
+    return *cache == kNoHook ? nullptr : *cache;
+}
+
+// Splits a selector into the attribute name and whether a getter is asked
+// for ("get" + name).
+symbol *selector_attr_name(symbol *selector, bool *is_get)
+{
+    *is_get = strncmp(selector->name, "get", 3) == 0;
+    return *is_get ? gensym(selector->name + 3) : selector;
+}
+
+method table_attr_method(t_hashtab *table, symbol *selector, object **attr, long *is_get)
+{
+    bool get = false;
+    symbol *name = selector_attr_name(selector, &get);
+    object *found = table_get(table, name);
+    *attr = found;
+    if (!found)
+        return nullptr;
+    *is_get = get ? 1 : 0;
+    return attr_accessor(found, get ? sym_get() : sym_set());
+}
+
+void attr_touched_set(object *attr)
+{
+    long flags = (long)object_method(attr, sym_getflags());
+    object_method(attr, sym_setflags(), (void *)(flags | (long)kTouchedFlag));
+}
+
+// Handler of the "get" + name messages class_dumpout_wrap adds.
+long attr_dumpout_get(object *x, symbol *selector, long, atom *)
+{
+    if (!selector || strlen(selector->name) < 4 || strncmp(selector->name, "get", 3) != 0)
+        return -1;
+    std::string name(selector->name + 3);
+    if (name.size() > kDumpNameLength)
+        name.resize(kDumpNameLength);
+    symbol *attr = gensym(name.c_str());
+    long count = 0;
+    atom *atoms = nullptr;
+    if (object_attr_getvalueof(x, attr, &count, &atoms) != 0)
+        return -1;
+    object_method(x, sym_dumpout(), attr, (void *)count, atoms);
+    if (atoms)
+        sysmem_freeptr(atoms);
+    return 0;
+}
+
+}  // namespace
+
+messlist *attr_getdump_entry(void)
+{
+    static messlist entry = {gensym("g_mess_attr_getdump"), as_method(object_attr_getdump),
+                             {ATOM_GIMME}};
+    return &entry;
+}
+
+messlist *attr_setvalueof_entry(void)
+{
+    static messlist entry = {gensym("g_mess_attr_setvalueof"),
+                             as_method(object_attr_setvalueof), {ATOM_GIMME}};
+    return &entry;
+}
+
+// ---- Class tables ----
+
+KIV_EXPORT long class_addattr(kivclass *c, object *attr)
+{
+    if (!c || !attr)
+        return KIV_ERR_INVALID_PTR;
+    symbol *name = attr_name(attr);
+    if (!name)
+        return KIV_ERR_INVALID_PTR;
+    if (!c->attributes) {
+        c->attributes = hashtab_new(0);
+        if (!c->attributes)
+            return KIV_ERR_GENERIC;
+    }
+    if (t_hashtab *sticky = (t_hashtab *)class_extra_lookup(c, sym_sticky_attr()))
+        object_attrhash_apply(attr, sticky);
+    table_put(c->attributes, name, attr);
+    return 0;
+}
+
+KIV_EXPORT object *class_attr_get(kivclass *c, symbol *name)
+{
+    return c ? table_get(c->attributes, name) : nullptr;
+}
+
+KIV_EXPORT method class_attr_method(kivclass *c, symbol *selector, object **attr, long *is_get)
+{
+    object *found = nullptr;
+    long get = 0;
+    if (attr)
+        *attr = nullptr;
+    if (is_get)
+        *is_get = 0;
+    if (!c || !selector)
+        return nullptr;
+    method m = table_attr_method(c->attributes, selector, &found, &get);
+    if (attr)
+        *attr = found;
+    if (is_get)
+        *is_get = found ? get : 0;
+    return m;
+}
+
+KIV_EXPORT long class_dumpout_wrap(kivclass *c)
+{
+    if (!c || !c->attributes)
+        return KIV_ERR_GENERIC;
+    long count = 0;
+    symbol **names = nullptr;
+    hashtab_getkeys(c->attributes, &count, &names);
+    for (long i = 0; i < count; i++) {
+        object *attr = table_get(c->attributes, names[i]);
+        if (!attr || !object_method(attr, sym_usercanget()))
+            continue;
+        std::string selector = std::string("get") + names[i]->name;
+        class_addmethod(c, as_method(attr_dumpout_get), selector.c_str(), ATOM_GIMME, 0);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return 0;
+}
+
+// ---- Object tables ----
+
+KIV_EXPORT object *object_attr_get(void *x, symbol *name)
+{
+    kivclass *c = object_class(x);
+    if (!c || !name)
+        return nullptr;
+    if (object *own = table_get(object_table(x), name))
+        return own;
+    if (object *found = table_get(c->attributes, name))
+        return found;
+    if (method hook = class_hook(c, &c->attr_get_method, sym_attr_get()))
+        return (object *)as_fn<void *(*)(void *, symbol *)>(hook)(x, name);
+    return nullptr;
+}
+
+KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
+{
+    kivclass *c = object_class(x);
+    if (!c)
+        return x;
+    if (method hook = class_hook(c, &c->attr_gettarget_method, sym_attr_gettarget()))
+        return as_fn<void *(*)(void *, symbol *)>(hook)(x, name);
+    return x;
+}
+
+KIV_EXPORT long object_attr_getnames(void *x, long *count, symbol ***names)
+{
+    kivclass *c = object_class(x);
+    if (!c || !count || !names)
+        return KIV_ERR_INVALID_PTR;
+    if (c->flags & CLASS_FLAG_NOATTRIBUTES)
+        return 0;
+    if (method hook = class_hook(c, &c->attr_getnames_method, sym_attr_getnames()))
+        return (long)as_fn<void *(*)(void *, long *, symbol ***)>(hook)(x, count, names);
+    long class_count = 0;
+    symbol **class_names = nullptr;
+    if (c->attributes)
+        hashtab_getkeys(c->attributes, &class_count, &class_names);
+    t_hashtab *own = object_table(x);
+    long own_count = 0;
+    symbol **own_names = nullptr;
+    if (own)
+        hashtab_getkeys(own, &own_count, &own_names);
+    long total = class_count;
+    for (long i = 0; i < own_count; i++)
+        if (!table_get(c->attributes, own_names[i]))
+            total++;
+    symbol **out = nullptr;
+    if (total > 0) {
+        out = (symbol **)sysmem_newptr((t_ptr_size)(total * (long)sizeof(symbol *)));
+        if (!out)
+            total = 0;
+    }
+    if (out) {
+        long n = 0;
+        for (long i = 0; i < class_count; i++)
+            out[n++] = class_names[i];
+        for (long i = 0; i < own_count; i++)
+            if (!table_get(c->attributes, own_names[i]))
+                out[n++] = own_names[i];
+    }
+    if (class_names)
+        sysmem_freeptr(class_names);
+    if (own_names)
+        sysmem_freeptr(own_names);
+    *count = total;
+    *names = out;
+    return 0;
+}
+
+KIV_EXPORT method object_attr_method(void *x, symbol *selector, object **attr, long *is_get)
+{
+    if (is_get)
+        *is_get = 0;
+    kivclass *c = object_class(x);
+    if (!c || !selector)
+        return nullptr;
+    if (c->flags & CLASS_FLAG_NOATTRIBUTES)
+        return nullptr;
+    if (method m = class_attr_method(c, selector, attr, is_get))
+        return m;
+    object *found = nullptr;
+    long get = 0;
+    method m = table_attr_method(object_table(x), selector, &found, &get);
+    if (attr)
+        *attr = found;
+    if (is_get)
+        *is_get = found ? get : 0;
+    return m;
+}
+
+KIV_EXPORT long object_addattr(void *x, object *attr)
+{
+    if (!is_object(x) || !attr)
+        return KIV_ERR_INVALID_PTR;
+    symbol *name = attr_name(attr);
+    if (!name)
+        return KIV_ERR_INVALID_PTR;
+    t_hashtab *table = object_table(x);
+    if (!table) {
+        table = hashtab_new(kObjectTableSlots);
+        if (!table)
+            return KIV_ERR_GENERIC;
+        if (object_obex_store(x, sym_attributes(), (object *)table) != 0 ||
+            object_table(x) != table) {
+            object_free(table);
+            return KIV_ERR_GENERIC;
+        }
+    }
+    table_put(table, name, attr);
+    object_notify(x, sym_attr_added(), attr);
+    return 0;
+}
+
+KIV_EXPORT long object_deleteattr(void *x, symbol *name)
+{
+    if (!x || !name)
+        return KIV_ERR_INVALID_PTR;
+    t_hashtab *table = object_table(x);
+    if (!table)
+        return KIV_ERR_GENERIC;
+    if (object *attr = table_get(table, name)) {
+        object_notify(x, sym_attr_deleted(), attr);
+        hashtab_delete(table, name);
+    }
+    return 0;
+}
+
+KIV_EXPORT long object_attrhash_apply(void *x, t_hashtab *table)
+{
+    if (!x || !table)
+        return 0;
+    long count = 0;
+    symbol **names = nullptr;
+    hashtab_getkeys(table, &count, &names);
+    for (long i = 0; i < count; i++) {
+        object *attr = table_get(table, names[i]);
+        if (object *copy = attr ? (object *)object_method(attr, sym_object_clone()) : nullptr)
+            if (object_addattr(x, copy) != 0)
+                object_free(copy);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return 0;
+}
+
+// ---- Values by name ----
+
+KIV_EXPORT long object_attr_getvalueof(void *x, symbol *name, long *count, atom **atoms)
+{
+    if (!x)
+        return -1;
+    object *attr = object_attr_get(x, name);
+    if (!attr)
+        return -1;
+    method getter = attr_accessor(attr, sym_get());
+    if (!getter)
+        return -1;
+    return as_fn<value_fn>(getter)(object_attr_gettarget(x, name), attr, count, atoms);
+}
+
+KIV_EXPORT long object_attr_setvalueof(void *x, symbol *name, long count, atom *atoms)
+{
+    if (!x)
+        return -1;
+    object *attr = object_attr_get(x, name);
+    if (!attr)
+        return -1;
+    void *target = object_attr_gettarget(x, name);
+    method setter = attr_accessor(attr, sym_set());
+    if (!setter)
+        return -1;
+    long result = as_fn<set_fn>(setter)(target, attr, count, atoms);
+    attr_touched_set(attr);
+    object_notify(x, sym_attr_modified(), attr);
+    if (target != x)
+        object_notify(target, sym_attr_modified(), attr);
+    return result;
+}
+
+KIV_EXPORT long object_attr_touch(void *x, symbol *name)
+{
+    object *attr = object_attr_get(x, name);
+    if (!attr)
+        return -1;
+    object_notify(x, sym_attr_modified(), attr);
+    return 0;
+}
+
+KIV_EXPORT long object_attr_touch_parse(void *x, char *names)
+{
+    if (!x || !names)
+        return KIV_ERR_INVALID_PTR;
+    const char *p = names;
+    for (int words = 0; words < kTouchWords; words++) {
+        while (*p && isspace((unsigned char)*p))
+            p++;
+        if (!*p)
+            break;
+        const char *start = p;
+        while (*p && !isspace((unsigned char)*p))
+            p++;
+        object_attr_touch(x, gensym(std::string(start, (size_t)(p - start)).c_str()));
+    }
+    return 0;
+}
+
+KIV_EXPORT long object_attr_usercanget(void *x, symbol *name)
+{
+    object *attr = object_attr_get(x, name);
+    return attr ? (long)object_method(attr, sym_usercanget()) : 0;
+}
+
+KIV_EXPORT long object_attr_usercanset(void *x, symbol *name)
+{
+    object *attr = object_attr_get(x, name);
+    return attr ? (long)object_method(attr, sym_usercanset()) : 0;
+}
+
+KIV_EXPORT long object_attr_getdump(void *x, symbol *selector, long, atom *)
+{
+    const method false_fn = as_method(&method_false);
+    method dumpout = object_getmethod(x, sym_dumpout());
+    if (!dumpout || dumpout == false_fn || !selector || strlen(selector->name) < 3)
+        return -1;
+    symbol *name = gensym(selector->name + 3);
+    long count = 0;
+    atom *atoms = nullptr;
+    if (object_attr_getvalueof(x, name, &count, &atoms) != 0)
+        return -1;
+    as_fn<void *(*)(void *, symbol *, long, atom *)>(dumpout)(x, name, count, atoms);
+    if (atoms)
+        sysmem_freeptr(atoms);
+    return 0;
+}

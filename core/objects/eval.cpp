@@ -1,0 +1,316 @@
+// Evaluation of message streams: receivers taken from the stream, "$N"
+// placeholders filled from the caller's arguments, messages split at commas
+// and semicolons and sent with typedmess. One walk serves three sources (a
+// message buffer, a bare handle, an array of atoms); the cursors are indexes
+// re-applied to the source after every send, so a message that grows or
+// moves the buffer being evaluated does not derail the rest of the walk.
+
+#include "core/objects/eval.h"
+
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/mess.h"
+#include "kiv/symbol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr long kEvalBuffer = 4096;
+constexpr long kSendMax = 32767;  // typedmess counts are 16-bit
+constexpr size_t kDollsymMax = 32767;
+
+bool is_separator(long t) { return t == ATOM_SEMI || t == ATOM_COMMA; }
+
+// A message buffer: the value cursor is relative to the value area, and the
+// storage, count, size and value offset are read afresh on every step.
+struct BinbufSource {
+    t_binbuf *x;
+    long ti = 0, vi = 0;
+    long peek()
+    {
+        if (!x->storage || ti < 0 || ti >= x->count)
+            return ATOM_NONE;
+        return ((unsigned char *)*x->storage)[ti];
+    }
+    atom take()
+    {
+        atom a;
+        if (binbuf_getatom(x, &ti, &vi, &a))
+            ti = (long)x->count;  // values ran out: treat as the end
+        return a;
+    }
+};
+
+// A bare handle: type bytes from 0 (never reaching the value area), values
+// from the given offset up to the handle's size.
+struct HandleSource {
+    t_handle h;
+    long valoffset;
+    long ti = 0, vi = 0;
+    long peek()
+    {
+        if (!h || !*h || ti < 0 || ti >= valoffset || ti >= (long)sysmem_handlesize(h))
+            return ATOM_NONE;
+        return ((unsigned char *)*h)[ti];
+    }
+    atom take()
+    {
+        atom a;
+        a.type = (short)peek();
+        a.value.integer = 0;
+        ++ti;
+        if (!is_separator(a.type)) {
+            if (valoffset + vi + 8 > (long)sysmem_handlesize(h)) {
+                ti = valoffset;
+                a.type = ATOM_NONE;
+                return a;
+            }
+            memcpy(&a.value, *h + valoffset + vi, 8);
+            vi += 8;
+        }
+        return a;
+    }
+};
+
+struct ArraySource {
+    atom *atoms;
+    long count;
+    long i = 0;
+    long peek() { return i < count ? (long)atoms[i].type : (long)ATOM_NONE; }
+    atom take() { return atoms[i++]; }
+};
+
+std::string item_text(const atom &a) { return atom_string(&a); }
+
+symbol *dollar_symbol(long n, bool wide)
+{
+    char text[48];
+    if (wide)
+        snprintf(text, sizeof text, "$%lld", (long long)n);
+    else
+        snprintf(text, sizeof text, "$%ld", n);
+    return gensym(text);
+}
+
+// The object an item names as receiver, or null after the error.
+object *receiver_of(const atom &a, long argc, atom *argv)
+{
+    symbol *s = nullptr;
+    switch (a.type) {
+    case ATOM_SYM:
+        s = a.value.sym;
+        break;
+    case ATOM_DOLLAR: {
+        int64_t n = a.value.integer;
+        if (n < 1 || n >= argc || !argv) {
+            error("%s: argument out of range", item_text(a).c_str());
+            return nullptr;
+        }
+        if (argv[n].type != ATOM_SYM) {
+            error("%s: not a symbol", item_text(argv[n]).c_str());
+            return nullptr;
+        }
+        s = argv[n].value.sym;
+        break;
+    }
+    case ATOM_DOLLSYM:
+        s = getdollsym(a.value.sym, argc, argv);
+        if (!s) {
+            error("%s: argument out of range", item_text(a).c_str());
+            return nullptr;
+        }
+        break;
+    default:
+        error("%s: not a symbol", item_text(a).c_str());
+        return nullptr;
+    }
+    if (!s || !s->thing) {
+        error("%s: no such object", s ? s->name : "");
+        return nullptr;
+    }
+    return s->thing;
+}
+
+// "#i1".."#i9" and "#f1".."#f9" read as zero in box text.
+bool typed_zero(symbol *s, atom *out)
+{
+    const char *t = s ? s->name : "";
+    if (t[0] != '#' || (t[1] != 'i' && t[1] != 'f') || !(t[2] >= '1' && t[2] <= '9') || t[3])
+        return false;
+    if (t[1] == 'i')
+        atom_setlong(out, 0);
+    else
+        atom_setfloat(out, 0.0);
+    return true;
+}
+
+void *send(object *receiver, atom *buf, long n)
+{
+    static symbol *const s_int = gensym("int");
+    static symbol *const s_float = gensym("float");
+    static symbol *const s_list = gensym("list");
+    if (n > kSendMax)
+        n = kSendMax;
+    switch (buf[0].type) {
+    case ATOM_LONG:
+        return n == 1 ? typedmess(receiver, s_int, 1, buf)
+                      : typedmess(receiver, s_list, (short)n, buf);
+    case ATOM_FLOAT:
+        return n == 1 ? typedmess(receiver, s_float, 1, buf)
+                      : typedmess(receiver, s_list, (short)n, buf);
+    case ATOM_SYM:
+        return typedmess(receiver, buf[0].value.sym, (short)(n - 1), buf + 1);
+    default:
+        error("badly formed message");
+        return nullptr;
+    }
+}
+
+template <typename Source>
+void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long bufsize,
+           bool array_form)
+{
+    if (!argv)
+        argc = 0;
+    void *last = nullptr;
+    object *current = receiver;
+    for (;;) {
+        long t = src.peek();
+        if (t == ATOM_NONE)
+            break;
+        if (is_separator(t)) {
+            src.take();
+            if (t == ATOM_SEMI)
+                current = nullptr;
+            continue;
+        }
+        if (!current) {
+            current = receiver_of(src.take(), argc, argv);
+            if (!current)
+                while ((t = src.peek()) != ATOM_NONE && !is_separator(t))
+                    src.take();
+            continue;
+        }
+        long n = 0;
+        bool dropped = false;
+        while ((t = src.peek()) != ATOM_NONE && !is_separator(t)) {
+            atom a = src.take();
+            if (dropped)
+                continue;  // the value cursor still steps over skipped items
+            if (n >= bufsize) {
+                error("Message stack overflow");
+                dropped = true;
+                continue;
+            }
+            atom &out = buf[n];
+            switch (a.type) {
+            case ATOM_LONG:
+            case ATOM_FLOAT:
+                out = a;
+                break;
+            case ATOM_SYM:
+                if (!array_form || !typed_zero(a.value.sym, &out))
+                    out = a;
+                break;
+            case ATOM_DOLLAR:
+                if (a.value.integer >= 1 && a.value.integer < argc) {
+                    out = argv[a.value.integer];
+                } else {
+                    if (array_form)
+                        error("\"$\" variable out of range (%ld)", (long)a.value.integer);
+                    else
+                        error("\"$\" variable out of range");
+                    atom_setsym(&out, dollar_symbol((long)a.value.integer, !array_form));
+                }
+                break;
+            case ATOM_DOLLSYM: {
+                symbol *s = getdollsym(a.value.sym, argc, argv);
+                if (!s) {
+                    error(array_form ? "\"$\" symbol variable out of range"
+                                     : "\"$\" variable out of range");
+                    s = gensym(("$" + std::string(a.value.sym ? a.value.sym->name : "")).c_str());
+                }
+                atom_setsym(&out, s);
+                break;
+            }
+            default:
+                if (array_form)
+                    error("bad argument (%d)", (int)a.type);
+                else
+                    error("%s: bad argument", item_text(a).c_str());
+                dropped = true;
+                continue;
+            }
+            ++n;
+        }
+        if (!dropped && n > 0)
+            last = send(current, buf, n);
+    }
+    return last;
+}
+
+}  // namespace
+
+void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer,
+                  long buffersize)
+{
+    if (!x || !x->storage || !buffer || buffersize <= 0)
+        return nullptr;
+    BinbufSource src{x};
+    return walk(src, argc, argv, (object *)receiver, buffer, buffersize, false);
+}
+
+KIV_EXPORT void *eval_internal(t_handle h, long valoffset, short argc, atom *argv, void *receiver,
+                               atom *buffer, long buffersize)
+{
+    if (!h || !*h || valoffset <= 0 || !buffer || buffersize <= 0)
+        return nullptr;
+    HandleSource src{h, valoffset};
+    return walk(src, argc, argv, (object *)receiver, buffer, buffersize, false);
+}
+
+KIV_EXPORT void *eval(t_handle h, long valoffset, short argc, atom *argv, void *receiver)
+{
+    atom buffer[kEvalBuffer];
+    return eval_internal(h, valoffset, argc, argv, receiver, buffer, kEvalBuffer);
+}
+
+KIV_EXPORT void *aeval(long count, atom *atoms, long argc, atom *argv, void *receiver)
+{
+    if (count <= 0 || !atoms)
+        return nullptr;
+    atom fixed[257] = {};
+    atom *buf = atom_dynamic_start(fixed, 257, count + 1);
+    if (!buf)
+        return nullptr;
+    ArraySource src{atoms, count};
+    void *result = walk(src, argc, argv, (object *)receiver, buf, count + 1, true);
+    atom_dynamic_end(fixed, buf);
+    return result;
+}
+
+KIV_EXPORT symbol *getdollsym(symbol *s, long argc, atom *argv)
+{
+    if (!s || argc <= 0 || !argv)
+        return nullptr;
+    long d = (unsigned char)s->name[0] - '0';
+    if (d < 0 || d >= argc)
+        return nullptr;
+    std::string text = atom_string(argv + d);
+    text += s->name + 1;
+    if (text.size() > kDollsymMax)
+        text.resize(kDollsymMax);
+    return gensym(text.c_str());
+}
+
+KIV_EXPORT long ispound(const atom *a)
+{
+    if (!a || a->type != ATOM_SYM || !a->value.sym)
+        return 0;
+    const char *t = a->value.sym->name;
+    return t[0] == '#' && t[1] >= '0' && t[1] <= '9' ? 1 : 0;
+}

@@ -1,0 +1,629 @@
+// Inlet records: an object's inlets after the leftmost, which pass what
+// arrives to their destination unchanged or translated into one method, keep
+// the connections coming into them and may carry the owner's extension; the
+// standard list handler; and proxies, which let an owner tell which inlet a
+// message came through. Records are made and freed on the owner's thread;
+// passing messages takes no lock (the current proxy is per thread).
+
+#include "kiv/inlet.h"
+
+#include "core/objects/mess.h"
+#include "core/objects/obex.h"
+#include "core/objects/outlet.h"
+#include "kiv/console.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+using namespace connection_calls;
+
+struct inlet_symbols {
+    symbol *bang, *int_, *float_, *list, *fixfix, *anything, *container;
+};
+inlet_symbols S;
+
+kivclass *g_inlet_class = nullptr;
+std::once_flag g_inlet_once;
+
+bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
+
+bool is_container(const void *x)
+{
+    return is_object(x) && object_classname((void *)x) == S.container;
+}
+
+inlet *first_record(object *owner) { return (inlet *)owner->inlets; }
+
+void inlet_class_free(inlet *x) { inlet_free(x); }
+
+void make_class()
+{
+    S.bang = gensym("bang");
+    S.int_ = gensym("int");
+    S.float_ = gensym("float");
+    S.list = gensym("list");
+    S.fixfix = gensym("fixfix");
+    S.anything = gensym("anything");
+    S.container = gensym("obex_container");
+    kivclass *c = class_new("inlet", nullptr, as_method(inlet_class_free), sizeof(inlet), nullptr, 0);
+    if (!c)
+        return;
+    c->tiny = 1;
+    class_addmethod(c, as_method(inlet_bang), "bang", 0);
+    class_addmethod(c, as_method(inlet_int), "int", ATOM_LONG, 0);
+    class_addmethod(c, as_method(inlet_float), "float", ATOM_FLOAT, 0);
+    class_addmethod(c, as_method(inlet_fixfix), "fixfix", ATOM_LONG, ATOM_LONG, 0);
+    class_addmethod(c, as_method(inlet_list), "list", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(inlet_anything), "anything", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(inlet_checkin), "checkin", ATOM_CANT, 0);
+    g_inlet_class = c;
+}
+
+// A record, not yet linked; null for an owner that is not an object.
+inlet *inlet_make(object *owner, object *destination, symbol *type, symbol *method_name)
+{
+    if (owner && !is_object(owner))
+        return nullptr;
+    kivclass *c = inlet_class_enforce();
+    if (!c)
+        return nullptr;
+    inlet *x = (inlet *)object_alloc(c);
+    if (!x)
+        return nullptr;
+    x->destination = destination;
+    x->type = type;
+    x->method_fn = method_name ? getfn(destination, method_name) : (method)nullfn;
+    x->extension = nullptr;
+    x->owner = owner;
+    x->sources = nullptr;
+    x->flags = 0;
+    return x;
+}
+
+}  // namespace
+
+kivclass *inlet_class_enforce(void)
+{
+    std::call_once(g_inlet_once, make_class);
+    return g_inlet_class;
+}
+
+bool inlet_is(const void *x)
+{
+    return is_object(x) && g_inlet_class && object_class((void *)x) == g_inlet_class;
+}
+
+KIV_EXPORT kivclass *inlet_getclass(void) { return inlet_class_enforce(); }
+
+KIV_EXPORT inlet *c_inlet_new(void *owner, void *destination, symbol *type, symbol *method_name)
+{
+    object *o = (object *)owner;
+    inlet *x = inlet_make(o, (object *)destination, type, method_name);
+    if (!x || !o)
+        return x;
+    if (inlet *first = first_record(o)) {
+        if (is_container(first)) {
+            x->extension = first->extension;
+            first->extension = nullptr;
+            object_free(first);  // its free function takes it out of the list
+        } else if (first->extension) {
+            x->extension = first->extension;
+            first->extension = nullptr;
+        }
+    }
+    x->next = first_record(o);
+    o->inlets = x;
+    return x;
+}
+
+KIV_EXPORT inlet *inlet_append(void *owner, void *destination, symbol *type, symbol *method_name)
+{
+    object *o = (object *)owner;
+    inlet *x = inlet_make(o, (object *)destination, type, method_name);
+    if (!x || !o)
+        return x;
+    inlet *first = first_record(o);
+    if (first && is_container(first)) {
+        x->extension = first->extension;
+        first->extension = nullptr;
+        if (first->next)
+            error("%s: inlet obex_container should be only inlet, but is not",
+                  object_classname(o)->name);
+        first->next = nullptr;
+        object_free(first);
+        o->inlets = nullptr;
+    }
+    inlet **link = (inlet **)&o->inlets;
+    while (*link)
+        link = &(*link)->next;
+    *link = x;
+    return x;
+}
+
+KIV_EXPORT inlet *inlet_new(void *owner, const char *message)
+{
+    symbol *s = message ? gensym(message) : nullptr;
+    return c_inlet_new(owner, owner, s, s);
+}
+
+KIV_EXPORT inlet *inlet4(void *owner, void *destination, const char *message,
+                         const char *translated)
+{
+    return c_inlet_new(owner, destination, message ? gensym(message) : nullptr,
+                       translated ? gensym(translated) : nullptr);
+}
+
+static inlet *numbered_inlet(void *owner, short n, const char *type, const char *prefix)
+{
+    if (n < 1 || n > 9) {
+        error("- external object error:");
+        error("inlet %ld out of range", (long)n);
+        return nullptr;
+    }
+    char name[4] = {prefix[0], prefix[1], (char)('0' + n), 0};
+    return c_inlet_new(owner, owner, gensym(type), gensym(name));
+}
+
+KIV_EXPORT inlet *intin(void *owner, short n) { return numbered_inlet(owner, n, "int", "in"); }
+
+KIV_EXPORT inlet *floatin(void *owner, short n) { return numbered_inlet(owner, n, "float", "ft"); }
+
+// Also removes the connections still coming in, which would otherwise point
+// at freed memory on the sending outlets.
+KIV_EXPORT void inlet_free(inlet *x)
+{
+    if (!inlet_is(x))
+        return;
+    while (x->sources) {
+        dll *s = x->sources;
+        outlet *from = dll_source(s);
+        if (outlet_is(from) && outlet_connected(from, x)) {
+            outlet_rm(from, x);  // takes the source record out through inlet_notify
+            if (x->sources == s) {
+                x->sources = s->next;
+                dll_free(s);
+            }
+        } else {
+            x->sources = s->next;
+            dll_free(s);
+        }
+    }
+    if (x->extension) {
+        object *owner = x->owner;
+        if (is_object(owner) && owner->inlets == x)
+            object_obex_release(owner);
+        x->extension = nullptr;
+    }
+    object *owner = x->owner;
+    if (owner && !record_unlink((inlet **)&owner->inlets, x))
+        bug("inlet: %s: didn't find it", object_classname(owner)->name);
+}
+
+KIV_EXPORT void inlet_delete(inlet *x)
+{
+    if (!inlet_is(x))
+        return;
+    object *owner = x->owner;
+    record_freelines(owner, x);
+    // The owner's extension moves on to the next record; without one, the
+    // owner gets an extension container once this record is gone.
+    void *extension = x->extension;
+    x->extension = nullptr;
+    if (extension && x->next)
+        x->next->extension = extension;
+    object_free(x);
+    if (extension && !(is_object(owner) && owner->inlets))
+        object_obex_set(owner, extension);
+}
+
+KIV_EXPORT void inlet_to(inlet *x, void *destination)
+{
+    if (inlet_is(x))
+        x->destination = (object *)destination;
+}
+
+KIV_EXPORT void inlet_chain(inlet *x)
+{
+    if (inlet_is(x) && outlet_is(x->destination))
+        ((outlet *)x->destination)->chain = x;
+}
+
+KIV_EXPORT void inlet_exclusive(inlet *x)
+{
+    if (inlet_is(x))
+        x->flags |= INLET_FLAG_EXCLUSIVE;
+}
+
+KIV_EXPORT void *inlet_nth(void *x, long n)
+{
+    object *o = (object *)x;
+    if (!is_object(o) || object_class(o)->tiny || n < 0)
+        return nullptr;
+    inlet *first = first_record(o);
+    if (first && is_container(first))
+        return nullptr;
+    if (n == 0)
+        return o;
+    inlet *i = first;
+    while (i && --n > 0)
+        i = i->next;
+    return i;
+}
+
+KIV_EXPORT long inlet_count(void *x)
+{
+    object *o = (object *)x;
+    if (!is_object(o))
+        return 0;
+    kivclass *c = object_class(o);
+    if (c->tiny)
+        return c->noinlet ? 0 : 1;
+    inlet *first = first_record(o);
+    if (first && is_container(first))
+        return 0;
+    long n = 0;
+    for (inlet *i = first; i; i = i->next)
+        n++;
+    return n + (c->noinlet ? 0 : 1);
+}
+
+KIV_EXPORT long inlet_ordinal(inlet *x)
+{
+    if (!inlet_is(x) || !is_object(x->owner))
+        return 0;
+    long n = 0;
+    for (inlet *i = first_record(x->owner); i && i != x; i = i->next)
+        n++;
+    return n;
+}
+
+KIV_EXPORT void inlet_print(inlet *x)
+{
+    if (!inlet_is(x))
+        return;
+    post("inlet:");
+    for (dll *s = x->sources; s; s = s->next) {
+        poststring(" ");
+        poststring(object_classname(dll_source(s))->name);
+    }
+}
+
+KIV_EXPORT void inlet_notify(inlet *x, outlet *source, dll *connection)
+{
+    if (!inlet_is(x))
+        return;
+    if (connection) {
+        if (!outlet_is(source)) {
+            error("inlet: can only be connected to outlets");
+            return;
+        }
+        for (dll *s = x->sources; s; s = s->next)
+            if (dll_source(s) == source) {
+                bug("inlet_notify: already in table");
+                break;
+            }
+        dll *s = dll_new();
+        if (!s)
+            return;
+        s->receiver = (object *)connection;
+        dll_setsource(s, source);
+        s->next = x->sources;
+        if (s->next)
+            s->next->prev = s;
+        x->sources = s;
+        return;
+    }
+    dll *s = x->sources;
+    while (s && dll_source(s) != source)
+        s = s->next;
+    if (!s) {
+        bug("disconnect: not in inlet");
+        inlet_print(x);
+        return;
+    }
+    if (x->sources == s)
+        x->sources = s->next;
+    dll_free(s);
+}
+
+// ---- The messages of inlet records ----
+
+KIV_EXPORT void inlet_bang(inlet *x)
+{
+    if (x->type == S.bang)
+        as_fn<bang_fn>(x->method_fn)(x->destination);
+    else if (!x->type) {
+        if (x->destination)
+            as_fn<bang_fn>(getfn(x->destination, S.bang))(x->destination);
+    } else
+        object_error(x->owner, "inlet: bang: wrong message %s", x->type->name);
+}
+
+KIV_EXPORT void inlet_int(inlet *x, int64_t n)
+{
+    if (x->type == S.int_)
+        as_fn<int_fn>(x->method_fn)(x->destination, n);
+    else if (x->type == S.float_)
+        as_fn<float_fn>(x->method_fn)(x->destination, (double)n);
+    else if (!x->type)
+        as_fn<int_fn>(getfn(x->destination, S.int_))(x->destination, n);
+    else
+        object_error(x->owner, "inlet: int: wrong message or type %s", x->type->name);
+}
+
+KIV_EXPORT void inlet_float(inlet *x, double f)
+{
+    if (x->type == S.float_)
+        as_fn<float_fn>(x->method_fn)(x->destination, f);
+    else if (x->type == S.int_)
+        as_fn<int_fn>(x->method_fn)(x->destination, (int64_t)std::trunc(f));
+    else if (!x->type)
+        as_fn<float_fn>(getfn(x->destination, S.float_))(x->destination, f);
+    else
+        object_error(x->owner, "inlet: float: wrong message or type %s", x->type->name);
+}
+
+KIV_EXPORT void inlet_fixfix(inlet *x, int64_t a, int64_t b)
+{
+    if (x->type == S.fixfix)
+        as_fn<fixfix_fn>(x->method_fn)(x->destination, a, b);
+    else if (!x->type)
+        as_fn<fixfix_fn>(getfn(x->destination, S.fixfix))(x->destination, a, b);
+    else
+        object_error(x->owner, "inlet: fixfix: wrong message or type %s", x->type->name);
+}
+
+KIV_EXPORT void inlet_list(inlet *x, symbol *, long count, atom *atoms)
+{
+    if (x->type == S.list)
+        as_fn<gimme_fn>(x->method_fn)(x->destination, S.list, count, atoms);
+    else if (!x->type)
+        typedmess(x->destination, S.list, (short)count, atoms);
+    else
+        object_error(x->owner, "inlet: list: wrong message or type");
+}
+
+KIV_EXPORT void inlet_anything(inlet *x, symbol *selector, long count, atom *atoms)
+{
+    if (x->type && x->type == selector)
+        as_fn<gimme_fn>(x->method_fn)(x->destination, selector, count, atoms);
+    else if (!x->type)
+        typedmess(x->destination, selector, (short)count, atoms);
+    else
+        object_error(x->owner, "inlet: wrong message or type");
+}
+
+KIV_EXPORT long inlet_checkin(inlet *x, symbol *type)
+{
+    if (!inlet_is(x))
+        return 1;
+    if (!x->type || x->type == type)
+        return 0;
+    if ((x->type == S.int_ && type == S.float_) || (x->type == S.float_ && type == S.int_))
+        return 0;
+    if (type == S.list && (x->type == S.int_ || x->type == S.float_))
+        return 0;
+    return 1;
+}
+
+// ---- Standard handlers ----
+
+KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms)
+{
+    object *x = (object *)object_;
+    if (count <= 0 || !atoms || !is_object(x))
+        return;
+    inlet_class_enforce();
+    kivclass *c = object_class(x);
+    if (c->tiny) {
+        as_fn<gimme_fn>(getfn(x, S.list))(x, selector, count, atoms);
+        return;
+    }
+    if (method fn = zgetfn(x, S.list)) {
+        as_fn<gimme_fn>(fn)(x, selector, count, atoms);
+        return;
+    }
+    inlet *i = first_record(x);
+    if (i && is_container(i))
+        i = nullptr;
+    for (long k = 1; k < count && i; k++, i = i->next) {
+        if (atoms[k].type == ATOM_FLOAT)
+            inlet_float(i, atoms[k].value.real);
+        else if (atoms[k].type == ATOM_LONG)
+            inlet_int(i, atoms[k].value.integer);
+    }
+    if (atoms[0].type == ATOM_FLOAT)
+        as_fn<float_fn>(getfn(x, S.float_))(x, atoms[0].value.real);
+    else if (atoms[0].type == ATOM_LONG)
+        as_fn<int_fn>(getfn(x, S.int_))(x, atoms[0].value.integer);
+}
+
+KIV_EXPORT void stdfloat(void *x, double f)
+{
+    if (!is_object(x))
+        return;
+    inlet_class_enforce();
+    as_fn<int_fn>(getfn((object *)x, S.int_))((object *)x, (int64_t)std::trunc(f));
+}
+
+// ---- Proxies ----
+
+namespace {
+
+struct proxy {
+    messlist *messages;
+    int64_t magic;
+    long *inlet_number_word;
+    object *owner;
+    long number;
+    method int_fn_, bang_fn_, float_fn_, list_fn_;
+    symbol *mapped;
+    inlet *in;
+};
+
+kivclass *g_proxy_class = nullptr;
+std::once_flag g_proxy_once;
+
+// The proxy being served on this thread and its inlet number.
+thread_local proxy *t_proxy KIV_TLS_IE = nullptr;
+thread_local long t_proxy_number KIV_TLS_IE = 0;
+
+// Marks the proxy's call for the owner and this thread, and puts back the
+// outer values when the call returns (nested proxy calls restore in turn).
+class proxy_call
+{
+public:
+    explicit proxy_call(proxy *p) : p(p), saved_proxy(t_proxy), saved_number(t_proxy_number)
+    {
+        if (p->inlet_number_word) {
+            saved_word = *p->inlet_number_word;
+            *p->inlet_number_word = p->number;
+        }
+        t_proxy = p;
+        t_proxy_number = p->number;
+    }
+    ~proxy_call()
+    {
+        t_proxy = saved_proxy;
+        t_proxy_number = saved_number;
+        if (p->inlet_number_word)
+            *p->inlet_number_word = saved_word;
+    }
+    proxy_call(const proxy_call &) = delete;
+    proxy_call &operator=(const proxy_call &) = delete;
+
+private:
+    proxy *p;
+    proxy *saved_proxy;
+    long saved_number;
+    long saved_word = 0;
+};
+
+void proxy_missing(proxy *p, symbol *s)
+{
+    error("%s doesn't understand \"%s\"", object_classname(p->owner)->name, s->name);
+}
+
+void proxy_bang(proxy *p)
+{
+    proxy_call call(p);
+    if (p->bang_fn_)
+        as_fn<bang_fn>(p->bang_fn_)(p->owner);
+    else
+        proxy_missing(p, S.bang);
+}
+
+void proxy_int(proxy *p, int64_t n)
+{
+    proxy_call call(p);
+    if (p->int_fn_)
+        as_fn<int_fn>(p->int_fn_)(p->owner, n);
+    else
+        proxy_missing(p, S.int_);
+}
+
+void proxy_float(proxy *p, double f)
+{
+    proxy_call call(p);
+    if (p->float_fn_)
+        as_fn<float_fn>(p->float_fn_)(p->owner, f);
+    else
+        proxy_missing(p, S.float_);
+}
+
+void proxy_list(proxy *p, symbol *s, long count, atom *atoms)
+{
+    proxy_call call(p);
+    if (p->list_fn_)
+        as_fn<gimme_fn>(p->list_fn_)(p->owner, s, count, atoms);
+    else
+        typedmess(p->owner, S.list, (short)count, atoms);
+}
+
+void proxy_anything(proxy *p, symbol *s, long count, atom *atoms)
+{
+    proxy_call call(p);
+    if (p->mapped)
+        object_method_imp(p->owner, p->mapped, s, (void *)(intptr_t)count, atoms, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+    else
+        typedmess(p->owner, s, (short)count, atoms);
+}
+
+void proxy_make_class()
+{
+    kivclass *c = class_new("proxy", nullptr, nullptr, sizeof(proxy), nullptr, 0);
+    if (!c)
+        return;
+    c->tiny = 1;
+    class_addmethod(c, as_method(proxy_bang), "bang", 0);
+    class_addmethod(c, as_method(proxy_int), "int", ATOM_LONG, 0);
+    class_addmethod(c, as_method(proxy_float), "float", ATOM_FLOAT, 0);
+    class_addmethod(c, as_method(proxy_list), "list", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(proxy_anything), "anything", ATOM_GIMME, 0);
+    g_proxy_class = c;
+}
+
+bool is_proxy(const void *x)
+{
+    return is_object(x) && g_proxy_class && object_class((void *)x) == g_proxy_class;
+}
+
+}  // namespace
+
+KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
+{
+    object *o = (object *)owner;
+    if (!is_object(o))
+        return nullptr;
+    inlet_class_enforce();
+    std::call_once(g_proxy_once, proxy_make_class);
+    if (!g_proxy_class)
+        return nullptr;
+    proxy *p = (proxy *)object_alloc(g_proxy_class);
+    if (!p)
+        return nullptr;
+    p->inlet_number_word = inlet_number_word;
+    p->owner = o;
+    p->number = inlet_number;
+    p->int_fn_ = zgetfn(o, S.int_);
+    p->bang_fn_ = zgetfn(o, S.bang);
+    p->float_fn_ = zgetfn(o, S.float_);
+    p->list_fn_ = zgetfn(o, S.list);
+    p->in = c_inlet_new(o, p, nullptr, nullptr);
+    if (inlet_number_word)
+        *inlet_number_word = 0;
+    return p;
+}
+
+KIV_EXPORT long proxy_getinlet(object *owner)
+{
+    proxy *p = t_proxy;
+    if (!p || !is_object(owner) || object_class(owner)->tiny)
+        return 0;
+    for (inlet *i = first_record(owner); i; i = i->next)
+        if (i->destination == (object *)p)
+            return t_proxy_number;
+    return 0;
+}
+
+KIV_EXPORT inlet *proxy_getinletptr(void *x)
+{
+    return is_proxy(x) ? ((proxy *)x)->in : nullptr;
+}
+
+KIV_EXPORT void proxy_delete(void *x)
+{
+    if (!is_proxy(x))
+        return;
+    proxy *p = (proxy *)x;
+    if (p->in)
+        inlet_delete(p->in);
+    object_free(p);
+}

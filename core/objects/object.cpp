@@ -1,0 +1,517 @@
+// Objects: allocation (header, body, extension), creation by class name,
+// superclass construction through a per-thread inheritance value, cloning,
+// reference counting and the release sequence. Any thread may allocate,
+// retain and release; the inheritance value is thread-specific and the
+// reference count atomic.
+
+#include "core/objects/object.h"
+#include "core/objects/callcast.h"
+
+#include "core/objects/class.h"
+#include "core/sched/clock.h"
+#include "core/sched/defer.h"
+#include "core/objects/eventcontext.h"
+#include "core/objects/legacy.h"
+#include "core/objects/mess.h"
+#include "core/objects/obex.h"
+#include "core/objects/registry.h"
+#include "jpatcherlib/jkivwindow_hooks.h"
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/obex.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/systhread.h"
+#include "parameter/parameter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The class whose instance a superclass constructor is building on this
+// thread (see class_super_construct_imp).
+t_systhread_key g_inheritance_key;
+std::once_flag g_inheritance_once;
+
+t_systhread_key inheritance_key()
+{
+    std::call_once(g_inheritance_once, [] { systhread_key_create(&g_inheritance_key, nullptr); });
+    return g_inheritance_key;
+}
+
+kivclass *inheritance_get() { return (kivclass *)systhread_getspecific(inheritance_key()); }
+void inheritance_set(kivclass *c) { systhread_setspecific(inheritance_key(), c); }
+
+// A set of addresses kept open-addressed (linear probing, removal by moving
+// later members of a run back into the hole, so no markers are left): an
+// insert or erase reads one slot of a flat table, where a node-based set
+// walks several nodes and buckets spread over the heap.
+// Zero marks an empty slot; null is never stored.
+class AddressSet
+{
+public:
+    void insert(uintptr_t p)
+    {
+        if ((count + 1) * 2 > slots.size())
+            grow();
+        size_t mask = slots.size() - 1;
+        for (size_t i = home(p); ; i = (i + 1) & mask) {
+            if (slots[i] == p)
+                return;
+            if (!slots[i]) {
+                slots[i] = p;
+                count++;
+                return;
+            }
+        }
+    }
+    bool contains(uintptr_t p) const
+    {
+        if (!count)
+            return false;
+        size_t mask = slots.size() - 1;
+        for (size_t i = home(p); slots[i]; i = (i + 1) & mask)
+            if (slots[i] == p)
+                return true;
+        return false;
+    }
+    void erase(uintptr_t p)
+    {
+        if (!count)
+            return;
+        size_t mask = slots.size() - 1;
+        size_t hole = home(p);
+        while (slots[hole] != p) {
+            if (!slots[hole])
+                return;
+            hole = (hole + 1) & mask;
+        }
+        // A later member of the run moves back when the hole lies between
+        // its home slot and where it sits.
+        for (size_t j = (hole + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            if (((j - home(slots[j])) & mask) >= ((j - hole) & mask)) {
+                slots[hole] = slots[j];
+                hole = j;
+            }
+        }
+        slots[hole] = 0;
+        count--;
+    }
+
+private:
+    // The objects of one 4 KB page (256 granules of 16 bytes) have
+    // neighbouring home slots, so objects made or freed one after another
+    // touch the same few cache lines of the table; pages spread by hash.
+    size_t home(uintptr_t p) const
+    {
+        size_t page = (size_t)(((uint64_t)(p >> 12) * 0x9E3779B97F4A7C15ull) >> 32);
+        return (page + (size_t)((p >> 4) & 255)) & (slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<uintptr_t> old(slots.size() ? slots.size() * 2 : 64, 0);
+        old.swap(slots);
+        count = 0;
+        for (uintptr_t p : old)
+            if (p)
+                insert(p);
+    }
+    std::vector<uintptr_t> slots;
+    size_t count = 0;
+};
+
+// The addresses of the objects object_alloc made and the release sequence
+// has not yet freed. Only questions of the form "is this pointer an object"
+// (a symbol's thing taken for an object argument) read it; dispatch never
+// does. Lock-striped by 64 KB block, so allocations on different threads
+// (from their own blocks) rarely meet.
+class LiveObjects
+{
+public:
+    void insert(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.addresses.insert((uintptr_t)p);
+    }
+    void erase(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.addresses.erase((uintptr_t)p);
+    }
+    bool contains(const void *p)
+    {
+        Stripe &s = stripe(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.addresses.contains((uintptr_t)p);
+    }
+
+private:
+    static constexpr size_t kStripes = 64;
+    struct Stripe {
+        std::mutex mutex;
+        AddressSet addresses;
+    };
+    Stripe &stripe(const void *p)
+    {
+        uint64_t h = (uint64_t)((uintptr_t)p >> 16) * 0x9E3779B97F4A7C15ull;
+        return stripes[(h >> 40) % kStripes];
+    }
+    Stripe stripes[kStripes];
+};
+
+// Never destroyed: objects are still released while statics are torn down.
+LiveObjects &live_objects()
+{
+    static LiveObjects &set = *new LiveObjects;
+    return set;
+}
+
+std::atomic<bool> g_new_box_pending{false};
+std::atomic<int32_t> g_objects_being_freed{0};
+
+symbol *sym_patcher() { static symbol *s = gensym("#P"); return s; }
+symbol *sym_box() { static symbol *s = gensym("#B"); return s; }
+symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
+symbol *sym_new() { static symbol *s = gensym("new"); return s; }
+symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
+symbol *sym_empty() { static symbol *s = gensym(""); return s; }
+
+bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
+
+object *bound_object(symbol *s)
+{
+    return s && is_object(s->thing) ? s->thing : nullptr;
+}
+
+size_t header_size(const kivclass *c)
+{
+    return c->tiny ? OBJECT_TINY_HEADER_SIZE : sizeof(object);
+}
+
+// Methods are stored as the general method shape and called as what they are.
+
+typedef void *(*method8)(void *, void *, void *, void *, void *, void *, void *, void *);
+typedef void *(*method4)(void *, void *, void *, void *);
+
+// Calls a constructor entry with atoms. Entries that take the selector and
+// the atoms as given (or nothing) are called here; converting atoms to
+// declared argument types is typed dispatch's work, so other entries make
+// nothing until it exists.
+// Constructors are called through typed dispatch on the creation receiver,
+// which converts the atoms to the declared types and passes no receiver.
+void *construct_from_atoms(const messlist *entry, symbol *name, long count, atom *atoms)
+{
+    if (!entry->function)
+        return nullptr;
+    object *creator = legacy_newobject();
+    if (!creator)
+        return nullptr;
+    return typedmess_fun(creator, const_cast<messlist *>(entry), name, count, atoms);
+}
+
+void free_io_list(void **head)
+{
+    // Inlet and outlet records keep `next` at the same offset; each record's
+    // own free method unlinks it, and the head is moved here when it did not.
+    while (*head) {
+        void *first = *head;
+        void *next = ((obex_container *)first)->next;
+        object_free(first);
+        if (*head == first)
+            *head = next;
+    }
+}
+
+void release_sequence(object *x)
+{
+    if (!is_object(x)) {
+        error("freeobject: %lx: bad object", (unsigned long)x);
+        return;
+    }
+    kivclass *c = object_class(x);
+    obex_record *r = obex_record_get(object_obex_get(x));
+    if (r && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
+        // Still referenced: one registration of the object is given up.
+        registry_release_count(x);
+        return;
+    }
+    if (r && (r->flags & OBEX_FLAG_POSTED))
+        jkivwindow_objectfreed(x);
+    static symbol *sym_willfree = gensym("willfree");
+    object_notify(x, sym_willfree, nullptr);
+    // Entering the scheduler's critical region of a box object comes with
+    // schedulers.
+    g_objects_being_freed.fetch_add(1, std::memory_order_acq_rel);
+    if (object_unregister(x) != 0) {
+        // The registration is still held elsewhere: the object stays.
+        g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    for (kivclass *k = c; k; k = k->superclass)
+        if (k->free_method)
+            as_fn<void (*)(object *)>(k->free_method)(x);
+    eventcontext_objectfreed(x);
+    // Work queued for the object must never run on freed memory.
+    if (r && (r->flags & OBEX_FLAG_PURGE_QELEMS))
+        sched_purgeqelems(x);
+    if (r && (r->flags & OBEX_FLAG_PURGE_CLOCKS))
+        clock_purgeowner(x);
+    if (!c->tiny)
+        object_obex_release(x);
+    g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);
+    if (!c->tiny) {
+        free_io_list(&x->outlets);
+        free_io_list(&x->inlets);
+    }
+    live_objects().erase(x);
+    x->magic = 0;
+    sysmem_freeptr(x);
+}
+
+}  // namespace
+
+void object_newboxpending_set(void) { g_new_box_pending.store(true); }
+
+bool object_islive(const void *p) { return p && live_objects().contains(p); }
+
+void *object_callmessage(object *x, symbol *selector)
+{
+    messlist *entry = class_messlist_find(object_class(x), selector);
+    if (!entry || !entry->function)
+        return nullptr;
+    return as_fn<void *(*)(object *)>(entry->function)(x);
+}
+
+KIV_EXPORT object *object_alloc(kivclass *c)
+{
+    if (!c)
+        return nullptr;
+    bool zero = !(c->flags & CLASS_FLAG_NOZERO);
+    if (kivclass *derived = inheritance_get()) {
+        for (kivclass *k = derived->superclass; k; k = k->superclass) {
+            if (k == c) {
+                inheritance_set(nullptr);
+                c = derived;
+                zero = true;
+                break;
+            }
+        }
+    }
+    if (c->instance_size < 0)
+        return nullptr;
+    // A record smaller than its own header would be written past its end.
+    size_t size = (size_t)std::max<int64_t>(c->instance_size, (int64_t)header_size(c));
+    object *x = (object *)sysmem_newptr(size);
+    if (!x)
+        return nullptr;
+    x->messages = &c->message_list[1];
+    x->magic = OBJECT_MAGIC;
+    live_objects().insert(x);
+    if (!c->tiny)
+        x->inlets = x->outlets = nullptr;
+    if (zero)
+        memset((char *)x + header_size(c), 0, size - header_size(c));
+    // A body left unzeroed must still not show a stale extension pointer.
+    bool has_slot = c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size;
+    if (has_slot)
+        *(void **)((char *)x + c->obex_offset) = nullptr;
+
+    if (!obex_initialized()) {
+        cpost("trying to do this too early\n");
+        return x;
+    }
+    if (c->tiny && c->obex_offset <= 0)
+        return x;
+    if (has_slot)
+        obex_make(x);
+    if (c->flags & CLASS_FLAG_BOX) {
+        if (object *patcher = bound_object(sym_patcher()))
+            object_obex_store(x, sym_patcher(), patcher);
+        if (g_new_box_pending.exchange(false) && !(c->flags & CLASS_FLAG_UI))
+            object_obex_store(x, sym_box(), bound_object(sym_box()));
+    }
+    if (c->flags & CLASS_FLAG_PARAMETER)
+        object_parameter_alloc(x);
+    return x;
+}
+
+KIV_EXPORT void *object_new(symbol *name_space, symbol *class_name, ...)
+{
+    va_list ap;
+    va_start(ap, class_name);
+    words8 w = read_words8(ap);
+    va_end(ap);
+    return object_new_imp(name_space, class_name, w.a[0], w.a[1], w.a[2], w.a[3], w.a[4], w.a[5],
+                          w.a[6], w.a[7]);
+}
+
+KIV_EXPORT void *object_new_imp(symbol *name_space, symbol *class_name, void *a1, void *a2,
+                                void *a3, void *a4, void *a5, void *a6, void *a7, void *a8)
+{
+    kivclass *c = class_findbyname(name_space, class_name);
+    if (!c || !c->new_entry || !c->new_entry->function)
+        return nullptr;
+    return as_fn<method8>(c->new_entry->function)(a1, a2, a3, a4, a5, a6, a7, a8);
+}
+
+KIV_EXPORT void *object_new_menufun(symbol *name_space, symbol *class_name, void *a1, void *a2,
+                                    void *a3, void *a4)
+{
+    kivclass *c = class_findbyname(name_space, class_name);
+    if (!c || !c->menu_method)
+        return nullptr;
+    return as_fn<method4>(c->menu_method)(a1, a2, a3, a4);
+}
+
+KIV_EXPORT void *object_new_typed(symbol *name_space, symbol *class_name, long count, atom *atoms)
+{
+    return object_new_typed_flags(name_space, class_name, count, atoms, 0);
+}
+
+KIV_EXPORT void *object_new_typed_flags(symbol *name_space, symbol *class_name, long count,
+                                        atom *atoms, long flags)
+{
+    (void)flags;
+    kivclass *c = class_findbyname(name_space, class_name);
+    if (!c || !c->new_entry)
+        return nullptr;
+    if (count < 0 || (count > 0 && !atoms))
+        count = 0;
+    const messlist *entry = c->new_entry;
+    if (entry->types[0] == ATOM_CANT)
+        if (messlist *wrapper = class_typedwrapper_get(c, sym_new()))
+            entry = wrapper;
+    if (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR) {
+        // A dictionary constructor is handed one dictionary. Only one given
+        // as the first argument can be passed on for now: making one from
+        // plain arguments needs the class prototype of the dictionary layer.
+        object *d = object_dictionaryarg(count, atoms);
+        if (!d)
+            return nullptr;
+        atom arg;
+        atom_setobj(&arg, d);
+        return construct_from_atoms(entry, c->name, 1, &arg);
+    }
+    return construct_from_atoms(entry, c->name, count, atoms);
+}
+
+KIV_EXPORT object *object_dictionaryarg(long count, atom *atoms)
+{
+    if (count < 1 || !atoms || atom_gettype(atoms) != ATOM_OBJ)
+        return nullptr;
+    object *d = (object *)atom_getobj(atoms);
+    return is_object(d) && object_classname_compare(d, sym_dictionary()) ? d : nullptr;
+}
+
+KIV_EXPORT void *class_super_construct(kivclass *c, ...)
+{
+    va_list ap;
+    va_start(ap, c);
+    words8 w = read_words8(ap);
+    va_end(ap);
+    return class_super_construct_imp(c, w.a[0], w.a[1], w.a[2], w.a[3], w.a[4], w.a[5], w.a[6],
+                                     w.a[7]);
+}
+
+KIV_EXPORT void *class_super_construct_imp(kivclass *c, void *a1, void *a2, void *a3, void *a4,
+                                           void *a5, void *a6, void *a7, void *a8)
+{
+    if (!c || !c->superclass)
+        return nullptr;
+    kivclass *remembered = inheritance_get();
+    if (!(remembered && remembered->superclass == c))
+        inheritance_set(c);
+    kivclass *super = c->superclass;
+    void *x = object_new_imp(class_namespace(super), super->name, a1, a2, a3, a4, a5, a6, a7, a8);
+    inheritance_set(remembered);
+    return x;
+}
+
+KIV_EXPORT void *object_clone(object *x)
+{
+    return is_object(x) ? object_callmessage(x, sym_object_clone()) : nullptr;
+}
+
+KIV_EXPORT object *object_clone_generic(object *x)
+{
+    kivclass *c = object_class(x);
+    if (!c)
+        return nullptr;
+    object *copy = object_alloc(c);
+    if (!copy)
+        return nullptr;
+    // The copy keeps what allocation made for it: its extension (a word of
+    // the body, or its first inlet) and its empty inlet and outlet lists.
+    void *extension = c->obex_offset > 0 ? object_obex_get(copy) : nullptr;
+    void *inlets = c->tiny ? nullptr : copy->inlets;
+    void *outlets = c->tiny ? nullptr : copy->outlets;
+    memcpy(copy, x, (size_t)c->instance_size);
+    if (c->obex_offset > 0)
+        *(void **)((char *)copy + c->obex_offset) = extension;
+    if (!c->tiny) {
+        copy->inlets = inlets;
+        copy->outlets = outlets;
+    }
+    // Per-object attributes are cloned onto the copy once attributes exist.
+    return copy;
+}
+
+KIV_EXPORT long object_free(void *x)
+{
+    if (!x || !((object *)x)->messages)
+        return KIV_ERR_INVALID_PTR;
+    release_sequence((object *)x);
+    return 0;
+}
+
+KIV_EXPORT long object_release(object *x)
+{
+    release_sequence(x);
+    return 0;
+}
+
+KIV_EXPORT long object_retain(object *x)
+{
+    obex_record *r = obex_record_get(object_obex_enforce(x));
+    if (!r)
+        return KIV_ERR_GENERIC;
+    r->refcount.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
+}
+
+KIV_EXPORT long object_canfree(object *x)
+{
+    obex_record *r = obex_record_get(object_obex_get(x));
+    return !r || r->refcount.load(std::memory_order_acquire) < 1 ? 1 : 0;
+}
+
+KIV_EXPORT void object_zero(object *) {}
+
+KIV_EXPORT long within_freeobject(void) { return g_objects_being_freed.load(); }
+
+KIV_EXPORT kivclass *object_class(void *x)
+{
+    if (!is_object(x) || !((object *)x)->messages)
+        return nullptr;
+    return (kivclass *)(((object *)x)->messages - 1)->selector;
+}
+
+KIV_EXPORT symbol *object_classname(void *x)
+{
+    kivclass *c = object_class(x);
+    return c && c->name ? c->name : sym_empty();
+}
+
+KIV_EXPORT long object_classname_compare(void *x, symbol *name)
+{
+    if (!name)
+        return 0;
+    return object_classname(x) == name ? 1 : 0;
+}

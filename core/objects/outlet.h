@@ -1,0 +1,77 @@
+// Kernel-internal parts of the connection layer: the connection record (shared
+// with the inlet layer, whose source records are of the same class), the
+// record tests, and the fix-up that keeps running sends valid when a
+// connection or an outlet goes away under them. The exported layer is
+// include/kiv/outlet.h.
+
+#pragma once
+
+#include "kiv/object.h"
+#include "core/objects/callcast.h"
+#include "kiv/outlet.h"
+
+// A connection record: an object of class "dll" with a full header, so that
+// it can carry an extension (monitors are kept there). The fields after
+// `monitor` are this port's: the last untyped lookup, reused while the
+// receiver's class and the selector stay the same.
+struct dll {
+    object header;
+    dll *next;              // made earlier
+    dll *prev;              // made later
+    object *receiver;       // an object, or an inlet record
+    method method_fn;       // typed outlets: the receiver's function for the type
+    long monitor;           // DLL_MONITOR_...
+    symbol *cached_selector;
+    messlist *cached_messages;
+    messlist *cached_entry;
+};
+static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
+static_assert(offsetof(dll, receiver) == 48, "dll.receiver");
+static_assert(offsetof(dll, method_fn) == 56, "dll.method");
+static_assert(offsetof(dll, monitor) == 64, "dll.monitor");
+
+#define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+// Thread-local storage reached with one %fs-relative access, no call.
+#define KIV_TLS_IE __attribute__((tls_model("initial-exec")))
+
+// The shapes receivers' methods are called with on the send path.
+namespace connection_calls {
+typedef void *(*bang_fn)(object *);
+typedef void *(*int_fn)(object *, int64_t);
+typedef void *(*float_fn)(object *, double);
+typedef void *(*fixfix_fn)(object *, int64_t, int64_t);
+typedef void *(*gimme_fn)(object *, symbol *, long, atom *);
+}  // namespace connection_calls
+
+// Source records of inlets keep the source outlet in `method_fn`.
+inline outlet *dll_source(const dll *s) { return reinterpret_cast<outlet *>(s->method_fn); }
+inline void dll_setsource(dll *s, outlet *o) { s->method_fn = reinterpret_cast<method>(o); }
+
+// A connection record, cleared; null when it cannot be made.
+dll *dll_new(void);
+// Unlinks the record from its neighbours (not from the head of its list) and
+// frees it.
+void dll_free(dll *x);
+
+// Takes x out of a list of inlet or outlet records linked through `next`;
+// false when the list does not hold it.
+template <typename Record> bool record_unlink(Record **head, Record *x)
+{
+    Record **link = head;
+    while (*link && *link != x)
+        link = &(*link)->next;
+    if (!*link)
+        return false;
+    *link = x->next;
+    return true;
+}
+
+// Asks the patcher the owner stands in (its "#P" and "#B") to drop the patch
+// cords that start or end at the inlet or outlet record.
+void record_freelines(object *owner, void *record);
+
+bool outlet_is(const void *x);
+bool inlet_is(const void *x);
+// Makes the inlet class; the inlet layer defines it.
+kivclass *inlet_class_enforce(void);

@@ -1,0 +1,122 @@
+// Bounded reads and all-or-nothing writes of the settings files.
+
+#include "core/prefs/prefsfile.h"
+
+#include "core/files/path.h"
+#include "kiv/console.h"
+#include "kiv/json.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+PrefsRead prefsfile_readtext(const std::string &native, std::string *out, size_t limit)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(native, ec))
+        return fs::exists(native, ec) ? PrefsRead::unreadable : PrefsRead::missing;
+    uintmax_t size = fs::file_size(native, ec);
+    if (ec)
+        return PrefsRead::unreadable;
+    if (size > limit)
+        return PrefsRead::toobig;
+    std::ifstream in(native, std::ios::binary);
+    if (!in)
+        return PrefsRead::unreadable;
+    out->assign((size_t)size, '\0');
+    in.read(out->data(), (std::streamsize)size);
+    out->resize((size_t)in.gcount());
+    return PrefsRead::ok;
+}
+
+PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out)
+{
+    *out = nullptr;
+    std::string text;
+    PrefsRead r = prefsfile_readtext(native, &text);
+    std::string name = fs::path(native).filename().string();
+    if (r == PrefsRead::missing)
+        return r;
+    if (r == PrefsRead::toobig) {
+        error("%s: file too big, using the built-in settings (kept as %s.bad)", name.c_str(),
+              name.c_str());
+        std::error_code ec;
+        fs::rename(native, native + ".bad", ec);
+        return r;
+    }
+    if (r != PrefsRead::ok) {
+        error("%s: can't read the file, using the built-in settings", name.c_str());
+        return r;
+    }
+    // The reader wants a terminated text; a zero byte inside ends it early,
+    // which makes the JSON malformed rather than silently shorter.
+    if (text.find('\0') != std::string::npos) {
+        r = PrefsRead::malformed;
+    } else {
+        *out = dictionary_fromjson(text.c_str());
+        if (!*out)
+            r = PrefsRead::malformed;
+    }
+    if (r == PrefsRead::malformed) {
+        error("%s: not a valid settings file, using the built-in settings (kept as %s.bad)",
+              name.c_str(), name.c_str());
+        std::error_code ec;
+        fs::rename(native, native + ".bad", ec);
+    }
+    return r;
+}
+
+void prefsfile_keepaside(const std::string &native)
+{
+    std::error_code ec;
+    fs::copy_file(native, native + ".bad", fs::copy_options::overwrite_existing, ec);
+}
+
+long prefsfile_writetext(const std::string &native, const std::string &text)
+{
+    std::string temp = native + ".tmp" + std::to_string((long)getpid());
+    FILE *f = fopen(temp.c_str(), "wb");
+    if (!f)
+        return -(long)errno;
+    size_t wrote = fwrite(text.data(), 1, text.size(), f);
+    bool ok = wrote == text.size() && fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = (fclose(f) == 0) && ok;
+    if (!ok) {
+        long code = errno ? -(long)errno : -1;
+        unlink(temp.c_str());
+        return code;
+    }
+    if (rename(temp.c_str(), native.c_str()) != 0) {
+        long code = -(long)errno;
+        unlink(temp.c_str());
+        return code;
+    }
+    return 0;
+}
+
+bool prefsfile_tojson(t_dictionary *d, std::string *out)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    if (!w)
+        return false;
+    bool ok = false;
+    if (jsonwriter_writedictionary(w, d) == 0) {
+        t_handle h = nullptr;
+        if (jsonwriter_getoutput(w, &h) == 0 && h && *h) {
+            out->assign(*h);
+            ok = true;
+        }
+    }
+    object_free(w);
+    return ok;
+}
+
+std::string prefsfile_folder(bool create) { return path_preferences_native(create); }

@@ -1,0 +1,70 @@
+// The common-symbols block: a leading word (500) and the 1454 symbols of the
+// table file, interned once in table order. Made during start-up, or on the
+// first common_symbols_gettable when an external asks before start-up; read
+// without a lock afterwards.
+
+#include "kiv/commonsyms.h"
+
+#include "core/values/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+namespace {
+
+const char *const kCommonNames[COMMON_SYMBOLS_COUNT] = {
+#define COMMON_SYMBOL(field, text) text,
+#include "core/values/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+
+// The header's field order must be the table file's order: word N of the block
+// is entry N.
+constexpr size_t kFieldOffsets[COMMON_SYMBOLS_COUNT] = {
+#define COMMON_SYMBOL(field, text) offsetof(t_common_symbols_table, field),
+#include "core/values/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+
+constexpr bool fields_in_table_order()
+{
+    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
+        if (kFieldOffsets[i] != (i + 1) * sizeof(symbol *))
+            return false;
+    return true;
+}
+static_assert(fields_in_table_order(), "t_common_symbols_table fields follow the table file");
+
+std::mutex s_init_mutex;
+
+}  // namespace
+
+KIV_EXPORT t_common_symbols_table *_common_symbols = nullptr;
+
+void common_symbols_init(void)
+{
+    std::atomic_ref<t_common_symbols_table *> published(_common_symbols);
+    if (published.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(s_init_mutex);
+    if (published.load(std::memory_order_relaxed))
+        return;
+    auto *table = reinterpret_cast<t_common_symbols_table *>(sysmem_newptr(sizeof(t_common_symbols_table)));
+    if (!table)
+        return;
+    table->leading = 500;
+    symbol **words = reinterpret_cast<symbol **>(table) + 1;
+    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
+        words[i] = gensym(kCommonNames[i]);
+    // Published complete, so a reader never sees a partly filled block.
+    published.store(table, std::memory_order_release);
+}
+
+KIV_EXPORT t_common_symbols_table *common_symbols_gettable(void)
+{
+    if (!std::atomic_ref<t_common_symbols_table *>(_common_symbols).load(std::memory_order_acquire))
+        mess_init();
+    return _common_symbols;
+}

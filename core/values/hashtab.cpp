@@ -1,0 +1,659 @@
+// The hash table: symbol keys to pointer-sized values in a fixed number of
+// slots (the key's address modulo the odd slot count), each slot a linked
+// list of entry objects made on the first store into it. Class tables,
+// attribute tables, object extensions and dictionaries are built on it.
+// Locking: none of its own; each slot list locks itself unless the table is
+// read-only, and one thread changes a table at a time.
+
+#include "core/values/hashtab.h"
+#include "core/objects/callcast.h"
+
+#include "core/values/linklist.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+kivclass *g_hashtab_class = nullptr;
+kivclass *g_entry_class = nullptr;
+symbol *g_sym_forward = nullptr;
+symbol *g_sym_objfun = nullptr;
+
+constexpr int64_t kKeepFlags = CONTAINER_FLAG_REFERENCE | CONTAINER_FLAG_DATA;
+constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
+
+typedef void *(*fn2)(void *, void *);
+
+// The one place notifications leave a table: to the table's clients.
+void table_notify(t_hashtab *x, symbol *message, void *data)
+{
+    object_notify(x, message, data);
+}
+
+bool is_object(void *p) { return p && ((object *)p)->magic == OBJECT_MAGIC; }
+
+// Releases a value that leaves the table, by the table's and the entry's
+// flags together: 1 or 2 keep it (whatever 4 says), 4 frees it as memory,
+// otherwise an object is freed.
+void value_release(object *value, int64_t flags)
+{
+    if (!value || (flags & kKeepFlags))
+        return;
+    if (flags & CONTAINER_FLAG_MEMORY)
+        sysmem_freeptr(value);
+    else if (is_object(value))
+        object_free(value);
+}
+
+bool silent(t_hashtab *x, t_hashtab_entry *e)
+{
+    return ((x->flags | (e ? e->flags : 0)) & CONTAINER_FLAG_SILENT) != 0;
+}
+
+t_linklist **slot_of(t_hashtab *x, symbol *key)
+{
+    return &x->slots[(uint64_t)(uintptr_t)key % (uint64_t)x->slotcount];
+}
+
+// The entry of the key and its index in the slot list, or null.
+t_hashtab_entry *entry_find(t_hashtab *x, symbol *key, long *index = nullptr)
+{
+    if (!x || !x->slots)
+        return nullptr;
+    t_linklist *list = *slot_of(x, key);
+    if (!list)
+        return nullptr;
+    void *found = nullptr;
+    long i = linklist_findfirst_hashkey(list, &found, key);
+    if (index)
+        *index = i;
+    return (t_hashtab_entry *)found;
+}
+
+template <typename Each> void each_slot(t_hashtab *x, Each each)
+{
+    if (!x || !x->slots)
+        return;
+    for (int64_t i = 0; i < x->slotcount; i++)
+        if (t_linklist *list = x->slots[i])
+            each(list);
+}
+
+// Frees every slot list (and with it the entries and their values). A list
+// that a walk of this table is visiting is emptied instead and stays in its
+// slot, so the walk ends on a valid list.
+void slots_release(t_hashtab *x)
+{
+    for (int64_t i = 0; i < x->slotcount; i++) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        if (linklist_isiterating(list)) {
+            linklist_clear(list);
+        } else {
+            x->slots[i] = nullptr;
+            object_free(list);
+        }
+    }
+}
+
+long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_old)
+{
+    if (!x || !x->slots)
+        return -1;
+    t_hashtab_entry *e = entry_find(x, key);
+    if (e) {
+        object *old = e->value;
+        if (release_old) {
+            // Storing the value already held must not release it.
+            if (old != value)
+                value_release(old, x->flags | e->flags);
+            e->flags = flags;
+        }
+        e->value = value;
+    } else {
+        t_linklist **slot = slot_of(x, key);
+        if (!*slot) {
+            t_linklist *list = linklist_new();
+            if (!list)
+                return KIV_ERR_OUT_OF_MEM;
+            if (x->readonly)
+                linklist_readonly(list, x->readonly);
+            *slot = list;
+        }
+        e = hashtab_entry_new(key, value);
+        if (!e)
+            return KIV_ERR_OUT_OF_MEM;
+        e->owner = x;
+        e->flags = flags;
+        if (linklist_append(*slot, e) < 0) {
+            e->value = nullptr;
+            object_free(e);
+            return KIV_ERR_OUT_OF_MEM;
+        }
+    }
+    if (!silent(x, e))
+        table_notify(x, _sym_hashtab_entry_new, key);
+    return 0;
+}
+
+// Removes the key's entry; with `keep`, its value is detached first.
+long remove_key(t_hashtab *x, symbol *key, bool keep)
+{
+    if (!x)
+        return -1;
+    t_hashtab_entry *e = entry_find(x, key);
+    if (!e)
+        return -1;
+    if (!silent(x, e))
+        table_notify(x, _sym_hashtab_entry_free, key);
+    // A client told of the removal may have changed the table.
+    long index = -1;
+    if (!(e = entry_find(x, key, &index)))
+        return 0;
+    if (keep || ((x->flags | e->flags) & kKeepFlags))
+        e->value = nullptr;
+    linklist_deleteindex(*slot_of(x, key), index);
+    return 0;
+}
+
+struct KeyCollect {
+    symbol **keys;
+    long capacity;
+    long written;
+};
+
+void *collect_key(t_hashtab_entry *e, KeyCollect *c)
+{
+    if (c->written < c->capacity)
+        c->keys[c->written++] = e->key;
+    return nullptr;
+}
+
+void *null_value(t_hashtab_entry *e, void *) { e->value = nullptr; return nullptr; }
+
+struct ValueMatch {
+    linklist_matchfn fn;
+    void *arg;
+};
+
+long match_value(void *entry, void *arg)
+{
+    ValueMatch *m = (ValueMatch *)arg;
+    return m->fn(((t_hashtab_entry *)entry)->value, m->arg);
+}
+
+void *append_value(t_hashtab_entry *e, t_linklist *list)
+{
+    linklist_append(list, e->value);
+    return nullptr;
+}
+
+void *append_entry(t_hashtab_entry *e, t_linklist *list)
+{
+    linklist_append(list, e);
+    return nullptr;
+}
+
+// Appends every value (or entry) in key order; the list as given when the
+// table has no keys.
+t_linklist *append_each(t_hashtab *x, t_linklist *list, bool values)
+{
+    if (hashtab_getsize(x) == 0)
+        return list;
+    if (!list && !(list = linklist_new()))
+        return nullptr;
+    hashtab_funall(x, values ? (method)(void (*)(void))append_value
+                             : (method)(void (*)(void))append_entry, list);
+    return list;
+}
+
+void *method_true(void *) { return (void *)1; }
+
+}  // namespace
+
+// ---- Creation and release ----
+
+KIV_EXPORT t_hashtab *hashtab_new(long slotcount)
+{
+    if (!g_hashtab_class)
+        hashtab_initclass();
+    int64_t count = slotcount <= 0 ? HASHTAB_DEFAULT_SLOTS : slotcount;
+    if (count % 2 == 0)
+        count++;
+    if ((uint64_t)count > std::numeric_limits<size_t>::max() / sizeof(t_linklist *))
+        return nullptr;
+    t_hashtab *x = (t_hashtab *)object_alloc(g_hashtab_class);
+    if (!x)
+        return nullptr;
+    x->slotcount = count;
+    x->readonly = 0;
+    x->flags = 0;
+    x->extension_record = nullptr;
+    x->slots = (t_linklist **)sysmem_newptrclear((size_t)count * sizeof(t_linklist *));
+    if (!x->slots) {
+        object_free(x);
+        return nullptr;
+    }
+    return x;
+}
+
+KIV_EXPORT void hashtab_free(t_hashtab *x)
+{
+    if (!x)
+        return;
+    if (x->slots) {
+        slots_release(x);
+        sysmem_freeptr(x->slots);
+        x->slots = nullptr;
+    }
+    if (!silent(x, nullptr))
+        table_notify(x, _sym_hashtab_free, nullptr);
+}
+
+KIV_EXPORT long hashtab_clear(t_hashtab *x)
+{
+    if (!x || !x->slots)
+        return -1;
+    slots_release(x);
+    if (!silent(x, nullptr))
+        table_notify(x, _sym_hashtab_free, nullptr);
+    return -1;
+}
+
+KIV_EXPORT long hashtab_chuck(t_hashtab *x)
+{
+    if (!x)
+        return -1;
+    hashtab_funall(x, (method)(void (*)(void))null_value, nullptr);
+    if (!silent(x, nullptr))
+        table_notify(x, _sym_hashtab_free, nullptr);
+    object_free(x);
+    return -1;
+}
+
+KIV_EXPORT void hashtab_readonly(t_hashtab *x, long readonly)
+{
+    if (!x)
+        return;
+    x->readonly = readonly;
+    each_slot(x, [&](t_linklist *list) { linklist_readonly(list, readonly); });
+}
+
+KIV_EXPORT void hashtab_flags(t_hashtab *x, long flags)
+{
+    if (x)
+        x->flags = flags;
+}
+
+KIV_EXPORT long hashtab_getflags(t_hashtab *x) { return x ? (long)x->flags : 0; }
+
+// ---- Storing ----
+
+KIV_EXPORT long hashtab_storeflags(t_hashtab *x, symbol *key, object *value, long flags)
+{
+    return store(x, key, value, flags, true);
+}
+
+KIV_EXPORT long hashtab_store(t_hashtab *x, symbol *key, object *value)
+{
+    return store(x, key, value, 0, true);
+}
+
+KIV_EXPORT long hashtab_storelong(t_hashtab *x, symbol *key, long value)
+{
+    return store(x, key, (object *)(intptr_t)value, CONTAINER_FLAG_DATA, true);
+}
+
+KIV_EXPORT long hashtab_storesym(t_hashtab *x, symbol *key, symbol *value)
+{
+    return store(x, key, (object *)value, CONTAINER_FLAG_DATA, true);
+}
+
+KIV_EXPORT long hashtab_store_safe(t_hashtab *x, symbol *key, object *value)
+{
+    return store(x, key, value, 0, false);
+}
+
+// ---- Looking up ----
+
+KIV_EXPORT long hashtab_lookupentry(t_hashtab *x, symbol *key, t_hashtab_entry **out)
+{
+    if (!out)
+        return -1;
+    *out = entry_find(x, key);
+    return *out ? 0 : -1;
+}
+
+KIV_EXPORT long hashtab_lookup(t_hashtab *x, symbol *key, object **out)
+{
+    if (!out)
+        return -1;
+    t_hashtab_entry *e = entry_find(x, key);
+    *out = e ? e->value : nullptr;
+    return e ? 0 : -1;
+}
+
+KIV_EXPORT long hashtab_lookupsym(t_hashtab *x, symbol *key, symbol **out)
+{
+    return hashtab_lookup(x, key, (object **)out);
+}
+
+KIV_EXPORT long hashtab_lookuplong(t_hashtab *x, symbol *key, long *out)
+{
+    if (!out)
+        return -1;
+    t_hashtab_entry *e = entry_find(x, key);
+    *out = e ? (long)(intptr_t)e->value : 0;
+    return e ? 0 : -1;
+}
+
+KIV_EXPORT long hashtab_lookupflags(t_hashtab *x, symbol *key, object **value, long *flags)
+{
+    if (!value || !flags)
+        return -1;
+    t_hashtab_entry *e = entry_find(x, key);
+    *value = e ? e->value : nullptr;
+    *flags = e ? (long)e->flags : 0;
+    return e ? 0 : -1;
+}
+
+KIV_EXPORT long hashtab_getkeyflags(t_hashtab *x, symbol *key)
+{
+    t_hashtab_entry *e = entry_find(x, key);
+    return e ? (long)e->flags : 0;
+}
+
+// The slot-list node keeps its own flags: every removal from the slot list
+// frees the entry record, whatever the entry's flags say about its value.
+KIV_EXPORT long hashtab_keyflags(t_hashtab *x, symbol *key, long flags)
+{
+    t_hashtab_entry *e = entry_find(x, key);
+    if (!e)
+        return -1;
+    e->flags = flags;
+    return 0;
+}
+
+// ---- Removing ----
+
+KIV_EXPORT long hashtab_delete(t_hashtab *x, symbol *key) { return remove_key(x, key, false); }
+
+KIV_EXPORT long hashtab_chuckkey(t_hashtab *x, symbol *key) { return remove_key(x, key, true); }
+
+// ---- Counting and listing ----
+
+KIV_EXPORT long hashtab_getsize(t_hashtab *x)
+{
+    long size = 0;
+    each_slot(x, [&](t_linklist *list) { size += linklist_getsize(list); });
+    return size;
+}
+
+KIV_EXPORT long hashtab_getkeys(t_hashtab *x, long *count, symbol ***keys)
+{
+    if (!count || !keys)
+        return KIV_ERR_INVALID_PTR;
+    bool callers = *count && *keys;
+    long size = hashtab_getsize(x);
+    if (size == 0) {
+        *count = 0;
+        *keys = nullptr;
+        return 0;
+    }
+    KeyCollect c{callers ? *keys : nullptr, callers ? *count : size, 0};
+    if (!callers) {
+        c.keys = (symbol **)sysmem_newptr((size_t)size * sizeof(symbol *));
+        if (!c.keys) {
+            *count = 0;
+            *keys = nullptr;
+            return KIV_ERR_OUT_OF_MEM;
+        }
+    }
+    hashtab_funall(x, (method)(void (*)(void))collect_key, &c);
+    *count = c.written;
+    *keys = c.keys;
+    return 0;
+}
+
+KIV_EXPORT t_linklist *hashtab_tolinklist(t_hashtab *x, t_linklist *list)
+{
+    return append_each(x, list, true);
+}
+
+KIV_EXPORT t_linklist *hashtab_entriestolinklist(t_hashtab *x, t_linklist *list)
+{
+    return append_each(x, list, false);
+}
+
+KIV_EXPORT void hashtab_print(t_hashtab *x)
+{
+    if (!x || !x->slots)
+        return;
+    long total = 0, used = 0, largest = 0;
+    for (int64_t i = 0; i < x->slotcount; i++) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        long n = linklist_getsize(list);
+        post("slot[%ld] contains %ld entries", (long)i, n);
+        total += n;
+        used++;
+        if (n > largest)
+            largest = n;
+    }
+    post("total size is %ld entries", total);
+    post("using %ld out of %ld slots", used, (long)x->slotcount);
+    post("average entries per non-empty slot is %f",
+         used ? (double)total / (double)used : std::numeric_limits<double>::quiet_NaN());
+    post("maximum entries in a slot is %ld", largest);
+}
+
+// ---- Walks ----
+
+KIV_EXPORT long hashtab_funall(t_hashtab *x, method fn, void *arg)
+{
+    if (!x || !x->slots)
+        return 0;
+    // Read each slot afresh: a callback may clear or fill the table.
+    for (int64_t i = 0; i < x->slotcount && x->slots; i++)
+        if (t_linklist *list = x->slots[i])
+            linklist_funall(list, fn, arg);
+    return 0;
+}
+
+KIV_EXPORT long hashtab_funall_sorted(t_hashtab *x, method fn, void *arg,
+                                      linklist_comparefn compare)
+{
+    t_linklist *list = hashtab_entriestolinklist(x, nullptr);
+    if (!list)
+        return 0;
+    linklist_sort(list, compare);
+    linklist_funall(list, fn, arg);
+    linklist_chuck(list);
+    return 0;
+}
+
+KIV_EXPORT long hashtab_objfunall(t_hashtab *x, method fn, void *arg)
+{
+    each_slot(x, [&](t_linklist *list) {
+        linklist_methodall_imp(list, g_sym_objfun, (void *)(void (*)(void))fn, arg, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+    return 0;
+}
+
+KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, void *a2,
+                                      void *a3, void *a4, void *a5, void *a6, void *a7)
+{
+    each_slot(x, [&](t_linklist *list) {
+        linklist_methodall_imp(list, g_sym_forward, selector, a1, a2, a3, a4, a5, a6, a7);
+    });
+    return 0;
+}
+
+KIV_EXPORT long hashtab_methodall(t_hashtab *x, symbol *selector, ...)
+{
+    va_list ap;
+    va_start(ap, selector);
+    words8 w = read_words8(ap);
+    va_end(ap);
+    void *const *a = w.a;
+    return hashtab_methodall_imp(x, selector, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+}
+
+KIV_EXPORT long hashtab_findfirst(t_hashtab *x, void **out, linklist_matchfn fn, void *arg)
+{
+    if (!x || !x->slots || !out || !fn)
+        return -1;
+    ValueMatch m{fn, arg};
+    for (int64_t i = 0; i < x->slotcount; i++) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        *out = nullptr;
+        void *found = nullptr;
+        if (linklist_findfirst(list, &found, match_value, &m) >= 0) {
+            *out = ((t_hashtab_entry *)found)->value;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// ---- Entries ----
+
+KIV_EXPORT t_hashtab_entry *hashtab_entry_new(symbol *key, object *value)
+{
+    if (!g_entry_class)
+        hashtab_initclass();
+    t_hashtab_entry *e = (t_hashtab_entry *)object_alloc(g_entry_class);
+    if (!e)
+        return nullptr;
+    e->key = key;
+    e->value = value;
+    e->flags = 0;
+    e->owner = nullptr;
+    return e;
+}
+
+KIV_EXPORT void hashtab_entry_free(t_hashtab_entry *x)
+{
+    if (!x)
+        return;
+    value_release(x->value, x->flags | (x->owner ? x->owner->flags : 0));
+    x->value = nullptr;
+    x->flags = 0;
+    x->owner = nullptr;
+}
+
+KIV_EXPORT void *hashtab_entry_forward(t_hashtab_entry *x, symbol *selector, void *a1, void *a2,
+                                       void *a3, void *a4, void *a5, void *a6, void *a7,
+                                       void *a8)
+{
+    (void)a8; // the table's walks pass seven words; the last word sent on is zero
+    if (!x || ((x->flags | (x->owner ? x->owner->flags : 0)) & kNoMessageFlags))
+        return nullptr;
+    if (!is_object(x->value))
+        return nullptr;
+    return container_sendmessage(x->value, selector, a1, a2, a3, a4, a5, a6, a7, nullptr);
+}
+
+// Plain data (flag 2) is never read as an object: an integer value would be
+// dereferenced to look for the magic.
+KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg)
+{
+    if (!x || !fn || ((x->flags | (x->owner ? x->owner->flags : 0)) & CONTAINER_FLAG_DATA))
+        return nullptr;
+    if (!is_object(x->value))
+        return nullptr;
+    return as_fn<fn2>(fn)(x->value, arg);
+}
+
+// ---- The classes ----
+
+namespace {
+
+struct TableMessage {
+    const char *name;
+    method function;
+};
+
+#define TABLE_MESSAGE(name, fn) {name, (method)(void (*)(void))fn}
+
+const TableMessage kTableMessages[] = {
+    TABLE_MESSAGE("class_hashtab", method_true),
+    TABLE_MESSAGE("store", hashtab_store),
+    TABLE_MESSAGE("lookup", hashtab_lookup),
+    TABLE_MESSAGE("delete", hashtab_delete),
+    TABLE_MESSAGE("clear", hashtab_clear),
+    TABLE_MESSAGE("chuckkey", hashtab_chuckkey),
+    TABLE_MESSAGE("chuck", hashtab_chuck),
+    TABLE_MESSAGE("getsize", hashtab_getsize),
+    TABLE_MESSAGE("print", hashtab_print),
+    TABLE_MESSAGE("findfirst", hashtab_findfirst),
+    TABLE_MESSAGE("methodall", hashtab_methodall),
+    TABLE_MESSAGE("funall", hashtab_funall),
+    TABLE_MESSAGE("objfunall", hashtab_objfunall),
+    TABLE_MESSAGE("getkeys", hashtab_getkeys),
+    TABLE_MESSAGE("readonly", hashtab_readonly),
+    TABLE_MESSAGE("flags", hashtab_flags),
+    TABLE_MESSAGE("getflags", hashtab_getflags),
+    TABLE_MESSAGE("storeflags", hashtab_storeflags),
+    TABLE_MESSAGE("lookupflags", hashtab_lookupflags),
+    TABLE_MESSAGE("lookupentry", hashtab_lookupentry),
+    TABLE_MESSAGE("keyflags", hashtab_keyflags),
+    TABLE_MESSAGE("getkeyflags", hashtab_getkeyflags),
+    TABLE_MESSAGE("tolinklist", hashtab_tolinklist),
+    TABLE_MESSAGE("funall_sorted", hashtab_funall_sorted),
+};
+
+const TableMessage kEntryMessages[] = {
+    TABLE_MESSAGE("forward", hashtab_entry_forward),
+    TABLE_MESSAGE("objfun", hashtab_entry_objfun),
+};
+
+#undef TABLE_MESSAGE
+
+kivclass *make_class(const char *name, method constructor, method destructor, long size,
+                     const TableMessage *messages, size_t count)
+{
+    kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
+    if (!c)
+        return nullptr;
+    c->flags |= CLASS_FLAG_NOZERO;
+    for (size_t i = 0; i < count; i++)
+        class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
+    return c;
+}
+
+}  // namespace
+
+void hashtab_initclass(void)
+{
+    if (g_hashtab_class)
+        return;
+    g_sym_forward = gensym("forward");
+    g_sym_objfun = gensym("objfun");
+    g_entry_class = make_class("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
+                               (method)(void (*)(void))hashtab_entry_free,
+                               (long)sizeof(t_hashtab_entry), kEntryMessages,
+                               sizeof kEntryMessages / sizeof kEntryMessages[0]);
+    g_hashtab_class = make_class("hashtab", (method)(void (*)(void))hashtab_new,
+                                 (method)(void (*)(void))hashtab_free, (long)sizeof(t_hashtab),
+                                 kTableMessages, sizeof kTableMessages / sizeof kTableMessages[0]);
+}
+
+kivclass *hashtab_class(void) { return g_hashtab_class; }
+
+kivclass *hashtab_entry_class(void) { return g_entry_class; }

@@ -1,0 +1,1200 @@
+// JSON text of dictionaries and atom arrays.
+//
+// The reader is a single pass over the bytes with one table lookup per byte:
+// each byte's class (31 of them) and the current state (30) give the next
+// state or an action; partly built values wait on a stack of frames that the
+// reader keeps between parses, so a parse allocates only what it returns.
+// Failures freeze the state, line and column at the failing byte and free
+// what was built. Text that ends inside a value is an error; an empty or
+// blank text is success with the empty atom.
+//
+// The writer appends to one memory handle that grows by doubling; its layout
+// (tabs, " : ", "[ ... ]", LF) is the text form of every JSON file the system
+// writes. Floats take the shortest digits that read back to the same double
+// (integral values keep ".0"), bytes below 0x20 are escaped, and texts that
+// would read back as a separator or a dollar placeholder are escaped, so what
+// the writer writes the reader gives back unchanged.
+
+#include "core/values/json.h"
+
+#include "core/values/atom.h"
+#include "core/values/atomarray.h"
+#include "core/objects/callcast.h"
+#include "core/values/dictionary.h"
+#include "core/values/stringobj.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/linklist.h"
+#include "kiv/object.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// ===================================================================== reader
+
+namespace {
+
+kivclass *g_reader_class = nullptr;
+kivclass *g_stack_entry_class = nullptr;
+
+// Byte classes, in the column order of the transition table.
+enum : uint8_t {
+    C_SPACE, C_WHITE, C_LBRACE, C_RBRACE, C_LBRACKET, C_RBRACKET, C_COLON, C_COMMA, C_QUOTE,
+    C_BACKSLASH, C_SLASH, C_PLUS, C_MINUS, C_POINT, C_ZERO, C_DIGIT, C_a, C_b, C_c, C_d, C_e,
+    C_f, C_l, C_n, C_r, C_s, C_t, C_u, C_ABCDF, C_E, C_OTHER,
+    kClassCount,
+    C_SKIP = kClassCount, C_END, C_NBSP
+};
+
+// Actions, stored in the state field only after a number.
+enum : int16_t {
+    A_BEGIN_OBJECT = 100, A_END_EMPTY_OBJECT, A_END_OBJECT, A_BEGIN_ARRAY, A_END_ARRAY,
+    A_END_STRING, A_COMMA, A_COLON, A_ERROR
+};
+
+enum Mode : int32_t {
+    M_UNKNOWN = 0, M_DONE = 1, M_DICTIONARY = 2, M_KEY = 3, M_DICTVALUE = 5, M_ARRAY = 9
+};
+
+constexpr int kStateCount = 30;
+constexpr int64_t kTokenStart = 8192;
+constexpr int64_t kContextBytes = 64;
+constexpr size_t kMaxDepth = 1024;
+
+// Runs of bytes that leave the state as it is and need no work of their
+// own (plain string text, blanks between tokens, digits) are taken whole.
+enum : uint8_t { R_STRING = 1, R_BLANK = 2, R_DIGITS = 4 };
+
+struct Tables {
+    uint8_t byte_class[256];
+    int16_t next[kStateCount][kClassCount];
+    uint8_t run_bytes[256];         // which runs the byte may belong to
+    uint8_t run_state[kStateCount]; // which run a state continues
+};
+
+const Tables &tables()
+{
+    static const Tables t = [] {
+        Tables t{};
+        for (int b = 0; b < 256; b++) {
+            uint8_t c = C_OTHER;
+            if (b == 0)
+                c = C_END;
+            else if (b == ' ')
+                c = C_SPACE;
+            else if (b == '\t' || b == '\n' || b == '\r')
+                c = C_WHITE;
+            else if (b < 0x20)
+                c = C_SKIP;
+            else if (b == 0xA0)
+                c = C_NBSP;
+            else if (b >= '1' && b <= '9')
+                c = C_DIGIT;
+            else if (b >= 'a' && b <= 'f')
+                c = (uint8_t)(C_a + (b - 'a'));
+            else if (b == 'A' || b == 'B' || b == 'C' || b == 'D' || b == 'F')
+                c = C_ABCDF;
+            else {
+                static const char marks[] = "{}[]:,\"\\/+-.0lnrstuE";
+                static const uint8_t classes[] = {C_LBRACE, C_RBRACE, C_LBRACKET, C_RBRACKET,
+                                                  C_COLON,  C_COMMA,  C_QUOTE,    C_BACKSLASH,
+                                                  C_SLASH,  C_PLUS,   C_MINUS,    C_POINT,
+                                                  C_ZERO,   C_l,      C_n,        C_r,
+                                                  C_s,      C_t,      C_u,        C_E};
+                if (const char *m = b < 0x80 ? strchr(marks, b) : nullptr)
+                    c = classes[m - marks];
+            }
+            t.byte_class[b] = c;
+            // 0xA0 depends on the bytes before it, so it never joins a run.
+            t.run_bytes[b] = (uint8_t)((b >= 0x20 && b != '"' && b != '\\' && b != 0xA0 ? R_STRING : 0) |
+                                       (b == ' ' || b == '\t' ? R_BLANK : 0) |
+                                       (b >= '0' && b <= '9' ? R_DIGITS : 0));
+        }
+        t.run_state[3] = R_STRING;
+        for (int state : {0, 1, 2, 9, 27, 28, 29})
+            t.run_state[state] = R_BLANK;
+        for (int state : {22, 23, 26})
+            t.run_state[state] = R_DIGITS;
+        for (auto &row : t.next)
+            for (auto &cell : row)
+                cell = A_ERROR;
+        auto set = [&](int state, std::initializer_list<int> classes, int to) {
+            for (int c : classes)
+                t.next[state][c] = (int16_t)to;
+        };
+        auto blank = [&](int state, int to) { set(state, {C_SPACE, C_WHITE}, to); };
+        auto value_start = [&](int state) {
+            set(state, {C_LBRACE}, A_BEGIN_OBJECT);
+            set(state, {C_LBRACKET}, A_BEGIN_ARRAY);
+            set(state, {C_QUOTE}, 3);
+            set(state, {C_MINUS}, 20);
+            set(state, {C_ZERO}, 21);
+            set(state, {C_DIGIT}, 22);
+            set(state, {C_f}, 13);
+            set(state, {C_n}, 17);
+            set(state, {C_t}, 10);
+        };
+        auto value_end = [&](int state) {
+            blank(state, 9);
+            set(state, {C_RBRACE}, A_END_OBJECT);
+            set(state, {C_RBRACKET}, A_END_ARRAY);
+            set(state, {C_COMMA}, A_COMMA);
+        };
+        const std::initializer_list<int> hex = {C_ZERO, C_DIGIT, C_a, C_b, C_c, C_d,
+                                                C_e,    C_f,     C_ABCDF, C_E};
+        const std::initializer_list<int> digits = {C_ZERO, C_DIGIT};
+
+        blank(0, 0);
+        set(0, {C_LBRACE}, A_BEGIN_OBJECT);
+        set(0, {C_LBRACKET}, A_BEGIN_ARRAY);
+        blank(1, 1);
+        set(1, {C_RBRACE}, A_END_EMPTY_OBJECT);
+        set(1, {C_QUOTE}, 3);
+        blank(2, 2);
+        value_start(2);
+        set(2, {C_RBRACKET}, A_END_ARRAY);
+        set(3, {C_SPACE}, 3);
+        for (int c = C_LBRACE; c <= C_COMMA; c++)
+            set(3, {c}, 3);
+        for (int c = C_SLASH; c <= C_OTHER; c++)
+            set(3, {c}, 3);
+        set(3, {C_QUOTE}, A_END_STRING);
+        set(3, {C_BACKSLASH}, 4);
+        set(4, {C_QUOTE, C_BACKSLASH, C_SLASH, C_b, C_f, C_n, C_r, C_t}, 3);
+        set(4, {C_u}, 5);
+        set(5, hex, 6);
+        set(6, hex, 7);
+        set(7, hex, 8);
+        set(8, hex, 3);
+        blank(9, 9);
+        set(9, {C_RBRACE}, A_END_OBJECT);
+        set(9, {C_RBRACKET}, A_END_ARRAY);
+        set(9, {C_COMMA}, A_COMMA);
+        set(10, {C_r}, 11);
+        set(11, {C_u}, 12);
+        set(12, {C_e}, 9);
+        set(13, {C_a}, 14);
+        set(14, {C_l}, 15);
+        set(15, {C_s}, 16);
+        set(16, {C_e}, 9);
+        set(17, {C_u}, 18);
+        set(18, {C_l}, 19);
+        set(19, {C_l}, 9);
+        set(20, {C_ZERO}, 21);
+        set(20, {C_DIGIT}, 22);
+        set(21, {C_POINT}, 23);
+        value_end(21);
+        set(22, digits, 22);
+        set(22, {C_POINT}, 23);
+        set(22, {C_e, C_E}, 24);
+        value_end(22);
+        set(23, digits, 23);
+        set(23, {C_e, C_E}, 24);
+        value_end(23);
+        set(24, {C_PLUS, C_MINUS}, 25);
+        set(24, digits, 26);
+        set(25, digits, 26);
+        set(26, digits, 26);
+        value_end(26);
+        blank(27, 27);
+        set(27, {C_COLON}, A_COLON);
+        blank(28, 28);
+        value_start(28);
+        blank(29, 29);
+        set(29, {C_QUOTE}, 3);
+        return t;
+    }();
+    return t;
+}
+
+bool is_number_state(int s) { return s >= 20 && s <= 26; }
+
+// The byte 0xA0 is a character when it continues a UTF-8 sequence, else
+// white space. Bytes before the text count as 0.
+uint8_t nbsp_class(const unsigned char *text, int64_t pos)
+{
+    auto at = [&](int64_t i) -> unsigned { return i >= 0 ? text[i] : 0; };
+    unsigned b1 = at(pos - 1), b2 = at(pos - 2), b3 = at(pos - 3);
+    auto lead = [](unsigned b) { return (b & 0xE0) == 0xC0 || (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0; };
+    auto lead34 = [](unsigned b) { return (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0; };
+    auto cont = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    if (lead(b1) || (cont(b1) && lead34(b2)) || (cont(b1) && cont(b2) && (b3 & 0xF8) == 0xF0))
+        return C_OTHER;
+    return C_WHITE;
+}
+
+const char *mode_name(int64_t mode)
+{
+    switch (mode) {
+    case 1: return "done";
+    case 2: return "dictionary";
+    case 3: return "key";
+    case 4: return "string";
+    case 5: return "dictvalue";
+    case 6: return "value";
+    case 7: return "number";
+    case 8: return "string";
+    case 9: return "array";
+    default: return "unknown";
+    }
+}
+
+}  // namespace
+
+// The reader's stack: frames reused from parse to parse, so their atom
+// storage is allocated once per reader.
+struct jsonreader_state {
+    struct Frame {
+        int32_t mode = M_UNKNOWN;
+        std::vector<atom> atoms;
+    };
+    std::vector<Frame> frames;
+    size_t depth = 0;
+    uint32_t hex = 0;          // the \u escape being read
+    uint32_t high = 0;         // a high surrogate waiting for its low half
+    // The symbols of recent keys: a document repeats a few keys many times.
+    symbol *keys[64] = {};
+
+    Frame &top() { return frames[depth - 1]; }
+    Frame &push(int32_t mode)
+    {
+        if (depth == frames.size())
+            frames.emplace_back();
+        Frame &f = frames[depth++];
+        f.mode = mode;
+        f.atoms.clear();
+        return f;
+    }
+    int32_t top_mode() const { return depth ? frames[depth - 1].mode : -1; }
+};
+
+namespace {
+
+void free_atoms(std::vector<atom> &atoms)
+{
+    for (atom &a : atoms)
+        if (a.type == ATOM_OBJ && atom_objectvalid(a.value.obj))
+            object_free(a.value.obj);
+    atoms.clear();
+}
+
+struct Parser {
+    t_jsonreader *x;
+    jsonreader_state &st;
+
+    bool token_room(int64_t n)
+    {
+        if (x->token_length + n < x->token_capacity - 8)
+            return true;
+        int64_t capacity = x->token_capacity ? x->token_capacity : kTokenStart;
+        while (x->token_length + n >= capacity - 8)
+            capacity *= 2;
+        char *grown = (char *)realloc(x->token, (size_t)capacity);
+        if (!grown)
+            return false;
+        x->token = grown;
+        x->token_capacity = capacity;
+        return true;
+    }
+    void token_byte(char c)
+    {
+        if (token_room(1))
+            x->token[x->token_length++] = c;
+    }
+    void token_utf8(uint32_t code)
+    {
+        char out[4];
+        int n;
+        if (code < 0x80) {
+            out[0] = (char)code;
+            n = 1;
+        } else if (code < 0x800) {
+            out[0] = (char)(0xC0 | (code >> 6));
+            out[1] = (char)(0x80 | (code & 0x3F));
+            n = 2;
+        } else if (code < 0x10000) {
+            out[0] = (char)(0xE0 | (code >> 12));
+            out[1] = (char)(0x80 | ((code >> 6) & 0x3F));
+            out[2] = (char)(0x80 | (code & 0x3F));
+            n = 3;
+        } else {
+            out[0] = (char)(0xF0 | (code >> 18));
+            out[1] = (char)(0x80 | ((code >> 12) & 0x3F));
+            out[2] = (char)(0x80 | ((code >> 6) & 0x3F));
+            out[3] = (char)(0x80 | (code & 0x3F));
+            n = 4;
+        }
+        if (token_room(n))
+            for (int i = 0; i < n; i++)
+                x->token[x->token_length++] = out[i];
+    }
+    // A high surrogate not followed by its low half stands alone: U+FFFD.
+    void flush_high()
+    {
+        if (st.high) {
+            st.high = 0;
+            token_utf8(0xFFFD);
+        }
+    }
+    void escape_done(uint32_t code)
+    {
+        x->escaped = 1;
+        if (st.high) {
+            uint32_t high = st.high;
+            st.high = 0;
+            if (code >= 0xDC00 && code <= 0xDFFF) {
+                token_utf8(0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+                return;
+            }
+            token_utf8(0xFFFD);
+        }
+        if (code >= 0xD800 && code <= 0xDBFF)
+            st.high = code;
+        else if (code >= 0xDC00 && code <= 0xDFFF)
+            token_utf8(0xFFFD);
+        else
+            token_utf8(code);
+    }
+    const char *token_text()
+    {
+        token_room(1);
+        x->token[x->token_length] = 0;
+        return x->token;
+    }
+
+    symbol *key_symbol()
+    {
+        const char *t = token_text();
+        size_t n = strlen(t);
+        size_t slot = n ? (n * 31 + (unsigned char)t[0] * 7 + (unsigned char)t[n / 2] * 13 +
+                           (unsigned char)t[n - 1]) & 63
+                        : 0;
+        // The cached symbol's own text is compared: a name that gensym
+        // changes (a context mark, an overlong name) is simply looked up.
+        symbol *&cached = st.keys[slot];
+        if (cached && strcmp(symbol_text(cached), t) == 0)
+            return cached;
+        symbol *s = gensym(t);
+        cached = s;
+        return s;
+    }
+
+    atom number_atom(int state)
+    {
+        const char *text = token_text();
+        atom a;
+        if (state == 21 || state == 22) {
+            int64_t v = 0;
+            auto r = std::from_chars(text, text + x->token_length, v);
+            if (r.ec != std::errc())
+                v = strtoll(text, nullptr, 10);  // saturates out of range
+            atom_setlong(&a, v);
+        } else {
+            double v = 0;
+            auto r = std::from_chars(text, text + x->token_length, v);
+            if (r.ec != std::errc())
+                v = strtod(text, nullptr);
+            atom_setfloat(&a, v);
+        }
+        return a;
+    }
+
+    atom string_atom()
+    {
+        flush_high();
+        const char *t = token_text();
+        atom a;
+        if (!x->escaped) {
+            size_t n = (size_t)x->token_length;
+            if (n == 1 && t[0] == ';') {
+                a.type = ATOM_SEMI;
+                a.value.integer = 0;
+                return a;
+            }
+            if (n == 1 && t[0] == ',') {
+                a.type = ATOM_COMMA;
+                a.value.integer = 0;
+                return a;
+            }
+            if (n >= 2 && t[0] == '$' && t[1] >= '1' && t[1] <= '9') {
+                if (n == 2) {
+                    a.type = ATOM_DOLLAR;
+                    a.value.integer = t[1] - '0';
+                    return a;
+                }
+                if (!(t[2] >= '1' && t[2] <= '9')) {
+                    a.type = ATOM_DOLLSYM;
+                    a.value.sym = gensym(t + 1);
+                    return a;
+                }
+            }
+        }
+        // A \u0000 escape ends the text there.
+        t_string *s = string_new_len(t, strlen(t));
+        atom_setobj(&a, s);
+        return a;
+    }
+
+    bool append_value(const atom &a)
+    {
+        if (!st.depth || st.top().mode == M_KEY || st.top().mode == M_DICTIONARY) {
+            if (a.type == ATOM_OBJ && a.value.obj)
+                object_free(a.value.obj);
+            return false;
+        }
+        st.top().atoms.push_back(a);
+        return true;
+    }
+
+    // Stores the member of the dictvalue on top into the dictionary below it.
+    bool pop_member()
+    {
+        if (st.top_mode() != M_DICTVALUE || st.depth < 2)
+            return false;
+        auto &f = st.top();
+        auto &below = st.frames[st.depth - 2];
+        if (f.atoms.size() != 2 || below.mode != M_DICTIONARY || below.atoms.empty())
+            return false;
+        t_dictionary *d = (t_dictionary *)below.atoms[0].value.obj;
+        symbol *key = f.atoms[0].value.sym;
+        atom value = f.atoms[1];
+        f.atoms.clear();
+        st.depth--;
+        if (dictionary_appendatom(d, key, &value) != 0) {
+            if (value.type == ATOM_OBJ && value.value.obj)
+                object_free(value.value.obj);
+            return false;
+        }
+        return true;
+    }
+
+    bool pop_dictionary()
+    {
+        if (st.top_mode() != M_DICTIONARY || st.top().atoms.size() != 1)
+            return false;
+        atom a = st.top().atoms[0];
+        st.top().atoms.clear();
+        st.depth--;
+        return append_value(a);
+    }
+
+    // Values nest no deeper than freeing and writing them can recurse.
+    int too_deep()
+    {
+        deep = true;
+        return -1;
+    }
+    bool deep = false;
+
+    // The action's next state, or -1 when it fails.
+    int act(int action)
+    {
+        switch (action) {
+        case A_BEGIN_OBJECT: {
+            if (st.depth >= kMaxDepth)
+                return too_deep();
+            t_dictionary *d = dictionary_new();
+            if (!d)
+                return -1;
+            dictionary_readonly(d, 1);
+            atom a;
+            atom_setobj(&a, d);
+            st.push(M_DICTIONARY).atoms.push_back(a);
+            st.push(M_KEY);
+            return 1;
+        }
+        case A_BEGIN_ARRAY:
+            if (st.depth >= kMaxDepth)
+                return too_deep();
+            st.push(M_ARRAY);
+            return 2;
+        case A_END_STRING: {
+            int32_t mode = st.top_mode();
+            if (mode == M_KEY) {
+                flush_high();
+                atom k;
+                atom_setsym(&k, key_symbol());
+                st.top().atoms.clear();
+                st.top().atoms.push_back(k);
+                return 27;
+            }
+            if (mode == M_ARRAY || mode == M_DICTVALUE) {
+                st.top().atoms.push_back(string_atom());
+                return 9;
+            }
+            return -1;
+        }
+        case A_COLON: {
+            if (st.top_mode() != M_KEY || st.top().atoms.size() != 1)
+                return -1;
+            x->key = st.top().atoms[0].value.sym;
+            st.depth--;
+            atom k;
+            atom_setsym(&k, x->key);
+            st.push(M_DICTVALUE).atoms.push_back(k);
+            return 28;
+        }
+        case A_COMMA:
+            if (st.top_mode() == M_ARRAY)
+                return 28;
+            if (st.top_mode() == M_DICTVALUE) {
+                x->key = st.top().atoms[0].value.sym;
+                if (!pop_member())
+                    return -1;
+                st.push(M_KEY);
+                return 29;
+            }
+            return -1;
+        case A_END_OBJECT:
+            if (st.top_mode() != M_DICTVALUE)
+                return -1;
+            x->key = st.top().atoms[0].value.sym;
+            if (!pop_member() || !pop_dictionary())
+                return -1;
+            return 9;
+        case A_END_EMPTY_OBJECT:
+            if (st.top_mode() != M_KEY)
+                return -1;
+            st.depth--;
+            return pop_dictionary() ? 9 : -1;
+        case A_END_ARRAY: {
+            if (st.top_mode() != M_ARRAY)
+                return -1;
+            auto &f = st.top();
+            t_atomarray *array = atomarray_new((long)f.atoms.size(), f.atoms.data());
+            if (!array)
+                return -1;
+            atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+            f.atoms.clear();
+            st.depth--;
+            atom a;
+            atom_setobj(&a, array);
+            return append_value(a) ? 9 : -1;
+        }
+        default:
+            return -1;
+        }
+    }
+
+    long run(const unsigned char *text, int64_t length, atom *out)
+    {
+        const Tables &t = tables();
+        int state = 0;
+        bool failed = false;
+        int64_t pos = 0;
+        for (; pos < length; pos++) {
+            if (uint8_t run = t.run_state[state]) {
+                int64_t end = pos;
+                while (end < length && (t.run_bytes[text[end]] & run))
+                    end++;
+                if (end > pos) {
+                    if (run != R_BLANK) {
+                        flush_high();
+                        int64_t n = end - pos;
+                        if (token_room(n)) {
+                            memcpy(x->token + x->token_length, text + pos, (size_t)n);
+                            x->token_length += n;
+                        }
+                    }
+                    x->column += end - pos;
+                    pos = end;
+                    if (pos == length)
+                        break;
+                }
+            }
+            unsigned char byte = text[pos];
+            x->column++;
+            if (byte == '\n') {
+                x->line_start = pos;
+                x->column = 1;
+                if (!(pos > 0 && text[pos - 1] == '\r'))
+                    x->line++;
+            } else if (byte == '\r') {
+                x->line_start = pos;
+                x->column = 1;
+                x->line++;
+            }
+            uint8_t cls = t.byte_class[byte];
+            if (cls >= kClassCount) {
+                if (cls == C_SKIP)
+                    continue;
+                if (cls == C_END)
+                    break;
+                cls = nbsp_class(text, pos);
+            }
+            int next = t.next[state][cls];
+            if (next == A_ERROR) {
+                failed = true;
+                break;
+            }
+            if (is_number_state(state) && !is_number_state(next)) {
+                if (!append_value(number_atom(state))) {
+                    failed = true;
+                    break;
+                }
+                state = next;
+            } else if (next == 9 && (state == 12 || state == 16 || state == 19)) {
+                atom a;
+                if (state == 19) {
+                    a.type = ATOM_NONE;
+                    a.value.integer = 0;
+                } else {
+                    atom_setlong(&a, state == 12 ? 1 : 0);
+                }
+                if (!append_value(a)) {
+                    failed = true;
+                    break;
+                }
+                state = 9;
+                continue;
+            }
+            if (next < A_BEGIN_OBJECT) {
+                if (next == 3 || is_number_state(next)) {
+                    bool starts = !(state == 3 || state == 4 || state == 8 || is_number_state(state));
+                    if (starts) {
+                        x->token_length = 0;
+                        x->escaped = 0;
+                        st.high = 0;
+                    }
+                    if (state == 4 && next == 3) {
+                        flush_high();
+                        static const char from[] = "bfnrt";
+                        static const char to[] = "\b\f\n\r\t";
+                        const char *m = strchr(from, byte);
+                        token_byte(m ? to[m - from] : (char)byte);
+                    } else if (state == 8) {
+                        st.hex = st.hex * 16 + (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
+                        escape_done(st.hex);
+                    } else if (!(starts && byte == '"')) {
+                        flush_high();
+                        token_byte((char)byte);
+                    }
+                } else if (next == 5) {
+                    st.hex = 0;
+                } else if (next >= 6 && next <= 8) {
+                    st.hex = st.hex * 16 + (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
+                }
+                state = next;
+                continue;
+            }
+            int after = act(next);
+            if (after < 0) {
+                failed = true;
+                break;
+            }
+            state = after;
+        }
+        x->position = pos;
+        x->state = deep ? kJsonStateTooDeep : state;
+        bool complete = !failed && state == 9 && st.depth == 1 && st.frames[0].atoms.size() == 1;
+        if (!failed && !complete && !(state == 0 && st.depth == 1)) {
+            // The text ended inside a value: a cut file must not read as empty.
+            failed = true;
+            x->state = kJsonStateEndOfText;
+        }
+        x->final_mode = st.top_mode();
+        if (complete) {
+            *out = st.frames[0].atoms[0];
+            st.frames[0].atoms.clear();
+            st.depth = 0;
+        }
+        if (failed) {
+            for (size_t i = 0; i < st.depth; i++)
+                free_atoms(st.frames[i].atoms);
+        }
+        st.depth = 0;
+        x->error = failed ? -1 : 0;
+        return x->error;
+    }
+};
+
+}  // namespace
+
+KIV_EXPORT void jsonreader_initclass(void)
+{
+    if (g_reader_class)
+        return;
+    static const ContainerMessage messages[] = {
+        {"parse", as_method(jsonreader_parse)},
+        {"parse_len", as_method(jsonreader_parse_len)},
+        {"errorstring", as_method(jsonreader_errorstring)},
+    };
+    g_reader_class = container_class_make("jsonreader", as_method(jsonreader_new),
+                                          as_method(jsonreader_free), sizeof(t_jsonreader),
+                                          messages);
+    // Stack entries are the reader's own frames; the class keeps its name
+    // registered for code that asks for it.
+    g_stack_entry_class = container_class_make("jsonreader_stack_entry", nullptr, nullptr,
+                                               sizeof(object), messages, 0);
+}
+
+KIV_EXPORT t_jsonreader *jsonreader_new(void)
+{
+    if (!g_reader_class)
+        jsonreader_initclass();
+    t_jsonreader *x = (t_jsonreader *)object_alloc(g_reader_class);
+    if (!x)
+        return nullptr;
+    memset((char *)x + sizeof(object), 0, sizeof(t_jsonreader) - sizeof(object));
+    x->line = 1;
+    x->final_mode = -1;
+    x->stack = new (std::nothrow) jsonreader_state;
+    return x;
+}
+
+KIV_EXPORT void jsonreader_free(t_jsonreader *x)
+{
+    if (!x)
+        return;
+    delete x->stack;
+    x->stack = nullptr;
+    free(x->token);
+    x->token = nullptr;
+}
+
+KIV_EXPORT long jsonreader_parse(t_jsonreader *x, const char *text, atom *out)
+{
+    if (!x || !text || !out)
+        return KIV_ERR_GENERIC;
+    return jsonreader_parse_len(x, text, (long)strlen(text), out);
+}
+
+KIV_EXPORT long jsonreader_parse_len(t_jsonreader *x, const char *text, long length, atom *out)
+{
+    if (!x || !out || !x->stack || (!text && length > 0))
+        return KIV_ERR_GENERIC;
+    if (length < 0)
+        length = 0;
+    if (length > 0 && text[length - 1] == 0)
+        length--;
+    x->text = text;
+    x->length = length;
+    x->position = 0;
+    x->error = 0;
+    x->line = 1;
+    x->line_start = 0;
+    x->column = 1;
+    x->final_mode = 0;
+    x->state = 0;
+    x->key = nullptr;
+    x->token_length = 0;
+    x->escaped = 0;
+    out->type = ATOM_NONE;
+    out->value.integer = 0;
+    jsonreader_state &st = *x->stack;
+    st.depth = 0;
+    st.high = 0;
+    st.push(M_DONE);
+    Parser p{x, st};
+    if (!x->token && !p.token_room(0))
+        return KIV_ERR_GENERIC;
+    return p.run((const unsigned char *)text, length, out);
+}
+
+namespace {
+
+std::string state_text(const t_jsonreader *x)
+{
+    const char *key = x->key ? symbol_text(x->key) : "<unknown>";
+    int64_t fm = x->final_mode;
+    int s = x->state;
+    switch (s) {
+    case A_END_EMPTY_OBJECT: return "'}' character unexpected (empty)";
+    case A_BEGIN_OBJECT: return "'{' character unexpected";
+    case A_END_OBJECT: return "'}' character unexpected";
+    case A_BEGIN_ARRAY: return "'[' character unexpected";
+    case A_END_ARRAY: return "']' character unexpected";
+    case A_END_STRING: return "'\"' character unexpected";
+    case A_COMMA: return "',' character unexpected";
+    case A_COLON: return "':' character unexpected";
+    case A_ERROR:
+        if (fm == M_DICTVALUE)
+            return std::string("syntax error in value for key '") + key + "'";
+        return std::string("syntax error in ") + mode_name(fm);
+    case kJsonStateEndOfText: return "unexpected end of text";
+    case kJsonStateTooDeep: return "values nested too deeply";
+    case 0: return "parsing object, possible missing initial '{' character";
+    case 1: return "parsing object";
+    case 2: return "parsing array";
+    case 3:
+    case 4:
+        return fm == M_KEY ? "parsing key, possible missing quote"
+                           : "parsing string, possible missing quote";
+    case 5: case 6: case 7: case 8: return "parsing unicode escape";
+    case 9:
+        if (fm == M_DICTVALUE)
+            return std::string("',' or '}' character expected after value for key '") + key + "'";
+        if (fm == M_ARRAY)
+            return "',' or ']' character expected in array";
+        return "',' or ']' or '}' character expected";
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: return "parsing boolean";
+    case 17: case 18: case 19: return "parsing null";
+    case 20: case 21: case 22: case 23: case 24: case 25: case 26: return "parsing number";
+    case 27:
+        return fm == M_KEY || fm == M_DICTVALUE ? "':' character expected after key"
+                                                : "':' character expected";
+    case 28:
+        if (fm == M_DICTVALUE)
+            return std::string("value expected for key '") + key + "'";
+        if (fm == M_ARRAY)
+            return "value expected in array, possible extra comma or missing ']'";
+        return "value expected, possible extra comma";
+    case 29: return "key expected, possible extra comma or missing '}'";
+    default: return "state=" + std::to_string(s);
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT long jsonreader_errorstring(t_jsonreader *x, const char *text, char *out)
+{
+    if (!x || !out)
+        return KIV_ERR_GENERIC;
+    if (x->error == 0) {
+        strncpy_zero(out, "error: none", JSONREADER_ERRORSTRING_SIZE);
+        return 0;
+    }
+    std::string context;
+    if (text) {
+        int64_t end = x->position < x->length ? x->position : x->length - 1;
+        int64_t start = end - kContextBytes > 0 ? end - kContextBytes : 0;
+        bool blank = false;
+        for (int64_t i = start; i <= end && text[i]; i++) {
+            char c = text[i];
+            bool is_blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (!(is_blank && blank))
+                context += is_blank ? ' ' : c;
+            blank = is_blank;
+        }
+    }
+    std::string head = state_text(x);
+    if (head.size() > JSONREADER_ERRORSTRING_SIZE / 2)
+        head.resize(JSONREADER_ERRORSTRING_SIZE / 2);
+    snprintf_zero(out, JSONREADER_ERRORSTRING_SIZE, "%s: line=%ld, char=%ld, text='...%s'",
+                  head.c_str(), (long)x->line, (long)x->column, context.c_str());
+    return 0;
+}
+
+KIV_EXPORT const char *json_skipsection(const char *text, char open, char close)
+{
+    if (!text || !*text || *text != open)
+        return nullptr;
+    long depth = 1;
+    bool quoted = false;
+    for (const char *p = text + 1; *p; p++) {
+        char c = *p;
+        if (quoted) {
+            // An escaped character, a quote among them, never ends the string.
+            if (c == '\\') {
+                if (!*++p)
+                    return nullptr;
+            } else if (c == '"') {
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == open)
+            depth++;
+        else if (c == close && --depth == 0)
+            return p + 1;
+    }
+    return nullptr;
+}
+
+KIV_EXPORT const char *json_skipobject(const char *text) { return json_skipsection(text, '{', '}'); }
+
+KIV_EXPORT const char *json_skiparray(const char *text) { return json_skipsection(text, '[', ']'); }
+
+// ===================================================================== writer
+
+namespace {
+
+kivclass *g_writer_class = nullptr;
+
+constexpr int64_t kMaxIndent = 511;
+
+// Room for n more bytes and the terminator; false when the handle cannot grow.
+bool out_room(t_jsonwriter *w, size_t n)
+{
+    size_t need = (size_t)w->length + n + 1;
+    if (sysmem_handlesize(w->output) >= need)
+        return true;
+    return sysmem_resizehandle(w->output, (t_ptr_size)need * 2) == 0;
+}
+
+void out_bytes(t_jsonwriter *w, const char *s, size_t n)
+{
+    if (!w->output || !out_room(w, n))
+        return;
+    char *buf = *w->output;
+    memcpy(buf + w->length, s, n);
+    w->length += (int64_t)n;
+    buf[w->length] = 0;
+}
+
+void out_text(t_jsonwriter *w, const char *s) { out_bytes(w, s, strlen(s)); }
+
+void out_indent(t_jsonwriter *w, int64_t depth)
+{
+    static const std::string tabs((size_t)kMaxIndent, '\t');
+    if (depth > 0)
+        out_bytes(w, tabs.data(), (size_t)(depth < kMaxIndent ? depth : kMaxIndent));
+}
+
+// Texts that the reader would give back as a separator or a dollar
+// placeholder: written with their first character escaped.
+bool reads_as_special(const char *s)
+{
+    if ((s[0] == ';' || s[0] == ',' || s[0] == '$') && s[1] == 0)
+        return true;
+    return s[0] == '$' && s[1] >= '1' && s[1] <= '9' && !(s[2] >= '1' && s[2] <= '9');
+}
+
+// A JSON string of the text, escaped in place in the output.
+void out_string(t_jsonwriter *w, const char *s, bool guard_special)
+{
+    if (!s)
+        s = "";
+    size_t n = strlen(s);
+    if (!w->output || !out_room(w, n * 6 + 2))
+        return;
+    static const char hexdigits[] = "0123456789abcdef";
+    char *o = *w->output + w->length;
+    char *start = o;
+    *o++ = '"';
+    const unsigned char *p = (const unsigned char *)s;
+    if (guard_special && reads_as_special(s)) {
+        memcpy(o, "\\u00", 4);
+        o[4] = hexdigits[*p >> 4];
+        o[5] = hexdigits[*p & 15];
+        o += 6;
+        p++;
+    }
+    for (; *p; p++) {
+        unsigned char c = *p;
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *o++ = (char)c;
+            continue;
+        }
+        *o++ = '\\';
+        switch (c) {
+        case '"': *o++ = '"'; break;
+        case '\\': *o++ = '\\'; break;
+        case '\b': *o++ = 'b'; break;
+        case '\t': *o++ = 't'; break;
+        case '\n': *o++ = 'n'; break;
+        case '\r': *o++ = 'r'; break;
+        default:
+            // Other control bytes would be dropped by a reader: \u00XX.
+            memcpy(o, "u00", 3);
+            o[3] = hexdigits[c >> 4];
+            o[4] = hexdigits[c & 15];
+            o += 5;
+        }
+    }
+    *o++ = '"';
+    w->length += o - start;
+    *o = 0;
+}
+
+void out_float(t_jsonwriter *w, double v)
+{
+    if (!std::isfinite(v)) {
+        warn("detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+        out_text(w, "0.");
+        return;
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf - 3, v);
+    char *end = r.ptr;
+    // Integral values keep the point that tells the reader they are floats.
+    if (!memchr(buf, '.', (size_t)(end - buf)) && !memchr(buf, 'e', (size_t)(end - buf))) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    out_bytes(w, buf, (size_t)(end - buf));
+}
+
+void out_long(t_jsonwriter *w, int64_t v)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_bytes(w, buf, (size_t)(r.ptr - buf));
+}
+
+symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
+symbol *sym_atomarray() { static symbol *s = gensym("atomarray"); return s; }
+symbol *sym_string() { static symbol *s = gensym("string"); return s; }
+
+void write_entry(t_dictionary_entry *e, void *arg)
+{
+    t_jsonwriter *w = (t_jsonwriter *)arg;
+    if (w->entry_written)
+        out_bytes(w, ",\n", 2);
+    else
+        w->entry_written = 1;
+    out_indent(w, w->depth);
+    out_string(w, symbol_text(e->key), false);
+    out_bytes(w, " : ", 3);
+    jsonwriter_writeatom(w, &e->value);
+}
+
+}  // namespace
+
+KIV_EXPORT void jsonwriter_initclass(void)
+{
+    if (g_writer_class)
+        return;
+    static const ContainerMessage messages[] = {
+        {"writedictionary", as_method(jsonwriter_writedictionary)},
+        {"writeatomarray", as_method(jsonwriter_writeatomarray)},
+        {"writeatom", as_method(jsonwriter_writeatom)},
+        {"getoutput", as_method(jsonwriter_getoutput)},
+        {"detachoutput", as_method(jsonwriter_detachoutput)},
+    };
+    g_writer_class = container_class_make("jsonwriter", as_method(jsonwriter_new),
+                                          as_method(jsonwriter_free), sizeof(t_jsonwriter),
+                                          messages);
+}
+
+KIV_EXPORT t_jsonwriter *jsonwriter_new(void)
+{
+    if (!g_writer_class)
+        jsonwriter_initclass();
+    t_jsonwriter *w = (t_jsonwriter *)object_alloc(g_writer_class);
+    if (!w)
+        return nullptr;
+    w->depth = 0;
+    w->length = 0;
+    w->entry_written = 0;
+    w->detached = 0;
+    w->output = sysmem_newhandle(1);
+    if (w->output)
+        (*w->output)[0] = 0;
+    return w;
+}
+
+KIV_EXPORT void jsonwriter_free(t_jsonwriter *w)
+{
+    if (w && w->output && !w->detached)
+        sysmem_freehandle(w->output);
+    if (w)
+        w->output = nullptr;
+}
+
+KIV_EXPORT long jsonwriter_writedictionary(t_jsonwriter *w, t_dictionary *d)
+{
+    if (!w || !d)
+        return KIV_ERR_GENERIC;
+    int64_t depth = w->depth;
+    out_indent(w, depth);
+    out_bytes(w, "{\n", 2);
+    w->depth = depth + 1;
+    int64_t saved = w->entry_written;
+    w->entry_written = 0;
+    dictionary_walk(d, write_entry, w);
+    w->entry_written = saved;
+    w->depth = depth;
+    out_bytes(w, "\n", 1);
+    out_indent(w, depth);
+    out_bytes(w, "}\n", 2);
+    return 0;
+}
+
+KIV_EXPORT long jsonwriter_writeatomarray(t_jsonwriter *w, t_atomarray *a)
+{
+    if (!w || !a)
+        return KIV_ERR_GENERIC;
+    out_bytes(w, "[ ", 2);
+    w->depth++;
+    for (int64_t i = 0; i < a->count; i++) {
+        if (i)
+            out_bytes(w, ", ", 2);
+        jsonwriter_writeatom(w, &a->atoms[i]);
+    }
+    w->depth--;
+    out_bytes(w, " ]", 2);
+    return 0;
+}
+
+KIV_EXPORT long jsonwriter_writeatom(t_jsonwriter *w, const atom *a)
+{
+    if (!w || !a)
+        return KIV_ERR_GENERIC;
+    switch (a->type) {
+    case ATOM_NONE:
+        out_bytes(w, "null", 4);
+        return 0;
+    case ATOM_LONG:
+        out_long(w, a->value.integer);
+        return 0;
+    case ATOM_FLOAT:
+        out_float(w, a->value.real);
+        return 0;
+    case ATOM_SYM:
+        out_string(w, a->value.sym ? symbol_text(a->value.sym) : "", true);
+        return 0;
+    case ATOM_OBJ: {
+        object *o = a->value.obj;
+        symbol *cls = atom_objectvalid(o) ? object_classname(o) : nullptr;
+        if (cls == sym_dictionary())
+            return jsonwriter_writedictionary(w, (t_dictionary *)o);
+        if (cls == sym_atomarray())
+            return jsonwriter_writeatomarray(w, (t_atomarray *)o);
+        if (cls == sym_string()) {
+            out_string(w, ((t_string *)o)->text, true);
+            return 0;
+        }
+        out_string(w, cls ? symbol_text(cls) : "", false);
+        return KIV_ERR_GENERIC;
+    }
+    case ATOM_SEMI:
+        out_string(w, ";", false);
+        return KIV_ERR_GENERIC;
+    case ATOM_COMMA:
+        out_string(w, ",", false);
+        return KIV_ERR_GENERIC;
+    case ATOM_DOLLAR: {
+        char buf[32];
+        snprintf(buf, sizeof buf, "$%lld", (long long)a->value.integer);
+        out_string(w, buf, false);
+        return KIV_ERR_GENERIC;
+    }
+    case ATOM_DOLLSYM:
+        if (!a->value.sym)
+            out_string(w, "", false);
+        else
+            out_string(w, ("$" + std::string(symbol_text(a->value.sym))).c_str(), false);
+        return KIV_ERR_GENERIC;
+    default:
+        post("jsonwriter_writeatom: unsupported atom type: %d", (int)a->type);
+        out_bytes(w, "null", 4);
+        return KIV_ERR_GENERIC;
+    }
+}
+
+KIV_EXPORT long jsonwriter_getoutput(t_jsonwriter *w, t_handle *out)
+{
+    if (!w || !out)
+        return KIV_ERR_GENERIC;
+    if (w->output)
+        sysmem_resizehandle(w->output, (t_ptr_size)w->length + 1);
+    *out = w->output;
+    return 0;
+}
+
+KIV_EXPORT void jsonwriter_detachoutput(t_jsonwriter *w, long flag)
+{
+    if (w)
+        w->detached = flag ? 255 : 0;
+}
