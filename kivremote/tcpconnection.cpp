@@ -3,8 +3,8 @@
 // listen and hand every accepted connection to an owner's "handleconnection"
 // on a thread of its own. A connection is used by one thread at a time;
 // "stoplistening" may come from another. TCP listeners bind the loopback
-// address only; local sockets live in the user's private runtime folder and
-// accept only peers of the same user.
+// address only; local sockets live in the user's private runtime folder. Both
+// accept only peers of the same user. Reads stop at the connection's deadline.
 
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
@@ -15,6 +15,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "system/localsocket.h"
+#include "system/sockowner.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,7 +25,9 @@
 #include <memory>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kiv::remote {
@@ -62,9 +65,12 @@ struct JuceStream final : Stream {
         }
         return got;
     }
+    // Written with MSG_NOSIGNAL: a peer that has closed gives a short count,
+    // never SIGPIPE.
     long write(const void *buffer, long count) override
     {
-        return socket->write(buffer, (int)count);
+        int fd = socket->getRawSocketHandle();
+        return fd < 0 ? 0 : localsocket::write_fd(fd, buffer, count);
     }
     void close() override { socket->close(); }
     void interrupt() override
@@ -74,6 +80,7 @@ struct JuceStream final : Stream {
             ::shutdown(fd, SHUT_RDWR);
     }
     bool connected() override { return socket->isConnected(); }
+    bool readable() override { return socket->waitUntilReady(true, 0) == 1; }
 };
 
 struct FdStream final : Stream {
@@ -100,6 +107,11 @@ struct FdStream final : Stream {
             ::shutdown(fd, SHUT_RDWR);
     }
     bool connected() override { return fd >= 0; }
+    bool readable() override
+    {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 0) == 1;
+    }
 };
 
 kivclass *g_class = nullptr;
@@ -163,8 +175,32 @@ void *conn_tcp_new(void)
     new (&x->stop) std::atomic<bool>(false);
     x->owner = nullptr;
     x->read_timeout_ms = kRemoteClientReadMs;
+    new (&x->deadline_ms) std::atomic<long long>(0);
+    x->local_path = new std::string;
     x->local = false;
     return x;
+}
+
+long long steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time-out of the next read: the connection's own, cut to what is left
+// before its deadline.
+int read_timeout(t_conn *x)
+{
+    long long deadline = x->deadline_ms;
+    if (!deadline)
+        return x->read_timeout_ms;
+    long long left = deadline - steady_ms();
+    if (left <= 0)
+        return 0;
+    if (x->read_timeout_ms >= 0 && x->read_timeout_ms < left)
+        return x->read_timeout_ms;
+    return (int)left;
 }
 
 void *conn_m_stoplistening(t_conn *x)
@@ -184,6 +220,12 @@ void *conn_m_stoplistening(t_conn *x)
     if (x->local_listen_fd >= 0) {
         close(x->local_listen_fd);
         x->local_listen_fd = -1;
+        // Only the socket we bound is removed, not one bound after it.
+        struct stat st;
+        if (!x->local_path->empty() && lstat(x->local_path->c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_ino == x->local_inode)
+            unlink(x->local_path->c_str());
+        x->local_path->clear();
     }
     return nullptr;
 }
@@ -192,6 +234,7 @@ void conn_free(t_conn *x)
 {
     conn_m_stoplistening(x);
     conn_drop_stream(x);
+    delete x->local_path;
 }
 
 void *conn_m_connect(t_conn *x, symbol *address)
@@ -248,7 +291,7 @@ void *conn_m_read(t_conn *x, char *buffer, long count)
 {
     if (!x->stream || !buffer || count <= 0)
         return (void *)-1L;
-    return (void *)x->stream->read(buffer, count, x->read_timeout_ms);
+    return (void *)x->stream->read(buffer, count, read_timeout(x));
 }
 
 void *conn_m_readline(t_conn *x, char **text, long *length)
@@ -256,15 +299,14 @@ void *conn_m_readline(t_conn *x, char **text, long *length)
     if (!text || !length || !x->stream || !x->stream->connected())
         return (void *)-1L;
     Stream *stream = x->stream;
-    int timeout = x->read_timeout_ms;
-    return (void *)remote_readline([stream, timeout](char *c) { return stream->read(c, 1, timeout); },
+    return (void *)remote_readline([stream, x](char *c) { return stream->read(c, 1, read_timeout(x)); },
                                    text, length);
 }
 
 void *conn_m_waitforclientdisconnect(t_conn *x)
 {
     char c;
-    while (x->stream && x->stream->connected() && x->stream->read(&c, 1, x->read_timeout_ms) == 1) {
+    while (x->stream && x->stream->connected() && x->stream->read(&c, 1, read_timeout(x)) == 1) {
     }
     return nullptr;
 }
@@ -287,16 +329,38 @@ void conn_start_handler(t_conn *listener, Stream *stream, bool local)
     c->owner = listener->owner;
     c->local = local;
     c->read_timeout_ms = kRemoteServerReadMs;
+    // An owner that counts its connections does so before the thread
+    // exists, so that it is never freed while a thread is on its way to it;
+    // it may refuse the connection.
+    bool counted = object_getmethod(c->owner, gensym("admitconnection")) != nullptr;
+    if (counted && object_method(c->owner, gensym("admitconnection"), c) != nullptr) {
+        object_free(c);
+        return;
+    }
     kivremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
     t_systhread thread = nullptr;
     long err = systhread_create(as_method(conn_handoff), c, 0, 0, 0, &thread);
     if (err) {
         kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %lx\n",
                         (unsigned long)err);
+        if (counted)
+            object_method(c->owner, gensym("abandonconnection"), c);
         object_free(c);
         return;
     }
     systhread_detach(thread);
+}
+
+// Said at most once every few seconds, so that a flood of refused
+// connections does not flood the console too.
+void refused_other_user()
+{
+    static std::atomic<long long> last{0};
+    long long now = steady_ms(), then = last;
+    if (then && now - then < 5000)
+        return;
+    if (last.compare_exchange_strong(then, now))
+        error("tcpconnection: refused a connection from another user");
 }
 
 void *conn_listenthread(void *arg)
@@ -309,7 +373,7 @@ void *conn_listenthread(void *arg)
                 continue;
             if (!kiv::localsocket::peer_is_same_user(fd)) {
                 close(fd);
-                error("tcpconnection: refused a local connection from another user");
+                refused_other_user();
                 continue;
             }
             conn_start_handler(x, kiv::remote::stream_for_fd(fd), true);
@@ -327,6 +391,12 @@ void *conn_listenthread(void *arg)
                         (void *)s);
         if (!s) {
             systhread_sleep(5);
+            continue;
+        }
+        // Another user's process is turned away before it takes a slot.
+        if (!kiv::sockowner::peer_is_same_user(s->getRawSocketHandle())) {
+            delete s;
+            refused_other_user();
             continue;
         }
         conn_start_handler(x, new kiv::remote::JuceStream(s), false);
@@ -350,6 +420,9 @@ void *conn_m_startlistening(t_conn *x, long argc, atom *argv)
         x->local_listen_fd = path.empty() ? -1 : kiv::localsocket::listen_on(path);
         if (x->local_listen_fd < 0)
             return (void *)-1L;
+        struct stat st;
+        *x->local_path = path;
+        x->local_inode = lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     } else if (atom_gettype(argv) == ATOM_LONG) {
         long port = (long)atom_getlong(argv);
         auto *l = new juce::StreamingSocket();
@@ -443,6 +516,18 @@ void conn_interrupt(void *c)
 }
 
 long conn_is_local(void *c) { return c && ((t_conn *)c)->local; }
+
+bool conn_readable(void *c)
+{
+    t_conn *x = (t_conn *)c;
+    return x && object_classname_compare(c, gensym("tcpconnection")) && x->stream && x->stream->readable();
+}
+
+void conn_setdeadline(void *c, int ms_from_now)
+{
+    if (c && object_classname_compare(c, gensym("tcpconnection")))
+        ((t_conn *)c)->deadline_ms = ms_from_now > 0 ? steady_ms() + ms_from_now : 0;
+}
 
 // Message calls by name, so that another transport class can stand in.
 long conn_connect(void *c, symbol *address)
