@@ -37,6 +37,9 @@ constexpr long kRemoteMaxConnections = 64;
 constexpr int kRemoteProofMs = 2000;
 constexpr long kRemoteMaxProofLine = 256;
 constexpr long kRemoteMaxUnproven = 16;
+// After making one of them go, the listener waits this long before it takes
+// the next connection (microseconds).
+constexpr int kRemoteFloodPauseUs = 250;
 // A client waits at most this long for the server to prove itself.
 constexpr int kRemoteHandshakeMs = 5000;
 

@@ -339,6 +339,7 @@ void *server_admitconnection(t_kivserver *x, void *connection)
     if (!remote_challenge_send(connection, challenge))
         return (void *)-1L;
     server_lock(x);
+    bool evicted = false;
     bool ok = !x->stopping && x->active < kRemoteMaxConnections && !x->live->count(connection);
     if (ok && (long)x->unproven->size() >= kRemoteMaxUnproven) {
         // The oldest that has said nothing goes; when all are talking, the
@@ -352,6 +353,7 @@ void *server_admitconnection(t_kivserver *x, void *connection)
         } else {
             conn_interrupt(*silent);
             x->unproven->erase(silent);
+            evicted = true;
         }
     }
     if (ok) {
@@ -361,6 +363,10 @@ void *server_admitconnection(t_kivserver *x, void *connection)
         (*x->challenges)[connection] = challenge;
     }
     server_unlock(x);
+    // Under a flood the listener slows down, so that a newcomer who knows the
+    // token has time to say so before the flood pushes it out in turn.
+    if (evicted)
+        systhread_sleep(-kRemoteFloodPauseUs);
     if (!ok)
         kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n", connection);
     return ok ? nullptr : (void *)-1L;
@@ -611,6 +617,12 @@ KIV_EXPORT long kivserver_start(void *p, symbol *, long argc, atom *argv)
     if (argc > 0 && argv && atom_gettype(argv) == ATOM_LONG) {
         port = (long)atom_getlong(argv);
         atom_setlong(&x->startparam, port);
+        // The peer listens one port above, so the highest port is not ours.
+        if (port <= 0 || port >= 65535) {
+            error("kivserver: cannot listen on port %ld; no peer can reach this process", port);
+            x->remote = nullptr;
+            return -1;
+        }
         char url[64];
         snprintf(url, sizeof url, "kivremote://127.0.0.1:%ld", port + 1);
         x->remote = gensym(url);

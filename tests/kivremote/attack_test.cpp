@@ -236,14 +236,18 @@ void stop_flood(pid_t pid)
 
 TEST_F(Attacked, SilentConnectionsCannotLockOutTheClient)
 {
-    Watchdog dog(20);
+    Watchdog dog(40);  // some 5 s alone, twice that on a loaded machine
     start();
-    pid_t pid = flood(port, 0, 200, 12);
+    pid_t pid = flood(port, 0, 200, 30);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto began = std::chrono::steady_clock::now();
     int served = client_rounds(20);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the flood ended before the client did";
     stop_flood(pid);
     EXPECT_EQ(served, 20);
+    EXPECT_LT(took, 25.0);
 }
 
 // The user the other-user attacks run as, made when missing.
@@ -270,7 +274,7 @@ TEST_F(Attacked, AnotherUsersConnectionsAreRefusedBeforeTheyTakeASlot)
     Watchdog dog(20);
     start();
     kivtest::ConsoleCapture console;
-    pid_t pid = flood(port, uid, 200, 12);
+    pid_t pid = flood(port, uid, 200, 30);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int served = client_rounds(20);

@@ -571,6 +571,16 @@ TEST_F(Served, CommandLineStartsTheServerOnDemand)
     EXPECT_EQ(kivserver_stopkivserver(), 0);
     EXPECT_EQ(kivserver_stopkivserver(), -1);
 
+    // A port out of range is said, and nothing listens.
+    {
+        kivtest::ConsoleCapture console;
+        kivserver_setcommandline("/sms 99999999999999999999");
+        EXPECT_EQ(kivserver_getremoteurl(), nullptr);
+        EXPECT_TRUE(console.contains("kivserver: cannot listen on port 9223372036854775807; no peer can reach "
+                                     "this process"));
+        EXPECT_EQ(kivserver_stopkivserver(), 0);
+    }
+
     kivserver_setcommandline("/sms foo");
     url = kivserver_getremoteurl();
     ASSERT_NE(url, nullptr);
