@@ -32,14 +32,15 @@ constexpr int kRemoteRequestMs = 10000;
 // flood of silent connections cannot tie up a thread each.
 constexpr long kRemoteMaxConnections = 64;
 // A connection that has not yet proved it knows the token gets this long, and
-// this many bytes, for its proof; at most this many such connections are
-// served at once, the oldest making way for a newcomer.
+// this many bytes, for its proof; at most this many such connections that
+// have begun to talk are served at once, the oldest gone silent making way for
+// a newcomer.
 constexpr int kRemoteProofMs = 2000;
 constexpr long kRemoteMaxProofLine = 256;
 constexpr long kRemoteMaxUnproven = 16;
-// After making one of them go, the listener waits this long before it takes
-// the next connection (microseconds).
-constexpr int kRemoteFloodPauseUs = 250;
+// Accepted connections that have said nothing yet wait with the listener, no
+// thread each, at most this many, the oldest making way.
+constexpr long kRemoteMaxWaiting = 512;
 // A client waits at most this long for the server to prove itself.
 constexpr int kRemoteHandshakeMs = 5000;
 

@@ -331,15 +331,29 @@ void service_task(t_kivserver *) { kivserver_serviceconnections(0); }
 // thread). Refused (non-null) while stopping or when every slot is taken. A
 // newcomer beyond the share of connections that have not yet proved
 // themselves makes the oldest of them go.
-void *server_admitconnection(t_kivserver *x, void *connection)
+// Sends the challenge as soon as the listener accepts a connection, so that a
+// client that knows the token answers while it waits for its thread.
+void *server_greetconnection(t_kivserver *x, void *connection)
 {
-    // The challenge goes out at once: a client that knows the token answers
-    // while its connection waits for a thread, and is not taken for silent.
     std::string challenge = remote_nonce();
     if (!remote_challenge_send(connection, challenge))
         return (void *)-1L;
     server_lock(x);
-    bool evicted = false;
+    bool ok = !x->stopping;
+    if (ok)
+        (*x->challenges)[connection] = challenge;
+    server_unlock(x);
+    return ok ? nullptr : (void *)-1L;
+}
+
+void *server_admitconnection(t_kivserver *x, void *connection)
+{
+    server_lock(x);
+    bool greeted = x->challenges->count(connection) != 0;
+    server_unlock(x);
+    if (!greeted && server_greetconnection(x, connection) != nullptr)
+        return (void *)-1L;
+    server_lock(x);
     bool ok = !x->stopping && x->active < kRemoteMaxConnections && !x->live->count(connection);
     if (ok && (long)x->unproven->size() >= kRemoteMaxUnproven) {
         // The oldest that has said nothing goes; when all are talking, the
@@ -353,20 +367,16 @@ void *server_admitconnection(t_kivserver *x, void *connection)
         } else {
             conn_interrupt(*silent);
             x->unproven->erase(silent);
-            evicted = true;
         }
     }
     if (ok) {
         x->active++;
         x->live->insert(connection);
         x->unproven->push_back(connection);
-        (*x->challenges)[connection] = challenge;
+    } else {
+        x->challenges->erase(connection);
     }
     server_unlock(x);
-    // Under a flood the listener slows down, so that a newcomer who knows the
-    // token has time to say so before the flood pushes it out in turn.
-    if (evicted)
-        systhread_sleep(-kRemoteFloodPauseUs);
     if (!ok)
         kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n", connection);
     return ok ? nullptr : (void *)-1L;
@@ -386,6 +396,7 @@ void forget_unproven(t_kivserver *x, void *connection)
 void *server_abandonconnection(t_kivserver *x, void *connection)
 {
     server_lock(x);
+    x->challenges->erase(connection);
     if (x->live->erase(connection)) {
         forget_unproven(x, connection);
         x->active--;
@@ -553,6 +564,7 @@ void kivserver_initclass(void)
     class_addmethod(c, as_method(kivserver_start), "start", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivserver_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_handleconnection), "handleconnection", ATOM_CANT, 0);
+    class_addmethod(c, as_method(server_greetconnection), "greetconnection", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_admitconnection), "admitconnection", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_abandonconnection), "abandonconnection", ATOM_CANT, 0);
     class_register(gensym("nobox"), c);

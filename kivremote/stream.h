@@ -20,6 +20,7 @@ struct Stream {
     virtual bool connected() = 0;
     // Whether bytes (or the end of the stream) wait to be read; never blocks.
     virtual bool readable() = 0;
+    virtual int handle() = 0;  // the descriptor, for polling; -1 when closed
 };
 
 Stream *stream_for_fd(int fd);

@@ -21,8 +21,11 @@
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include <poll.h>
@@ -81,6 +84,7 @@ struct JuceStream final : Stream {
     }
     bool connected() override { return socket->isConnected(); }
     bool readable() override { return socket->waitUntilReady(true, 0) == 1; }
+    int handle() override { return socket->getRawSocketHandle(); }
 };
 
 struct FdStream final : Stream {
@@ -112,6 +116,7 @@ struct FdStream final : Stream {
         pollfd p{fd, POLLIN, 0};
         return fd >= 0 && poll(&p, 1, 0) == 1;
     }
+    int handle() override { return fd; }
 };
 
 kivclass *g_class = nullptr;
@@ -318,17 +323,9 @@ void *conn_handoff(void *arg)
     return nullptr;
 }
 
-void conn_start_handler(t_conn *listener, Stream *stream, bool local)
+// Starts the thread of a connection that has begun to talk.
+void conn_start_handler(t_conn *c)
 {
-    t_conn *c = (t_conn *)conn_tcp_new();
-    if (!c) {
-        delete stream;
-        return;
-    }
-    c->stream = stream;
-    c->owner = listener->owner;
-    c->local = local;
-    c->read_timeout_ms = kRemoteServerReadMs;
     // An owner that counts its connections does so before the thread
     // exists, so that it is never freed while a thread is on its way to it;
     // it may refuse the connection.
@@ -351,6 +348,46 @@ void conn_start_handler(t_conn *listener, Stream *stream, bool local)
     systhread_detach(thread);
 }
 
+// Accepted connections wait with the listener, without a thread, until they
+// say something: a flood of silent ones costs a descriptor each, never a
+// thread or a slot of the owner, and ends at the deadline or when newer ones
+// push the oldest out. An owner with "greetconnection" speaks first (the
+// server sends its challenge) and may refuse.
+struct Waiting {
+    t_conn *c;
+    long long since;
+};
+
+void conn_drop_waiting(t_conn *c)
+{
+    if (object_getmethod(c->owner, gensym("abandonconnection")))
+        object_method(c->owner, gensym("abandonconnection"), c);
+    object_free(c);
+}
+
+void conn_wait_for_talk(t_conn *listener, std::deque<Waiting> *waiting, Stream *stream, bool local)
+{
+    t_conn *c = (t_conn *)conn_tcp_new();
+    if (!c) {
+        delete stream;
+        return;
+    }
+    c->stream = stream;
+    c->owner = listener->owner;
+    c->local = local;
+    c->read_timeout_ms = kRemoteServerReadMs;
+    if (object_getmethod(c->owner, gensym("greetconnection")) &&
+        object_method(c->owner, gensym("greetconnection"), c) != nullptr) {
+        conn_drop_waiting(c);
+        return;
+    }
+    if ((long)waiting->size() >= kRemoteMaxWaiting) {
+        conn_drop_waiting(waiting->front().c);
+        waiting->pop_front();
+    }
+    waiting->push_back(Waiting{c, steady_ms()});
+}
+
 // Said at most once every few seconds, so that a flood of refused
 // connections does not flood the console too.
 void refused_other_user()
@@ -363,44 +400,72 @@ void refused_other_user()
         error("tcpconnection: refused a connection from another user");
 }
 
+// One accepted connection from the listening socket, or null; another
+// user's is turned away here, before it costs anything more.
+Stream *conn_accept_one(t_conn *x)
+{
+    if (x->local_listen_fd >= 0) {
+        int fd = kiv::localsocket::accept_from(x->local_listen_fd, 0);
+        if (fd < 0)
+            return nullptr;
+        if (!kiv::localsocket::peer_is_same_user(fd)) {
+            close(fd);
+            refused_other_user();
+            return nullptr;
+        }
+        return kiv::remote::stream_for_fd(fd);
+    }
+    juce::StreamingSocket *s = ((juce::StreamingSocket *)x->listener)->waitForNextConnection();
+    kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n", (void *)s);
+    if (!s)
+        return nullptr;
+    if (!kiv::sockowner::peer_is_same_user(s->getRawSocketHandle())) {
+        delete s;
+        refused_other_user();
+        return nullptr;
+    }
+    return new kiv::remote::JuceStream(s);
+}
+
 void *conn_listenthread(void *arg)
 {
     t_conn *x = (t_conn *)arg;
+    bool local = x->local_listen_fd >= 0;
+    int listen_fd = local ? x->local_listen_fd : ((juce::StreamingSocket *)x->listener)->getRawSocketHandle();
+    std::deque<Waiting> waiting;
+    std::vector<pollfd> fds;
     while (!x->stop) {
-        if (x->local_listen_fd >= 0) {
-            int fd = kiv::localsocket::accept_from(x->local_listen_fd, 100);
-            if (fd < 0)
-                continue;
-            if (!kiv::localsocket::peer_is_same_user(fd)) {
-                close(fd);
-                refused_other_user();
-                continue;
-            }
-            conn_start_handler(x, kiv::remote::stream_for_fd(fd), true);
-            continue;
-        }
-        auto *l = (juce::StreamingSocket *)x->listener;
-        int ready = l->waitUntilReady(true, 100);
-        if (ready != 1) {
-            if (ready < 0)
-                systhread_sleep(5);
-            continue;
-        }
-        juce::StreamingSocket *s = l->waitForNextConnection();
-        kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n",
-                        (void *)s);
-        if (!s) {
+        fds.assign(1, pollfd{listen_fd, POLLIN, 0});
+        for (const Waiting &w : waiting)
+            fds.push_back(pollfd{w.c->stream->handle(), POLLIN, 0});
+        int ready = poll(fds.data(), fds.size(), 100);
+        if (ready < 0 && errno != EINTR) {
             systhread_sleep(5);
             continue;
         }
-        // Another user's process is turned away before it takes a slot.
-        if (!kiv::sockowner::peer_is_same_user(s->getRawSocketHandle())) {
-            delete s;
-            refused_other_user();
-            continue;
+        // Those that talk get their thread; those that hang up or pass the
+        // deadline go.
+        long long now = steady_ms();
+        std::deque<Waiting> still;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            char byte;
+            if (fds[i + 1].revents &&
+                recv(fds[i + 1].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+                conn_start_handler(waiting[i].c);
+            else if (fds[i + 1].revents)
+                conn_drop_waiting(waiting[i].c);  // gone without a word
+            else if (now - waiting[i].since >= kRemoteProofMs)
+                conn_drop_waiting(waiting[i].c);
+            else
+                still.push_back(waiting[i]);
         }
-        conn_start_handler(x, new kiv::remote::JuceStream(s), false);
+        waiting.swap(still);
+        if (fds[0].revents & POLLIN)
+            if (Stream *stream = conn_accept_one(x))
+                conn_wait_for_talk(x, &waiting, stream, local);
     }
+    for (const Waiting &w : waiting)
+        conn_drop_waiting(w.c);
     return nullptr;
 }
 

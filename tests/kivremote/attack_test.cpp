@@ -194,7 +194,8 @@ TEST_F(Attacked, StoppingTheServerFromInsideARequestEndsAfterTheReply)
 }
 
 // A flood of silent connections, re-opened as fast as the server drops
-// them, from a child process running as the given user (0: ours).
+// them (what the server says is read and ignored), from a child process
+// running as the given user (0: ours).
 pid_t flood(int port, uid_t uid, int connections, int seconds)
 {
     std::vector<pollfd> fds;
@@ -215,7 +216,8 @@ pid_t flood(int port, uid_t uid, int connections, int seconds)
         if (poll(fds.data(), fds.size(), 5) <= 0)
             continue;
         for (size_t i = 0; i < fds.size();) {
-            if (fds[i].revents) {
+            char buffer[256];
+            if (fds[i].revents && recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
                 close(fds[i].fd);
                 fds[i] = fds.back();
                 fds.pop_back();
@@ -236,9 +238,9 @@ void stop_flood(pid_t pid)
 
 TEST_F(Attacked, SilentConnectionsCannotLockOutTheClient)
 {
-    Watchdog dog(40);  // some 5 s alone, twice that on a loaded machine
+    Watchdog dog(20);
     start();
-    pid_t pid = flood(port, 0, 200, 30);
+    pid_t pid = flood(port, 0, 200, 20);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto began = std::chrono::steady_clock::now();
@@ -247,7 +249,7 @@ TEST_F(Attacked, SilentConnectionsCannotLockOutTheClient)
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the flood ended before the client did";
     stop_flood(pid);
     EXPECT_EQ(served, 20);
-    EXPECT_LT(took, 25.0);
+    EXPECT_LT(took, 10.0);
 }
 
 // The user the other-user attacks run as, made when missing.
@@ -274,7 +276,7 @@ TEST_F(Attacked, AnotherUsersConnectionsAreRefusedBeforeTheyTakeASlot)
     Watchdog dog(20);
     start();
     kivtest::ConsoleCapture console;
-    pid_t pid = flood(port, uid, 200, 30);
+    pid_t pid = flood(port, uid, 200, 20);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int served = client_rounds(20);

@@ -485,26 +485,32 @@ bool closed_by_peer(int fd, int ms)
     }
 }
 
-TEST_F(Served, SilentConnectionsBeyondTheirShareMakeTheOldestGo)
+TEST_F(Served, UnprovenConnectionsHaveADeadlineAndASmallShare)
 {
     std::string address = start(true);
-    // Sixteen connections that have not proved themselves are served at
-    // once; these say nothing.
+    // Silent connections wait with the listener and go at their deadline.
     std::vector<int> silent;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 100; ++i) {
         int fd = raw_connect(port);
         ASSERT_GE(fd, 0);
         silent.push_back(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Connections that began a proof and went quiet are served sixteen at a
+    // time; a seventeenth makes the oldest go.
+    std::vector<int> quiet;
+    for (int i = 0; i < 16; ++i) {
+        int fd = raw_connect(port);
+        ASSERT_GE(fd, 0);
+        raw_send(fd, "kivproof ");
+        quiet.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int extra = raw_connect(port);
     ASSERT_GE(extra, 0);
-    EXPECT_TRUE(closed_by_peer(silent.front(), 3000));
+    raw_send(extra, "kivproof ");
+    EXPECT_TRUE(closed_by_peer(quiet.front(), 1000));
     EXPECT_FALSE(closed_by_peer(extra, 50));
-    close(extra);
-    for (int fd : silent)
-        close(fd);
     // A client is served all along.
     void *ro = nullptr;
     ASSERT_TRUE(serve_while([&] {
@@ -514,6 +520,13 @@ TEST_F(Served, SilentConnectionsBeyondTheirShareMakeTheOldestGo)
             object_free(ro);
     }));
     EXPECT_NE(ro, nullptr);
+    for (int fd : silent)
+        EXPECT_TRUE(closed_by_peer(fd, 3000));
+    for (int fd : silent)
+        close(fd);
+    for (int fd : quiet)
+        close(fd);
+    close(extra);
 }
 
 TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
