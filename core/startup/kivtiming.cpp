@@ -49,15 +49,11 @@ void overdrive_set(long v)
 
 }  // namespace
 
-// The slop is a lateness in milliseconds; below 1 ms (or not a number) the
-// message is ignored, above the longest that makes sense it is cut to it, so
-// that no later reader turns an absurd saved value into an integer.
-constexpr double kSlopMaxMs = 60000.0;
-
+// Below 1 ms the message is ignored; the scheduler cuts what is too long.
 void *kiv_setslop(t_kiv *, double slop)
 {
     if (slop >= 1.0)
-        sched_setslop(nullptr, slop < kSlopMaxMs ? slop : kSlopMaxMs);
+        sched_setslop(nullptr, slop);
     return nullptr;
 }
 
