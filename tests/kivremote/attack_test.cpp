@@ -42,23 +42,6 @@ struct Watchdog {
     }
 };
 
-// Whether the peer closes the connection within the time.
-bool closed_within(int fd, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                       .count();
-        pollfd p{fd, POLLIN, 0};
-        char buffer[256];
-        if (left <= 0 || poll(&p, 1, left) <= 0)
-            return false;
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return true;
-    }
-}
-
 // Closes with a reset, as a peer that vanishes does.
 void close_hard(int fd)
 {
@@ -286,7 +269,7 @@ TEST_F(Attacked, AnotherUsersConnectionsAreRefusedBeforeTheyTakeASlot)
         if (setgid(uid) != 0 || setuid(uid) != 0)
             _exit(2);
         int fd = raw_connect(port);
-        _exit(fd >= 0 && closed_within(fd, 1000) ? 0 : 1);
+        _exit(fd >= 0 && closed_by_peer(fd, 1000) ? 0 : 1);
     }
     int status = -1;
     waitpid(probe, &status, 0);
@@ -390,7 +373,7 @@ TEST_F(Attacked, DrippingBytesDoesNotStretchAnExchange)
             if (closed)
                 continue;
             send(fd, &drip[i % drip.size()], 1, MSG_NOSIGNAL);
-            if (closed_within(fd, 250)) {
+            if (closed_by_peer(fd, 250)) {
                 closed = true;
                 at = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             }

@@ -414,6 +414,23 @@ inline std::string raw_receive(int fd, int ms = 5000)
     return got;
 }
 
+// Whether the peer closes the connection within the time; what it says
+// before (a challenge) is skipped.
+inline bool closed_by_peer(int fd, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                       .count();
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        if (left <= 0 || poll(&p, 1, left) != 1)
+            return false;
+        if (recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return true;
+    }
+}
+
 // ---- The token handshake, as a peer speaks it ----
 
 inline std::string hex_of(const unsigned char *bytes, size_t count)

@@ -469,22 +469,6 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
     EXPECT_EQ(answer, "remote message object_get_response -1 0\r\n");
 }
 
-// Whether the peer closes the connection within the time.
-bool closed_by_peer(int fd, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                       .count();
-        pollfd p{fd, POLLIN, 0};
-        char buffer[256];
-        if (left <= 0 || poll(&p, 1, left) != 1)
-            return false;
-        if (recv(fd, buffer, sizeof buffer, 0) <= 0)
-            return true;  // what came before the end (the challenge) is skipped
-    }
-}
-
 TEST_F(Served, UnprovenConnectionsHaveADeadlineAndASmallShare)
 {
     std::string address = start(true);
