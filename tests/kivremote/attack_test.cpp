@@ -340,7 +340,7 @@ TEST_F(Attacked, NoTokenIsWrittenWhenListeningFailsAndASquatterLearnsNothing)
     // A token file that a squatter did not write (a server that was there
     // before): the client proves itself without giving the token away, and
     // sends nothing once the squatter cannot prove itself.
-    std::string token(64, 'c');  // what the scripted peer writes
+    token = std::string(64, 'c');  // what the scripted peer writes
     {
         std::ofstream f(token_path);
         f << token;
