@@ -5,9 +5,19 @@
 
 #include "kiv/internals.h"
 
+#include "internals/expr.h"
+#include "internals/lists.h"
+#include "internals/operators.h"
+#include "internals/smallctl.h"
+#include "internals/through.h"
 #include "kiv/pvar.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
+    operators_initclass();
+    through_initclass();
+    lists_initclass();
+    expr_initclass();
+    smallctl_initclass();
     pvar_initclass();
 }
