@@ -16,7 +16,9 @@
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
 
+#include <array>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <string>
 
@@ -147,18 +149,19 @@ void expr_symbol(t_expr *x, symbol *, long argc, atom *argv)
 void expr_set(t_expr *x, symbol *, long argc, atom *argv) { store_atoms(x, 0, argc, argv); }
 void expr_bang(t_expr *x) { expr_output(x); }
 
-// "in1" ... "in9", "ft1" ... "ft9", "sm1" ... "sm9": one entry each, the
-// inlet number taken from the selector.
-long selector_inlet(symbol *s) { return s && s->name[0] && s->name[2] ? s->name[2] - '0' : 0; }
-void expr_in_any(t_expr *x, symbol *s, long argc, atom *argv)
+// "in1" ... "in9", "ft1" ... "ft9", "sm1" ... "sm9": one method each, the
+// cell fixed by the template argument.
+template <long K> void expr_in(t_expr *x, int64_t n) { store_int(x, K, n); }
+template <long K> void expr_ft(t_expr *x, double f) { store_float(x, K, f); }
+template <long K> void expr_sm(t_expr *x, symbol *, long argc, atom *argv) { store_atoms(x, K, argc, argv); }
+
+struct cell_methods {
+    method in, ft, sm;
+};
+template <long... K> constexpr auto cell_table(std::integer_sequence<long, K...>)
 {
-    long k = selector_inlet(s);
-    if (s->name[0] == 'i')
-        store_int(x, k, argc > 0 ? ctl::atom_int(argv) : 0);
-    else if (s->name[0] == 'f')
-        store_float(x, k, argc > 0 ? atom_tofloat(argv) : 0.0);
-    else
-        store_atoms(x, k, argc, argv);
+    return std::array<cell_methods, sizeof...(K)>{
+        cell_methods{as_method(expr_in<K + 1>), as_method(expr_ft<K + 1>), as_method(expr_sm<K + 1>)}...};
 }
 
 void expr_assist(t_expr *, void *, long kind, long index, char *out)
@@ -239,14 +242,15 @@ void expr_initclass(void)
     class_addmethod(c, as_method(expr_symbol), "symbol", ATOM_GIMME, 0);
     class_addmethod(c, as_method(expr_set), "set", ATOM_GIMME, 0);
     class_addmethod(c, as_method(expr_bang), "bang", 0);
+    static const auto cells = cell_table(std::make_integer_sequence<long, EX_INLETS>{});
     char name[24];
     for (int k = 1; k <= EX_INLETS; k++) {
         snprintf(name, sizeof name, "in%d", k);
-        class_addmethod(c, as_method(expr_in_any), name, ATOM_GIMME, 0);
+        class_addmethod(c, cells[k - 1].in, name, ATOM_LONG, 0);
         snprintf(name, sizeof name, "ft%d", k);
-        class_addmethod(c, as_method(expr_in_any), name, ATOM_GIMME, 0);
+        class_addmethod(c, cells[k - 1].ft, name, ATOM_FLOAT, 0);
         snprintf(name, sizeof name, "sm%d", k);
-        class_addmethod(c, as_method(expr_in_any), name, ATOM_GIMME, 0);
+        class_addmethod(c, cells[k - 1].sm, name, ATOM_GIMME, 0);
     }
     class_addmethod(c, as_method(expr_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);

@@ -73,26 +73,6 @@ struct Box {
     explicit operator bool() const { return x != nullptr; }
 };
 
-// Sends a message given as text ("int 3", "list 1 2", "foo bar") to inlet n
-// of the object; a first word that is a number makes an int, float or list.
-inline void send(object *x, const std::string &text, long n = 0)
-{
-    Atoms a(text);
-    void *target = n == 0 ? (void *)x : inlet_nth(x, n);
-    if (!target)
-        return;
-    if (a.count == 0) {
-        typedmess((object *)target, gensym("bang"), 0, nullptr);
-        return;
-    }
-    if (atom_gettype(a.atoms) != ATOM_SYM) {
-        const char *sel = a.count > 1 ? "list" : atom_gettype(a.atoms) == ATOM_LONG ? "int" : "float";
-        typedmess((object *)target, gensym(sel), (short)(a.count > 1 ? a.count : 1), a.atoms);
-        return;
-    }
-    typedmess((object *)target, atom_getsym(a.atoms), (short)(a.count - 1), a.atoms + 1);
-}
-
 // Records what arrives, each line prefixed by the sink's tag when it has one.
 struct Sink {
     object ob;
@@ -171,5 +151,43 @@ struct Capture {
         return out;
     }
 };
+
+// The sending end of a patch cord, so messages arrive the way they do in a
+// patcher (lists spread into right inlets when there is no "list" method).
+struct Source {
+    object ob;
+};
+inline outlet *source_outlet()
+{
+    static outlet *o = [] {
+        kivclass *k = class_new("ctltest.source", nullptr, nullptr, sizeof(Source), nullptr, 0, 0);
+        object *src = object_alloc(k);
+        return (outlet *)outlet_new(src, nullptr);
+    }();
+    return o;
+}
+
+// Sends a message given as text ("3", "2.5", "1 2", "foo bar", "" for bang)
+// through a cord into inlet n of the object.
+inline void send(object *x, const std::string &text, long n = 0)
+{
+    Atoms a(text);
+    void *target = n == 0 ? (void *)x : inlet_nth(x, n);
+    if (!target)
+        return;
+    outlet *o = source_outlet();
+    outlet_add(o, target);
+    if (a.count == 0)
+        outlet_bang(o);
+    else if (atom_gettype(a.atoms) == ATOM_SYM)
+        outlet_anything(o, atom_getsym(a.atoms), a.count - 1, a.atoms + 1);
+    else if (a.count > 1)
+        outlet_list(o, nullptr, a.count, a.atoms);
+    else if (atom_gettype(a.atoms) == ATOM_LONG)
+        outlet_int(o, atom_getlong(a.atoms));
+    else
+        outlet_float(o, atom_getfloat(a.atoms));
+    outlet_rm(o, target);
+}
 
 }  // namespace ctltest

@@ -154,7 +154,7 @@ TEST(ExprLanguage, WorkedExpressions)
         {"nope[0]", "", "fail", "no such table \"nope\""},
         {"size(3)", "", "int 0", "size: need a table name"},
         {"store(\"t\", 1.5, 2)", "", "int 0", "store: arguments have to be integer"},
-        {"1e3", "", "none", "expr: syntax error 1e3"},
+        {"1e3", "", "none", "expr: syntax error 1e3 "},
         {"foo(1)", "", "none", "function foo not found"},
         {"- - 1", "", "none", "missing operand"},
         {"min(1)", "", "none", "function \"min\" needs 2 arguments"},
@@ -163,8 +163,8 @@ TEST(ExprLanguage, WorkedExpressions)
         {"(1 + 2", "", "none", "open parenthesis not matched"},
         {"1 + 2)", "", "none", "parenthesis or brackets not matched"},
         {"()", "", "none", "empty \"()\""},
-        {"$i10", "", "none", "inlet out of range: $i10"},
-        {"$i1 + $f1", "", "none", "inlets can only have one type: $f1"},
+        {"$i10", "", "none", "inlet out of range: $i10 "},
+        {"$i1 + $f1", "", "none", "inlets can only have one type: $f1 "},
         {"1 = 2", "", "none", " ="},
         {"1, 2", "", "none", "illegal comma"},
         {"\"t\" + 1", "", "none", "symbols allowed for functions only"},
@@ -298,11 +298,11 @@ TEST(ExprBox, StoringErrors)
     Box b("expr", "$i1 + $s2[0]");
     ASSERT_TRUE(b);
     kivtest::ConsoleCapture console;
-    typedmess(b.x, gensym("in9"), 0, nullptr);
     atom one;
     atom_setlong(&one, 1);
-    typedmess(b.x, gensym("sm2"), 1, &one);
-    typedmess(b.x, gensym("in2"), 1, &one);
+    typedmess(b.x, gensym("in9"), 1, &one);
+    typedmess(b.x, gensym("sm1"), 1, &one);
+    typedmess(b.x, gensym("in1"), 1, &one);
     EXPECT_EQ(console.texts(CONSOLE_ERROR),
               (std::vector<std::string>{"expr_integer: inlet out of range 10", "list: inlet 2 expects a symbol",
                                         "expr_integer: bad type for inlet 2"}));

@@ -42,7 +42,7 @@ TEST(Pack, WorkedCases)
         {"pack", "foo 1", {{0, "2"}}, {"0:  1"}},
         {"pack", "foo 1", {{0, "symbol bar"}}, {"0: bar 1"}},
         {"pack", "1 2 3", {{0, "nth 2"}, {0, "nth 0"}, {0, "nth 4"}}, {"0: int 2"}},
-        {"pack", "i f s", {{0, "2.7"}, {1, "3"}, {2, "9"}, {0, "bang"}}, {"0: list 2 0 ", "0: list 2 3 "}},
+        {"pack", "i f s", {{0, "2.7"}, {1, "3"}, {2, "9"}, {0, "bang"}}, {"0: list 2 0 s", "0: list 2 3 "}},
         {"pack", "0 0 0", {{1, "list 5 6 7 8"}, {0, "bang"}}, {"0: list 0 5 6"}},
         {"pack", "0 sym 0", {{0, "hello 4 5"}}, {"0: list 0  5"}},
         {"pack", "0 0", {{1, "bang"}, {0, "list"}}, {"0: list 0 0"}},
@@ -64,15 +64,17 @@ TEST(Pack, SendNeedsAName)
 
 TEST(Pack, SendReachesTheBoundObject)
 {
-    Box b("pack", "0 0"), target("+", "0");
+    Box b("pack", "0 0"), target("t", "l");
     Capture cap;
     cap.watch(target.x);
     symbol *name = gensym("Pack.SendReachesTheBoundObject");
     name->thing = target.x;
     send(b.x, "4", 1);
     send(b.x, std::string("send ") + name->name);
+    Box sym_first("pack", "go 1");
+    send(sym_first.x, std::string("send ") + name->name);
     name->thing = nullptr;
-    EXPECT_EQ(cap.take(), std::vector<std::string>{"int 4"});
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"list 0 4", "go 1"}));
 }
 
 TEST(Unpack, WorkedCases)

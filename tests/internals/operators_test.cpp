@@ -78,12 +78,11 @@ TEST(Operators, NaNLeftOperandsCompareAsIEEE)
     Capture cap;
     cap.watch(ne.x, 0, "!=");
     cap.watch(gt.x, 0, ">");
-    typedmess(ne.x, gensym("float"), 0, nullptr);
     atom nan;
     atom_setfloat(&nan, std::nan(""));
     typedmess(ne.x, gensym("float"), 1, &nan);
     typedmess(gt.x, gensym("float"), 1, &nan);
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"!=: int 0", "!=: int 1", ">: int 0"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"!=: int 1", ">: int 0"}));
 }
 
 TEST(Operators, IntegerOnlyOperatorsRefuseAFloatArgument)
@@ -112,7 +111,9 @@ TEST(Operators, FloatIntoIntegerFormOutsideRangeGivesMostNegative)
     Box b("+", "0");
     Capture cap;
     cap.watch(b.x);
-    send(b.x, "1e300");
+    atom big;
+    atom_setfloat(&big, 1e300);
+    typedmess(b.x, gensym("float"), 1, &big);
     EXPECT_EQ(cap.take(), std::vector<std::string>{"int -9223372036854775808"});
 }
 

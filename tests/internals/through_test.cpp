@@ -37,14 +37,15 @@ TEST(Send, SameSchedulerIsSynchronousAndInOrder)
     Capture cap;
     cap.watch(r1.x, 0, "r1");
     cap.watch(r2.x, 0, "r2");
+    // Both have it before the send returns, in the order in which the
+    // outlet calls its connections (the kernel's: newest first).
     send(s.x, "7");
-    // Both arrived before the send returned, the earlier receive first.
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r1: int 7", "r2: int 7"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r2: int 7", "r1: int 7"}));
     send(s.x, "foo 1 2");
     send(s.x, "1 2");
     send(s.x, "bang");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r1: foo 1 2", "r2: foo 1 2", "r1: list 1 2", "r2: list 1 2",
-                                                    "r1: bang", "r2: bang"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r2: foo 1 2", "r1: foo 1 2", "r2: list 1 2", "r1: list 1 2",
+                                                    "r2: bang", "r1: bang"}));
 }
 
 TEST(Send, DepthFirstThroughAChain)
@@ -60,6 +61,8 @@ TEST(Send, DepthFirstThroughAChain)
     cap.watch(t.x, 0, "left");
     send(sa.x, "bang");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"rb: bang", "left: bang"}));
+    outlet_rm(outlet_nth(ra.x, 0), t.x);
+    outlet_rm(outlet_nth(t.x, 1), sb.x);
 }
 
 TEST(Send, NameBoundToAnotherObjectIsRefused)
@@ -106,11 +109,17 @@ TEST(Value, BoxesShareOneMessage)
 {
     std::string name = unique("n");
     Box v1("value", name);
+    {
+        Capture first;
+        first.watch(v1.x);
+        send(v1.x, "bang");  // never set: nothing
+        send(v1.x, "5");
+        send(v1.x, "bang");
+        EXPECT_EQ(first.take(), std::vector<std::string>{"int 5"});
+    }
+    Box v2("v", name + " 8 9");  // arguments overwrite the shared value
     Capture cap;
     cap.watch(v1.x, 0, "v1");
-    send(v1.x, "bang");  // never set: nothing
-    send(v1.x, "5");
-    Box v2("v", name + " 8 9");  // arguments overwrite the shared value
     cap.watch(v2.x, 0, "v2");
     send(v1.x, "bang");
     send(v2.x, "symbol hi");
