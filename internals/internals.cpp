@@ -6,6 +6,7 @@
 #include "kiv/internals.h"
 
 #include "internals/expr.h"
+#include "internals/ifthen.h"
 #include "internals/lists.h"
 #include "internals/operators.h"
 #include "internals/smallctl.h"
@@ -19,5 +20,6 @@ KIV_EXPORT void internals_initclass(void)
     lists_initclass();
     expr_initclass();
     smallctl_initclass();
+    ifthen_initclass();
     pvar_initclass();
 }
