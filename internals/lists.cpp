@@ -25,7 +25,7 @@
 namespace {
 
 symbol *sym(const char *s) { return gensym(s); }
-symbol *empty_sym() { return gensym(""); }
+symbol *empty_sym() { return ctl::S().empty; }
 
 // Arrays of a record, zeroed; null for a count of 0.
 template <typename T> T *new_array(long count)
@@ -140,7 +140,7 @@ void pack_list(t_pack *x, symbol *, long argc, atom *argv)
 void pack_set(t_pack *x, symbol *, long argc, atom *argv) { pack_setlist(x, pack_inlet(x), argc, argv); }
 void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 {
-    if (s == sym("list"))
+    if (s == ctl::S().list)
         return pack_list(x, s, argc, argv);
     long k = pack_inlet(x);
     atom a;
@@ -174,7 +174,7 @@ void pack_send(t_pack *x, symbol *, long argc, atom *argv)
     if (x->count > 0 && atom_gettype(x->elems) == ATOM_SYM)
         typedmess(to, atom_getsym(x->elems), x->count - 1, x->elems + 1);
     else
-        typedmess(to, sym("list"), x->count, x->elems);
+        typedmess(to, ctl::S().list, x->count, x->elems);
 }
 const char *kind_name(const atom *a)
 {
@@ -586,7 +586,7 @@ bool route_list_matches(const route_entry &e, const atom *a)
     if (et == ATOM_FLOAT)
         return (at == ATOM_FLOAT && atom_getfloat(a) == atom_getfloat(&e.match)) ||
                (at == ATOM_LONG && (double)(float)atom_getlong(a) == atom_getfloat(&e.match));
-    if (et == ATOM_SYM && atom_getsym(&e.match) == sym("list"))
+    if (et == ATOM_SYM && atom_getsym(&e.match) == ctl::S().list)
         return is_number(a);
     return et == ATOM_SYM && at == ATOM_SYM && atom_getsym(a) == atom_getsym(&e.match);
 }
@@ -636,7 +636,7 @@ void route_anything(t_route *x, symbol *s, long argc, atom *argv)
     if (!matched)
         outlet_anything(x->reject, s, argc, argv);
 }
-void route_bang(t_route *x) { route_anything(x, sym("bang"), 0, nullptr); }
+void route_bang(t_route *x) { route_anything(x, ctl::S().bang, 0, nullptr); }
 void route_helpname(t_route *x, char *out)
 {
     if (out)
@@ -720,22 +720,22 @@ template <typename F> bool messfilt_each(t_messfilt *x, symbol *name, F send)
 }
 void messfilt_bang(t_messfilt *x)
 {
-    if (!messfilt_each(x, sym("bang"), [](outlet *o) { outlet_bang(o); }))
+    if (!messfilt_each(x, ctl::S().bang, [](outlet *o) { outlet_bang(o); }))
         outlet_bang(x->reject);
 }
 void messfilt_int(t_messfilt *x, int64_t n)
 {
-    if (!messfilt_each(x, sym("int"), [n](outlet *o) { outlet_int(o, n); }))
+    if (!messfilt_each(x, ctl::S().int_, [n](outlet *o) { outlet_int(o, n); }))
         outlet_int(x->reject, n);
 }
 void messfilt_float(t_messfilt *x, double f)
 {
-    if (!messfilt_each(x, sym("float"), [f](outlet *o) { outlet_float(o, f); }))
+    if (!messfilt_each(x, ctl::S().float_, [f](outlet *o) { outlet_float(o, f); }))
         outlet_float(x->reject, f);
 }
 void messfilt_list(t_messfilt *x, symbol *s, long argc, atom *argv)
 {
-    if (!messfilt_each(x, sym("list"), [=](outlet *o) { outlet_list(o, nullptr, argc, argv); }))
+    if (!messfilt_each(x, ctl::S().list, [=](outlet *o) { outlet_list(o, nullptr, argc, argv); }))
         outlet_list(x->reject, s, argc, argv);
 }
 void messfilt_anything(t_messfilt *x, symbol *s, long argc, atom *argv)
@@ -837,7 +837,7 @@ void select_test_symbol(t_select *x, symbol *s)
     }
     atom a;
     atom_setsym(&a, s);
-    outlet_anything(x->reject, sym("symbol"), 1, &a);
+    outlet_anything(x->reject, ctl::S().symbol_, 1, &a);
 }
 void select_int(t_select *x, int64_t n)
 {
@@ -860,7 +860,7 @@ void select_symbol(t_select *x, symbol *s)
     if (!select_setmatch(x, &a, false))
         select_test_symbol(x, s);
 }
-void select_bang(t_select *x) { select_symbol(x, sym("bang")); }
+void select_bang(t_select *x) { select_symbol(x, ctl::S().bang); }
 void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 {
     atom a;

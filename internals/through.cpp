@@ -132,13 +132,13 @@ void through_sendit(t_through *t, symbol *s, long argc, atom *argv)
 {
     if (!t->out || !t->out->connections)
         return;
-    if (s == sym("bang"))
+    if (s == ctl::S().bang)
         outlet_bang(t->out);
-    else if (s == sym("int"))
+    else if (s == ctl::S().int_)
         outlet_int(t->out, argc > 0 ? atom_getlong(argv) : 0);
-    else if (s == sym("float"))
+    else if (s == ctl::S().float_)
         outlet_float(t->out, argc > 0 ? atom_getfloat(argv) : 0.0);
-    else if (s == sym("list"))
+    else if (s == ctl::S().list)
         outlet_list(t->out, nullptr, argc, argv);
     else
         outlet_anything(t->out, s, argc, argv);
@@ -159,7 +159,8 @@ void through_pending_fire(t_through *x)
 
 bool chained(t_scheduler *s)
 {
-    return !s || s == scheduler_getglobal() || object_attr_getlong(s, sym("chaintoglobal")) != 0;
+    static symbol *const attr = gensym("chaintoglobal");
+    return !s || s == scheduler_getglobal() || object_attr_getlong(s, attr) != 0;
 }
 
 // ---- the through class's own messages ----
@@ -334,27 +335,27 @@ KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *h
 
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags)
 {
-    through_scheduler_sendit(x, s, handler, flags, sym("bang"), 0, nullptr);
+    through_scheduler_sendit(x, s, handler, flags, ctl::S().bang, 0, nullptr);
 }
 
 KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags, int64_t n)
 {
     atom a;
     atom_setlong(&a, n);
-    through_scheduler_sendit(x, s, handler, flags, sym("int"), 1, &a);
+    through_scheduler_sendit(x, s, handler, flags, ctl::S().int_, 1, &a);
 }
 
 KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags, double f)
 {
     atom a;
     atom_setfloat(&a, f);
-    through_scheduler_sendit(x, s, handler, flags, sym("float"), 1, &a);
+    through_scheduler_sendit(x, s, handler, flags, ctl::S().float_, 1, &a);
 }
 
 KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags, long argc,
                                        atom *argv)
 {
-    through_scheduler_sendit(x, s, handler, flags, sym("list"), argc, argv);
+    through_scheduler_sendit(x, s, handler, flags, ctl::S().list, argc, argv);
 }
 
 KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler, long flags,
@@ -430,7 +431,7 @@ void *send_new(symbol *name)
         return nullptr;
     x->scheduler = object_scheduler(x);
     x->handler = plug_handler((object *)x);
-    x->through = through_new(name ? name : sym(""));
+    x->through = through_new(name ? name : ctl::S().empty);
     if (!x->through) {
         object_free(x);
         return nullptr;
@@ -446,10 +447,10 @@ void send_free(t_send *x)
 // ---- receive ----
 void receive_doset(t_receive *x, symbol *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : ctl::S().empty;
     if (x->through && name == x->through->name)
         return;
-    if (name == sym("")) {
+    if (name == ctl::S().empty) {
         if (x->through) {
             through_rm(x->through, x->scheduler, x->out);
             through_detach(x->through);
@@ -470,7 +471,7 @@ void receive_doset(t_receive *x, symbol *, long argc, atom *argv)
 void receive_set(t_receive *x, symbol *name)
 {
     atom a;
-    atom_setsym(&a, name ? name : sym(""));
+    atom_setsym(&a, name ? name : ctl::S().empty);
     defer(x, as_method(receive_doset), nullptr, 1, &a);
 }
 void receive_dblclick(t_receive *) {}
@@ -486,7 +487,7 @@ void receive_assist(t_receive *x, void *, long kind, long, char *out)
 }
 void *receive_new(symbol *name)
 {
-    bool named = name && name != sym("");
+    bool named = name && name != ctl::S().empty;
     t_receive *x = (t_receive *)object_alloc(named ? g_receive_named_class : g_receive_class);
     if (!x)
         return nullptr;
@@ -543,7 +544,7 @@ void value_symbol(t_value *x, symbol *s)
 {
     atom a;
     atom_setsym(&a, s);
-    value_store(x, sym("symbol"), 1, &a);
+    value_store(x, ctl::S().symbol_, 1, &a);
 }
 void value_list(t_value *x, symbol *, long argc, atom *argv) { value_store(x, nullptr, argc, argv); }
 void value_anything(t_value *x, symbol *s, long argc, atom *argv) { value_store(x, s, argc, argv); }
