@@ -8,6 +8,7 @@
 #include "internals/expr.h"
 #include "internals/ifthen.h"
 #include "internals/lists.h"
+#include "internals/message.h"
 #include "internals/operators.h"
 #include "internals/smallctl.h"
 #include "internals/through.h"
@@ -21,5 +22,6 @@ KIV_EXPORT void internals_initclass(void)
     expr_initclass();
     smallctl_initclass();
     ifthen_initclass();
+    message_initclass();
     pvar_initclass();
 }
