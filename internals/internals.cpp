@@ -5,6 +5,7 @@
 
 #include "kiv/internals.h"
 
+#include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/ifthen.h"
 #include "internals/lists.h"
@@ -12,6 +13,7 @@
 #include "internals/operators.h"
 #include "internals/smallctl.h"
 #include "internals/through.h"
+#include "internals/utility.h"
 #include "kiv/pvar.h"
 
 KIV_EXPORT void internals_initclass(void)
@@ -23,5 +25,7 @@ KIV_EXPORT void internals_initclass(void)
     smallctl_initclass();
     ifthen_initclass();
     message_initclass();
+    errorobj_initclass();
+    utility_initclass();
     pvar_initclass();
 }
