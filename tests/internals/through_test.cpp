@@ -244,3 +244,50 @@ TEST(Send, AcrossSchedulersIsCopiedAndDeliveredOnTheReceiversThread)
 }
 
 }  // namespace
+
+namespace {
+
+// One thread resizes the shared value while another bangs it: every output
+// is one whole stored message.
+struct Lengths {
+    object ob;
+    std::atomic<long> *bad;
+};
+void lengths_list(Lengths *l, symbol *, long argc, atom *argv)
+{
+    for (long k = 0; k < argc; k++)
+        if (atom_getlong(argv + k) != argc)
+            l->bad->fetch_add(1);
+}
+
+TEST(Value, SetAndBangFromTwoThreads)
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("through_test.lengths", nullptr, nullptr, sizeof(Lengths), nullptr, 0, 0);
+        class_addmethod(k, ctltest::fn(lengths_list), "list", ATOM_GIMME, 0);
+        return k;
+    }();
+    std::string name = "Value.SetAndBangFromTwoThreads";
+    Box setter("v", name), banger("v", name + " 2 2");
+    std::atomic<long> bad{0};
+    Lengths *l = (Lengths *)object_alloc(c);
+    l->bad = &bad;
+    outlet_add(outlet_nth(banger.x, 0), l);
+    std::thread a([&] {
+        for (long k = 0; k < 2000; k++) {
+            long n = 2 + k % 7;
+            std::vector<atom> v((size_t)n);
+            for (atom &x : v)
+                atom_setlong(&x, n);
+            typedmess(setter.x, gensym("list"), (short)n, v.data());
+        }
+    });
+    for (int k = 0; k < 2000; k++)
+        typedmess(banger.x, gensym("bang"), 0, nullptr);
+    a.join();
+    EXPECT_EQ(bad.load(), 0);
+    outlet_rm(outlet_nth(banger.x, 0), l);
+    object_free(l);
+}
+
+}  // namespace
