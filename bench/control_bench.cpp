@@ -67,7 +67,9 @@ void baseExprInt(benchmark::State &state)
     volatile int64_t a, b, c;
     int64_t k = 0;
     for (auto _ : state) {
-        a = k, b = k + 5, c = -k;
+        a = k;
+        b = k + 5;
+        c = -k;
         int64_t r = a * 3 + (b % 7) - std::llabs(c);
         benchmark::DoNotOptimize(r);
         k++;
@@ -79,7 +81,9 @@ void baseExprFloat(benchmark::State &state)
     volatile double a, b, c;
     double k = 0;
     for (auto _ : state) {
-        a = k, b = k + 0.5, c = k + 2.0;
+        a = k;
+        b = k + 0.5;
+        c = k + 2.0;
         double r = std::sin(a) * std::pow(b, 2.) + std::sqrt(c);
         benchmark::DoNotOptimize(r);
         k += 0.001;

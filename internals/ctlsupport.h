@@ -5,6 +5,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/types.h"
 
@@ -73,6 +74,18 @@ inline int64_t atom_int(const atom *a)
     if (atom_gettype(a) == ATOM_FLOAT)
         return trunc_int(atom_getfloat(a));
     return 0;
+}
+
+// The object a "send NAME ..." message addresses: the thing bound to the
+// name, or null when nothing is bound; null after "missing or incorrect
+// arguments to send" when the first atom is no symbol.
+inline object *send_target(object *x, long argc, const atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM) {
+        object_error(x, "missing or incorrect arguments to send");
+        return nullptr;
+    }
+    return atom_getsym(argv)->thing;
 }
 
 }  // namespace ctl

@@ -164,11 +164,7 @@ void pack_send(t_pack *x, symbol *, long argc, atom *argv)
 {
     if (pack_inlet(x) != 0)
         return;
-    if (argc < 1 || atom_gettype(argv) != ATOM_SYM) {
-        object_error((object *)x, "missing or incorrect arguments to send");
-        return;
-    }
-    object *to = atom_getsym(argv)->thing;
+    object *to = ctl::send_target((object *)x, argc, argv);
     if (!to)
         return;
     if (x->count > 0 && atom_gettype(x->elems) == ATOM_SYM)

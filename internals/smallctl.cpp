@@ -33,9 +33,6 @@ void assist_text(char *out, const char *text)
         snprintf(out, 512, "%s", text);
 }
 
-// Reports a bad "send" the way the boxes that forward by name do.
-void send_error(object *x) { object_error(x, "missing or incorrect arguments to send"); }
-
 // ======================= abs =======================
 
 struct t_abs {
@@ -198,9 +195,7 @@ void bag_length(t_bag *x) { outlet_int(x->out, (int64_t)x->items->size()); }
 void bag_clear(t_bag *x) { x->items->clear(); }
 void bag_send(t_bag *x, symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
-        return send_error((object *)x);
-    object *to = atom_getsym(argv)->thing;
+    object *to = ctl::send_target((object *)x, argc, argv);
     if (!to)
         return;
     atom a;
@@ -448,9 +443,7 @@ void int_float(t_int *x, double f) { int_int(x, ctl::trunc_int(f)); }
 void int_in1(t_int *x, int64_t n) { x->value = n; }
 void int_send(t_int *x, symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
-        return send_error((object *)x);
-    object *to = atom_getsym(argv)->thing;
+    object *to = ctl::send_target((object *)x, argc, argv);
     if (!to)
         return;
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_LONG)

@@ -181,11 +181,7 @@ void float_int(t_float *x, int64_t n) { float_float(x, (double)n); }
 void float_in1(t_float *x, double f) { x->value = f; }
 void float_send(t_float *x, symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || atom_gettype(argv) != ATOM_SYM) {
-        object_error((object *)x, "missing or incorrect arguments to send");
-        return;
-    }
-    object *to = atom_getsym(argv)->thing;
+    object *to = ctl::send_target((object *)x, argc, argv);
     if (!to)
         return;
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_FLOAT)

@@ -16,6 +16,8 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -188,6 +190,28 @@ inline void send(object *x, const std::string &text, long n = 0)
     else
         outlet_float(o, atom_getfloat(a.atoms));
     outlet_rm(o, target);
+}
+
+// One worked case of a box: made from its arguments, every outlet watched
+// and tagged with its number, messages sent into the inlets in order.
+struct BoxCase {
+    const char *cls;
+    const char *args;
+    std::vector<std::pair<long, const char *>> in;  // inlet, message
+    std::vector<std::string> out;                   // "outlet: message"
+};
+
+inline void run_case(const BoxCase &c)
+{
+    SCOPED_TRACE(std::string(c.cls) + " " + c.args);
+    Box b(c.cls, c.args);
+    ASSERT_TRUE(b);
+    Capture cap;
+    for (long n = 0; n < outlet_count(b.x); n++)
+        cap.watch(b.x, n, std::to_string(n));
+    for (auto &[n, msg] : c.in)
+        send(b.x, msg, n);
+    EXPECT_EQ(cap.take(), c.out);
 }
 
 }  // namespace ctltest

@@ -13,25 +13,9 @@ using ctltest::Box;
 using ctltest::Capture;
 using ctltest::send;
 
-struct Case {
-    const char *cls;
-    const char *args;
-    std::vector<std::pair<long, const char *>> in;
-    std::vector<std::string> out;
-};
+using Case = ctltest::BoxCase;
 
-void run(const Case &c)
-{
-    SCOPED_TRACE(std::string(c.cls) + " " + c.args);
-    Box b(c.cls, c.args);
-    ASSERT_TRUE(b);
-    Capture cap;
-    for (long n = 0; n < outlet_count(b.x); n++)
-        cap.watch(b.x, n, std::to_string(n));
-    for (auto &[n, msg] : c.in)
-        send(b.x, msg, n);
-    EXPECT_EQ(cap.take(), c.out);
-}
+using ctltest::run_case;
 
 TEST(Pack, WorkedCases)
 {
@@ -49,7 +33,7 @@ TEST(Pack, WorkedCases)
         {"list", "1 2", {{0, "bang"}}, {"0: list 1 2"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 TEST(Pack, SendNeedsAName)
@@ -87,7 +71,7 @@ TEST(Unpack, WorkedCases)
         {"unpack", "", {{0, "1.9 2.9"}}, {"1: int 2", "0: int 1"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 TEST(Trigger, WorkedCases)
@@ -106,7 +90,7 @@ TEST(Trigger, WorkedCases)
         {"t", "", {{0, "7"}}, {"1: int 7", "0: int 7"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 TEST(Route, WorkedCases)
@@ -128,7 +112,7 @@ TEST(Route, WorkedCases)
         {"routepass", "foo", {{0, "foo 1"}}, {"0: foo 1"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 TEST(Messfilt, MatchesEverySlotLastToFirst)
@@ -139,7 +123,7 @@ TEST(Messfilt, MatchesEverySlotLastToFirst)
         {"messfilt", "list", {{0, "1 2"}, {0, "2.5"}}, {"0: list 1 2", "1: float 2.5"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 TEST(Select, WorkedCases)
@@ -157,7 +141,7 @@ TEST(Select, WorkedCases)
         {"sel", "x", {{1, "bang"}, {0, "bang"}}, {"0: bang"}},
     };
     for (const Case &c : cases)
-        run(c);
+        run_case(c);
 }
 
 }  // namespace

@@ -12,12 +12,7 @@ using ctltest::Box;
 using ctltest::Capture;
 using ctltest::send;
 
-struct Case {
-    const char *cls;
-    const char *args;
-    std::vector<std::pair<long, const char *>> in;
-    std::vector<std::string> out;
-};
+using Case = ctltest::BoxCase;
 
 TEST(SmallControls, WorkedCases)
 {
@@ -49,17 +44,8 @@ TEST(SmallControls, WorkedCases)
         {"switch", "3", {{0, "-2"}, {2, "5"}, {1, "4"}, {0, "5"}, {3, "foo"}, {0, "bang"}}, {"0: int 5", "0: foo", "0: int 3"}},
         {"switch", "2 1", {{1, "8"}, {0, "0"}, {1, "9"}, {0, "bang"}}, {"0: int 8", "0: int 0"}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.cls) + " " + c.args);
-        Box b(c.cls, c.args);
-        ASSERT_TRUE(b);
-        Capture cap;
-        for (long n = 0; n < outlet_count(b.x); n++)
-            cap.watch(b.x, n, std::to_string(n));
-        for (auto &[n, msg] : c.in)
-            send(b.x, msg, n);
-        EXPECT_EQ(cap.take(), c.out);
-    }
+    for (const Case &c : cases)
+        ctltest::run_case(c);
 }
 
 TEST(SmallControls, ArgumentLimitsAndErrors)
