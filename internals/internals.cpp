@@ -9,6 +9,7 @@
 #include "internals/expr.h"
 #include "internals/ifthen.h"
 #include "internals/lists.h"
+#include "internals/menubar.h"
 #include "internals/message.h"
 #include "internals/operators.h"
 #include "internals/smallctl.h"
@@ -27,5 +28,6 @@ KIV_EXPORT void internals_initclass(void)
     message_initclass();
     errorobj_initclass();
     utility_initclass();
+    menubar_initclass();
     pvar_initclass();
 }
