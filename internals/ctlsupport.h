@@ -5,12 +5,15 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/types.h"
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace ctl {
 
@@ -86,6 +89,18 @@ inline object *send_target(object *x, long argc, const atom *argv)
         return nullptr;
     }
     return atom_getsym(argv)->thing;
+}
+
+// Atoms as console text (empty for none).
+inline std::string atoms_text(long argc, atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    if (argc <= 0 || atom_gettext(argc, argv, &size, &text, 0) != 0 || !text)
+        return "";
+    std::string s = text;
+    sysmem_freeptr(text);
+    return s;
 }
 
 }  // namespace ctl

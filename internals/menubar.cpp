@@ -38,17 +38,6 @@ t_menubar *g_shown = nullptr;  // the box whose bar is installed
 kivclass *g_menubar_class, *g_receiver_class;
 object *g_receiver;
 
-std::string atoms_text(long argc, const atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    if (argc <= 0 || atom_gettext(argc, argv, &size, &text, 0) != 0 || !text)
-        return "";
-    std::string s = text;
-    sysmem_freeptr(text);
-    return s;
-}
-
 // Script text to an item: "(" first disables, "/" and a character last give
 // the shortcut key.
 mb_item decode_item(long menu, int64_t number, const std::string &raw)
@@ -117,7 +106,7 @@ void mb_about(t_menubar *x, symbol *s, long argc, atom *argv)
         object_error((object *)x, "%s: bad or missing arguments", s->name);
         return;
     }
-    x->about = atoms_text(argc, argv);
+    x->about = ctl::atoms_text(argc, argv);
     x->reading = 1;
 }
 
@@ -125,7 +114,7 @@ void mb_additem(t_menubar *x, long menu, symbol *s, long argc, atom *argv)
 {
     if (!reading(x, s) || bad_args(x, s, argc, argv, 2))
         return;
-    x->menus[menu].items.push_back(decode_item(menu, atom_getlong(argv), atoms_text(argc - 1, argv + 1)));
+    x->menus[menu].items.push_back(decode_item(menu, atom_getlong(argv), ctl::atoms_text(argc - 1, argv + 1)));
 }
 void mb_file(t_menubar *x, symbol *s, long argc, atom *argv) { mb_additem(x, 1, s, argc, argv); }
 void mb_edit(t_menubar *x, symbol *s, long argc, atom *argv) { mb_additem(x, 2, s, argc, argv); }
@@ -145,7 +134,7 @@ void mb_menutitle(t_menubar *x, symbol *s, long argc, atom *argv)
     }
     mb_menu &m = x->menus[n - 1];
     m.initialized = true;
-    m.title = atoms_text(argc - 1, argv + 1);
+    m.title = ctl::atoms_text(argc - 1, argv + 1);
 }
 
 // A custom menu's record for the user's menu number, or null after the
@@ -174,7 +163,7 @@ void mb_item_m(t_menubar *x, symbol *s, long argc, atom *argv)
     int64_t n = atom_getlong(argv);
     mb_menu *m = custom_menu(x, "item", "item: menu %lld not initialized with menutitle message", n);
     if (m)
-        m->items.push_back(decode_item(n - 1, atom_getlong(argv + 1), atoms_text(argc - 2, argv + 2)));
+        m->items.push_back(decode_item(n - 1, atom_getlong(argv + 1), ctl::atoms_text(argc - 2, argv + 2)));
 }
 
 void mb_setnumber(t_menubar *x, symbol *s, long argc, atom *argv, int64_t *field)
@@ -233,7 +222,7 @@ void mb_append(t_menubar *x, symbol *s, long argc, atom *argv)
     mb_menu *m = custom_menu(x, "append", "append: menu %lld not initialized", n);
     if (!m)
         return;
-    mb_item it = decode_item(n - 1, ctl::atom_int(argv + 1), atoms_text(argc - 2, argv + 2));
+    mb_item it = decode_item(n - 1, ctl::atom_int(argv + 1), ctl::atoms_text(argc - 2, argv + 2));
     it.appended = true;
     m->items.push_back(it);
     if (g_shown == x)

@@ -34,17 +34,6 @@ struct t_print {
 };
 kivclass *g_print_class;
 
-std::string atoms_text(long argc, atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    if (argc <= 0 || atom_gettext(argc, argv, &size, &text, 0) != 0 || !text)
-        return "";
-    std::string s = text;
-    sysmem_freeptr(text);
-    return s;
-}
-
 void print_line(t_print *x, const std::string &text) { object_post((object *)x, "%s", text.c_str()); }
 void print_bang(t_print *x) { print_line(x, "bang"); }
 void print_int(t_print *x, int64_t n) { print_line(x, std::to_string(n)); }
@@ -54,11 +43,11 @@ void print_float(t_print *x, double f)
     snprintf(buf, sizeof buf, "%f", f);
     print_line(x, buf);
 }
-void print_list(t_print *x, symbol *, long argc, atom *argv) { print_line(x, atoms_text(argc, argv)); }
+void print_list(t_print *x, symbol *, long argc, atom *argv) { print_line(x, ctl::atoms_text(argc, argv)); }
 void print_anything(t_print *x, symbol *s, long argc, atom *argv)
 {
     std::string line = std::string(s->name) + " ";
-    std::string rest = atoms_text(argc, argv);
+    std::string rest = ctl::atoms_text(argc, argv);
     if (line.size() + rest.size() < 2048)
         line += rest;
     print_line(x, line);
