@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 
@@ -15,10 +16,14 @@ namespace kivtest {
 class TempTree
 {
 public:
-    TempTree()
+    TempTree() : TempTree(nullptr) {}
+    // A tree under `base` when that folder is writable (tests that make tens of
+    // thousands of folders use the memory file system), else under TMPDIR.
+    explicit TempTree(const char *base)
     {
         const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tree-XXXXXX";
+        std::string where = base && access(base, W_OK) == 0 ? base : (tmp && *tmp ? tmp : "/tmp");
+        std::string pattern = where + "/tree-XXXXXX";
         if (!mkdtemp(pattern.data()))
             std::abort();
         root = std::filesystem::canonical(pattern);

@@ -59,7 +59,7 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
 
 TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
 {
-    kivtest::TempTree tree;
+    kivtest::TempTree tree("/dev/shm");
     short first = tree.id();
     t_pathobject *record = path_indexlookup(first);
     ASSERT_NE(record, nullptr);
