@@ -1,0 +1,272 @@
+// SVG images: handles on toolkit drawables made by the toolkit's SVG reader,
+// the program-wide cache of SVGs loaded by name, drawing into contexts, and
+// colour remapping (SVGColourRemapper) that makes recoloured copies. Making
+// a drawable from a file and deleting one hold the toolkit's message-manager
+// lock when another thread runs the message loop; the cache is used from one
+// thread at a time.
+
+#include "jpatcherlib/jgraphics_internal.h"
+
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/locatefile.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/symbol.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+struct _jsvg {
+    std::unique_ptr<juce::Drawable> drawable;
+};
+
+// Replaces chosen solid colours of a drawable's shapes by fills.
+class SVGColourRemapper {
+public:
+    explicit SVGColourRemapper(juce::Drawable *d) : drawable(d) {}
+    ~SVGColourRemapper() { clearColours(); }
+    void setDrawable(juce::Drawable *d) { drawable = d; }
+    void addColour(juce::Colour from, juce::Colour to)
+    {
+        t_dictionary *fill = dictionary_new();
+        if (!fill)
+            return;
+        atom values[4];
+        for (int i = 0; i < 4; ++i)
+            atom_setfloat(values + i, (i == 0   ? to.getRed()
+                                       : i == 1 ? to.getGreen()
+                                       : i == 2 ? to.getBlue()
+                                                : to.getAlpha()) /
+                                          255.0);
+        dictionary_appendatoms(fill, gensym("color"), 4, values);
+        dictionary_appendsym(fill, gensym("type"), gensym("color"));
+        addColourMapping(from, fill);
+    }
+    void addColourMapping(juce::Colour c, t_dictionary *fill)
+    {
+        auto it = table.find(c.getARGB());
+        if (it != table.end())
+            object_free((object *)it->second);
+        table[c.getARGB()] = fill;
+    }
+    void clearColours()
+    {
+        for (auto &[argb, fill] : table)
+            object_free((object *)fill);
+        table.clear();
+    }
+    void remap()
+    {
+        if (drawable)
+            remapDrawable(drawable);
+    }
+    std::unique_ptr<juce::Drawable> createRemappedCopy()
+    {
+        if (!drawable)
+            return nullptr;
+        std::unique_ptr<juce::Drawable> copy = drawable->createCopy();
+        remapDrawable(copy.get());
+        return copy;
+    }
+    void remapDrawable(juce::Drawable *d)
+    {
+        for (juce::Component *child : d->getChildren()) {
+            if (auto *shape = dynamic_cast<juce::DrawableShape *>(child)) {
+                juce::FillType fill = shape->getFill(), stroke = shape->getStrokeFill();
+                if (replace(fill))
+                    shape->setFill(fill);
+                if (replace(stroke))
+                    shape->setStrokeFill(stroke);
+            } else if (auto *inner = dynamic_cast<juce::Drawable *>(child)) {
+                remapDrawable(inner);
+            }
+        }
+    }
+
+private:
+    bool replace(juce::FillType &fill)
+    {
+        if (!fill.isColour())
+            return false;
+        auto it = table.find(fill.colour.getARGB());
+        return it != table.end() && juce_filltype_from_filldictionary(it->second, fill, 0, 0, 100, 100);
+    }
+
+    juce::Drawable *drawable;
+    std::map<juce::uint32, t_dictionary *> table;
+};
+
+struct _jsvg_remap {
+    std::unique_ptr<SVGColourRemapper> remapper;
+};
+
+namespace {
+
+// Runs fn with the message manager locked when another thread owns it; with
+// no message manager (a headless tool) fn simply runs.
+template <typename Fn> void with_message_lock(Fn &&fn)
+{
+    juce::MessageManager *mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()) {
+        fn();
+        return;
+    }
+    const juce::MessageManagerLock hold;
+    fn();
+}
+
+t_jsvg *svg_from_xml(const juce::XmlElement *xml)
+{
+    if (!xml)
+        return nullptr;
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return nullptr;
+    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
+    return svg;
+}
+
+std::unordered_map<symbol *, t_jsvg *> &svg_cache()
+{
+    static std::unordered_map<symbol *, t_jsvg *> cache;
+    return cache;
+}
+
+void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
+{
+    d.draw(out, opacity, t);
+}
+
+}  // namespace
+
+KIV_EXPORT t_jsvg *jsvg_create_from_file(const char *filename, short path)
+{
+    juce::File file = jg::file_for(filename, path, true);
+    if (!file.existsAsFile()) {
+        error("jsvg_create_from_file: can't get pathname");
+        return nullptr;
+    }
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(file);
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
+{
+    if (!svgtext)
+        return nullptr;
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(juce::String::fromUTF8(svgtext));
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)
+{
+    atom ext;
+    atom_setsym(&ext, gensym("svg"));
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_get_resource_data(bundle, resname, 1, &ext, &data, &size);
+    if (!data)
+        return nullptr;
+    juce::String text = juce::String::fromUTF8((const char *)data, (int)size);
+    sysmem_freeptr(data);
+    return jsvg_create_from_xmlstring(text.toRawUTF8());
+}
+
+KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
+{
+    if (!name || !out)
+        return;
+    auto &cache = svg_cache();
+    if (auto it = cache.find(name); it != cache.end()) {
+        *out = it->second;
+        return;
+    }
+    char filename[4096];
+    std::snprintf(filename, sizeof filename, "%s", name->name);
+    short path = 0;
+    t_fourcc type = 0, svgtype = FOUR_CHAR_CODE('s', 'v', 'g', ' ');
+    if (locatefile_extended(filename, &path, &type, &svgtype, 1) != 0)
+        return;
+    if (t_jsvg *svg = jsvg_create_from_file(filename, path)) {
+        cache[name] = svg;
+        *out = svg;
+    }
+}
+
+KIV_EXPORT void jsvg_destroy(t_jsvg *svg)
+{
+    if (!svg)
+        return;
+    with_message_lock([&] { svg->drawable.reset(); });
+    delete svg;
+}
+
+KIV_EXPORT void jsvg_get_size(t_jsvg *svg, double *width, double *height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (!svg || !svg->drawable)
+        return;
+    juce::Rectangle<float> b = svg->drawable->getDrawableBounds();
+    if (width)
+        *width = (int)b.getRight();
+    if (height)
+        *height = (int)b.getBottom();
+}
+
+KIV_EXPORT void jsvg_render(t_jsvg *svg, t_jgraphics *g)
+{
+    if (!svg || !g || !svg->drawable)
+        return;
+    if (juce::Graphics *out = jg::graphics_of(g))
+        draw(*out, *svg->drawable, jg::full_transform(g), 1.0f);
+}
+
+KIV_EXPORT void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *r, double opacity)
+{
+    if (!svg || !g || !r || !svg->drawable)
+        return;
+    juce::Graphics *out = jg::graphics_of(g);
+    if (!out)
+        return;
+    const juce::Rectangle<float> dest((float)r->x, (float)r->y, (float)r->width, (float)r->height);
+    const juce::Rectangle<float> content = svg->drawable->getDrawableBounds();
+    if (content.isEmpty() || dest.isEmpty())
+        return;
+    const juce::AffineTransform fit = juce::RectanglePlacement(36).getTransformToFit(content, dest);
+    draw(*out, *svg->drawable, fit.followedBy(g->state->base), (float)opacity);
+}
+
+KIV_EXPORT t_jsvg_remap *jsvg_remap_create(t_jsvg *svg)
+{
+    auto *r = new (std::nothrow) _jsvg_remap;
+    if (r)
+        r->remapper = std::make_unique<SVGColourRemapper>(svg ? svg->drawable.get() : nullptr);
+    return r;
+}
+
+KIV_EXPORT void jsvg_remap_addcolor(t_jsvg_remap *r, t_jrgba *from, t_jrgba *to)
+{
+    if (r && from && to)
+        r->remapper->addColour(jg::colour_from_jrgba(*from), jg::colour_from_jrgba(*to));
+}
+
+KIV_EXPORT void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out)
+{
+    if (!r || !out)
+        return;
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return;
+    svg->drawable = r->remapper->createRemappedCopy();
+    *out = svg;
+}
+
+KIV_EXPORT void jsvg_remap_destroy(t_jsvg_remap *r) { delete r; }
