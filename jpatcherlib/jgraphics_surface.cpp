@@ -309,8 +309,10 @@ unsigned char *lock(t_jsurface *s, int x, int y, int width, int height, int *lin
     if (!s || !s->image.isValid())
         return nullptr;
     s->lock.reset();
-    juce::Rectangle<int> area = juce::Rectangle<int>(x, y, width, height).getIntersection(s->image.getBounds());
-    if (area.isEmpty() || area.getPosition() != juce::Point<int>(x, y))
+    // Only rectangles wholly inside the image: a caller walks the whole
+    // rectangle it asked for.
+    const juce::Rectangle<int> area(x, y, width, height);
+    if (area.isEmpty() || !s->image.getBounds().contains(area))
         return nullptr;
     s->lock = std::make_unique<juce::Image::BitmapData>(s->image, area.getX(), area.getY(), area.getWidth(),
                                                          area.getHeight(), mode);
