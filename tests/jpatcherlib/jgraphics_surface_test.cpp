@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 using kivtest::Canvas;
 using kivtest::Px;
 
@@ -318,13 +321,25 @@ TEST(JgraphicsImageFile, FailedWritesKeepTheOldFile)
     const std::string path = dir + "/old.png";
     ASSERT_EQ(jgraphics_image_surface_writepng(s, path.c_str(), 0, 72), 0);
     const std::vector<unsigned char> before = read_all(path);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool can_bypass = access(dir.c_str(), W_OK) == 0;  // root ignores the folder's rights
-    if (!can_bypass) {
-        EXPECT_EQ(jgraphics_image_surface_writejpeg(s, path.c_str(), 0), -1);
-        EXPECT_EQ(read_all(path), before);
-    }
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    // A file-size limit makes the new file's writing fail part-way, even for
+    // a user whom folder permissions would not stop.
+    t_jsurface *noise = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 256, 256);
+    unsigned seed = 1;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            jgraphics_image_surface_set_pixel(noise, x, y, {(seed >> 8 & 255) / 255.0, (seed >> 16 & 255) / 255.0,
+                                                            (seed >> 24) / 255.0, 1});
+        }
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = {16384, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_EQ(jgraphics_image_surface_writepng(noise, path.c_str(), 0, 72), -1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(read_all(path), before);
+    jgraphics_surface_destroy(noise);
     EXPECT_EQ(jgraphics_image_surface_writepng(s, dir.c_str(), 0, 72), -1);  // a folder is not replaced
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     // No temporary files are left beside the image.
