@@ -7,7 +7,10 @@
 #include "jpatcherlib/jgraphics_internal.h"
 
 #include "kiv/dictionary.h"
+#include "kiv/legacy.h"
 #include "kiv/symbol.h"
+
+#include "core/objects/callcast.h"
 
 #include <cmath>
 
@@ -85,19 +88,35 @@ struct PatternGradient final : _jpattern {
 
 PatternGradient *as_gradient(t_jpattern *p) { return dynamic_cast<PatternGradient *>(p); }
 
-// The checkerboard: white where exactly one of x and y is odd.
+t_jpattern *g_checkerboard = nullptr;
+
+void *release_checkerboard(void *)
+{
+    jgraphics_pattern_destroy(g_checkerboard);
+    g_checkerboard = nullptr;
+    return nullptr;
+}
+
+// The checkerboard: white where exactly one of x and y is odd. It lives
+// until the kernel shuts down.
 t_jpattern *shared_checkerboard()
 {
-    static t_jpattern *const pattern = [] {
-        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, 8, 8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                s->image.setPixelAt(x, y, ((x ^ y) & 1) ? juce::Colours::white : juce::Colours::black);
-        t_jpattern *p = jgraphics_pattern_create_for_surface(s);
-        jgraphics_surface_destroy(s);
-        return p;
+    if (g_checkerboard)
+        return g_checkerboard;
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, 8, 8);
+    if (!s)
+        return nullptr;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            s->image.setPixelAt(x, y, ((x ^ y) & 1) ? juce::Colours::white : juce::Colours::black);
+    g_checkerboard = jgraphics_pattern_create_for_surface(s);
+    jgraphics_surface_destroy(s);
+    static const bool registered = [] {
+        quittask_install(as_method(release_checkerboard), nullptr);
+        return true;
     }();
-    return pattern;
+    (void)registered;
+    return g_checkerboard;
 }
 
 void replace_source(t_jgraphics *g, t_jpattern *p, bool record_transform)

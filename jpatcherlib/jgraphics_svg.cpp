@@ -9,10 +9,13 @@
 
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/legacy.h"
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
 #include "kiv/symbol.h"
+
+#include "core/objects/callcast.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,12 +110,27 @@ struct _jsvg_remap {
 
 namespace {
 
-// Runs fn with the message manager locked when another thread owns it; with
-// no message manager (a headless tool) fn simply runs.
+// Runs fn with the message manager locked when another thread owns it. A
+// process without one (a headless tool) gets one on this thread.
+void *release_own_message_manager(void *)
+{
+    juce::MessageManager::deleteInstance();
+    return nullptr;
+}
+
+juce::MessageManager *message_manager()
+{
+    if (juce::MessageManager *mm = juce::MessageManager::getInstanceWithoutCreating())
+        return mm;
+    // Made here, so released here at the kernel's shutdown.
+    quittask_install(as_method(release_own_message_manager), nullptr);
+    return juce::MessageManager::getInstance();
+}
+
 template <typename Fn> void with_message_lock(Fn &&fn)
 {
-    juce::MessageManager *mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (!mm || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()) {
+    juce::MessageManager *mm = message_manager();
+    if (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()) {
         fn();
         return;
     }
@@ -265,7 +283,7 @@ KIV_EXPORT void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out)
     auto *svg = new (std::nothrow) _jsvg;
     if (!svg)
         return;
-    svg->drawable = r->remapper->createRemappedCopy();
+    with_message_lock([&] { svg->drawable = r->remapper->createRemappedCopy(); });
     *out = svg;
 }
 
