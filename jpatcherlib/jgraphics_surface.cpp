@@ -10,6 +10,12 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -272,8 +278,13 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_file(const char *file
     juce::File file = jg::file_for(filename, path, true);
     if (!file.existsAsFile())
         return nullptr;
-    juce::Image image = juce::ImageFileFormat::loadFrom(file);
-    return jgraphics_image_surface_create_from_juce_image(to_argb(image));
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return nullptr;
+    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes.getData(), (unsigned long)bytes.getSize());
+    if (s && s->image.isRGB())
+        s->image = to_argb(s->image);
+    return s;
 }
 
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_referenced(const char *filename, short path)
@@ -292,15 +303,112 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_referenced(const char *fil
     return s;
 }
 
+namespace {
+
+// PNG through libpng's own reader, which reports damaged data as a failure:
+// the toolkit's reader, built against the system's libpng, crashes on a
+// truncated file.
+juce::Image decode_png(const void *data, size_t size)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        return {};
+    if (png.width < 1 || png.height < 1 || png.width > 32768 || png.height > 32768) {
+        png_image_free(&png);
+        return {};
+    }
+    png.format = PNG_FORMAT_BGRA;
+    std::vector<unsigned char> pixels((size_t)png.width * png.height * 4);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), (png_int_32)(png.width * 4), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    juce::Image image(juce::Image::ARGB, (int)png.width, (int)png.height, false);
+    juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < (int)png.height; ++y) {
+        const unsigned char *src = pixels.data() + (size_t)y * png.width * 4;
+        for (int x = 0; x < (int)png.width; ++x, src += 4) {
+            juce::PixelARGB p(src[3], src[2], src[1], src[0]);
+            p.premultiply();
+            *(juce::PixelARGB *)out.getPixelPointer(x, y) = p;
+        }
+    }
+    return image;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpeg_fail(j_common_ptr info)
+{
+    std::longjmp(((JpegError *)info->err)->jump, 1);
+}
+
+void jpeg_quiet(j_common_ptr) {}
+
+// JPEG through libjpeg with an error handler that stops the decoding: the
+// toolkit's handler returns to libjpeg, which then runs on in a broken state.
+// Only plain locals live across the jump.
+juce::Image decode_jpeg(const void *data, size_t size)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpeg_fail;
+    err.mgr.output_message = jpeg_quiet;
+    unsigned char *volatile pixels = nullptr;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::free(pixels);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, (const unsigned char *)data, (unsigned long)size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const unsigned w = info.output_width, h = info.output_height;
+    if (w < 1 || h < 1 || w > 32768 || h > 32768 || info.output_components != 3)
+        std::longjmp(err.jump, 1);
+    pixels = (unsigned char *)std::malloc((size_t)w * h * 3);
+    if (!pixels)
+        std::longjmp(err.jump, 1);
+    while (info.output_scanline < h) {
+        unsigned char *row = pixels + (size_t)info.output_scanline * w * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    juce::Image image(juce::Image::RGB, (int)w, (int)h, false);
+    {
+        juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                const unsigned char *src = pixels + ((size_t)y * w + x) * 3;
+                ((juce::PixelRGB *)out.getPixelPointer((int)x, (int)y))->setARGB(255, src[0], src[1], src[2]);
+            }
+    }
+    std::free(pixels);
+    return image;
+}
+
+}  // namespace
+
+// PNG and JPEG only: the toolkit's GIF reader reads outside its tables on
+// damaged input, and image data comes from documents.
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsigned long datalen)
 {
     if (!data || datalen == 0)
         return nullptr;
-    juce::MemoryInputStream in(data, (size_t)datalen, false);
-    juce::ImageFileFormat *format = juce::ImageFileFormat::findImageFormatForStream(in);
-    if (!format)
-        return nullptr;
-    return jgraphics_image_surface_create_from_juce_image(format->decodeImage(in));
+    if (datalen >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return jgraphics_image_surface_create_from_juce_image(decode_png(data, (size_t)datalen));
+    if (datalen >= 3 && std::memcmp(data, "\xff\xd8\xff", 3) == 0)
+        return jgraphics_image_surface_create_from_juce_image(decode_jpeg(data, (size_t)datalen));
+    return nullptr;
 }
 
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *bundle, const char *resname)
