@@ -14,7 +14,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -92,6 +94,42 @@ juce::AffineTransform transform_from_matrix(const t_jmatrix &m)
 t_jmatrix matrix_from_transform(const juce::AffineTransform &t)
 {
     return {t.mat00, t.mat10, t.mat01, t.mat11, t.mat02, t.mat12};
+}
+
+juce::String utf8(const char *text, long len)
+{
+    if (!text)
+        return {};
+    const size_t n = len < 0 ? std::strlen(text) : (size_t)len;
+    if (juce::CharPointer_UTF8::isValidString(text, (int)std::min<size_t>(n, INT32_MAX)) &&
+        std::memchr(text, 0, n) == nullptr)
+        return juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + n));
+    std::string clean;
+    clean.reserve(n);
+    const auto *p = (const unsigned char *)text;
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        const size_t extra = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+        bool ok = c != 0 && extra != 9 && i + extra < n;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            ok = (p[i + k] & 0xc0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3f);
+        }
+        // No overlong forms, surrogates or code points beyond U+10FFFF.
+        static const uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= kLeast[extra] && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff);
+        if (ok) {
+            clean.append(text + i, extra + 1);
+            i += extra + 1;
+        } else {
+            clean += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    if (!juce::CharPointer_UTF8::isValidString(clean.c_str(), (int)clean.size()))
+        return {};
+    return juce::String::fromUTF8(clean.c_str(), (int)clean.size());
 }
 
 juce::Image::PixelFormat pixel_format(int format)

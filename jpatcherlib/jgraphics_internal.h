@@ -75,6 +75,10 @@ struct _jgraphics {
 
 namespace jg {
 
+// Outside text as a toolkit string; bytes that are not UTF-8 become U+FFFD
+// (the toolkit reads past the end of broken sequences). len -1: up to the zero.
+juce::String utf8(const char *text, long len = -1);
+
 juce::Colour colour_from_doubles(double r, double g, double b, double a);
 inline juce::Colour colour_from_jrgba(const t_jrgba &c) { return colour_from_doubles(c.red, c.green, c.blue, c.alpha); }
 t_jrgba jrgba_from_colour(juce::Colour c);

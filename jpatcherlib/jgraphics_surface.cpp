@@ -167,7 +167,7 @@ juce::File file_for(const char *filename, short path, bool mustexist)
     if (!filename || !*filename)
         return {};
     if (path == 0 && filename[0] == '/')
-        return juce::File(juce::String::fromUTF8(filename));
+        return juce::File(jg::utf8(filename));
     char full[4096] = {0};
     if (mustexist ? path_toabsolutesystempath(path, filename, full) != 0
                   : path_topotentialname(path, filename, full, 0) != 0)
@@ -175,14 +175,14 @@ juce::File file_for(const char *filename, short path, bool mustexist)
     if (!mustexist) {
         char native[4096] = {0};
         if (path_toabsolutesystempath(path, filename, native) == 0)
-            return juce::File(juce::String::fromUTF8(native));
+            return juce::File(jg::utf8(native));
         // A file that does not exist yet: its folder's system path plus the name.
         char folder[4096] = {0};
         if (path_toabsolutesystempath(path, "", folder) != 0)
             return {};
-        return juce::File(juce::String::fromUTF8(folder)).getChildFile(juce::String::fromUTF8(filename));
+        return juce::File(jg::utf8(folder)).getChildFile(jg::utf8(filename));
     }
-    return juce::File(juce::String::fromUTF8(full));
+    return juce::File(jg::utf8(full));
 }
 
 bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes)
@@ -431,7 +431,7 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_base64(const char *te
     if (!text || length <= 0)
         return nullptr;
     juce::MemoryOutputStream decoded;
-    if (!juce::Base64::convertFromBase64(decoded, juce::String::fromUTF8(text, (int)std::min(length, 1L << 30))))
+    if (!juce::Base64::convertFromBase64(decoded, jg::utf8(text, (long)std::min(length, 1L << 30))))
         return nullptr;
     t_jsurface *s = jgraphics_image_surface_create_from_filedata(decoded.getData(), decoded.getDataSize());
     return s ? s : jgraphics_image_surface_create_from_juce_image(placeholder_image());
@@ -682,14 +682,14 @@ KIV_EXPORT long jgraphics_get_resource_data(const void *bundle, const char *name
         return 0;
     *data = nullptr;
     *datasize = 0;
-    const juce::File folder(juce::String::fromUTF8((const char *)bundle));
-    const juce::String base = juce::String::fromUTF8(name);
+    const juce::File folder(jg::utf8((const char *)bundle));
+    const juce::String base = jg::utf8(name);
     if (base.containsChar('/') || base == ".." || !folder.isDirectory())
         return 0;
     juce::File found;
     for (long i = 0; i < nextensions && extensions && found == juce::File(); ++i) {
         symbol *ext = atom_getsym(extensions + i);
-        juce::File candidate = folder.getChildFile(base + "." + juce::String::fromUTF8(ext ? ext->name : ""));
+        juce::File candidate = folder.getChildFile(base + "." + jg::utf8(ext ? ext->name : ""));
         if (candidate.existsAsFile())
             found = candidate;
     }

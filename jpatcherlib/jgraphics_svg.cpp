@@ -177,7 +177,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
 {
     if (!svgtext)
         return nullptr;
-    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(juce::String::fromUTF8(svgtext));
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(jg::utf8(svgtext));
     return svg_from_xml(xml.get());
 }
 
@@ -190,7 +190,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *res
     jgraphics_get_resource_data(bundle, resname, 1, &ext, &data, &size);
     if (!data)
         return nullptr;
-    juce::String text = juce::String::fromUTF8((const char *)data, (int)size);
+    juce::String text = jg::utf8((const char *)data, size);
     sysmem_freeptr(data);
     return jsvg_create_from_xmlstring(text.toRawUTF8());
 }

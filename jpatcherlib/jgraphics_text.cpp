@@ -55,7 +55,7 @@ const juce::StringArray &installed_families()
 
 juce::String resolve_family(const char *family)
 {
-    juce::String name = juce::String::fromUTF8(family && *family ? family : "Arial");
+    juce::String name = jg::utf8(family && *family ? family : "Arial");
     for (const FontAlias &alias : kFontAliases)
         if (name.equalsIgnoreCase(alias.name))
             return alias.installed;
@@ -269,7 +269,7 @@ KIV_EXPORT void jfont_text_measure(t_jfont *f, const char *text, double *width, 
     if (height)
         *height = f->font.getHeight();
     if (width && text)
-        *width = f->font.getStringWidthFloat(juce::String::fromUTF8(text));
+        *width = f->font.getStringWidthFloat(jg::utf8(text));
 }
 
 KIV_EXPORT void jfont_text_measuretext_wrapped(t_jfont *f, const char *text, double wrapwidth,
@@ -387,7 +387,7 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
     double x, y;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(g->state->font, juce::String::fromUTF8(text ? text : ""), (float)x, (float)y);
+    glyphs.addLineOfText(g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
     const float width = glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
     jgraphics_move_to(g, x + width, y);
     return glyphs;
@@ -473,7 +473,7 @@ KIV_EXPORT void jtextlayout_set(t_jtextlayout *tl, const char *text, t_jfont *fo
     const bool top = (justification & (16 | 32 | 64)) == 0;
     const float baseline = top ? (float)jgraphics_round(y + font->font.getAscent()) : 0.0f;
     const float rx = (float)jgraphics_round(x), ry = (float)jgraphics_round(y);
-    const juce::String s = juce::String::fromUTF8(text);
+    const juce::String s = jg::utf8(text);
     juce::Justification j((int)justification);
     if (wrap)
         tl->glyphs.addJustifiedText(font->font, s, rx, baseline, (float)width, j);
@@ -490,7 +490,7 @@ KIV_EXPORT void jtextlayout_settext(t_jtextlayout *tl, const char *text, t_jfont
         return;
     tl->glyphs.clear();
     if (font && text)
-        tl->glyphs.addLineOfText(font->font, juce::String::fromUTF8(text), 0, 0);
+        tl->glyphs.addLineOfText(font->font, jg::utf8(text), 0, 0);
 }
 
 KIV_EXPORT void jtextlayout_settextcolor(t_jtextlayout *tl, t_jrgba *color)

@@ -10,6 +10,8 @@
 #include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
 
+#include "core/objects/callcast.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 kivclass *g_qd_class = nullptr;
 
-void *qd_alloc(void) { return nullptr; }
+// Made by name, a state object starts without a context; qd_initialize aims it.
+void *qd_new_unaimed(void *) { return qd_new(nullptr); }
 
 bool recording(const t_qd *x) { return x->recording != 0; }
 
@@ -39,7 +42,7 @@ KIV_EXPORT void qd_initclass(void)
 {
     if (g_qd_class)
         return;
-    g_qd_class = class_new("qd", (method)qd_alloc, nullptr, sizeof(t_qd), nullptr, 0, 0);
+    g_qd_class = class_new("qd", as_method(qd_new_unaimed), nullptr, sizeof(t_qd), nullptr, 0, 0);
     class_register(gensym("nobox"), g_qd_class);
 }
 

@@ -167,6 +167,23 @@ TEST(JgraphicsLayout, DrawsInItsColourWhereItMeasures)
     jtextlayout_destroy(tl);
 }
 
+TEST(JgraphicsLayout, BrokenUtf8IsReplacedNotOverread)
+{
+    Font font(12);
+    t_jtextlayout *tl = jtextlayout_create();
+    const char *broken[] = {"ab\xff\xfe", "cut \xe2\x82", "\xc0\x80", "\xf4\x90\x80\x80z", "\xe2"};
+    for (const char *text : broken) {
+        jtextlayout_set(tl, text, font.f, 0, 0, 200, 20, 1, 1);
+        EXPECT_GT(jtextlayout_getnumchars(tl), 0) << text;
+        double w = 0;
+        jfont_text_measure(font.f, text, &w, nullptr);
+        EXPECT_GT(w, 0);
+    }
+    jtextlayout_destroy(tl);
+    t_jsvg *svg = jsvg_create_from_xmlstring("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>\xf0\x9f</text></svg>");
+    jsvg_destroy(svg);
+}
+
 TEST(JgraphicsFontList, StyleVariantsOfListedFamiliesAreDropped)
 {
     long count = 0;
