@@ -138,10 +138,103 @@ template <typename Fn> void with_message_lock(Fn &&fn)
     fn();
 }
 
-t_jsvg *svg_from_xml(const juce::XmlElement *xml)
+// Reads one number of SVG path data at i; false when none starts there.
+bool read_number(const juce::String &d, int &i)
+{
+    const int n = d.length();
+    int k = i;
+    if (k < n && (d[k] == '+' || d[k] == '-'))
+        ++k;
+    int digits = 0;
+    while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+        ++k, ++digits;
+    if (k < n && d[k] == '.') {
+        ++k;
+        while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+            ++k, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (k < n && (d[k] == 'e' || d[k] == 'E')) {
+        int e = k + 1;
+        if (e < n && (d[e] == '+' || d[e] == '-'))
+            ++e;
+        if (e < n && juce::CharacterFunctions::isDigit(d[e])) {
+            while (e < n && juce::CharacterFunctions::isDigit(d[e]))
+                ++e;
+            k = e;
+        }
+    }
+    i = k;
+    return true;
+}
+
+void skip_separators(const juce::String &d, int &i)
+{
+    while (i < d.length() && (juce::CharacterFunctions::isWhitespace(d[i]) || d[i] == ','))
+        ++i;
+}
+
+// Path data the toolkit's reader can take: commands followed by whole groups
+// of numbers. Its reader runs past the end of some broken forms.
+bool valid_path_data(const juce::String &d)
+{
+    static const juce::String commands("MmLlHhVvCcSsQqTtAaZz");
+    static const int counts[] = {2, 2, 2, 2, 1, 1, 1, 1, 6, 6, 4, 4, 4, 4, 2, 2, 7, 7, 0, 0};
+    int i = 0;
+    skip_separators(d, i);
+    bool first = true;
+    while (i < d.length()) {
+        const int command = commands.indexOfChar(d[i]);
+        if (command < 0 || (first && command > 1))
+            return false;
+        first = false;
+        ++i;
+        const int need = counts[command];
+        int groups = 0;
+        for (;;) {
+            skip_separators(d, i);
+            if (need == 0 || i >= d.length() || commands.indexOfChar(d[i]) >= 0)
+                break;
+            for (int k = 0; k < need; ++k) {
+                skip_separators(d, i);
+                if (!read_number(d, i))
+                    return false;
+            }
+            ++groups;
+        }
+        if (need > 0 && groups == 0)
+            return false;
+    }
+    return true;
+}
+
+bool valid_points(const juce::String &d)
+{
+    int i = 0, count = 0;
+    for (skip_separators(d, i); i < d.length(); skip_separators(d, i), ++count)
+        if (!read_number(d, i))
+            return false;
+    return count % 2 == 0;
+}
+
+// Drops path data and point lists that are not well formed, everywhere in
+// the document.
+void drop_broken_geometry(juce::XmlElement &e)
+{
+    if (e.hasAttribute("d") && !valid_path_data(e.getStringAttribute("d")))
+        e.removeAttribute("d");
+    if (e.hasAttribute("points") && !valid_points(e.getStringAttribute("points")))
+        e.removeAttribute("points");
+    for (juce::XmlElement *child : e.getChildIterator())
+        drop_broken_geometry(*child);
+}
+
+t_jsvg *svg_from_xml(juce::XmlElement *xml)
 {
     if (!xml)
         return nullptr;
+    drop_broken_geometry(*xml);
     auto *svg = new (std::nothrow) _jsvg;
     if (!svg)
         return nullptr;

@@ -75,6 +75,26 @@ TEST(JgraphicsSvg, RemappedCopiesChangeAndTheLaterMappingWins)
     jsvg_destroy(svg);
 }
 
+TEST(JgraphicsSvg, BrokenPathDataIsDroppedWellFormedKept)
+{
+    const char *const svgs[] = {
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><path d=\"M4 30 L1DDpsaux hhhhih\"/>"
+        "<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#0000ff\"/><polygon points=\"1 2 3\"/></svg>",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"h\"/><path d=\"M1\"/><path d=\"M1 2 C3\"/></svg>",
+    };
+    for (const char *text : svgs) {
+        t_jsvg *svg = jsvg_create_from_xmlstring(text);
+        ASSERT_NE(svg, nullptr);
+        Canvas c(32, 32);
+        jsvg_render(svg, c.g);
+        if (text == svgs[0]) {
+            EXPECT_EQ(c.at(8, 2), (Px{0, 0, 255, 255}));  // the well-formed triangle still draws
+            EXPECT_TRUE(c.clear(2, 8));
+        }
+        jsvg_destroy(svg);
+    }
+}
+
 TEST(JgraphicsSvg, CacheMissLeavesTheOutputAlone)
 {
     t_jsvg *out = (t_jsvg *)0x1;
