@@ -7,6 +7,7 @@
 
 #include "core/objects/callcast.h"
 #include "internals/midiobjects.h"
+#include "internals/midiseq.h"
 #include "kiv/legacy.h"
 #include "kiv/pvar.h"
 #include "kiv/sysmidi.h"
@@ -19,4 +20,5 @@ KIV_EXPORT void internals_initclass(void)
     sysmidi_init();
     quittask_install(as_method(sysmidi_stop), nullptr);
     midiobjects_initclass();
+    midiseq_initclass();
 }
