@@ -6,6 +6,7 @@
 #include "kiv/internals.h"
 
 #include "core/objects/callcast.h"
+#include "internals/jsoundfile.h"
 #include "internals/midiobjects.h"
 #include "internals/midiseq.h"
 #include "kiv/legacy.h"
@@ -21,4 +22,5 @@ KIV_EXPORT void internals_initclass(void)
     quittask_install(as_method(sysmidi_stop), nullptr);
     midiobjects_initclass();
     midiseq_initclass();
+    jsoundfile_initclass();
 }
