@@ -49,6 +49,7 @@ protected:
 
     void ports(std::vector<const char *> names)
     {
+        kivtest::midi_only_loopback_ports();
         for (const char *n : names) {
             std::vector<atom> args = {S(n), S("loopback")};
             object_method_typed(sysmidi_getinstance(), gensym("createinport"), 2, args.data(), nullptr);
