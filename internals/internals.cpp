@@ -5,21 +5,14 @@
 
 #include "kiv/internals.h"
 
-#include "core/objects/callcast.h"
 #include "internals/jsoundfile.h"
 #include "internals/midiobjects.h"
 #include "internals/midiseq.h"
-#include "kiv/legacy.h"
 #include "kiv/pvar.h"
-#include "kiv/sysmidi.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
     pvar_initclass();
-    // The MIDI system comes up with the MIDI objects until the scheduler's
-    // start-up step makes it; its settings are written when the kernel quits.
-    sysmidi_init();
-    quittask_install(as_method(sysmidi_stop), nullptr);
     midiobjects_initclass();
     midiseq_initclass();
     jsoundfile_initclass();

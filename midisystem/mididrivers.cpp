@@ -4,6 +4,7 @@
 // in as a driver; installing them; and at shutdown writing their settings
 // files and stopping them. Main thread.
 
+#include "core/objects/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -22,6 +23,17 @@
 #include <vector>
 
 void sysmidi_makeinstance();
+
+// The kernel's MIDI start-up step, its scheduler close and the receiver's
+// "midilist" reach the MIDI system through the kernel's hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.midi_init = sysmidi_init;
+    g_layer_hooks.midi_stop = sysmidi_stop;
+    g_layer_hooks.midi_listinfo = sysmidi_listinfo;
+    return true;
+}();
+}  // namespace
 
 namespace {
 

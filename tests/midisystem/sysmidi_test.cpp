@@ -333,3 +333,25 @@ TEST(SysMidiSettings, ObeyOnlyTheirOwnLines)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysMidiReceiver, ListsPortsAndSaysTheSetupWindowIsMissing)
+{
+    make_ports({"A"});
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    kivtest::ConsoleCapture console;
+    object_method_typed(kiv, gensym("midilist"), 0, nullptr, nullptr);
+    EXPECT_TRUE(console.contains("input ports"));
+    EXPECT_TRUE(console.contains("output ports"));
+    object_method_typed(kiv, gensym("midisetup"), 0, nullptr, nullptr);
+    EXPECT_TRUE(console.contains("midisetup: the MIDI Setup window is not available in this build"));
+    // "midi" forwards to the MIDI system.
+    atom a[1];
+    atom_setsym(a, gensym("revert"));
+    object_method_typed(kiv, gensym("midi"), 1, a, nullptr);
+    EXPECT_TRUE(console.contains("sysmidi: revert"));
+}
+
+}  // namespace
