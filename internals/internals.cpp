@@ -15,5 +15,6 @@ KIV_EXPORT void internals_initclass(void)
     pvar_initclass();
     midiobjects_initclass();
     midiseq_initclass();
+    follow_initclass();
     jsoundfile_initclass();
 }

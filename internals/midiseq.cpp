@@ -175,6 +175,8 @@ void seq_stop(t_midiseq *x)
         object_post((object *)x, "incomplete sysex");
         if (x->recording)
             sysex_store(x, 0xF7);
+        else if (x->bytesink)
+            x->bytesink(x, 247);
         else
             outlet_int(x->byteout, 247);
         x->insysex = 0;
@@ -224,6 +226,14 @@ void cursor_step(t_midiseq *x)
     }
 }
 
+void send_byte(t_midiseq *x, long b)
+{
+    if (x->bytesink)
+        x->bytesink(x, b);
+    else
+        outlet_int(x->byteout, b);
+}
+
 void send_event(t_midiseq *x, const t_seqevent &e)
 {
     int s = e.b[0];
@@ -232,7 +242,7 @@ void send_event(t_midiseq *x, const t_seqevent &e)
     if (s == 0xF0 || x->insysex) {
         x->insysex = 1;
         for (int i = 0; i < 4; i++) {
-            outlet_int(x->byteout, e.b[i]);
+            send_byte(x, e.b[i]);
             if (e.b[i] == 0xF7) {
                 x->insysex = 0;
                 break;
@@ -240,18 +250,18 @@ void send_event(t_midiseq *x, const t_seqevent &e)
         }
         return;
     }
-    outlet_int(x->byteout, s);
+    send_byte(x, s);
     if (s < 0xF1) {
-        outlet_int(x->byteout, e.b[1]);
+        send_byte(x, e.b[1]);
         if (!(s >= 0xC0 && s <= 0xDF))
-            outlet_int(x->byteout, e.b[2]);
+            send_byte(x, e.b[2]);
         return;
     }
     int low = s & 15;
     if (low == 2 || low == 3 || low == 5)
-        outlet_int(x->byteout, e.b[1]);
+        send_byte(x, e.b[1]);
     if (low == 2)
-        outlet_int(x->byteout, e.b[2]);
+        send_byte(x, e.b[2]);
 }
 
 long scaled(t_midiseq *x, long d) { return (long)(((int64_t)d * x->speed) >> 10); }
@@ -508,34 +518,63 @@ void *seq_new(symbol *name)
     auto *x = (t_midiseq *)object_alloc(g_seq_class);
     if (!x)
         return nullptr;
+    midiseq_init(x);
+    x->bangout = (outlet *)outlet_new(x, "bang");
+    x->byteout = (outlet *)outlet_new(x, "int");
+    x->filename = name && *name->name ? name : nullptr;
+    if (x->filename)
+        midiseq_locate(x, name);
+    return x;
+}
+
+void seq_free(t_midiseq *x) { midiseq_release(x); }
+
+}  // namespace
+
+void midiseq_init(t_midiseq *x)
+{
     x->last = &x->first;
     x->curblock = &x->first;
     x->speed = 1024;
     x->sysexfill = 4;
-    x->bangout = (outlet *)outlet_new(x, "bang");
-    x->byteout = (outlet *)outlet_new(x, "int");
     x->clock = clock_new(x, as_method(seq_task));
-    x->filename = name && *name->name ? name : nullptr;
-    if (x->filename) {
-        std::string native = locate(name->name);
-        std::string data;
-        if (!native.empty() && read_file(native, &data)) {
-            atom a;
-            atom_setsym(&a, name);
-            seq_doread(x, nullptr, 1, &a);
-        }
-    }
-    return x;
 }
 
-void seq_free(t_midiseq *x)
+void midiseq_release(t_midiseq *x)
 {
     midiseq_empty(x);
     if (x->clock)
         clock_free(x->clock);
+    x->clock = nullptr;
 }
 
-}  // namespace
+bool midiseq_locate(t_midiseq *x, symbol *name)
+{
+    std::string native = locate(name->name);
+    std::string data;
+    if (native.empty() || !read_file(native, &data))
+        return false;
+    atom a;
+    atom_setsym(&a, name);
+    seq_doread(x, nullptr, 1, &a);
+    return true;
+}
+
+void midiseq_stopall(t_midiseq *x) { seq_stop(x); }
+void midiseq_recordbyte(t_midiseq *x, long byte) { seq_byte(x, byte); }
+
+void midiseq_addmessages(kivclass *c)
+{
+    class_addmethod(c, as_method(seq_record), "record", 0);
+    class_addmethod(c, as_method(seq_append_msg), "append", 0);
+    class_addmethod(c, as_method(seq_start), "start", ATOM_DEFLONG, 0);
+    class_addmethod(c, as_method(seq_bang), "bang", 0);
+    class_addmethod(c, as_method(seq_stop), "stop", 0);
+    class_addmethod(c, as_method(seq_delay), "delay", ATOM_LONG, 0);
+    class_addmethod(c, as_method(seq_print), "print", 0);
+    class_addmethod(c, as_method(seq_read), "read", ATOM_DEFSYM, 0);
+    class_addmethod(c, as_method(seq_write), "write", ATOM_DEFSYM, 0);
+}
 
 void midiseq_initclass()
 {
@@ -545,17 +584,9 @@ void midiseq_initclass()
                             nullptr, ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(seq_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(seq_float), "float", ATOM_FLOAT, 0);
-    class_addmethod(c, as_method(seq_record), "record", 0);
-    class_addmethod(c, as_method(seq_append_msg), "append", 0);
-    class_addmethod(c, as_method(seq_start), "start", ATOM_DEFLONG, 0);
-    class_addmethod(c, as_method(seq_bang), "bang", 0);
-    class_addmethod(c, as_method(seq_stop), "stop", 0);
+    midiseq_addmessages(c);
     class_addmethod(c, as_method(seq_tick), "tick", 0);
-    class_addmethod(c, as_method(seq_delay), "delay", ATOM_LONG, 0);
     class_addmethod(c, as_method(seq_hook), "hook", ATOM_FLOAT, 0);
-    class_addmethod(c, as_method(seq_print), "print", 0);
-    class_addmethod(c, as_method(seq_read), "read", ATOM_DEFSYM, 0);
-    class_addmethod(c, as_method(seq_write), "write", ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(seq_assist), "assist", ATOM_CANT, 0);
     class_register(gensym("box"), c);
     g_seq_class = c;

@@ -50,8 +50,20 @@ struct t_midiseq {
     char following;
     symbol *filename;
     outlet *byteout;
-    outlet *bangout;
+    outlet *bangout;   // null for "follow"
+    // Where played bytes go when they do not leave an outlet ("follow").
+    void (*bytesink)(t_midiseq *x, long byte);
 };
+
+// The record's messages that "follow" shares with "seq".
+void midiseq_addmessages(struct kivclass *c);
+void midiseq_init(t_midiseq *x);
+void midiseq_release(t_midiseq *x);
+void midiseq_stopall(t_midiseq *x);
+void midiseq_recordbyte(t_midiseq *x, long byte);
+// Reads the named file found as "read" finds it; false when it cannot be read.
+bool midiseq_locate(t_midiseq *x, symbol *name);
+void follow_initclass();
 
 // Storage.
 void midiseq_empty(t_midiseq *x);

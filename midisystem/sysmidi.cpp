@@ -431,11 +431,15 @@ KIV_EXPORT long sysmidi_enqbigpacket(t_sysmidiport *port, const unsigned char *b
     if (!x || !port || (size > 0 && !bytes))
         return -1;
     sysmidi_critical_enter();
+    bool was_empty = midiring_pending(x) == 0;
     bool ok = midiring_put(x, port, bytes, size, now != 0, time);
     sysmidi_critical_exit();
     if (!ok)
         return -1;
-    systimer_wake();
+    // The timer thread never sleeps while input is pending, so only the
+    // first packet into an empty ring needs to wake it.
+    if (was_empty)
+        systimer_wake();
     if (g_pollclock && !g_pollarmed.exchange(true))
         clock_fdelay(g_pollclock, 0);
     return 0;

@@ -1,4 +1,4 @@
-// "seq": recording with running status, long gaps and system exclusive
+// "seq" and "follow": recording with running status, long gaps and system exclusive
 // messages, playing at speed, the two MIDI files it must write byte for
 // byte (tests/data/midi), reading them back, text files that round-trip,
 // and the bad files and edits it refuses. Time is the global scheduler's,
@@ -288,6 +288,98 @@ TEST_F(Seq, DelayAndHookEdits)
     atom_setfloat(&f, -2.0);
     object_method_typed(seq, gensym("hook"), 1, &f, nullptr);
     EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(0) 144 60 100", "(0) 144 61 100"}));
+}
+
+}  // namespace
+
+namespace {
+
+// "follow" on a recorded score of five notes 100 ms apart (60, 62, 64, 65, 67).
+class Follow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        probe_log().clear();
+        scheduler_uselogicaltime(scheduler_getglobal());
+        f = (object *)object_new_typed(gensym("box"), gensym("follow"), 0, nullptr);
+        ASSERT_NE(f, nullptr);
+        index = kivtest::probe_attach(f, 0, "n");
+        pitch = kivtest::probe_attach(f, 1, "p");
+        poll_at(kBase);
+        object_method_typed(f, gensym("record"), 0, nullptr, nullptr);
+        double t = kBase;
+        for (long p : {60, 62, 64, 65, 67}) {
+            poll_at(t);
+            play(p);
+            t += 100;
+        }
+        object_method_typed(f, gensym("stop"), 0, nullptr, nullptr);
+        probe_log().clear();
+    }
+    void TearDown() override
+    {
+        object_free(f);
+        object_free(index);
+        object_free(pitch);
+        double now = systimer_gettime();
+        sched_takepoll(1, &now);
+    }
+    void play(long p)
+    {
+        atom a;
+        atom_setlong(&a, p);
+        object_method_typed(f, gensym("int"), 1, &a, nullptr);
+    }
+    void follow(long n)
+    {
+        atom a;
+        atom_setlong(&a, n);
+        object_method_typed(f, gensym("follow"), 1, &a, nullptr);
+    }
+    Log take()
+    {
+        Log out = probe_log();
+        probe_log().clear();
+        return out;
+    }
+    object *f = nullptr;
+    kivtest::Probe *index = nullptr, *pitch = nullptr;
+};
+
+TEST_F(Follow, SkipsNotesAndConsumesLateOnes)
+{
+    follow(0);
+    EXPECT_EQ(take(), (Log{"n 0"}));
+    play(64);  // the third note, after skipping two
+    EXPECT_EQ(take(), (Log{"n 1", "n 2", "n 3"}));
+    play(62);  // a skipped note, played late within the window
+    EXPECT_TRUE(take().empty());
+    play(65);
+    EXPECT_EQ(take(), (Log{"n 4"}));
+    play(50);  // nowhere in the score
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Follow, NextPlaysTheScoreNoteByNote)
+{
+    kivtest::ConsoleCapture console;
+    object_method_typed(f, gensym("next"), 0, nullptr, nullptr);
+    EXPECT_TRUE(console.contains("next: need to turn on follow"));
+    follow(3);
+    EXPECT_EQ(take(), (Log{"n 3"}));
+    object_method_typed(f, gensym("next"), 0, nullptr, nullptr);
+    EXPECT_EQ(take(), (Log{"p 65", "n 4"}));
+    object_method_typed(f, gensym("next"), 0, nullptr, nullptr);
+    object_method_typed(f, gensym("next"), 0, nullptr, nullptr);
+    EXPECT_TRUE(console.contains("end of score"));
+    // Playing the score reports each pitch from the right outlet.
+    take();
+    object_method_typed(f, gensym("start"), 0, nullptr, nullptr);
+    poll_at(kBase + 10000);
+    for (int i = 1; i <= 4; i++)
+        poll_at(kBase + 10000 + 100 * i);
+    EXPECT_EQ(take(), (Log{"p 60", "p 62", "p 64", "p 65", "p 67"}));
 }
 
 }  // namespace
