@@ -19,3 +19,26 @@ inline std::string fuzz_input_file(const char *name, const uint8_t *data, size_t
     }
     return path;
 }
+
+#include "kiv/atom.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+// One "seq" reads the input from a file of that extension, prints what it
+// kept and writes it back as a MIDI file and as a text file.
+inline void fuzz_seq_read(const char *name, const uint8_t *data, size_t size)
+{
+    std::string in = fuzz_input_file(name, data, size);
+    static object *seq = (object *)object_new_typed(gensym("box"), gensym("seq"), 0, nullptr);
+    if (!seq)
+        return;
+    atom a;
+    atom_setsym(&a, gensym(in.c_str()));
+    object_method_typed(seq, gensym("read"), 1, &a, nullptr);
+    object_method_typed(seq, gensym("print"), 0, nullptr, nullptr);
+    for (const char *out : {"fuzz-out.mid", "fuzz-out.txt"}) {
+        atom_setsym(&a, gensym((fuzz_settings_folder() + out).c_str()));
+        object_method_typed(seq, gensym("write"), 1, &a, nullptr);
+    }
+}

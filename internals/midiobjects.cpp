@@ -495,59 +495,54 @@ void *midiout_new(symbol *, long argc, atom *argv)
 
 // ---- Choosing a port (every port-using object) ----
 
+enum Family { INPUT_PART, RAW_INPUT, OUTPUT_PART, MIDIOUT };
+
+Family family_of(object *x)
+{
+    kivclass *c = object_class(x);
+    for (kivclass *k : g_stdin_classes)
+        if (k == c)
+            return INPUT_PART;
+    for (kivclass *k : g_midiin_classes)
+        if (k == c)
+            return RAW_INPUT;
+    for (kivclass *k : g_stdout_classes)
+        if (k == c)
+            return OUTPUT_PART;
+    return MIDIOUT;
+}
+
 t_sysmidiport **port_field(object *x, long *in, bool *output_part)
 {
-    symbol *c = object_classname(x);
-    *output_part = false;
-    for (kivclass *k : g_stdin_classes)
-        if (k && class_nameget(k) == c) {
-            *in = 1;
-            return &((t_stdin *)x)->port;
-        }
-    for (kivclass *k : g_midiin_classes)
-        if (k && class_nameget(k) == c) {
-            *in = 1;
-            return &((t_midiin *)x)->port;
-        }
-    for (kivclass *k : g_stdout_classes)
-        if (k && class_nameget(k) == c) {
-            *in = 0;
-            *output_part = true;
-            return &((t_stdout *)x)->port;
-        }
-    *in = 0;
-    return &((t_midiout *)x)->port;
+    Family f = family_of(x);
+    *in = f == INPUT_PART || f == RAW_INPUT;
+    *output_part = f == OUTPUT_PART;
+    switch (f) {
+    case INPUT_PART: return &((t_stdin *)x)->port;
+    case RAW_INPUT: return &((t_midiin *)x)->port;
+    case OUTPUT_PART: return &((t_stdout *)x)->port;
+    default: return &((t_midiout *)x)->port;
+    }
 }
 
 void set_abbrev(object *x, long abbrev)
 {
-    symbol *c = object_classname(x);
-    for (kivclass *k : g_stdin_classes)
-        if (class_nameget(k) == c)
-            ((t_stdin *)x)->abbrev = (char)abbrev;
-    for (kivclass *k : g_midiin_classes)
-        if (class_nameget(k) == c)
-            ((t_midiin *)x)->abbrev = (short)abbrev;
-    for (kivclass *k : g_stdout_classes)
-        if (class_nameget(k) == c)
-            ((t_stdout *)x)->abbrev = (char)abbrev;
-    if (class_nameget(g_midiout_class) == c)
-        ((t_midiout *)x)->abbrev = (short)abbrev;
+    switch (family_of(x)) {
+    case INPUT_PART: ((t_stdin *)x)->abbrev = (char)abbrev; break;
+    case RAW_INPUT: ((t_midiin *)x)->abbrev = (short)abbrev; break;
+    case OUTPUT_PART: ((t_stdout *)x)->abbrev = (char)abbrev; break;
+    default: ((t_midiout *)x)->abbrev = (short)abbrev; break;
+    }
 }
 
 long get_abbrev(object *x)
 {
-    symbol *c = object_classname(x);
-    for (kivclass *k : g_stdin_classes)
-        if (class_nameget(k) == c)
-            return ((t_stdin *)x)->abbrev;
-    for (kivclass *k : g_midiin_classes)
-        if (class_nameget(k) == c)
-            return ((t_midiin *)x)->abbrev;
-    for (kivclass *k : g_stdout_classes)
-        if (class_nameget(k) == c)
-            return ((t_stdout *)x)->abbrev;
-    return ((t_midiout *)x)->abbrev;
+    switch (family_of(x)) {
+    case INPUT_PART: return ((t_stdin *)x)->abbrev;
+    case RAW_INPUT: return ((t_midiin *)x)->abbrev;
+    case OUTPUT_PART: return ((t_stdout *)x)->abbrev;
+    default: return ((t_midiout *)x)->abbrev;
+    }
 }
 
 void midi_port(object *x, symbol *s)
@@ -568,11 +563,8 @@ void midi_anything(object *x, symbol *s, long, atom *) { midi_port(x, s); }
 
 bool is_raw(object *x)
 {
-    symbol *c = object_classname(x);
-    for (kivclass *k : g_midiin_classes)
-        if (class_nameget(k) == c)
-            return true;
-    return class_nameget(g_midiout_class) == c;
+    Family f = family_of(x);
+    return f == RAW_INPUT || f == MIDIOUT;
 }
 
 void midi_enumerate(object *x, long *count, symbol ***items)

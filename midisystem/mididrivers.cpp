@@ -90,7 +90,7 @@ bool try_driver(t_sysmidi *x, const fs::path &bundle_path)
 
 }  // namespace
 
-KIV_EXPORT long sysmidi_tryfolder(const char *folder)
+long sysmidi_tryfolder(const char *folder)
 {
     t_sysmidi *x = sysmidi_x();
     std::error_code ec;

@@ -29,3 +29,8 @@ void sysmidi_savedriverprefs(t_sysmidi *x, t_mididriver *driver);
 
 // Sets a port's enabled flag and tells its driver.
 void sysmidi_setenabled(t_sysmidiport *port, long value);
+
+// Tries every bundle of that native folder as a driver; the number
+// installed, or -1 when the folder cannot be read. Start-up calls it for the
+// program's own driver folder only.
+long sysmidi_tryfolder(const char *folder);

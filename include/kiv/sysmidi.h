@@ -147,8 +147,6 @@ KIV_EXPORT void sysmidi_saveprefs(void);
 /* Obeys the lines of a settings file's text: "#SM" port settings, "#MD"
    lines for that driver, "kiv midi driverselect"; other lines are ignored. */
 KIV_EXPORT long sysmidi_readsettings(object *driver, const char *text, long length);
-/* Tries every bundle of that native folder as a driver; the number installed. */
-KIV_EXPORT long sysmidi_tryfolder(const char *folder);
 
 /* The input fan-outs the MIDI objects register: one for parsed channel
    messages (port state, port, data bytes after the status, data bytes

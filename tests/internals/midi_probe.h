@@ -60,6 +60,20 @@ inline kivclass *probe_class()
     return c;
 }
 
+inline atom S(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+
+inline atom L(long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+
 // A probe connected to outlet `index` of x; freed by the caller with object_free.
 inline Probe *probe_attach(void *x, long index, const char *tag)
 {

@@ -23,19 +23,8 @@ using kivtest::probe_attach;
 using kivtest::probe_log;
 using Log = std::vector<std::string>;
 
-atom S(const char *s)
-{
-    atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
-atom L(long n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    return a;
-}
+using kivtest::L;
+using kivtest::S;
 
 class MidiObjects : public testing::Test
 {

@@ -36,19 +36,8 @@ void send(const char *selector, std::vector<atom> args)
     object_method_typed(sys(), gensym(selector), (long)args.size(), args.data(), nullptr);
 }
 
-atom S(const char *s)
-{
-    atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
-atom L(long n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    return a;
-}
+using kivtest::L;
+using kivtest::S;
 
 void make_ports(std::vector<const char *> names)
 {
