@@ -6,6 +6,7 @@
 
 #include "internals/midi_probe.h"
 #include "kiv/atom.h"
+#include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -310,6 +311,35 @@ TEST_F(MidiObjects, DeletedPortsAreLetGo)
     // The object now listens to the first port.
     input(0, {0x90, 1, 2});
     EXPECT_EQ(take(), (Log{"c 1", "v 2", "p 1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MidiObjects, ShortPacketsReachNobodyButRawInput)
+{
+    ports({"A"});
+    object *note = make("notein");
+    object *bend = make("bendin");
+    object *raw = make("midiin");
+    probe_all(note, {"p", "v", "c"});
+    probe_all(bend, {"b", "bc"});
+    probe_all(raw, {"raw"});
+    input(0, {0x90, 60});
+    input(0, {0xE0, 5});
+    EXPECT_EQ(take(), (Log{"raw 144", "raw 60", "raw 224", "raw 5"}));
+}
+
+TEST(MidiDrivers, ComeOnlyFromTheProgramsDriverFolder)
+{
+    t_sysmidi *x = sysmidi_getinstance();
+    ASSERT_NE(x, nullptr);
+    for (long i = 0; i < linklist_getsize(x->drivers); i++) {
+        auto *d = (t_mididriver *)linklist_getindex(x->drivers, i);
+        std::string name = d->name->name;
+        EXPECT_TRUE(name == "loopback" || name == "alsa") << name;
+    }
 }
 
 }  // namespace

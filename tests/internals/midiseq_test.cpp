@@ -383,3 +383,21 @@ TEST_F(Follow, NextPlaysTheScoreNoteByNote)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Seq, OddInputKeepsTimingSane)
+{
+    // Times that go back in a text file give a delay of 0, not a wrapped one.
+    std::string path = scratch("back.txt");
+    std::ofstream(path) << "100 144 60 1;\n50 144 61 1;\n";
+    file("read", path);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(100) 144 60 1", "(0) 144 61 1"}));
+    // Data bytes after a one-byte status are dropped, however many come.
+    msg("record");
+    record({0xF8, 1, 2, 3, 4, 5, 6, 0x90, 60, 1});
+    msg("stop");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(0) 248 0 0", "(0) 144 60 1"}));
+}
+
+}  // namespace
