@@ -125,8 +125,9 @@ TEST(JSoundFile, RoundTripsEveryFormat)
             EXPECT_EQ(info.frames, 3) << c.name;
             EXPECT_EQ(info.srate, 48000) << c.name;
             EXPECT_EQ(info.samplesize, c.samplesize) << c.name;
-            if (c.floats)
+            if (c.floats) {
                 EXPECT_EQ(info.format, SNDFILE_FOURCC('F', 'L', '3', '2'));
+            }
             sysmem_freeptr(info.inst);
             sysmem_freeptr(info.mark);
         }

@@ -250,10 +250,11 @@ TEST_F(Seq, RefusesBadFilesAndSurvivesBadTempos)
                 found |= t.find(c.message) != std::string::npos;
             EXPECT_TRUE(found) << c.message;
         }
-        if (c.events < 0)
+        if (c.events < 0) {
             EXPECT_EQ(lines, (std::vector<std::string>{"no sequence"})) << i;
-        else
+        } else {
             EXPECT_EQ((long)lines.size() - 1, c.events) << i;
+        }
     }
 }
 
