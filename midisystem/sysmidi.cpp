@@ -146,7 +146,7 @@ void sysmidi_nothing(t_sysmidi *) {}
 
 void sysmidi_open(t_sysmidi *)
 {
-    post("sysmidi: the MIDI Setup window is not part of this build");
+    post("sysmidi: the MIDI Setup window is not available in this build");
 }
 
 long direction_of(symbol *s) { return s == sysmidi_s().innum ? 1 : 0; }
