@@ -8,9 +8,12 @@
 #include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/ifthen.h"
+#include "internals/jsoundfile.h"
 #include "internals/lists.h"
 #include "internals/menubar.h"
 #include "internals/message.h"
+#include "internals/midiobjects.h"
+#include "internals/midiseq.h"
 #include "internals/operators.h"
 #include "internals/smallctl.h"
 #include "internals/through.h"
@@ -30,4 +33,8 @@ KIV_EXPORT void internals_initclass(void)
     utility_initclass();
     menubar_initclass();
     pvar_initclass();
+    midiobjects_initclass();
+    midiseq_initclass();
+    follow_initclass();
+    jsoundfile_initclass();
 }

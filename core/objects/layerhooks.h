@@ -32,6 +32,12 @@ struct layer_hooks {
     void (*loadbang_sethold)(bool on);
     void (*loadbang_clearqueue)(void);
     void (*loadbang_dequeue)(void);
+
+    // The MIDI system: its start-up step, its stop when the scheduler
+    // closes, and the port listing of the receiver's "midilist".
+    void (*midi_init)(void);
+    void (*midi_stop)(void);
+    void (*midi_listinfo)(void);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -4,6 +4,7 @@
 // critical region (try-enter only) for its whole length, then takes the mutex
 // per step. Scheduler times are atomics: the polling thread writes them.
 
+#include "core/objects/layerhooks.h"
 #include "core/sched/clock_parts.h"
 
 namespace clock_parts {
@@ -705,4 +706,11 @@ KIV_EXPORT void sched_init(void)
 
 KIV_EXPORT void sched_start(void) { systimer_start(); }
 
-KIV_EXPORT void sched_close(void) { systimer_stop(); }
+// The MIDI system writes its settings and stops its drivers before the
+// timer thread stops.
+KIV_EXPORT void sched_close(void)
+{
+    if (g_layer_hooks.midi_stop)
+        g_layer_hooks.midi_stop();
+    systimer_stop();
+}

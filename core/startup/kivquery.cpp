@@ -3,6 +3,7 @@
 // objects, the remote-object server and the glossary of the clue window.
 // Main thread; the server and the glossary have no lock.
 
+#include "core/objects/layerhooks.h"
 #include "core/startup/kivobj.h"
 
 #include "kiv/atom.h"
@@ -151,6 +152,20 @@ void *kiv_midi(t_kiv *, symbol *, long argc, atom *argv)
     object *midi = gensym("#SM")->thing;
     if (midi && argc >= 1 && is_sym(argv[0]))
         object_method_typed(midi, argv[0].value.sym, argc - 1, argv + 1, nullptr);
+    return nullptr;
+}
+
+void *kiv_midilist(t_kiv *)
+{
+    if (g_layer_hooks.midi_listinfo)
+        g_layer_hooks.midi_listinfo();
+    return nullptr;
+}
+
+// The MIDI Setup window is not part of this build yet.
+void *kiv_midisetup(t_kiv *, symbol *, long, atom *)
+{
+    post("midisetup: the MIDI Setup window is not available in this build");
     return nullptr;
 }
 

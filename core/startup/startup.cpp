@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/docloader.h"
 #include "core/values/globalsymbol.h"
+#include "core/objects/layerhooks.h"
 #include "core/startup/startup.h"
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
@@ -176,6 +177,10 @@ const startup_step kStartup[] = {
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
     {"init folder", load_init},
+    {"MIDI", [] {
+         if (g_layer_hooks.midi_init)
+             g_layer_hooks.midi_init();
+     }},
     {"audio extension", [] { ad_load(); }},
     {"path cache", [] { path_buildcache(); path_loadfilepaths(); }},
     {"extensions folder", load_extensions},
