@@ -22,6 +22,7 @@
 #include "kiv/legacy.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
+#include "kiv/preferences.h"
 #include "kiv/fileops.h"
 #include "kiv/sysalert.h"
 #include "support/console_capture.h"
@@ -391,6 +392,27 @@ TEST_F(KivReceiver, TimingMessagesKeepTheirBounds)
         SCOPED_TRACE(std::string(c.set) + " then " + c.get);
         EXPECT_EQ(ask(c.get), c.after ? std::string(c.after) : before);
     }
+}
+
+// The "refreshrate" message sets the preference of that name (an interval in
+// ms), which the preferences file keeps across runs.
+TEST_F(KivReceiver, RefreshRateIsThePreference)
+{
+    auto interval = [] {
+        long count = 0;
+        atom *value = nullptr;
+        double ms = -1;
+        if (preferences_getatoms("refreshrate", &count, &value) == 0 && count > 0)
+            ms = atom_getfloat(value);
+        sysmem_freeptr(value);
+        return ms;
+    };
+    send("refreshrate", {F(50)});
+    EXPECT_DOUBLE_EQ(interval(), 20.0);
+    atom ms = F(10);
+    ASSERT_EQ(preferences_setatoms("refreshrate", 1, &ms), 0);
+    EXPECT_EQ(ask("getrefreshrate"), "float 100");
+    send("refreshrate", {F(30)});
 }
 
 TEST_F(KivReceiver, UnboundReplyNameGetsNothingAndPostsNothing)
