@@ -628,6 +628,12 @@ KIV_EXPORT messlist *method_object_getmesslist(object *m)
     return r ? &r->entry : nullptr;
 }
 
+KIV_EXPORT void method_object_free(object *m)
+{
+    if (method_object_cast(m))
+        object_free(m);
+}
+
 KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry)
 {
     method_object_record *r = method_object_cast(m);
