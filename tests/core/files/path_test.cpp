@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -57,14 +61,23 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
     EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
 }
 
-TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
+namespace {
+
+// Fills the table to its limit and reports, one line each, what did not hold.
+std::string fill_table_to_the_limit()
 {
+    std::ostringstream problems;
+    auto check = [&](bool ok, const char *what) {
+        if (!ok)
+            problems << what << "\n";
+    };
     kivtest::TempTree tree;
     short first = tree.id();
     t_pathobject *record = path_indexlookup(first);
-    ASSERT_NE(record, nullptr);
+    if (!record)
+        return "no record for the first folder\n";
     symbol *folder = record->folder;
-    EXPECT_EQ(path_tablesize(), 1024);
+    check(path_tablesize() == 1024, "the table starts with 1024 slots");
     std::vector<short> ids;
     short id = 0;
     for (long n = 0;; n++) {
@@ -73,19 +86,38 @@ TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
         if (path_fromnativefolder((tree.root / name).c_str(), &id) != 0)
             break;
         ids.push_back(id);
-        if (ids.size() == 1100) {
-            EXPECT_EQ(path_tablesize(), 1536);
-        }
+        if (ids.size() == 1100)
+            check(path_tablesize() == 1536, "the table grows by 512 slots");
     }
     // Ids stop at -32767: nothing wraps into the positive collective ids.
-    EXPECT_EQ(ids.back(), -PATH_TABLE_LIMIT);
-    EXPECT_EQ(id, 0);
+    check(!ids.empty() && ids.back() == -PATH_TABLE_LIMIT, "the last id is the limit");
+    check(id == 0, "a folder past the limit gets no id");
     for (short each : ids)
-        ASSERT_LT(each, 0);
-    EXPECT_EQ(path_indexlookup(first), record);
-    EXPECT_EQ(path_indexlookup(first)->folder, folder);
-    EXPECT_EQ(tree.id(), first);
-    EXPECT_EQ(tree.id("0"), ids.front());
+        if (each >= 0)
+            return problems.str() + "an id is not negative\n";
+    check(path_indexlookup(first) == record, "the first record stays");
+    check(path_indexlookup(first)->folder == folder, "the first record keeps its folder");
+    check(tree.id() == first, "the first folder keeps its id");
+    check(!ids.empty() && tree.id("0") == ids.front(), "a later folder keeps its id");
+    return problems.str();
+}
+
+}  // namespace
+
+// The limit holds for the whole process, so the table is filled in a child
+// process of its own (a fresh run of this program) and later tests still get
+// ids. The child exits 0 when everything held, else it prints what did not.
+TEST(PathTableDeathTest, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string problems = fill_table_to_the_limit();
+            fprintf(stderr, "%s", problems.c_str());
+            fflush(stderr);
+            _exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PathTable, TwoThreadsRegisteringOneFolderGetOneId)
