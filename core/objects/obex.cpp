@@ -379,6 +379,7 @@ KIV_EXPORT long object_addmethod(void *x, method function, const char *name, ...
     if (!c)
         return KIV_ERR_INVALID_PTR;
     c->flags |= CLASS_FLAG_OBJECT_METHODS;
+    messlist_changed();
     messlist entry{};
     entry.selector = gensym(name ? name : "");
     entry.function = function;
