@@ -350,6 +350,7 @@ KIV_EXPORT long class_free(kivclass *c)
     if (!c)
         return KIV_ERR_INVALID_PTR;
     messlist_changed();
+    classreg_forget(c);
     // An alias or copy shares its original's lists and tables: releasing
     // them here would pull them from under the original.
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
