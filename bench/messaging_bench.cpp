@@ -92,14 +92,19 @@ struct proxy_owner {
 
 void proxy_owner_int(proxy_owner *x, int64_t n) { x->last = n + proxy_getinlet(&x->ob); }
 
-void kivProxyHop(benchmark::State &state)
+kivclass *proxy_owner_class()
 {
     static kivclass *c = [] {
         kivclass *k = class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
         class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
         return k;
     }();
-    proxy_owner *x = (proxy_owner *)object_alloc(c);
+    return c;
+}
+
+void kivProxyHop(benchmark::State &state)
+{
+    proxy_owner *x = (proxy_owner *)object_alloc(proxy_owner_class());
     x->proxy = proxy_new(x, 1, &x->inlet_word);
     hop *driver = make_hop(chain_class(), "int");
     outlet_add(driver->out, inlet_nth(x, 1));
@@ -115,12 +120,7 @@ void kivProxyHop(benchmark::State &state)
 // twice this direct hop.
 void directOwnerHop(benchmark::State &state)
 {
-    static kivclass *c = [] {
-        kivclass *k = class_new("bench_direct_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
-        class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
-        return k;
-    }();
-    proxy_owner *x = (proxy_owner *)object_alloc(c);
+    proxy_owner *x = (proxy_owner *)object_alloc(proxy_owner_class());
     hop *driver = make_hop(chain_class(), "int");
     outlet_add(driver->out, x);
     for (auto _ : state)

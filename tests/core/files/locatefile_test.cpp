@@ -13,6 +13,7 @@
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/atoms.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -245,29 +246,15 @@ void kiv_send(const char *selector, std::initializer_list<atom> args)
     typedmess(gensym("kiv")->thing, gensym(selector), (short)args.size(), (atom *)args.begin());
 }
 
-atom sym_atom(const char *s)
-{
-    atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
-atom long_atom(long v)
-{
-    atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
 const Switch kSlowSearch[] = {
     {"call", [](long on) { locatefile_setslowsearching(on); }},
-    {"message", [](long on) { kiv_send("useslowbutcompletesearching", {long_atom(on)}); }},
+    {"message", [](long on) { kiv_send("useslowbutcompletesearching", {kivtest::L(on)}); }},
 };
 
 const Switch kExclusive[] = {
     {"call", [](long on) { locatefile_setexclusive(on); }},
     {"message", [](long on) {
-         kiv_send("setoption", {sym_atom("searchformissingfiles"), long_atom(on ? 0 : 1)});
+         kiv_send("setoption", {kivtest::Sy("searchformissingfiles"), kivtest::L(on ? 0 : 1)});
      }},
 };
 
