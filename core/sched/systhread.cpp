@@ -43,19 +43,7 @@ static_assert(sizeof(pthread_key_t) <= sizeof(t_systhread_key), "keys travel as 
 
 namespace {
 
-// Room kept below the send guard's limit for the overflow's own handling.
-// ThreadSanitizer's frames are several times larger, and so is its share.
-#if defined(__SANITIZE_THREAD__)
-constexpr uintptr_t kStackGuardBytes = 512 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr uintptr_t kStackGuardBytes = 512 * 1024;
-#else
 constexpr uintptr_t kStackGuardBytes = 64 * 1024;
-#endif
-#else
-constexpr uintptr_t kStackGuardBytes = 64 * 1024;
-#endif
 constexpr long kMainStackDefault = 0x800000;
 constexpr long kThreadStackDefault = 0x80000;
 
