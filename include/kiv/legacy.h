@@ -103,6 +103,8 @@ KIV_EXPORT void utils_resetcount(void);
 
 /* Objects. */
 KIV_EXPORT void freeobject(object *x);
+/* A table object holding a copy of the count 64-bit values, or null. */
+KIV_EXPORT void *tabfromhandle(int64_t **values, long count);
 KIV_EXPORT void freeraw(object *x, kivclass *c);
 
 KIV_END_C
