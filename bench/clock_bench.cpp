@@ -36,29 +36,46 @@ std::vector<double> clock_times(long n, unsigned pass, bool in_order)
     return times;
 }
 
+std::vector<t_clock *> make_clocks(long n)
+{
+    std::vector<t_clock *> clocks((size_t)n);
+    for (t_clock *&c : clocks)
+        c = clock_new(nullptr, as_method(count_fired));
+    return clocks;
+}
+
+// Fires every clock set through main-thread polls (20 a poll).
+void fire_all(long n)
+{
+    double now = kBase + 2.0 * (double)n;
+    while (g_fired < n)
+        sched_takepoll(1, &now);
+}
+
+// Leaves the scheduler's time where the system timer is and frees the clocks.
+void free_clocks(std::vector<t_clock *> &clocks)
+{
+    double now = systimer_gettime();
+    sched_takepoll(1, &now);
+    for (t_clock *c : clocks)
+        clock_free(c);
+}
+
 void kivClockCycle(benchmark::State &state)
 {
     long n = state.range(0);
     bool in_order = state.range(1) != 0;
     std::vector<double> first = clock_times(n, 1, in_order), second = clock_times(n, 2, in_order);
-    std::vector<t_clock *> clocks((size_t)n);
-    for (t_clock *&c : clocks)
-        c = clock_new(nullptr, as_method(count_fired));
+    std::vector<t_clock *> clocks = make_clocks(n);
     for (auto _ : state) {
         g_fired = 0;
         for (long i = 0; i < n; ++i)
             clock_fset(clocks[(size_t)i], kBase + first[(size_t)i]);
         for (long i = 0; i < n; ++i)
             clock_fset(clocks[(size_t)i], kBase + second[(size_t)i]);
-        double now = kBase + 2.0 * (double)n;
-        while (g_fired < n)
-            sched_takepoll(1, &now);
+        fire_all(n);
     }
-    // Leave the scheduler's time where the system timer is.
-    double now = systimer_gettime();
-    sched_takepoll(1, &now);
-    for (t_clock *c : clocks)
-        clock_free(c);
+    free_clocks(clocks);
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -101,8 +118,51 @@ void baseClockCycle(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Firing alone: the clocks are set (in order, untimed) and then fired
+// through main-thread polls of 20; the baseline takes the multimap's first
+// entries 20 at a time.
+void kivClockFire(benchmark::State &state)
+{
+    long n = state.range(0);
+    std::vector<t_clock *> clocks = make_clocks(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_fired = 0;
+        for (long i = 0; i < n; ++i)
+            clock_fset(clocks[(size_t)i], kBase + (double)i);
+        state.ResumeTiming();
+        fire_all(n);
+    }
+    free_clocks(clocks);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void baseClockFire(benchmark::State &state)
+{
+    long n = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::multimap<double, long> list;
+        for (long i = 0; i < n; ++i)
+            list.emplace(kBase + (double)i, i);
+        state.ResumeTiming();
+        long fired = 0;
+        while (!list.empty())
+            for (int k = 0; k < 20 && !list.empty(); k++) {
+                list.erase(list.begin());
+                ++fired;
+            }
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(kivClockFire)->Name("kiv:clock_fire")->ArgName("n")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseClockFire)->Name("base:clock_fire")->ArgName("n")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
     ->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})

@@ -1,7 +1,8 @@
 // Messages through outlets against plain C++ calls: a chain of 1,000 objects
 // whose "int" method adds 0 and sends the result on (typed and untyped
 // outlets) against 1,000 structs calling each other through a function
-// pointer; one hop through a proxy inlet against one indirect call; and one
+// pointer; one hop through a proxy inlet against one indirect call and
+// against a direct hop into the same owner; and one
 // outlet fanned out to 16 receivers against a loop over 16 function pointers.
 
 #include "kiv/atom.h"
@@ -91,14 +92,19 @@ struct proxy_owner {
 
 void proxy_owner_int(proxy_owner *x, int64_t n) { x->last = n + proxy_getinlet(&x->ob); }
 
-void kivProxyHop(benchmark::State &state)
+kivclass *proxy_owner_class()
 {
     static kivclass *c = [] {
         kivclass *k = class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
         class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
         return k;
     }();
-    proxy_owner *x = (proxy_owner *)object_alloc(c);
+    return c;
+}
+
+void kivProxyHop(benchmark::State &state)
+{
+    proxy_owner *x = (proxy_owner *)object_alloc(proxy_owner_class());
     x->proxy = proxy_new(x, 1, &x->inlet_word);
     hop *driver = make_hop(chain_class(), "int");
     outlet_add(driver->out, inlet_nth(x, 1));
@@ -107,6 +113,20 @@ void kivProxyHop(benchmark::State &state)
     benchmark::DoNotOptimize(x->last);
     object_free(driver);
     object_free(x->proxy);
+    object_free(x);
+}
+
+// The same owner reached straight from an outlet: the proxy's goal is at most
+// twice this direct hop.
+void directOwnerHop(benchmark::State &state)
+{
+    proxy_owner *x = (proxy_owner *)object_alloc(proxy_owner_class());
+    hop *driver = make_hop(chain_class(), "int");
+    outlet_add(driver->out, x);
+    for (auto _ : state)
+        outlet_int(driver->out, 1);
+    benchmark::DoNotOptimize(x->last);
+    object_free(driver);
     object_free(x);
 }
 
@@ -188,5 +208,7 @@ BENCHMARK(kivChainUntyped)->Name("kiv:chain/untyped");
 BENCHMARK(baseChain)->Name("base:chain/untyped");
 BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop");
 BENCHMARK(baseProxyHop)->Name("base:proxy/hop");
+BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop_vs_direct_hop");
+BENCHMARK(directOwnerHop)->Name("base:proxy/hop_vs_direct_hop");
 BENCHMARK(kivFanOut)->Name("kiv:fanout/16");
 BENCHMARK(baseFanOut)->Name("base:fanout/16");

@@ -6,7 +6,10 @@
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KIV_JUCE_DEPS REQUIRED IMPORTED_TARGET
-  libpng libjpeg zlib flac vorbisenc vorbisfile vorbis ogg freetype2 libcurl alsa x11 gl)
+  libpng libjpeg zlib flac vorbisenc vorbisfile vorbis ogg freetype2 alsa x11 gl)
+# JUCE's URL streams find libcurl with dlopen when one first opens, as the kernel
+# does, so loading the kernel does not load curl's libraries.
+pkg_check_modules(KIV_JUCE_CURL REQUIRED libcurl)
 
 add_library(kiv_juce STATIC)
 target_link_libraries(kiv_juce
@@ -34,5 +37,7 @@ set(KIV_JUCE_DEFINITIONS
 target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
 get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES})
+target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
+target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(kiv_juce PRIVATE -w)

@@ -35,7 +35,7 @@ void *table_define(void *)
 
 }  // namespace
 
-void *tabfromhandle(int64_t **values, long count)
+KIV_EXPORT void *tabfromhandle(int64_t **values, long count)
 {
     if (count < 0 || (count > 0 && (!values || !*values)))
         return nullptr;

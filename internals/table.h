@@ -3,12 +3,12 @@
 // table object of the built-in objects will take its place.
 #pragma once
 
+#include "kiv/legacy.h"
+
 #include <cstdint>
 
 struct table_object;
 
-// A table holding a copy of the count 64-bit values, or null.
-void *tabfromhandle(int64_t **values, long count);
 // tabfromhandle, then frees the handle: for document loaders.
 void *table_fromdocument(int64_t **values, long count);
 // The values of a table made here (null for anything else) and their count.

@@ -5,6 +5,7 @@
 // moves on by one character), collects each match's text and groups as atoms,
 // and fills the template with "%N" group references. One thread at a time.
 
+#include "core/base/threadbuffer.h"
 #include "kiv/kivpcre.h"
 
 #include "kiv/atom.h"
@@ -104,7 +105,8 @@ atom text_toatom(const char *text, size_t length)
     atom a;
     if (length > 0 && !tokenizer_isspace((unsigned char)copy.front()) &&
         !tokenizer_isspace((unsigned char)copy.back())) {
-        thread_local char token[TOKENIZER_BUFSIZE];
+        struct TextToAtomToken;
+        char *token = thread_buffer<TextToAtomToken, char, TOKENIZER_BUFSIZE>();
         char *cursor = copy.data();
         long pos = 0;
         atom first, second;

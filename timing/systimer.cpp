@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cstdint>
 #include <mutex>
 
@@ -44,6 +45,18 @@ t_systhread g_thread = nullptr;
 t_systhread_cond g_cond = nullptr;
 std::once_flag g_cond_made;
 std::mutex g_startstop;
+// The system time the timer thread sleeps until; +inf while it is not
+// sleeping (starting, polling), so every wake request then signals. Written
+// by the timer thread with the global scheduler's mutex held.
+std::atomic<double> g_sleeps_until{std::numeric_limits<double>::infinity()};
+
+// One wait on the condition until `until`; the mutex is held.
+void sleep_until(t_systhread_mutex mutex, double now, double until)
+{
+    g_sleeps_until.store(until, std::memory_order_relaxed);
+    systhread_cond_timedwait(g_cond, mutex, (until - now) / 1000.0);
+    g_sleeps_until.store(std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
+}
 
 int64_t host_ns(void)
 {
@@ -90,7 +103,7 @@ void *timer_loop(void *)
         double wait = sched_globalhead_locked(&fire) ? fire - now : kMaxWaitMs;
         wait = std::min(wait, kMaxWaitMs);
         if (wait > 0) {
-            systhread_cond_timedwait(g_cond, mutex, wait / 1000.0);
+            sleep_until(mutex, now, now + wait);
             continue;
         }
         g_current.store(now);
@@ -101,11 +114,11 @@ void *timer_loop(void *)
             // A skipped or empty poll leaves the clock due: wait a millisecond
             // rather than spin at real-time priority.
             if (ran <= 0 && !g_stop_request.load())
-                systhread_cond_timedwait(g_cond, mutex, 0.001);
+                sleep_until(mutex, now, now + 1.0);
         } else {
             if (kivapplication_requestpoll)
                 kivapplication_requestpoll();
-            systhread_cond_timedwait(g_cond, mutex, 0.001);
+            sleep_until(mutex, now, now + 1.0);
         }
     }
     systhread_mutex_unlock(mutex);
@@ -159,6 +172,12 @@ KIV_EXPORT void systimer_wake(void)
 {
     if (g_cond)
         systhread_cond_signal(g_cond);
+}
+
+void systimer_wakefor(double fire)
+{
+    if (fire < g_sleeps_until.load(std::memory_order_relaxed))
+        systimer_wake();
 }
 
 KIV_EXPORT void systimer_setinterval(double ms) { g_interval.store(std::max(ms, 1.0)); }

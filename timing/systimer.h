@@ -18,5 +18,11 @@ bool mactimer_isstarted(void);
 // when it finds work) while the thread runs, else the system timer's reading.
 double systimer_currenttime(void);
 
+// Wakes the timer thread when a clock now due at `fire` (system-timer ms) is
+// earlier than the time it sleeps until; a thread that is not sleeping
+// recomputes its wait anyway. Called with the global scheduler's mutex held,
+// which the timer thread holds whenever it is not waiting or polling.
+void systimer_wakefor(double fire);
+
 // How the timer thread is created; systhread_create unless replaced.
 extern long (*systimer_threadcreate)(method, void *, long, long, long, t_systhread *);

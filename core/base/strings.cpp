@@ -4,6 +4,7 @@
 // OSTypeString, which are per thread so callers on different threads never
 // overwrite each other's text.
 
+#include "core/base/threadbuffer.h"
 #include "core/base/strings.h"
 
 #include "kiv/sysmem.h"
@@ -17,7 +18,7 @@ constexpr size_t kQuoteBufferBytes = 2048;
 constexpr size_t kQuoteTextMax = kQuoteBufferBytes - 3;  // two quotes and the zero
 constexpr size_t kDebugTextMax = 199;
 
-thread_local char t_quotebuffer[kQuoteBufferBytes];
+struct QuoteBuffer;
 thread_local char t_ostypebuffer[5];
 
 // White space as the C locale knows it; the helpers cover ASCII only.
@@ -128,16 +129,17 @@ KIV_EXPORT char *quotestring(const char *s)
 {
     if (!s)
         return nullptr;
+    char *quoted = thread_buffer<QuoteBuffer, char, kQuoteBufferBytes>();
     size_t len = strlen(s);
-    if (len == 0 || s == t_quotebuffer || (len >= 2 && s[0] == '"' && s[len - 1] == '"')
+    if (len == 0 || s == quoted || (len >= 2 && s[0] == '"' && s[len - 1] == '"')
         || !has_white(s, kQuoteTextMax))
         return (char *)s;
     size_t n = len < kQuoteTextMax ? len : kQuoteTextMax;
-    t_quotebuffer[0] = '"';
-    memcpy(t_quotebuffer + 1, s, n);
-    t_quotebuffer[n + 1] = '"';
-    t_quotebuffer[n + 2] = 0;
-    return t_quotebuffer;
+    quoted[0] = '"';
+    memcpy(quoted + 1, s, n);
+    quoted[n + 1] = '"';
+    quoted[n + 2] = 0;
+    return quoted;
 }
 
 char *quotestring_copy_sized(const char *s, char *dst, size_t size, long escape)

@@ -9,6 +9,7 @@
 #include "kiv/filedialog.h"
 
 #include "core/files/path.h"
+#include "core/files/fileops.h"
 #include "kiv/fileops.h"
 #include "kiv/jdialog.h"
 #include "kiv/pathname.h"
@@ -306,6 +307,8 @@ KIV_EXPORT void fileutils_saveprefs(void)
         text += "kiv setdialogpath " + message_word(key_text(d.key)) + " " + message_word(full) + ";\n";
     }
     std::string file = dialogpaths_file(true);
+    if (fileops_holds(file, text))
+        return;
     std::string temp = file + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -25,6 +25,9 @@ fileops_stat fileops_statpath(const std::string &path);
 // replaced only once the copy is complete.
 long fileops_copyfile(const std::string &from, const std::string &to);
 long fileops_movefile(const std::string &from, const std::string &to);
+// Whether the file exists and holds exactly this text: settings writers skip
+// rewriting (and syncing) a file whose content would not change.
+bool fileops_holds(const std::string &path, const std::string &text);
 // Removes a file, a link or an empty folder.
 long fileops_delete(const std::string &path);
 // Removes a folder with everything in it; links inside are removed, never followed.

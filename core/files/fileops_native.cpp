@@ -133,6 +133,31 @@ std::string g_temp_folder;
 
 // ---- native operations ----
 
+bool fileops_holds(const std::string &path, const std::string &text)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_size == text.size();
+    if (same) {
+        std::string held(text.size(), '\0');
+        size_t done = 0;
+        while (done < held.size()) {
+            ssize_t n = read(fd, held.data() + done, held.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += (size_t)n;
+        }
+        same = done == held.size() && held == text;
+    }
+    close(fd);
+    return same;
+}
+
+
 fileops_stat fileops_statpath(const std::string &path)
 {
     fileops_stat s{};

@@ -14,6 +14,7 @@
 #include "core/files/searchpath.h"
 #include "kivremote/pathsync.h"
 #include "kiv/console.h"
+#include "kiv/legacy.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathname.h"
 #include "kiv/strings.h"
@@ -201,7 +202,7 @@ void support_subpaths()
     if (!pathlink_append(&g_path_pathlist_search, top, &existing))
         pathlink_free(top);
     path_addtoskiplist("unibrowser");
-    path_enableskiplist(1);
+    path_enableskiplist(1);  // path_init turns it off after its own walk
     for (const char *name : kStandard) {
         short id = subfolder(s_path_oqzpath, name);
         if (!id)
@@ -211,7 +212,6 @@ void support_subpaths()
         pathlink_add(&g_path_pathlist_search, &record, s_path_oqzpath, s_path_oqzpath);
         path_eachdo(id, walk_add, &g_path_pathlist_search, s_path_oqzpath);
     }
-    path_enableskiplist(0);
 }
 
 }  // namespace
@@ -833,6 +833,7 @@ KIV_EXPORT void path_buildpackages(void) { packages_path_build(); }
 // ---- well-known folders --------------------------------------------------
 
 KIV_EXPORT short path_getapppath(void) { return g_kiv_path; }
+KIV_EXPORT short defvolume(void) { return path_getdefault(); }
 KIV_EXPORT short path_getsupportpath(void) { return s_path_oqzpath; }
 KIV_EXPORT short path_contentspath(void) { return s_path_contents; }
 KIV_EXPORT const char *path_getsupportname(void) { return s_path_oqzname.c_str(); }
@@ -861,9 +862,12 @@ KIV_EXPORT void path_init(void)
     s_path_contents = path_register_native(root);
     path_setdefault(g_kiv_path, 0);
     find_support_folder();
+    // The skip list stays on through the application folder's walk, which
+    // reaches the support folder again when that lies inside it.
     support_subpaths();
     if (g_kiv_path && !path_isroot(g_kiv_path))
         path_build(&g_path_pathlist_search, g_kiv_path, 1);
+    path_enableskiplist(0);
     gensym("__pathlist_search__")->thing = (object *)(void *)&g_path_pathlist_search;
     gensym("__pathlist_startup__")->thing = (object *)(void *)&g_path_pathlist_startup;
     gensym("__pathlist_help__")->thing = (object *)(void *)&g_path_pathlist_help;

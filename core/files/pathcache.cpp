@@ -17,6 +17,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "core/files/fileops.h"
 #include "kiv/fileops.h"
 #include "kiv/jcrypto.h"
 #include "kiv/filewatcher.h"
@@ -454,6 +455,8 @@ bool filepaths_write(const std::vector<std::string> &names)
         text += (i ? ", " : "") + json_quote(names[i]);
     text += " ]\n}\n";
     std::string file = filepaths_file(true);
+    if (fileops_holds(file, text))
+        return true;
     std::string temp = file + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

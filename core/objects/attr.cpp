@@ -13,6 +13,7 @@
 #include "core/objects/method.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
 #include "kiv/attr.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
@@ -877,4 +878,18 @@ KIV_EXPORT void attr_init(void)
                                            kOffsetArrayMessages);
     attrfilter_initclasses();
     gensym("atom_long");
+}
+
+KIV_EXPORT long attr_typedfun_set(void *x, t_attr *attr, long count, atom *atoms)
+{
+    if (!attr)
+        return KIV_ERR_INVALID_PTR;
+    object *m = (object *)object_attr_getobj(attr, gensym("typedfun"));
+    messlist *entry = m ? method_object_getmesslist(m) : nullptr;
+    if (!entry) {
+        error("attr_typedfun_set: no method object");
+        return 0;
+    }
+    object_method_typedfun(x, entry, entry->selector, count, atoms, nullptr);
+    return 0;
 }

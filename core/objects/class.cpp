@@ -112,6 +112,7 @@ struct method_object_record {
 // Adds or replaces one message. The entry's types are complete.
 long class_addmethod_entry(kivclass *c, const messlist &entry)
 {
+    messlist_changed();
     object *previous = nullptr;
     if (!(c->flags & CLASS_FLAG_METHODS_ONLY)) {
         _hashtab *methods = nullptr;
@@ -177,6 +178,8 @@ void *method_object_setmesslist_imp(object *m, messlist *e)
 void *method_object_new_imp(method f, const char *name) { return method_object_new(f, name, 0); }
 
 }  // namespace
+
+std::atomic<uint32_t> g_messlist_epoch{0};
 
 _hashtab *class_subtable_enforce(_hashtab *outer, symbol *key, long flags)
 {
@@ -346,6 +349,8 @@ KIV_EXPORT long class_free(kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
+    messlist_changed();
+    classreg_forget(c);
     // An alias or copy shares its original's lists and tables: releasing
     // them here would pull them from under the original.
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
@@ -495,6 +500,7 @@ KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
 {
     if (!superclass || !subclass)
         return KIV_ERR_INVALID_PTR;
+    messlist_changed();
     subclass->superclass = superclass;
     subclass->tiny = superclass->tiny;
     subclass->noinlet = superclass->noinlet;
@@ -626,6 +632,12 @@ KIV_EXPORT messlist *method_object_getmesslist(object *m)
 {
     method_object_record *r = method_object_cast(m);
     return r ? &r->entry : nullptr;
+}
+
+KIV_EXPORT void method_object_free(object *m)
+{
+    if (method_object_cast(m))
+        object_free(m);
 }
 
 KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry)

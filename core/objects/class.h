@@ -6,7 +6,9 @@
 
 #include "kiv/class.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 
 // The entry with that selector in the class's message list (header and
 // terminator excluded), or null.
@@ -19,6 +21,13 @@ messlist *class_messlist_find(kivclass *c, symbol *selector);
 // internal-bug line and stops.
 void class_readtypes(char types[8], int first, va_list ap, int room, bool ends_at_gimme,
                      const char *overflow_bug);
+
+// Raised whenever a class's message list or an object's own methods change.
+// An untyped outlet's cached message-list entry stands while the epoch it was
+// cached at is current, so a send needs no revalidation of its own.
+extern std::atomic<uint32_t> g_messlist_epoch;
+inline uint32_t messlist_epoch() { return g_messlist_epoch.load(std::memory_order_acquire); }
+inline void messlist_changed() { g_messlist_epoch.fetch_add(1, std::memory_order_acq_rel); }
 
 // Makes the "method_object" class; until it exists class_addmethod adds
 // messages without method objects. Called once by obex_init.

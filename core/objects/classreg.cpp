@@ -25,6 +25,7 @@
 #include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "core/objects/layerhooks.h"
 
 #include <cstring>
@@ -133,6 +134,22 @@ bool classreg_init(void)
 }
 
 bool classreg_ready(void) { return g_class_namespace != nullptr; }
+
+void classreg_forget(kivclass *c)
+{
+    if (!g_class_namespace || !c || !c->name)
+        return;
+    long count = 0;
+    symbol **spaces = nullptr;
+    hashtab_getkeys(g_class_namespace, &count, &spaces);
+    for (long i = 0; i < count; i++) {
+        object *table = nullptr, *held = nullptr;
+        if (hashtab_lookup(g_class_namespace, spaces[i], &table) == 0 && table &&
+            hashtab_lookup((_hashtab *)table, c->name, &held) == 0 && held == (object *)c)
+            hashtab_chuckkey((_hashtab *)table, c->name);
+    }
+    sysmem_freeptr(spaces);
+}
 
 KIV_EXPORT _hashtab *class_namespace_fromsym(symbol *name_space)
 {

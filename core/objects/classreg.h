@@ -11,3 +11,7 @@ bool classreg_init(void);
 
 // Whether the name-space table exists (class_register refuses before).
 bool classreg_ready(void);
+
+// Takes the class out of every name space that holds it under its name, so a
+// freed class is never found again.
+void classreg_forget(kivclass *c);

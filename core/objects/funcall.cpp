@@ -8,6 +8,7 @@
 
 #include "core/objects/mess.h"
 #include "kiv/atom.h"
+#include "kiv/binbuf.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 
@@ -130,6 +131,21 @@ KIV_EXPORT void *vfun(void *x, method f, symbol *s, const char *letters, ...)
     if (!f)
         return nullptr;
     return funcall_as(f, x, s, count, atoms);
+}
+
+KIV_EXPORT void binbuf_valistinsert(t_binbuf *x, const char *letters, va_list ap)
+{
+    atom atoms[FUNCALL_LETTER_ATOMS];
+    long count = funcall_letteratoms(letters, ap, atoms, FUNCALL_LETTER_ATOMS);
+    binbuf_insert(x, nullptr, (short)count, atoms);
+}
+
+KIV_EXPORT void binbuf_vinsert(t_binbuf *x, const char *letters, ...)
+{
+    va_list ap;
+    va_start(ap, letters);
+    binbuf_valistinsert(x, letters, ap);
+    va_end(ap);
 }
 
 KIV_EXPORT void *varmess(void *x, symbol *s, long n, void *a, void *b, void *c)

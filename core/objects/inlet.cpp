@@ -40,6 +40,23 @@ bool is_container(const void *x)
 
 inlet *first_record(object *owner) { return (inlet *)owner->inlets; }
 
+// An untyped inlet whose destination is a proxy calls the proxy's handler
+// directly: every message a proxy gets is one of these, and a lookup by name
+// on each would cost more than the rest of the hop.
+kivclass *g_proxy_class = nullptr;
+struct proxy;
+void proxy_bang(proxy *p);
+void proxy_int(proxy *p, int64_t n);
+void proxy_float(proxy *p, double f);
+
+proxy *as_proxy(object *d)
+{
+    return d && d->magic == OBJECT_MAGIC && d->messages &&
+                   (kivclass *)(d->messages - 1)->selector == g_proxy_class
+               ? (proxy *)d
+               : nullptr;
+}
+
 void inlet_class_free(inlet *x) { inlet_free(x); }
 
 void make_class()
@@ -339,7 +356,9 @@ KIV_EXPORT void inlet_bang(inlet *x)
     if (x->type == S.bang)
         as_fn<bang_fn>(x->method_fn)(x->destination);
     else if (!x->type) {
-        if (x->destination)
+        if (proxy *p = as_proxy(x->destination))
+            proxy_bang(p);
+        else if (x->destination)
             as_fn<bang_fn>(getfn(x->destination, S.bang))(x->destination);
     } else
         object_error(x->owner, "inlet: bang: wrong message %s", x->type->name);
@@ -351,6 +370,8 @@ KIV_EXPORT void inlet_int(inlet *x, int64_t n)
         as_fn<int_fn>(x->method_fn)(x->destination, n);
     else if (x->type == S.float_)
         as_fn<float_fn>(x->method_fn)(x->destination, (double)n);
+    else if (proxy *p = !x->type ? as_proxy(x->destination) : nullptr)
+        proxy_int(p, n);
     else if (!x->type)
         as_fn<int_fn>(getfn(x->destination, S.int_))(x->destination, n);
     else
@@ -363,6 +384,8 @@ KIV_EXPORT void inlet_float(inlet *x, double f)
         as_fn<float_fn>(x->method_fn)(x->destination, f);
     else if (x->type == S.int_)
         as_fn<int_fn>(x->method_fn)(x->destination, (int64_t)std::trunc(f));
+    else if (proxy *p = !x->type ? as_proxy(x->destination) : nullptr)
+        proxy_float(p, f);
     else if (!x->type)
         as_fn<float_fn>(getfn(x->destination, S.float_))(x->destination, f);
     else
@@ -467,7 +490,6 @@ struct proxy {
     inlet *in;
 };
 
-kivclass *g_proxy_class = nullptr;
 std::once_flag g_proxy_once;
 
 // The proxy being served on this thread and its inlet number.
@@ -605,7 +627,12 @@ KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_wo
 KIV_EXPORT long proxy_getinlet(object *owner)
 {
     proxy *p = t_proxy;
-    if (!p || !is_object(owner) || object_class(owner)->tiny)
+    if (!p)
+        return 0;
+    // The proxy's own inlet belongs to its owner.
+    if (p->owner == owner)
+        return t_proxy_number;
+    if (!is_object(owner) || object_class(owner)->tiny)
         return 0;
     for (inlet *i = first_record(owner); i; i = i->next)
         if (i->destination == (object *)p)

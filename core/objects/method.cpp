@@ -133,8 +133,8 @@ kivclass *class_level_get(object *x)
 
 }  // namespace
 
-void *method_true(void *) { return (void *)1; }
-void *method_false(void *) { return nullptr; }
+KIV_EXPORT void *method_true(void *) { return (void *)1; }
+KIV_EXPORT void *method_false(void *) { return nullptr; }
 
 messlist *method_nonmethod_entry(void)
 {

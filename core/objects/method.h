@@ -7,10 +7,6 @@
 
 #include "kiv/method.h"
 
-// Return 1 and 0; method_false also marks "no method" in lookups.
-void *method_true(void *x);
-void *method_false(void *x);
-
 // The non-method entry {"nonmethod", method_false} and the free entry
 // {"free", object_free}.
 messlist *method_nonmethod_entry(void);

@@ -27,6 +27,7 @@
 #include "kiv/hashtab.h"
 #include "kiv/multigraph.h"
 #include "kiv/object.h"
+#include "kiv/outlet.h"
 #include "kiv/stringobj.h"
 #include "kiv/random.h"
 #include "kiv/quickmap.h"
@@ -333,6 +334,15 @@ KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
     return hashtab_chuckkey((_hashtab *)extension, key);
 }
 
+KIV_EXPORT long object_obex_dumpout(void *x, symbol *selector, long count, atom *atoms)
+{
+    object *out = nullptr;
+    if (object_obex_lookup(x, sym_dumpout(), &out) != 0 || !out)
+        return KIV_ERR_GENERIC;
+    outlet_anything((outlet *)out, selector, (short)count, atoms);
+    return 0;
+}
+
 KIV_EXPORT long object_sticky(void *x, symbol *table_key, symbol *name, object *value)
 {
     if (!x || !table_key || !name || !value)
@@ -369,6 +379,7 @@ KIV_EXPORT long object_addmethod(void *x, method function, const char *name, ...
     if (!c)
         return KIV_ERR_INVALID_PTR;
     c->flags |= CLASS_FLAG_OBJECT_METHODS;
+    messlist_changed();
     messlist entry{};
     entry.selector = gensym(name ? name : "");
     entry.function = function;

@@ -65,8 +65,7 @@ KIV_EXPORT void *outlet_fanmess(outlet *x, outlet *outlets, symbol *selector, lo
     };
     if (send_traced())
         return send_walk_traced<true>(x, selector, count, atoms, deliver);
-    send_record &t = t_send;
-    if (!send_may_start(x, t))
+    if (!send_may_start(x))
         return nullptr;
     send_scope s(x);
     for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {

@@ -153,21 +153,20 @@ inline void cache_fill(outlet *x)
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
-// and its last message-list entry in the cache words. The entry stands while
-// it is still the receiver class's own entry for the selector (entries are
-// never duplicated within a list) and the class has no per-object methods.
-inline bool cached_entry_valid(object *r, const messlist *e, symbol *selector)
+// and its last message-list entry in the cache words, filled only while the
+// receiver's class has no per-object methods. The entry stands while no
+// message list has changed since (the method epoch it was filled at is
+// current) and it is the entry for the selector being sent.
+inline bool cached_entry_valid(outlet *x, symbol *selector)
 {
-    if (e->selector != selector)
-        return false;
-    kivclass *k = (kivclass *)r->messages[-1].selector;
-    return !(k->flags & CLASS_FLAG_OBJECT_METHODS) && e >= k->message_list &&
-           e < k->message_list + k->message_count;
+    return x->cache_epoch == messlist_epoch() && ((messlist *)x->cache[1])->selector == selector;
 }
 
-inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry)
+inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch)
 {
-    if (c == x->connections && !c->next && !c->monitor) {
+    if (c == x->connections && !c->next && !c->monitor &&
+        !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS)) {
+        x->cache_epoch = epoch;
         x->cache[0] = c->receiver;
         x->cache[1] = entry;
     }
@@ -180,14 +179,13 @@ template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call
     // Traced sends visit their connection through the walk.
     if (KIV_UNLIKELY(msg_debug_tracing()))
         return walk(x);
-    send_record &t = t_send;
-    if (KIV_UNLIKELY(!send_may_start(x, t)))
+    if (KIV_UNLIKELY(!send_may_start(x)))
         return nullptr;
     object *receiver = (object *)x->cache[0];
     void *fn = x->cache[1];
     // One call and no loop after it, so no walk record is needed: only the
     // depth the overflow guard unwinds by.
-    send_depth d(t);
+    send_depth d;
     call(receiver, fn);
     return (void *)1;
 }
@@ -299,7 +297,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
             x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
     if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
-        cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], S.bang))
+        cached_entry_valid(x, S.bang))
         return send_cached(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
@@ -322,12 +320,13 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         });
     }
     return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
+        uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang);
         if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
             nomess(c->receiver, S.bang);
             return;
         }
-        cache_fill_untyped(x, c, entry);
+        cache_fill_untyped(x, c, entry, epoch);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             atom_setsym(&a, S.bang);
@@ -350,7 +349,7 @@ template <typename Value> __attribute__((always_inline)) inline void *outlet_val
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
     if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
-        cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], K::selector()))
+        cached_entry_valid(x, K::selector()))
         return send_cached(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
@@ -375,12 +374,13 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         });
     }
     return send_walk_all(x, recorded_value(v), [x, v](dll *c) {
+        uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector());
         if (KIV_UNLIKELY(!entry || entry->selector != K::selector())) {
             nomess(c->receiver, K::selector());
             return;
         }
-        cache_fill_untyped(x, c, entry);
+        cache_fill_untyped(x, c, entry, epoch);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             K::set(&a, v);

@@ -7,6 +7,7 @@
 
 #include "core/objects/outlet.h"
 
+#include "core/objects/class.h"
 #include "core/objects/msgstack.h"
 #include "core/objects/obex.h"
 #include "kiv/clock.h"
@@ -120,27 +121,28 @@ public:
     send_walk walk;
 };
 
-// The depth part of send_scope alone, for sends that make a single call.
+// The depth part of send_scope alone, for sends that make a single call. It
+// holds no reference to the record: each use is one thread-relative access,
+// and nothing has to be kept in the caller's frame across the call.
 struct send_depth {
-    explicit send_depth(send_record &record) : t(record) { t.depth++; }
+    send_depth() { t_send.depth++; }
     ~send_depth()
     {
-        if (--t.depth == 0 && KIV_UNLIKELY(t.overflow))
-            overflow_finish(t);
+        if (--t_send.depth == 0 && KIV_UNLIKELY(t_send.overflow))
+            overflow_finish(t_send);
     }
     send_depth(const send_depth &) = delete;
     send_depth &operator=(const send_depth &) = delete;
-    send_record &t;
 };
 
 // Whether a send may start (steps 1 and 4 of the shared steps). The stack
 // test is one compare against the thread's limit.
-inline bool send_may_start(outlet *x, send_record &t)
+inline bool send_may_start(outlet *x)
 {
     if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) &&
-        send_blocked(x, t))
+        send_blocked(x, t_send))
         return false;
-    return KIV_LIKELY(stack_position() > t.stack_limit) || stack_check_slow(x, t);
+    return KIV_LIKELY(stack_position() > t_send.stack_limit) || stack_check_slow(x, t_send);
 }
 
 // Whether an enclosing send must leave its loop after a call (step 5.4).
@@ -229,8 +231,7 @@ inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
         return message([x, &deliver](symbol *selector, long count, atom *atoms) {
             return send_walk_traced(x, selector, count, atoms, deliver);
         });
-    send_record &t = t_send;
-    if (KIV_UNLIKELY(!send_may_start(x, t)))
+    if (KIV_UNLIKELY(!send_may_start(x)))
         return nullptr;
     send_scope s(x);
     for (dll *c = x->connections; c; c = s.walk.next) {

@@ -2,6 +2,7 @@
 
 #include "core/prefs/prefsfile.h"
 
+#include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "kiv/console.h"
 #include "kiv/json.h"
@@ -82,6 +83,8 @@ void prefsfile_keepaside(const std::string &native)
 
 long prefsfile_writetext(const std::string &native, const std::string &text)
 {
+    if (fileops_holds(native, text))
+        return 0;
     std::string temp = native + ".tmp" + std::to_string((long)getpid());
     FILE *f = fopen(temp.c_str(), "wb");
     if (!f)

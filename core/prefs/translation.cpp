@@ -18,8 +18,8 @@
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "system/curl.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 #include <unicode/uloc.h>
 
@@ -736,38 +736,40 @@ size_t header_sink(char *data, size_t one, size_t n, void *arg)
 }
 
 // Only HTTPS reaches the network; file URLs serve local mirrors and tests.
-bool fetch(std::string url, Response *r)
+bool fetch(const kiv_curl *curl, std::string url, Response *r)
 {
     // A folder of a local mirror answers with its "index.json".
     std::error_code ec;
     if (url.compare(0, 7, "file://") == 0 && fs::is_directory(url.substr(7), ec))
         url += "/index.json";
-    CURL *c = curl_easy_init();
+    if (!curl)
+        return false;
+    CURL *c = curl->easy_init();
     if (!c)
         return false;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,file");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, body_sink);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, r);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header_sink);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, r);
-    CURLcode code = curl_easy_perform(c);
+    curl->easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,file");
+    curl->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(c, CURLOPT_WRITEFUNCTION, body_sink);
+    curl->easy_setopt(c, CURLOPT_WRITEDATA, r);
+    curl->easy_setopt(c, CURLOPT_HEADERFUNCTION, header_sink);
+    curl->easy_setopt(c, CURLOPT_HEADERDATA, r);
+    CURLcode code = curl->easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     char *scheme = nullptr;
-    curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme);
+    curl->easy_getinfo(c, CURLINFO_SCHEME, &scheme);
     // A local file has no status of its own: read means 200.
     if (code == CURLE_OK && status == 0 && scheme && !strcasecmp(scheme, "file"))
         status = 200;
     r->status = status;
-    curl_easy_cleanup(c);
+    curl->easy_cleanup(c);
     if (r->toobig)
         error("translation update: download over %zu bytes refused", kDownloadMax);
     return code == CURLE_OK;
@@ -843,7 +845,7 @@ void check_language(const std::string &base, symbol *name, int64_t version)
         rec = &g_records.back();
     }
     Response r;
-    fetch(base + "/translations/" + url_part(name->name), &r);
+    fetch(curl_load(), base + "/translations/" + url_part(name->name), &r);
     post("translation_updatecallback status %ld", r.status);
     if (r.status != 200 || r.body.empty() || r.toobig)
         return;
@@ -873,11 +875,11 @@ KIV_EXPORT long translation_checkupdates(const char *baseurl)
         error("no translations folder");
         return KIV_ERR_GENERIC;
     }
-    static bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!curl_ready)
+    const kiv_curl *curl = curl_load();
+    if (!curl)
         return KIV_ERR_GENERIC;
     Response r;
-    bool ok = fetch(base + "/translations", &r);
+    bool ok = fetch(curl, base + "/translations", &r);
     if (!ok && r.status != 200)
         return KIV_ERR_GENERIC;
     post("translation_availcallback status %ld", r.status);

@@ -68,10 +68,10 @@ void clock_insert2(t_clock *c, double time, double offset)
         return;
     t_scheduler *e = lock_effective(c->scheduler);
     bool head_changed = insert_locked(e, c, time, offset);
-    // Only the global list is watched by the timer thread, and only a changed
-    // earliest time changes its wait.
+    // Only the global list is watched by the timer thread, and only an
+    // earliest time before the one it sleeps until changes its wait.
     if (e == g_global && head_changed)
-        systimer_wake();
+        systimer_wakefor(e->clocks.head->fire);
     unlock(e);
 }
 

@@ -135,8 +135,12 @@ void deferredcall_free(DeferredCall *call)
     sysmem_freeptr(call);
 }
 
-void defer_exec(void *record)
+}  // namespace
+
+KIV_EXPORT void defer_exec(void *record)
 {
+    if (!record)
+        return;
     DeferredCall *call = (DeferredCall *)record;
     // A kernel object is purged from the queues when it is released, so a
     // call that reaches its turn has a live object; anything else (an address
@@ -149,8 +153,6 @@ void defer_exec(void *record)
     }
     deferredcall_free(call);
 }
-
-}  // namespace
 
 // ---- Queue elements ----
 

@@ -406,8 +406,8 @@ KIV_EXPORT void scheduler_chaintoglobal(t_scheduler *s, long flag)
             head_changed |= insert_locked(to, c, c->logical, 0.0);
         c = next;
     }
-    if (to == g_global && head_changed)
-        systimer_wake();
+    if (to == g_global && head_changed && g_global->clocks.head)
+        systimer_wakefor(g_global->clocks.head->fire);
     unlock(s);
     unlock(g_global);
 }
@@ -540,12 +540,14 @@ long sched_takepoll_count(long flag, double *now_ptr)
     if (audio)
         g->audio_time.store(now);
     g_status.in_poll.store(0);
+    // A main-thread poll wakes the timer thread only when a clock is due
+    // before the time it sleeps until: one still due after a poll that
+    // stopped at its throttle, or one set earlier during the poll.
     if (flag) {
         lock(g);
-        bool pending = g->clocks.head != nullptr;
+        if (g->clocks.head)
+            systimer_wakefor(g->clocks.head->fire);
         unlock(g);
-        if (pending)
-            systimer_wake();
     }
     critical_exit(g->critical);
     return ran;

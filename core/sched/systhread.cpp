@@ -8,6 +8,7 @@
 
 #include "kiv/console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -106,7 +107,10 @@ long main_stacksize(void)
 // The lowest safe address of the calling thread's stack, from the stack's real
 // bounds. Computing it from the current position would put it below the real
 // bottom whenever the first call happens deep in the stack.
-void *compute_stackbase(void)
+// The main thread's reported bounds follow the stack limit: with `ulimit -s
+// unlimited` they reach far past memory the stack can really grow into, so
+// the part used is at most the size main_stacksize answers (8 MB then).
+void *compute_stackbase(bool main)
 {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -114,8 +118,11 @@ void *compute_stackbase(void)
         size_t size = 0;
         int err = pthread_attr_getstack(&attr, &low, &size);
         pthread_attr_destroy(&attr);
-        if (err == 0 && low && size > kStackGuardBytes)
-            return (char *)low + kStackGuardBytes;
+        if (err == 0 && low && size > kStackGuardBytes) {
+            char *top = (char *)low + size;
+            size_t used = main ? std::min(size, (size_t)main_stacksize()) : size;
+            return top - used + kStackGuardBytes;
+        }
     }
     // No bounds from the thread library: estimate from the current frame.
     char *here = (char *)__builtin_frame_address(0);
@@ -734,20 +741,21 @@ KIV_EXPORT long systhread_getstacksize(void)
 
 KIV_EXPORT void *systhread_getstackbase(void)
 {
-    if (systhread_ismainthread() && g_main_stackbase)
+    bool main = systhread_ismainthread();
+    if (main && g_main_stackbase)
         return g_main_stackbase;
     if (g_initialised) {
         if (void *recorded = pthread_getspecific(g_timer_key))
             return recorded;
     }
-    return compute_stackbase();
+    return compute_stackbase(main);
 }
 
 KIV_EXPORT void systhread_timerstacksetup(void)
 {
     if (!g_initialised || systhread_ismainthread() || pthread_getspecific(g_timer_key))
         return;
-    pthread_setspecific(g_timer_key, compute_stackbase());
+    pthread_setspecific(g_timer_key, compute_stackbase(false));
 }
 
 KIV_EXPORT void systhread_init(void)
@@ -758,5 +766,5 @@ KIV_EXPORT void systhread_init(void)
     pthread_key_create(&g_audio_key, nullptr);
     g_main_thread = pthread_self();
     g_initialised = true;
-    g_main_stackbase = compute_stackbase();
+    g_main_stackbase = compute_stackbase(true);
 }

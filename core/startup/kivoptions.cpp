@@ -18,6 +18,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/nametab.h"
 #include "kiv/path.h"
@@ -38,7 +39,6 @@ struct kiv_options {
     int16_t patcher_width = 600;
     int16_t patcher_height = 400;
     double fixwidth_ratio = 1.0;
-    char complete_search = 0;
     char sort_on_save = 1;
     char dialog_follows_file = 1;
     char cfm_install = 0;
@@ -51,7 +51,6 @@ struct kiv_options {
     int64_t dialog_suppress = 0;
     char cantclose_toplevel = 0;
     char noloadbang_disable = 0;
-    char collective_only = 0;
 };
 
 kiv_options g_options;
@@ -114,7 +113,8 @@ void *kiv_setoption(t_kiv *x, symbol *, long argc, atom *argv)
     } else if (option == S("noloadbangdisable")) {
         noloadbangdisable_set((long)value);
     } else if (option == S("searchformissingfiles")) {
-        g_options.collective_only = value ? 0 : 1;
+        // The file lookup owns the switch: 0 keeps lookups in the collectives.
+        locatefile_setexclusive(value ? 0 : 1);
     } else if (option == S("overdrive")) {
         if (object_attr_get(x, S("overdrive")))
             object_attr_setchar(x, S("overdrive"), (char)value);
@@ -228,7 +228,7 @@ void *kiv_getenablepathcache(t_kiv *, symbol *receiver)
 
 void *kiv_useslowbutcompletesearching(t_kiv *, int64_t v)
 {
-    g_options.complete_search = flag(v);
+    locatefile_setslowsearching(flag(v));
     return nullptr;
 }
 

@@ -9,14 +9,39 @@
 #include "kiv/attrtable.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/systimer.h"
 
 namespace {
 
-// The display refresh interval in ms (30 a second), and whether refresh is on.
-double g_refresh_interval = 1000.0 / 30.0;
+// Whether display refresh is on.
 long g_refresh_enabled = 1;
+
+// The display refresh interval in ms is the "refreshrate" preference, so the
+// message and the preference are one value and it is kept across runs; before
+// the preferences exist it is kept here (30 a second).
+double g_refresh_fallback = 1000.0 / 30.0;
+
+double refresh_interval()
+{
+    long count = 0;
+    atom *value = nullptr;
+    double ms = g_refresh_fallback;
+    if (preferences_getatoms("refreshrate", &count, &value) == 0 && count > 0 && value)
+        ms = atom_getfloat(value);
+    sysmem_freeptr(value);
+    return ms;
+}
+
+void refresh_setinterval(double ms)
+{
+    atom a;
+    atom_setfloat(&a, ms);
+    if (preferences_setatoms("refreshrate", 1, &a) != 0)
+        g_refresh_fallback = ms;
+}
 
 // Open overdrive locks, and the overdrive flag the first lock found.
 unsigned char g_overdrive_lock_count = 0;
@@ -143,17 +168,18 @@ void *kiv_set(t_kiv *, double ms)
     return nullptr;
 }
 
-// The interval is kept here; the drawing layer takes it when it exists.
+// The interval is kept in the preference; the drawing layer takes it when it exists.
 void *kiv_refreshrate(t_kiv *, double rate)
 {
     if (rate != 0)
-        g_refresh_interval = 1000.0 / rate;
+        refresh_setinterval(1000.0 / rate);
     return nullptr;
 }
 
 void *kiv_getrefreshrate(t_kiv *, symbol *receiver)
 {
-    kivobj_reply_float(receiver, g_refresh_interval != 0 ? 1000.0 / g_refresh_interval : 0);
+    double ms = refresh_interval();
+    kivobj_reply_float(receiver, ms != 0 ? 1000.0 / ms : 0);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // messages. Nothing here locks: an atom belongs to its caller, and the text
 // buffers of atom_string and attostr are per thread.
 
+#include "core/base/threadbuffer.h"
 #include "core/values/atom.h"
 
 #include "core/objects/object.h"
@@ -134,21 +135,20 @@ void append_bounded(char *text, size_t size, size_t *len, const char *s)
 
 char *display_form(long type, const atom_word *w)
 {
-    thread_local std::unique_ptr<char[]> buffer;
-    if (!buffer)
-        buffer.reset(new char[kFormBufferBytes]);
+    struct DisplayForm;
+    char *buffer = thread_buffer<DisplayForm, char, kFormBufferBytes>();
     char scratch[64];
     const char *prefix, *body;
     size_t len = 0;
     buffer[0] = 0;
     if (!w) {
-        append_bounded(buffer.get(), kFormBufferBytes, &len, "?");
-        return buffer.get();
+        append_bounded(buffer, kFormBufferBytes, &len, "?");
+        return buffer;
     }
     atom_pieces(type, w, true, scratch, sizeof scratch, &prefix, &body);
-    append_bounded(buffer.get(), kFormBufferBytes, &len, prefix);
-    append_bounded(buffer.get(), kFormBufferBytes, &len, body);
-    return buffer.get();
+    append_bounded(buffer, kFormBufferBytes, &len, prefix);
+    append_bounded(buffer, kFormBufferBytes, &len, body);
+    return buffer;
 }
 
 }  // namespace

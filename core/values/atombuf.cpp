@@ -3,6 +3,7 @@
 // text rules, saved, evaluated and filled with "#N" arguments; and the inlet
 // and outlet description helpers. Used by boxes on the main thread.
 
+#include "core/base/threadbuffer.h"
 #include "kiv/atombuf.h"
 
 #include "core/values/binbuf.h"
@@ -146,13 +147,14 @@ KIV_EXPORT void atombuf_text_flags(t_atombuf **x, char **text, long length, long
 {
     if (!x)
         return;
-    thread_local std::unique_ptr<char[]> token(new char[TOKENIZER_BUFSIZE]);
+    struct AtombufTextToken;
+    char *token = thread_buffer<AtombufTextToken, char, TOKENIZER_BUFSIZE>();
     std::vector<atom> atoms;
     if (text && *text && length > 0) {
         char *cursor = *text;
         long pos = 0;
         atom a;
-        while (readatom_flags(token.get(), &cursor, &pos, length, &a, flags)) {
+        while (readatom_flags(token, &cursor, &pos, length, &a, flags)) {
             if ((long)atoms.size() == kBoxAtoms) {
                 // A box holds at most 4096 atoms; the rest are dropped.
                 bug("atombuf_text");

@@ -5,6 +5,7 @@
 // atoms for formats and arrays) or allocated per call.
 
 #include "core/values/atomtext.h"
+#include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -549,14 +550,17 @@ KIV_EXPORT long atom_setparse(long *count, atom **atoms, const char *text)
         *count = 0;
         return 0;
     }
-    std::vector<char> token(TOKENIZER_BUFSIZE);
+    // A thread's buffer, not a zeroed vector: the receiver's start-up parses
+    // hundreds of attribute texts.
+    struct AtomSetparseToken;
+    char *token = thread_buffer<AtomSetparseToken, char, TOKENIZER_BUFSIZE>();
     char *source = const_cast<char *>(text);
     long length = (long)strlen(text);
     long limit = caller ? *count : 0;
     atom a;
     if (!caller) {
         long pos = 0;
-        while (limit < kMostParsedAtoms && readatom(token.data(), &source, &pos, length, &a))
+        while (limit < kMostParsedAtoms && readatom(token, &source, &pos, length, &a))
             limit++;
         *count = 0;
         *atoms = nullptr;
@@ -567,7 +571,7 @@ KIV_EXPORT long atom_setparse(long *count, atom **atoms, const char *text)
             return 0;
     }
     long n = 0, pos = 0;
-    while (n < limit && readatom(token.data(), &source, &pos, length, &a))
+    while (n < limit && readatom(token, &source, &pos, length, &a))
         (*atoms)[n++] = a;
     *count = n;
     return 0;

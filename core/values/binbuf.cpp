@@ -5,6 +5,7 @@
 // binformat.cpp. A binbuf belongs to one thread at a time; the error flag is
 // process-wide and meant for the main thread.
 
+#include "core/base/threadbuffer.h"
 #include "core/values/binbuf.h"
 
 #include "core/values/binformat.h"
@@ -621,12 +622,12 @@ long read_text(t_binbuf *x, const char *text, long length, bool separators_as_sy
             text = converted.get();
         }
     }
-    thread_local std::unique_ptr<char[]> token(new char[TOKENIZER_BUFSIZE]);
-    thread_local std::unique_ptr<atom[]> chunk(new atom[kChunkAtoms]);
+    struct BinbufTextToken;
+    struct BinbufTextChunk;
     static symbol *const semi = gensym(";");
     static symbol *const comma = gensym(",");
-    char *tok = token.get();
-    atom *atoms = chunk.get();
+    char *tok = thread_buffer<BinbufTextToken, char, TOKENIZER_BUFSIZE>();
+    atom *atoms = thread_buffer<BinbufTextChunk, atom, kChunkAtoms>();
     char *cursor = (char *)text;
     long pos = 0;
     bool more = true;

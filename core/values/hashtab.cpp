@@ -13,6 +13,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -217,8 +218,6 @@ t_linklist *append_each(t_hashtab *x, t_linklist *list, bool values)
                              : (method)(void (*)(void))append_entry, list);
     return list;
 }
-
-void *method_true(void *) { return (void *)1; }
 
 }  // namespace
 

@@ -348,6 +348,11 @@ KIV_EXPORT void mess_init(void)
         common_symbols_init();
 }
 
+// Symbols are never freed: every symbol pointer held anywhere (classes,
+// atoms, externals' statics) would dangle, so the table stays for the life of
+// the process and this call releases nothing.
+KIV_EXPORT void mess_free(void) {}
+
 KIV_EXPORT void utils_setcontext(void *x, long n)
 {
     (void)x;

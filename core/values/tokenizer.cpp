@@ -4,6 +4,7 @@
 // rule-set switch is global, unlocked and meant for the main thread. Used by
 // message buffers, atom buffers, atom text and every reader of message text.
 
+#include "core/base/threadbuffer.h"
 #include "core/values/tokenizer.h"
 
 #include "kiv/atom.h"
@@ -302,7 +303,8 @@ long text_toatoms_sized(const char *text, long length, atom *atoms, long capacit
 {
     if (!text || !atoms || capacity <= 0 || length <= 0)
         return 0;
-    thread_local char token[TOKENIZER_BUFSIZE];
+    struct TextToAtomsToken;
+    char *token = thread_buffer<TextToAtomsToken, char, TOKENIZER_BUFSIZE>();
     char *cursor = (char *)text;
     long pos = 0, count = 0;
     while (count < capacity && readatom(token, &cursor, &pos, length, atoms + count))

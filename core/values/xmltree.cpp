@@ -5,6 +5,7 @@
 
 #include "core/values/xmltree_parts.h"
 
+#include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -258,11 +259,12 @@ bool getter_output(long n, const atom *src, long *count, atom **atoms)
 std::vector<atom> text_atoms(const char *text)
 {
     std::vector<atom> out;
-    std::vector<char> token(TOKENIZER_BUFSIZE);
+    struct XmlTextAtomsToken;
+    char *token = thread_buffer<XmlTextAtomsToken, char, TOKENIZER_BUFSIZE>();
     char *cursor = const_cast<char *>(text);
     long pos = 0, length = (long)strlen(text);
     atom a;
-    while (readatom(token.data(), &cursor, &pos, length, &a))
+    while (readatom(token, &cursor, &pos, length, &a))
         out.push_back(a);
     return out;
 }

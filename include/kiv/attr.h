@@ -116,6 +116,9 @@ KIV_EXPORT t_attr *attr_offset_array_new(const char *name, symbol *type, long si
                                          method get, method set, long offsetcount, long offset);
 KIV_EXPORT t_attr *attribute_threadspecific_new(const char *name, symbol *type, long flags,
                                                 method get, method set);
+/* A setter that calls the method object held in the attribute's own
+   "typedfun" attribute with the atoms: 0, -2 for a null attribute. */
+KIV_EXPORT long attr_typedfun_set(void *x, t_attr *attr, long count, atom *atoms);
 KIV_EXPORT t_attr_filter_clip *attr_filter_clip_new(void);
 KIV_EXPORT t_attr_filter_proc *attr_filter_proc_new(method proc);
 

@@ -9,6 +9,8 @@
 #ifndef KIV_BINBUF_H
 #define KIV_BINBUF_H
 
+#include <stdarg.h>
+
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
@@ -36,6 +38,11 @@ KIV_EXPORT void binbuf_set(t_binbuf *x, symbol *s, short argc, atom *argv);
 KIV_EXPORT void binbuf_append(t_binbuf *x, symbol *s, short argc, atom *argv);
 /* One message: at most 4096 atoms, "#N" symbols as placeholders, then ";". */
 KIV_EXPORT void binbuf_insert(t_binbuf *x, symbol *s, short argc, atom *argv);
+/* One message made from type letters and values, as vfun reads them ('f'
+   double at single precision, 'l' 32-bit int, 's' symbol, 'o' object; at most
+   32 atoms), inserted with binbuf_insert. */
+KIV_EXPORT void binbuf_vinsert(t_binbuf *x, const char *letters, ...);
+KIV_EXPORT void binbuf_valistinsert(t_binbuf *x, const char *letters, va_list ap);
 KIV_EXPORT void binbuf_inshandle(t_binbuf *x, t_handle h, long n);
 /* The storage step: 0, or non-zero after "couldn't grow binbuf to %ld". */
 KIV_EXPORT long binbuf_insq(t_binbuf *x, long n, const atom *atoms, long grow, long sizecheck);

@@ -145,6 +145,15 @@ KIV_EXPORT kivclass *class_getifloaded(symbol *name_space, symbol *name);
 KIV_EXPORT symbol *class_namespace(kivclass *c);
 KIV_EXPORT symbol *object_namespace(object *x);
 
+/* The class prototype: the attribute defaults ("default", else
+   "defaultname") added to it (answers 0), and a read-only copy of it (an
+   empty dictionary when the class has none). */
+KIV_EXPORT long class_buildprototype(kivclass *c);
+KIV_EXPORT struct _dictionary *class_cloneprototype(kivclass *c);
+
+/* 1 when the class has an "object_clone" method. */
+KIV_EXPORT long class_clonable(kivclass *c);
+
 /* Method objects: one message-list entry as an object. */
 KIV_EXPORT object *method_object_new(method function, const char *name, ...);
 KIV_EXPORT object *method_object_new_messlist(messlist *entry);
@@ -154,6 +163,8 @@ KIV_EXPORT method method_object_getmethod(object *m);
 KIV_EXPORT void method_object_setmethod(object *m, method function);
 KIV_EXPORT messlist *method_object_getmesslist(object *m);
 KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry);
+/* Frees a method object; anything else is left alone. */
+KIV_EXPORT void method_object_free(object *m);
 
 KIV_EXPORT long symbolarray_sort(long count, symbol **symbols);
 

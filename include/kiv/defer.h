@@ -33,6 +33,9 @@ KIV_EXPORT void qelem_idlefree(t_qelem *q);
 KIV_EXPORT void *defer(void *x, method fn, symbol *s, short argc, atom *argv);
 KIV_EXPORT void *defer_medium(void *x, method fn, symbol *s, short argc, atom *argv);
 KIV_EXPORT void *defer_low(void *x, method fn, symbol *s, short argc, atom *argv);
+/* The task of a deferred call's queue element: runs the call (unless its
+   object is gone) and frees the record. */
+KIV_EXPORT void defer_exec(void *record);
 /* Like defer_low, but the call runs before everything already queued. */
 KIV_EXPORT void *defer_front(void *x, method fn, symbol *s, short argc, atom *argv);
 /* Like defer_low, through the system queue. */

@@ -44,6 +44,11 @@ KIV_EXPORT void *object_super_method(void *x, symbol *s, ...);
 KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3,
                                          void *a4, void *a5, void *a6, void *a7, void *a8);
 
+/* Methods that answer 1 and 0 (null); method_false also marks "no method" in
+   the results of class_method and object_getmethod. */
+KIV_EXPORT void *method_true(void *x);
+KIV_EXPORT void *method_false(void *x);
+
 /* The value protocol ("getvalueof" / "setvalueof"); -2 for a null pointer
    or (set) an empty list. */
 KIV_EXPORT long object_getvalueof(void *x, long *argc, atom **argv);

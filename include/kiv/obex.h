@@ -29,6 +29,8 @@ KIV_EXPORT long object_obex_store(void *x, symbol *key, object *value);
 KIV_EXPORT long object_obex_storelong(void *x, symbol *key, long value);
 KIV_EXPORT long object_obex_storesym(void *x, symbol *key, symbol *value);
 KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value);
+/* Sends the message out of the object's "dumpout" outlet: 0, or -1 without one. */
+KIV_EXPORT long object_obex_dumpout(void *x, symbol *selector, long count, atom *atoms);
 KIV_EXPORT long object_obex_lookuplong(void *x, symbol *key, long *value);
 KIV_EXPORT long object_obex_lookupsym(void *x, symbol *key, symbol **value);
 KIV_EXPORT long object_obex_chuck(void *x, symbol *key);

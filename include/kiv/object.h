@@ -57,6 +57,15 @@ KIV_EXPORT void *class_super_construct_imp(kivclass *c, void *a1, void *a2, void
 
 KIV_EXPORT void *object_clone(object *x);
 KIV_EXPORT object *object_clone_generic(object *x);
+/* 1 when the object's class has an "object_clone" method. */
+KIV_EXPORT long object_clonable(object *x);
+/* The dictionary a dictionary constructor gets from box arguments: the one
+   given first (with the class defaults it lacks) or a copy of the patcher's
+   or the class's prototype, then the "stdargs" and attribute arguments; *made
+   is 1 when it was made here (the caller frees it). Null on failure. */
+KIV_EXPORT struct _dictionary *object_dictionary_fromnewargs(object *patcher, kivclass *c,
+                                                             long count, atom *atoms, long flags,
+                                                             char *made);
 
 KIV_EXPORT long object_free(void *x);
 KIV_EXPORT long object_release(object *x);

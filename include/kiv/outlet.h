@@ -27,6 +27,7 @@ typedef struct outlet {
   struct inlet *chain;      /* the inlet that passes messages into this outlet */
   struct outlet *next;      /* the owner's next outlet, to the right */
   char flags;               /* OUTLET_FLAG_... */
+  uint32_t cache_epoch;     /* the kernel's method epoch when cache was filled */
   void *cache[2];           /* cleared whenever the connections change */
 } outlet;
 
@@ -41,6 +42,7 @@ KIV_OUTLET_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
 KIV_OUTLET_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
 KIV_OUTLET_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
 KIV_OUTLET_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
+KIV_OUTLET_ASSERT(offsetof(outlet, cache_epoch) == 60, "outlet.cache_epoch");
 KIV_OUTLET_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
 KIV_OUTLET_ASSERT(sizeof(outlet) == 80, "outlet size");
 #undef KIV_OUTLET_ASSERT

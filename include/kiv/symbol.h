@@ -44,6 +44,8 @@ KIV_EXPORT long utils_getcontextnumber(void);
 /* Builds the table and the common symbols; the kernel start-up calls it, and
    later calls do nothing. */
 KIV_EXPORT void mess_init(void);
+/* Kept for old callers: the symbol table lives as long as the process. */
+KIV_EXPORT void mess_free(void);
 
 /* Posts "%lld static symbols" with the size of the built-in index and returns
    that size plus the number of symbols made at run time. */

@@ -55,3 +55,21 @@ TEST(Library, LoadsAndAnswersThroughDlsym)
     EXPECT_STREQ(text, "Version 7.0.1 (57afb55) (64-bit linux)");
     dlclose(handle);
 }
+
+// A host that is not linked against the kernel loads it with dlopen, starts it,
+// gets a reply from the "kiv" receiver and shuts it down. The kernel's static
+// thread-local block must stay small enough for a library loaded this way.
+TEST(Library, LoadsIntoAPlainHostAtRunTime)
+{
+    std::string command = std::string("'") + KIV_DLOPEN_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe))
+        out += line;
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("reply int 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("static TLS"), std::string::npos) << out;
+}

@@ -15,6 +15,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "support/fresh_process.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -151,28 +152,31 @@ TEST_F(Externals, AnExecutableThatCannotLoadPostsTheLoadersReasonOnce)
 
 TEST_F(Externals, BundlesOutsideTheSearchPathAreRefusedUntilTheirFolderIsAdded)
 {
-    // A working external beside a document, found there by class name and
-    // by a path name: nothing of it runs.
-    fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo", tree.dir("document/ldcopy.kvo"),
-             fs::copy_options::recursive);
-    std::string by_path = (tree.root / "document" / "ldcopy.kvo").string();
-    {
-        ConsoleCapture console;
-        EXPECT_EQ(class_findbyname(box(), gensym("ldcopy")), nullptr);
-        EXPECT_EQ(class_findbyname(box(), gensym(by_path.c_str())), nullptr);
-        EXPECT_EQ(class_getifloaded(box(), gensym("ldtest_entry")), nullptr);
-        std::vector<std::string> errors = console.texts(CONSOLE_ERROR);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("ldcopy.kvo: not loaded: externals load only from folders of "
-                                 "the search path"),
-                  std::string::npos)
-            << errors[0];
-    }
-    // The user allows the folder by adding it to the search path.
-    run_queue();
-    trust("document");
-    class_findbyname(box(), gensym("ldcopy"));
-    EXPECT_NE(class_getifloaded(box(), gensym("ldtest_entry")), nullptr);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([&] {
+        // A working external beside a document, found there by class name and
+        // by a path name: nothing of it runs.
+        fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo", tree.dir("document/ldcopy.kvo"),
+                 fs::copy_options::recursive);
+        std::string by_path = (tree.root / "document" / "ldcopy.kvo").string();
+        {
+            ConsoleCapture console;
+            EXPECT_EQ(class_findbyname(box(), gensym("ldcopy")), nullptr);
+            EXPECT_EQ(class_findbyname(box(), gensym(by_path.c_str())), nullptr);
+            EXPECT_EQ(class_getifloaded(box(), gensym("ldtest_entry")), nullptr);
+            std::vector<std::string> errors = console.texts(CONSOLE_ERROR);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("ldcopy.kvo: not loaded: externals load only from folders of "
+                                     "the search path"),
+                      std::string::npos)
+                << errors[0];
+        }
+        // The user allows the folder by adding it to the search path.
+        run_queue();
+        trust("document");
+        class_findbyname(box(), gensym("ldcopy"));
+        EXPECT_NE(class_getifloaded(box(), gensym("ldtest_entry")), nullptr);
+    });
 }
 
 TEST_F(Externals, AtrustedCopyIsPreferredToOneBesideADocument)
@@ -205,20 +209,23 @@ TEST_F(Externals, OtherFilesAndPackagesAreNotExternals)
 
 TEST_F(Externals, BoxLookupsIgnoringCase)
 {
-    short found = -1;
-    // Not loaded yet: the search never loads.
-    EXPECT_EQ(auxtable_search(&found, gensym("LDTEST_Entry"), 0, nullptr), nullptr);
-    EXPECT_EQ(found, 0);
-    EXPECT_EQ(auxtable_checksym(gensym("LDTEST_ENTRY")), gensym("ldtest_entry"));
-    object *x = auxtable_search(&found, gensym("LDTEST_Entry"), 0, nullptr);
-    ASSERT_NE(x, nullptr);
-    EXPECT_EQ(found, 1);
-    EXPECT_EQ(object_class(x)->name, gensym("ldtest_entry"));
-    object_free(x);
-    object *y = auxtable_checkname("LdTest_Entry", 0, nullptr);
-    ASSERT_NE(y, nullptr);
-    object_free(y);
-    EXPECT_EQ(auxtable_checkname("no class of this name", 0, nullptr), nullptr);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([&] {
+        short found = -1;
+        // Not loaded yet: the search never loads.
+        EXPECT_EQ(auxtable_search(&found, gensym("LDTEST_Entry"), 0, nullptr), nullptr);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(auxtable_checksym(gensym("LDTEST_ENTRY")), gensym("ldtest_entry"));
+        object *x = auxtable_search(&found, gensym("LDTEST_Entry"), 0, nullptr);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(object_class(x)->name, gensym("ldtest_entry"));
+        object_free(x);
+        object *y = auxtable_checkname("LdTest_Entry", 0, nullptr);
+        ASSERT_NE(y, nullptr);
+        object_free(y);
+        EXPECT_EQ(auxtable_checkname("no class of this name", 0, nullptr), nullptr);
+    });
 }
 
 TEST_F(Externals, OldLoaderEntriesDoNothing)

@@ -7,11 +7,13 @@
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
+#include "kiv/mess.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/atoms.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -229,27 +232,64 @@ TEST_F(Locate, AFileDeletedOnDiskIsDroppedAtTheNextLookup)
     EXPECT_NE(find("lone.kivpat").result, 0);
 }
 
+namespace {
+
+// The lookup's switches are set by its own calls and by the "kiv" receiver's
+// messages ("useslowbutcompletesearching" 1, "setoption searchformissingfiles" 0).
+struct Switch {
+    const char *how;
+    void (*set)(long on);
+};
+
+void kiv_send(const char *selector, std::initializer_list<atom> args)
+{
+    typedmess(gensym("kiv")->thing, gensym(selector), (short)args.size(), (atom *)args.begin());
+}
+
+const Switch kSlowSearch[] = {
+    {"call", [](long on) { locatefile_setslowsearching(on); }},
+    {"message", [](long on) { kiv_send("useslowbutcompletesearching", {kivtest::L(on)}); }},
+};
+
+const Switch kExclusive[] = {
+    {"call", [](long on) { locatefile_setexclusive(on); }},
+    {"message", [](long on) {
+         kiv_send("setoption", {kivtest::Sy("searchformissingfiles"), kivtest::L(on ? 0 : 1)});
+     }},
+};
+
+}  // namespace
+
 TEST_F(Locate, TheSlowSearchFindsWhatTheCacheDoesNotHoldYet)
 {
-    tree.dir("a");
-    search("a");
-    tree.file("a/late.kivpat", "{}");
-    EXPECT_NE(find_docs("late").result, 0);
-    locatefile_setslowsearching(1);
-    EXPECT_EQ(find_docs("late").path, tree.id("a"));
-    locatefile_setslowsearching(0);
+    for (const Switch &slow : kSlowSearch) {
+        SCOPED_TRACE(slow.how);
+        std::string name = std::string("late-") + slow.how;
+        tree.dir(name);
+        search(name);
+        tree.file(name + "/" + name + ".kivpat", "{}");
+        EXPECT_NE(find_docs(name).result, 0);
+        slow.set(1);
+        EXPECT_EQ(locatefile_getslowsearching(), 1);
+        EXPECT_EQ(find_docs(name).path, tree.id(name));
+        slow.set(0);
+        EXPECT_EQ(locatefile_getslowsearching(), 0);
+    }
 }
 
 TEST_F(Locate, ExclusiveModeSearchesOnlyTheSupportList)
 {
     tree.file("a/foo.kivpat", "{}");
     search("a");
-    kivtest::ConsoleCapture console;
-    locatefile_setexclusive(1);
-    EXPECT_NE(find_docs("foo").result, 0);
-    locatefile_setexclusive(0);
-    EXPECT_TRUE(console.contains("foo: no such file in collective"));
-    EXPECT_EQ(find_docs("foo").result, 0);
+    for (const Switch &exclusive : kExclusive) {
+        SCOPED_TRACE(exclusive.how);
+        kivtest::ConsoleCapture console;
+        exclusive.set(1);
+        EXPECT_NE(find_docs("foo").result, 0);
+        exclusive.set(0);
+        EXPECT_TRUE(console.contains("foo: no such file in collective"));
+        EXPECT_EQ(find_docs("foo").result, 0);
+    }
 }
 
 TEST_F(Locate, AChangedFolderIsWalkedAndIndexedAgain)

@@ -8,6 +8,7 @@
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -57,35 +58,39 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
     EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
 }
 
+// The limit holds for the whole process, so the table is filled in a fresh
+// run of this program and later tests still get ids.
 TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)
 {
-    kivtest::TempTree tree("/dev/shm");
-    short first = tree.id();
-    t_pathobject *record = path_indexlookup(first);
-    ASSERT_NE(record, nullptr);
-    symbol *folder = record->folder;
-    EXPECT_EQ(path_tablesize(), 1024);
-    std::vector<short> ids;
-    short id = 0;
-    for (long n = 0;; n++) {
-        std::string name = std::to_string(n);
-        fs::create_directory(tree.root / name);
-        if (path_fromnativefolder((tree.root / name).c_str(), &id) != 0)
-            break;
-        ids.push_back(id);
-        if (ids.size() == 1100) {
-            EXPECT_EQ(path_tablesize(), 1536);
+    kivtest::in_fresh_process([] {
+        kivtest::TempTree tree("/dev/shm");
+        short first = tree.id();
+        t_pathobject *record = path_indexlookup(first);
+        ASSERT_NE(record, nullptr);
+        symbol *folder = record->folder;
+        EXPECT_EQ(path_tablesize(), 1024);
+        std::vector<short> ids;
+        short id = 0;
+        for (long n = 0;; n++) {
+            std::string name = std::to_string(n);
+            fs::create_directory(tree.root / name);
+            if (path_fromnativefolder((tree.root / name).c_str(), &id) != 0)
+                break;
+            ids.push_back(id);
+            if (ids.size() == 1100) {
+                EXPECT_EQ(path_tablesize(), 1536);
+            }
         }
-    }
-    // Ids stop at -32767: nothing wraps into the positive collective ids.
-    EXPECT_EQ(ids.back(), -PATH_TABLE_LIMIT);
-    EXPECT_EQ(id, 0);
-    for (short each : ids)
-        ASSERT_LT(each, 0);
-    EXPECT_EQ(path_indexlookup(first), record);
-    EXPECT_EQ(path_indexlookup(first)->folder, folder);
-    EXPECT_EQ(tree.id(), first);
-    EXPECT_EQ(tree.id("0"), ids.front());
+        // Ids stop at -32767: nothing wraps into the positive collective ids.
+        EXPECT_EQ(ids.back(), -PATH_TABLE_LIMIT);
+        EXPECT_EQ(id, 0);
+        for (short each : ids)
+            ASSERT_LT(each, 0);
+        EXPECT_EQ(path_indexlookup(first), record);
+        EXPECT_EQ(path_indexlookup(first)->folder, folder);
+        EXPECT_EQ(tree.id(), first);
+        EXPECT_EQ(tree.id("0"), ids.front());
+    });
 }
 
 TEST(PathTable, TwoThreadsRegisteringOneFolderGetOneId)
@@ -113,37 +118,43 @@ TEST(PathTable, TwoThreadsRegisteringOneFolderGetOneId)
 
 TEST(PathTable, LookupOfTheDefaultAndOfNothing)
 {
-    kivtest::TempTree tree;
-    short a = tree.id();
-    path_setdefault(a, 0);
-    EXPECT_EQ(path_getdefault(), a);
-    EXPECT_EQ(path_indexlookup(0), path_indexlookup(a));
-    path_freelist(&g_path_pathlist_default);
-    EXPECT_EQ(path_indexlookup(0), nullptr);
-    EXPECT_EQ(path_indexlookup(12), nullptr);
-    kivtest::SystemLogCapture log;
-    EXPECT_EQ(path_indexlookup(-1000), nullptr);
-    EXPECT_NE(log.text().find("path_indexlookup: NULL pointer at 1000"), std::string::npos);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        kivtest::TempTree tree("/dev/shm");
+        short a = tree.id();
+        path_setdefault(a, 0);
+        EXPECT_EQ(path_getdefault(), a);
+        EXPECT_EQ(path_indexlookup(0), path_indexlookup(a));
+        path_freelist(&g_path_pathlist_default);
+        EXPECT_EQ(path_indexlookup(0), nullptr);
+        EXPECT_EQ(path_indexlookup(12), nullptr);
+        kivtest::SystemLogCapture log;
+        EXPECT_EQ(path_indexlookup(-1000), nullptr);
+        EXPECT_NE(log.text().find("path_indexlookup: NULL pointer at 1000"), std::string::npos);
+    });
 }
 
 TEST(PathLists, AppendingAFolderTwiceKeepsTheFirstElement)
 {
-    kivtest::TempTree tree;
-    tree.file("a/x.txt");
-    short a = tree.id("a");
-    long before = pathcache_fast_getsize(path_getcache());
-    t_pathlink *existing = nullptr;
-    t_pathlink *first = pathlink_new(a, a, 0, 0);
-    ASSERT_EQ(pathlink_append(&g_path_pathlist_search, first, &existing), 1);
-    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
-    t_pathlink *again = pathlink_new(a, a, 0, 1);
-    EXPECT_EQ(pathlink_append(&g_path_pathlist_search, again, &existing), 0);
-    EXPECT_EQ(existing, first);
-    pathlink_free(again);
-    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
-    path_removepath(a);
-    EXPECT_EQ(path_topathlink(a), nullptr);
-    EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        kivtest::TempTree tree("/dev/shm");
+        tree.file("a/x.txt");
+        short a = tree.id("a");
+        long before = pathcache_fast_getsize(path_getcache());
+        t_pathlink *existing = nullptr;
+        t_pathlink *first = pathlink_new(a, a, 0, 0);
+        ASSERT_EQ(pathlink_append(&g_path_pathlist_search, first, &existing), 1);
+        EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
+        t_pathlink *again = pathlink_new(a, a, 0, 1);
+        EXPECT_EQ(pathlink_append(&g_path_pathlist_search, again, &existing), 0);
+        EXPECT_EQ(existing, first);
+        pathlink_free(again);
+        EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before + 1);
+        path_removepath(a);
+        EXPECT_EQ(path_topathlink(a), nullptr);
+        EXPECT_EQ(pathcache_fast_getsize(path_getcache()), before);
+    });
 }
 
 TEST(PathLists, BuildWalksFoldersButNotPackagesLinksOrHiddenFolders)
@@ -199,11 +210,14 @@ TEST(PathLists, ARootWithSubfoldersIsRefused)
 
 TEST(PathLists, NamedListsAreBoundToTheirSymbols)
 {
-    EXPECT_EQ((void *)gensym("__pathlist_search__")->thing, (void *)&g_path_pathlist_search);
-    EXPECT_EQ((void *)gensym("__pathlist_default__")->thing, (void *)&g_path_pathlist_default);
-    EXPECT_NE(gensym("__locatefile_extended_flags__")->thing, nullptr);
-    EXPECT_EQ(path_getdefault(), path_getapppath());
-    EXPECT_NE(path_topathlink(path_getapppath()), nullptr);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        EXPECT_EQ((void *)gensym("__pathlist_search__")->thing, (void *)&g_path_pathlist_search);
+        EXPECT_EQ((void *)gensym("__pathlist_default__")->thing, (void *)&g_path_pathlist_default);
+        EXPECT_NE(gensym("__locatefile_extended_flags__")->thing, nullptr);
+        EXPECT_EQ(path_getdefault(), path_getapppath());
+        EXPECT_NE(path_topathlink(path_getapppath()), nullptr);
+    });
 }
 
 TEST(PathLists, AddNamedTakesCanonicalAndNativeNames)

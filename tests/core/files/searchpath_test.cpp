@@ -6,6 +6,7 @@
 #include "kiv/pathname.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
+#include "support/fresh_process.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -36,63 +37,72 @@ void setsearchpath(long row, const std::string &path, const char *label = nullpt
 
 TEST(SearchFolders, TheTableGrowsByTenWhenFull)
 {
-    EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), 1);
-    EXPECT_EQ(path_getsearchcount(), 16);
-    for (long row = 1; row <= 16; row++)
-        path_setprefstring(PATH_LIST_SEARCH, row, gensym(("Disk:/f" + std::to_string(row)).c_str()), 0,
-                           gensym("<none>"), 0);
-    EXPECT_EQ(path_expandsearchnames(-1), 26);
-    EXPECT_EQ(path_getsearchcount(), 26);
-    EXPECT_EQ(path_expandsearchnames(40), 40);
-    EXPECT_EQ(path_expandsearchnames(0), 0);
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), 1);
+        EXPECT_EQ(path_getsearchcount(), 16);
+        for (long row = 1; row <= 16; row++)
+            path_setprefstring(PATH_LIST_SEARCH, row, gensym(("Disk:/f" + std::to_string(row)).c_str()), 0,
+                               gensym("<none>"), 0);
+        EXPECT_EQ(path_expandsearchnames(-1), 26);
+        EXPECT_EQ(path_getsearchcount(), 26);
+        EXPECT_EQ(path_expandsearchnames(40), 40);
+        EXPECT_EQ(path_expandsearchnames(0), 0);
+    });
 }
 
 TEST(SearchFolders, SizeAndClampedRows)
 {
-    path_setprefstring(PATH_LIST_SEARCH, 5, gensym("Disk:a:b"), 1, gensym("mine"), 0);
-    EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), 5);
-    EXPECT_EQ(path_getprefsize(PATH_LIST_HELP), 1);
-    symbol *out = nullptr;
-    EXPECT_EQ(path_getprefstring(PATH_LIST_SEARCH, 5, &out), 0);
-    EXPECT_STREQ(out->name, "Disk:/a/b");  // stored conformed
-    EXPECT_EQ(path_getprefstring(PATH_LIST_SEARCH, 4, &out), 1);
-    EXPECT_STREQ(out->name, "<none>");
-    path_setprefstring(PATH_LIST_SEARCH, 1, gensym("Disk:/first"), 0, gensym("one"), 0);
-    path_getpreflabel(0, 0, &out);
-    EXPECT_STREQ(out->name, "one");
-    path_getpreflabel(0, 99, &out);
-    EXPECT_STREQ(out->name, "<none>");
-    long flags = -1;
-    path_getprefflags(0, 5, &flags);
-    EXPECT_EQ(flags, 1);
-    EXPECT_EQ(path_getprefstring(PATH_LIST_STARTUP, 0, &out), 0);
-    EXPECT_STREQ(out->name, "kiv-startup:/");
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        path_setprefstring(PATH_LIST_SEARCH, 5, gensym("Disk:a:b"), 1, gensym("mine"), 0);
+        EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), 5);
+        EXPECT_EQ(path_getprefsize(PATH_LIST_HELP), 1);
+        symbol *out = nullptr;
+        EXPECT_EQ(path_getprefstring(PATH_LIST_SEARCH, 5, &out), 0);
+        EXPECT_STREQ(out->name, "Disk:/a/b");  // stored conformed
+        EXPECT_EQ(path_getprefstring(PATH_LIST_SEARCH, 4, &out), 1);
+        EXPECT_STREQ(out->name, "<none>");
+        path_setprefstring(PATH_LIST_SEARCH, 1, gensym("Disk:/first"), 0, gensym("one"), 0);
+        path_getpreflabel(0, 0, &out);
+        EXPECT_STREQ(out->name, "one");
+        path_getpreflabel(0, 99, &out);
+        EXPECT_STREQ(out->name, "<none>");
+        long flags = -1;
+        path_getprefflags(0, 5, &flags);
+        EXPECT_EQ(flags, 1);
+        EXPECT_EQ(path_getprefstring(PATH_LIST_STARTUP, 0, &out), 0);
+        EXPECT_STREQ(out->name, "kiv-startup:/");
+    });
 }
 
 TEST(SearchFolders, SetSearchPathBuildsTheFolderWithSubfolders)
 {
-    kivtest::TempTree tree;
-    tree.dir("user/inner");
-    setsearchpath(0, full(tree, "user"), "My folder");
-    EXPECT_NE(path_topathlink(tree.id("user")), nullptr);
-    EXPECT_NE(path_topathlink(tree.id("user/inner")), nullptr);
-    symbol *out = nullptr;
-    path_getprefstring(PATH_LIST_SEARCH, 1, &out);
-    EXPECT_STREQ(out->name, full(tree, "user").c_str());
-    path_getpreflabel(0, 1, &out);
-    EXPECT_STREQ(out->name, "My folder");
-    // A folder that cannot be found still takes its row.
-    setsearchpath(3, "Root:/no/such/folder");
-    path_getprefstring(PATH_LIST_SEARCH, 3, &out);
-    EXPECT_STREQ(out->name, "Root:/no/such/folder");
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        kivtest::TempTree tree;
+        tree.dir("user/inner");
+        setsearchpath(0, full(tree, "user"), "My folder");
+        EXPECT_NE(path_topathlink(tree.id("user")), nullptr);
+        EXPECT_NE(path_topathlink(tree.id("user/inner")), nullptr);
+        symbol *out = nullptr;
+        path_getprefstring(PATH_LIST_SEARCH, 1, &out);
+        EXPECT_STREQ(out->name, full(tree, "user").c_str());
+        path_getpreflabel(0, 1, &out);
+        EXPECT_STREQ(out->name, "My folder");
+        // A folder that cannot be found still takes its row.
+        setsearchpath(3, "Root:/no/such/folder");
+        path_getprefstring(PATH_LIST_SEARCH, 3, &out);
+        EXPECT_STREQ(out->name, "Root:/no/such/folder");
 
-    atom args[1];
-    tree.dir("more");
-    atom_setsym(args, gensym(full(tree, "more").c_str()));
-    path_addfolders(1, args);
-    EXPECT_NE(path_topathlink(tree.id("more")), nullptr);
-    path_getpreflabel(0, 2, &out);
-    EXPECT_STREQ(out->name, "more");
+        atom args[1];
+        tree.dir("more");
+        atom_setsym(args, gensym(full(tree, "more").c_str()));
+        path_addfolders(1, args);
+        EXPECT_NE(path_topathlink(tree.id("more")), nullptr);
+        path_getpreflabel(0, 2, &out);
+        EXPECT_STREQ(out->name, "more");
+    });
 }
 
 TEST(SearchFolders, NamedFoldersPreferTheSupportFolder)
@@ -121,16 +131,19 @@ TEST(SearchFolders, NamedFoldersPreferTheSupportFolder)
 
 TEST(SearchFolders, PathsMessagePrintsEveryList)
 {
-    kivtest::ConsoleCapture console;
-    path_printpaths();
-    std::vector<std::string> texts = console.texts();
-    ASSERT_GE(texts.size(), 6u);
-    EXPECT_EQ(texts[0], "-- startup paths:");
-    EXPECT_EQ(texts[1], " <no named path>");
-    EXPECT_EQ(texts[2], "-- search paths:");
-    EXPECT_TRUE(console.contains("-- help paths:"));
-    EXPECT_TRUE(console.contains("-- current default paths:"));
-    char app[KIV_PATH_MAX];
-    path_fullnameof(path_getapppath(), nullptr, app);
-    EXPECT_TRUE(console.contains(std::string(" ") + app));
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        kivtest::ConsoleCapture console;
+        path_printpaths();
+        std::vector<std::string> texts = console.texts();
+        ASSERT_GE(texts.size(), 6u);
+        EXPECT_EQ(texts[0], "-- startup paths:");
+        EXPECT_EQ(texts[1], " <no named path>");
+        EXPECT_EQ(texts[2], "-- search paths:");
+        EXPECT_TRUE(console.contains("-- help paths:"));
+        EXPECT_TRUE(console.contains("-- current default paths:"));
+        char app[KIV_PATH_MAX];
+        path_fullnameof(path_getapppath(), nullptr, app);
+        EXPECT_TRUE(console.contains(std::string(" ") + app));
+    });
 }

@@ -362,8 +362,11 @@ TEST(Class, AliasAndCopyShareTheOriginalsMessages)
     EXPECT_EQ(copy->flags & (CLASS_FLAG_BOX | CLASS_FLAG_ALIAS), (uint64_t)(CLASS_FLAG_BOX | CLASS_FLAG_ALIAS));
     EXPECT_EQ(class_copy(gensym("box"), gensym("not registered anywhere"), nullptr, copy_name), -1);
 
-    // Releasing an alias leaves the original's shared lists alone.
+    // Releasing an alias leaves the original's shared lists alone, and the
+    // alias is no longer found by its name.
     EXPECT_EQ(class_free(a), 0);
+    EXPECT_EQ(class_getifloaded(gensym("box"), alias), nullptr);
+    EXPECT_EQ(class_getifloaded(gensym("box"), c->name), c);
     object *x = object_alloc(c);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(object_class(x), c);

@@ -4,10 +4,12 @@
 // number, and the type-letter and by-name calls.
 
 #include "kiv/atom.h"
+#include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/funcall.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
@@ -214,6 +216,21 @@ TEST(Funcall, TypeLettersBuildAtomsForAGimmeCall)
     EXPECT_EQ(atom_gettype(&g_atoms[1]), ATOM_FLOAT);
     EXPECT_EQ(atom_getfloat(&g_atoms[1]), 0.10000000149011612);
     EXPECT_EQ(atom_getsym(&g_atoms[2]), sym);
+}
+
+// binbuf_vinsert reads the letters as vfun does and stores one message.
+TEST(Funcall, TypeLettersAppendOneMessageToABinbuf)
+{
+    symbol *sym = gensym("third");
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    binbuf_vinsert(b, "lxfs", 3, 0.1, sym);
+    std::vector<atom> got = kivtest::binbuf_contents(b);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(atom_getlong(&got[0]), 3);
+    EXPECT_EQ(atom_getfloat(&got[1]), 0.10000000149011612);
+    EXPECT_EQ(atom_getsym(&got[2]), sym);
+    EXPECT_EQ(atom_gettype(&got[3]), ATOM_SEMI);
+    object_free(b);
 }
 
 TEST(Funcall, TypeLettersStopAtThirtyTwoAtoms)

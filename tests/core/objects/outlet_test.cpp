@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -443,6 +445,33 @@ TEST_F(OutletTest, EachThreadGuardsItsOwnStack)
     outlet_rm(b->out, a);
     for (node *x : {a, b})
         object_free(x);
+}
+
+// With `ulimit -s unlimited` the main thread's stack bounds are huge; the
+// guard still stops a runaway loop before the stack runs out. The stack limit
+// applies when a program starts, so the loop runs in a fresh run of this
+// program started with the limit lifted; it exits 0 when the send came back.
+TEST(OutletGuardDeathTest, AnUnlimitedMainStackStillStopsARunawayLoop)
+{
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the hard stack limit cannot be lifted here";
+    rlimit unlimited = saved;
+    unlimited.rlim_cur = RLIM_INFINITY;
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &unlimited), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto loop = [] {
+        kivclass *lc = make_class("loop", LOOP);
+        node *a = make_node(lc, "A");
+        node *b = make_node(lc, "B");
+        outlet_add(a->out, b);
+        outlet_add(b->out, a);
+        void *result = outlet_int(a->out, 1);
+        _exit(result == (void *)1 && a->hops + b->hops > 100 ? 0 : 1);
+    };
+    EXPECT_EXIT(loop(), ::testing::ExitedWithCode(0), "");
+    setrlimit(RLIMIT_STACK, &saved);
 }
 
 void watch(node *x, symbol *selector, long count, atom *atoms)

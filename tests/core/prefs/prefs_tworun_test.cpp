@@ -23,7 +23,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -105,9 +108,24 @@ TEST(TwoRuns, SettingsOfTheFirstRunReadBackEqualInTheSecond)
     ASSERT_FALSE(prefs1.empty());
     ASSERT_NE(defaults1.find("tworunbox_bgcolor"), std::string::npos) << defaults1;
 
+    // A run that changes nothing leaves the files as they are: none is
+    // written again (a rewrite replaces the file, so its inode would change).
+    std::vector<std::pair<fs::path, ino_t>> files;
+    for (const fs::directory_entry &e : fs::directory_iterator(prefs)) {
+        struct stat st;
+        if (e.is_regular_file() && stat(e.path().c_str(), &st) == 0)
+            files.push_back({e.path(), st.st_ino});
+    }
+    ASSERT_FALSE(files.empty());
+
     ASSERT_EQ(run_phase(home, "Phase2"), 0) << slurp(home / "Phase2.log");
     EXPECT_EQ(slurp(prefs / "kivpreferences.kivpref"), prefs1);
     EXPECT_EQ(slurp(prefs / "defaults.kivdefaults"), defaults1);
+    for (const auto &[file, inode] : files) {
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_ino, inode) << file << " was written again";
+    }
     std::error_code ec;
     fs::remove_all(home, ec);
 }

@@ -14,6 +14,8 @@
 #include "kiv/sysmem.h"
 #include "kiv/templates.h"
 
+#include "support/fresh_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,37 +145,40 @@ TEST(Templates, PrototypesOfUnknownClassesAreEmpty)
 
 TEST(CacheFolder, RecordsTellWhetherACachedFileIsStillValid)
 {
-    short cache = kivcache_getpath();
-    ASSERT_NE(cache, 0);
-    char native[2048];
-    ASSERT_EQ(path_tonativefolder(cache, native, sizeof native), 0);
-    fs::path folder(native);
-    EXPECT_EQ(folder.filename(), "Cache");
-    EXPECT_FALSE(fs::exists(folder / "cacheinfo.json"));
+    // Needs the process as start-up left it.
+    kivtest::in_fresh_process([] {
+        short cache = kivcache_getpath();
+        ASSERT_NE(cache, 0);
+        char native[2048];
+        ASSERT_EQ(path_tonativefolder(cache, native, sizeof native), 0);
+        fs::path folder(native);
+        EXPECT_EQ(folder.filename(), "Cache");
+        EXPECT_FALSE(fs::exists(folder / "cacheinfo.json"));
 
-    kivcache_usefile("preview.png", 0, nullptr);
-    EXPECT_TRUE(fs::exists(folder / "cacheinfo.json"));
-    EXPECT_EQ(kivcache_checkfile("preview.png", 0, nullptr), 1);
-    EXPECT_EQ(kivcache_checkfile("never-used.png", 0, nullptr), 0);
+        kivcache_usefile("preview.png", 0, nullptr);
+        EXPECT_TRUE(fs::exists(folder / "cacheinfo.json"));
+        EXPECT_EQ(kivcache_checkfile("preview.png", 0, nullptr), 1);
+        EXPECT_EQ(kivcache_checkfile("never-used.png", 0, nullptr), 0);
 
-    fs::path source = fs::path(getenv("TMPDIR")) / "source.mov";
-    std::ofstream(source) << "one";
-    short srcpath = 0;
-    ASSERT_EQ(path_fromnativefolder(source.parent_path().c_str(), &srcpath), 0);
-    kivcache_usefile("thumb.png", srcpath, "source.mov");
-    kivcache_usefile("thumb.png", srcpath, "source.mov");
-    EXPECT_EQ(kivcache_checkfile("thumb.png", srcpath, "source.mov"), 1);
-    std::ifstream in(folder / "cacheinfo.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    size_t first = text.str().find("\"thumb.png\"");
-    EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(text.str().find("\"thumb.png\"", first + 1), std::string::npos);
+        fs::path source = fs::path(getenv("TMPDIR")) / "source.mov";
+        std::ofstream(source) << "one";
+        short srcpath = 0;
+        ASSERT_EQ(path_fromnativefolder(source.parent_path().c_str(), &srcpath), 0);
+        kivcache_usefile("thumb.png", srcpath, "source.mov");
+        kivcache_usefile("thumb.png", srcpath, "source.mov");
+        EXPECT_EQ(kivcache_checkfile("thumb.png", srcpath, "source.mov"), 1);
+        std::ifstream in(folder / "cacheinfo.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        size_t first = text.str().find("\"thumb.png\"");
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(text.str().find("\"thumb.png\"", first + 1), std::string::npos);
 
-    // A later modification of the source invalidates the record.
-    fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(5));
-    EXPECT_EQ(kivcache_checkfile("thumb.png", srcpath, "source.mov"), 0);
-    // A record of a name never turned into a path outside the folder.
-    kivcache_usefile("../../victim", 0, nullptr);
-    kivcache_purge();
+        // A later modification of the source invalidates the record.
+        fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(5));
+        EXPECT_EQ(kivcache_checkfile("thumb.png", srcpath, "source.mov"), 0);
+        // A record of a name never turned into a path outside the folder.
+        kivcache_usefile("../../victim", 0, nullptr);
+        kivcache_purge();
+    });
 }

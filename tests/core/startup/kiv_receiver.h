@@ -25,6 +25,7 @@
 #include "kiv/pathcache.h"
 #include "kiv/fileops.h"
 #include "kiv/sysalert.h"
+#include "support/atoms.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
@@ -131,9 +132,5 @@ protected:
     Recorder *recorder = nullptr;
     symbol *name = nullptr;
 };
-
-inline atom L(int64_t n) { atom a; atom_setlong(&a, n); return a; }
-inline atom F(double f) { atom a; atom_setfloat(&a, f); return a; }
-inline atom Sy(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
 
 }  // namespace kivtest

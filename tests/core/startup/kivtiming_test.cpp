@@ -2,6 +2,8 @@
 // overdrive lock.
 
 #include "core/startup/kiv_receiver.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
 
 using namespace kivtest;
 
@@ -81,4 +83,25 @@ TEST_F(KivReceiver, OverdriveLocksNestAndNeverWrap)
         unlock(1);
     EXPECT_EQ(ask("checkpreempt"), "int 0");
     send("preempt", {L(0)});
+}
+
+// The "refreshrate" message sets the preference of that name (an interval in
+// ms), which the preferences file keeps across runs.
+TEST_F(KivReceiver, RefreshRateIsThePreference)
+{
+    auto interval = [] {
+        long count = 0;
+        atom *value = nullptr;
+        double ms = -1;
+        if (preferences_getatoms("refreshrate", &count, &value) == 0 && count > 0)
+            ms = atom_getfloat(value);
+        sysmem_freeptr(value);
+        return ms;
+    };
+    send("refreshrate", {F(50)});
+    EXPECT_DOUBLE_EQ(interval(), 20.0);
+    atom ms = F(10);
+    ASSERT_EQ(preferences_setatoms("refreshrate", 1, &ms), 0);
+    EXPECT_EQ(ask("getrefreshrate"), "float 100");
+    send("refreshrate", {F(30)});
 }

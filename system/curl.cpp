@@ -1,0 +1,48 @@
+// Loads libcurl with dlopen on first use and finds the few calls the kernel's
+// downloads make; the library stays loaded until the process ends.
+
+#include "system/curl.h"
+
+#include "kiv/console.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+template <typename T> bool resolve(void *lib, const char *name, T *out)
+{
+    *out = reinterpret_cast<T>(dlsym(lib, name));
+    return *out != nullptr;
+}
+
+bool load(kiv_curl *c)
+{
+    void *lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        error("downloads need libcurl: %s", dlerror());
+        return false;
+    }
+    if (!resolve(lib, "curl_global_init", &c->global_init) ||
+        !resolve(lib, "curl_easy_init", &c->easy_init) ||
+        !resolve(lib, "curl_easy_setopt", &c->easy_setopt) ||
+        !resolve(lib, "curl_easy_perform", &c->easy_perform) ||
+        !resolve(lib, "curl_easy_getinfo", &c->easy_getinfo) ||
+        !resolve(lib, "curl_easy_cleanup", &c->easy_cleanup)) {
+        error("downloads need libcurl: %s", dlerror());
+        return false;
+    }
+    if (c->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        error("downloads need libcurl: it did not start");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const kiv_curl *curl_load(void)
+{
+    static kiv_curl c;
+    static const bool loaded = load(&c);
+    return loaded ? &c : nullptr;
+}
