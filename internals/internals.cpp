@@ -10,4 +10,6 @@
 KIV_EXPORT void internals_initclass(void)
 {
     pvar_initclass();
+    loadbang_initclass();
+    closebang_initclass();
 }

@@ -32,6 +32,8 @@
 #include "kiv/textfield.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -457,12 +459,11 @@ bool font_is_inherited(t_jbox *b, const BoxAttr &a)
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     if (!p)
         return false;
-    const std::string name = a.name;
-    if (name == "fontname")
+    if (a.offset == (long)offsetof(t_jbox, b_fontname) && a.kind == Kind::sym)
         return b->b_fontname == p->fontname;
-    if (name == "fontsize")
+    if (a.offset == (long)offsetof(t_jbox, b_fontsize) && a.kind == Kind::dbl)
         return b->b_fontsize == p->fontsize;
-    if (name == "fontface")
+    if (a.offset == (long)offsetof(t_jbox, b_fontface) && a.kind == Kind::chr)
         return b->b_fontface == (char)p->fontface;
     return false;
 }
@@ -644,15 +645,15 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         jpatcher_linkbox(p, &b->b_ob);
         object *before = orderbefore ? jpatcher_getboxfromid(patcher, jpatcher_mappedid(patcher, orderbefore)) : nullptr;
         if (before && before != &b->b_ob)
-            jbox_orderbefore(b, before);
+            jbox_orderbefore(&b->b_ob, before);
         else if (orderfront)
-            jbox_bringtofront(b);
+            jbox_bringtofront(&b->b_ob);
     }
     newest->thing = saved_newest;
 
     if (!class_is_textbox(class_nameget(c)))
         object_register(S.box, symbol_unique(), b);
-    return 0;
+    return p ? 0 : -1;
 }
 
 KIV_EXPORT void jbox_ready(t_jbox *b)
@@ -728,48 +729,97 @@ KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name)
     return result;
 }
 
-void jbox_appendsaved(t_jbox *b, t_dictionary *d)
+namespace {
+
+// The table's names and parsed defaults, made once.
+struct TableEntry {
+    symbol *name;
+    std::vector<atom> deflt;  // empty: no registered default
+    bool array;
+};
+
+const std::vector<TableEntry> &table_entries()
 {
-    jpatcher_record *p = jpatcher_cast(b->b_patcher);
-    const bool imprint = p && p->imprint;
-    kivclass *c = object_class(b);
-    static symbol *const s_save = gensym("save");
-    for (const BoxAttr &a : kBoxAttrs) {
-        if (!a.save || !class_has(a, b->b_flags))
-            continue;
-        symbol *name = gensym(a.name);
-        if (a.deflt || a.kind == Kind::sym || a.kind == Kind::dbl || a.kind == Kind::chr) {
-            if (!imprint && jbox_isdefaultattribute(&b->b_ob, name))
-                continue;
+    static const std::vector<TableEntry> entries = [] {
+        std::vector<TableEntry> v;
+        for (const BoxAttr &a : kBoxAttrs) {
+            TableEntry e{gensym(a.name), {}, a.kind == Kind::rect4 || a.kind == Kind::rgba ||
+                                                 a.kind == Kind::double2 ||
+                                                 strcmp(a.name, "outlettype") == 0};
+            for (const char *t = a.deflt; t && *t;) {
+                char *end = nullptr;
+                double x = strtod(t, &end);
+                if (end == t)
+                    break;
+                atom at;
+                atom_setfloat(&at, x);
+                e.deflt.push_back(at);
+                t = end;
+            }
+            v.push_back(e);
         }
-        atom v[64];
-        long n = table_value(b, a, v, 64);
-        const bool array = a.kind == Kind::rect4 || a.kind == Kind::rgba ||
-                           a.kind == Kind::double2 || name == gensym("outlettype");
-        if (array)
-            dictionary_appendatoms(d, name, std::min(n, 64L), v);
-        else if (n > 0)
-            dictionary_appendatom(d, name, v);
-    }
-    // The class's own saved attributes, by name, so that a document writes
-    // the same bytes in every run.
-    if (!c->attributes)
-        return;
+        return v;
+    }();
+    return entries;
+}
+
+// The class's own saved attributes by name, so that a document writes the
+// same bytes in every run; class tables are fixed once registered.
+const std::vector<symbol *> &own_saved(kivclass *c)
+{
+    static std::unordered_map<kivclass *, std::vector<symbol *>> cache;
+    auto it = cache.find(c);
+    if (it != cache.end())
+        return it->second;
+    static symbol *const s_save = gensym("save");
+    std::vector<symbol *> own;
     long count = 0;
     symbol **names = nullptr;
-    hashtab_getkeys(c->attributes, &count, &names);
-    std::vector<symbol *> own;
+    if (c->attributes)
+        hashtab_getkeys(c->attributes, &count, &names);
     for (long i = 0; i < count; i++) {
         t_attr *attr = (t_attr *)class_attr_get(c, names[i]);
-        if (attr && !(attr->flags & ATTR_FLAG_BOXATTR) &&
-            object_attr_attr_getlong(b, names[i], s_save))
+        long save_n = 0;
+        atom *save_v = nullptr;
+        bool save = attr && !(attr->flags & ATTR_FLAG_BOXATTR) &&
+                    class_attr_attr_getvalueof(c, names[i], s_save, &save_n, &save_v) == 0 &&
+                    save_n > 0 && atom_getlong(save_v) != 0;
+        if (save_v)
+            sysmem_freeptr(save_v);
+        if (save)
             own.push_back(names[i]);
     }
     if (names)
         sysmem_freeptr(names);
     std::sort(own.begin(), own.end(),
               [](symbol *x, symbol *y) { return strcmp(x->name, y->name) < 0; });
-    for (symbol *name : own) {
+    return cache[c] = own;
+}
+
+}  // namespace
+
+void jbox_appendsaved(t_jbox *b, t_dictionary *d)
+{
+    jpatcher_record *p = jpatcher_cast(b->b_patcher);
+    const bool imprint = p && p->imprint;
+    const std::vector<TableEntry> &entries = table_entries();
+    for (size_t i = 0; i < entries.size(); i++) {
+        const BoxAttr &a = kBoxAttrs[i];
+        const TableEntry &e = entries[i];
+        if (!a.save || !class_has(a, b->b_flags))
+            continue;
+        atom v[64];
+        long n = table_value(b, a, v, 64);
+        if (!imprint && (font_is_inherited(b, a) ||
+                         (!e.deflt.empty() &&
+                          atoms_equal((long)e.deflt.size(), e.deflt.data(), n, v))))
+            continue;
+        if (e.array)
+            dictionary_appendatoms(d, e.name, std::min(n, 64L), v);
+        else if (n > 0)
+            dictionary_appendatom(d, e.name, v);
+    }
+    for (symbol *name : own_saved(object_class(b))) {
         if (!imprint && jbox_isdefaultattribute(&b->b_ob, name))
             continue;
         long n = 0;
@@ -802,7 +852,8 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
     if (const char *text = jbox_get_text(&b->b_ob); text && *text)
         dictionary_appendstring(d, S.text, text);
     jbox_appendsaved(b, d);
-    if (method jsave = zgetfn(jbox_get_object(&b->b_ob), gensym("jsave")))
+    static symbol *const s_jsave = gensym("jsave");
+    if (method jsave = zgetfn(jbox_get_object(&b->b_ob), s_jsave))
         as_fn<void (*)(object *, t_dictionary *)>(jsave)(jbox_get_object(&b->b_ob), d);
     return 0;
 }

@@ -13,12 +13,8 @@ t_jbox *jbox_cast(object *x);
 // Writes the saved attributes that differ from their defaults.
 void jbox_appendsaved(t_jbox *b, t_dictionary *d);
 
-// Drawing order within the box's patcher (back to front), background
-// boxes first.
-void jbox_orderbefore(t_jbox *b, object *other);
-void jbox_bringtofront(t_jbox *b);
-void jbox_sendtoback(t_jbox *b);
-// The box moved between the background and the foreground layer.
+// The box moved between the background and the foreground layer: it goes
+// to the back of its new layer.
 void jbox_layer_changed(t_jbox *b);
 
 // The class a placeholder box stands for, or null for other boxes.

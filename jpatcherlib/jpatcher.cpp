@@ -28,6 +28,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -115,6 +116,9 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->workspacedisabled = p->isolateaudio = 0;
     p->textjustification = 0;
     p->classnamespace = S.box;
+    p->inlettargetwidth = 7.0;
+    p->inletscaleratio = 0.85;
+    p->inletinset = 6.0;
 }
 
 void jpatcher_newid(jpatcher_record *p)
@@ -218,9 +222,7 @@ void jpatcher_freebang(jpatcher_record *p)
         return;
     p->freebangdone = 1;
     const jpatcher_symbols &S = jpatcher_syms();
-    std::vector<object *> boxes;
-    for (long i = 0, n = linklist_getsize(p->boxes); i < n; i++)
-        boxes.push_back((object *)linklist_getindex(p->boxes, i));
+    std::vector<object *> boxes = jpatcher_items(p->boxes);
     for (object *box : boxes) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
         long index = 0;
@@ -313,9 +315,9 @@ void jpatcher_traverseunique(jpatcher_record *p, method fn, void *argument, t_ha
         *stop = 1;
         return;
     }
-    long count = linklist_getsize(p->boxes);
-    for (long i = 0; i < count && !*stop; i++) {
-        object *box = (object *)linklist_getindex(p->boxes, i);
+    for (object *box : jpatcher_items(p->boxes)) {
+        if (*stop)
+            break;
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
         long index = 0;
         while (object *sub = object_subpatcher(o, &index, argument)) {
@@ -377,6 +379,7 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_popmsg), "pop", ATOM_DEFLONG, 0);
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
+    jpatcher_addattributes(c);
     class_register(jpatcher_syms().nobox, c);
     g_jpatcher_class = c;
     jpatchline_initclass();
@@ -403,10 +406,12 @@ void jpatcher_linkbox(jpatcher_record *p, object *box)
     // Background boxes stay below the others; a new box goes to the front
     // of its layer.
     if (jbox_get_background(box) || !jbox_isbox(box)) {
-        long n = linklist_getsize(p->boxes);
         long at = 0;
-        while (at < n && jbox_get_background((object *)linklist_getindex(p->boxes, at)))
+        for (object *o : jpatcher_items(p->boxes)) {
+            if (!jbox_get_background(o))
+                break;
             at++;
+        }
         if (jbox_get_background(box))
             linklist_insertindex(p->boxes, box, at);
         else
@@ -746,6 +751,14 @@ KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
         *x = p ? p->offset[0] : 0;
     if (y)
         *y = p ? p->offset[1] : 0;
+}
+
+std::vector<object *> jpatcher_items(t_linklist *list)
+{
+    std::vector<object *> items((size_t)std::max(0L, linklist_getsize(list)));
+    if (!items.empty())
+        items.resize((size_t)linklist_makearray(list, (void **)items.data(), (long)items.size()));
+    return items;
 }
 
 t_dictionary *jpatcher_pastemap(jpatcher_record *p) { return p ? p->pastemap : nullptr; }

@@ -106,11 +106,17 @@ struct jpatcher_record {
     t_jrgba boguscolor;
     long textjustification;
     char cansave;
+    double inlettargetwidth;   // W: the width of an inlet or outlet tab
+    double inletscaleratio;    // R
+    double inletinset;         // I: the margin at a box's left and right edges
 };
 
 // Makes the patcher class (and the classes of the library) on first call;
 // the class or null.
 kivclass *jpatcher_initclass(void);
+
+// Registers the patcher's attributes on its class.
+void jpatcher_addattributes(kivclass *c);
 
 // The record when x is a patcher, else null.
 jpatcher_record *jpatcher_cast(object *x);
@@ -130,6 +136,9 @@ struct jpatcher_symbols {
         *redrawcontents, *textchanged, *attr_modified, *getname, *subpatcher;
 };
 const jpatcher_symbols &jpatcher_syms(void);
+
+// The members of a list, in order (linklist_getindex walks the list).
+std::vector<object *> jpatcher_items(t_linklist *list);
 
 // Box bookkeeping of the patcher: the patcher owns the box from now on.
 void jpatcher_linkbox(jpatcher_record *p, object *box);

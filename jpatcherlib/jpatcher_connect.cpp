@@ -58,8 +58,8 @@ KIV_EXPORT long jpatcher_disconnect(object *patcher, object *box1, long outletnu
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p)
         return -1;
-    for (long i = 0, n = linklist_getsize(p->lines); i < n; i++) {
-        jpatchline_record *l = jpatchline_cast((object *)linklist_getindex(p->lines, i));
+    for (object *o : jpatcher_items(p->lines)) {
+        jpatchline_record *l = jpatchline_cast(o);
         if (l && l->box1 == box1 && l->outletnum == outletnum && l->box2 == box2 &&
             l->inletnum == inletnum) {
             object_free(l);

@@ -71,10 +71,11 @@ void put_objects(t_dictionary *d, symbol *name, t_linklist *list, symbol *wrappe
                  long marked_only, uint64_t mask)
 {
     std::vector<atom> elements;
-    long n = linklist_getsize(list);
+    std::vector<object *> items = jpatcher_items(list);
+    const long n = (long)items.size();
     elements.reserve((size_t)n);
     for (long k = 0; k < n; k++) {
-        object *o = (object *)linklist_getindex(list, oldest_last ? n - 1 - k : k);
+        object *o = items[(size_t)(oldest_last ? n - 1 - k : k)];
         if (!o || (!jbox_isbox(o) && !jpatchline_cast(o)))
             continue;
         if (marked_only) {

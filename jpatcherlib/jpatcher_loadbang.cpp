@@ -75,11 +75,8 @@ void jpatcher_loadbang(jpatcher_record *p)
     for (const char *note : {"loadbang_start", "loadbang_parameter", "loadbang_pattr"})
         object_notify(patcher, gensym(note), nullptr);
     BoxWalk walk;
-    for (long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-        object *box = (object *)linklist_getindex(p->boxes, i);
-        walk.order.push_back(box);
-        walk.alive.insert(box);
-    }
+    walk.order = jpatcher_items(p->boxes);
+    walk.alive.insert(walk.order.begin(), walk.order.end());
     g_walks.push_back(&walk);
     static const char *const kBefore[3] = {nullptr, "loadbang_internal", "loadbang_loadbang"};
     for (int pass = 0; pass < 3; pass++) {
@@ -103,8 +100,7 @@ KIV_EXPORT void loadbang_patcher(object *patcher)
     if (!p)
         return;
     std::vector<object *> subs;
-    for (long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-        object *box = (object *)linklist_getindex(p->boxes, i);
+    for (object *box : jpatcher_items(p->boxes)) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
         long index = 0;
         while (object *sub = object_subpatcher(o, &index, nullptr))

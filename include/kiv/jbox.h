@@ -99,7 +99,9 @@ enum {
 KIV_EXPORT long jbox_initclass(kivclass *c, long flags);
 /* Fills the record from the constructor's arguments: with class flag 4,
    argv[0] is the box dictionary holding the patcher under "#P"; otherwise
-   argv[0] is the patcher and argv[1] the optional dictionary. Always 0. */
+   argv[0] is the patcher and argv[1] the optional dictionary. 0; -1 (with
+   an error line) when no patcher was given: the box keeps its defaults and
+   stands in no patcher. */
 KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv);
 /* Finishes a box once its class's constructor has made its inlets and
    outlets: the patcher hears "newobject". */
@@ -164,6 +166,22 @@ KIV_EXPORT symbol *jbox_getoutlettype(object *box, long index);
    rightmost destination first and, at one horizontal position, the lowest
    first. */
 KIV_EXPORT void jbox_sortoutlet(object *box, void *outlet_record);
+
+/* Tab of inlet (which 0) or outlet (which 1) number index, relative to the
+   box's top-left corner; 0, or -1 past the last one. extra, when given,
+   receives the corner radius the painter uses. */
+KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r,
+                                 double *extra, long which);
+/* The smallest width that holds the box's tabs. */
+KIV_EXPORT double jbox_iowidth(object *box);
+/* What the point (patcher coordinates) hits: *hitcode 0 nothing, 1 the
+   box, 2 an inlet, 3 an outlet (*index its number); non-zero when hit. */
+KIV_EXPORT long jbox_hittest(object *box, object *view, long flags, long *hitcode, long *index,
+                             double x, double y);
+/* 1 when the source's outlet may join the destination's inlet; -1 for
+   either number asks whether any one of the other side fits. */
+KIV_EXPORT long jbox_outletcanconnecttoinlet(object *dst, object *src, long outletnum,
+                                             long inletnum);
 
 /* The box that holds an object: the object itself when it is a box, else
    the box recorded in its extension ("#B"); null for none. */

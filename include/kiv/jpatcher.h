@@ -75,10 +75,51 @@ KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y);
 KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher);
 
+/* Temporary marks: each nested operation pushes a level (a bit of a 64-bit
+   word; a 65th is refused with -1), marks boxes with it and pops it. */
+KIV_EXPORT long jpatcher_box_pushtemp(object *patcher);
+KIV_EXPORT long jpatcher_box_poptemp(object *patcher);
+KIV_EXPORT uint64_t jpatcher_box_gettemp(object *patcher);
+KIV_EXPORT long jpatcher_box_checktemp(object *patcher, object *box);
+KIV_EXPORT void jpatcher_box_settemp(object *patcher, object *box, long flag);
+KIV_EXPORT void jpatcher_box_cleartemp(object *patcher);
+/* Every box reachable downstream from the given boxes (themselves
+   included), in box-list order, in a new array the caller frees with
+   sysmem_freeptr. */
+KIV_EXPORT long jpatcher_findconnected(object *patcher, long argc, atom *argv, long *count,
+                                       atom **out);
+
+/* Drawing order (back to front; background boxes first): 0, or -1 when the
+   box is not in a patcher or the move is impossible. */
+KIV_EXPORT long jbox_sendtoback(object *box);
+KIV_EXPORT long jbox_sendbackward(object *box);
+KIV_EXPORT long jbox_bringforward(object *box);
+KIV_EXPORT long jbox_bringtofront(object *box);
+KIV_EXPORT long jbox_orderbefore(object *box, object *other);
+KIV_EXPORT long jbox_orderafter(object *box, object *other);
+KIV_EXPORT long jbox_canmoveforward(object *box);
+KIV_EXPORT long jbox_canmovebackward(object *box);
+/* The ids of the boxes that hold the box's patcher, outermost first, joined
+   with "::" and followed by the box's own id ("obj-3::obj-7"). */
+KIV_EXPORT symbol *jbox_get_boxpath(object *box);
+
 /* Bulk brackets: notifications made while one is open reach the views
    once, when the outermost closes. */
 KIV_EXPORT void jpatcher_bulkbegin(object *patcher);
 KIV_EXPORT void jpatcher_bulkend(object *patcher);
+
+/* Removes and frees a box of the patcher; from a thread other than the main
+   thread the removal is deferred to the main thread, the box whole until
+   then. 0, or -1 when the box is not in the patcher. */
+KIV_EXPORT long jpatcher_deleteobj(object *patcher, object *box);
+/* Sets the text of a box's text field, deferred to the main thread when
+   called elsewhere; -1 for a box without a text field. */
+KIV_EXPORT long jbox_settext(object *box, const char *text);
+
+/* Rectangles in dictionaries: four numbers. Reading fails (-1) when the
+   key holds fewer, with the lookup's error when it is missing. */
+KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r);
+KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r);
 
 /* Dictionaries as JSON files: 0, or an error with a console line (nothing
    is kept from a file that does not read whole). */
