@@ -380,6 +380,7 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
     jpatcher_addattributes(c);
+    jpatcher_registerinternals(c);
     class_register(jpatcher_syms().nobox, c);
     g_jpatcher_class = c;
     jpatchline_initclass();

@@ -115,6 +115,11 @@ struct jpatcher_record {
 // the class or null.
 kivclass *jpatcher_initclass(void);
 
+// The old-format box messages ("newex", "user" ...) and the class
+// factory class; one box from an old-format line, or null.
+void jpatcher_registerinternals(kivclass *c);
+object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *argv);
+
 // Registers the patcher's attributes on its class.
 void jpatcher_addattributes(kivclass *c);
 

@@ -43,6 +43,11 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
 /* The "major" of the "appversion" being pasted, else the running major. */
 KIV_EXPORT long jpatcher_dictionary_version(void);
 
+/* What box text is evaluated against: the "#N" receiver for patchers of
+   the "box" name space (and null), else the shared factory of the
+   patcher's name space. */
+KIV_EXPORT object *jpatcher_getclassfactory(object *patcher);
+
 /* Connecting: a cord from outlet of box1 to inlet of box2; 0 or -1. */
 KIV_EXPORT long jpatcher_connect(object *patcher, object *box1, long outlet, object *box2,
                                  long inlet);

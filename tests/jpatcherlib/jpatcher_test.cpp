@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,94 @@ TEST_F(PatcherTest, DictionariesRoundTripThroughFilesAndBadFilesKeepNothing)
     t_dictionary *none = nullptr;
     EXPECT_NE(dictionary_read("missing.kivpat", folder, &none), 0);
     EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+object *old_line(object *patcher, const char *line)
+{
+    t_dictionary *parsed = dictionary_sprintf("@line %s", line);
+    long n = 0;
+    atom *v = nullptr;
+    dictionary_getatoms(parsed, gensym("line"), &n, &v);
+    // As the text evaluator sends a "#P" line to the patcher.
+    object *made = (object *)typedmess(patcher, atom_getsym(v), (short)(n - 1), v + 1);
+    object_free(parsed);
+    return made;
+}
+
+TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
+{
+    ConsoleCapture console;
+    object *p = empty();
+    struct Case {
+        const char *line;
+        const char *kivclass;  // null: nothing is made
+        double x, y;
+        bool placeholder;
+    };
+    const Case cases[] = {
+        {"user kivtest.node 10 20 30 22", "kivtest.node", 0, 0, false},
+        {"newex 10 20 50 196617 gone 1 2", "newex", 10, 20, true},
+        {"vpicture 5 6 100 100 pic.png", "fpic", 5, 6, true},
+        {"user com 7 8 100 196617 text", "comment", 7, 8, true},
+        {"newex", "newex", 0, 0, true},  // a short line stands at 0, 0
+        {"user 12 13", nullptr, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        object *b = old_line(p, c.line);
+        if (!c.kivclass) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(jbox_get_kivclass(b), gensym(c.kivclass));
+        EXPECT_EQ(jbox_get_bogus(b), c.placeholder ? 1 : 0);
+        if (c.placeholder) {
+            t_rect r;
+            jbox_get_patching_rect(b, &r);
+            EXPECT_EQ(r.x, c.x);
+            EXPECT_EQ(r.y, c.y);
+            EXPECT_EQ(r.width, 100);
+            EXPECT_EQ(r.height, 20);
+        }
+    }
+    EXPECT_EQ(gensym("#P")->thing, nullptr);
+    // Box text of "box" patchers goes to "#N"; other name spaces share a
+    // factory per name space.
+    EXPECT_EQ(jpatcher_getclassfactory(p), gensym("#N")->thing);
+    object *q = empty(), *r = empty();
+    object_attr_setsym(q, gensym("classnamespace"), gensym("kivtest.space"));
+    object_attr_setsym(r, gensym("classnamespace"), gensym("kivtest.space"));
+    object *f = jpatcher_getclassfactory(q);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(jpatcher_getclassfactory(r), f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PatcherTest, AnExternalBesideADocumentIsNotLoadedByItsBoxes)
+{
+    namespace fs = std::filesystem;
+    TempTree tree;
+    fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo", tree.dir("document/ldcopy.kvo"),
+             fs::copy_options::recursive);
+    std::string text = "{\"vol\":" + std::to_string(tree.id("document")) +
+                       ",\"boxes\":[{\"box\":{\"kivclass\":\"ldcopy\",\"id\":\"obj-1\"}}]}";
+    t_dictionary *d = dictionary_fromjson(text.c_str());
+    ConsoleCapture console;
+    object *p = keep(jpatcher_new_fromdictionary(d));
+    object_free(d);
+    object *b = jpatcher_getboxfromid(p, gensym("obj-1"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(jbox_get_bogus(b), 1);
+    EXPECT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+    EXPECT_TRUE(console.contains("ldcopy: no such object"));
 }
 
 }  // namespace
