@@ -9,7 +9,6 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
-#include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
 
@@ -81,13 +80,10 @@ KIV_EXPORT long dictionary_write(t_dictionary *d, const char *filename, short pa
         error("dictionary_write: can't write %s", filename);
         return KIV_ERR_GENERIC;
     }
-    t_jsonwriter *w = jsonwriter_new();
-    if (!w)
-        return KIV_ERR_GENERIC;
-    jsonwriter_writedictionary(w, d);
     t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    const char *text = h ? *h : nullptr;
+    if (dictionary_serializeblob(d, &h) != 0 || !h)
+        return KIV_ERR_GENERIC;
+    const char *text = *h;
     size_t length = text ? strlen(text) : 0;
     std::string temp = std::string(full) + ".tmp-" + std::to_string((long)getpid());
     long result = KIV_ERR_GENERIC;
@@ -99,7 +95,7 @@ KIV_EXPORT long dictionary_write(t_dictionary *d, const char *filename, short pa
         else
             remove(temp.c_str());
     }
-    object_free(w);
+    sysmem_freehandle(h);
     if (result != 0)
         error("dictionary_write: can't write %s", filename);
     return result;

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -1196,20 +1197,28 @@ KIV_EXPORT void jbox_sortoutlet(object *, void *outlet_record)
     };
     std::vector<Entry> entries;
     kivclass *inlet_class = inlet_getclass();
+    // The receiving place: the box's position, plus the tab's x when the
+    // cord ends on an inlet other than the first.
     for (dll *c = o->connections; c; c = c->next) {
         object *r = c->receiver;
-        if (r && object_class(r) == inlet_class)
+        long index = 0;
+        if (r && object_class(r) == inlet_class) {
+            index = inlet_ordinal((inlet *)r) + 1;
             r = ((inlet *)r)->owner;
-        t_rect rect = {0, 0, 0, 0};
-        if (object *box = jbox_fromobject(r))
+        }
+        t_rect rect = {0, 0, 0, 0}, tab = {0, 0, 0, 0};
+        if (object *box = jbox_fromobject(r)) {
             rect = ((t_jbox *)box)->b_patching_rect;
+            if (index > 0 && jbox_ioplacement(box, nullptr, index, &tab, nullptr, 0) == 0)
+                rect.x += std::round(tab.x);
+        }
         entries.push_back({c, rect.x, rect.y});
     }
     // Rightmost first; at one x the lowest first; equal places keep their
     // order (newest first).
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        if (a.x != b.x)
-            return a.x > b.x;
+        if ((long)a.x != (long)b.x)
+            return (long)a.x > (long)b.x;
         return a.y > b.y;
     });
     critical_enter(0);

@@ -419,6 +419,18 @@ TEST_F(BoxTest, ABoxWithoutAPatcherSaysSoAndStandsNowhere)
     object_free(short_rect);
 }
 
+TEST_F(BoxTest, TheNewestBoxIsForgottenWhenItIsFreed)
+{
+    symbol *newest = gensym("g_kiv_newest_box");
+    object *a = make_box(patcher, R"({"kivclass":"kivtest.node"})");
+    EXPECT_EQ(newest->thing, a);
+    object *b = make_box(patcher, R"({"kivclass":"kivtest.node"})");
+    object_free(a);
+    EXPECT_EQ(newest->thing, b);
+    object_free(b);
+    EXPECT_EQ(newest->thing, nullptr);
+}
+
 TEST_F(BoxTest, TheLoadbangObjectBangsWhenItsPatcherLoads)
 {
     loadbang_initclass();
