@@ -15,6 +15,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/startup.h"
+#include "kiv/symbol.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
+#include "kiv/binbuf.h"
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/registry.h"
@@ -582,6 +583,67 @@ TEST_F(PatcherTest, AnExternalBesideADocumentIsNotLoadedByItsBoxes)
     EXPECT_EQ(jbox_get_bogus(b), 1);
     EXPECT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
     EXPECT_TRUE(console.contains("ldcopy: no such object"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> &heard_lines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+kivclass *listener_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.textlistener", nullptr, nullptr, sizeof(object), nullptr, 0);
+        class_addmethod(k, as_method(+[](object *, symbol *s, long, atom *) {
+                            heard_lines().push_back(s->name);
+                        }),
+                        "anything", ATOM_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(PatcherTest, OldPatcherTextReachesOnlyItsLoadTimeReceivers)
+{
+    object *plain = object_alloc(listener_class()), *loadtime = object_alloc(listener_class());
+    symbol *named = gensym("kivtest_recv"), *hash = gensym("#X");
+    object *saved = hash->thing;
+    named->thing = plain;
+    hash->thing = loadtime;
+    struct Case {
+        const char *text;
+        std::vector<std::string> heard;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"#N vpatcher 0 0 100 100; #X fromfile; kivtest_recv fromfile;", {"fromfile"}, true},
+        {"#X fromtext; kivtest_recv fromtext;", {"fromtext", "fromtext"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        heard_lines().clear();
+        ConsoleCapture console;
+        t_binbuf *b = (t_binbuf *)binbuf_new();
+        std::string text = c.text;
+        char *chars = text.data();
+        binbuf_text(b, &chars, (long)text.size());
+        if (object *made = (object *)binbuf_binload(b, "old.txt", 0, nullptr))
+            object_free(made);
+        EXPECT_EQ(heard_lines(), c.heard);
+        EXPECT_EQ(console.contains("kivtest_recv: a patcher file's text reaches only its "
+                                   "load-time receivers"),
+                  c.refused);
+    }
+    named->thing = nullptr;
+    hash->thing = saved;
+    object_free(plain);
+    object_free(loadtime);
 }
 
 }  // namespace
