@@ -1,6 +1,8 @@
 // The preferences file reader on arbitrary bytes: any file either restores
-// its plain values into an object or is refused with a console line; the
-// object then writes back without trouble. Nothing crashes or leaks.
+// its values into the "kiv" receiver, through the setters of the preferences
+// and of the components they forward to (scheduler, timer, templates), or is
+// refused with a console line; the receiver then writes back without trouble.
+// Nothing crashes or leaks, and no value read overflows what it goes into.
 
 #include "settings_home.h"
 
@@ -29,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fwrite(data, 1, size, f);
     fclose(f);
-    object *x = object_alloc(holder);
+    // The receiver the preferences belong to, as at start-up; a plain object
+    // only when start-up made none.
+    object *kiv = (object *)gensym("kiv")->thing;
+    object *x = kiv ? kiv : object_alloc(holder);
     t_dictionary *file = nullptr, *sub = nullptr;
     if (preferences_restore(x, "fuzz.kivpref", gensym("preferences"), 0, &file, &sub) == 0)
         preferences_savefile(x, gensym("preferences"), "fuzz-out.kivpref", 0, PREFERENCES_SAVE_ALL);
     if (file)
         object_free(file);
-    object_free(x);
+    if (x != kiv)
+        object_free(x);
     remove((folder + "fuzz.kivpref.bad").c_str());
     return 0;
 }

@@ -1,5 +1,5 @@
 // A connection's readers on bytes from a peer over a real local socket: the
-// line reader a server uses for the token line and the message reader after
+// line reader a server uses for the proof line and the message reader after
 // it. Any input reads as lines and messages or fails cleanly; a line never
 // grows past the header bound and content never past the content bound.
 
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     shutdown(peer, SHUT_WR);  // the peer says no more: reads end, never wait
 
-    // The first line, as a server reads the token line.
+    // The first line, as a server reads the proof line.
     char *line = nullptr;
     long length = -1;
     long err = (long)object_method(conn, gensym("readline"), &line, &length);

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -36,8 +37,12 @@ void printToStdout(void *, object *, long, const char *, const char *text)
 }
 
 // SIGINT and SIGTERM end the program as a quit would: the handler only writes
-// a byte, and a watcher thread asks the message thread to quit.
+// a byte, and a watcher thread asks the message thread to quit, for as long as
+// the message thread takes messages (a signal during shutdown has nothing
+// left to ask).
 int g_signalPipe[2] = {-1, -1};
+std::mutex g_signalLock;
+bool g_takingQuitRequests = true;  // under g_signalLock
 
 void onQuitSignal(int)
 {
@@ -57,8 +62,11 @@ void watchQuitSignals()
     sigaction(SIGTERM, &action, nullptr);
     std::thread([] {
         char byte;
-        while (read(g_signalPipe[0], &byte, 1) == 1)
-            juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+        while (read(g_signalPipe[0], &byte, 1) == 1) {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            if (g_takingQuitRequests)
+                juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+        }
     }).detach();
 }
 
@@ -119,6 +127,10 @@ public:
 
     void shutdown() override
     {
+        {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            g_takingQuitRequests = false;
+        }
         kivapplication_eventhandler_install(0);
         unbindApplicationObject();
         if (kernelStarted)

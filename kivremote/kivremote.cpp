@@ -1,7 +1,8 @@
 // The remote-object message format and the client side: writing and reading
 // one message, the "remoteobject" proxy and the client calls, the per-launch
-// token and the debugging trace. A client call makes one connection, presents
-// the peer's token, writes one request, reads one response and closes. On the
+// token handshake and the debugging trace. A client call makes one
+// connection, proves it knows the peer's token and has the peer prove it too,
+// writes one request, reads one response and closes. On the
 // main thread the read runs on a helper thread while the main thread keeps
 // answering the peer's requests that allow it (flag bit 0 clear).
 
@@ -16,6 +17,8 @@
 #include "system/localsocket.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <atomic>
 #include <cerrno>
@@ -45,8 +48,22 @@ kivclass *g_remoteobject_class = nullptr;
 std::mutex g_value_lock;
 std::set<symbol *> g_value_classes;  // classes a peer may hand back by value
 
-constexpr const char *kTokenWord = "kivtoken ";
+constexpr const char *kChallengeWord = "kivchallenge ";
+constexpr const char *kProofWord = "kivproof ";
 constexpr size_t kTokenHex = 64;
+constexpr size_t kNonceHex = 32;
+constexpr size_t kProofHex = 64;
+
+std::string to_hex(const unsigned char *bytes, size_t count)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 15];
+    }
+    return out;
+}
 
 void append_float(std::string *out, double d)
 {
@@ -276,24 +293,28 @@ KIV_EXPORT long kivremote_sendmessage(void *connection, symbol *s, long argc, at
 {
     if (!connection || !s || !s->name)
         return -1;
-    char header[2048];
-    int n = snprintf(header, sizeof header, "remote ");
+    // The whole message goes out in one write, so that a peer that has gone
+    // meanwhile costs one failed write; the selector is written whole,
+    // however long.
+    std::string header = "remote ";
     if (flags)
-        n += snprintf(header + n, sizeof header - n, "flags %ld ", flags);
+        header += "flags " + std::to_string(flags) + " ";
     bool has_content = content && contentlength > 0;
     if (has_content)
-        n += snprintf(header + n, sizeof header - n, "content-length %ld ", contentlength);
-    snprintf(header + n, sizeof header - n, "message %s%s", s->name, argc > 0 && argv ? " " : "");
+        header += "content-length " + std::to_string(contentlength) + " ";
+    header += "message ";
+    header += s->name;
+    if (argc > 0 && argv)
+        header += " ";
     std::string text = argc > 0 && argv ? remote_atoms_totext(argc, argv) : std::string();
     kivremote_cpost(0, "kivremote_sendmessage: (%s thread) [%s%s]\n",
-                    systhread_ismainthread() ? "main" : "secondary", header, text.c_str());
-    auto put = [connection](const char *bytes, long count) {
-        return count == 0 || conn_write(connection, bytes, count) == count;
-    };
-    long err = -1;
-    if (put(header, (long)strlen(header)) && put(text.data(), (long)text.size()) && put("\r\n", 2) &&
-        (!has_content || (put(content, contentlength) && put("\r\n", 2))))
-        err = 0;
+                    systhread_ismainthread() ? "main" : "secondary", header.c_str(), text.c_str());
+    std::string bytes = header + text + "\r\n";
+    if (has_content) {
+        bytes.append(content, (size_t)contentlength);
+        bytes += "\r\n";
+    }
+    long err = conn_write(connection, bytes.data(), (long)bytes.size()) == (long)bytes.size() ? 0 : -1;
     kivremote_cpost(0, "kivremote_sendmessage: out err=%d\n", (int)err);
     return err;
 }
@@ -491,12 +512,7 @@ std::string remote_token_new(void)
             return {};
         got += (size_t)n;
     }
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
+    std::string out = to_hex(bytes, sizeof bytes);
     OPENSSL_cleanse(bytes, sizeof bytes);
     return out;
 }
@@ -560,24 +576,111 @@ std::string remote_token_read(const std::string &path)
     return out;
 }
 
-bool remote_token_matches(const char *line, long length, const std::string &token)
+std::string remote_nonce(void)
 {
-    size_t word = strlen(kTokenWord);
-    if (!line || token.size() != kTokenHex || length != (long)(word + kTokenHex) ||
-        memcmp(line, kTokenWord, word) != 0)
-        return false;
-    return CRYPTO_memcmp(line + word, token.data(), kTokenHex) == 0;
+    std::string hex = remote_token_new();
+    return hex.empty() ? hex : hex.substr(0, kNonceHex);
 }
 
-long remote_token_send(void *connection, symbol *address)
+std::string remote_proof(const std::string &token, const char *role, const std::string &challenge,
+                         const std::string &nonce)
+{
+    if (token.size() != kTokenHex)
+        return {};
+    std::string message = std::string(role) + " " + challenge + " " + nonce;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), token.data(), (int)token.size(), (const unsigned char *)message.data(),
+              message.size(), mac, &length))
+        return {};
+    return to_hex(mac, length);
+}
+
+namespace {
+
+// One handshake line: bounded in length, within the connection's deadline.
+bool handshake_line(void *connection, std::string *line)
+{
+    char *text = nullptr;
+    long length = 0, taken = 0;
+    long err = remote_readnonempty(
+        [&](char **t, long *len) {
+            return remote_readline(
+                [&](char *c) { return ++taken > kRemoteMaxProofLine ? 0 : conn_read(connection, c, 1); },
+                t, len);
+        },
+        &text, &length);
+    if (text) {
+        if (err == 0)
+            line->assign(text, (size_t)length);
+        OPENSSL_cleanse(text, (size_t)length);
+        sysmem_freeptr(text);
+    }
+    return err == 0;
+}
+
+bool is_hex(const std::string &s, size_t count)
+{
+    return s.size() == count && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool proof_matches(const std::string &got, const std::string &expected)
+{
+    return !expected.empty() && got.size() == expected.size() &&
+           CRYPTO_memcmp(got.data(), expected.data(), expected.size()) == 0;
+}
+
+bool send_line(void *connection, const std::string &line)
+{
+    std::string bytes = line + "\r\n";
+    return conn_write(connection, bytes.data(), (long)bytes.size()) == (long)bytes.size();
+}
+
+}  // namespace
+
+bool remote_challenge_send(void *connection, const std::string &challenge)
+{
+    return challenge.size() == kNonceHex && send_line(connection, std::string(kChallengeWord) + challenge);
+}
+
+int remote_handshake_server(void *connection, const std::string &token, const std::string &challenge)
+{
+    if (challenge.size() != kNonceHex || token.size() != kTokenHex)
+        return 0;
+    std::string line;
+    if (!handshake_line(connection, &line))
+        return 0;
+    size_t word = strlen(kProofWord);
+    bool ok = line.size() == word + kNonceHex + 1 + kProofHex && !line.compare(0, word, kProofWord) &&
+              line[word + kNonceHex] == ' ';
+    std::string nonce = ok ? line.substr(word, kNonceHex) : std::string();
+    ok = ok && is_hex(nonce, kNonceHex) &&
+         proof_matches(line.substr(word + kNonceHex + 1), remote_proof(token, "client", challenge, nonce));
+    if (!ok)
+        return -1;
+    return send_line(connection, std::string(kProofWord) + remote_proof(token, "server", challenge, nonce)) ? 1 : 0;
+}
+
+long remote_handshake_client(void *connection, symbol *address)
 {
     std::string token = remote_token_read(remote_token_path(address));
     if (token.empty())
         return -1;
-    std::string line = std::string(kTokenWord) + token + "\r\n";
-    long err = conn_write(connection, line.data(), (long)line.size()) == (long)line.size() ? 0 : -1;
-    OPENSSL_cleanse(line.data(), line.size());
+    conn_setdeadline(connection, kRemoteHandshakeMs);
+    std::string line, nonce = remote_nonce();
+    size_t word = strlen(kChallengeWord);
+    long err = -1;
+    if (!nonce.empty() && handshake_line(connection, &line) && line.size() == word + kNonceHex &&
+        !line.compare(0, word, kChallengeWord) && is_hex(line.substr(word), kNonceHex)) {
+        std::string challenge = line.substr(word);
+        if (send_line(connection, std::string(kProofWord) + nonce + " " +
+                                      remote_proof(token, "client", challenge, nonce)) &&
+            handshake_line(connection, &line) && !line.compare(0, strlen(kProofWord), kProofWord) &&
+            proof_matches(line.substr(strlen(kProofWord)), remote_proof(token, "server", challenge, nonce)))
+            err = 0;
+    }
     OPENSSL_cleanse(token.data(), token.size());
+    conn_setdeadline(connection, 0);
     return err;
 }
 
@@ -599,7 +702,7 @@ long exchange(symbol *address, symbol *request, long argc, atom *argv, long flag
     if (!c)
         return -1;
     kivremote_cpost(0, "remoteobject_createconnection: calling connect\n");
-    if (conn_connect(c, address) != 0 || remote_token_send(c, address) != 0 ||
+    if (conn_connect(c, address) != 0 || remote_handshake_client(c, address) != 0 ||
         kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
         object_free(c);
         return -1;

@@ -19,18 +19,30 @@ constexpr long kRemoteMaxLine = 64 * 1024;
 constexpr long kRemoteMaxContent = 16 * 1024 * 1024;
 constexpr long kRemoteMaxAtoms = 4096;
 // Reads time out so that a silent peer cannot hold a thread for ever: an
-// accepted connection waits this long for each request or disconnect, a client
-// this long for its response.
+// accepted connection waits at most this long for each read, a client this
+// long for its response.
 constexpr int kRemoteServerReadMs = 10000;
 constexpr int kRemoteClientReadMs = 60000;
 constexpr int kRemoteConnectMs = 100;
+// A request also has one deadline in all, however slowly its bytes come: a
+// connection that has proved it knows the token has this long to send its
+// request, and again this long to close after the response.
+constexpr int kRemoteRequestMs = 10000;
 // Connections served at once; more are closed as they arrive, so that a
 // flood of silent connections cannot tie up a thread each.
 constexpr long kRemoteMaxConnections = 64;
-// A peer that has not shown its token gets this long in all, and this many
-// bytes, for its token line.
-constexpr int kRemoteTokenMs = 10000;
-constexpr long kRemoteMaxTokenLine = 256;
+// A connection that has not yet proved it knows the token gets this long, and
+// this many bytes, for its proof; at most this many such connections that
+// have begun to talk are served at once, the oldest gone silent making way for
+// a newcomer.
+constexpr int kRemoteProofMs = 2000;
+constexpr long kRemoteMaxProofLine = 256;
+constexpr long kRemoteMaxUnproven = 16;
+// Accepted connections that have said nothing yet wait with the listener, no
+// thread each, at most this many, the oldest making way.
+constexpr long kRemoteMaxWaiting = 512;
+// A client waits at most this long for the server to prove itself.
+constexpr int kRemoteHandshakeMs = 5000;
 
 namespace kiv::remote {
 struct Stream;
@@ -42,12 +54,20 @@ struct _tcpconnection {
     kiv::remote::Stream *stream;  // owned; null while idle
     void *listener;               // owned juce::StreamingSocket, or null
     int local_listen_fd;          // listening local socket, or -1
+    std::string *local_path;      // the socket file listened on, removed on stop
+    unsigned long local_inode;    // and its inode, so a newer one is left alone
     t_systhread listen_thread;
     std::atomic<bool> stop;
     object *owner;
     int read_timeout_ms;  // negative: none
-    bool local;           // the stream is a local socket (peer uid checked)
+    // No read goes past this point of the steady clock (milliseconds; 0:
+    // none), so that a peer dripping bytes cannot stretch an exchange.
+    std::atomic<long long> deadline_ms;
+    bool local;  // the stream is a local socket (peer uid checked)
 };
+
+// Sets a connection's deadline this many milliseconds from now (0 clears it).
+void conn_setdeadline(void *connection, int ms_from_now);
 
 // Symbols the layer sends by name.
 symbol *remote_sym(const char *name);
@@ -90,16 +110,38 @@ struct RemoteHeader {
 };
 long remote_parseheader(const char *line, long length, RemoteHeader *h, long *argc, atom **argv);
 
-// The token a server presents: 64 hex digits from getrandom(). Its file lives
-// beside the socket in the private runtime folder, mode 0600.
+// The per-launch token: 64 hex digits from getrandom(). The server writes it
+// beside the socket in the private runtime folder, mode 0600, once it is
+// listening. The token itself never travels: on every connection the server
+// sends a challenge, the client answers with a proof made from the token, the
+// challenge and its own nonce, and the server proves itself the same way
+// before the client sends its request, so a peer that does not know the
+// token learns nothing from either side.
+//   server: "kivchallenge <32 hex>"
+//   client: "kivproof <32 hex nonce> <64 hex proof>"
+//   server: "kivproof <64 hex proof>"
 std::string remote_token_new(void);
 std::string remote_token_path(symbol *address);  // from a connect address
 std::string remote_token_path_listen(long port, symbol *name);
 bool remote_token_write(const std::string &path, const std::string &token);
 std::string remote_token_read(const std::string &path);
-// The line a client writes first; the server compares in constant time.
-bool remote_token_matches(const char *line, long length, const std::string &token);
-long remote_token_send(void *connection, symbol *address);
+std::string remote_nonce(void);
+// HMAC-SHA256 over the role ("client" or "server") and both nonces, in hex;
+// empty when the token is unusable.
+std::string remote_proof(const std::string &token, const char *role, const std::string &challenge,
+                         const std::string &nonce);
+// The server's side, on an accepted connection: sends the challenge, checks
+// the client's proof and proves itself. 1 when the peer knows the token, -1
+// when it sent a wrong proof, 0 when it sent none (silence, a line too long,
+// a closed connection).
+// The challenge is sent apart (remote_challenge_send), as soon as the
+// connection is accepted, so that a client can answer while it waits for its
+// thread.
+bool remote_challenge_send(void *connection, const std::string &challenge);
+int remote_handshake_server(void *connection, const std::string &token, const std::string &challenge);
+// The client's side, right after connecting: 0 when the server proved it
+// knows the token for the address, -1 otherwise (nothing else is sent).
+long remote_handshake_client(void *connection, symbol *address);
 
 // The server's wait support for the client (kivserver.cpp).
 bool kivserver_exists(void);

@@ -6,10 +6,14 @@
 // connections and the done flag of a main-thread client wait; its condition
 // wakes the main thread when a request arrives or a read finishes.
 //
-// Every connection must first present the per-launch token that the server
-// wrote, mode 0600, into the private runtime folder; a peer may create only
-// allow-listed classes. Only objects made for a reply are freed after it, and
-// the objects the server created are freed when it is freed.
+// Every connection must first prove it knows the per-launch token that the
+// server wrote, once listening, mode 0600, into the private runtime folder; a
+// peer may create only allow-listed classes and look up only allow-listed
+// names and the objects it made. Connections are counted before their threads
+// start, those not yet proved have a small share of the slots and a short
+// deadline, and every request has one deadline in all. Only objects made for
+// a reply are freed after it, and the objects the server created are freed
+// when it is freed; a stop asked from inside a request waits for its reply.
 
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
@@ -28,6 +32,7 @@
 #include <openssl/crypto.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -66,8 +71,10 @@ struct t_kivserver {
     atom startparam;
     symbol *remote;
     std::deque<Context *> *pending;
-    std::set<void *> *live;  // connections being served
-    long active;             // handler threads inside the server
+    std::set<void *> *live;          // connections counted in active
+    std::deque<void *> *unproven;    // of those, not yet proved, oldest first
+    std::map<void *, std::string> *challenges;  // sent to the unproven
+    long active;                     // connections admitted and not yet gone
     bool stopping;
     t_qelem *service;
     t_systhread_mutex mutex;
@@ -84,6 +91,8 @@ std::mutex g_config_lock;
 std::string g_commandline;
 bool g_has_commandline = false;
 std::set<std::pair<symbol *, symbol *>> g_allowed;  // (name space, class)
+std::set<symbol *> g_allowed_names;                 // receivers a peer may look up
+bool g_stop_after_request = false;                   // main thread only
 
 symbol *sym(const char *s) { return gensym(s); }
 
@@ -157,6 +166,21 @@ bool class_allowed(symbol *ns, symbol *name)
     return g_allowed.count({ns, name}) != 0;
 }
 
+// A peer may look up the receivers allowed by name and the objects it made
+// itself, under any name they are bound to; no other bound name is reachable.
+bool name_allowed(t_kivserver *x, symbol *name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_config_lock);
+        if (g_allowed_names.count(name))
+            return true;
+    }
+    for (auto &kv : *x->table)
+        if (kv.second.owned && kv.second.bound && kv.second.bound->thing == name->thing)
+            return true;
+    return false;
+}
+
 // Whether the result of a call is an object made for this reply: not the
 // object called, not one the peer can name by id, not registered in a name
 // space (which would mean someone else holds it).
@@ -204,6 +228,10 @@ void run_request(t_kivserver *x, Context *c)
     if (!strcmp(sel, "object_get")) {
         if (argc != 1 || !is_name(argv) || !atom_getsym(argv)->thing)
             return reply_err_id(c, response.c_str(), -1, 0);
+        if (!name_allowed(x, atom_getsym(argv))) {
+            error("kivserver: a peer may not look up %s", atom_getsym(argv)->name);
+            return reply_err_id(c, response.c_str(), -1, 0);
+        }
         return reply_err_id(c, response.c_str(), 0, enter(x, atom_getsym(argv), false));
     }
     if (!strcmp(sel, "object_free")) {
@@ -298,27 +326,107 @@ void finish(t_kivserver *x, Context *c)
 
 void service_task(t_kivserver *) { kivserver_serviceconnections(0); }
 
+// Counts a connection before its thread starts, so that the server is not
+// freed while the thread is on its way (the listener calls this from its own
+// thread). Refused (non-null) while stopping or when every slot is taken. A
+// newcomer beyond the share of connections that have not yet proved
+// themselves makes the oldest of them go.
+// Sends the challenge as soon as the listener accepts a connection, so that a
+// client that knows the token answers while it waits for its thread.
+void *server_greetconnection(t_kivserver *x, void *connection)
+{
+    std::string challenge = remote_nonce();
+    if (!remote_challenge_send(connection, challenge))
+        return (void *)-1L;
+    server_lock(x);
+    bool ok = !x->stopping;
+    if (ok)
+        (*x->challenges)[connection] = challenge;
+    server_unlock(x);
+    return ok ? nullptr : (void *)-1L;
+}
+
+void *server_admitconnection(t_kivserver *x, void *connection)
+{
+    server_lock(x);
+    bool greeted = x->challenges->count(connection) != 0;
+    server_unlock(x);
+    if (!greeted && server_greetconnection(x, connection) != nullptr)
+        return (void *)-1L;
+    server_lock(x);
+    bool ok = !x->stopping && x->active < kRemoteMaxConnections && !x->live->count(connection);
+    if (ok && (long)x->unproven->size() >= kRemoteMaxUnproven) {
+        // The oldest that has said nothing goes; when all are talking, the
+        // newcomer waits for none of them.
+        auto silent = x->unproven->end();
+        for (auto it = x->unproven->begin(); it != x->unproven->end() && silent == x->unproven->end(); ++it)
+            if (!conn_readable(*it))
+                silent = it;
+        if (silent == x->unproven->end()) {
+            ok = false;
+        } else {
+            conn_interrupt(*silent);
+            x->unproven->erase(silent);
+        }
+    }
+    if (ok) {
+        x->active++;
+        x->live->insert(connection);
+        x->unproven->push_back(connection);
+    } else {
+        x->challenges->erase(connection);
+    }
+    server_unlock(x);
+    if (!ok)
+        kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n", connection);
+    return ok ? nullptr : (void *)-1L;
+}
+
+void forget_unproven(t_kivserver *x, void *connection)
+{
+    x->challenges->erase(connection);
+    for (auto it = x->unproven->begin(); it != x->unproven->end(); ++it)
+        if (*it == connection) {
+            x->unproven->erase(it);
+            return;
+        }
+}
+
+// The listener could not start the thread of an admitted connection.
+void *server_abandonconnection(t_kivserver *x, void *connection)
+{
+    server_lock(x);
+    x->challenges->erase(connection);
+    if (x->live->erase(connection)) {
+        forget_unproven(x, connection);
+        x->active--;
+        systhread_cond_broadcast(x->cond);
+    }
+    server_unlock(x);
+    return nullptr;
+}
+
 // The body run on an accepted connection's own thread.
 void *server_handleconnection(t_kivserver *x, void *connection)
 {
     kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p\n", (void *)x, connection);
     server_lock(x);
-    if (x->stopping || x->active >= kRemoteMaxConnections) {
-        bool busy = !x->stopping;
-        server_unlock(x);
-        if (busy)
-            kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n",
-                            connection);
+    bool admitted = x->live->count(connection) != 0;
+    server_unlock(x);
+    if (!admitted && server_admitconnection(x, connection) != nullptr) {
         object_free(connection);
         return (void *)-1L;
     }
-    x->active++;
-    x->live->insert(connection);
+    server_lock(x);
+    bool stopping = x->stopping;
+    auto sent = x->challenges->find(connection);
+    std::string challenge = sent != x->challenges->end() ? sent->second : std::string();
     server_unlock(x);
 
     auto leave = [x, connection] {
         server_lock(x);
         x->live->erase(connection);
+        forget_unproven(x, connection);
         server_unlock(x);
         object_free(connection);
         server_lock(x);
@@ -327,33 +435,24 @@ void *server_handleconnection(t_kivserver *x, void *connection)
         server_unlock(x);
     };
 
-    // The token comes first, on a line of its own, within a bound of time
-    // and length: until then the peer is nobody.
-    char *line = nullptr;
-    long length = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRemoteTokenMs);
-    long taken = 0;
-    auto read1 = [&](char *c) -> long {
-        if (++taken > kRemoteMaxTokenLine || std::chrono::steady_clock::now() >= deadline)
-            return 0;
-        return conn_read(connection, c, 1);
-    };
-    long err = remote_readnonempty(
-        [&](char **text, long *len) { return remote_readline(read1, text, len); }, &line, &length);
-    bool ok = err == 0 && remote_token_matches(line, length, *x->token);
-    if (line) {
-        memset(line, 0, (size_t)length);
-        sysmem_freeptr(line);
-    }
-    if (!ok) {
-        error("kivserver: refused a connection without the right token");
+    // Until the peer has proved it knows the token it is nobody, with little
+    // time and few bytes for its proof.
+    conn_setdeadline(connection, kRemoteProofMs);
+    int proved = stopping ? 0 : remote_handshake_server(connection, *x->token, challenge);
+    if (proved != 1) {
+        if (proved < 0)
+            error("kivserver: refused a connection that does not know the token");
         leave();
         return (void *)-1L;
     }
+    server_lock(x);
+    forget_unproven(x, connection);
+    server_unlock(x);
 
     auto *c = new Context;
     c->connection = connection;
     c->authenticated = true;
+    conn_setdeadline(connection, kRemoteRequestMs);
     if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags,
                               &c->contentlength, &c->content) != 0) {
         delete c;
@@ -366,10 +465,11 @@ void *server_handleconnection(t_kivserver *x, void *connection)
     systhread_cond_broadcast(x->cond);
     while (!c->done)
         systhread_cond_wait(x->cond, x->mutex);
-    bool stopping = x->stopping;
+    stopping = x->stopping;
     server_unlock(x);
     kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
                     (void *)x, connection, (void *)c);
+    conn_setdeadline(connection, kRemoteRequestMs);
     if (c->ran && !stopping)
         conn_waitforclientdisconnect(connection);
     kivremote_cpost(0,
@@ -413,6 +513,8 @@ void server_free(t_kivserver *x)
     delete x->table;
     delete x->pending;
     delete x->live;
+    delete x->unproven;
+    delete x->challenges;
     qelem_free(x->service);
     if (!x->tokenpath->empty())
         unlink(x->tokenpath->c_str());
@@ -429,12 +531,27 @@ void quit_free(void *)
         object_free(g_server);
 }
 
+// Listening starts from the queue. The token is written only once the server
+// listens: a client that finds no token does not talk to whoever holds the
+// port or the name.
 void *deferred_startlistening(void *conn, symbol *, short argc, atom *argv)
 {
     t_kivserver *x = g_server;
     if (!x || x->listening != conn)
         return nullptr;
-    object_method(conn, gensym("startlistening"), (void *)(long)argc, argv);
+    if (object_method(conn, gensym("startlistening"), (void *)(long)argc, argv) != nullptr) {
+        if (atom_gettype(argv) == ATOM_LONG)
+            error("kivserver: cannot listen on port %" PRId64 "; no peer can reach this process",
+                  atom_getlong(argv));
+        else
+            error("kivserver: cannot listen on %s; no peer can reach this process",
+                  atom_getsym(argv)->name);
+        return nullptr;
+    }
+    if (!remote_token_write(*x->tokenpath, *x->token)) {
+        error("kivserver: cannot write the connection token; no peer can reach this process");
+        x->tokenpath->clear();
+    }
     return nullptr;
 }
 
@@ -447,6 +564,9 @@ void kivserver_initclass(void)
     class_addmethod(c, as_method(kivserver_start), "start", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivserver_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_handleconnection), "handleconnection", ATOM_CANT, 0);
+    class_addmethod(c, as_method(server_greetconnection), "greetconnection", ATOM_CANT, 0);
+    class_addmethod(c, as_method(server_admitconnection), "admitconnection", ATOM_CANT, 0);
+    class_addmethod(c, as_method(server_abandonconnection), "abandonconnection", ATOM_CANT, 0);
     class_register(gensym("nobox"), c);
     g_server_class = c;
 }
@@ -468,6 +588,8 @@ KIV_EXPORT void *kivserver_new(void)
     x->remote = nullptr;
     x->pending = new std::deque<Context *>;
     x->live = new std::set<void *>;
+    x->unproven = new std::deque<void *>;
+    x->challenges = new std::map<void *, std::string>;
     x->active = 0;
     x->stopping = false;
     x->service = qelem_new(x, as_method(service_task));
@@ -507,6 +629,12 @@ KIV_EXPORT long kivserver_start(void *p, symbol *, long argc, atom *argv)
     if (argc > 0 && argv && atom_gettype(argv) == ATOM_LONG) {
         port = (long)atom_getlong(argv);
         atom_setlong(&x->startparam, port);
+        // The peer listens one port above, so the highest port is not ours.
+        if (port <= 0 || port >= 65535) {
+            error("kivserver: cannot listen on port %ld; no peer can reach this process", port);
+            x->remote = nullptr;
+            return -1;
+        }
         char url[64];
         snprintf(url, sizeof url, "kivremote://127.0.0.1:%ld", port + 1);
         x->remote = gensym(url);
@@ -521,8 +649,8 @@ KIV_EXPORT long kivserver_start(void *p, symbol *, long argc, atom *argv)
         unlink(x->tokenpath->c_str());
     *x->token = remote_token_new();
     *x->tokenpath = remote_token_path_listen(port, port > 0 ? nullptr : atom_getsym(listen));
-    if (x->token->empty() || !remote_token_write(*x->tokenpath, *x->token)) {
-        error("kivserver: cannot write the connection token; the server stays deaf");
+    if (x->token->empty() || x->tokenpath->empty()) {
+        error("kivserver: cannot make the connection token; no peer can reach this process");
         x->tokenpath->clear();
         return -1;
     }
@@ -549,6 +677,12 @@ KIV_EXPORT long kivserver_stopkivserver(void)
 {
     if (!g_server)
         return -1;
+    // Asked from inside a request: the server goes once that request has
+    // been answered, since its connection's thread waits for the answer.
+    if (g_current) {
+        g_stop_after_request = true;
+        return 0;
+    }
     object_free(g_server);
     return 0;
 }
@@ -603,6 +737,15 @@ KIV_EXPORT long kivserver_getcontent(long *length, char **data)
 
 bool kivserver_servingpeer(void) { return g_current && g_current->authenticated; }
 
+KIV_EXPORT long kivserver_allowname(symbol *name)
+{
+    if (!name || !name->name || !*name->name)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_config_lock);
+    g_allowed_names.insert(name);
+    return 0;
+}
+
 KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name)
 {
     if (!name_space || !class_name)
@@ -639,8 +782,15 @@ KIV_EXPORT void kivserver_serviceconnections(long fromread)
         next->ran = true;
         g_current = previous;
         finish(x, next);
+        if (g_stop_after_request)
+            break;
     }
     --g_entercount;
+    if (g_stop_after_request && !g_current) {
+        g_stop_after_request = false;
+        if (g_server == x)
+            object_free(x);
+    }
 }
 
 KIV_EXPORT long kivserver_lock(void)

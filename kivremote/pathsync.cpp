@@ -56,6 +56,7 @@ void *pathsync_new(symbol *, long argc, atom *argv)
         return nullptr;
     x->localobjid = symbol_unique();
     x->localobjid->thing = (object *)x;
+    kivserver_allowname(x->localobjid);  // the peer reports to it by this name
     x->remoteobjid = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
     x->remote = nullptr;
     x->busy = 0;

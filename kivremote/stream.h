@@ -18,6 +18,9 @@ struct Stream {
     virtual void close() = 0;
     virtual void interrupt() = 0;
     virtual bool connected() = 0;
+    // Whether bytes (or the end of the stream) wait to be read; never blocks.
+    virtual bool readable() = 0;
+    virtual int handle() = 0;  // the descriptor, for polling; -1 when closed
 };
 
 Stream *stream_for_fd(int fd);
@@ -31,4 +34,6 @@ void tcpconnection_initclass(void);
 void conn_addmessages(kivclass *c, const std::array<method, 9> &bodies);
 void namedpipeconnection_initclass(void);
 void conn_interrupt(void *connection);
+// Whether a tcpconnection has bytes waiting to be read; never blocks.
+bool conn_readable(void *connection);
 long conn_is_local(void *connection);

@@ -3,8 +3,8 @@
 // listen and hand every accepted connection to an owner's "handleconnection"
 // on a thread of its own. A connection is used by one thread at a time;
 // "stoplistening" may come from another. TCP listeners bind the loopback
-// address only; local sockets live in the user's private runtime folder and
-// accept only peers of the same user.
+// address only; local sockets live in the user's private runtime folder. Both
+// accept only peers of the same user. Reads stop at the connection's deadline.
 
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
@@ -15,16 +15,22 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "system/localsocket.h"
+#include "system/sockowner.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <vector>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kiv::remote {
@@ -62,9 +68,12 @@ struct JuceStream final : Stream {
         }
         return got;
     }
+    // Written with MSG_NOSIGNAL: a peer that has closed gives a short count,
+    // never SIGPIPE.
     long write(const void *buffer, long count) override
     {
-        return socket->write(buffer, (int)count);
+        int fd = socket->getRawSocketHandle();
+        return fd < 0 ? 0 : localsocket::write_fd(fd, buffer, count);
     }
     void close() override { socket->close(); }
     void interrupt() override
@@ -74,6 +83,8 @@ struct JuceStream final : Stream {
             ::shutdown(fd, SHUT_RDWR);
     }
     bool connected() override { return socket->isConnected(); }
+    bool readable() override { return socket->waitUntilReady(true, 0) == 1; }
+    int handle() override { return socket->getRawSocketHandle(); }
 };
 
 struct FdStream final : Stream {
@@ -100,6 +111,12 @@ struct FdStream final : Stream {
             ::shutdown(fd, SHUT_RDWR);
     }
     bool connected() override { return fd >= 0; }
+    bool readable() override
+    {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 0) == 1;
+    }
+    int handle() override { return fd; }
 };
 
 kivclass *g_class = nullptr;
@@ -163,8 +180,32 @@ void *conn_tcp_new(void)
     new (&x->stop) std::atomic<bool>(false);
     x->owner = nullptr;
     x->read_timeout_ms = kRemoteClientReadMs;
+    new (&x->deadline_ms) std::atomic<long long>(0);
+    x->local_path = new std::string;
     x->local = false;
     return x;
+}
+
+long long steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time-out of the next read: the connection's own, cut to what is left
+// before its deadline.
+int read_timeout(t_conn *x)
+{
+    long long deadline = x->deadline_ms;
+    if (!deadline)
+        return x->read_timeout_ms;
+    long long left = deadline - steady_ms();
+    if (left <= 0)
+        return 0;
+    if (x->read_timeout_ms >= 0 && x->read_timeout_ms < left)
+        return x->read_timeout_ms;
+    return (int)left;
 }
 
 void *conn_m_stoplistening(t_conn *x)
@@ -184,6 +225,12 @@ void *conn_m_stoplistening(t_conn *x)
     if (x->local_listen_fd >= 0) {
         close(x->local_listen_fd);
         x->local_listen_fd = -1;
+        // Only the socket we bound is removed, not one bound after it.
+        struct stat st;
+        if (!x->local_path->empty() && lstat(x->local_path->c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_ino == x->local_inode)
+            unlink(x->local_path->c_str());
+        x->local_path->clear();
     }
     return nullptr;
 }
@@ -192,6 +239,7 @@ void conn_free(t_conn *x)
 {
     conn_m_stoplistening(x);
     conn_drop_stream(x);
+    delete x->local_path;
 }
 
 void *conn_m_connect(t_conn *x, symbol *address)
@@ -248,7 +296,7 @@ void *conn_m_read(t_conn *x, char *buffer, long count)
 {
     if (!x->stream || !buffer || count <= 0)
         return (void *)-1L;
-    return (void *)x->stream->read(buffer, count, x->read_timeout_ms);
+    return (void *)x->stream->read(buffer, count, read_timeout(x));
 }
 
 void *conn_m_readline(t_conn *x, char **text, long *length)
@@ -256,15 +304,14 @@ void *conn_m_readline(t_conn *x, char **text, long *length)
     if (!text || !length || !x->stream || !x->stream->connected())
         return (void *)-1L;
     Stream *stream = x->stream;
-    int timeout = x->read_timeout_ms;
-    return (void *)remote_readline([stream, timeout](char *c) { return stream->read(c, 1, timeout); },
+    return (void *)remote_readline([stream, x](char *c) { return stream->read(c, 1, read_timeout(x)); },
                                    text, length);
 }
 
 void *conn_m_waitforclientdisconnect(t_conn *x)
 {
     char c;
-    while (x->stream && x->stream->connected() && x->stream->read(&c, 1, x->read_timeout_ms) == 1) {
+    while (x->stream && x->stream->connected() && x->stream->read(&c, 1, read_timeout(x)) == 1) {
     }
     return nullptr;
 }
@@ -276,7 +323,49 @@ void *conn_handoff(void *arg)
     return nullptr;
 }
 
-void conn_start_handler(t_conn *listener, Stream *stream, bool local)
+// Starts the thread of a connection that has begun to talk.
+void conn_start_handler(t_conn *c)
+{
+    // An owner that counts its connections does so before the thread
+    // exists, so that it is never freed while a thread is on its way to it;
+    // it may refuse the connection.
+    bool counted = object_getmethod(c->owner, gensym("admitconnection")) != nullptr;
+    if (counted && object_method(c->owner, gensym("admitconnection"), c) != nullptr) {
+        object_free(c);
+        return;
+    }
+    kivremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
+    t_systhread thread = nullptr;
+    long err = systhread_create(as_method(conn_handoff), c, 0, 0, 0, &thread);
+    if (err) {
+        kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %lx\n",
+                        (unsigned long)err);
+        if (counted)
+            object_method(c->owner, gensym("abandonconnection"), c);
+        object_free(c);
+        return;
+    }
+    systhread_detach(thread);
+}
+
+// Accepted connections wait with the listener, without a thread, until they
+// say something: a flood of silent ones costs a descriptor each, never a
+// thread or a slot of the owner, and ends at the deadline or when newer ones
+// push the oldest out. An owner with "greetconnection" speaks first (the
+// server sends its challenge) and may refuse.
+struct Waiting {
+    t_conn *c;
+    long long since;
+};
+
+void conn_drop_waiting(t_conn *c)
+{
+    if (object_getmethod(c->owner, gensym("abandonconnection")))
+        object_method(c->owner, gensym("abandonconnection"), c);
+    object_free(c);
+}
+
+void conn_wait_for_talk(t_conn *listener, std::deque<Waiting> *waiting, Stream *stream, bool local)
 {
     t_conn *c = (t_conn *)conn_tcp_new();
     if (!c) {
@@ -287,50 +376,96 @@ void conn_start_handler(t_conn *listener, Stream *stream, bool local)
     c->owner = listener->owner;
     c->local = local;
     c->read_timeout_ms = kRemoteServerReadMs;
-    kivremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
-    t_systhread thread = nullptr;
-    long err = systhread_create(as_method(conn_handoff), c, 0, 0, 0, &thread);
-    if (err) {
-        kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %lx\n",
-                        (unsigned long)err);
-        object_free(c);
+    if (object_getmethod(c->owner, gensym("greetconnection")) &&
+        object_method(c->owner, gensym("greetconnection"), c) != nullptr) {
+        conn_drop_waiting(c);
         return;
     }
-    systhread_detach(thread);
+    if ((long)waiting->size() >= kRemoteMaxWaiting) {
+        conn_drop_waiting(waiting->front().c);
+        waiting->pop_front();
+    }
+    waiting->push_back(Waiting{c, steady_ms()});
+}
+
+// Said at most once every few seconds, so that a flood of refused
+// connections does not flood the console too.
+void refused_other_user()
+{
+    static std::atomic<long long> last{0};
+    long long now = steady_ms(), then = last;
+    if (then && now - then < 5000)
+        return;
+    if (last.compare_exchange_strong(then, now))
+        error("tcpconnection: refused a connection from another user");
+}
+
+// One accepted connection from the listening socket, or null; another
+// user's is turned away here, before it costs anything more.
+Stream *conn_accept_one(t_conn *x)
+{
+    if (x->local_listen_fd >= 0) {
+        int fd = kiv::localsocket::accept_from(x->local_listen_fd, 0);
+        if (fd < 0)
+            return nullptr;
+        if (!kiv::localsocket::peer_is_same_user(fd)) {
+            close(fd);
+            refused_other_user();
+            return nullptr;
+        }
+        return kiv::remote::stream_for_fd(fd);
+    }
+    juce::StreamingSocket *s = ((juce::StreamingSocket *)x->listener)->waitForNextConnection();
+    kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n", (void *)s);
+    if (!s)
+        return nullptr;
+    if (!kiv::sockowner::peer_is_same_user(s->getRawSocketHandle())) {
+        delete s;
+        refused_other_user();
+        return nullptr;
+    }
+    return new kiv::remote::JuceStream(s);
 }
 
 void *conn_listenthread(void *arg)
 {
     t_conn *x = (t_conn *)arg;
+    bool local = x->local_listen_fd >= 0;
+    int listen_fd = local ? x->local_listen_fd : ((juce::StreamingSocket *)x->listener)->getRawSocketHandle();
+    std::deque<Waiting> waiting;
+    std::vector<pollfd> fds;
     while (!x->stop) {
-        if (x->local_listen_fd >= 0) {
-            int fd = kiv::localsocket::accept_from(x->local_listen_fd, 100);
-            if (fd < 0)
-                continue;
-            if (!kiv::localsocket::peer_is_same_user(fd)) {
-                close(fd);
-                error("tcpconnection: refused a local connection from another user");
-                continue;
-            }
-            conn_start_handler(x, kiv::remote::stream_for_fd(fd), true);
-            continue;
-        }
-        auto *l = (juce::StreamingSocket *)x->listener;
-        int ready = l->waitUntilReady(true, 100);
-        if (ready != 1) {
-            if (ready < 0)
-                systhread_sleep(5);
-            continue;
-        }
-        juce::StreamingSocket *s = l->waitForNextConnection();
-        kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n",
-                        (void *)s);
-        if (!s) {
+        fds.assign(1, pollfd{listen_fd, POLLIN, 0});
+        for (const Waiting &w : waiting)
+            fds.push_back(pollfd{w.c->stream->handle(), POLLIN, 0});
+        int ready = poll(fds.data(), fds.size(), 100);
+        if (ready < 0 && errno != EINTR) {
             systhread_sleep(5);
             continue;
         }
-        conn_start_handler(x, new kiv::remote::JuceStream(s), false);
+        // Those that talk get their thread; those that hang up or pass the
+        // deadline go.
+        long long now = steady_ms();
+        std::deque<Waiting> still;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            char byte;
+            if (fds[i + 1].revents &&
+                recv(fds[i + 1].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+                conn_start_handler(waiting[i].c);
+            else if (fds[i + 1].revents)
+                conn_drop_waiting(waiting[i].c);  // gone without a word
+            else if (now - waiting[i].since >= kRemoteProofMs)
+                conn_drop_waiting(waiting[i].c);
+            else
+                still.push_back(waiting[i]);
+        }
+        waiting.swap(still);
+        if (fds[0].revents & POLLIN)
+            if (Stream *stream = conn_accept_one(x))
+                conn_wait_for_talk(x, &waiting, stream, local);
     }
+    for (const Waiting &w : waiting)
+        conn_drop_waiting(w.c);
     return nullptr;
 }
 
@@ -350,6 +485,9 @@ void *conn_m_startlistening(t_conn *x, long argc, atom *argv)
         x->local_listen_fd = path.empty() ? -1 : kiv::localsocket::listen_on(path);
         if (x->local_listen_fd < 0)
             return (void *)-1L;
+        struct stat st;
+        *x->local_path = path;
+        x->local_inode = lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     } else if (atom_gettype(argv) == ATOM_LONG) {
         long port = (long)atom_getlong(argv);
         auto *l = new juce::StreamingSocket();
@@ -443,6 +581,18 @@ void conn_interrupt(void *c)
 }
 
 long conn_is_local(void *c) { return c && ((t_conn *)c)->local; }
+
+bool conn_readable(void *c)
+{
+    t_conn *x = (t_conn *)c;
+    return x && object_classname_compare(c, gensym("tcpconnection")) && x->stream && x->stream->readable();
+}
+
+void conn_setdeadline(void *c, int ms_from_now)
+{
+    if (c && object_classname_compare(c, gensym("tcpconnection")))
+        ((t_conn *)c)->deadline_ms = ms_from_now > 0 ? steady_ms() + ms_from_now : 0;
+}
 
 // Message calls by name, so that another transport class can stand in.
 long conn_connect(void *c, symbol *address)

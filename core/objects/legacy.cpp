@@ -585,7 +585,12 @@ KIV_EXPORT long evnum_get(void)
 KIV_EXPORT void evnum_incr(void)
 {
     (systhread_ismainthread() ? g_evnum_main : g_evnum_other).fetch_add(1);
-    gensym("")->thing = nullptr;
+    // The main thread's queue and the timer thread's poll both count events
+    // in overdrive: the empty symbol's thing is cleared atomically, and only
+    // when something is there.
+    std::atomic_ref<object *> thing(gensym("")->thing);
+    if (thing.load(std::memory_order_relaxed))
+        thing.store(nullptr, std::memory_order_relaxed);
 }
 
 KIV_EXPORT long clock_getextfmt(void) { return 0; }

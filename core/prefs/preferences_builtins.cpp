@@ -178,7 +178,7 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
     if (!number)
         return KIV_ERR_GENERIC;
     double f = a->type == ATOM_FLOAT ? a->value.real : (double)a->value.integer;
-    int64_t l = a->type == ATOM_LONG ? a->value.integer : (int64_t)a->value.real;
+    int64_t l = atom_getlong(a);  // a float beyond the integers reads as 0, never overflows
     if (!strcmp(name, "setinterval"))
         systimer_setinterval(f);
     else if (!strcmp(name, "setslop") && f >= 1.0)

@@ -580,8 +580,10 @@ KIV_EXPORT void sched_setslop(double *old, double slop)
 {
     if (old)
         *old = g_slop.load();
-    if (slop != -1.0)
-        g_slop.store(slop);
+    // A lateness longer than a minute means nothing; cutting it keeps absurd
+    // saved values out of every later reader. Not a number changes nothing.
+    if (slop != -1.0 && slop == slop)
+        g_slop.store(slop < SCHED_SLOP_MAX ? slop : SCHED_SLOP_MAX);
 }
 
 KIV_EXPORT long sched_isinpoll(void)

@@ -49,6 +49,7 @@ void overdrive_set(long v)
 
 }  // namespace
 
+// Below 1 ms the message is ignored; the scheduler cuts what is too long.
 void *kiv_setslop(t_kiv *, double slop)
 {
     if (slop >= 1.0)

@@ -66,7 +66,8 @@ KIV_EXPORT long scheduler_allchainedtoglobal(void);
 KIV_EXPORT void sched_poll(long flag);
 KIV_EXPORT void sched_takepoll(long flag, double *now);
 /* Process-wide throttles: the out value gets the current setting; -1 keeps
-   it. Poll throttle 20, slop 25 ms. */
+   it. Poll throttle 20, slop 25 ms (at most SCHED_SLOP_MAX; more is cut). */
+#define SCHED_SLOP_MAX 60000.0
 KIV_EXPORT void sched_setpollthrottle(long n, long *old);
 KIV_EXPORT void sched_setslop(double *old, double slop);
 KIV_EXPORT long sched_isinpoll(void);

@@ -1,8 +1,8 @@
 // Pieces shared by the remote-object tests: an in-memory connection class
 // (bytes written are kept, bytes to read are given), a class a peer may
 // create with an attribute and methods, a private runtime folder, a free
-// loopback port, a raw socket client, a scripted peer and a pump for the main
-// thread.
+// loopback port, a raw socket client that speaks the token handshake, a
+// scripted peer and a pump for the main thread.
 
 #pragma once
 
@@ -29,6 +29,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -244,6 +247,13 @@ inline void *thing_deserialize(Thing *x, long length, const char *bytes)
     return nullptr;
 }
 
+// "stopserver": stops the server from inside the request.
+inline long thing_stopserver(Thing *, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, kivserver_stopkivserver());
+    return 0;
+}
+
 inline kivclass *thing_class()
 {
     static kivclass *c = [] {
@@ -254,6 +264,7 @@ inline kivclass *thing_class()
         class_addmethod(k, as_method(thing_self), "self", ATOM_GIMMEBACK, 0);
         class_addmethod(k, as_method(thing_copy), "copy", ATOM_GIMMEBACK, 0);
         class_addmethod(k, as_method(thing_content), "content", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, as_method(thing_stopserver), "stopserver", ATOM_GIMMEBACK, 0);
         class_addmethod(k, as_method(thing_serialize), "serializeblob", ATOM_CANT, 0);
         class_addmethod(k, as_method(thing_deserialize), "deserializeblob", ATOM_CANT, 0);
         Attr *a = (Attr *)object_alloc(attr_class());
@@ -403,16 +414,94 @@ inline std::string raw_receive(int fd, int ms = 5000)
     return got;
 }
 
+// Whether the peer closes the connection within the time; what it says
+// before (a challenge) is skipped.
+inline bool closed_by_peer(int fd, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                       .count();
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        if (left <= 0 || poll(&p, 1, left) != 1)
+            return false;
+        if (recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return true;
+    }
+}
+
+// ---- The token handshake, as a peer speaks it ----
+
+inline std::string hex_of(const unsigned char *bytes, size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+// HMAC-SHA256 of "ROLE CHALLENGE NONCE" keyed by the token, in hex.
+inline std::string proof_of(const std::string &token, const std::string &role,
+                            const std::string &challenge, const std::string &nonce)
+{
+    std::string message = role + " " + challenge + " " + nonce;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), token.data(), (int)token.size(), (const unsigned char *)message.data(),
+         message.size(), mac, &length);
+    return hex_of(mac, length);
+}
+
+// One line from a raw socket, without its CR LF; empty after the time.
+inline std::string raw_line(int fd, int ms = 3000)
+{
+    std::string line;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                       .count();
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        if (left <= 0 || poll(&p, 1, left) <= 0 || recv(fd, &c, 1, 0) != 1)
+            return line;
+        if (c == '\n')
+            break;
+        if (c != '\r')
+            line += c;
+    }
+    return line;
+}
+
+// A client's half of the handshake on a raw socket: true when the server
+// proved it knows the token too.
+inline bool raw_handshake(int fd, const std::string &token)
+{
+    std::string challenge = raw_line(fd);
+    if (challenge.rfind("kivchallenge ", 0) != 0)
+        return false;
+    challenge = challenge.substr(13);
+    std::string nonce(32, '7');
+    std::string line = "kivproof " + nonce + " " + proof_of(token, "client", challenge, nonce) + "\r\n";
+    send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    return raw_line(fd) == "kivproof " + proof_of(token, "server", challenge, nonce);
+}
+
 // A scripted peer on a loopback port: it writes a token file for the port in
-// the runtime folder (so our client presents that token), and answers every
-// request with what the answer function gives for its header line, recording
-// the header lines.
+// the runtime folder (so our client knows the token), proves itself, and
+// answers every request with what the answer function gives for its header
+// line, recording the header lines and everything the client sent.
 struct ScriptedPeer {
     int listen_fd = -1;
     std::thread thread;
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::vector<std::string> requests;
+    std::string heard;
+    bool prove = true;  // false: a squatter that cannot prove itself
     std::function<std::string(const std::string &)> answer;
 
     void start(int port, const std::string &runtime)
@@ -443,21 +532,18 @@ struct ScriptedPeer {
             int fd = accept(listen_fd, nullptr, nullptr);
             if (fd < 0)
                 continue;
-            std::string got;
-            // The token line, then the request line.
-            while (std::count(got.begin(), got.end(), '\n') < 2) {
-                pollfd q{fd, POLLIN, 0};
-                char c;
-                if (poll(&q, 1, 2000) <= 0 || recv(fd, &c, 1, 0) != 1)
-                    break;
-                got += c;
-            }
-            std::string request = got.substr(got.find('\n') + 1);
-            while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
-                request.pop_back();
+            std::string challenge(32, 'e');
+            raw_send(fd, "kivchallenge " + challenge + "\r\n");
+            std::string proof = raw_line(fd, 2000);
+            std::string nonce = proof.size() > 41 ? proof.substr(9, 32) : std::string();
+            raw_send(fd, "kivproof " + (prove ? proof_of(std::string(64, 'c'), "server", challenge, nonce)
+                                              : std::string(64, '0')) +
+                             "\r\n");
+            std::string request = raw_line(fd, prove ? 2000 : 300);
             {
                 std::lock_guard<std::mutex> g(lock);
                 requests.push_back(request);
+                heard += proof + "\n" + request + "\n";
             }
             raw_send(fd, answer ? answer(request) : std::string());
             raw_receive(fd, 2000);  // until the client closes
@@ -468,6 +554,11 @@ struct ScriptedPeer {
     {
         std::lock_guard<std::mutex> g(lock);
         return requests;
+    }
+    std::string everything_heard()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return heard;
     }
     ~ScriptedPeer()
     {

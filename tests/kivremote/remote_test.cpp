@@ -410,86 +410,107 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
     ASSERT_EQ(token.size(), 64u);
     std::string wrong = token;
     wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+    const std::string nonce(32, '5');
     const std::string request = "remote message object_get \"s_kivserver_instance\"\r\n";
+    auto proof = [&](const std::string &key, const std::string &challenge) {
+        return "kivproof " + nonce + " " + proof_of(key, "client", challenge, nonce) + "\r\n";
+    };
     struct Case {
         const char *what;
-        std::string bytes;
-        bool token_line;
+        std::function<std::string(const std::string &)> bytes;  // from the challenge
+        bool proved;   // the server proves itself, then closes
+        bool posted;   // the refusal is said in the console
     } cases[] = {
-        {"no token", request, true},
-        {"wrong token", "kivtoken " + wrong + "\r\n" + request, true},
-        {"short token", "kivtoken " + token.substr(0, 63) + "\r\n" + request, true},
-        {"endless token line", "kivtoken " + std::string(300, 'k'), true},
-        {"oversized line", "kivtoken " + token + "\r\nremote message " + std::string(70000, 'y'), false},
+        {"the request instead of a proof", [&](const std::string &) { return request; }, false, true},
+        {"the token itself instead of a proof", [&](const std::string &) { return "kivtoken " + token + "\r\n"; },
+         false, true},
+        {"a proof made with another token", [&](const std::string &c) { return proof(wrong, c) + request; }, false,
+         true},
+        {"a proof for another challenge",
+         [&](const std::string &) { return proof(token, std::string(32, '0')) + request; }, false, true},
+        {"an endless proof line", [&](const std::string &) { return "kivproof " + std::string(300, 'k'); }, false,
+         false},
+        {"an oversized line", [&](const std::string &c) { return proof(token, c) + "remote message " + std::string(70000, 'y'); },
+         true, false},
         {"oversized content",
-         "kivtoken " + token + "\r\nremote content-length 999999999 message object_get \"a\"\r\n", false},
-        {"malformed", "kivtoken " + token + "\r\nhello there\r\n", false},
+         [&](const std::string &c) {
+             return proof(token, c) + "remote content-length 999999999 message object_get \"a\"\r\n";
+         },
+         true, false},
+        {"malformed", [&](const std::string &c) { return proof(token, c) + "hello there\r\n"; }, true, false},
     };
     for (const Case &c : cases) {
         kivtest::ConsoleCapture console;
         int fd = raw_connect(port);
         ASSERT_GE(fd, 0) << c.what;
-        raw_send(fd, c.bytes);
+        std::string challenge = raw_line(fd);
+        ASSERT_EQ(challenge.rfind("kivchallenge ", 0), 0u) << c.what;
+        challenge = challenge.substr(13);
+        raw_send(fd, c.bytes(challenge));
         std::string answer;
         ASSERT_TRUE(serve_while([&] { answer = raw_receive(fd); })) << c.what;
         close(fd);
-        EXPECT_EQ(answer, "") << c.what;
-        EXPECT_EQ(console.contains("kivserver: refused a connection without the right token"), c.token_line)
+        EXPECT_EQ(answer, c.proved ? "kivproof " + proof_of(token, "server", challenge, nonce) + "\r\n" : "")
+            << c.what;
+        EXPECT_EQ(console.contains("kivserver: refused a connection that does not know the token"), c.posted)
             << c.what;
         EXPECT_EQ(kivserver_connectionspending(), 0) << c.what;
     }
     // The server keeps serving, and CR bytes inside the header do not matter.
     int fd = raw_connect(port);
-    raw_send(fd, "\r\nkivtoken " + token + "\r\n\r\nremote mess\rage object_get \"s_kivserver_instance\"\r\n");
+    ASSERT_TRUE(raw_handshake(fd, token));
+    raw_send(fd, "\r\n\r\nremote mess\rage object_get \"s_kivserver_instance\"\r\n");
     std::string answer;
     ASSERT_TRUE(serve_while([&] {
         answer = raw_receive(fd, 1000);  // the server waits for us to close
     }));
     close(fd);
-    EXPECT_EQ(answer, "remote message object_get_response 0 1\r\n");
+    // The server's own instance is not among the names a peer may look up.
+    EXPECT_EQ(answer, "remote message object_get_response -1 0\r\n");
 }
 
-// Whether the peer closes the connection within the time.
-bool closed_by_peer(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, ms) == 1 && recv(fd, &c, 1, 0) == 0;
-}
-
-TEST_F(Served, SilentConnectionsBeyondTheLimitAreClosedAtOnce)
+TEST_F(Served, UnprovenConnectionsHaveADeadlineAndASmallShare)
 {
     std::string address = start(true);
-    // The server serves 64 connections at once; these say nothing.
+    // Silent connections wait with the listener and go at their deadline.
     std::vector<int> silent;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 100; ++i) {
         int fd = raw_connect(port);
         ASSERT_GE(fd, 0);
         silent.push_back(fd);
     }
+    // Connections that began a proof and went quiet are served sixteen at a
+    // time; a seventeenth makes the oldest go.
+    std::vector<int> quiet;
+    for (int i = 0; i < 16; ++i) {
+        int fd = raw_connect(port);
+        ASSERT_GE(fd, 0);
+        raw_send(fd, "kivproof ");
+        quiet.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int extra = raw_connect(port);
     ASSERT_GE(extra, 0);
-    EXPECT_TRUE(closed_by_peer(extra, 3000));
-    close(extra);
-    EXPECT_FALSE(closed_by_peer(silent.front(), 50));
+    raw_send(extra, "kivproof ");
+    EXPECT_TRUE(closed_by_peer(quiet.front(), 1000));
+    EXPECT_FALSE(closed_by_peer(extra, 50));
+    // A client is served all along.
+    void *ro = nullptr;
+    ASSERT_TRUE(serve_while([&] {
+        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0, nullptr, 0,
+                                     nullptr);
+        if (ro)
+            object_free(ro);
+    }));
+    EXPECT_NE(ro, nullptr);
+    for (int fd : silent)
+        EXPECT_TRUE(closed_by_peer(fd, 3000));
     for (int fd : silent)
         close(fd);
-    // Once they are gone a client is served again.
-    std::string failure;
-    bool served = false;
-    ASSERT_TRUE(serve_while([&] {
-        for (int i = 0; i < 100 && !served; ++i) {
-            void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                               nullptr, 0, nullptr);
-            served = ro != nullptr;
-            if (ro)
-                object_free(ro);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }));
-    EXPECT_TRUE(served);
+    for (int fd : quiet)
+        close(fd);
+    close(extra);
 }
 
 TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
@@ -546,6 +567,16 @@ TEST_F(Served, CommandLineStartsTheServerOnDemand)
     EXPECT_EQ(raw_connect(p) >= 0, true) << "not listening on the port";
     EXPECT_EQ(kivserver_stopkivserver(), 0);
     EXPECT_EQ(kivserver_stopkivserver(), -1);
+
+    // A port out of range is said, and nothing listens.
+    {
+        kivtest::ConsoleCapture console;
+        kivserver_setcommandline("/sms 99999999999999999999");
+        EXPECT_EQ(kivserver_getremoteurl(), nullptr);
+        EXPECT_TRUE(console.contains("kivserver: cannot listen on port 9223372036854775807; no peer can reach "
+                                     "this process"));
+        EXPECT_EQ(kivserver_stopkivserver(), 0);
+    }
 
     kivserver_setcommandline("/sms foo");
     url = kivserver_getremoteurl();

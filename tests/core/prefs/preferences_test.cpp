@@ -192,6 +192,31 @@ TEST(Preferences, FileDropsObsoleteNamesKeepsUnknownOnesAndFeedsLateDefinitions)
     EXPECT_NE(text.find("cluewindow_rect"), std::string::npos);
 }
 
+// Numbers beyond a setting's range, as a hand-edited or old file may hold,
+// are cut to the range when read back, and a float beyond every integer
+// never becomes one.
+TEST(Preferences, NumbersOutOfRangeAreCutWhenReadBack)
+{
+    spill(prefs_folder() / "kivpreferences.kivpref",
+          R"({"preferences":{"setslop":1e30,"setpollthrottle":1e300,"setqueuethrottle":-1e300}})");
+    object *kiv = kiv_receiver();
+    long poll = 0, queue = 0;
+    sched_setpollthrottle(-1, &poll);
+    sched_setqueuethrottle(-1, &queue);
+    t_dictionary *file = nullptr, *sub = nullptr;
+    ASSERT_EQ(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file, &sub), 0);
+    object_free(file);
+    double slop = 0;
+    sched_setslop(&slop, -1.0);
+    EXPECT_EQ(slop, SCHED_SLOP_MAX);
+    long now = 0;
+    sched_setpollthrottle(-1, &now);
+    EXPECT_EQ(now, poll);
+    sched_setqueuethrottle(-1, &now);
+    EXPECT_EQ(now, queue);
+    sched_setslop(nullptr, 25.0);
+}
+
 TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
 {
     struct Case {

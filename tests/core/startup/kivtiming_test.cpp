@@ -21,6 +21,8 @@ TEST_F(KivReceiver, TimingMessagesKeepTheirBounds)
         {"setslop", F(0.5), "getslop", "float 25"},
         {"setslop", F(1), "getslop", "float 1"},
         {"setslop", F(40), "getslop", "float 40"},
+        {"setslop", F(1e30), "getslop", "float 60000"},
+        {"setslop", F(40), "getslop", "float 40"},
         {"setpollthrottle", L(0), "getpollthrottle", "int 20"},
         {"setpollthrottle", L(1), "getpollthrottle", "int 1"},
         {"setqueuethrottle", L(-4), "getqueuethrottle", "int 10"},
