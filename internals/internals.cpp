@@ -37,4 +37,6 @@ KIV_EXPORT void internals_initclass(void)
     midiseq_initclass();
     follow_initclass();
     jsoundfile_initclass();
+    loadbang_initclass();
+    closebang_initclass();
 }

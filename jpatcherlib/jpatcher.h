@@ -1,21 +1,181 @@
-// Kernel-internal parts of the least patcher class "jpatcher": its record and
-// the making of its class. The exported calls are in include/kiv/patcher.h.
+// The patcher record and the parts of the patcher class the other modules of
+// the patcher library share: the record, the cast, the id and name tables and
+// the symbols made once. The exported API is include/kiv/jpatcher.h (and the
+// traversal calls of include/kiv/patcher.h). Main thread only.
 
 #pragma once
 
+#include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/jgraphics.h"
 #include "kiv/linklist.h"
 #include "kiv/patcher.h"
 
-// The least patcher record; the patcher document model replaces it.
-struct jpatcher_record {
-    object ob;
-    t_linklist *boxes;    // the objects standing in the patcher; owned
-    object *parent;       // the enclosing patcher, or null
-    object *vnewobj;      // the box that holds the patcher, or null
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// A notification held back by a bulk bracket.
+struct jpatcher_note {
+    symbol *kind;   // "boxnotify", "linenotify" or "patchernotify"
+    symbol *what;
+    object *about;
 };
 
-// Makes and registers the class in "nobox" on first call; the class or null.
+struct jpatcher_record {
+    object ob;
+    void *obex;                 // the word after the header
+    t_linklist *boxes;          // back to front (drawing order); owned
+    t_linklist *lines;          // newest first; owned
+    t_linklist *views;          // not owned
+    object *parent;             // the enclosing patcher, or null
+    object *vnewobj;            // the box that holds the patcher, or null
+    object *assoc;
+    std::unordered_map<symbol *, object *> *names;  // scripting name -> box
+    std::unordered_map<symbol *, object *> *ids;   // box id -> box
+    t_dictionary *pastemap;     // id changes of a paste (old id -> new id), or null
+    std::unordered_map<symbol *, symbol *> *idmap;  // every id and name change recorded
+    double offset[2];           // paste offset
+    t_linklist *newobjlog;      // not owned, or null
+    object *lastobject;
+    object *lastline;
+    char hidenewboxes;
+    uint64_t markmask;          // marking levels in use, one bit each
+    int marklevel;
+    long loadbang_serial;       // -1 until the first "loadbang"
+    long idcounter;             // last "obj-%ld" number handed out
+    object *loadparent;         // thing of "#P" at creation
+    object *loadbox;            // thing of "#B" at creation
+    object *nextloadbang;       // queue successor
+    long bulk;                  // depth of open bulk brackets
+    std::vector<jpatcher_note> *deferred;  // held while a bulk bracket is open
+    std::unordered_set<std::string> *deferred_seen;  // the held ones, for coalescing
+    char importing;
+    char oldformat;
+    char creating;
+    char freeing;
+    char freeinglists;
+    char freebangdone;
+    char locked;
+    char visible;
+    char dirty;
+    // Identity.
+    symbol *title;
+    symbol *name;
+    symbol *filename;
+    short path;
+    symbol *patcherid;
+    symbol *globalpatchername;
+    symbol *classnamespace;
+    long fileversion;
+    t_dictionary *appversion;   // the document's, when read; owned
+    // Settings written in the patcher dictionary.
+    t_rect rect;                // stored rectangle
+    t_rect openrect;
+    t_jrgba locked_bgcolor;
+    t_jrgba editing_bgcolor;
+    char bgcolor_set, editing_bgcolor_set;
+    char bglocked;
+    char openinpresentation;
+    double fontsize;
+    long fontface;
+    symbol *fontname;
+    char gridonopen;
+    double gridsize[2];
+    char gridsnaponopen;
+    long objectsnaponopen;
+    long statusbarvisible;
+    long toolbarvisible;
+    long toolbarpins[4];
+    long toolbars_unpinned_last_save;
+    long tallnewobj;
+    long boxanimatetime;
+    long enablehscroll, enablevscroll;
+    double devicewidth;
+    symbol *description, *digest, *tags, *style, *subpatcher_template;
+    long showrootpatcherontab;
+    long workspacedisabled;
+    long isolateaudio;
+    symbol *defaultfocusbox;
+    char imprint;
+    char save_frozen_text;
+    double zoomfactor;
+    t_jrgba patchlinecolor;
+    t_jrgba boguscolor;
+    long textjustification;
+    char cansave;
+    double inlettargetwidth;   // W: the width of an inlet or outlet tab
+    double inletscaleratio;    // R
+    double inletinset;         // I: the margin at a box's left and right edges
+};
+
+// Makes the patcher class (and the classes of the library) on first call;
+// the class or null.
 kivclass *jpatcher_initclass(void);
 
-// The record when x is a patcher of this class, else null.
+// The old-format box messages ("newex", "user" ...) and the class
+// factory class; one box from an old-format line, or null.
+void jpatcher_registerinternals(kivclass *c);
+object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *argv);
+
+// Registers the patcher's attributes on its class.
+void jpatcher_addattributes(kivclass *c);
+
+// The record when x is a patcher, else null.
 jpatcher_record *jpatcher_cast(object *x);
+
+// Symbols the library compares against, made once.
+struct jpatcher_symbols {
+    symbol *box, *patcher, *patchline, *boxes, *lines, *kivclass, *patching_rect,
+        *patching_position, *presentation_rect, *presentation_position, *presentation, *id,
+        *varname, *text, *hidden, *background, *ignoreclick, *nobox, *jpatcher, *jpatchline,
+        *jbogus, *juibogus, *realclass, *P, *B, *PD, *newobject, *free, *loadbang, *preset,
+        *loadmess, *patcherargs, *numinlets, *numoutlets, *outlettype, *source, *destination,
+        *color, *midpoints, *disabled, *appversion, *emptysym, *boxnotify, *linenotify,
+        *patchernotify, *replaced_args, *orderbefore, *orderfront, *rect, *hint, *annotation,
+        *fontname, *fontsize, *fontface, *textcolor, *textjustification, *prototypename,
+        *g_kiv_newest, *g_kiv_newest_box, *patchlineupdate, *freebang, *getnextloadbang,
+        *setnextloadbang, *clean, *aftersnapshotrestore, *linechanged, *redraw,
+        *redrawcontents, *textchanged, *attr_modified, *getname, *subpatcher;
+};
+const jpatcher_symbols &jpatcher_syms(void);
+
+// The members of a list, in order (linklist_getindex walks the list).
+std::vector<object *> jpatcher_items(t_linklist *list);
+
+// Box bookkeeping of the patcher: the patcher owns the box from now on.
+void jpatcher_linkbox(jpatcher_record *p, object *box);
+void jpatcher_unlinkbox(jpatcher_record *p, object *box);
+// The id the box takes: `wanted` when no other box has it, else a new
+// "obj-%ld" (the change is recorded in the paste map and the id map).
+symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted);
+void jpatcher_releaseid(jpatcher_record *p, object *box, symbol *id);
+// Scripting names: the name the box takes (made unique with "[n]").
+symbol *jpatcher_claimname(jpatcher_record *p, object *box, symbol *wanted);
+void jpatcher_releasename(jpatcher_record *p, object *box, symbol *name);
+
+// Cords of the patcher.
+void jpatcher_addline(jpatcher_record *p, object *line);
+void jpatcher_removeline(jpatcher_record *p, object *line);
+
+// Views and clients hear a change: deferred, and coalesced inside a bulk
+// bracket.
+void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *about);
+
+// The patcher's paste map (old id -> new id) while a paste runs, or null.
+t_dictionary *jpatcher_pastemap(jpatcher_record *p);
+
+// Reads a patcher dictionary into a patcher that was just made.
+void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *d);
+// Adds "boxes" and "lines"; with marked_only, only the marked ones.
+long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only);
+long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only);
+// Drops held notifications about an object that goes away.
+void jpatcher_forget(jpatcher_record *p, object *about);
+
+// The patcher's loadbang passes; shared with the sub-patcher walk.
+void jpatcher_loadbang(jpatcher_record *p);
+// A box leaves its patcher: loadbang passes under way skip it.
+void jpatcher_walk_forget(object *box);

@@ -151,7 +151,11 @@ KIV_EXPORT void *binbuf_binload(t_binbuf *x, const char *name, short argc, atom 
         h.loadbang_clearqueue();
         h.loadbang_sethold(true);
     }
+    const bool was_restricted = eval_loadtimeonly();
+    if (binbuf_ispatchertext(x))
+        eval_setloadtimeonly(true);
     void *result = binbuf_loadeval(x, argc, argv, nullptr);
+    eval_setloadtimeonly(was_restricted);
     long failure = loader_geterror();
     if (failure && result) {
         if (failure == LOADER_ERROR_NOMEMORY)

@@ -3,6 +3,8 @@
 // are refused by name until the patcher loader exists.
 
 #include "core/files/docloader.h"
+#include "core/files/loadstate.h"
+#include "core/objects/eval.h"
 
 #include "kiv/binbuf.h"
 #include "kiv/console.h"
@@ -25,7 +27,11 @@ long load_text(const char *name, short path)
         return 0;
     long ok = 0;
     if (binbuf_read(b, name, path, 0) == 0) {
+        const bool was_restricted = eval_loadtimeonly();
+        if (binbuf_ispatchertext(b))
+            eval_setloadtimeonly(true);
         binbuf_eval(b, 0, nullptr, nullptr);
+        eval_setloadtimeonly(was_restricted);
         ok = 1;
     } else {
         error("can't load patcher: error %d opening %s", -43, name);

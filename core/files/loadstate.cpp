@@ -3,6 +3,7 @@
 #include "core/files/loadstate.h"
 
 #include "kiv/atom.h"
+#include "kiv/symbol.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
         else
             atom_setlong(out + i, 0);
     }
+}
+
+bool binbuf_ispatchertext(t_binbuf *x)
+{
+    long ti = 0, vi = 0;
+    atom a;
+    return x && binbuf_getatom(x, &ti, &vi, &a) == 0 && a.type == ATOM_SYM &&
+           a.value.sym == gensym("#N");
 }
 
 long loader_geterror() { return g_load_error; }

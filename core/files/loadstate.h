@@ -4,6 +4,7 @@
 // will own them. Main thread only.
 #pragma once
 
+#include "kiv/binbuf.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -16,6 +17,8 @@ KIV_END_C
 enum { LOADER_ERROR_NONE = 0, LOADER_ERROR_NOMEMORY = 1 };
 long loader_geterror();
 void loader_seterror(long code);
+// True when the buffer's first word is "#N", the start of old patcher text.
+bool binbuf_ispatchertext(t_binbuf *x);
 // The last object made by a document load, or null.
 object *loader_getlastobject();
 void loader_setlastobject(object *x);

@@ -96,6 +96,8 @@ symbol *dollar_symbol(long n, bool wide)
     return gensym(text);
 }
 
+bool g_loadtime_only = false;
+
 // The object an item names as receiver, or null after the error.
 object *receiver_of(const atom &a, long argc, atom *argv)
 {
@@ -130,6 +132,11 @@ object *receiver_of(const atom &a, long argc, atom *argv)
     }
     if (!s || !s->thing) {
         error("%s: no such object", s ? s->name : "");
+        return nullptr;
+    }
+    // A patcher file may only talk to the receivers that build it.
+    if (eval_loadtimeonly() && s->name[0] != '#') {
+        error("%s: a patcher file's text reaches only its load-time receivers", s->name);
         return nullptr;
     }
     return s->thing;
@@ -314,3 +321,6 @@ KIV_EXPORT long ispound(const atom *a)
     const char *t = a->value.sym->name;
     return t[0] == '#' && t[1] >= '0' && t[1] <= '9' ? 1 : 0;
 }
+
+bool eval_loadtimeonly() { return g_loadtime_only; }
+void eval_setloadtimeonly(bool on) { g_loadtime_only = on; }

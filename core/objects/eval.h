@@ -10,3 +10,9 @@
 // address, value offset, count and size are read again from the binbuf.
 void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer,
                   long buffersize);
+
+// While a patcher file's old text is evaluated, its lines reach only the
+// load-time receivers (symbols beginning with "#", such as "#N", "#P", "#X");
+// a line naming any other receiver is refused with a console line.
+bool eval_loadtimeonly();
+void eval_setloadtimeonly(bool on);

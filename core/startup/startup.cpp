@@ -36,6 +36,7 @@
 #include "kiv/sysabout.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
+#include "kiv/jpatcher.h"
 #include "kiv/systhread.h"
 #include "kiv/templates.h"
 #include "kiv/translation.h"
@@ -173,6 +174,7 @@ const startup_step kStartup[] = {
     {"box colours", boxcolor_init},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
+    {"patcher library", jpatcher_library_init},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
     {"time base", itm_initclass},

@@ -11,6 +11,10 @@ KIV_BEGIN_C
    nothing. */
 KIV_EXPORT void internals_initclass(void);
 
+/* The "loadbang" and "closebang" objects. */
+KIV_EXPORT void loadbang_initclass(void);
+KIV_EXPORT void closebang_initclass(void);
+
 KIV_END_C
 
 #endif

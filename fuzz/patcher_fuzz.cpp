@@ -1,0 +1,135 @@
+// The patcher dictionary reader on arbitrary JSON: whatever a document holds
+// (boxes of a real class, of missing classes, duplicate ids and names, cords
+// to nowhere, odd numbers), it becomes a patcher that writes a document
+// which, read again, writes the same text; nothing crashes or leaks.
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/inlet.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/json.h"
+#include "kiv/loadbang.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/startup.h"
+#include "kiv/symbol.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void silent(void *, object *, long, const char *, const char *) {}
+
+struct FuzzBox {
+    t_jbox box;
+    void *out;
+};
+
+template <typename F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+kivclass *g_class = nullptr;
+
+void *fuzzbox_new(symbol *, long argc, atom *argv)
+{
+    FuzzBox *x = (FuzzBox *)object_alloc(g_class);
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    inlet_new(x, nullptr);
+    x->out = outlet_new(x, nullptr);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void fuzzbox_free(FuzzBox *x) { jbox_free(&x->box); }
+void fuzzbox_int(FuzzBox *, int64_t) {}
+
+std::string written(object *patcher)
+{
+    t_dictionary *d = dictionary_new();
+    jpatcher_appendtodictionary(patcher, d);
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    std::string text(*h);
+    object_free(w);
+    object_free(d);
+    return text;
+}
+
+object *load(const char *text, long length)
+{
+    t_jsonreader *r = jsonreader_new();
+    atom value{};
+    long result = jsonreader_parse_len(r, text, length, &value);
+    object_free(r);
+    if (result != 0 || value.type != ATOM_OBJ || !value.value.obj)
+        return nullptr;
+    object *patcher = nullptr;
+    if (atomisdictionary(&value)) {
+        t_dictionary *d = (t_dictionary *)value.value.obj;
+        object *P = nullptr;
+        if (dictionary_getdictionary(d, gensym("patcher"), &P) == 0 && P &&
+            object_classname(P) == gensym("dictionary"))
+            d = (t_dictionary *)P;
+        patcher = jpatcher_new_fromdictionary(d);
+        if (patcher)
+            loadbang_patcher(patcher);
+        loadbang_clearqueue();
+    }
+    object_free(value.value.obj);
+    return patcher;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool started = [] {
+        console_setecho(silent, nullptr);
+        kiv_startup();
+        g_class = class_new("fuzzbox", as_method(fuzzbox_new), as_method(fuzzbox_free),
+                            sizeof(FuzzBox), nullptr, ATOM_GIMME, 0);
+        g_class->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(g_class, 0);
+        class_addmethod(g_class, as_method(fuzzbox_int), "int", ATOM_LONG, 0);
+        class_register(gensym("box"), g_class);
+        return true;
+    }();
+    (void)started;
+    std::string input((const char *)data, size);
+    object *first = load(input.data(), (long)input.size());
+    if (!first)
+        return 0;
+    std::string text = written(first);
+    object_free(first);
+    // Read back, the written document is a fixed point.
+    object *second = load(text.c_str(), (long)text.size());
+    if (!second) {
+        fprintf(stderr, "written document does not load:\n%s\n", text.c_str());
+        abort();
+    }
+    std::string again = written(second);
+    object_free(second);
+    if (again != text) {
+        object *third = load(again.c_str(), (long)again.size());
+        std::string once_more = third ? written(third) : std::string();
+        if (third)
+            object_free(third);
+        if (once_more != again) {
+            fprintf(stderr, "document changes on every round trip:\n%s\n%s\n", again.c_str(),
+                    once_more.c_str());
+            abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,195 @@
+/* Boxes: the record every user-interface class embeds after its object
+   header (rectangles, scripting name, id, font, text and the inlets and
+   outlets cords join), its lifecycle, its attributes and its dictionary
+   form. A patcher owns its boxes. Main thread only; repaint requests and
+   notifications may come from any thread and are deferred. */
+#ifndef KIV_JBOX_H
+#define KIV_JBOX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* The box record. Classes embed it as their first member; the word after
+   the object header holds the per-object extension. */
+typedef struct _jbox {
+  object b_ob;
+  void *b_obex;
+  object *b_patcher;
+  t_rect b_patching_rect;
+  t_rect b_presentation_rect;
+  symbol *b_varname;
+  symbol *b_id;
+  object *b_object;        /* held object; the box itself for a UI class */
+  object *b_textfield;     /* owned; null for classes without text */
+  symbol *b_fontname;
+  double b_fontsize;
+  char *b_hint;            /* owned; null when none */
+  t_jrgba b_color;
+  void *b_boxatoms;
+  uint64_t b_tempmarks;
+  char b_redrawmode;
+  char b_hidden;
+  char b_canhilite;
+  char b_background;
+  char b_ignoreclick;
+  char b_bogus;
+  char b_drawfirstin;
+  char b_drawborder;
+  char b_growy;
+  char b_growboth;
+  char b_nogrow;
+  char b_drawinlast;
+  char b_paintoverchildren;
+  char b_mousedragdelta;
+  char b_presentation;
+  char b_drawiolocked;
+  char b_draghilite;
+  char b_drawframe;
+  char b_hinttrack;
+  char b_fontface;
+  char *b_annotation;      /* owned; null when none */
+  char b_opaque;
+  char b_useimagebuffer;
+  char b_editactive;
+  symbol *b_prototypename;
+  char b_newobjtext;
+  char b_boxstate;         /* 1 ready, 2 first layout pending */
+  char b_textjustification;
+  void *b_pending;
+  long b_flags;            /* the class's box flag word */
+} t_jbox;
+
+#ifdef __cplusplus
+static_assert(offsetof(t_jbox, b_obex) == 32, "the extension follows the header");
+static_assert(offsetof(t_jbox, b_patcher) == 40, "jbox.patcher");
+static_assert(offsetof(t_jbox, b_patching_rect) == 48, "jbox.patching_rect");
+#endif
+
+/* Box flags, given to jbox_initclass and jbox_new. */
+enum {
+  JBOX_DRAWFIRSTIN = 0x1,
+  JBOX_NODRAWBOX = 0x2,
+  JBOX_DRAWINLAST = 0x4,
+  JBOX_NOGROW = 0x10,
+  JBOX_GROWY = 0x20,
+  JBOX_GROWBOTH = 0x40,
+  JBOX_IGNORELOCKCLICK = 0x80,
+  JBOX_HILITE = 0x100,
+  JBOX_BACKGROUND = 0x200,
+  JBOX_TEXTFIELD = 0x800,
+  JBOX_MOUSEDRAGDELTA = 0x1000,
+  JBOX_COLOR = 0x2000,
+  JBOX_BINBUF = 0x4000,
+  JBOX_DRAWIOLOCKED = 0x8000,
+  JBOX_DRAWBACKGROUND = 0x10000,
+  JBOX_FONTATTR = 0x40000,
+  JBOX_FIXWIDTH = 0x80000,
+  JBOX_TEXTJUSTIFICATIONATTR = 0x200000,
+  JBOX_COLORMESSAGE = 0x400000,
+  JBOX_BOXVIEW = 0x800000
+};
+
+/* Adds the box attributes and methods to a class being registered; 0. */
+KIV_EXPORT long jbox_initclass(kivclass *c, long flags);
+/* Fills the record from the constructor's arguments: with class flag 4,
+   argv[0] is the box dictionary holding the patcher under "#P"; otherwise
+   argv[0] is the patcher and argv[1] the optional dictionary. 0; -1 (with
+   an error line) when no patcher was given: the box keeps its defaults and
+   stands in no patcher. */
+KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv);
+/* Finishes a box once its class's constructor has made its inlets and
+   outlets: the patcher hears "newobject". */
+KIV_EXPORT void jbox_ready(t_jbox *b);
+/* Releases what the box owns and takes it out of its patcher; the class's
+   free method calls it first. */
+KIV_EXPORT void jbox_free(t_jbox *b);
+KIV_EXPORT long jbox_notify(t_jbox *b, symbol *s, symbol *msg, void *sender, void *data);
+
+/* Repaint requests, coalesced until the patcher's redraw runs. */
+KIV_EXPORT void jbox_redraw(t_jbox *b);
+KIV_EXPORT void jbox_redrawcontents(t_jbox *b);
+
+/* Writes the box dictionary: "kivclass", names, text, then the saved
+   attributes that differ from their defaults. */
+KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
+/* 1 when the attribute holds its registered default. */
+KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name);
+
+/* Accessors. Boxes are objects whose class was set up by jbox_initclass;
+   other objects answer null or 0. */
+KIV_EXPORT long jbox_isbox(object *x);
+KIV_EXPORT object *jbox_get_object(object *box);
+KIV_EXPORT object *jbox_getobject(object *box);
+KIV_EXPORT symbol *jbox_get_kivclass(object *box);
+KIV_EXPORT symbol *jbox_getclassname(object *box);
+KIV_EXPORT symbol *jbox_get_id(object *box);
+KIV_EXPORT symbol *jbox_get_varname(object *box);
+KIV_EXPORT void jbox_set_varname(object *box, symbol *name);
+KIV_EXPORT long jbox_get_bogus(object *box);
+KIV_EXPORT long jbox_getrect(object *box, symbol *which, t_rect *r);
+KIV_EXPORT void jbox_setrect(object *box, symbol *which, double x, double y, double width,
+                             double height);
+KIV_EXPORT long jbox_set_patching_rect(object *box, const t_rect *r);
+KIV_EXPORT long jbox_get_presentation_rect(object *box, t_rect *r);
+KIV_EXPORT long jbox_set_presentation_rect(object *box, const t_rect *r);
+KIV_EXPORT long jbox_get_patching_position(object *box, double *x, double *y);
+KIV_EXPORT long jbox_set_patching_position(object *box, double x, double y);
+KIV_EXPORT long jbox_get_hidden(object *box);
+KIV_EXPORT void jbox_set_hidden(object *box, long hidden);
+KIV_EXPORT long jbox_get_background(object *box);
+KIV_EXPORT void jbox_set_background(object *box, long background);
+KIV_EXPORT long jbox_get_presentation(object *box);
+KIV_EXPORT long jbox_get_ignoreclick(object *box);
+KIV_EXPORT const char *jbox_get_hint(object *box);
+KIV_EXPORT void jbox_set_hint(object *box, const char *text);
+KIV_EXPORT const char *jbox_get_annotation(object *box);
+KIV_EXPORT void jbox_set_annotation(object *box, const char *text);
+KIV_EXPORT void jbox_get_color(object *box, t_jrgba *c);
+/* The box's text: its text field's, or its kept text; null when none. */
+KIV_EXPORT const char *jbox_get_text(object *box);
+KIV_EXPORT object *jbox_get_textfield(object *box);
+
+/* Inlets and outlets of the held object, leftmost 0. */
+KIV_EXPORT long jbox_getnuminlets(object *box);
+KIV_EXPORT long jbox_getnumoutlets(object *box);
+KIV_EXPORT void *jbox_getinlet(object *box, long index);
+KIV_EXPORT void *jbox_getoutlet(object *box, long index);
+/* The outlet's type symbol, the empty symbol for untyped; null past the end. */
+KIV_EXPORT symbol *jbox_getoutlettype(object *box, long index);
+/* Re-sorts the outlet's connections so that messages leave it toward the
+   rightmost destination first and, at one horizontal position, the lowest
+   first. */
+KIV_EXPORT void jbox_sortoutlet(object *box, void *outlet_record);
+
+/* Tab of inlet (which 0) or outlet (which 1) number index, relative to the
+   box's top-left corner; 0, or -1 past the last one. extra, when given,
+   receives the corner radius the painter uses. */
+KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r,
+                                 double *extra, long which);
+/* The smallest width that holds the box's tabs. */
+KIV_EXPORT double jbox_iowidth(object *box);
+/* What the point (patcher coordinates) hits: *hitcode 0 nothing, 1 the
+   box, 2 an inlet, 3 an outlet (*index its number); non-zero when hit. */
+KIV_EXPORT long jbox_hittest(object *box, object *view, long flags, long *hitcode, long *index,
+                             double x, double y);
+/* 1 when the source's outlet may join the destination's inlet; -1 for
+   either number asks whether any one of the other side fits. */
+KIV_EXPORT long jbox_outletcanconnecttoinlet(object *dst, object *src, long outletnum,
+                                             long inletnum);
+
+/* The box that holds an object: the object itself when it is a box, else
+   the box recorded in its extension ("#B"); null for none. */
+KIV_EXPORT object *jbox_fromobject(object *x);
+
+/* Box colour table rows 0-15 (the "color" attribute's integer form). */
+KIV_EXPORT void jbox_colortable(long row, t_jrgba *c);
+
+KIV_END_C
+
+#endif

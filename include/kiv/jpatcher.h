@@ -1,0 +1,136 @@
+/* Patchers: the document object ("jpatcher" in "nobox") that owns boxes,
+   patch cords and the table of box names; made empty, from a patcher
+   dictionary or from the older text form, written back as the same
+   dictionary; its loadbang passes, and dictionaries as JSON files. The
+   calls the object layer needs are in kiv/patcher.h. Main thread only. */
+#ifndef KIV_JPATCHER_H
+#define KIV_JPATCHER_H
+
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
+#include "kiv/loadbang.h"
+#include "kiv/patcher.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* Registers the classes of the patcher library (patcher, cord,
+   placeholder boxes) once; the kernel's start-up calls it. */
+KIV_EXPORT void jpatcher_library_init(void);
+
+/* A new patcher: no arguments, a patcher dictionary (the "patcher" value of
+   a document), or the older text form's x, y, width, height, locked,
+   visible. Null when it can't be made. */
+KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *patcher_dictionary);
+
+/* Makes a box from its dictionary ({"box": B} or B) or from an old-format
+   message; the box goes into *result (null when none was made). -1 when the
+   arguments name no class, else 0 (a missing class gives a placeholder). */
+KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *s, long argc, atom *argv,
+                                   atom *result);
+/* The placeholder box for a class that could not be made; keeps the whole
+   dictionary and writes it back unchanged. */
+KIV_EXPORT object *jpatcher_makejuibogus(object *patcher, symbol *classname, t_dictionary *d);
+KIV_EXPORT void jpatcher_offsetobject(object *patcher, object *box);
+KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y);
+KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y);
+KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
+
+/* The document form. */
+KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d);
+KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
+/* The "major" of the "appversion" being pasted, else the running major. */
+KIV_EXPORT long jpatcher_dictionary_version(void);
+
+/* What box text is evaluated against: the "#N" receiver for patchers of
+   the "box" name space (and null), else the shared factory of the
+   patcher's name space. */
+KIV_EXPORT object *jpatcher_getclassfactory(object *patcher);
+
+/* Connecting: a cord from outlet of box1 to inlet of box2; 0 or -1. */
+KIV_EXPORT long jpatcher_connect(object *patcher, object *box1, long outlet, object *box2,
+                                 long inlet);
+KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outlet,
+                                       object *box2, long inlet);
+KIV_EXPORT long jpatcher_disconnect(object *patcher, object *box1, long outlet, object *box2,
+                                    long inlet);
+
+/* Accessors. */
+KIV_EXPORT object *jpatcher_get_firstobject(object *patcher);
+KIV_EXPORT object *jpatcher_get_lastobject(object *patcher);
+KIV_EXPORT object *jbox_get_nextobject(object *box);
+KIV_EXPORT object *jbox_get_prevobject(object *box);
+KIV_EXPORT object *jpatcher_get_firstline(object *patcher);
+KIV_EXPORT long jpatcher_get_count(object *patcher);
+KIV_EXPORT long jpatcher_get_linecount(object *patcher);
+KIV_EXPORT object *jpatcher_getboxfromid(object *patcher, symbol *id);
+KIV_EXPORT object *jpatcher_getnamedbox(object *patcher, symbol *name);
+/* The id a pasted box took for the one it asked for (the id map), or the
+   id itself. */
+KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id);
+KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher);
+KIV_EXPORT object *jpatcher_frompatcherid(symbol *id);
+KIV_EXPORT long jpatcher_get_locked(object *patcher);
+KIV_EXPORT long jpatcher_get_visible(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_name(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_title(object *patcher);
+KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r);
+KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y);
+KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
+KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher);
+
+/* Temporary marks: each nested operation pushes a level (a bit of a 64-bit
+   word; a 65th is refused with -1), marks boxes with it and pops it. */
+KIV_EXPORT long jpatcher_box_pushtemp(object *patcher);
+KIV_EXPORT long jpatcher_box_poptemp(object *patcher);
+KIV_EXPORT uint64_t jpatcher_box_gettemp(object *patcher);
+KIV_EXPORT long jpatcher_box_checktemp(object *patcher, object *box);
+KIV_EXPORT void jpatcher_box_settemp(object *patcher, object *box, long flag);
+KIV_EXPORT void jpatcher_box_cleartemp(object *patcher);
+/* Every box reachable downstream from the given boxes (themselves
+   included), in box-list order, in a new array the caller frees with
+   sysmem_freeptr. */
+KIV_EXPORT long jpatcher_findconnected(object *patcher, long argc, atom *argv, long *count,
+                                       atom **out);
+
+/* Drawing order (back to front; background boxes first): 0, or -1 when the
+   box is not in a patcher or the move is impossible. */
+KIV_EXPORT long jbox_sendtoback(object *box);
+KIV_EXPORT long jbox_sendbackward(object *box);
+KIV_EXPORT long jbox_bringforward(object *box);
+KIV_EXPORT long jbox_bringtofront(object *box);
+KIV_EXPORT long jbox_orderbefore(object *box, object *other);
+KIV_EXPORT long jbox_orderafter(object *box, object *other);
+KIV_EXPORT long jbox_canmoveforward(object *box);
+KIV_EXPORT long jbox_canmovebackward(object *box);
+/* The ids of the boxes that hold the box's patcher, outermost first, joined
+   with "::" and followed by the box's own id ("obj-3::obj-7"). */
+KIV_EXPORT symbol *jbox_get_boxpath(object *box);
+
+/* Bulk brackets: notifications made while one is open reach the views
+   once, when the outermost closes. */
+KIV_EXPORT void jpatcher_bulkbegin(object *patcher);
+KIV_EXPORT void jpatcher_bulkend(object *patcher);
+
+/* Removes and frees a box of the patcher; from a thread other than the main
+   thread the removal is deferred to the main thread, the box whole until
+   then. 0, or -1 when the box is not in the patcher. */
+KIV_EXPORT long jpatcher_deleteobj(object *patcher, object *box);
+/* Sets the text of a box's text field, deferred to the main thread when
+   called elsewhere; -1 for a box without a text field. */
+KIV_EXPORT long jbox_settext(object *box, const char *text);
+
+/* Rectangles in dictionaries: four numbers. Reading fails (-1) when the
+   key holds fewer, with the lookup's error when it is missing. */
+KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r);
+KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r);
+
+/* Dictionaries as JSON files: 0, or an error with a console line (nothing
+   is kept from a file that does not read whole). */
+KIV_EXPORT long dictionary_read(const char *filename, short path, t_dictionary **d);
+KIV_EXPORT long dictionary_write(t_dictionary *d, const char *filename, short path);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,41 @@
+/* Patch cords: objects of the "nobox" class "jpatchline" that join one
+   outlet of a box to one inlet of another box of the same patcher. A cord
+   owns the kernel connection, its bend points, colour and hidden and
+   disabled states; its patcher owns the cord. Made with object_new in
+   "nobox" from (patcher, cord dictionary) or (patcher, source, outlet,
+   destination, inlet); a source or destination named by a symbol is a box
+   id or scripting name. Main thread only. */
+#ifndef KIV_JPATCHLINE_H
+#define KIV_JPATCHLINE_H
+
+#include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+KIV_EXPORT object *jpatchline_get_box1(object *line);
+KIV_EXPORT long jpatchline_get_outletnum(object *line);
+KIV_EXPORT object *jpatchline_get_box2(object *line);
+KIV_EXPORT long jpatchline_get_inletnum(object *line);
+KIV_EXPORT object *jpatchline_get_nextline(object *line);
+KIV_EXPORT long jpatchline_get_hidden(object *line);
+KIV_EXPORT void jpatchline_set_hidden(object *line, long hidden);
+/* 1 while the kernel connection made by this cord exists. */
+KIV_EXPORT long jpatchline_get_connected(object *line);
+KIV_EXPORT long jpatchline_get_disabled(object *line);
+KIV_EXPORT void jpatchline_set_disabled(object *line, long disabled);
+KIV_EXPORT long jpatchline_get_nummidpoints(object *line);
+KIV_EXPORT void jpatchline_getcolor(object *line, t_jrgba *c);
+/* Stores the colour; it becomes the cord's own unless it is the patcher's
+   default cord colour. */
+KIV_EXPORT void jpatchline_setcolor(object *line, const t_jrgba *c);
+/* Writes the cord dictionary: "source", "destination", "hidden", then
+   "color" and "midpoints" when set, then "disabled". */
+KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d);
+/* Attaches the loose end to the box's inlet (or outlet) and plugs in. */
+KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index);
+
+KIV_END_C
+
+#endif
