@@ -4,6 +4,7 @@
 // kiv/loadbang.h and internals/loadbang.h.
 
 #include "internals/loadbang.h"
+#include "core/objects/layerhooks.h"
 
 #include "kiv/jpatcher.h"
 #include "kiv/mess.h"
@@ -70,3 +71,14 @@ KIV_EXPORT void loadbang_dequeue(void)
     }
     g_dispatching.pop_back();
 }
+
+// A document's load holds the queue through the kernel's hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.loadbang_held = loadbang_held;
+    g_layer_hooks.loadbang_sethold = loadbang_sethold;
+    g_layer_hooks.loadbang_clearqueue = loadbang_clearqueue;
+    g_layer_hooks.loadbang_dequeue = loadbang_dequeue;
+    return true;
+}();
+}  // namespace

@@ -8,6 +8,7 @@
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatchline_internal.h"
+#include "core/objects/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "internals/loadbang.h"
 
@@ -762,3 +763,11 @@ std::vector<object *> jpatcher_items(t_linklist *list)
 }
 
 t_dictionary *jpatcher_pastemap(jpatcher_record *p) { return p ? p->pastemap : nullptr; }
+
+// The kernel makes patchers (vpatcher_new) through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.jpatcher_initclass = jpatcher_initclass;
+    return true;
+}();
+}  // namespace
