@@ -5,10 +5,28 @@
 
 #include "kiv/internals.h"
 
+#include "internals/errorobj.h"
+#include "internals/expr.h"
+#include "internals/ifthen.h"
+#include "internals/lists.h"
+#include "internals/message.h"
+#include "internals/operators.h"
+#include "internals/smallctl.h"
+#include "internals/through.h"
+#include "internals/utility.h"
 #include "kiv/pvar.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
+    operators_initclass();
+    through_initclass();
+    lists_initclass();
+    expr_initclass();
+    smallctl_initclass();
+    ifthen_initclass();
+    message_initclass();
+    errorobj_initclass();
+    utility_initclass();
     pvar_initclass();
     loadbang_initclass();
     closebang_initclass();

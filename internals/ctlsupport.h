@@ -1,0 +1,78 @@
+// Helpers shared by the built-in control objects: the conversions every
+// one of them applies the same way, the box being made, and the method-cast
+// used when registering methods. Any thread; nothing here holds state.
+#pragma once
+
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/symbol.h"
+#include "kiv/types.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ctl {
+
+// A float that must become an integer: truncated toward zero; NaN or a
+// value outside the 64-bit range gives the most negative 64-bit integer.
+inline int64_t trunc_int(double f)
+{
+    double t = std::trunc(f);
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
+        return INT64_MIN;
+    return (int64_t)t;
+}
+
+// Integer quotient and remainder that never trap: the one pair that
+// overflows (the most negative integer by -1) gives that integer and 0.
+inline int64_t div_int(int64_t a, int64_t b)
+{
+    if (b == -1)
+        return (int64_t)(0 - (uint64_t)a);
+    return a / b;
+}
+inline int64_t mod_int(int64_t a, int64_t b)
+{
+    if (b == -1)
+        return 0;
+    return a % b;
+}
+
+// Two's-complement arithmetic without signed overflow.
+inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+inline int64_t wrap_sub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
+inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
+inline int64_t shift_left(int64_t a, int64_t n) { return (int64_t)((uint64_t)a << (n & 63)); }
+inline int64_t shift_right(int64_t a, int64_t n) { return a >> (n & 63); }
+
+// The selectors the control objects compare against on every message,
+// interned once.
+struct common_syms {
+    symbol *bang, *int_, *float_, *list, *symbol_, *empty, *set;
+};
+inline const common_syms &S()
+{
+    static const common_syms s = {gensym("bang"), gensym("int"), gensym("float"), gensym("list"),
+                                  gensym("symbol"), gensym(""), gensym("set")};
+    return s;
+}
+
+// The object of the box now being made ("#B"), or null.
+inline object *box_being_made()
+{
+    static symbol *key = gensym("#B");
+    return key->thing;
+}
+
+// An atom read as an integer the control objects' way (floats truncated,
+// anything else 0).
+inline int64_t atom_int(const atom *a)
+{
+    if (atom_gettype(a) == ATOM_LONG)
+        return atom_getlong(a);
+    if (atom_gettype(a) == ATOM_FLOAT)
+        return trunc_int(atom_getfloat(a));
+    return 0;
+}
+
+}  // namespace ctl
