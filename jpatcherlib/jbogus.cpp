@@ -7,6 +7,7 @@
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatchline_internal.h"
+#include "jpatcherlib/newobj.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -153,6 +154,8 @@ symbol *jbogus_realclass(object *box)
 
 void *jbogus_makeinlet(object *box, long index)
 {
+    if (object *held = jnewobj_placeholder(box))
+        return jnewobj_growinlet(held, index);
     jbogus *x = bogus_cast(box);
     if (!x || index < 0 || index >= kMaxLets)
         return nullptr;
@@ -164,6 +167,8 @@ void *jbogus_makeinlet(object *box, long index)
 
 void *jbogus_makeoutlet(object *box, long index)
 {
+    if (object *held = jnewobj_placeholder(box))
+        return jnewobj_growoutlet(held, index);
     jbogus *x = bogus_cast(box);
     if (!x || index < 0 || index >= kMaxLets)
         return nullptr;

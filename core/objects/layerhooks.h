@@ -32,6 +32,10 @@ struct layer_hooks {
     void (*loadbang_sethold)(bool on);
     void (*loadbang_clearqueue)(void);
     void (*loadbang_dequeue)(void);
+
+    // The patcher library: sends loadbang to a loaded document and its
+    // sub-patchers.
+    void (*loadbang_patcher)(object *patcher);
 };
 
 // The table the upper layers fill; every entry null until they do.
