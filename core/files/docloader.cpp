@@ -45,6 +45,7 @@ constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 constexpr t_fourcc kSnapshot = FOUR_CHAR_CODE('m', 'S', 'n', 'p');
 constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
+constexpr short kUnresolved = -32768;  // a queued name still to be found
 
 struct LoaderState {
     long loaddepth = 0;                                   // of jpatcher_load_namespace
@@ -391,7 +392,7 @@ KIV_EXPORT object *fileload_extended(const char *name, short path, t_fourcc type
     snprintf(filename, sizeof filename, "%s", name);
     path_setdefault(path, 0);
     if (!type && (path_getkivfiletype(filename, path, &type) != 0 || !type))
-        type = kText;
+        return nullptr;
     // Every file load starts its own self-load list.
     std::vector<symbol *> outer;
     outer.swap(state().recurse);
@@ -424,7 +425,7 @@ KIV_EXPORT object *intload(const char *name, short path, long, short argc, atom 
     argpad(argc, argv, &count, args);
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0 || !type)
-        type = kText;
+        return nullptr;
     return lowload_type(name, path, type, count, args);
 }
 
@@ -480,7 +481,7 @@ KIV_EXPORT long dropload(const char *name, short path)
     }
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0 || !type)
-        type = kText;
+        return 0;
     if (type != kJson && type != kText && type != kSnapshot)
         return 0;
     object *x = fileload_unique(name, path, type, 1);
@@ -495,20 +496,34 @@ KIV_EXPORT void dropload_flushqueue(void)
     S.dropready = true;
     std::vector<std::pair<std::string, short>> queue;
     queue.swap(S.dropqueue);
-    for (auto &[name, path] : queue)
-        if (!dropload(name.c_str(), path))
+    for (auto &[name, path] : queue) {
+        if (path == kUnresolved) {
+            if (!dropload_named(name.c_str()))
+                error("Kiv: unable to open %s", name.c_str());
+        } else if (!dropload(name.c_str(), path)) {
             error("%s: can't open this kind of file", name.c_str());
+        }
+    }
 }
 
 long dropload_named(const char *name)
 {
     if (!name || !*name || strlen(name) >= (size_t)kNameMax)
         return 0;
+    LoaderState &S = state();
+    // Named files wait with the others, so that every file's console line
+    // comes in command-line order.
+    if (!S.dropready) {
+        S.dropqueue.emplace_back(name, kUnresolved);
+        return 1;
+    }
     char filename[kNameMax];
     short path = 0;
     if (!resolve(name, filename, &path))
         return 0;
-    return dropload(filename, path);
+    if (!dropload(filename, path))
+        error("%s: can't open this kind of file", filename);
+    return 1;
 }
 
 bool loader_isloading() { return state().inprogress; }

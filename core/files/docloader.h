@@ -12,8 +12,9 @@
 long startupfile(const char *name, short path, t_fourcc type);
 
 // A document named by the user (the command line, a dropped file): a native
-// path name, or a name on the search path. 0 when no such file exists or its
-// type cannot be opened, else 1 (the loader reports what went wrong).
+// path name, or a name on the search path. Before dropload_flushqueue it is
+// queued (1); afterwards 0 when no such file exists, else 1 (the loader
+// reports a file it cannot open).
 long dropload_named(const char *name);
 
 // The nesting depth of JSON patcher file loads (0: no file is being read).
