@@ -144,7 +144,10 @@ void lowload_postload(object *x, bool nested)
         h.loadbang_dequeue();
 }
 
-object *load_text(const char *name, short path, long argc, atom *argv)
+// Text documents: only text that starts as a document does ("#N", "kiv",
+// "new", "table") is evaluated as one; start-up files, the system's own, are
+// message text whose every message goes to the receiver its first word names.
+object *load_text(const char *name, short path, long argc, atom *argv, bool startup)
 {
     t_binbuf *b = (t_binbuf *)binbuf_new();
     if (!b)
@@ -152,11 +155,12 @@ object *load_text(const char *name, short path, long argc, atom *argv)
     object *result = nullptr;
     if (binbuf_read(b, name, path, 0) != 0) {
         error(str_tr("can't load patcher: error %d opening %s"), -43, name);
+    } else if (startup) {
+        binbuf_eval(b, 0, nullptr, nullptr);
     } else if (binbuf_chkload(b)) {
         result = (object *)binbuf_loadeval(b, (short)argc, argv, nullptr);
     } else {
-        // Message text: each message goes to the receiver its first word names.
-        binbuf_eval(b, 0, nullptr, nullptr);
+        error("%s: %s", name, str_tr("not a patcher document"));
     }
     binbuf_free(b);
     return result;
@@ -164,7 +168,8 @@ object *load_text(const char *name, short path, long argc, atom *argv)
 
 // The core of every file load: the reader by type, the self-load check, the
 // loadbang bracket and the "filename" the document is told.
-object *lowload_type(const char *name, short path, t_fourcc type, long argc, atom *argv)
+object *lowload_type(const char *name, short path, t_fourcc type, long argc, atom *argv,
+                     bool startup = false)
 {
     bool json = false;
     if (type == kJson || type == kSnapshot) {
@@ -180,7 +185,7 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
         return nullptr;
     bool nested = lowload_preload(path);
     object *x = json ? jpatcher_load_namespace(name, path, argc, argv, sym_box())
-                     : load_text(name, path, argc, argv);
+                     : load_text(name, path, argc, argv, startup);
     if (x && object_getmethod(x, gensym("filename"))) {
         atom a[3];
         atom_setsym(a, named);
@@ -453,15 +458,8 @@ long startupfile(const char *name, short path, t_fourcc type)
     if (!type)
         type = kText;
     // Start-up files are message text; a patcher among them opens as one.
-    object *x = nullptr;
-    bool loaded = false;
-    if (type == kText && !strchr(name, '.')) {
-        x = load_text(name, path, 0, nullptr);
-        loaded = true;
-    } else {
-        x = lowload_type(name, path, type, 0, nullptr);
-        loaded = x != nullptr || type == kText;
-    }
+    object *x = lowload_type(name, path, type, 0, nullptr, true);
+    bool loaded = x != nullptr || type == kText;
     comment->thing = before;
     if (x)
         object_method(x, gensym("front"));
