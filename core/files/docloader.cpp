@@ -43,6 +43,7 @@ namespace {
 constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
 constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 constexpr t_fourcc kSnapshot = FOUR_CHAR_CODE('m', 'S', 'n', 'p');
+constexpr t_fourcc kDevice = FOUR_CHAR_CODE('a', 'k', 'v', 'd');
 constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
@@ -172,6 +173,8 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
                      bool startup = false)
 {
     bool json = false;
+    if (type == kDevice)
+        return loader_loaddevice(name, path);
     if (type == kJson || type == kSnapshot) {
         json = json_test(name, path);
     } else if (type == kText) {
@@ -480,7 +483,7 @@ KIV_EXPORT long dropload(const char *name, short path)
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0 || !type)
         return 0;
-    if (type != kJson && type != kText && type != kSnapshot)
+    if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
         return 0;
     object *x = fileload_unique(name, path, type, 1);
     if (x)

@@ -22,3 +22,7 @@ long jpatcher_loaddepth();
 
 // Whether an outermost document load is running.
 bool loader_isloading();
+
+// A device file's patcher, loaded; null (reported) when the file is no
+// device or has no patcher.
+object *loader_loaddevice(const char *name, short path);

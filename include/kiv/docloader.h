@@ -36,6 +36,15 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
 /* JSON patcher text loaded inside its own loadbang bracket. */
 KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length);
 
+/* Device files: the data of the "ptch" chunk that follows the "ampf" chunk,
+   in a new handle the caller frees; 0, or -1 when the file is no device, a
+   chunk is cut short or either chunk is missing. */
+KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out);
+/* A device's patcher from its "ptch" data (JSON patcher text); the table is
+   ignored. */
+KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,
+                                                  void *table);
+
 /* Loadbangs wait while suspended; the last resume sends the queued ones. */
 KIV_EXPORT void loadbang_suspend(void);
 KIV_EXPORT void loadbang_resume(void);

@@ -9,6 +9,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -194,4 +195,49 @@ TEST(DocLoader, TheReceiverOpensAndClosesNamedFiles)
     EXPECT_EQ(name->thing, nullptr);
     object_method_typed(kiv, gensym("closefile"), 1, a, nullptr);
     EXPECT_TRUE(console.contains("closefile: no patcher associated with loader_test_doc"));
+}
+
+TEST(DocLoader, DeviceFilesGiveTheirPatcherChunk)
+{
+    std::string golden = read_file(std::string(KIV_TEST_DATA) + "/devices/basic.akvd");
+    ASSERT_GT(golden.size(), 40u);
+    auto chunk = [](const char *type, const std::string &data, uint32_t size) {
+        std::string c(type, 4);
+        for (int i = 0; i < 4; i++)
+            c += (char)((size >> (8 * i)) & 0xff);
+        return c + data;
+    };
+    std::string json = R"({"patcher":{}})";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"golden", golden, true},
+        {"ampf first, others skipped", chunk("ampf", "iiii", 4) + chunk("ptch", json, 14), true},
+        {"no ampf", chunk("ptch", json, 14), false},
+        {"ptch before ampf", chunk("ptch", json, 14) + chunk("ampf", "aaaa", 4), false},
+        {"ampf shorter than its kind", chunk("ampf", "aa", 2) + chunk("ptch", json, 14), false},
+        {"size past the end", chunk("ampf", "aaaa", 4) + chunk("ptch", json, 0x7fffffff), false},
+        {"skipped chunk past the end", chunk("ampf", "aaaa", 4) + chunk("xxxx", "", 0xffffffff), false},
+        {"cut header", chunk("ampf", "aaaa", 4) + "ptc", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.file("d.akvd", c.bytes);
+        t_handle h = nullptr;
+        EXPECT_EQ(loader_loadakvd_tohandle("d.akvd", tree.id(), &h), c.ok ? 0 : -1);
+        EXPECT_EQ(h != nullptr, c.ok);
+        if (h)
+            sysmem_freehandle(h);
+    }
+    // Opened as a document, the device's patcher runs.
+    TempTree tree;
+    tree.file("basic.akvd", golden);
+    ConsoleCapture console;
+    Doc doc(fileload("basic.akvd", tree.id()));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_TRUE(printed(console, "device"));
 }
