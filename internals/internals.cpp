@@ -7,6 +7,7 @@
 
 #include "internals/errorobj.h"
 #include "internals/expr.h"
+#include "internals/freebang.h"
 #include "internals/ifthen.h"
 #include "internals/lists.h"
 #include "internals/message.h"
@@ -30,4 +31,5 @@ KIV_EXPORT void internals_initclass(void)
     pvar_initclass();
     loadbang_initclass();
     closebang_initclass();
+    freebang_initclass();
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,4 +166,24 @@ TEST(NewObj, SavedMessagesReachOnlyTheLoadTimeReceivers)
     EXPECT_TRUE(console.contains("kiv: document messages may only reach #N, #B and #P"))
         << ::testing::PrintToString(console.texts());
     EXPECT_EQ(jbox_get_bogus(doc.box("obj-1")), 1);
+}
+
+TEST(NewObj, FreebangBangsOnceAsItsPatcherIsFreed)
+{
+    std::string text = R"({"patcher":{"boxes":[)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"freebang"}},)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print closing"}}],)"
+                       R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}}}],)"
+                       R"("lines":[]}})";
+    ConsoleCapture console;
+    auto doc = std::make_unique<Loaded>(text);
+    ASSERT_NE(doc->p, nullptr);
+    EXPECT_FALSE(has_line(console, "closing", "bang"));
+    doc.reset();
+    auto lines = console.lines();
+    long bangs = std::count_if(lines.begin(), lines.end(), [](const auto &l) {
+        return l.source == "closing" && l.text == "bang";
+    });
+    EXPECT_EQ(bangs, 1);
 }
