@@ -10,27 +10,19 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using kivtest::ConsoleCapture;
+using kivtest::read_text;
 using kivtest::TempTree;
 
 namespace {
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A patcher whose loadbang prints one line with the given source.
 std::string printing_patcher(const std::string &what)
@@ -119,7 +111,7 @@ TEST(DocLoader, ADocumentReadFromItsFileWritesBackTheSameBytes)
 {
     std::string source = std::string(KIV_TEST_DATA) + "/patchers/subpatcher.kivpat";
     TempTree tree;
-    tree.file("sub.kivpat", read_file(source));
+    tree.file("sub.kivpat", read_text(source));
     ConsoleCapture console;
     Doc doc(fileload("sub.kivpat", tree.id()));
     ASSERT_NE(doc.p, nullptr);
@@ -128,7 +120,7 @@ TEST(DocLoader, ADocumentReadFromItsFileWritesBackTheSameBytes)
     jpatcher_appendtodictionary(doc.p, d);
     ASSERT_EQ(dictionary_write(d, "saved.kivpat", tree.id()), 0);
     object_free(d);
-    EXPECT_EQ(read_file((tree.root / "saved.kivpat").string()), read_file(source));
+    EXPECT_EQ(read_text((tree.root / "saved.kivpat").string()), read_text(source));
 }
 
 TEST(DocLoader, LoadbangWaitsWhileSuspended)
@@ -199,7 +191,7 @@ TEST(DocLoader, TheReceiverOpensAndClosesNamedFiles)
 
 TEST(DocLoader, DeviceFilesGiveTheirPatcherChunk)
 {
-    std::string golden = read_file(std::string(KIV_TEST_DATA) + "/devices/basic.akvd");
+    std::string golden = read_text(std::string(KIV_TEST_DATA) + "/devices/basic.akvd");
     ASSERT_GT(golden.size(), 40u);
     auto chunk = [](const char *type, const std::string &data, uint32_t size) {
         std::string c(type, 4);
