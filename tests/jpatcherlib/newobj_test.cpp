@@ -138,6 +138,9 @@ TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
         {R"({"kivclass":"newobj","id":"obj-1","text":"print a","noeval":1})", 0, 1, 1, ""},
         {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2"})", 1, 0, 0,
          "nosuch: No such object"},
+        // A box class named in an object box is refused at once, never retried.
+        {R"({"kivclass":"newobj","id":"obj-1","text":"inlet"})", 1, 0, 0,
+         "inlet: user-interface objects cannot be made in an object box"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box);
