@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kiv's two commands:
 #   ./build.sh run    install, build (release) and run Kiv's main job headless:
-#                     the kernel tour of examples/, which messages the "kiv"
-#                     receiver, prints its answers and quits
+#                     the example patchers of examples/, which compute with a
+#                     few objects and print their results, then quit.txt ends
+#                     the run (examples/kernel-tour.txt is the kernel tour)
 #   ./build.sh test   install, build (test preset) and run every test, then the
 #                     thread, scheduler, queue and symbol tests under
 #                     ThreadSanitizer, then the fuzz targets for a short time
@@ -18,7 +19,7 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     shift
     if [ "$#" -eq 0 ]; then
-      set -- examples/kernel-tour.txt
+      set -- examples/arithmetic.kivpat examples/average.kivpat examples/quit.txt
     fi
     exec build/release/bin/kiv --headless "$@"
     ;;

@@ -7,6 +7,7 @@
 
 #include "internals/errorobj.h"
 #include "internals/expr.h"
+#include "internals/freebang.h"
 #include "internals/ifthen.h"
 #include "internals/jsoundfile.h"
 #include "internals/lists.h"
@@ -39,4 +40,5 @@ KIV_EXPORT void internals_initclass(void)
     jsoundfile_initclass();
     loadbang_initclass();
     closebang_initclass();
+    freebang_initclass();
 }

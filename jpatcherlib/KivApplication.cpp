@@ -29,8 +29,13 @@ namespace {
 
 bool g_headless = false;
 
-void printToStdout(void *, object *, long, const char *, const char *text)
+// A console row as "source: text"; a row without a source is its text alone.
+void printToStdout(void *, object *, long, const char *source, const char *text)
 {
+    if (source && *source) {
+        std::fputs(source, stdout);
+        std::fputs(": ", stdout);
+    }
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -120,6 +125,8 @@ public:
         bindApplicationObject();
         kivapplication_eventhandler_install(1);
         processCommandLine(getCommandLineParameterArray());
+        // Start-up is done: the files queued so far open now, in order.
+        dropload_flushqueue();
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
@@ -154,7 +161,7 @@ private:
             // Relative names are taken from the current folder first.
             juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
             juce::String name = file.existsAsFile() ? file.getFullPathName() : arg;
-            if (!dropload(name.toRawUTF8()))
+            if (!dropload_named(name.toRawUTF8()))
                 cpost("Kiv: unable to open %s\n", arg.toRawUTF8());
         }
     }

@@ -7,6 +7,7 @@
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatchline_internal.h"
+#include "jpatcherlib/newobj.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -153,22 +154,16 @@ symbol *jbogus_realclass(object *box)
 
 void *jbogus_makeinlet(object *box, long index)
 {
+    if (object *held = jnewobj_placeholder(box))
+        return jnewobj_growinlet(held, index);
     jbogus *x = bogus_cast(box);
-    if (!x || index < 0 || index >= kMaxLets)
-        return nullptr;
-    while (inlet_count(x) <= index)
-        if (!inlet_append(x, x, nullptr, nullptr))
-            return nullptr;
-    return inlet_nth(x, index);
+    return x ? jnewobj_growinlet(&x->box.b_ob, index) : nullptr;
 }
 
 void *jbogus_makeoutlet(object *box, long index)
 {
+    if (object *held = jnewobj_placeholder(box))
+        return jnewobj_growoutlet(held, index);
     jbogus *x = bogus_cast(box);
-    if (!x || index < 0 || index >= kMaxLets)
-        return nullptr;
-    while (outlet_count(x) <= index)
-        if (!outlet_append(x, nullptr, nullptr))
-            return nullptr;
-    return outlet_nth(x, index);
+    return x ? jnewobj_growoutlet(&x->box.b_ob, index) : nullptr;
 }

@@ -879,7 +879,8 @@ KIV_EXPORT symbol *jbox_get_kivclass(object *box)
     if (b->b_bogus)
         if (symbol *real = jbogus_realclass(box))
             return real;
-    return object_classname(jbox_get_object(box));
+    // The box's own class: an object box is "newobj" whatever it holds.
+    return object_classname(box);
 }
 
 KIV_EXPORT symbol *jbox_getclassname(object *box) { return jbox_get_kivclass(box); }

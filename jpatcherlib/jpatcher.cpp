@@ -8,6 +8,7 @@
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatchline_internal.h"
+#include "jpatcherlib/newobj.h"
 #include "core/objects/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "internals/loadbang.h"
@@ -382,10 +383,14 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
     jpatcher_addattributes(c);
     jpatcher_registerinternals(c);
+    // A patcher's inlets are those of its inlet boxes alone.
+    c->noinlet = 1;
     class_register(jpatcher_syms().nobox, c);
     g_jpatcher_class = c;
     jpatchline_initclass();
     jbogus_initclass();
+    jnewobj_initclass();
+    inletoutlet_initclass();
     return c;
 }
 

@@ -1,54 +1,462 @@
-// The document loader's least form: message-text documents are read into a
-// message buffer and evaluated; patcher documents (JSON and the binary form)
-// are refused by name until the patcher loader exists.
+// The document loader: files to running documents by their four-character
+// type. JSON patchers are parsed into a dictionary and made into a patcher;
+// message-text documents are evaluated; everything else is refused. Around
+// every outermost load it keeps the self-load list and the loadbang bracket,
+// so the loadbangs of nested sub-patchers wait for the outermost load. The
+// patcher itself is made through the "jpatcher" class and its loadbang sent
+// through the hook table. Main thread only; the state below is unguarded.
 
 #include "core/files/docloader.h"
 #include "core/files/loadstate.h"
 #include "core/objects/eval.h"
 
+#include "core/files/loader.h"
+#include "core/files/loadstate.h"
+#include "core/objects/layerhooks.h"
+
+#include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/errors.h"
+#include "kiv/docloader.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/json.h"
+#include "kiv/method.h"
 #include "kiv/locatefile.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/sysfile.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
+constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+constexpr t_fourcc kSnapshot = FOUR_CHAR_CODE('m', 'S', 'n', 'p');
+constexpr t_fourcc kDevice = FOUR_CHAR_CODE('a', 'k', 'v', 'd');
+constexpr long kNameMax = 2048;  // names are at most 2047 bytes
+constexpr long kJsonTestBytes = 256;
+constexpr short kUnresolved = -32768;  // a queued name still to be found
 
-// Reads and evaluates one message-text document.
-long load_text(const char *name, short path)
+struct LoaderState {
+    long loaddepth = 0;                                   // of jpatcher_load_namespace
+    std::unordered_map<std::string, object *> *jsoncache = nullptr;  // one outermost load
+    std::vector<symbol *> recurse;                        // documents being loaded
+    long suspendcount = 0;
+    bool inprogress = false;                              // an outermost load runs
+    bool no_unlock = false;
+    std::vector<std::pair<std::string, short>> dropqueue;
+    bool dropready = false;
+};
+
+LoaderState &state()
+{
+    static LoaderState s;
+    return s;
+}
+
+symbol *sym_box() { static symbol *s = gensym("box"); return s; }
+symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
+
+// Whether the file starts as a JSON patcher does: its first bytes (all of
+// them when the file is shorter than the test) hold the quoted key "patcher".
+bool json_test(const char *name, short path)
+{
+    t_filehandle fh = nullptr;
+    if (path_opensysfile(name, path, &fh, READ_PERM) != 0 || !fh)
+        return false;
+    char buf[kJsonTestBytes + 1] = {};
+    uint64_t count = kJsonTestBytes;
+    long err = sysfile_read(fh, &count, buf);
+    sysfile_close(fh);
+    if (err && err != KIV_FILEERR_EOF)
+        return false;
+    buf[std::min<uint64_t>(count, kJsonTestBytes)] = 0;
+    return strstr(buf, "\"patcher\"") != nullptr;
+}
+
+std::string cache_key(const char *name, short path)
+{
+    char key[kNameMax + 16];
+    snprintf(key, sizeof key, "%s+%d", name ? name : "", (int)path);
+    return key;
+}
+
+// The self-load check: false (reported) when the name is already loading.
+bool recurse_enter(symbol *name)
+{
+    LoaderState &S = state();
+    if (std::find(S.recurse.begin(), S.recurse.end(), name) != S.recurse.end()) {
+        error("patcher attempting to load itself: %s", name->name);
+        error("perhaps you have mistakenly named a patcher file the same name as an object it "
+              "contains. this is not permitted.");
+        return false;
+    }
+    S.recurse.push_back(name);
+    return true;
+}
+
+void recurse_leave()
+{
+    if (!state().recurse.empty())
+        state().recurse.pop_back();
+}
+
+// Opens the loadbang bracket; true when this load is nested in another.
+bool lowload_preload(short path)
+{
+    LoaderState &S = state();
+    const layer_hooks &h = g_layer_hooks;
+    bool nested = S.inprogress;
+    if (!nested) {
+        if (!S.suspendcount && h.loadbang_clearqueue)
+            h.loadbang_clearqueue();
+        S.inprogress = true;
+    }
+    S.no_unlock = path > 0;
+    return nested;
+}
+
+// Closes the bracket: the outermost load sends loadbang to the document and
+// its sub-patchers, then to whatever the queue holds.
+void lowload_postload(object *x, bool nested)
+{
+    LoaderState &S = state();
+    const layer_hooks &h = g_layer_hooks;
+    S.no_unlock = false;
+    if (nested)
+        return;
+    S.inprogress = false;
+    if (S.suspendcount)
+        return;
+    if (x && h.loadbang_patcher)
+        h.loadbang_patcher(x);
+    if (h.loadbang_dequeue)
+        h.loadbang_dequeue();
+}
+
+// Text documents: only text that starts as a document does ("#N", "kiv",
+// "new", "table") is evaluated as one; start-up files, the system's own, are
+// message text whose every message goes to the receiver its first word names.
+object *load_text(const char *name, short path, long argc, atom *argv, bool startup)
 {
     t_binbuf *b = (t_binbuf *)binbuf_new();
     if (!b)
-        return 0;
-    long ok = 0;
-    if (binbuf_read(b, name, path, 0) == 0) {
+        return nullptr;
+    object *result = nullptr;
+    if (binbuf_read(b, name, path, 0) != 0) {
+        error(str_tr("can't load patcher: error %d opening %s"), -43, name);
+    } else if (startup) {
+        binbuf_eval(b, 0, nullptr, nullptr);
+    } else if (binbuf_chkload(b)) {
+        // Old patcher text reaches only the receivers a load binds ("#N", "#P" ...).
         const bool was_restricted = eval_loadtimeonly();
         if (binbuf_ispatchertext(b))
             eval_setloadtimeonly(true);
-        binbuf_eval(b, 0, nullptr, nullptr);
+        result = (object *)binbuf_loadeval(b, (short)argc, argv, nullptr);
         eval_setloadtimeonly(was_restricted);
-        ok = 1;
     } else {
-        error("can't load patcher: error %d opening %s", -43, name);
+        error("%s: %s", name, str_tr("not a patcher document"));
     }
     binbuf_free(b);
-    return ok;
+    return result;
 }
 
-long load_typed(const char *name, short path, t_fourcc type)
+// The core of every file load: the reader by type, the self-load check, the
+// loadbang bracket and the "filename" the document is told.
+object *lowload_type(const char *name, short path, t_fourcc type, long argc, atom *argv,
+                     bool startup = false)
 {
-    if (type == kText)
-        return load_text(name, path);
-    error("%s: patcher documents cannot be opened in this build", name);
-    return 0;
+    bool json = false;
+    if (type == kDevice)
+        return loader_loaddevice(name, path);
+    if (type == kJson || type == kSnapshot) {
+        json = json_test(name, path);
+    } else if (type == kText) {
+        t_fourcc ext_type = 0;
+        json = fileformat_type(name, &ext_type) && ext_type == kJson && json_test(name, path);
+    } else {
+        return nullptr;
+    }
+    symbol *named = gensym(name);
+    if (!recurse_enter(named))
+        return nullptr;
+    bool nested = lowload_preload(path);
+    object *x = json ? jpatcher_load_namespace(name, path, argc, argv, sym_box())
+                     : load_text(name, path, argc, argv, startup);
+    if (x && object_getmethod(x, gensym("filename"))) {
+        atom a[3];
+        atom_setsym(a, named);
+        atom_setlong(a + 1, path);
+        atom_setlong(a + 2, 0);
+        object_method_typed(x, gensym("filename"), 3, a, nullptr);
+    }
+    recurse_leave();
+    lowload_postload(x, nested);
+    return x;
+}
+
+// A native path name or a name on the search path to (name, path).
+bool resolve(const char *given, char *filename, short *path)
+{
+    if (given[0] == '/')
+        return path_frompathname(given, path, filename) == 0;
+    snprintf(filename, kNameMax, "%s", given);
+    t_fourcc found = 0;
+    return locatefile_extended(filename, path, &found, nullptr, 0) == 0;
 }
 
 }  // namespace
+
+// ---- Document arguments ----
+
+KIV_EXPORT void crosshatch(short *outcount, atom *out)
+{
+    if (out)
+        for (int i = 0; i < 10; i++) {
+            char text[4] = {'#', (char)('0' + i), 0, 0};
+            atom_setsym(out + i, gensym(text));
+        }
+    if (outcount)
+        *outcount = 10;
+}
+
+// ---- JSON patchers ----
+
+KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path,
+                                                          object *d, long argc, atom *argv,
+                                                          symbol *name_space)
+{
+    object *pd = nullptr;
+    if (!d || dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &pd) != 0 || !pd) {
+        error(str_tr("patcher file %s missing patcher!"), name ? name : "");
+        return nullptr;
+    }
+    t_dictionary *P = (t_dictionary *)pd;
+    static symbol *const s_arguments = gensym("arguments"), *const s_filename = gensym("filename"),
+                         *const s_vol = gensym("vol"), *const s_classnamespace = gensym("classnamespace");
+    dictionary_deleteentry(P, s_arguments);
+    if (argc > 0 && argv)
+        dictionary_appendatoms(P, s_arguments, argc, argv);
+    if (name && *name && path) {
+        dictionary_deleteentry(P, s_filename);
+        dictionary_appendsym(P, s_filename, gensym(name));
+        dictionary_deleteentry(P, s_vol);
+        dictionary_appendlong(P, s_vol, path);
+    }
+    dictionary_deleteentry(P, s_classnamespace);
+    dictionary_appendsym(P, s_classnamespace,
+                         name_space && *name_space->name ? name_space : sym_box());
+    if (g_layer_hooks.jpatcher_initclass)
+        g_layer_hooks.jpatcher_initclass();
+    atom a;
+    atom_setobj(&a, P);
+    return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+}
+
+KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d,
+                                                long argc, atom *argv)
+{
+    return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, sym_box());
+}
+
+KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short path,
+                                                      const char *text, long length, long argc,
+                                                      atom *argv, symbol *name_space)
+{
+    if (!text || length <= 0) {
+        if (g_layer_hooks.jpatcher_initclass)
+            g_layer_hooks.jpatcher_initclass();
+        return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 0, nullptr);
+    }
+    t_jsonreader *reader = jsonreader_new();
+    if (!reader)
+        return nullptr;
+    atom out{};
+    object *x = nullptr;
+    if (jsonreader_parse_len(reader, text, length, &out) != 0 || atom_gettype(&out) != ATOM_OBJ) {
+        char why[JSONREADER_ERRORSTRING_SIZE] = {};
+        jsonreader_errorstring(reader, text, why);
+        // One line: the file and why it could not be read.
+        error("%s %s: %s", str_tr("error parsing patcher file"), name ? name : "",
+              *why ? why : "not a JSON dictionary");
+        if (atom_gettype(&out) == ATOM_OBJ)
+            object_free((object *)atom_getobj(&out));
+    } else {
+        object *d = (object *)atom_getobj(&out);
+        x = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
+        LoaderState &S = state();
+        if (S.jsoncache && name && *name)
+            (*S.jsoncache)[cache_key(name, path)] = d;
+        else
+            object_free(d);
+    }
+    jsonreader_free(reader);
+    return x;
+}
+
+KIV_EXPORT object *jpatcher_load_frombuffer(const char *name, short path, const char *text,
+                                            long length, long argc, atom *argv)
+{
+    return jpatcher_load_frombuffer_namespace(name, path, text, length, argc, argv, sym_box());
+}
+
+KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long argc, atom *argv,
+                                           symbol *name_space)
+{
+    if (!name || !*name)
+        return nullptr;
+    LoaderState &S = state();
+    S.loaddepth++;
+    bool owns_cache = !S.jsoncache;
+    if (owns_cache)
+        S.jsoncache = new std::unordered_map<std::string, object *>;
+    object *x = nullptr;
+    auto cached = S.jsoncache->find(cache_key(name, path));
+    if (cached != S.jsoncache->end()) {
+        x = jpatcher_load_fromdictionary_namespace(name, path, cached->second, argc, argv,
+                                                   name_space);
+    } else if (json_test(name, path)) {
+        t_filehandle fh = nullptr;
+        long err = path_opensysfile(name, path, &fh, READ_PERM);
+        if (err || !fh) {
+            error(str_tr("can't load patcher: error %d opening %s"), (int)(err ? err : -43), name);
+        } else {
+            t_handle h = sysmem_newhandle(0);
+            long r = h ? sysfile_readtextfile(fh, h, 0, TEXT_LB_UNIX | TEXT_NULL_TERMINATE) : -1;
+            sysfile_close(fh);
+            long size = h ? (long)sysmem_handlesize(h) - 1 : -1;
+            if (r != 0 || size < 0)
+                error("jpatcher_load_namespace: patcher [%s] is too big!", name);
+            else
+                x = jpatcher_load_frombuffer_namespace(name, path, *h, size, argc, argv,
+                                                       name_space);
+            if (h)
+                sysmem_freehandle(h);
+        }
+    }
+    if (owns_cache) {
+        for (auto &entry : *S.jsoncache)
+            object_free(entry.second);
+        delete S.jsoncache;
+        S.jsoncache = nullptr;
+    }
+    S.loaddepth--;
+    return x;
+}
+
+KIV_EXPORT object *jpatcher_load(const char *name, short path, long argc, atom *argv)
+{
+    return jpatcher_load_namespace(name, path, argc, argv, sym_box());
+}
+
+KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length)
+{
+    bool nested = lowload_preload(1);
+    object *x = jpatcher_load_frombuffer(nullptr, 0, text, length, 0, nullptr);
+    lowload_postload(x, nested);
+    return x;
+}
+
+long jpatcher_loaddepth() { return state().loaddepth; }
+
+// ---- Loadbang suspension ----
+
+KIV_EXPORT void loadbang_suspend(void)
+{
+    LoaderState &S = state();
+    if (!S.suspendcount && g_layer_hooks.loadbang_clearqueue)
+        g_layer_hooks.loadbang_clearqueue();
+    S.suspendcount++;
+}
+
+KIV_EXPORT void loadbang_resume(void)
+{
+    LoaderState &S = state();
+    if (S.suspendcount > 0 && --S.suspendcount == 0 && !S.inprogress &&
+        g_layer_hooks.loadbang_dequeue)
+        g_layer_hooks.loadbang_dequeue();
+}
+
+// ---- File entry points ----
+
+KIV_EXPORT object *fileload_extended(const char *name, short path, t_fourcc type, long argc,
+                                     atom *argv, short *out)
+{
+    if (out)
+        *out = 0;
+    if (!name || !*name)
+        return nullptr;
+    if (strlen(name) >= (size_t)kNameMax) {
+        error("%.64s...: file name too long", name);
+        return nullptr;
+    }
+    char filename[kNameMax];
+    snprintf(filename, sizeof filename, "%s", name);
+    path_setdefault(path, 0);
+    if (!type && (path_getkivfiletype(filename, path, &type) != 0 || !type))
+        return nullptr;
+    // Every file load starts its own self-load list.
+    std::vector<symbol *> outer;
+    outer.swap(state().recurse);
+    object *x = lowload_type(filename, path, type, argc, argv);
+    state().recurse.swap(outer);
+    return x;
+}
+
+object *fileload_unique(const char *filename, short path, uint32_t type, long)
+{
+    atom args[10];
+    short count = 0;
+    crosshatch(&count, args);
+    return fileload_extended(filename, path, type, count, args, nullptr);
+}
+
+KIV_EXPORT object *fileload(const char *name, short path) { return fileload_unique(name, path, 0, 0); }
+
+KIV_EXPORT object *fileload_type(const char *name, short path, t_fourcc type)
+{
+    return fileload_unique(name, path, type, 0);
+}
+
+KIV_EXPORT object *intload(const char *name, short path, long, short argc, atom *argv, long)
+{
+    if (!name)
+        return nullptr;
+    atom args[10];
+    short count = 0;
+    argpad(argc, argv, &count, args);
+    t_fourcc type = 0;
+    if (path_getkivfiletype(name, path, &type) != 0 || !type)
+        return nullptr;
+    return lowload_type(name, path, type, count, args);
+}
+
+KIV_EXPORT object *stringload(const char *name)
+{
+    if (!name || !*name || strlen(name) >= (size_t)kNameMax)
+        return nullptr;
+    char filename[kNameMax];
+    short path = 0;
+    if (!resolve(name, filename, &path))
+        return nullptr;
+    object *x = fileload_unique(filename, path, 0, 0);
+    if (x)
+        object_method(x, gensym("vis"));
+    return x;
+}
 
 long startupfile(const char *name, short path, t_fourcc type)
 {
@@ -57,33 +465,73 @@ long startupfile(const char *name, short path, t_fourcc type)
     symbol *comment = gensym("//");
     object *before = comment->thing;
     comment->thing = gensym("kiv")->thing;
-    long ok = load_typed(name, path, type);
+    if (!type)
+        type = kText;
+    // Start-up files are message text; a patcher among them opens as one.
+    object *x = lowload_type(name, path, type, 0, nullptr, true);
+    bool loaded = x != nullptr || type == kText;
     comment->thing = before;
-    return ok;
+    if (x)
+        object_method(x, gensym("front"));
+    return loaded ? 1 : 0;
 }
 
-long dropload(const char *name)
+// ---- Dropped and named files ----
+
+KIV_EXPORT long dropload(const char *name, short path)
 {
     if (!name || !*name)
         return 0;
-    char filename[KIV_PATH_MAX];
-    short path = 0;
-    if (name[0] == '/') {
-        if (path_frompathname(name, &path, filename) != 0) {
-            error("%s: can't find file", name);
-            return 0;
-        }
-    } else {
-        strncpy(filename, name, sizeof filename - 1);
-        filename[sizeof filename - 1] = 0;
-        t_fourcc found = 0;
-        if (locatefile_extended(filename, &path, &found, nullptr, 0) != 0) {
-            error("%s: can't find file", name);
-            return 0;
-        }
+    LoaderState &S = state();
+    if (!S.dropready) {
+        S.dropqueue.emplace_back(std::string(name).substr(0, kNameMax - 1), path);
+        return 1;
     }
     t_fourcc type = 0;
-    if (path_getkivfiletype(filename, path, &type) != 0 || !type)
-        type = kText;
-    return load_typed(filename, path, type);
+    if (path_getkivfiletype(name, path, &type) != 0 || !type)
+        return 0;
+    if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
+        return 0;
+    object *x = fileload_unique(name, path, type, 1);
+    if (x)
+        object_method(x, gensym("vis"));
+    return 1;
 }
+
+KIV_EXPORT void dropload_flushqueue(void)
+{
+    LoaderState &S = state();
+    S.dropready = true;
+    std::vector<std::pair<std::string, short>> queue;
+    queue.swap(S.dropqueue);
+    for (auto &[name, path] : queue) {
+        if (path == kUnresolved) {
+            if (!dropload_named(name.c_str()))
+                error("Kiv: unable to open %s", name.c_str());
+        } else if (!dropload(name.c_str(), path)) {
+            error("%s: can't open this kind of file", name.c_str());
+        }
+    }
+}
+
+long dropload_named(const char *name)
+{
+    if (!name || !*name || strlen(name) >= (size_t)kNameMax)
+        return 0;
+    LoaderState &S = state();
+    // Named files wait with the others, so that every file's console line
+    // comes in command-line order.
+    if (!S.dropready) {
+        S.dropqueue.emplace_back(name, kUnresolved);
+        return 1;
+    }
+    char filename[kNameMax];
+    short path = 0;
+    if (!resolve(name, filename, &path))
+        return 0;
+    if (!dropload(filename, path))
+        error("%s: can't open this kind of file", filename);
+    return 1;
+}
+
+bool loader_isloading() { return state().inprogress; }

@@ -1,10 +1,10 @@
-// Kernel-internal entries of the document loader that start-up and the
-// command line use. Until patcher documents can be built, only message-text
-// documents load: their messages are evaluated, each sent to the receiver its
-// first word names ("kiv setslop 2;"). Main thread.
+// Kernel-internal entries of the document loader that start-up, the command
+// line and the object box use. The exported loader is include/kiv/docloader.h.
+// Main thread.
 
 #pragma once
 
+#include "kiv/docloader.h"
 #include "kiv/filetypes.h"
 
 // A start-up file: comment lines ("// ...") go to the "kiv" receiver while it
@@ -12,5 +12,17 @@
 long startupfile(const char *name, short path, t_fourcc type);
 
 // A document named by the user (the command line, a dropped file): a native
-// path name, or a name on the search path. 1 when it loaded, else 0.
-long dropload(const char *name);
+// path name, or a name on the search path. Before dropload_flushqueue it is
+// queued (1); afterwards 0 when no such file exists, else 1 (the loader
+// reports a file it cannot open).
+long dropload_named(const char *name);
+
+// The nesting depth of JSON patcher file loads (0: no file is being read).
+long jpatcher_loaddepth();
+
+// Whether an outermost document load is running.
+bool loader_isloading();
+
+// A device file's patcher, loaded; null (reported) when the file is no
+// device or has no patcher.
+object *loader_loaddevice(const char *name, short path);

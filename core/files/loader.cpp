@@ -11,9 +11,6 @@
 // a collective, named by a path) is refused until the user adds its folder.
 // Main thread; the capture, the "#I" binding and the install record stack
 // are process-wide, so loads must not overlap.
-//
-// No document can be loaded or be open yet, so fileload_unique answers null;
-// the document loader replaces its body, keeping the entry.
 
 #include "core/files/loader.h"
 
@@ -41,8 +38,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-object *fileload_unique(const char *, short, uint32_t, long) { return nullptr; }
 
 namespace {
 

@@ -260,12 +260,19 @@ KIV_EXPORT void inlet_exclusive(inlet *x)
 KIV_EXPORT void *inlet_nth(void *x, long n)
 {
     object *o = (object *)x;
-    if (!is_object(o) || object_class(o)->tiny || n < 0)
+    if (!is_object(o) || n < 0)
         return nullptr;
+    // A tiny object has no inlet records: its only inlet is the object.
+    if (object_class(o)->tiny)
+        return n == 0 && !object_class(o)->noinlet ? o : nullptr;
     inlet *first = first_record(o);
+    // A record that only carries the extension is no inlet.
     if (first && is_container(first))
-        return nullptr;
-    if (n == 0)
+        first = nullptr;
+    // Without an automatic first inlet, inlet 0 is the first record.
+    if (object_class(o)->noinlet)
+        n++;
+    else if (n == 0)
         return o;
     inlet *i = first;
     while (i && --n > 0)
@@ -283,7 +290,7 @@ KIV_EXPORT long inlet_count(void *x)
         return c->noinlet ? 0 : 1;
     inlet *first = first_record(o);
     if (first && is_container(first))
-        return 0;
+        first = nullptr;
     long n = 0;
     for (inlet *i = first; i; i = i->next)
         n++;

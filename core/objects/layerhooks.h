@@ -38,6 +38,9 @@ struct layer_hooks {
     void (*midi_init)(void);
     void (*midi_stop)(void);
     void (*midi_listinfo)(void);
+    // The patcher library: sends loadbang to a loaded document and its
+    // sub-patchers.
+    void (*loadbang_patcher)(object *patcher);
 };
 
 // The table the upper layers fill; every entry null until they do.

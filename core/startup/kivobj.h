@@ -109,6 +109,10 @@ void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_killjargon(t_kiv *x);
 void *kiv_getpattr_separator(t_kiv *x);
 void *kiv_launchbrowser(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path);
+void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path);
+void *kiv_closefile(t_kiv *x, symbol *name);
+void *kiv_open(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_htmlref(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_dictionarytosignedtext(t_kiv *x, const char *key, t_dictionary *d, t_handle out);
 void *kiv_signedtexttodictionary(t_kiv *x, const char *key, const char *text, long length,

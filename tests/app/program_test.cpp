@@ -1,6 +1,6 @@
 // The program runs headless on a machine without a display, prints the
-// console to standard output, opens the message-text documents its command
-// line names and runs until it is told to quit or gets SIGINT or SIGTERM;
+// console to standard output, opens the patchers and message-text documents
+// its command line names and runs until it is told to quit or gets SIGINT or SIGTERM;
 // then it shuts down cleanly (exit 0, which under the sanitizers also means
 // no leak).
 
@@ -91,6 +91,47 @@ TEST(Program, CommandLineDocumentsMessageTheKernel)
     EXPECT_NE(run.out.find("f1=1.500000, f2=2.250000\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("f1=9.000000"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("unable to open"), std::string::npos) << run.out;
+}
+
+TEST(Program, PatchersOpenInOrderAndBadFilesGiveOneLineEach)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp");
+    std::ofstream(dir + "/bad.kivpat") << "{ \"patcher\" : { \"boxes\" : [ ";
+    std::ofstream(dir + "/picture.png") << "\x89PNG\r\n";
+    std::ofstream(dir + "/end.txt") << "kiv quit;\n";
+    std::string data = std::string(KIV_TEST_DATA) + "/patchers/";
+    ProgramRun run = runUntilSignal("--headless '" + data + "subpatcher.kivpat' '" + dir +
+                                        "/bad.kivpat' '" + dir + "/picture.png' missing.kivpat '" +
+                                        data + "subpatcher.kivpat' '" + dir + "/end.txt'",
+                                    0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    // Each patcher reports its missing class and prints its sum; the bad
+    // files get one line each and the files after them still open.
+    size_t first = run.out.find("newobj: frobnicate: No such object\nsum: 42\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    size_t second = run.out.find("newobj: frobnicate: No such object\nsum: 42\n", first + 1);
+    EXPECT_NE(second, std::string::npos) << run.out;
+    for (const char *line : {"error parsing patcher file bad.kivpat: ",
+                             "picture.png: can't open this kind of file\n",
+                             "Kiv: unable to open missing.kivpat\n"}) {
+        size_t at = run.out.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << run.out;
+        EXPECT_LT(at, second) << line;
+    }
+}
+
+TEST(Program, TheExamplesComputePrintAndQuit)
+{
+    std::string examples = std::string(KIV_TEST_DATA) + "/../../examples/";
+    ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" +
+                                        examples + "average.kivpat' '" + examples + "quit.txt'",
+                                    0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    EXPECT_NE(run.out.find("product: 42\ndifference: 6\naverage: 5.000000\n"), std::string::npos)
+        << run.out;
 }
 
 TEST(Program, MissingDocumentIsReported)

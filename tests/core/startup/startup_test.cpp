@@ -63,14 +63,15 @@ TEST(StartupFiles, FolderLoadsInNameOrderAndSkipsDisabledSubfolders)
     sched_setpollthrottle(old_poll, nullptr);
 }
 
-TEST(StartupFiles, UnknownFileKindsAreSkippedAndPatchersRefusedByName)
+TEST(StartupFiles, UnknownFileKindsAreSkippedAndPatchersOpen)
 {
     TempTree tree;
     tree.file("x/picture.png", "\x89PNG\r\n");
-    tree.file("x/doc.kivpat", "{ \"patcher\" : { } }\n");
+    tree.file("x/doc.kivpat", "{ \"patcher\" : { \"boxes\" : [ { \"box\" : { \"kivclass\" : "
+                              "\"newobj\", \"text\" : \"loadbang\" } } ] } }\n");
     ConsoleCapture console;
     startup_load_folder(tree.id("x"));
-    EXPECT_TRUE(console.contains("doc.kivpat: patcher documents cannot be opened in this build"))
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
         << (console.texts().empty() ? "" : console.texts()[0]);
 }
 

@@ -1,0 +1,141 @@
+// Device files (".akvd"): chunks of a four-character type, a 32-bit
+// little-endian size counting the data only, then the data. The loader reads
+// the "ampf" chunk (its first four bytes give the device kind) and the
+// "ptch" chunk after it, whose data is the device's JSON patcher, and skips
+// every other chunk. Sizes are checked against what is left of the file.
+// Main thread.
+
+#include "core/files/docloader.h"
+
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/errors.h"
+#include "kiv/fileops.h"
+#include "kiv/json.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysfile.h"
+#include "kiv/sysmem.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct ChunkReader {
+    t_filehandle fh;
+    uint64_t length;  // of the file
+};
+
+uint64_t position(const ChunkReader &r)
+{
+    uint64_t pos = 0;
+    sysfile_getpos(r.fh, &pos);
+    return pos;
+}
+
+bool read_exact(const ChunkReader &r, void *buf, uint64_t count)
+{
+    uint64_t got = count;
+    long err = sysfile_read(r.fh, &got, buf);
+    return (!err || err == KIV_FILEERR_EOF) && got == count;
+}
+
+// Reads chunk headers until one of that type; its data size in *size and the
+// file positioned at its data. False at the end of the file, on a short
+// read or on a size larger than what is left.
+bool find_chunk(const ChunkReader &r, const char *type, uint32_t *size)
+{
+    for (;;) {
+        unsigned char header[8];
+        if (!read_exact(r, header, 8))
+            return false;
+        uint32_t n = (uint32_t)header[4] | (uint32_t)header[5] << 8 | (uint32_t)header[6] << 16 |
+                     (uint32_t)header[7] << 24;
+        if (n > r.length - position(r))
+            return false;
+        if (!memcmp(header, type, 4)) {
+            *size = n;
+            return true;
+        }
+        if (sysfile_setpos(r.fh, SYSFILE_FROMMARK, n) != 0)
+            return false;
+    }
+}
+
+bool is_collective(const char *data, long length)
+{
+    return length >= 4 && !memcmp(data, "kvcl", 4);
+}
+
+}  // namespace
+
+KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out)
+{
+    if (!out)
+        return -1;
+    *out = nullptr;
+    t_filehandle fh = nullptr;
+    if (!name || path_opensysfile(name, path, &fh, READ_PERM) != 0 || !fh)
+        return -1;
+    ChunkReader r{fh, 0};
+    long result = -1;
+    uint32_t size = 0;
+    char kind[4];
+    if (sysfile_geteof(fh, &r.length) == 0 && find_chunk(r, "ampf", &size) && size >= 4 &&
+        read_exact(r, kind, 4) && sysfile_setpos(fh, SYSFILE_FROMMARK, size - 4) == 0 &&
+        find_chunk(r, "ptch", &size)) {
+        t_handle h = sysmem_newhandle(size);
+        if (h && read_exact(r, *h, size)) {
+            *out = h;
+            result = 0;
+        } else if (h) {
+            sysmem_freehandle(h);
+        }
+    }
+    sysfile_close(fh);
+    return result;
+}
+
+KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,
+                                                  void *)
+{
+    const char *label = name ? name->name : "";
+    if (!data || length <= 0)
+        return nullptr;
+    if (is_collective(data, length)) {
+        error("%s: devices that hold a collective cannot be opened in this build", label);
+        return nullptr;
+    }
+    // A device made by a newer major version is opened with a warning.
+    std::string text(data, (size_t)length);
+    if (t_dictionary *d = dictionary_fromjson(text.c_str())) {
+        object *P = nullptr, *version = nullptr;
+        int64_t major = 5;
+        if (dictionary_getdictionary(d, gensym("patcher"), &P) == 0 && P &&
+            dictionary_getdictionary((t_dictionary *)P, gensym("appversion"), &version) == 0 &&
+            version)
+            dictionary_getlong((t_dictionary *)version, gensym("major"), &major);
+        object_free(d);
+        if (object *kiv = gensym("kiv")->thing)
+            object_method(kiv, gensym("checkpatcherversion"), (void *)(intptr_t)major);
+    }
+    return lowload_jpatcher_frombuffer(data, length);
+}
+
+object *loader_loaddevice(const char *name, short path)
+{
+    t_handle h = nullptr;
+    if (loader_loadakvd_tohandle(name, path, &h) != 0 || !h) {
+        error("%s: not a device file, or its patcher is missing", name);
+        return nullptr;
+    }
+    object *x = lowload_jpatcher_fromakvd_data(gensym(name), *h, (long)sysmem_handlesize(h),
+                                               nullptr);
+    sysmem_freehandle(h);
+    return x;
+}

@@ -1,0 +1,71 @@
+/* The document loader: every way of opening a document ends here. A file is
+   read by its four-character type: JSON patchers become patchers, message
+   text is evaluated, other types are handed on or refused. Around each
+   outermost load it keeps the self-load check and the loadbang bracket.
+   Entry points answer the loaded object or null and report on the console.
+   Main thread only. */
+#ifndef KIV_DOCLOADER_H
+#define KIV_DOCLOADER_H
+
+#include "kiv/dictionary.h"
+#include "kiv/filetypes.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* Ten atoms "#0" to "#9", for documents the user opens. */
+KIV_EXPORT void crosshatch(short *outcount, atom *out);
+
+/* A JSON patcher file to a patcher, in the "box" or the given name space. */
+KIV_EXPORT object *jpatcher_load(const char *name, short path, long argc, atom *argv);
+KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long argc, atom *argv,
+                                           symbol *name_space);
+/* JSON patcher text to a patcher; no text or length 0 gives an empty one. */
+KIV_EXPORT object *jpatcher_load_frombuffer(const char *name, short path, const char *text,
+                                            long length, long argc, atom *argv);
+KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short path,
+                                                      const char *text, long length, long argc,
+                                                      atom *argv, symbol *name_space);
+/* A document dictionary (with its "patcher" entry, changed in place) to a
+   patcher. */
+KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d,
+                                                long argc, atom *argv);
+KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path,
+                                                          object *d, long argc, atom *argv,
+                                                          symbol *name_space);
+/* JSON patcher text loaded inside its own loadbang bracket. */
+KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length);
+
+/* Device files: the data of the "ptch" chunk that follows the "ampf" chunk,
+   in a new handle the caller frees; 0, or -1 when the file is no device, a
+   chunk is cut short or either chunk is missing. */
+KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out);
+/* A device's patcher from its "ptch" data (JSON patcher text); the table is
+   ignored. */
+KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,
+                                                  void *table);
+
+/* Loadbangs wait while suspended; the last resume sends the queued ones. */
+KIV_EXPORT void loadbang_suspend(void);
+KIV_EXPORT void loadbang_resume(void);
+
+/* The document in that file (type 0: asked of the file). */
+KIV_EXPORT object *fileload(const char *name, short path);
+KIV_EXPORT object *fileload_type(const char *name, short path, t_fourcc type);
+KIV_EXPORT object *fileload_extended(const char *name, short path, t_fourcc type, long argc,
+                                     atom *argv, short *out);
+/* The document with that name on the search path, shown. */
+KIV_EXPORT object *stringload(const char *name);
+/* A document with arguments padded to ten (argpad). */
+KIV_EXPORT object *intload(const char *name, short path, long ignored, short argc, atom *argv,
+                           long openastext);
+
+/* Opens a dropped or named file by its type; before dropload_flushqueue has
+   run the file is queued. 1 when handled, 0 when not. */
+KIV_EXPORT long dropload(const char *name, short path);
+/* Marks the application ready and opens the queued files in arrival order. */
+KIV_EXPORT void dropload_flushqueue(void);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,379 @@
+// The object box "newobj": the box a user types a class name and arguments
+// into. Its text makes the object it holds (the first word names the class
+// in the patcher's name space); "p" or "patcher" makes an embedded
+// sub-patcher from the box's "patcher" entry; text that makes nothing leaves
+// a "jbogus" placeholder whose inlets and outlets grow to fit the cords, so
+// the box, its cords and its file survive a missing class. The box shows the
+// held object's inlets and outlets as its own and frees it with itself.
+// Main thread only: "#B" and the box-binding flag are process-wide.
+
+#include "jpatcherlib/newobj.h"
+
+#include "jpatcherlib/jbox_internal.h"
+#include "jpatcherlib/jpatcher.h"
+#include "core/files/docloader.h"
+#include "core/objects/callcast.h"
+#include "core/objects/mess.h"
+#include "core/objects/object.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/classreg.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/inlet.h"
+#include "kiv/jbox.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/patcher.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
+
+#include <cstring>
+
+namespace {
+
+struct t_jnewobj {
+    t_jbox box;
+    double bgcolor[4];
+    long count;        // the box text as atoms
+    atom *atoms;       // owned
+    char empty;        // an empty box: a placeholder with one inlet and one outlet
+};
+
+kivclass *g_newobj_class = nullptr;
+kivclass *g_jbogus_class = nullptr;
+
+// More than any real object has; a cord asking for more is refused.
+constexpr long kMaxLets = 4096;
+
+struct Syms {
+    symbol *box = gensym("box"), *nobox = gensym("nobox"), *jpatcher = gensym("jpatcher"),
+           *p = gensym("p"), *patcher = gensym("patcher"), *B = gensym("#B"),
+           *P = gensym("#P"), *N = gensym("#N"), *text = gensym("text"),
+           *noeval = gensym("noeval"), *save = gensym("save"), *vol = gensym("vol"),
+           *arguments = gensym("arguments"), *boxkey = gensym("###box###"),
+           *saved = gensym("saved_object_attributes"), *classnamespace = gensym("classnamespace"),
+           *appendtodictionary = gensym("appendtodictionary");
+};
+
+const Syms &syms()
+{
+    static const Syms s;
+    return s;
+}
+
+t_jnewobj *newobj_cast(object *x)
+{
+    return x && g_newobj_class && object_class(x) == g_newobj_class ? (t_jnewobj *)x : nullptr;
+}
+
+// ---- The placeholder object ----
+
+void *jbogus_new(symbol *, long, atom *) { return object_alloc(g_jbogus_class); }
+void jbogus_nothing(object *, ...) {}
+
+object *make_placeholder() { return (object *)object_alloc(g_jbogus_class); }
+
+// ---- Making the held object ----
+
+symbol *box_namespace(t_jnewobj *x)
+{
+    symbol *ns = nullptr;
+    if (x->box.b_patcher)
+        ns = object_attr_getsym(x->box.b_patcher, syms().classnamespace);
+    return ns && *ns->name ? ns : syms().box;
+}
+
+bool text_has_separator(const t_jnewobj *x)
+{
+    for (long i = 0; i < x->count; i++)
+        if (atom_gettype(x->atoms + i) == ATOM_SEMI || atom_gettype(x->atoms + i) == ATOM_COMMA)
+            return true;
+    return false;
+}
+
+// The object the text names, or null (the missing class is reported on the
+// box). An object that turns out to be a box cannot be held: it is freed and
+// the box keeps a placeholder, which bounds the retry at none.
+object *make_from_text(t_jnewobj *x, symbol *ns)
+{
+    symbol *name = atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms) : nullptr;
+    if (!name) {
+        object_error(&x->box.b_ob, "%s", str_tr("object box text must start with a class name"));
+        return nullptr;
+    }
+    kivclass *c = class_findbyname_casefree(ns, name);
+    if (!c) {
+        object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
+        return nullptr;
+    }
+    if (class_is_ui(c)) {
+        object_error(&x->box.b_ob, "%s: %s", name->name,
+                     str_tr("user-interface objects cannot be made in an object box"));
+        return nullptr;
+    }
+    g_kiv_newest = nullptr;
+    object_newboxpending_set();
+    object *made = (object *)object_new_typed(ns, c->name, x->count - 1, x->atoms + 1);
+    if (made && jbox_isbox(made)) {
+        object_free(made);
+        made = nullptr;
+    }
+    return made;
+}
+
+// A sub-patcher from the box's "patcher" entry (or a new one), holding the
+// box as the patcher's box while it is made.
+object *make_subpatcher(t_jnewobj *x, t_dictionary *d)
+{
+    const Syms &S = syms();
+    object *inner = nullptr;
+    bool made_here = false;
+    t_dictionary *pd = nullptr;
+    if (dictionary_getdictionary(d, S.patcher, &inner) == 0 && inner) {
+        pd = (t_dictionary *)inner;
+        long n = 0;
+        atom *v = nullptr;
+        if (x->box.b_patcher &&
+            object_attr_getvalueof(x->box.b_patcher, S.arguments, &n, &v) == 0 && n > 0) {
+            dictionary_deleteentry(pd, S.arguments);
+            dictionary_appendatoms(pd, S.arguments, n, v);
+        }
+        if (v)
+            sysmem_freeptr(v);
+        dictionary_deleteentry(pd, S.vol);
+        dictionary_appendlong(pd, S.vol, 0);
+    } else {
+        pd = dictionary_new();
+        made_here = true;
+    }
+    object *saved_box = S.B->thing;
+    S.B->thing = &x->box.b_ob;
+    atom a;
+    atom_setobj(&a, pd);
+    object *sub = (object *)object_new_typed(S.nobox, S.jpatcher, 1, &a);
+    S.B->thing = saved_box;
+    dictionary_deleteentry(pd, S.arguments);
+    if (made_here)
+        object_free(pd);
+    return sub;
+}
+
+// Old-kind objects rebuild themselves from "save" messages. Only the
+// load-time receivers "#N", "#B" and "#P" may be sent to; a message naming any
+// other receiver is refused, so a document cannot reach global receivers.
+void eval_save(t_jnewobj *x, t_dictionary *d)
+{
+    const Syms &S = syms();
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(d, S.save, &n, &v) != 0 || n <= 0)
+        return;
+    long start = 0;
+    for (long i = 0; i <= n; i++) {
+        if (i < n && atom_gettype(v + i) != ATOM_SEMI)
+            continue;
+        long len = i - start;
+        if (len >= 2 && atom_gettype(v + start) == ATOM_SYM && atom_gettype(v + start + 1) == ATOM_SYM) {
+            symbol *to = atom_getsym(v + start);
+            if (to != S.N && to != S.B && to != S.P) {
+                object_error(&x->box.b_ob, "%s: %s", to->name,
+                             str_tr("document messages may only reach #N, #B and #P"));
+            } else if (object *target = to == S.B ? &x->box.b_ob : to->thing) {
+                typedmess(target, atom_getsym(v + start + 1), (short)(len - 2), v + start + 2);
+            }
+        }
+        start = i + 1;
+    }
+}
+
+void apply_saved_attributes(object *held, t_dictionary *d)
+{
+    object *inner = nullptr;
+    if (dictionary_getdictionary(d, syms().saved, &inner) != 0 || !inner)
+        return;
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered((t_dictionary *)inner, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms((t_dictionary *)inner, keys[i], &n, &v) == 0)
+            object_attr_setvalueof(held, keys[i], n, v);
+    }
+    if (keys)
+        dictionary_freekeys((t_dictionary *)inner, count, keys);
+}
+
+void *jnewobj_new(symbol *, long argc, atom *argv)
+{
+    const Syms &S = syms();
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    t_jnewobj *x = (t_jnewobj *)object_alloc(g_newobj_class);
+    if (!x)
+        return nullptr;
+    object *saved_box = S.B->thing;
+    S.B->thing = &x->box.b_ob;
+    jbox_new(&x->box,
+             JBOX_NODRAWBOX | JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWIOLOCKED |
+                 JBOX_DRAWBACKGROUND,
+             argc, argv);
+    x->bgcolor[0] = x->bgcolor[1] = x->bgcolor[2] = x->bgcolor[3] = 1.0;
+    if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
+        atom_setparse(&x->count, &x->atoms, text);
+
+    int64_t noeval = 0;
+    dictionary_getlong(d, S.noeval, &noeval);
+    symbol *ns = box_namespace(x);
+    object *held = nullptr;
+    if (jnewobj_containspatcher(&x->box.b_ob) && ns == S.box) {
+        held = make_subpatcher(x, d);
+    } else if (dictionary_hasentry(d, S.save)) {
+        g_kiv_newest = nullptr;
+        eval_save(x, d);
+        held = g_kiv_newest;
+    } else if (text_has_separator(x)) {
+        object_error(&x->box.b_ob, "%s", str_tr("object box has comma or semicolon"));
+    } else if (!noeval && x->count > 0) {
+        held = make_from_text(x, ns);
+    } else {
+        x->empty = 1;
+    }
+    if (!held) {
+        held = make_placeholder();
+        x->box.b_bogus = x->empty ? 0 : 1;
+    }
+    x->box.b_object = held;
+    g_kiv_newest = nullptr;
+    if (held) {
+        object *owner = nullptr;
+        if (object_obex_lookup(held, S.B, &owner) != 0 || owner != &x->box.b_ob) {
+            object_obex_chuck(held, S.B);
+            object_obex_storeflags(held, S.B, &x->box.b_ob, CONTAINER_FLAG_REFERENCE);
+        }
+        if (x->empty) {
+            inlet_append(held, held, nullptr, nullptr);
+            outlet_append(held, nullptr, nullptr);
+        }
+        if (!x->box.b_bogus && !x->empty)
+            apply_saved_attributes(held, d);
+    }
+    S.B->thing = saved_box;
+    jbox_ready(&x->box);
+    return x;
+}
+
+void jnewobj_free(t_jnewobj *x)
+{
+    object *held = x->box.b_object;
+    x->box.b_object = nullptr;
+    if (held && held != &x->box.b_ob)
+        object_free(held);
+    sysmem_freeptr(x->atoms);
+    x->atoms = nullptr;
+    jbox_free(&x->box);
+}
+
+// The box's dictionary, and a held sub-patcher's "patcher" entry.
+long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
+{
+    long r = jbox_appendtodictionary(&x->box, d);
+    object *held = x->box.b_object;
+    if (held && object_classname(held) == syms().jpatcher &&
+        jnewobj_containspatcher(&x->box.b_ob))
+        object_method(held, syms().appendtodictionary, d);
+    return r;
+}
+
+object *jnewobj_subpatcher(t_jnewobj *x, long index, void *)
+{
+    object *held = x->box.b_object;
+    return index == 0 && held && object_classname(held) == syms().jpatcher ? held : nullptr;
+}
+
+// The name shown in console rows: a placeholder's first word, otherwise the
+// held object's class; none leaves the box's own class name.
+void jnewobj_postname(t_jnewobj *x, symbol **out)
+{
+    if (!out)
+        return;
+    if (x->box.b_bogus)
+        *out = x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms)
+                                                                  : gensym("");
+    else if (x->box.b_object && !x->empty)
+        *out = object_classname(x->box.b_object);
+}
+
+}  // namespace
+
+object *jnewobj_placeholder(object *box)
+{
+    t_jnewobj *x = newobj_cast(box);
+    object *held = x ? x->box.b_object : nullptr;
+    return held && object_class(held) == g_jbogus_class ? held : nullptr;
+}
+
+long jnewobj_containspatcher(object *box)
+{
+    t_jnewobj *x = newobj_cast(box);
+    if (!x || x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
+        return 0;
+    symbol *first = atom_getsym(x->atoms);
+    return first == syms().p || first == syms().patcher ? 1 : 0;
+}
+
+// Grows a placeholder object's inlets or outlets up to the index.
+void *jnewobj_growinlet(object *held, long index)
+{
+    if (index < 0 || index >= kMaxLets)
+        return nullptr;
+    while (inlet_count(held) <= index)
+        if (!inlet_append(held, held, nullptr, nullptr))
+            return nullptr;
+    return inlet_nth(held, index);
+}
+
+void *jnewobj_growoutlet(object *held, long index)
+{
+    if (index < 0 || index >= kMaxLets)
+        return nullptr;
+    while (outlet_count(held) <= index)
+        if (!outlet_append(held, nullptr, nullptr))
+            return nullptr;
+    return outlet_nth(held, index);
+}
+
+void jnewobj_initclass(void)
+{
+    if (g_newobj_class)
+        return;
+    kivclass *b = class_new("jbogus", as_method(jbogus_new), nullptr, sizeof(object), nullptr,
+                            ATOM_GIMME, 0);
+    b->noinlet = 1;
+    for (const char *m : {"int", "float", "bang", "list", "anything"})
+        class_addmethod(b, as_method(jbogus_nothing), m, ATOM_GIMME, 0);
+    class_register(syms().box, b);
+    g_jbogus_class = b;
+
+    kivclass *c = class_new("newobj", as_method(jnewobj_new), as_method(jnewobj_free),
+                            sizeof(t_jnewobj), nullptr, ATOM_GIMME, 0);
+    c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+    jbox_initclass(c, JBOX_TEXTFIELD | JBOX_COLOR | JBOX_FIXWIDTH | JBOX_TEXTJUSTIFICATIONATTR |
+                          JBOX_BOXVIEW);
+    class_addmethod(c, as_method(jnewobj_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);
+    class_register(syms().box, c);
+    class_alias(c, gensym("newex"));
+    g_newobj_class = c;
+}

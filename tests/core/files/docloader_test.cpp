@@ -1,0 +1,235 @@
+// The document loader: JSON patchers found by their first bytes (short ones
+// too), read from files and written back unchanged, damaged files refused
+// with one console line, the loadbang bracket and its suspension, the drop
+// queue opened in arrival order, and the "kiv" receiver's named files.
+
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/jpatcher.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "jpatcherlib/patcher_support.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using kivtest::ConsoleCapture;
+using kivtest::read_text;
+using kivtest::TempTree;
+
+namespace {
+
+// A patcher whose loadbang prints one line with the given source.
+std::string printing_patcher(const std::string &what)
+{
+    return R"({"patcher":{"boxes":[)"
+           R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
+           R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print )" + what + R"("}}],)"
+           R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}})";
+}
+
+bool printed(const ConsoleCapture &c, const std::string &source)
+{
+    for (const auto &l : c.lines())
+        if (l.source == source && l.text == "bang")
+            return true;
+    return false;
+}
+
+struct Doc {
+    object *p = nullptr;
+    explicit Doc(object *x) : p(x) {}
+    ~Doc()
+    {
+        if (p)
+            object_free(p);
+    }
+    Doc(const Doc &) = delete;
+    Doc &operator=(const Doc &) = delete;
+};
+
+}  // namespace
+
+TEST(DocLoader, PatcherFilesAreKnownByTheirFirstBytes)
+{
+    struct Case {
+        const char *name, *text;
+        bool patcher;
+    };
+    std::string long_one = printing_patcher("long") + std::string(300, ' ');
+    const Case cases[] = {
+        {"short.kivpat", R"({"patcher":{}})", true},  // shorter than the 256 bytes tested
+        {"long.kivpat", long_one.c_str(), true},
+        {"other.kivpat", R"({"notes":{}})", false},
+        {"empty.kivpat", "", false},
+    };
+    TempTree tree;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.file(c.name, c.text);
+        ConsoleCapture console;
+        Doc doc(fileload(c.name, tree.id()));
+        EXPECT_EQ(doc.p != nullptr, c.patcher);
+        if (c.patcher) {
+            EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+        } else {
+            // Not a patcher and not document text: refused, never evaluated.
+            EXPECT_TRUE(console.contains(std::string(c.name) + ": not a patcher document"))
+                << ::testing::PrintToString(console.texts());
+        }
+    }
+}
+
+TEST(DocLoader, ABadDocumentGivesOneLineAndNoPatcher)
+{
+    struct Case {
+        const char *text, *line;
+    };
+    const Case cases[] = {
+        {R"({"patcher":{"boxes":[ )", "error parsing patcher file bad.kivpat: "},
+        {R"({"x":"patcher"})", "patcher file bad.kivpat missing patcher!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        TempTree tree;
+        tree.file("bad.kivpat", c.text);
+        ConsoleCapture console;
+        Doc doc(fileload("bad.kivpat", tree.id()));
+        EXPECT_EQ(doc.p, nullptr);
+        auto errors = console.texts(CONSOLE_ERROR);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
+    }
+}
+
+TEST(DocLoader, ADocumentReadFromItsFileWritesBackTheSameBytes)
+{
+    std::string source = std::string(KIV_TEST_DATA) + "/patchers/subpatcher.kivpat";
+    TempTree tree;
+    tree.file("sub.kivpat", read_text(source));
+    ConsoleCapture console;
+    Doc doc(fileload("sub.kivpat", tree.id()));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_TRUE(console.contains("frobnicate: No such object"));
+    t_dictionary *d = dictionary_new();
+    jpatcher_appendtodictionary(doc.p, d);
+    ASSERT_EQ(dictionary_write(d, "saved.kivpat", tree.id()), 0);
+    object_free(d);
+    EXPECT_EQ(read_text((tree.root / "saved.kivpat").string()), read_text(source));
+}
+
+TEST(DocLoader, LoadbangWaitsWhileSuspended)
+{
+    std::string text = printing_patcher("held");
+    ConsoleCapture console;
+    loadbang_suspend();
+    Doc doc(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_FALSE(printed(console, "held"));
+    loadbang_resume();
+    EXPECT_TRUE(printed(console, "held"));
+    // With no text the patcher is empty.
+    Doc empty(lowload_jpatcher_frombuffer(nullptr, 0));
+    EXPECT_NE(empty.p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(empty.p), 0);
+}
+
+TEST(DocLoader, NamesTooLongAreRefused)
+{
+    std::string name(2100, 'a');
+    ConsoleCapture console;
+    short out = 1;
+    EXPECT_EQ(fileload_extended(name.c_str(), 0, 0, 0, nullptr, &out), nullptr);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR).size(), 1u);
+}
+
+TEST(DocLoader, DroppedFilesWaitForTheQueueToBeFlushed)
+{
+    TempTree tree;
+    tree.file("one.kivpat", printing_patcher("one"));
+    tree.file("two.kivpat", printing_patcher("two"));
+    ConsoleCapture console;
+    EXPECT_EQ(dropload("two.kivpat", tree.id()), 1);
+    EXPECT_EQ(dropload("one.kivpat", tree.id()), 1);
+    EXPECT_TRUE(console.lines().empty());
+    dropload_flushqueue();
+    std::vector<std::string> sources;
+    for (const auto &l : console.lines())
+        sources.push_back(l.source);
+    EXPECT_EQ(sources, (std::vector<std::string>{"two", "one"}));
+}
+
+TEST(DocLoader, TheReceiverOpensAndClosesNamedFiles)
+{
+    TempTree tree;
+    tree.file("named.kivpat", printing_patcher("named"));
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    symbol *name = gensym("loader_test_doc");
+    atom a[3];
+    atom_setsym(a, name);
+    atom_setsym(a + 1, gensym("named.kivpat"));
+    atom_setlong(a + 2, tree.id());
+    ConsoleCapture console;
+    object_method_typed(kiv, gensym("openfile"), 3, a, nullptr);
+    ASSERT_NE(name->thing, nullptr);
+    EXPECT_TRUE(printed(console, "named"));
+    // The name is taken until the file is closed.
+    object_method_typed(kiv, gensym("openfile"), 3, a, nullptr);
+    EXPECT_TRUE(console.contains("openfile: loader_test_doc: symbol in use"));
+    object_method_typed(kiv, gensym("closefile"), 1, a, nullptr);
+    EXPECT_EQ(name->thing, nullptr);
+    object_method_typed(kiv, gensym("closefile"), 1, a, nullptr);
+    EXPECT_TRUE(console.contains("closefile: no patcher associated with loader_test_doc"));
+}
+
+TEST(DocLoader, DeviceFilesGiveTheirPatcherChunk)
+{
+    std::string golden = read_text(std::string(KIV_TEST_DATA) + "/devices/basic.akvd");
+    ASSERT_GT(golden.size(), 40u);
+    auto chunk = [](const char *type, const std::string &data, uint32_t size) {
+        std::string c(type, 4);
+        for (int i = 0; i < 4; i++)
+            c += (char)((size >> (8 * i)) & 0xff);
+        return c + data;
+    };
+    std::string json = R"({"patcher":{}})";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"golden", golden, true},
+        {"ampf first, others skipped", chunk("ampf", "iiii", 4) + chunk("ptch", json, 14), true},
+        {"no ampf", chunk("ptch", json, 14), false},
+        {"ptch before ampf", chunk("ptch", json, 14) + chunk("ampf", "aaaa", 4), false},
+        {"ampf shorter than its kind", chunk("ampf", "aa", 2) + chunk("ptch", json, 14), false},
+        {"size past the end", chunk("ampf", "aaaa", 4) + chunk("ptch", json, 0x7fffffff), false},
+        {"skipped chunk past the end", chunk("ampf", "aaaa", 4) + chunk("xxxx", "", 0xffffffff), false},
+        {"cut header", chunk("ampf", "aaaa", 4) + "ptc", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.file("d.akvd", c.bytes);
+        t_handle h = nullptr;
+        EXPECT_EQ(loader_loadakvd_tohandle("d.akvd", tree.id(), &h), c.ok ? 0 : -1);
+        EXPECT_EQ(h != nullptr, c.ok);
+        if (h)
+            sysmem_freehandle(h);
+    }
+    // Opened as a document, the device's patcher runs.
+    TempTree tree;
+    tree.file("basic.akvd", golden);
+    ConsoleCapture console;
+    Doc doc(fileload("basic.akvd", tree.id()));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_TRUE(printed(console, "device"));
+}

@@ -1,0 +1,192 @@
+// The object box: objects made from typed text, "p" sub-patchers whose inlet
+// and outlet boxes pass messages through in left-to-right order, placeholders
+// for missing classes that grow to fit their cords and write back unchanged,
+// and the refusals of text it cannot make.
+
+
+
+#include "kiv/docloader.h"
+#include "kiv/loadbang.h"
+#include "kiv/method.h"
+#include "support/console_capture.h"
+#include "jpatcherlib/patcher_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using kivtest::ConsoleCapture;
+using kivtest::read_text;
+using kivtest::write_document;
+
+namespace {
+
+std::string fixture(const char *name)
+{
+    return read_text(std::string(KIV_TEST_DATA) + "/patchers/" + name);
+}
+
+// A patcher loaded as a document is, loadbang included.
+struct Loaded {
+    object *p = nullptr;
+    explicit Loaded(const std::string &text)
+        : p(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()))
+    {
+    }
+    ~Loaded()
+    {
+        if (p)
+            object_free(p);
+    }
+    Loaded(const Loaded &) = delete;
+    Loaded &operator=(const Loaded &) = delete;
+    object *box(const char *id) const { return jpatcher_getboxfromid(p, gensym(id)); }
+};
+
+std::string one_box(const std::string &box_json)
+{
+    return R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[{"box":)" +
+           box_json + "}],\"lines\":[]}}";
+}
+
+bool has_line(const ConsoleCapture &c, const std::string &source, const std::string &text)
+{
+    for (const auto &l : c.lines())
+        if (l.source == source && l.text == text)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(NewObj, SubpatcherAndPlaceholderRunAndWriteBackByteForByte)
+{
+    std::string text = fixture("subpatcher.kivpat");
+    ASSERT_FALSE(text.empty());
+    if (const char *dump = std::getenv("KIV_DUMP_NEWOBJ")) {
+        Loaded src(read_text(dump));
+        std::ofstream(std::string(dump) + ".out", std::ios::binary) << write_document(src.p);
+    }
+    ConsoleCapture console;
+    Loaded doc(text);
+    ASSERT_NE(doc.p, nullptr);
+    // The trigger fires right to left: 22 reaches the cold inlet of "+" through
+    // the right inlet box, then 20 the hot one through the left.
+    EXPECT_TRUE(has_line(console, "sum", "42")) << ::testing::PrintToString(console.texts());
+    EXPECT_TRUE(has_line(console, "newobj", "frobnicate: No such object"));
+    // The placeholder grew the inlets and outlets its cords name.
+    object *missing = doc.box("obj-5");
+    EXPECT_EQ(jbox_get_bogus(missing), 1);
+    EXPECT_EQ(jbox_getnuminlets(missing), 3);
+    EXPECT_EQ(jbox_getnumoutlets(missing), 2);
+    // The sub-patcher's box shows the patcher's two inlets and its outlet.
+    object *sub = doc.box("obj-3");
+    EXPECT_EQ(jbox_getnuminlets(sub), 2);
+    EXPECT_EQ(jbox_getnumoutlets(sub), 1);
+    EXPECT_EQ(write_document(doc.p), text);
+}
+
+TEST(NewObj, InletBoxesAreNumberedLeftToRight)
+{
+    std::string text = R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p three","patcher":{)"
+                       R"("fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
+                       R"({"box":{"kivclass":"inlet","id":"obj-1","patching_rect":[100.0,0.0,30.0,30.0]}},)"
+                       R"({"box":{"kivclass":"inlet","id":"obj-2","patching_rect":[20.0,0.0,30.0,30.0]}},)"
+                       R"({"box":{"kivclass":"inlet","id":"obj-3","comment":"mid","patching_rect":[60.0,0.0,30.0,30.0]}}],)"
+                       R"("lines":[]}}}],"lines":[]}})";
+    Loaded doc(text);
+    ASSERT_NE(doc.p, nullptr);
+    object *holder = doc.box("obj-1");
+    ASSERT_NE(holder, nullptr);
+    object *inner = jbox_get_object(holder);
+    ASSERT_EQ(jbox_getnuminlets(holder), 3);
+    struct Case {
+        const char *id;
+        long index;
+        const char *assist;
+    };
+    for (const Case &c : {Case{"obj-2", 1, "Outputs Incoming Messages to Patcher"},
+                          Case{"obj-3", 2, "\"mid\""}, Case{"obj-1", 3, nullptr}}) {
+        SCOPED_TRACE(c.id);
+        object *b = jpatcher_getboxfromid(inner, gensym(c.id));
+        EXPECT_EQ((long)(intptr_t)object_method(b, gensym("getindex")), c.index);
+        if (c.assist) {
+            char buf[512] = {};
+            object_method(b, gensym("assist"), nullptr, (void *)1, (void *)0, buf);
+            EXPECT_STREQ(buf, c.assist);
+        }
+    }
+}
+
+TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
+{
+    struct Case {
+        const char *box;
+        long bogus, inlets, outlets;
+        const char *console;  // the line posted on the box, or ""
+    };
+    const Case cases[] = {
+        {R"({"kivclass":"newobj","id":"obj-1","text":""})", 0, 1, 1, ""},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"print a, b"})", 1, 0, 0,
+         "object box has comma or semicolon"},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"print a","noeval":1})", 0, 1, 1, ""},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2"})", 1, 0, 0,
+         "nosuch: No such object"},
+        // A box class named in an object box is refused at once, never retried.
+        {R"({"kivclass":"newobj","id":"obj-1","text":"inlet"})", 1, 0, 0,
+         "inlet: user-interface objects cannot be made in an object box"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        ConsoleCapture console;
+        Loaded doc(one_box(c.box));
+        ASSERT_NE(doc.p, nullptr);
+        object *b = doc.box("obj-1");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(jbox_get_bogus(b), c.bogus);
+        EXPECT_EQ(jbox_getnuminlets(b), c.inlets);
+        EXPECT_EQ(jbox_getnumoutlets(b), c.outlets);
+        if (*c.console)
+            EXPECT_TRUE(console.contains(c.console)) << ::testing::PrintToString(console.texts());
+        else
+            EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+    }
+}
+
+TEST(NewObj, SavedMessagesReachOnlyTheLoadTimeReceivers)
+{
+    // A document's "save" messages may not reach global receivers such as "kiv".
+    ConsoleCapture console;
+    Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"thing",)"
+                       R"("save":["kiv","quit",";"]})"));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_TRUE(console.contains("kiv: document messages may only reach #N, #B and #P"))
+        << ::testing::PrintToString(console.texts());
+    EXPECT_EQ(jbox_get_bogus(doc.box("obj-1")), 1);
+}
+
+TEST(NewObj, FreebangBangsOnceAsItsPatcherIsFreed)
+{
+    std::string text = R"({"patcher":{"boxes":[)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"freebang"}},)"
+                       R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print closing"}}],)"
+                       R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}}}],)"
+                       R"("lines":[]}})";
+    ConsoleCapture console;
+    auto doc = std::make_unique<Loaded>(text);
+    ASSERT_NE(doc->p, nullptr);
+    EXPECT_FALSE(has_line(console, "closing", "bang"));
+    doc.reset();
+    auto lines = console.lines();
+    long bangs = std::count_if(lines.begin(), lines.end(), [](const auto &l) {
+        return l.source == "closing" && l.text == "bang";
+    });
+    EXPECT_EQ(bangs, 1);
+}
