@@ -479,7 +479,7 @@ thread_local long t_proxy_number KIV_TLS_IE = 0;
 class proxy_call
 {
 public:
-    explicit proxy_call(proxy *p) : p(p), saved_proxy(t_proxy), saved_number(t_proxy_number)
+    explicit proxy_call(proxy *served) : p(served), saved_proxy(t_proxy), saved_number(t_proxy_number)
     {
         if (p->inlet_number_word) {
             saved_word = *p->inlet_number_word;
