@@ -26,11 +26,9 @@ struct _atomarray {
 };
 typedef struct _atomarray t_atomarray;
 
-#ifdef __cplusplus
-static_assert(offsetof(struct _atomarray, count) == 32, "atomarray.count");
-static_assert(offsetof(struct _atomarray, atoms) == 40, "atomarray.atoms");
-static_assert(offsetof(struct _atomarray, flags) == 48, "atomarray.flags");
-#endif
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, count) == 32, "atomarray.count");
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, atoms) == 40, "atomarray.atoms");
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, flags) == 48, "atomarray.flags");
 
 typedef void (*atomarray_funallfn)(atom *a, void *arg);
 

@@ -98,13 +98,11 @@ typedef struct _attr_filter_proc {
   method proc;
 } t_attr_filter_proc;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_attr) == 96, "attribute record");
-static_assert(offsetof(t_attr, name) == 32, "t_attr.name");
-static_assert(offsetof(t_attr, filterget) == 72, "t_attr.filterget");
-static_assert(offsetof(t_attribute, value) == 96, "t_attribute.value");
-static_assert(offsetof(t_attr_offset_array, offsetcount) == 112, "t_attr_offset_array.offsetcount");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_attr) == 96, "attribute record");
+KIV_STATIC_ASSERT(offsetof(t_attr, name) == 32, "t_attr.name");
+KIV_STATIC_ASSERT(offsetof(t_attr, filterget) == 72, "t_attr.filterget");
+KIV_STATIC_ASSERT(offsetof(t_attribute, value) == 96, "t_attribute.value");
+KIV_STATIC_ASSERT(offsetof(t_attr_offset_array, offsetcount) == 112, "t_attr_offset_array.offsetcount");
 
 KIV_EXPORT void attr_init(void);
 

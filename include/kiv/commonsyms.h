@@ -1478,19 +1478,13 @@ typedef struct _common_symbols_table {
 
 #define COMMON_SYMBOLS_COUNT 1454
 
-#ifdef __cplusplus
-#define KIV_COMMONSYMS_ASSERT static_assert
-#else
-#define KIV_COMMONSYMS_ASSERT _Static_assert
-#endif
-KIV_COMMONSYMS_ASSERT(sizeof(t_common_symbols_table) == 1455 * 8, "leading word + 1454 symbols");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s__preset) == 1 * 8, "word 1 is _preset");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s_delete) == 269 * 8, "word 269");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s_delete2) == 270 * 8, "word 270");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s_space) == 164 * 8, "word 164");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s_nothing) == 921 * 8, "word 921");
-KIV_COMMONSYMS_ASSERT(offsetof(t_common_symbols_table, s_Sans_Serif) == 1454 * 8, "word 1454");
-#undef KIV_COMMONSYMS_ASSERT
+KIV_STATIC_ASSERT(sizeof(t_common_symbols_table) == 1455 * 8, "leading word + 1454 symbols");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s__preset) == 1 * 8, "word 1 is _preset");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_delete) == 269 * 8, "word 269");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_delete2) == 270 * 8, "word 270");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_space) == 164 * 8, "word 164");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_nothing) == 921 * 8, "word 921");
+KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_Sans_Serif) == 1454 * 8, "word 1454");
 
 /* Null until the block has been made. */
 KIV_EXPORT extern t_common_symbols_table *_common_symbols;

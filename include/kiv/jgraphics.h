@@ -21,10 +21,8 @@ typedef struct _rect {
   double x, y, width, height;
 } t_rect;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_jrgba) == 32, "jrgba is four doubles");
-static_assert(sizeof(t_rect) == 32, "rect is four doubles");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_jrgba) == 32, "jrgba is four doubles");
+KIV_STATIC_ASSERT(sizeof(t_rect) == 32, "rect is four doubles");
 
 typedef struct _jfont t_jfont;
 typedef struct _jtextlayout t_jtextlayout;

@@ -21,16 +21,11 @@ struct object {
   void *outlets;        /* first outlet, or null */
 };
 
-#ifdef __cplusplus
-static_assert(sizeof(object) == 32, "object header is four words");
-static_assert(offsetof(object, messages) == 0, "object.messages");
-static_assert(offsetof(object, magic) == 8, "object.magic");
-static_assert(offsetof(object, inlets) == 16, "object.inlets");
-static_assert(offsetof(object, outlets) == 24, "object.outlets");
-#else
-_Static_assert(sizeof(object) == 32, "object header is four words");
-_Static_assert(offsetof(object, magic) == 8, "object.magic");
-#endif
+KIV_STATIC_ASSERT(sizeof(object) == 32, "object header is four words");
+KIV_STATIC_ASSERT(offsetof(object, messages) == 0, "object.messages");
+KIV_STATIC_ASSERT(offsetof(object, magic) == 8, "object.magic");
+KIV_STATIC_ASSERT(offsetof(object, inlets) == 16, "object.inlets");
+KIV_STATIC_ASSERT(offsetof(object, outlets) == 24, "object.outlets");
 
 /* The two-word header of tiny objects. */
 #define OBJECT_TINY_HEADER_SIZE 16

@@ -21,10 +21,8 @@ struct _string {
 };
 typedef struct _string t_string;
 
-#ifdef __cplusplus
-static_assert(offsetof(struct _string, text) == 32, "string.text");
-static_assert(offsetof(struct _string, capacity) == 40, "string.capacity");
-#endif
+KIV_STATIC_ASSERT(offsetof(struct _string, text) == 32, "string.text");
+KIV_STATIC_ASSERT(offsetof(struct _string, capacity) == 40, "string.capacity");
 
 KIV_EXPORT void string_initclass(void);
 KIV_EXPORT t_string *string_new(const char *text);
