@@ -2,7 +2,7 @@
 // its plain values into an object or is refused with a console line; the
 // object then writes back without trouble. Nothing crashes or leaks.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &folder = fuzz_settings_folder();
+    static const std::string folder = kiv_fuzz::start_in_fresh_home("");
     static kivclass *holder = [] {
         kivclass *c = class_new("prefs_fuzz_holder", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_register(gensym("nobox"), c);

@@ -9,6 +9,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
@@ -19,7 +20,6 @@ namespace {
 
 kivclass *g_jpatcher_class = nullptr;
 
-symbol *sym_patcher_key() { static symbol *s = gensym("#P"); return s; }
 
 void *jpatcher_new(symbol *, long, atom *)
 {
@@ -126,7 +126,7 @@ KIV_EXPORT object *jpatcher_get_toppatcher(object *patcher)
 KIV_EXPORT object *jbox_get_patcher(object *x)
 {
     object *patcher = nullptr;
-    if (!x || object_obex_lookup(x, sym_patcher_key(), &patcher) != 0)
+    if (!x || object_obex_lookup(x, _sym_pound_P, &patcher) != 0)
         return nullptr;
     return patcher;
 }
@@ -142,7 +142,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
     if (jbox_get_patcher(box) || (nested && jpatcher_get_toppatcher(patcher) == box))
         return KIV_ERR_INVALID_PTR;
     linklist_append(p->boxes, box);
-    object_obex_store(box, sym_patcher_key(), patcher);
+    object_obex_store(box, _sym_pound_P, patcher);
     if (nested) {
         nested->parent = patcher;
         return 0;

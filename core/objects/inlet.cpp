@@ -8,6 +8,7 @@
 #include "kiv/inlet.h"
 
 #include "core/objects/mess.h"
+#include "core/values/atom.h"
 #include "core/objects/obex.h"
 #include "core/objects/outlet.h"
 #include "kiv/console.h"
@@ -31,11 +32,9 @@ inlet_symbols S;
 kivclass *g_inlet_class = nullptr;
 std::once_flag g_inlet_once;
 
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
-
 bool is_container(const void *x)
 {
-    return is_object(x) && object_classname((void *)x) == S.container;
+    return atom_objectvalid(x) && object_classname((void *)x) == S.container;
 }
 
 inlet *first_record(object *owner) { return (inlet *)owner->inlets; }
@@ -68,7 +67,7 @@ void make_class()
 // A record, not yet linked; null for an owner that is not an object.
 inlet *inlet_make(object *owner, object *destination, symbol *type, symbol *method_name)
 {
-    if (owner && !is_object(owner))
+    if (owner && !atom_objectvalid(owner))
         return nullptr;
     kivclass *c = inlet_class_enforce();
     if (!c)
@@ -96,7 +95,7 @@ kivclass *inlet_class_enforce(void)
 
 bool inlet_is(const void *x)
 {
-    return is_object(x) && g_inlet_class && object_class((void *)x) == g_inlet_class;
+    return atom_objectvalid(x) && g_inlet_class && object_class((void *)x) == g_inlet_class;
 }
 
 KIV_EXPORT kivclass *inlet_getclass(void) { return inlet_class_enforce(); }
@@ -196,7 +195,7 @@ KIV_EXPORT void inlet_free(inlet *x)
     }
     if (x->extension) {
         object *owner = x->owner;
-        if (is_object(owner) && owner->inlets == x)
+        if (atom_objectvalid(owner) && owner->inlets == x)
             object_obex_release(owner);
         x->extension = nullptr;
     }
@@ -218,7 +217,7 @@ KIV_EXPORT void inlet_delete(inlet *x)
     if (extension && x->next)
         x->next->extension = extension;
     object_free(x);
-    if (extension && !(is_object(owner) && owner->inlets))
+    if (extension && !(atom_objectvalid(owner) && owner->inlets))
         object_obex_set(owner, extension);
 }
 
@@ -243,7 +242,7 @@ KIV_EXPORT void inlet_exclusive(inlet *x)
 KIV_EXPORT void *inlet_nth(void *x, long n)
 {
     object *o = (object *)x;
-    if (!is_object(o) || object_class(o)->tiny || n < 0)
+    if (!atom_objectvalid(o) || object_class(o)->tiny || n < 0)
         return nullptr;
     inlet *first = first_record(o);
     if (first && is_container(first))
@@ -259,7 +258,7 @@ KIV_EXPORT void *inlet_nth(void *x, long n)
 KIV_EXPORT long inlet_count(void *x)
 {
     object *o = (object *)x;
-    if (!is_object(o))
+    if (!atom_objectvalid(o))
         return 0;
     kivclass *c = object_class(o);
     if (c->tiny)
@@ -275,7 +274,7 @@ KIV_EXPORT long inlet_count(void *x)
 
 KIV_EXPORT long inlet_ordinal(inlet *x)
 {
-    if (!inlet_is(x) || !is_object(x->owner))
+    if (!inlet_is(x) || !atom_objectvalid(x->owner))
         return 0;
     long n = 0;
     for (inlet *i = first_record(x->owner); i && i != x; i = i->next)
@@ -417,7 +416,7 @@ KIV_EXPORT long inlet_checkin(inlet *x, symbol *type)
 KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms)
 {
     object *x = (object *)object_;
-    if (count <= 0 || !atoms || !is_object(x))
+    if (count <= 0 || !atoms || !atom_objectvalid(x))
         return;
     inlet_class_enforce();
     kivclass *c = object_class(x);
@@ -446,7 +445,7 @@ KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms
 
 KIV_EXPORT void stdfloat(void *x, double f)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return;
     inlet_class_enforce();
     as_fn<int_fn>(getfn((object *)x, S.int_))((object *)x, (int64_t)std::trunc(f));
@@ -572,7 +571,7 @@ void proxy_make_class()
 
 bool is_proxy(const void *x)
 {
-    return is_object(x) && g_proxy_class && object_class((void *)x) == g_proxy_class;
+    return atom_objectvalid(x) && g_proxy_class && object_class((void *)x) == g_proxy_class;
 }
 
 }  // namespace
@@ -580,7 +579,7 @@ bool is_proxy(const void *x)
 KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
 {
     object *o = (object *)owner;
-    if (!is_object(o))
+    if (!atom_objectvalid(o))
         return nullptr;
     inlet_class_enforce();
     std::call_once(g_proxy_once, proxy_make_class);
@@ -605,7 +604,7 @@ KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_wo
 KIV_EXPORT long proxy_getinlet(object *owner)
 {
     proxy *p = t_proxy;
-    if (!p || !is_object(owner) || object_class(owner)->tiny)
+    if (!p || !atom_objectvalid(owner) || object_class(owner)->tiny)
         return 0;
     for (inlet *i = first_record(owner); i; i = i->next)
         if (i->destination == (object *)p)

@@ -6,6 +6,7 @@
 // process-wide and meant for the main thread.
 
 #include "core/values/binbuf.h"
+#include "core/values/atom.h"
 
 #include "core/values/binformat.h"
 #include "core/objects/callcast.h"
@@ -338,7 +339,7 @@ long binbuf_reserve(t_binbuf *x, long bytes)
 
 t_binbuf *binbuf_checked(void *x)
 {
-    if (!x || !g_binbuf_list || ((object *)x)->magic != OBJECT_MAGIC ||
+    if (!g_binbuf_list || !atom_objectvalid(x) ||
         object_class(x) != (kivclass *)g_binbuf_list[0].selector)
         return nullptr;
     t_binbuf *b = (t_binbuf *)x;

@@ -1,5 +1,6 @@
-// A folder tree made for one test under the test's TMPDIR and removed after
-// it: folders and files by relative name, and their path ids.
+// Temporary folders for tests: a new folder under TMPDIR, and a folder tree
+// made for one test and removed after it (folders and files by relative
+// name, and their path ids).
 
 #pragma once
 
@@ -12,17 +13,21 @@
 
 namespace kivtest {
 
+// A new folder under TMPDIR (or /tmp) named prefix-XXXXXX; aborts when none
+// can be made, since nothing can run without it.
+inline std::filesystem::path make_temp_folder(const char *prefix)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
 class TempTree
 {
 public:
-    TempTree()
-    {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tree-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = std::filesystem::canonical(pattern);
-    }
+    TempTree() : root(std::filesystem::canonical(make_temp_folder("tree"))) {}
     ~TempTree()
     {
         std::error_code ignored;
