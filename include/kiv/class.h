@@ -149,6 +149,8 @@ KIV_EXPORT void method_object_setmethod(object *m, method function);
 KIV_EXPORT messlist *method_object_getmesslist(object *m);
 KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry);
 
+/* Sorts the symbols by their texts in byte order, equal texts keeping their
+   order; always 0. */
 KIV_EXPORT long symbolarray_sort(long count, symbol **symbols);
 
 KIV_END_C

@@ -45,6 +45,8 @@ KIV_STATIC_ASSERT(offsetof(t_symobject, flags) == 40, "symobject.flags");
 KIV_STATIC_ASSERT(offsetof(t_symobject, data) == 48, "symobject.data");
 KIV_STATIC_ASSERT(sizeof(t_symobject) == 56, "symobject size");
 
+/* A new symbol object holding sym (null: the empty symbol); null when memory
+   runs out. */
 KIV_EXPORT t_symobject *symobject_new(symbol *sym);
 /* A match function for linklist_findfirst and linklist_findall. */
 KIV_EXPORT long symobject_linklist_match(void *x, void *sym);

@@ -53,8 +53,12 @@ KIV_EXPORT void inlet_free(inlet *x);
 KIV_EXPORT void inlet_delete(inlet *x);
 KIV_EXPORT kivclass *inlet_getclass(void);
 
+/* Points the inlet at a new destination; nothing when x is not an inlet. */
 KIV_EXPORT void inlet_to(inlet *x, void *destination);
+/* Makes the inlet the chained inlet of the outlet it points at; nothing when
+   x is not an inlet or its destination is not an outlet. */
 KIV_EXPORT void inlet_chain(inlet *x);
+/* Marks the inlet exclusive; nothing when x is not an inlet. */
 KIV_EXPORT void inlet_exclusive(inlet *x);
 
 /* Queries. */
