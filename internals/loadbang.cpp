@@ -1,6 +1,7 @@
 // The queue of objects waiting for "loadbang". See internals/loadbang.h.
 
 #include "internals/loadbang.h"
+#include "core/objects/layerhooks.h"
 
 #include "kiv/mess.h"
 #include "kiv/symbol.h"
@@ -40,3 +41,14 @@ void loadbang_dequeue()
             typedmess(x, s_clean, 0, nullptr);
     }
 }
+
+// A document's load holds the queue through the kernel's hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.loadbang_held = loadbang_held;
+    g_layer_hooks.loadbang_sethold = loadbang_sethold;
+    g_layer_hooks.loadbang_clearqueue = loadbang_clearqueue;
+    g_layer_hooks.loadbang_dequeue = loadbang_dequeue;
+    return true;
+}();
+}  // namespace

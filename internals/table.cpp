@@ -1,6 +1,7 @@
 // Table objects made from table documents. See internals/table.h.
 
 #include "internals/table.h"
+#include "core/objects/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/legacy.h"
@@ -72,3 +73,12 @@ const int64_t *table_values(void *x, long *count)
         *count = t->count;
     return t->values;
 }
+
+// The message buffers' loaders make table objects through the kernel's hook
+// table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.table_fromdocument = table_fromdocument;
+    return true;
+}();
+}  // namespace

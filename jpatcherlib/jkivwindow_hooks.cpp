@@ -4,5 +4,14 @@
 // where the window would react.
 
 #include "jpatcherlib/jkivwindow_hooks.h"
+#include "core/objects/layerhooks.h"
 
 void jkivwindow_objectfreed(object *) {}
+
+// The object layer tells the console through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.object_freed = jkivwindow_objectfreed;
+    return true;
+}();
+}  // namespace

@@ -4,6 +4,7 @@
 // replaces it and keeps these answers. Main thread only.
 
 #include "jpatcherlib/jpatcher.h"
+#include "core/objects/layerhooks.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -192,3 +193,11 @@ KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
     if (patcher && box && name)
         object_notify(patcher, name, box);
 }
+
+// The kernel makes patchers (vpatcher_new) through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.jpatcher_initclass = jpatcher_initclass;
+    return true;
+}();
+}  // namespace

@@ -4,6 +4,7 @@
 // shutdown have no parameter classes or globals to make or free.
 
 #include "parameter/parameter.h"
+#include "core/objects/layerhooks.h"
 
 void class_parameter_init(kivclass *) {}
 
@@ -12,3 +13,14 @@ void object_parameter_alloc(object *) {}
 void parameter_init(void) {}
 
 void parameter_free(void) {}
+
+// The object layer reaches this layer through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.class_parameter_init = class_parameter_init;
+    g_layer_hooks.object_parameter_alloc = object_parameter_alloc;
+    g_layer_hooks.parameter_init = parameter_init;
+    g_layer_hooks.parameter_free = parameter_free;
+    return true;
+}();
+}  // namespace

@@ -7,8 +7,7 @@
 #include "core/objects/eval.h"
 #include "core/files/loadstate.h"
 #include "core/objects/mess.h"
-#include "internals/loadbang.h"
-#include "internals/table.h"
+#include "core/objects/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
@@ -130,7 +129,8 @@ KIV_EXPORT void *binbuf_loadeval(t_binbuf *x, short argc, atom *argv, void *targ
     long count = 0;
     long r = binbuf_gethandle(x, &values, &count, table);
     if (r == 0)
-        return table_fromdocument(values, count);
+        return g_layer_hooks.table_fromdocument ? g_layer_hooks.table_fromdocument(values, count)
+                                                : nullptr;
     if (r < 0)
         return nullptr;
     void *result = binbuf_make(x, argc, argv, target);
@@ -144,10 +144,12 @@ KIV_EXPORT void *binbuf_binload(t_binbuf *x, const char *name, short argc, atom 
         return nullptr;
     loader_setlastobject(nullptr);
     loader_seterror(LOADER_ERROR_NONE);
-    bool began_hold = !loadbang_held();
+    // Without the built-in objects there is no loadbang queue to hold.
+    const layer_hooks &h = g_layer_hooks;
+    bool began_hold = h.loadbang_held && !h.loadbang_held();
     if (began_hold) {
-        loadbang_clearqueue();
-        loadbang_sethold(true);
+        h.loadbang_clearqueue();
+        h.loadbang_sethold(true);
     }
     void *result = binbuf_loadeval(x, argc, argv, nullptr);
     long failure = loader_geterror();
@@ -159,11 +161,11 @@ KIV_EXPORT void *binbuf_binload(t_binbuf *x, const char *name, short argc, atom 
     }
     object_free(x);
     if (began_hold) {
-        loadbang_sethold(false);
+        h.loadbang_sethold(false);
         if (failure)
-            loadbang_clearqueue();
+            h.loadbang_clearqueue();
         else
-            loadbang_dequeue();
+            h.loadbang_dequeue();
     }
     return result;
 }

@@ -26,7 +26,7 @@
 #include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
-#include "parameter/parameter.h"
+#include "core/objects/layerhooks.h"
 
 #include <cstring>
 
@@ -163,7 +163,8 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     if (box) {
         if (class_hasmessage(c, "getvalueof") && class_hasmessage(c, "setvalueof") &&
             !class_hasattribute(c, "parameter_enable")) {
-            class_parameter_init(c);
+            if (g_layer_hooks.class_parameter_init)
+                g_layer_hooks.class_parameter_init(c);
             c->flags |= CLASS_FLAG_PARAMETER;
         }
         legacy_constructor_types(c);

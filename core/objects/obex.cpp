@@ -35,7 +35,7 @@
 #include "kiv/symbol.h"
 #include "kiv/xmltree.h"
 #include "kiv/sysmem.h"
-#include "parameter/parameter.h"
+#include "core/objects/layerhooks.h"
 
 #include <cstring>
 #include <new>
@@ -543,7 +543,8 @@ KIV_EXPORT long obex_init(void)
     quickmap_initclass();
     symobject_initclass();
     xmltree_init();
-    parameter_init();
+    if (g_layer_hooks.parameter_init)
+        g_layer_hooks.parameter_init();
     multigraph_init();
     return 0;
 }
@@ -555,7 +556,8 @@ KIV_EXPORT void obex_shutdown(void)
     // spaces and registration tables stay until the process ends: the
     // shutdown steps after this one and the quit tasks still make, find and
     // free objects, and objects alive at exit still point at their classes.
-    parameter_free();
+    if (g_layer_hooks.parameter_free)
+        g_layer_hooks.parameter_free();
 }
 
 namespace {

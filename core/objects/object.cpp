@@ -16,7 +16,6 @@
 #include "core/objects/mess.h"
 #include "core/objects/obex.h"
 #include "core/objects/registry.h"
-#include "jpatcherlib/jkivwindow_hooks.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -24,7 +23,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
-#include "parameter/parameter.h"
+#include "core/objects/layerhooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -237,8 +236,8 @@ void release_sequence(object *x)
         registry_release_count(x);
         return;
     }
-    if (r && (r->flags & OBEX_FLAG_POSTED))
-        jkivwindow_objectfreed(x);
+    if (r && (r->flags & OBEX_FLAG_POSTED) && g_layer_hooks.object_freed)
+        g_layer_hooks.object_freed(x);
     static symbol *sym_willfree = gensym("willfree");
     object_notify(x, sym_willfree, nullptr);
     // Entering the scheduler's critical region of a box object comes with
@@ -332,8 +331,8 @@ KIV_EXPORT object *object_alloc(kivclass *c)
         if (g_new_box_pending.exchange(false) && !(c->flags & CLASS_FLAG_UI))
             object_obex_store(x, _sym_pound_B, bound_object(_sym_pound_B));
     }
-    if (c->flags & CLASS_FLAG_PARAMETER)
-        object_parameter_alloc(x);
+    if ((c->flags & CLASS_FLAG_PARAMETER) && g_layer_hooks.object_parameter_alloc)
+        g_layer_hooks.object_parameter_alloc(x);
     return x;
 }
 

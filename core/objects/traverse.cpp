@@ -3,7 +3,7 @@
 // the open windows. They know the patcher classes only by name and talk to
 // them by messages. Main thread only.
 
-#include "jpatcherlib/jpatcher.h"
+#include "core/objects/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/atom.h"
@@ -133,7 +133,7 @@ KIV_EXPORT object *vpatcher_new(long left, long top, long right, long bottom)
         prepared->thing = nullptr;
         return p;
     }
-    if (!jpatcher_initclass())
+    if (!g_layer_hooks.jpatcher_initclass || !g_layer_hooks.jpatcher_initclass())
         return nullptr;
     atom a[6];
     atom_setfloat(&a[0], (double)left);

@@ -11,7 +11,7 @@
 #include "core/values/binformat.h"
 #include "core/objects/callcast.h"
 #include "core/values/tokenizer.h"
-#include "internals/toolfile.h"
+#include "core/files/toolfile.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"

@@ -7,8 +7,8 @@
 #include "core/values/binformat.h"
 
 #include "core/values/binbuf.h"
-#include "internals/table.h"
-#include "internals/toolfile.h"
+#include "core/files/toolfile.h"
+#include "core/objects/layerhooks.h"
 #include "kiv/atombuf.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
@@ -193,7 +193,8 @@ void *load_atoms(std::vector<atom> &atoms, short argc, atom *argv)
     static symbol *const table = gensym("table");
     long r = atombuf_gethandle((long)atoms.size(), atoms.data(), &values, &count, table);
     if (r == 0)
-        return table_fromdocument(values, count);
+        return g_layer_hooks.table_fromdocument ? g_layer_hooks.table_fromdocument(values, count)
+                                                : nullptr;
     if (r < 0)
         return nullptr;
     return aeval((long)atoms.size(), atoms.data(), argc, argv, nullptr);

@@ -1,7 +1,7 @@
 // The byte stream under the old binary format: a reader or writer over a
-// stdio file, or a reader over a memory copy. See internals/toolfile.h.
+// stdio file, or a reader over a memory copy. See toolfile.h.
 
-#include "internals/toolfile.h"
+#include "core/files/toolfile.h"
 
 #include "kiv/fileops.h"
 #include "kiv/path.h"

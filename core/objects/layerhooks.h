@@ -1,0 +1,38 @@
+// Calls the kernel makes into the layers above it: the patcher library, the
+// built-in objects and the parameter layer. Each layer fills its entries when
+// libkiv.so loads, from its own registration; the kernel calls an entry only
+// when it is set and otherwise goes on as if that layer had nothing to do.
+// Entries are written before main runs and only read afterwards: no lock.
+
+#pragma once
+
+#include "kiv/types.h"
+
+#include <cstdint>
+
+struct layer_hooks {
+    // The console window: an object that has posted lines is being released.
+    void (*object_freed)(object *x);
+
+    // The parameter layer: the parameter attributes of a box class with
+    // "getvalueof" and "setvalueof", the record of a new object of such a
+    // class, and the layer's start-up and shutdown.
+    void (*class_parameter_init)(kivclass *c);
+    void (*object_parameter_alloc)(object *x);
+    void (*parameter_init)(void);
+    void (*parameter_free)(void);
+
+    // The patcher library's class, made on first use; null when it cannot be.
+    kivclass *(*jpatcher_initclass)(void);
+
+    // The built-in objects: a table object from a table document's values,
+    // and the queue that holds loadbangs while a document loads.
+    void *(*table_fromdocument)(int64_t **values, long count);
+    bool (*loadbang_held)(void);
+    void (*loadbang_sethold)(bool on);
+    void (*loadbang_clearqueue)(void);
+    void (*loadbang_dequeue)(void);
+};
+
+// The table the upper layers fill; every entry null until they do.
+extern layer_hooks g_layer_hooks;

@@ -1,0 +1,554 @@
+// The send family: bang, int, float, list, anything and their kin walk an
+// outlet's connections newest first under the per-thread depth and stack
+// guard; an overflow disables the top patcher until its error is cleared.
+// Sends take no lock and allocate nothing.
+
+#include "core/objects/outlet_send.h"
+
+using namespace outlet_parts;
+
+namespace outlet_parts {
+
+send_symbols S;
+
+// Initial-exec TLS: one %fs-relative access, no call, from inside the
+// library. Constant-initialised, so no guard either.
+constinit thread_local send_record t_send KIV_TLS_IE = {kLimitUnset, 0, nullptr, false, nullptr};
+
+// Threads unwinding from an overflow plus top patchers whose outlets are
+// disabled; a send tests it once and takes the slow path only when non-zero.
+std::atomic<int32_t> s_outlet_insideoverflow{0};
+object *g_kiv_overflow_owner = nullptr;
+
+// The outlets-disabled flags of top patchers. Read only while an overflow is
+// pending, so a small guarded set costs the send path nothing.
+std::mutex g_disabled_mutex;
+std::vector<object *> g_disabled_patchers;
+
+bool patcher_outletsdisabled(object *top)
+{
+    std::lock_guard<std::mutex> lock(g_disabled_mutex);
+    for (object *p : g_disabled_patchers)
+        if (p == top)
+            return true;
+    return false;
+}
+
+void patcher_setoutletsdisabled(object *top, bool on)
+{
+    std::lock_guard<std::mutex> lock(g_disabled_mutex);
+    for (auto it = g_disabled_patchers.begin(); it != g_disabled_patchers.end(); ++it)
+        if (*it == top) {
+            if (!on)
+                g_disabled_patchers.erase(it);
+            return;
+        }
+    if (on)
+        g_disabled_patchers.push_back(top);
+}
+
+// The outermost patcher containing the patcher.
+object *patcher_top(object *patcher)
+{
+    return jpatcher_get_toppatcher(patcher);
+}
+
+bool outlets_blocked(object *owner)
+{
+    return owner && object_patcher_outletsdisabled(owner);
+}
+
+// ---- Overflow ----
+
+void overflow_finish(send_record &t)
+{
+    object *owner = t.overflow_owner;
+    t.overflow_owner = nullptr;
+    object_patcher_disableoutlets(owner);
+    t.overflow = false;
+    s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
+}
+
+void overflow_begin(outlet *x, send_record &t)
+{
+    t.overflow_owner = x->owner;
+    g_kiv_overflow_owner = x->owner;
+    t.overflow = true;
+    s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Step 1 of every send, taken only while an overflow is pending somewhere.
+bool send_blocked(outlet *x, send_record &t)
+{
+    return t.overflow || outlets_blocked(x->owner);
+}
+
+// The stack position is at or below the limit: either the limit is not
+// known yet, or the thread is about to run out of stack.
+bool stack_check_slow(outlet *x, send_record &t)
+{
+    if (t.stack_limit == kLimitUnset) {
+        t.stack_limit = (uintptr_t)systhread_getstackbase();
+        if (stack_position() > t.stack_limit)
+            return true;
+    }
+    overflow_begin(x, t);
+    if (t.depth == 0)
+        overflow_finish(t);
+    return false;
+}
+
+// Whether c is still one of the outlet's connections (a hold in the
+// debugger runs the event loop, which may have removed it).
+bool still_connected(outlet *x, dll *c)
+{
+    if (!x)
+        return false;
+    for (dll *p = x->connections; p; p = p->next)
+        if (p == c)
+            return true;
+    return false;
+}
+
+}  // namespace outlet_parts
+
+namespace {
+
+// The int and float sends differ only in the value's type: the selector
+// they carry, how the value goes into an atom and the shape of the
+// receiver's method.
+template <typename Value> struct value_send;
+
+template <> struct value_send<int64_t> {
+    typedef int_fn fn;
+    static symbol *selector() { return S.int_; }
+    static void set(atom *a, int64_t v) { atom_setlong(a, v); }
+};
+
+template <> struct value_send<double> {
+    typedef float_fn fn;
+    static symbol *selector() { return S.float_; }
+    static void set(atom *a, double v) { atom_setfloat(a, v); }
+};
+
+template <typename Value> inline auto recorded_value(Value v)
+{
+    return [=](auto f) {
+        atom a;
+        value_send<Value>::set(&a, v);
+        return f(value_send<Value>::selector(), 1, &a);
+    };
+}
+
+// A typed outlet with a single, unwatched connection keeps its receiver and
+// method in its cache words, so a send reaches the receiver without loading
+// the connection record. Any change of the connections clears them.
+inline void cache_fill(outlet *x)
+{
+    dll *c = x->connections;
+    if (c && !c->next && !c->monitor) {
+        x->cache[0] = c->receiver;
+        x->cache[1] = reinterpret_cast<void *>(c->method_fn);
+    }
+}
+
+// An untyped outlet with a single, unwatched connection keeps the receiver
+// and its last message-list entry in the cache words. The entry stands while
+// it is still the receiver class's own entry for the selector (entries are
+// never duplicated within a list) and the class has no per-object methods.
+inline bool cached_entry_valid(object *r, const messlist *e, symbol *selector)
+{
+    if (e->selector != selector)
+        return false;
+    kivclass *k = (kivclass *)r->messages[-1].selector;
+    return !(k->flags & CLASS_FLAG_OBJECT_METHODS) && e >= k->message_list &&
+           e < k->message_list + k->message_count;
+}
+
+inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry)
+{
+    if (c == x->connections && !c->next && !c->monitor) {
+        x->cache[0] = c->receiver;
+        x->cache[1] = entry;
+    }
+}
+
+// The send of a typed outlet through its cache words. Kept apart from the
+// walk so that the hot path has a small stack frame of its own.
+template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
+{
+    // Traced sends visit their connection through the walk.
+    if (KIV_UNLIKELY(msg_debug_tracing()))
+        return walk(x);
+    send_record &t = t_send;
+    if (KIV_UNLIKELY(!send_may_start(x, t)))
+        return nullptr;
+    object *receiver = (object *)x->cache[0];
+    void *fn = x->cache[1];
+    // One call and no loop after it, so no walk record is needed: only the
+    // depth the overflow guard unwinds by.
+    send_depth d(t);
+    call(receiver, fn);
+    return (void *)1;
+}
+
+// The message-list entry an untyped outlet's connection calls for the
+// selector, reusing the connection's last lookup while the receiver's class
+// has no per-object methods.
+inline messlist *untyped_entry(dll *c, symbol *selector)
+{
+    object *r = c->receiver;
+    messlist *messages = r->messages;
+    if (KIV_LIKELY(c->cached_selector == selector && c->cached_messages == messages) &&
+        !(((kivclass *)messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS))
+        return c->cached_entry;
+    messlist *entry = object_mess(r, selector);
+    kivclass *k = object_class(r);
+    if (k && !(k->flags & CLASS_FLAG_OBJECT_METHODS) && messages) {
+        c->cached_selector = selector;
+        c->cached_messages = messages;
+        c->cached_entry = entry;
+    } else {
+        c->cached_selector = nullptr;
+    }
+    return entry;
+}
+
+// ---- The overflow error listener ----
+
+struct error_listener {
+    object header;
+    object *patcher;
+    object *object_;
+    t_qelem *qelem;
+};
+
+kivclass *g_listener_class = nullptr;
+std::mutex g_listeners_mutex;
+std::vector<error_listener *> g_listeners;  // live listeners, for outlet_resume
+
+constexpr const char *kOverflowText =
+    "stack overflow -- outlets are disabled until this message is cleared";
+
+// Runs on the main thread. The error is shown where the object stands; the
+// listener is told "errordismissed" when the user clears it.
+void listener_show(error_listener *l)
+{
+    object_error_obtrusive(l->object_, "%s", kOverflowText);
+}
+
+void listener_free(error_listener *l)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_listeners_mutex);
+        for (auto it = g_listeners.begin(); it != g_listeners.end(); ++it)
+            if (*it == l) {
+                g_listeners.erase(it);
+                break;
+            }
+    }
+    if (l->patcher)
+        patcher_setoutletsdisabled(l->patcher, false);
+    s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
+    if (l->qelem)
+        qelem_free(l->qelem);
+    l->qelem = nullptr;
+}
+
+void listener_dismissed(error_listener *l) { object_free(l); }
+
+error_listener *listener_new(object *x, object *patcher)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_listener_class = class_new("outlet_error_listener", nullptr, as_method(listener_free),
+                                     sizeof(error_listener), nullptr, 0);
+        if (g_listener_class) {
+            class_addmethod(g_listener_class, as_method(listener_dismissed), "errordismissed",
+                            ATOM_CANT, 0);
+            class_register(S.nobox, g_listener_class);
+        }
+    });
+    if (!g_listener_class)
+        return nullptr;
+    error_listener *l = (error_listener *)object_alloc(g_listener_class);
+    if (!l)
+        return nullptr;
+    l->patcher = patcher;
+    l->object_ = x;
+    l->qelem = qelem_new(l, as_method(listener_show));
+    {
+        std::lock_guard<std::mutex> lock(g_listeners_mutex);
+        g_listeners.push_back(l);
+    }
+    if (l->qelem)
+        qelem_set(l->qelem);
+    return l;
+}
+
+}  // namespace
+
+// ---- Sending ----
+
+static void *outlet_bang_walk(outlet *x);
+
+KIV_EXPORT void *outlet_bang(outlet *x)
+{
+    if (KIV_LIKELY(x && x->cache[0] && x->type == S.bang))
+        return send_cached(
+            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
+            [](outlet *o) { return outlet_bang_walk(o); });
+    if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
+        cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], S.bang))
+        return send_cached(
+            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
+            [](outlet *o) { return outlet_bang_walk(o); });
+    return outlet_bang_walk(x);
+}
+
+__attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (x->type == S.bang) {
+        cache_fill(x);
+        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c) {
+            if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
+                atom a;
+                atom_setsym(&a, S.bang);
+                monitor_notify(c, S.bang, 1, &a);
+            }
+            as_fn<bang_fn>(c->method_fn)(c->receiver);
+        });
+    }
+    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
+        messlist *entry = untyped_entry(c, S.bang);
+        if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
+            nomess(c->receiver, S.bang);
+            return;
+        }
+        cache_fill_untyped(x, c, entry);
+        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
+            atom a;
+            atom_setsym(&a, S.bang);
+            monitor_notify(c, S.bang, 1, &a);
+        }
+        as_fn<bang_fn>(entry->function)(c->receiver);
+    });
+}
+
+namespace {
+
+template <typename Value> void *outlet_value_walk(outlet *x, Value v);
+
+template <typename Value> __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
+{
+    typedef value_send<Value> K;
+    typedef typename K::fn value_fn;
+    if (KIV_LIKELY(x && x->cache[0] && x->type == K::selector()))
+        return send_cached(
+            x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
+            [v](outlet *o) { return outlet_value_walk(o, v); });
+    if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
+        cached_entry_valid((object *)x->cache[0], (messlist *)x->cache[1], K::selector()))
+        return send_cached(
+            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
+            [v](outlet *o) { return outlet_value_walk(o, v); });
+    return outlet_value_walk(x, v);
+}
+
+template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outlet *x, Value v)
+{
+    typedef value_send<Value> K;
+    typedef typename K::fn value_fn;
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (x->type == K::selector()) {
+        cache_fill(x);
+        return send_walk_all(x, recorded_value(v), [v](dll *c) {
+            if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
+                atom a;
+                K::set(&a, v);
+                monitor_notify(c, K::selector(), 1, &a);
+            }
+            as_fn<value_fn>(c->method_fn)(c->receiver, v);
+        });
+    }
+    return send_walk_all(x, recorded_value(v), [x, v](dll *c) {
+        messlist *entry = untyped_entry(c, K::selector());
+        if (KIV_UNLIKELY(!entry || entry->selector != K::selector())) {
+            nomess(c->receiver, K::selector());
+            return;
+        }
+        cache_fill_untyped(x, c, entry);
+        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
+            atom a;
+            K::set(&a, v);
+            monitor_notify(c, K::selector(), 1, &a);
+        }
+        as_fn<value_fn>(entry->function)(c->receiver, v);
+    });
+}
+
+}  // namespace
+
+KIV_EXPORT void *outlet_int(outlet *x, int64_t n) { return outlet_value(x, n); }
+
+KIV_EXPORT void *outlet_float(outlet *x, double f) { return outlet_value(x, f); }
+
+// The receivers always get "list", whatever the selector.
+KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    return send_walk_all(x, recorded(selector ? selector : S.list, count, atoms), [count, atoms](dll *c) {
+        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+            monitor_notify(c, S.list, count, atoms);
+        stdlist(c->receiver, S.list, count, atoms);
+    });
+}
+
+static void *outlet_anything_common(outlet *x, symbol *selector, long count, atom *atoms,
+                                    long exact)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    return send_walk_all(x, recorded(selector, count, atoms), [selector, count, atoms, exact](dll *c) {
+        messlist *entry = typedmess_lookup(c->receiver, selector, exact);
+        if (!entry)
+            return;
+        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+            monitor_notify(c, selector, count, atoms);
+        typedmess_fun(c->receiver, entry, selector, count, atoms);
+    });
+}
+
+KIV_EXPORT void *outlet_anything(outlet *x, symbol *selector, long count, atom *atoms)
+{
+    return outlet_anything_common(x, selector, count, atoms, 0);
+}
+
+KIV_EXPORT void *outlet_anything_exact(outlet *x, symbol *selector, long count, atom *atoms)
+{
+    return outlet_anything_common(x, selector, count, atoms, 1);
+}
+
+KIV_EXPORT void *outlet_disint(outlet *x, int64_t n)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    bool typed = x->type == S.int_;
+    return send_walk_all(x, recorded_value(n), [n, typed](dll *c) {
+        if (outlet_is(c->receiver) && (((outlet *)c->receiver)->flags & OUTLET_FLAG_DISABLED))
+            return;
+        if (typed) {
+            as_fn<int_fn>(c->method_fn)(c->receiver, n);
+            return;
+        }
+        messlist *entry = untyped_entry(c, S.int_);
+        if (!entry || entry->selector != S.int_)
+            nomess(c->receiver, S.int_);
+        else
+            as_fn<int_fn>(entry->function)(c->receiver, n);
+    });
+}
+
+KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    bool typed = x->type == S.fixfix;
+    return send_walk_all(x, [a, b](auto f) {
+        atom two[2];
+        atom_setlong(two + 0, a);
+        atom_setlong(two + 1, b);
+        return f(S.fixfix, 2, two);
+    }, [a, b, typed](dll *c) {
+        method fn = typed ? c->method_fn : getfn(c->receiver, S.fixfix);
+        as_fn<fixfix_fn>(fn)(c->receiver, a, b);
+    });
+}
+
+// ---- Overflow ----
+
+KIV_EXPORT object *object_top_patcher(void *x)
+{
+    if (!is_object(x))
+        return nullptr;
+    object *patcher = nullptr;
+    classes_enforce();
+    object_obex_lookup(x, S.patcher, &patcher);
+    if (!patcher && object_classname(x) == S.jpatcher)
+        patcher = (object *)x;
+    if (!patcher)
+        return nullptr;
+    return patcher_top(patcher);
+}
+
+KIV_EXPORT object *object_top_patcher_with_fallback(void *x)
+{
+    if (object *top = object_top_patcher(x))
+        return top;
+    if (!is_object(x) || object_class(x)->tiny)
+        return nullptr;
+    outlet *first = (outlet *)((object *)x)->outlets;
+    if (!first || !first->connections)
+        return nullptr;
+    return object_top_patcher(record_owner(first->connections->receiver));
+}
+
+KIV_EXPORT long object_patcher_outletsdisabled(void *x)
+{
+    object *top = object_top_patcher_with_fallback(x);
+    return top ? patcher_outletsdisabled(top) : 0;
+}
+
+KIV_EXPORT void object_patcher_disableoutlets(void *x)
+{
+    object *top = object_top_patcher_with_fallback(x);
+    if (!top || patcher_outletsdisabled(top))
+        return;
+    patcher_setoutletsdisabled(top, true);
+    s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+    if (!listener_new((object *)x, top)) {
+        // Without a listener nobody could ever clear the flag.
+        patcher_setoutletsdisabled(top, false);
+        s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
+    }
+}
+
+// Clears the pending errors as well, so that the count keeps matching the
+// disabled patchers: each freed listener re-enables its patcher and takes
+// its own share off the count.
+KIV_EXPORT object **outlet_resume(void)
+{
+    g_kiv_overflow_owner = nullptr;
+    std::vector<error_listener *> pending;
+    {
+        std::lock_guard<std::mutex> lock(g_listeners_mutex);
+        pending = g_listeners;
+    }
+    for (error_listener *l : pending)
+        object_free(l);
+    return &g_kiv_overflow_owner;
+}
+
+KIV_EXPORT void outlet_insideoverflow_increment(void)
+{
+    s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+}
+
+KIV_EXPORT void outlet_insideoverflow_decrement(void)
+{
+    s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
+}
+
+// The send record lives in thread-local storage and holds nothing to free;
+// a thread that ends in the middle of an overflow gives its share back.
+KIV_EXPORT void outlet_thread_destroy(void)
+{
+    send_record &t = t_send;
+    if (t.overflow)
+        s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
+    t = send_record{kLimitUnset, 0, nullptr, false, nullptr};
+}

@@ -1,0 +1,248 @@
+// The send machinery the outlet files share: the per-thread send record,
+// the overflow guard, the walk over an outlet's connections and the traced
+// walk. Used by outlet.cpp (records), outlet_send.cpp (the send family) and
+// outlet_monitor.cpp (monitors and grab). Nothing here takes a lock.
+
+#pragma once
+
+#include "core/objects/outlet.h"
+
+#include "core/objects/msgstack.h"
+#include "core/objects/obex.h"
+#include "kiv/clock.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/inlet.h"
+#include "core/objects/mess.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/systhread.h"
+
+#include "kiv/patcher.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace outlet_parts {
+
+using namespace connection_calls;
+
+// Symbols of the send path, set once when the outlet class is made (no
+// outlet, hence no send, exists before).
+struct send_symbols {
+    symbol *bang, *int_, *float_, *list, *anything, *fixfix, *checkin, *monitor, *patcher,
+        *box, *jpatcher, *freelines, *userconnect, *errordismissed, *nobox;
+};
+extern send_symbols S;
+
+// Makes the outlet and connection classes once.
+void classes_enforce();
+
+// ---- The per-thread send record ----
+
+// One running send: the outlet it walks and the connection it visits next.
+// Removing a connection or freeing the outlet on this thread fixes up every
+// walk of the thread, so a send never reads a freed record.
+struct send_walk {
+    send_walk *up;
+    outlet *x;
+    dll *next;
+};
+
+constexpr uintptr_t kLimitUnset = UINTPTR_MAX;
+
+struct send_record {
+    uintptr_t stack_limit;   // kLimitUnset until the thread's first send
+    long depth;
+    object *overflow_owner;
+    bool overflow;
+    send_walk *walks;
+};
+
+
+extern constinit thread_local send_record t_send KIV_TLS_IE;
+
+extern std::atomic<int32_t> s_outlet_insideoverflow;
+
+inline uintptr_t stack_position()
+{
+#if defined(__x86_64__)
+    uintptr_t sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
+    return (uintptr_t)__builtin_frame_address(0);
+#endif
+}
+
+inline bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
+
+// The owner an inlet or outlet record stands for; the object itself else.
+object *record_owner(object *x);
+
+bool outlets_blocked(object *owner);
+void overflow_finish(send_record &t);
+// Step 1 of every send, taken only while an overflow is pending somewhere.
+bool send_blocked(outlet *x, send_record &t);
+// The stack position is at or below the limit: either the limit is not
+// known yet, or the thread is about to run out of stack.
+bool stack_check_slow(outlet *x, send_record &t);
+
+// Begins and ends one send on this thread. While it lives the walk is
+// registered with the thread, so removals can fix it up; the destructor also
+// runs when an exception crosses the send.
+class send_scope
+{
+public:
+    explicit send_scope(outlet *x) : t(t_send)
+    {
+        walk.up = t.walks;
+        walk.x = x;
+        walk.next = nullptr;
+        t.walks = &walk;
+        t.depth++;
+    }
+    ~send_scope()
+    {
+        t.walks = walk.up;
+        if (--t.depth == 0 && KIV_UNLIKELY(t.overflow))
+            overflow_finish(t);
+    }
+    send_scope(const send_scope &) = delete;
+    send_scope &operator=(const send_scope &) = delete;
+
+    send_record &t;
+    send_walk walk;
+};
+
+// The depth part of send_scope alone, for sends that make a single call.
+struct send_depth {
+    explicit send_depth(send_record &record) : t(record) { t.depth++; }
+    ~send_depth()
+    {
+        if (--t.depth == 0 && KIV_UNLIKELY(t.overflow))
+            overflow_finish(t);
+    }
+    send_depth(const send_depth &) = delete;
+    send_depth &operator=(const send_depth &) = delete;
+    send_record &t;
+};
+
+// Whether a send may start (steps 1 and 4 of the shared steps). The stack
+// test is one compare against the thread's limit.
+inline bool send_may_start(outlet *x, send_record &t)
+{
+    if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) &&
+        send_blocked(x, t))
+        return false;
+    return KIV_LIKELY(stack_position() > t.stack_limit) || stack_check_slow(x, t);
+}
+
+// Whether an enclosing send must leave its loop after a call (step 5.4).
+inline bool send_must_stop(send_scope &s)
+{
+    if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0))
+        return !s.walk.x;
+    return !s.walk.x || s.t.overflow || outlets_blocked(s.walk.x->owner);
+}
+
+// Whether c is still one of the outlet's connections (a hold in the
+// debugger runs the event loop, which may have removed it).
+bool still_connected(outlet *x, dll *c);
+
+// A send while the message debugger traces this thread: the send records
+// itself on the thread's message stack and lets the debugger see (and hold)
+// each connection before it is served. While a hold runs nothing is sent;
+// while an abort is asked every send unwinds at once, popping its node. A
+// fan-out records itself but neither shows its connections to the debugger
+// nor stops for a pending overflow.
+template <bool Fanout = false, typename Deliver>
+__attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, long count,
+                                                 atom *atoms, Deliver deliver)
+{
+    send_record &t = t_send;
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 && send_blocked(x, t))
+        return nullptr;
+    t_msg_stack *stack = msg_stack_current();
+    if (msg_debug_holdingorabort()) {
+        if (t.depth == 0 && t.overflow)
+            overflow_finish(t);
+        if (!msg_debug_abortasked())
+            return nullptr;
+        if (t.depth == 0)
+            msg_debug_clearabort();
+        message_debug_abort_pop_check(stack, x);
+        return nullptr;
+    }
+    message_debug_push_outlet(stack, x, selector, count, atoms);
+    if (!(stack_position() > t.stack_limit) && !stack_check_slow(x, t)) {
+        msg_stack_obliterate(stack);
+        return nullptr;
+    }
+    {
+        send_scope s(x);
+        for (dll *c = x->connections; c && s.walk.x; c = s.walk.next) {
+            s.walk.next = c->next;
+            if (!Fanout) {
+                message_debug_outlet_target(stack, x, c);
+                if (msg_debug_abortasked())
+                    break;
+                if (!still_connected(s.walk.x, c))
+                    continue;
+            }
+            deliver(c);
+            if (!Fanout && KIV_UNLIKELY(send_must_stop(s)))
+                break;
+        }
+    }
+    message_debug_pop_outlet(stack, x);
+    return (void *)1;
+}
+
+// Whether this send takes part in tracing: tracing is on, and this is the
+// main thread or no other thread can run messages.
+inline bool send_traced()
+{
+    return KIV_UNLIKELY(msg_debug_tracing()) &&
+           (systhread_ismainthread() || !scheduler_any_threads_possible());
+}
+
+// The messages sends record for the debugger, made only while tracing.
+inline auto recorded(symbol *selector, long count, atom *atoms)
+{
+    return [=](auto f) { return f(selector, count, atoms); };
+}
+
+// The shared walk: calls deliver(connection) for each connection, newest
+// first. Returns 1 when the connections were walked, 0 when blocked.
+// message(f) calls f with the message the send records for the debugger;
+// it runs only while tracing is on.
+template <typename Message, typename Deliver>
+inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
+{
+    if (send_traced())
+        return message([x, &deliver](symbol *selector, long count, atom *atoms) {
+            return send_walk_traced(x, selector, count, atoms, deliver);
+        });
+    send_record &t = t_send;
+    if (KIV_UNLIKELY(!send_may_start(x, t)))
+        return nullptr;
+    send_scope s(x);
+    for (dll *c = x->connections; c; c = s.walk.next) {
+        s.walk.next = c->next;
+        deliver(c);
+        if (KIV_UNLIKELY(send_must_stop(s)))
+            break;
+    }
+    return (void *)1;
+}
+
+// Tells the connection's "monitor" watcher about the message it carries.
+void monitor_notify(dll *c, symbol *selector, long count, atom *atoms);
+
+}  // namespace outlet_parts
