@@ -13,6 +13,7 @@
 #include "kiv/xmltree.h"
 
 #include "core/objects/callcast.h"
+#include "core/values/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/charset.h"
@@ -316,7 +317,7 @@ std::string atoms_text(long count, const atom *atoms)
                 s += std::string(a.value.sym->name) + " ";
             break;
         case ATOM_OBJ:
-            if (a.value.obj && a.value.obj->magic == OBJECT_MAGIC)
+            if (atom_objectvalid(a.value.obj))
                 s += std::string(object_classname(a.value.obj)->name) + " ";
             else
                 s += "pointer ";
