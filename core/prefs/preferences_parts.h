@@ -1,0 +1,48 @@
+// What the preference files share: the getters' atom output, the description
+// every preference attribute carries, option attributes, the watcher objects
+// and the simple-preferences dictionary that shutdown writes. Used by
+// preferences.cpp, preferences_builtins.cpp, preferences_file.cpp and
+// simpleprefs.cpp; main thread only, like all preferences.
+
+#pragma once
+
+#include "kiv/preferences.h"
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+#include <cstdint>
+
+namespace prefs_parts {
+
+inline symbol *S(const char *t) { return gensym(t); }
+
+// One value out of a getter, into the caller's array when one is given,
+// else into a new one.
+long ret_atom(long *count, atom **atoms, const atom &v);
+long ret_long(long *count, atom **atoms, int64_t v);
+long ret_float(long *count, atom **atoms, double v);
+
+// Adds the attribute-attributes that describe a preference (category, label,
+// style, option pointer, notifier, invisible, save) to the class attribute
+// `name`, or to the object's own attribute when x is given.
+void describe(kivclass *c, object *x, symbol *name, const char *label, const char *style,
+              const char *category, char *ptr, preferences_notifyfn notify, long flags);
+// A char attribute on c; with ptr, it reads and writes that byte and calls
+// notify after each write.
+object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify);
+
+// An object of the nobox class `classname` (made on first use) whose
+// "notify" method is `notify`.
+object *make_watcher(const char *classname, method notify);
+
+// The simple-preferences dictionary and the qelem that writes it; shutdown
+// writes what is pending.
+extern t_dictionary *g_simple;
+extern t_qelem *g_simpleq;
+
+}  // namespace prefs_parts
