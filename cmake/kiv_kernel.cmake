@@ -15,9 +15,27 @@ foreach(folder ${KIV_KERNEL_FOLDERS})
   list(APPEND KIV_KERNEL_SOURCES ${found})
 endforeach()
 
+# The common symbols' access macros (_sym_<name> for the field s_<name>) are
+# written from the rows of include/kiv/commonsyms_table.inc, the one list of
+# the common symbols, into the build tree's include/kiv/commonsyms_macros.h.
+set(KIV_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/include)
+set(table ${CMAKE_SOURCE_DIR}/include/kiv/commonsyms_table.inc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+file(READ ${table} rows)
+set(rows "\n${rows}")
+string(REGEX MATCHALL "\nCOMMON_SYMBOL\\(s_[A-Za-z0-9_]+," fields "${rows}")
+set(macros "")
+foreach(field ${fields})
+  string(REGEX REPLACE "^\nCOMMON_SYMBOL\\(s_([A-Za-z0-9_]+),$" "\\1" name "${field}")
+  string(APPEND macros "#define _sym_${name} (_common_symbols->s_${name})\n")
+endforeach()
+file(CONFIGURE OUTPUT ${KIV_GENERATED_INCLUDE}/kiv/commonsyms_macros.h CONTENT
+"/* Written by the build from kiv/commonsyms_table.inc; included by kiv/commonsyms.h. */
+@macros@" @ONLY)
+
 add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
 target_include_directories(kiv
-  PUBLIC ${CMAKE_SOURCE_DIR}/include
+  PUBLIC ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE}
   PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")

@@ -2,13 +2,13 @@
 // must never crash, read past the file or leak, and leaves every box colour
 // a colour (index 0 never changes).
 
+#include "support/prefs_home.h"
+
 #include "kiv/boxcolor.h"
-#include "kiv/startup.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,14 +19,7 @@ std::string g_file;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kiv-boxcolor-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        abort();
-    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-    std::filesystem::create_directories(pattern + "/Orvane/Kiv 7");
-    g_file = pattern + "/Orvane/Kiv 7/kivboxcolors.txt";
-    kiv_startup();
+    g_file = kiv_fuzz::start_in_fresh_home("kivboxcolors.txt");
     return 0;
 }
 

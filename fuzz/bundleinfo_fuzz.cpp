@@ -2,6 +2,8 @@
 // the property list holds, reading its properties must stay bounded and
 // give back only symbols.
 
+#include "support/prefs_home.h"
+
 #include "kiv/classfilename.h"
 #include "kiv/hashtab.h"
 #include "kiv/path.h"
@@ -24,10 +26,7 @@ std::string g_info;
 bool set_up()
 {
     kiv_startup();
-    const char *tmp = getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/kiv-bundleinfo-XXXXXX";
-    if (!mkdtemp(root.data()))
-        return false;
+    std::string root = kiv_fuzz::make_temp_folder("kiv-bundleinfo");
     mkdir((root + "/f.kvo").c_str(), 0700);
     mkdir((root + "/f.kvo/Contents").c_str(), 0700);
     g_info = root + "/f.kvo/Contents/Info.plist";

@@ -2,7 +2,7 @@
 // defaults file each define or restore what they can into a fresh defaults
 // object, and refuse the rest; nothing crashes or leaks.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/defaults.h"
 #include "kiv/dictionary.h"
@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &folder = fuzz_settings_folder();
+    static const std::string folder = kiv_fuzz::start_in_fresh_home("");
     std::string text(reinterpret_cast<const char *>(data), size);
     object *x = defaults_new();
     defaults_definefromtext(x, text.c_str());

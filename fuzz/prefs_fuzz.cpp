@@ -4,7 +4,7 @@
 // refused with a console line; the receiver then writes back without trouble.
 // Nothing crashes or leaks, and no value read overflows what it goes into.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
@@ -20,7 +20,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &folder = fuzz_settings_folder();
+    static const std::string folder = kiv_fuzz::start_in_fresh_home("");
     static kivclass *holder = [] {
         kivclass *c = class_new("prefs_fuzz_holder", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_register(gensym("nobox"), c);

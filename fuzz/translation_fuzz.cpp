@@ -3,7 +3,7 @@
 // the English text's own arguments, so a hostile table can never make a
 // format read arguments it was not given.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_settings_folder();
+    static const std::string folder = kiv_fuzz::start_in_fresh_home("");
+    (void)folder;
     if (size < 1)
         return 0;
     const char *text = reinterpret_cast<const char *>(data) + 1;

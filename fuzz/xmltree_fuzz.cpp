@@ -2,6 +2,8 @@
 // cleanly; a document that parsed is written in both layouts, and each
 // written file reads back with the same elements and attributes.
 
+#include "support/prefs_home.h"
+
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/linklist.h"
@@ -42,11 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static std::string file = [] {
         console_setecho(silent, nullptr);
         kiv_startup();
-        const char *tmp = getenv("TMPDIR");
-        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xmltree-fuzz-XXXXXX";
-        if (!mkdtemp(dir.data()))
-            abort();
-        return dir + "/written.xml";
+        return kiv_fuzz::make_temp_folder("xmltree-fuzz") + "/written.xml";
     }();
     // The parser is given exactly the input's bytes, unterminated.
     char *copy = (char *)malloc(size ? size : 1);

@@ -17,6 +17,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"

@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -52,9 +53,6 @@ symbol *g_sym_convert = nullptr;
 t_charset_converter *g_to_macroman = nullptr;
 t_charset_converter *g_from_macroman = nullptr;
 
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
-symbol *sym_utf8() { static symbol *s = gensym("utf-8"); return s; }
-symbol *sym_macroman() { static symbol *s = gensym("macroman"); return s; }
 
 const char *library_name(symbol *s)
 {
@@ -170,7 +168,7 @@ KIV_EXPORT void charset_init(void)
     if (!c)
         return;
     class_addmethod(c, as_method(charset_converter_convert), "convert", ATOM_CANT, 0);
-    class_register(sym_nobox(), c);
+    class_register(_sym_nobox, c);
     g_converter_class = c;
 }
 
@@ -246,7 +244,7 @@ KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long i
     *out = nullptr;
     *outbytes = 0;
     object *converter =
-        (object *)object_new(sym_nobox(), gensym("charset_converter"), src, dst);
+        (object *)object_new(_sym_nobox, gensym("charset_converter"), src, dst);
     if (!converter)
         return KIV_ERR_GENERIC;
     long r = (long)object_method(converter, g_sym_convert, (void *)in, (void *)inbytes,
@@ -271,12 +269,12 @@ KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long i
 
 KIV_EXPORT char *charset_utf8tomacroman(const char *in, long inbytes, long *outbytes)
 {
-    return convert_shared(&g_to_macroman, sym_utf8(), sym_macroman(), in, inbytes, outbytes);
+    return convert_shared(&g_to_macroman, _sym_utf_8, _sym_macroman, in, inbytes, outbytes);
 }
 
 KIV_EXPORT char *charset_macromantoutf8(const char *in, long inbytes, long *outbytes)
 {
-    return convert_shared(&g_from_macroman, sym_macroman(), sym_utf8(), in, inbytes, outbytes);
+    return convert_shared(&g_from_macroman, _sym_macroman, _sym_utf_8, in, inbytes, outbytes);
 }
 
 KIV_EXPORT symbol *charset_macromantoutf8_sym(symbol *s)
@@ -390,7 +388,7 @@ KIV_EXPORT symbol *charset_whichencoding(const char *bytes, long length, long *i
     if (!bytes || length < 0)
         length = 0;
     if (charset_isvalidutf8(bytes, length, isascii))
-        return sym_utf8();
+        return _sym_utf_8;
     const unsigned char *b = (const unsigned char *)bytes;
     if (length >= 2) {
         if (b[0] == 0xFF && b[1] == 0xFE)
@@ -418,7 +416,7 @@ KIV_EXPORT symbol *charset_whichencoding(const char *bytes, long length, long *i
     for (; pos < length; pos++)
         if (b[pos] == 0)
             return binary;
-    return sym_macroman();
+    return _sym_macroman;
 }
 
 KIV_EXPORT unsigned short *charset_utf8tounicode(const char *text, long *outlength)

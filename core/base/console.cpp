@@ -36,7 +36,9 @@ void log_write(const char *text, size_t len, bool line_feed)
     fwrite(line, 1, len, stderr);
 }
 
-// Steps 2 to 4 of every posting function, once the text is formatted.
+// What every posting function does once its text is formatted: the line goes
+// to the console, to the mirrored log when that is on, and errors to the
+// error dispatcher and count.
 void console_line(object *x, long kind, const char *text)
 {
     object_poststring(x, kind, kConsoleFlags, text);

@@ -20,6 +20,7 @@
 #include "kiv/atom.h"
 #include "kiv/classfilename.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
@@ -46,7 +47,6 @@ constexpr size_t kCaptureMax = 64 * 1024;  // bytes of captured output posted at
 constexpr size_t kCaptureLine = 255;       // longer lines are posted in pieces
 constexpr long kFrameworkError = -4960;
 
-symbol *sym_box() { static symbol *s = gensym("box"); return s; }
 symbol *sym_loading() { static symbol *s = gensym("#I"); return s; }
 
 // ---- the load-fail list ------------------------------------------------
@@ -285,14 +285,14 @@ KIV_EXPORT short external_bundleload(void *memory, const char *filename, char *c
 
 KIV_EXPORT symbol *auxtable_checksym(symbol *name)
 {
-    kivclass *c = name ? class_findbyname_casefree(sym_box(), name) : nullptr;
+    kivclass *c = name ? class_findbyname_casefree(_sym_box, name) : nullptr;
     return c ? c->name : nullptr;
 }
 
 KIV_EXPORT object *auxtable_checkname(const char *name, short count, atom *atoms)
 {
     symbol *found = name ? auxtable_checksym(gensym(name)) : nullptr;
-    return found ? (object *)object_new_typed(sym_box(), found, count, atoms) : nullptr;
+    return found ? (object *)object_new_typed(_sym_box, found, count, atoms) : nullptr;
 }
 
 KIV_EXPORT object *auxtable_search(short *found, symbol *name, short count, atom *atoms)
@@ -304,12 +304,12 @@ KIV_EXPORT object *auxtable_search(short *found, symbol *name, short count, atom
             *found = 1;
         return nullptr;
     }
-    kivclass *c = name ? class_getifloaded_casefree(sym_box(), name) : nullptr;
+    kivclass *c = name ? class_getifloaded_casefree(_sym_box, name) : nullptr;
     if (!c)
         return nullptr;
     if (found)
         *found = 1;
-    return (object *)object_new_typed(sym_box(), c->name, count, atoms);
+    return (object *)object_new_typed(_sym_box, c->name, count, atoms);
 }
 
 KIV_EXPORT long force_install(void)

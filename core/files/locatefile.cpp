@@ -381,7 +381,8 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
         strncpy_zero(name, last, KIV_PATH_MAX);
         reduced = true;
     }
-    // No collective is ever open yet: steps 4 and 6 find nothing.
+    // No collective can be open yet, so the searches of open collectives
+    // would find nothing and are left out.
     if (!reduced) {
         if (!exclusive) {
             if (search_list(&g_path_pathlist_default, name, path, type, types, count) == 0)

@@ -13,6 +13,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -24,8 +25,6 @@ namespace {
 kivclass *g_clip_class = nullptr;
 kivclass *g_proc_class = nullptr;
 
-symbol *sym_filter() { static symbol *s = gensym("filter"); return s; }
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
 
 typedef long (*filter_fn)(void *filter, symbol *s, long count, atom *atoms, void *owner,
                           void *attr);
@@ -99,7 +98,7 @@ long add_clip(void *attr, const char *install, bool scaling, double scale, doubl
 {
     if (!attr)
         return KIV_ERR_GENERIC;
-    object *f = (object *)object_new(sym_nobox(), gensym("attr_filter_clip"));
+    object *f = (object *)object_new(_sym_nobox, gensym("attr_filter_clip"));
     if (!f)
         return KIV_ERR_GENERIC;
     object_attr_setsym(f, gensym("type"), (symbol *)object_method(attr, gensym("gettype")));
@@ -120,7 +119,7 @@ long add_proc(void *attr, const char *install, method proc)
 {
     if (!attr)
         return KIV_ERR_GENERIC;
-    object *f = (object *)object_new(sym_nobox(), gensym("attr_filter_proc"), proc);
+    object *f = (object *)object_new(_sym_nobox, gensym("attr_filter_proc"), proc);
     if (!f)
         return KIV_ERR_GENERIC;
     if ((long)object_method(attr, gensym(install), f) != 0)
@@ -132,16 +131,16 @@ long add_proc(void *attr, const char *install, method proc)
 
 bool attr_filter_answers(object *filter)
 {
-    method m = object_getmethod(filter, sym_filter());
+    method m = object_getmethod(filter, _sym_filter);
     return m && m != as_method(&method_false);
 }
 
 long attr_filter_run(object *filter, long count, atom *atoms, void *owner, void *attr)
 {
-    method m = object_getmethod(filter, sym_filter());
+    method m = object_getmethod(filter, _sym_filter);
     if (!m || m == as_method(&method_false))
         return KIV_ERR_GENERIC;
-    return as_fn<filter_fn>(m)(filter, sym_filter(), count, atoms, owner, attr);
+    return as_fn<filter_fn>(m)(filter, _sym_filter, count, atoms, owner, attr);
 }
 
 void attrfilter_initclasses(void)
@@ -157,7 +156,7 @@ void attrfilter_initclasses(void)
         for (const ClipField &f : kClipFields)
             class_addattr(c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr,
                                                        nullptr, f.offset));
-        class_register(sym_nobox(), c);
+        class_register(_sym_nobox, c);
         g_clip_class = c;
     }
     c = class_new("attr_filter_proc", as_method(attr_filter_proc_new), as_method(filter_free),
@@ -167,7 +166,7 @@ void attrfilter_initclasses(void)
         class_addmethod(c, as_method(proc_setproc), "setproc", ATOM_CANT, 0);
         class_addmethod(c, as_method(proc_getproc), "getproc", ATOM_CANT, 0);
         class_addmethod(c, as_method(object_clone_generic), "object_clone", ATOM_CANT, 0);
-        class_register(sym_nobox(), c);
+        class_register(_sym_nobox, c);
         g_proc_class = c;
     }
 }

@@ -13,6 +13,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/atomarray.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr long kStackAtoms = 256;
 
-symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
-symbol *sym_getflags() { static symbol *s = gensym("getflags"); return s; }
-symbol *sym_setflags() { static symbol *s = gensym("setflags"); return s; }
-symbol *sym_style() { static symbol *s = gensym("style"); return s; }
 
 long set_one(void *x, symbol *name, const atom &a)
 {
@@ -102,7 +99,7 @@ bool is_attr_arg(const atom *a)
 object *own_attr(void *x, symbol *attr)
 {
     object *table = nullptr;
-    if (object_obex_lookup(x, sym_attributes(), &table) != 0 || !table)
+    if (object_obex_lookup(x, _sym_attributes, &table) != 0 || !table)
         return nullptr;
     object *found = nullptr;
     return hashtab_lookup((t_hashtab *)table, attr, &found) == 0 ? found : nullptr;
@@ -124,7 +121,7 @@ template <typename Each> void each_attr_arg(long count, atom *atoms, Each each)
     }
 }
 
-long attr_flags(object *a) { return a ? (long)object_method(a, sym_getflags()) : 0; }
+long attr_flags(object *a) { return a ? (long)object_method(a, _sym_getflags) : 0; }
 
 // An attribute of x that a dictionary may set: present and not the box's.
 object *settable_from_dictionary(void *x, symbol *name)
@@ -137,14 +134,14 @@ object *settable_from_dictionary(void *x, symbol *name)
 // dictionary, when both the object and the dictionary have one.
 void process_style(void *x, t_dictionary *d)
 {
-    if (object_attr_get(x, sym_style()) && dictionary_hasentry(d, sym_style()))
-        dictionary_getattribute(d, sym_style(), sym_style(), x);
+    if (object_attr_get(x, _sym_style) && dictionary_hasentry(d, _sym_style))
+        dictionary_getattribute(d, _sym_style, _sym_style, x);
 }
 
 void apply_entry(t_dictionary_entry *entry, void *x)
 {
     symbol *key = dictionary_entry_getkey(entry);
-    if (!key || key == sym_style() || !settable_from_dictionary(x, key))
+    if (!key || key == _sym_style || !settable_from_dictionary(x, key))
         return;
     atom v;
     dictionary_entry_getvalue(entry, &v);
@@ -385,7 +382,7 @@ KIV_EXPORT void attr_dictionary_process(void *x, t_dictionary *d)
     for (long i = 0; i < count; i++) {
         object *a = object_attr_get(x, names[i]);
         if (a)
-            object_method(a, sym_setflags(), (void *)(attr_flags(a) & ~(long)ATTR_FLAG_TOUCHED));
+            object_method(a, _sym_setflags, (void *)(attr_flags(a) & ~(long)ATTR_FLAG_TOUCHED));
     }
     if (names)
         sysmem_freeptr(names);
@@ -402,7 +399,7 @@ KIV_EXPORT long attr_dictionary_check(void *x, t_dictionary *d)
 KIV_EXPORT long object_attr_flagged(void *x, symbol *name)
 {
     object *a = object_attr_get(x, name);
-    return a ? ((long)object_method(a, sym_getflags()) & ATTR_FLAG_TOUCHED) : 0;
+    return a ? ((long)object_method(a, _sym_getflags) & ATTR_FLAG_TOUCHED) : 0;
 }
 
 // ---- Attributes of attributes ----

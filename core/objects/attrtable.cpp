@@ -6,12 +6,14 @@
 // changed only on its owner's thread. Hook caches are filled once per class.
 
 #include "core/objects/attrtable.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
 #include "core/objects/method.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -29,43 +31,25 @@ constexpr long kObjectTableSlots = 3;
 constexpr int kTouchWords = 256;
 constexpr size_t kDumpNameLength = 255;
 
-symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
-symbol *sym_sticky_attr() { static symbol *s = gensym("sticky_attr"); return s; }
-symbol *sym_getname() { static symbol *s = gensym("getname"); return s; }
-symbol *sym_getmethod() { static symbol *s = gensym("getmethod"); return s; }
-symbol *sym_get() { static symbol *s = gensym("get"); return s; }
-symbol *sym_set() { static symbol *s = gensym("set"); return s; }
-symbol *sym_getflags() { static symbol *s = gensym("getflags"); return s; }
-symbol *sym_setflags() { static symbol *s = gensym("setflags"); return s; }
-symbol *sym_usercanget() { static symbol *s = gensym("usercanget"); return s; }
-symbol *sym_usercanset() { static symbol *s = gensym("usercanset"); return s; }
 symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
-symbol *sym_dumpout() { static symbol *s = gensym("dumpout"); return s; }
-symbol *sym_attr_get() { static symbol *s = gensym("attr_get"); return s; }
-symbol *sym_attr_gettarget() { static symbol *s = gensym("attr_gettarget"); return s; }
-symbol *sym_attr_getnames() { static symbol *s = gensym("attr_getnames"); return s; }
-symbol *sym_attr_modified() { static symbol *s = gensym("attr_modified"); return s; }
 symbol *sym_attr_added() { static symbol *s = gensym("attr_added"); return s; }
 symbol *sym_attr_deleted() { static symbol *s = gensym("attr_deleted"); return s; }
-symbol *sym_empty() { static symbol *s = gensym(""); return s; }
 
 const method kNoHook = (method)-1;
 
 typedef long (*value_fn)(void *target, object *attr, long *count, atom **atoms);
 typedef long (*set_fn)(void *target, object *attr, long count, atom *atoms);
 
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
-
 symbol *attr_name(object *attr)
 {
-    symbol *name = (symbol *)object_method(attr, sym_getname());
-    return name && name != sym_empty() ? name : nullptr;
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
+    return name && name != _sym_nothing ? name : nullptr;
 }
 
 // The attribute's getter ("get") or setter ("set"), or null.
 method attr_accessor(object *attr, symbol *which)
 {
-    return attr ? (method)object_method(attr, sym_getmethod(), which) : nullptr;
+    return attr ? (method)object_method(attr, _sym_getmethod, which) : nullptr;
 }
 
 object *table_get(t_hashtab *table, symbol *name)
@@ -87,7 +71,7 @@ void table_put(t_hashtab *table, symbol *name, object *attr)
 t_hashtab *object_table(void *x)
 {
     object *table = nullptr;
-    if (object_obex_lookup(x, sym_attributes(), &table) != 0)
+    if (object_obex_lookup(x, _sym_attributes, &table) != 0)
         return nullptr;
     return (t_hashtab *)table;
 }
@@ -120,13 +104,13 @@ method table_attr_method(t_hashtab *table, symbol *selector, object **attr, long
     if (!found)
         return nullptr;
     *is_get = get ? 1 : 0;
-    return attr_accessor(found, get ? sym_get() : sym_set());
+    return attr_accessor(found, get ? _sym_get : _sym_set);
 }
 
 void attr_touched_set(object *attr)
 {
-    long flags = (long)object_method(attr, sym_getflags());
-    object_method(attr, sym_setflags(), (void *)(flags | (long)kTouchedFlag));
+    long flags = (long)object_method(attr, _sym_getflags);
+    object_method(attr, _sym_setflags, (void *)(flags | (long)kTouchedFlag));
 }
 
 // Handler of the "get" + name messages class_dumpout_wrap adds.
@@ -142,7 +126,7 @@ long attr_dumpout_get(object *x, symbol *selector, long, atom *)
     atom *atoms = nullptr;
     if (object_attr_getvalueof(x, attr, &count, &atoms) != 0)
         return -1;
-    object_method(x, sym_dumpout(), attr, (void *)count, atoms);
+    object_method(x, _sym_dumpout, attr, (void *)count, atoms);
     if (atoms)
         sysmem_freeptr(atoms);
     return 0;
@@ -178,7 +162,7 @@ KIV_EXPORT long class_addattr(kivclass *c, object *attr)
         if (!c->attributes)
             return KIV_ERR_GENERIC;
     }
-    if (t_hashtab *sticky = (t_hashtab *)class_extra_lookup(c, sym_sticky_attr()))
+    if (t_hashtab *sticky = (t_hashtab *)class_extra_lookup(c, _sym_sticky_attr))
         object_attrhash_apply(attr, sticky);
     table_put(c->attributes, name, attr);
     return 0;
@@ -216,7 +200,7 @@ KIV_EXPORT long class_dumpout_wrap(kivclass *c)
     hashtab_getkeys(c->attributes, &count, &names);
     for (long i = 0; i < count; i++) {
         object *attr = table_get(c->attributes, names[i]);
-        if (!attr || !object_method(attr, sym_usercanget()))
+        if (!attr || !object_method(attr, _sym_usercanget))
             continue;
         std::string selector = std::string("get") + names[i]->name;
         class_addmethod(c, as_method(attr_dumpout_get), selector.c_str(), ATOM_GIMME, 0);
@@ -237,7 +221,7 @@ KIV_EXPORT object *object_attr_get(void *x, symbol *name)
         return own;
     if (object *found = table_get(c->attributes, name))
         return found;
-    if (method hook = class_hook(c, &c->attr_get_method, sym_attr_get()))
+    if (method hook = class_hook(c, &c->attr_get_method, _sym_attr_get))
         return (object *)as_fn<void *(*)(void *, symbol *)>(hook)(x, name);
     return nullptr;
 }
@@ -247,7 +231,7 @@ KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
     kivclass *c = object_class(x);
     if (!c)
         return x;
-    if (method hook = class_hook(c, &c->attr_gettarget_method, sym_attr_gettarget()))
+    if (method hook = class_hook(c, &c->attr_gettarget_method, _sym_attr_gettarget))
         return as_fn<void *(*)(void *, symbol *)>(hook)(x, name);
     return x;
 }
@@ -259,7 +243,7 @@ KIV_EXPORT long object_attr_getnames(void *x, long *count, symbol ***names)
         return KIV_ERR_INVALID_PTR;
     if (c->flags & CLASS_FLAG_NOATTRIBUTES)
         return 0;
-    if (method hook = class_hook(c, &c->attr_getnames_method, sym_attr_getnames()))
+    if (method hook = class_hook(c, &c->attr_getnames_method, _sym_attr_getnames))
         return (long)as_fn<void *(*)(void *, long *, symbol ***)>(hook)(x, count, names);
     long class_count = 0;
     symbol **class_names = nullptr;
@@ -320,7 +304,7 @@ KIV_EXPORT method object_attr_method(void *x, symbol *selector, object **attr, l
 
 KIV_EXPORT long object_addattr(void *x, object *attr)
 {
-    if (!is_object(x) || !attr)
+    if (!atom_objectvalid(x) || !attr)
         return KIV_ERR_INVALID_PTR;
     symbol *name = attr_name(attr);
     if (!name)
@@ -330,7 +314,7 @@ KIV_EXPORT long object_addattr(void *x, object *attr)
         table = hashtab_new(kObjectTableSlots);
         if (!table)
             return KIV_ERR_GENERIC;
-        if (object_obex_store(x, sym_attributes(), (object *)table) != 0 ||
+        if (object_obex_store(x, _sym_attributes, (object *)table) != 0 ||
             object_table(x) != table) {
             object_free(table);
             return KIV_ERR_GENERIC;
@@ -382,7 +366,7 @@ KIV_EXPORT long object_attr_getvalueof(void *x, symbol *name, long *count, atom 
     object *attr = object_attr_get(x, name);
     if (!attr)
         return -1;
-    method getter = attr_accessor(attr, sym_get());
+    method getter = attr_accessor(attr, _sym_get);
     if (!getter)
         return -1;
     return as_fn<value_fn>(getter)(object_attr_gettarget(x, name), attr, count, atoms);
@@ -396,14 +380,14 @@ KIV_EXPORT long object_attr_setvalueof(void *x, symbol *name, long count, atom *
     if (!attr)
         return -1;
     void *target = object_attr_gettarget(x, name);
-    method setter = attr_accessor(attr, sym_set());
+    method setter = attr_accessor(attr, _sym_set);
     if (!setter)
         return -1;
     long result = as_fn<set_fn>(setter)(target, attr, count, atoms);
     attr_touched_set(attr);
-    object_notify(x, sym_attr_modified(), attr);
+    object_notify(x, _sym_attr_modified, attr);
     if (target != x)
-        object_notify(target, sym_attr_modified(), attr);
+        object_notify(target, _sym_attr_modified, attr);
     return result;
 }
 
@@ -412,7 +396,7 @@ KIV_EXPORT long object_attr_touch(void *x, symbol *name)
     object *attr = object_attr_get(x, name);
     if (!attr)
         return -1;
-    object_notify(x, sym_attr_modified(), attr);
+    object_notify(x, _sym_attr_modified, attr);
     return 0;
 }
 
@@ -437,19 +421,19 @@ KIV_EXPORT long object_attr_touch_parse(void *x, char *names)
 KIV_EXPORT long object_attr_usercanget(void *x, symbol *name)
 {
     object *attr = object_attr_get(x, name);
-    return attr ? (long)object_method(attr, sym_usercanget()) : 0;
+    return attr ? (long)object_method(attr, _sym_usercanget) : 0;
 }
 
 KIV_EXPORT long object_attr_usercanset(void *x, symbol *name)
 {
     object *attr = object_attr_get(x, name);
-    return attr ? (long)object_method(attr, sym_usercanset()) : 0;
+    return attr ? (long)object_method(attr, _sym_usercanset) : 0;
 }
 
 KIV_EXPORT long object_attr_getdump(void *x, symbol *selector, long, atom *)
 {
     const method false_fn = as_method(&method_false);
-    method dumpout = object_getmethod(x, sym_dumpout());
+    method dumpout = object_getmethod(x, _sym_dumpout);
     if (!dumpout || dumpout == false_fn || !selector || strlen(selector->name) < 3)
         return -1;
     symbol *name = gensym(selector->name + 3);

@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
@@ -76,14 +77,7 @@ bool messlist_grow(kivclass *c)
     return true;
 }
 
-symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
-symbol *sym_typedwrapper() { static symbol *s = gensym("typedwrapper"); return s; }
-symbol *sym_adornments() { static symbol *s = gensym("adornments"); return s; }
 symbol *sym_filevolume() { static symbol *s = gensym("filevolume"); return s; }
-symbol *sym_all() { static symbol *s = gensym("all"); return s; }
-symbol *sym_sticky_method() { static symbol *s = gensym("sticky_method"); return s; }
-symbol *sym_long() { static symbol *s = gensym("long"); return s; }
-symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
 
 // The extra table of the class, made when missing; null when it cannot be.
 _hashtab *class_extra_enforce(kivclass *c)
@@ -118,7 +112,7 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
         _hashtab *methods = nullptr;
         if (c->extra) {
             object *found = nullptr;
-            if (hashtab_lookup(c->extra, sym_methods(), &found) == 0)
+            if (hashtab_lookup(c->extra, _sym_methods, &found) == 0)
                 methods = (_hashtab *)found;
         }
         if (methods)
@@ -141,17 +135,17 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     object *m = method_object_new_messlist(const_cast<messlist *>(&entry));
     if (!m)
         return 0;
-    if (_hashtab *sticky = (_hashtab *)class_extra_lookup(c, sym_sticky_method()))
+    if (_hashtab *sticky = (_hashtab *)class_extra_lookup(c, _sym_sticky_method))
         object_attrhash_apply(m, sticky);
     // A message that replaces an inherited one keeps the old one's marks and
     // says it overrides it.
     if (previous && c->superclass) {
         object *old = nullptr;
-        if (object_obex_lookup(previous, sym_attributes(), &old) == 0 && old)
+        if (object_obex_lookup(previous, _sym_attributes, &old) == 0 && old)
             object_attrhash_apply(m, (_hashtab *)old);
-        object_addattr_parse(m, "overridden", sym_long(), 0, "1");
+        object_addattr_parse(m, "overridden", _sym_long, 0, "1");
     }
-    class_sticky(c, sym_methods(), entry.selector, m);
+    class_sticky(c, _sym_methods, entry.selector, m);
     return 0;
 }
 
@@ -285,7 +279,7 @@ KIV_EXPORT long class_addtypedwrapper(kivclass *c, method function, const char *
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
-    _hashtab *wrappers = class_extra_subtable(c, sym_typedwrapper());
+    _hashtab *wrappers = class_extra_subtable(c, _sym_typedwrapper);
     if (!wrappers)
         return KIV_ERR_INVALID_PTR;
     messlist *entry = (messlist *)sysmem_newptrclear(sizeof(messlist));
@@ -303,7 +297,7 @@ KIV_EXPORT long class_addtypedwrapper(kivclass *c, method function, const char *
 
 KIV_EXPORT messlist *class_typedwrapper_get(kivclass *c, symbol *selector)
 {
-    _hashtab *wrappers = (_hashtab *)class_extra_lookup(c, sym_typedwrapper());
+    _hashtab *wrappers = (_hashtab *)class_extra_lookup(c, _sym_typedwrapper);
     object *entry = nullptr;
     if (!wrappers || !selector || hashtab_lookup(wrappers, selector, &entry) != 0)
         return nullptr;
@@ -318,7 +312,7 @@ KIV_EXPORT messlist *object_typedwrapper_get(object *x, symbol *selector)
     if (c->flags & CLASS_FLAG_OBJECT_METHODS) {
         object *wrappers = nullptr;
         object *entry = nullptr;
-        if (object_obex_lookup(x, sym_typedwrapper(), &wrappers) == 0 && wrappers &&
+        if (object_obex_lookup(x, _sym_typedwrapper, &wrappers) == 0 && wrappers &&
             hashtab_lookup((_hashtab *)wrappers, selector, &entry) == 0 && entry)
             return (messlist *)entry;
     }
@@ -329,7 +323,7 @@ KIV_EXPORT long class_addadornment(kivclass *c, object *adornment)
 {
     if (!c || !adornment)
         return KIV_ERR_INVALID_PTR;
-    _hashtab *adornments = class_extra_subtable(c, sym_adornments());
+    _hashtab *adornments = class_extra_subtable(c, _sym_adornments);
     if (!adornments)
         return KIV_ERR_INVALID_PTR;
     hashtab_store(adornments, object_classname(adornment), adornment);
@@ -338,7 +332,7 @@ KIV_EXPORT long class_addadornment(kivclass *c, object *adornment)
 
 KIV_EXPORT object *class_adornment_get(kivclass *c, symbol *kind)
 {
-    _hashtab *adornments = (_hashtab *)class_extra_lookup(c, sym_adornments());
+    _hashtab *adornments = (_hashtab *)class_extra_lookup(c, _sym_adornments);
     object *found = nullptr;
     if (!adornments || hashtab_lookup(adornments, kind, &found) != 0)
         return nullptr;
@@ -408,7 +402,7 @@ KIV_EXPORT long class_sticky_clear(kivclass *c, symbol *table_key, symbol *name)
     _hashtab *table = (_hashtab *)class_extra_lookup(c, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
-    if (!name || name == sym_all())
+    if (!name || name == _sym_all)
         return hashtab_delete(c->extra, table_key);
     return hashtab_delete(table, name);
 }
@@ -488,7 +482,7 @@ object *method_object_in(kivclass *c, symbol *selector)
     if (object *m = class_getmethod_object(c, selector))
         return m;
     object *m = nullptr;
-    auto *methods = (_hashtab *)class_extra_lookup(c, sym_methods());
+    auto *methods = (_hashtab *)class_extra_lookup(c, _sym_methods);
     if (!methods || hashtab_lookup(methods, selector, &m) != 0)
         return nullptr;
     return m;
@@ -525,7 +519,7 @@ KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
             continue;
         object *inherited = method_object_in(superclass, entry.selector);
         object *marks = nullptr;
-        if (inherited && object_obex_lookup(inherited, sym_attributes(), &marks) == 0 && marks)
+        if (inherited && object_obex_lookup(inherited, _sym_attributes, &marks) == 0 && marks)
             object_attrhash_apply(m, (_hashtab *)marks);
         object_addattr_atoms(m, "derived", gensym("symbol"), 0, 1, &derived);
     }

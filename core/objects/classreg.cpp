@@ -17,6 +17,7 @@
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/legacy.h"
@@ -34,10 +35,7 @@ namespace {
 
 _hashtab *g_class_namespace = nullptr;
 
-symbol *sym_box() { static symbol *s = gensym("box"); return s; }
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
 symbol *sym_namespace() { static symbol *s = gensym("namespace"); return s; }
-symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
 
 constexpr long kNameCopyMax = 512;
 
@@ -119,7 +117,7 @@ kivclass *findbyname_with(lookup_fn lookup, symbol *name_space, symbol *name)
         return nullptr;
     if (kivclass *c = lookup(name_space, name))
         return c;
-    if ((!name_space || name_space == sym_box()) && never_loaded(name))
+    if ((!name_space || name_space == _sym_box) && never_loaded(name))
         return nullptr;
     return class_load(name) == 0 ? lookup(name_space, name) : nullptr;
 }
@@ -156,7 +154,7 @@ KIV_EXPORT _hashtab *class_namespace_fromsym(symbol *name_space)
     if (!g_class_namespace)
         return nullptr;
     // Class records are not objects: the tables never free them.
-    return class_subtable_enforce(g_class_namespace, name_space ? name_space : sym_nobox(), 2);
+    return class_subtable_enforce(g_class_namespace, name_space ? name_space : _sym_nobox, 2);
 }
 
 KIV_EXPORT long class_namespace_getclassnames(symbol *name_space, long *count, symbol ***keys)
@@ -177,8 +175,8 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     if (!g_class_namespace)
         return KIV_ERR_GENERIC;
     if (!name_space)
-        name_space = sym_nobox();
-    bool box = name_space == sym_box();
+        name_space = _sym_nobox;
+    bool box = name_space == _sym_box;
     if (box) {
         if (class_hasmessage(c, "getvalueof") && class_hasmessage(c, "setvalueof") &&
             !class_hasattribute(c, "parameter_enable")) {
@@ -196,7 +194,7 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     if (c->extra) {
         hashtab_readonly(c->extra, 1);
         object *methods = nullptr;
-        if (hashtab_lookup(c->extra, sym_methods(), &methods) == 0 && methods) {
+        if (hashtab_lookup(c->extra, _sym_methods, &methods) == 0 && methods) {
             hashtab_readonly((_hashtab *)methods, 1);
             c->methods = (_hashtab *)methods;
         }
@@ -217,7 +215,7 @@ KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c)
     if (!c || !c->name)
         return KIV_ERR_INVALID_PTR;
     if (!name_space)
-        name_space = sym_nobox();
+        name_space = _sym_nobox;
     if (kiv_debug) {
         post("registering class %s in %s", c->name->name, name_space->name);
         if (c->attributes)
@@ -333,6 +331,6 @@ KIV_EXPORT long classname_isexternal(symbol *name)
 
 KIV_EXPORT short classname_getpath(symbol *name)
 {
-    kivclass *c = class_getifloaded(sym_box(), name);
+    kivclass *c = class_getifloaded(_sym_box, name);
     return c ? class_getpath(c) : 0;
 }

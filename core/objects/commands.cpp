@@ -13,6 +13,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
@@ -28,10 +29,7 @@ constexpr long kDisabledSlots = 3;
 symbol *sym_commandtab() { static symbol *s = gensym("commandtab"); return s; }
 symbol *sym_enablertab() { static symbol *s = gensym("enablertab"); return s; }
 symbol *sym_disabledattrs() { static symbol *s = gensym("disabledattrs"); return s; }
-symbol *sym_frozen() { static symbol *s = gensym("frozen"); return s; }
 symbol *sym_freezevalue() { static symbol *s = gensym("freezevalue"); return s; }
-symbol *sym_invisible() { static symbol *s = gensym("invisible"); return s; }
-symbol *sym_disabled() { static symbol *s = gensym("disabled"); return s; }
 
 // The class's table under `key`, made (read-only, holding plain function
 // pointers) when missing and `make` is set.
@@ -155,7 +153,7 @@ KIV_EXPORT long object_attr_getdisabled(void *x, symbol *name)
             return 0;
         return value ? 1 : 0;
     }
-    return object_attr_attr_getlong(x, name, sym_disabled()) ? 1 : 0;
+    return object_attr_attr_getlong(x, name, _sym_disabled) ? 1 : 0;
 }
 
 KIV_EXPORT long object_attr_setinvisible(void *x, symbol *name, long state)
@@ -163,8 +161,8 @@ KIV_EXPORT long object_attr_setinvisible(void *x, symbol *name, long state)
     object *attr = object_attr_get(x, name);
     if (!attr)
         return KIV_ERR_GENERIC;
-    if (object_attr_get(attr, sym_invisible()))
-        object_attr_setlong(attr, sym_invisible(), state);
+    if (object_attr_get(attr, _sym_invisible))
+        object_attr_setlong(attr, _sym_invisible, state);
     else
         add_state(x, name, "invisible", state);
     object_notify(x, gensym("attr_setinvisible"), attr);
@@ -180,8 +178,8 @@ KIV_EXPORT long object_attr_freeze(void *x, symbol *name, long state)
     atom *atoms = nullptr;
     object_attr_getvalueof(x, name, &count, &atoms);
     long result = 0;
-    if (object_attr_get(attr, sym_frozen())) {
-        object_attr_setlong(attr, sym_frozen(), state);
+    if (object_attr_get(attr, _sym_frozen)) {
+        object_attr_setlong(attr, _sym_frozen, state);
         if (state)
             object_attr_setvalueof(attr, sym_freezevalue(), count, atoms);
     } else if (!state) {
@@ -201,7 +199,7 @@ KIV_EXPORT long object_attr_getvalueof_frozen(void *x, symbol *name, long frozen
                                               long *count, atom **atoms)
 {
     object *attr = object_attr_get(x, name);
-    if (attr && object_attr_getlong(attr, sym_frozen()))
+    if (attr && object_attr_getlong(attr, _sym_frozen))
         return object_attr_getvalueof(attr, sym_freezevalue(), count, atoms);
     if (frozen_only)
         return KIV_ERR_GENERIC;

@@ -5,6 +5,7 @@
 
 #include "kiv/connect.h"
 #include "core/objects/callcast.h"
+#include "core/values/atom.h"
 
 #include "core/objects/legacy.h"
 #include "kiv/legacy.h"
@@ -53,7 +54,7 @@ symbol *connection_name(symbol *name)
 connection *connection_bound(symbol *bound)
 {
     object *x = bound->thing;
-    if (!x || !g_connection_list || x->magic != OBJECT_MAGIC ||
+    if (!g_connection_list || !atom_objectvalid(x) ||
         object_class(x) != (kivclass *)g_connection_list[0].selector)
         return nullptr;
     return (connection *)x;

@@ -5,6 +5,7 @@
 // functions: any thread, no locks.
 
 #include "core/objects/funcall.h"
+#include "core/values/symbol.h"
 
 #include "core/objects/mess.h"
 #include "kiv/atom.h"
@@ -23,8 +24,6 @@ constexpr long kMaxMixed = 4;
 constexpr long kMaxWords = 8;
 // Hexadecimal digits of a shape number that fit its 64 bits.
 constexpr long kShapeDigits = 16;
-
-const char *name_of(symbol *s) { return s && s->name ? s->name : "(null)"; }
 
 // Digit i (from the lowest) is 2 for a float atom, 1 for any other.
 uint64_t shape_of(long count, const atom *atoms)
@@ -57,7 +56,7 @@ template <long N, typename... A> void *call_words(method f, const atom *atoms, A
 
 void *refuse(symbol *s, uint64_t shape)
 {
-    error("%s: %lld: unknown argument combination", name_of(s), (long long)shape);
+    error("%s: %lld: unknown argument combination", symbol_text(s, "(null)"), (long long)shape);
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "kiv/inlet.h"
 
 #include "core/objects/mess.h"
+#include "core/values/atom.h"
 #include "core/objects/obex.h"
 #include "core/objects/outlet.h"
 #include "kiv/console.h"
@@ -31,11 +32,9 @@ inlet_symbols S;
 kivclass *g_inlet_class = nullptr;
 std::once_flag g_inlet_once;
 
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
-
 bool is_container(const void *x)
 {
-    return is_object(x) && object_classname((void *)x) == S.container;
+    return atom_objectvalid(x) && object_classname((void *)x) == S.container;
 }
 
 inlet *first_record(object *owner) { return (inlet *)owner->inlets; }
@@ -85,7 +84,7 @@ void make_class()
 // A record, not yet linked; null for an owner that is not an object.
 inlet *inlet_make(object *owner, object *destination, symbol *type, symbol *method_name)
 {
-    if (owner && !is_object(owner))
+    if (owner && !atom_objectvalid(owner))
         return nullptr;
     kivclass *c = inlet_class_enforce();
     if (!c)
@@ -113,7 +112,7 @@ kivclass *inlet_class_enforce(void)
 
 bool inlet_is(const void *x)
 {
-    return is_object(x) && g_inlet_class && object_class((void *)x) == g_inlet_class;
+    return atom_objectvalid(x) && g_inlet_class && object_class((void *)x) == g_inlet_class;
 }
 
 KIV_EXPORT kivclass *inlet_getclass(void) { return inlet_class_enforce(); }
@@ -213,7 +212,7 @@ KIV_EXPORT void inlet_free(inlet *x)
     }
     if (x->extension) {
         object *owner = x->owner;
-        if (is_object(owner) && owner->inlets == x)
+        if (atom_objectvalid(owner) && owner->inlets == x)
             object_obex_release(owner);
         x->extension = nullptr;
     }
@@ -235,7 +234,7 @@ KIV_EXPORT void inlet_delete(inlet *x)
     if (extension && x->next)
         x->next->extension = extension;
     object_free(x);
-    if (extension && !(is_object(owner) && owner->inlets))
+    if (extension && !(atom_objectvalid(owner) && owner->inlets))
         object_obex_set(owner, extension);
 }
 
@@ -260,7 +259,7 @@ KIV_EXPORT void inlet_exclusive(inlet *x)
 KIV_EXPORT void *inlet_nth(void *x, long n)
 {
     object *o = (object *)x;
-    if (!is_object(o) || n < 0)
+    if (!atom_objectvalid(o) || n < 0)
         return nullptr;
     // A tiny object has no inlet records: its only inlet is the object.
     if (object_class(o)->tiny)
@@ -283,7 +282,7 @@ KIV_EXPORT void *inlet_nth(void *x, long n)
 KIV_EXPORT long inlet_count(void *x)
 {
     object *o = (object *)x;
-    if (!is_object(o))
+    if (!atom_objectvalid(o))
         return 0;
     kivclass *c = object_class(o);
     if (c->tiny)
@@ -299,7 +298,7 @@ KIV_EXPORT long inlet_count(void *x)
 
 KIV_EXPORT long inlet_ordinal(inlet *x)
 {
-    if (!inlet_is(x) || !is_object(x->owner))
+    if (!inlet_is(x) || !atom_objectvalid(x->owner))
         return 0;
     long n = 0;
     for (inlet *i = first_record(x->owner); i && i != x; i = i->next)
@@ -447,7 +446,7 @@ KIV_EXPORT long inlet_checkin(inlet *x, symbol *type)
 KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms)
 {
     object *x = (object *)object_;
-    if (count <= 0 || !atoms || !is_object(x))
+    if (count <= 0 || !atoms || !atom_objectvalid(x))
         return;
     inlet_class_enforce();
     kivclass *c = object_class(x);
@@ -476,7 +475,7 @@ KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms
 
 KIV_EXPORT void stdfloat(void *x, double f)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return;
     inlet_class_enforce();
     as_fn<int_fn>(getfn((object *)x, S.int_))((object *)x, (int64_t)std::trunc(f));
@@ -508,7 +507,7 @@ thread_local long t_proxy_number KIV_TLS_IE = 0;
 class proxy_call
 {
 public:
-    explicit proxy_call(proxy *p) : p(p), saved_proxy(t_proxy), saved_number(t_proxy_number)
+    explicit proxy_call(proxy *served) : p(served), saved_proxy(t_proxy), saved_number(t_proxy_number)
     {
         if (p->inlet_number_word) {
             saved_word = *p->inlet_number_word;
@@ -601,7 +600,7 @@ void proxy_make_class()
 
 bool is_proxy(const void *x)
 {
-    return is_object(x) && g_proxy_class && object_class((void *)x) == g_proxy_class;
+    return atom_objectvalid(x) && g_proxy_class && object_class((void *)x) == g_proxy_class;
 }
 
 }  // namespace
@@ -609,7 +608,7 @@ bool is_proxy(const void *x)
 KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
 {
     object *o = (object *)owner;
-    if (!is_object(o))
+    if (!atom_objectvalid(o))
         return nullptr;
     inlet_class_enforce();
     std::call_once(g_proxy_once, proxy_make_class);
@@ -639,7 +638,7 @@ KIV_EXPORT long proxy_getinlet(object *owner)
     // The proxy's own inlet belongs to its owner.
     if (p->owner == owner)
         return t_proxy_number;
-    if (!is_object(owner) || object_class(owner)->tiny)
+    if (!atom_objectvalid(owner) || object_class(owner)->tiny)
         return 0;
     for (inlet *i = first_record(owner); i; i = i->next)
         if (i->destination == (object *)p)

@@ -7,6 +7,7 @@
 // attribute touched outside its own lock. The lock is recursive so that a
 // client may publish from its "attr_modified" notification.
 
+#include "kiv/commonsyms.h"
 #include "kiv/kivdebug.h"
 
 #include "core/objects/callcast.h"
@@ -35,8 +36,6 @@ kivclass *g_class = nullptr;
 t_kivdebug *g_instance = nullptr;
 std::recursive_mutex g_publish_mutex;
 
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
-symbol *sym_kivdebug() { static symbol *s = gensym("kivdebug"); return s; }
 
 // Steps shared by every publication: the class is set up and an instance
 // with its switch on exists.
@@ -61,7 +60,7 @@ KIV_EXPORT long kivdebug_initclass(void)
         return 0;
     class_addattr(c, (object *)attr_offset_new("enabledebug", gensym("char"), 0, nullptr,
                                                nullptr, offsetof(t_kivdebug, enabledebug)));
-    class_register(sym_nobox(), c);
+    class_register(_sym_nobox, c);
     g_class = c;
     return 0;
 }
@@ -76,8 +75,8 @@ KIV_EXPORT void *kivdebug_new(void)
     if (!x)
         return nullptr;
     x->enabledebug = 0;
-    object_register(sym_nobox(), symbol_unique(), x);
-    sym_kivdebug()->thing = (object *)x;
+    object_register(_sym_nobox, symbol_unique(), x);
+    _sym_kivdebug->thing = (object *)x;
     g_instance = x;
     return x;
 }
@@ -85,7 +84,7 @@ KIV_EXPORT void *kivdebug_new(void)
 KIV_EXPORT void kivdebug_makeinstance(void)
 {
     if (!g_instance)
-        object_new_imp(sym_nobox(), sym_kivdebug(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        object_new_imp(_sym_nobox, _sym_kivdebug, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr);
 }
 

@@ -6,6 +6,7 @@
 // mutex guards both heaps, whose byte counters are atomic.
 
 #include "core/objects/legacy.h"
+#include "core/values/symbol.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
@@ -14,6 +15,7 @@
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/mess.h"
 #include "kiv/nametab.h"
@@ -61,10 +63,6 @@ constexpr long kNameMax = 512;
 install_record *g_install_current = nullptr;
 std::atomic<bool> g_memislow{false};
 
-const char *text_of(symbol *s) { return s && s->name ? s->name : ""; }
-
-symbol *sym_box() { static symbol *s = gensym("box"); return s; }
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
 
 // Appends one message to the open definition. A definition whose storage
 // cannot grow keeps what it collected.
@@ -204,11 +202,11 @@ kivclass *record_install(install_record *r, messlist **destination)
         }
     } else {
         c->flags |= CLASS_FLAG_BOX;
-        check_alias(text_of(c->file_name), text_of(c->name));
+        check_alias(symbol_text(c->file_name), symbol_text(c->name));
     }
     // A nameless definition (the "#N" receiver's class) is never registered.
     if (c->name)
-        class_doregister(c->flags & CLASS_FLAG_BOX ? sym_box() : sym_nobox(), c);
+        class_doregister(c->flags & CLASS_FLAG_BOX ? _sym_box : _sym_nobox, c);
     return c;
 }
 
@@ -260,7 +258,7 @@ KIV_EXPORT void setup(messlist **out_list, method constructor, method free_metho
     if (!r)
         return;
     if (menu_method) {
-        error("%s: old user interface objects not supported", text_of(r->klass.name));
+        error("%s: old user interface objects not supported", symbol_text(r->klass.name));
         r->rejected = true;
         return;
     }
@@ -372,12 +370,12 @@ KIV_EXPORT long c_install(messlist **destination)
     } else {
         // The definition made and registered its class itself.
         char name[kNameMax];
-        strncpy_zero(name, text_of(r->file_name), kNameMax);
+        strncpy_zero(name, symbol_text(r->file_name), kNameMax);
         strip_external_suffix(name);
         symbol *s = gensym(name);
-        c = class_getifloaded(sym_box(), s);
+        c = class_getifloaded(_sym_box, s);
         if (!c)
-            c = class_getifloaded(sym_nobox(), s);
+            c = class_getifloaded(_sym_nobox, s);
     }
     if (c) {
         nametab_makealiases(c->file_name);
@@ -395,12 +393,12 @@ KIV_EXPORT long box_class_register(kivclass *c)
         return KIV_ERR_INVALID_PTR;
     if (install_record *r = g_install_current) {
         char name[kNameMax];
-        strncpy_zero(name, text_of(r->file_name), kNameMax);
+        strncpy_zero(name, symbol_text(r->file_name), kNameMax);
         strip_external_suffix(name);
         c->file_name = gensym(name);
         class_setpath(c, r->path);
     }
-    return class_doregister(sym_box(), c);
+    return class_doregister(_sym_box, c);
 }
 
 KIV_EXPORT short install_loadingpath(void)

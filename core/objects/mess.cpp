@@ -6,6 +6,8 @@
 // methods change only on its owner's thread.
 
 #include "core/objects/mess.h"
+#include "core/values/symbol.h"
+#include "core/values/atom.h"
 
 #include "core/objects/funcall.h"
 #include "core/objects/attrtable.h"
@@ -13,6 +15,7 @@
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -29,19 +32,10 @@ namespace {
 // A message list declares at most seven types; the eighth byte ends them.
 constexpr long kMaxDeclared = 7;
 
-symbol *sym_anything() { static symbol *s = gensym("anything"); return s; }
-symbol *sym_creation() { static symbol *s = gensym("#N"); return s; }
-symbol *sym_empty() { static symbol *s = gensym(""); return s; }
-symbol *sym_usercanget() { static symbol *s = gensym("usercanget"); return s; }
-symbol *sym_usercanset() { static symbol *s = gensym("usercanset"); return s; }
-
-const char *name_of(symbol *s) { return s && s->name ? s->name : "(null)"; }
-
-bool is_object(const object *x) { return x && x->magic == OBJECT_MAGIC; }
 
 // The legacy creation receiver: its entries are constructors, called without
 // a receiver, whose result becomes the newest object.
-bool is_creation_receiver(const object *x) { return x == sym_creation()->thing; }
+bool is_creation_receiver(const object *x) { return x == _sym_pound_N->thing; }
 
 bool names_number_placeholder(const atom *a)
 {
@@ -68,11 +62,11 @@ long object_from_symbol(symbol *s, atom *out)
 {
     object *thing = s->thing;
     if (!thing) {
-        error("%s: no such object", name_of(s));
+        error("%s: no such object", symbol_text(s, "(null)"));
         return -1;
     }
     if (!object_islive(thing)) {
-        bug("%s: garbage object", name_of(s));
+        bug("%s: garbage object", symbol_text(s, "(null)"));
         return -1;
     }
     atom_setobj(out, thing);
@@ -91,8 +85,8 @@ messlist *attribute_entry(object *x, symbol *s, bool *found)
     if (!attr)
         return nullptr;
     if (is_get)
-        return object_method(attr, sym_usercanget()) ? attr_getdump_entry() : nullptr;
-    return object_method(attr, sym_usercanset()) ? attr_setvalueof_entry() : nullptr;
+        return object_method(attr, _sym_usercanget) ? attr_getdump_entry() : nullptr;
+    return object_method(attr, _sym_usercanset) ? attr_setvalueof_entry() : nullptr;
 }
 
 bool names_registered(symbol *s)
@@ -112,10 +106,10 @@ messlist *registered_entry(object *x, kivclass *c, symbol *s)
     if (!registered)
         return nullptr;
     symbol *class_name = object_classname(registered);
-    if (class_name == sym_empty())
+    if (class_name == _sym_nothing)
         return nullptr;
     messlist *entry = typedmess_lookup(x, class_name, 0);
-    return entry && entry != class_fastmess(c, sym_anything()) ? entry : nullptr;
+    return entry && entry != class_fastmess(c, _sym_anything) ? entry : nullptr;
 }
 
 }  // namespace
@@ -126,7 +120,7 @@ messlist *typedmess_lookup(object *x, symbol *s, long exact)
 {
     kivclass *c = object_class(x);
     if (!c) {
-        bug("typedmess: %s: corrupt object", name_of(s));
+        bug("typedmess: %s: corrupt object", symbol_text(s, "(null)"));
         return nullptr;
     }
     if (c->flags & CLASS_FLAG_OBJECT_METHODS) {
@@ -151,15 +145,15 @@ messlist *typedmess_lookup(object *x, symbol *s, long exact)
         if (messlist *entry = attribute_entry(x, s, &attribute))
             return entry;
     if (!attribute && exact) {
-        object_error(x, "doesn't understand \"%s\"", name_of(s));
+        object_error(x, "doesn't understand \"%s\"", symbol_text(s, "(null)"));
         return nullptr;
     }
 
     if (messlist *entry = registered_entry(x, c, s))
         return entry;
-    if (messlist *anything = class_fastmess(c, sym_anything()))
+    if (messlist *anything = class_fastmess(c, _sym_anything))
         return anything;
-    object_error(x, "doesn't understand \"%s\"", name_of(s));
+    object_error(x, "doesn't understand \"%s\"", symbol_text(s, "(null)"));
     return nullptr;
 }
 
@@ -224,7 +218,7 @@ long typedmess_checkandconverttypes(const messlist *entry, long argc, const atom
         case ATOM_NONE: *converted_count = i; return 0;
         case ATOM_DEFLONG: atom_setlong(&converted[i], 0); break;
         case ATOM_DEFFLOAT: atom_setfloat(&converted[i], 0.0); break;
-        case ATOM_DEFSYM: atom_setsym(&converted[i], sym_empty()); break;
+        case ATOM_DEFSYM: atom_setsym(&converted[i], _sym_nothing); break;
         default: return -3;
         }
     }
@@ -239,7 +233,7 @@ void *typedmess_fun(object *x, messlist *entry, symbol *s, long argc, atom *argv
     atom name_atom;
     symbol *name_space = nullptr, *name = nullptr;
     if (argc == 0 && names_registered(s) &&
-        entry != class_fastmess(object_class(x), sym_anything()) &&
+        entry != class_fastmess(object_class(x), _sym_anything) &&
         registry_singlesym_split(s, &name_space, &name)) {
         s = entry->selector;
         atom_setsym(&name_atom, name);
@@ -257,15 +251,15 @@ void *typedmess_fun(object *x, messlist *entry, symbol *s, long argc, atom *argv
     long count = 0;
     switch (typedmess_checkandconverttypes(entry, argc, argv, &count, converted)) {
     case -3:
-        object_error(x, "missing arguments for message \"%s\"", name_of(s));
+        object_error(x, "missing arguments for message \"%s\"", symbol_text(s, "(null)"));
         return nullptr;
     case -1:
-        object_error(x, "bad arguments for message \"%s\"", name_of(s));
+        object_error(x, "bad arguments for message \"%s\"", symbol_text(s, "(null)"));
         return nullptr;
     case -2: {
         kivclass *c = object_class(x);
         warn("%s: extra arguments for message \"%s\"", c && c->name ? c->name->name : "(null)",
-             name_of(s));
+             symbol_text(s, "(null)"));
         break;
     }
     default:
@@ -304,8 +298,8 @@ method function_for(object *x, symbol *s)
 
 KIV_EXPORT method zgetfn(object *x, symbol *s)
 {
-    if (!is_object(x)) {
-        bug("zgetfn (%s): corrupt object", name_of(s));
+    if (!atom_objectvalid(x)) {
+        bug("zgetfn (%s): corrupt object", symbol_text(s, "(null)"));
         return nullfn;
     }
     return function_for(x, s);
@@ -313,8 +307,8 @@ KIV_EXPORT method zgetfn(object *x, symbol *s)
 
 KIV_EXPORT method egetfn(object *x, symbol *s)
 {
-    if (!is_object(x)) {
-        bug("egetfn (%s): corrupt object", name_of(s));
+    if (!atom_objectvalid(x)) {
+        bug("egetfn (%s): corrupt object", symbol_text(s, "(null)"));
         return nullfn;
     }
     method f = function_for(x, s);
@@ -323,19 +317,19 @@ KIV_EXPORT method egetfn(object *x, symbol *s)
 
 KIV_EXPORT method getfn(object *x, symbol *s)
 {
-    if (!is_object(x)) {
-        bug("getfn (%s): corrupt object", name_of(s));
+    if (!atom_objectvalid(x)) {
+        bug("getfn (%s): corrupt object", symbol_text(s, "(null)"));
         return nullfn;
     }
     if (method f = function_for(x, s))
         return f;
-    object_error(x, "doesn't understand \"%s\"", name_of(s));
+    object_error(x, "doesn't understand \"%s\"", symbol_text(s, "(null)"));
     return nullfn;
 }
 
 messlist *getml(object *x, symbol *s)
 {
-    if (!is_object(x) || !x->messages || !s)
+    if (!atom_objectvalid(x) || !x->messages || !s)
         return nullptr;
     for (messlist *entry = x->messages; entry->selector; entry++)
         if (entry->selector == s)

@@ -5,6 +5,7 @@
 // Lookups take no locks; the class level of super calls is per thread.
 
 #include "core/objects/method.h"
+#include "core/values/symbol.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
@@ -14,6 +15,7 @@
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/obex.h"
@@ -39,19 +41,8 @@ constexpr int kMaxRedirections = 64;
 // The default value text is cut to this many characters.
 constexpr size_t kValueTextMax = 254;
 
-symbol *sym_free() { static symbol *s = gensym("free"); return s; }
-symbol *sym_decorator() { static symbol *s = gensym("decorator"); return s; }
-symbol *sym_getvalueof() { static symbol *s = gensym("getvalueof"); return s; }
 symbol *sym_getvalueof_ext() { static symbol *s = gensym("getvalueof_ext"); return s; }
-symbol *sym_setvalueof() { static symbol *s = gensym("setvalueof"); return s; }
 symbol *sym_setvalueof_ext() { static symbol *s = gensym("setvalueof_ext"); return s; }
-symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
-symbol *sym_box() { static symbol *s = gensym("#B"); return s; }
-symbol *sym_list() { static symbol *s = gensym("list"); return s; }
-symbol *sym_empty() { static symbol *s = gensym(""); return s; }
-symbol *sym_attr_modified() { static symbol *s = gensym("attr_modified"); return s; }
-
-const char *name_of(symbol *s) { return s && s->name ? s->name : "(null)"; }
 
 void *call9(method f, void *x, void *const a[8])
 {
@@ -78,7 +69,7 @@ void *call_imp(method_imp imp, void *x, symbol *s, const words8 &w)
 // The decorator's function, or null when the object has none.
 method decorator_of(object *x)
 {
-    messlist *entry = object_mess(x, sym_decorator());
+    messlist *entry = object_mess(x, _sym_decorator);
     if (!entry || entry == method_nonmethod_entry() || !entry->function)
         return nullptr;
     return entry->function;
@@ -163,7 +154,7 @@ KIV_EXPORT messlist *class_mess(kivclass *c, symbol *s)
 {
     if (!c || !c->message_list)
         return method_nonmethod_entry();
-    if (s == sym_free())
+    if (s == _sym_free)
         return method_free_entry();
     return class_fastmess(c, s);
 }
@@ -172,7 +163,7 @@ KIV_EXPORT method class_method(kivclass *c, symbol *s)
 {
     if (!c || !c->message_list)
         return funcall_method(method_false);
-    if (s == sym_free())
+    if (s == _sym_free)
         return funcall_method(object_free);
     messlist *entry = class_fastmess(c, s);
     return entry && entry->function ? entry->function : funcall_method(method_false);
@@ -184,7 +175,7 @@ KIV_EXPORT object *object_getmethod_object(object *x, symbol *s)
         return nullptr;
     object *table = nullptr;
     object *m = nullptr;
-    if (object_obex_lookup(x, sym_methods(), &table) == 0 && table &&
+    if (object_obex_lookup(x, _sym_methods, &table) == 0 && table &&
         hashtab_lookup((_hashtab *)table, s, &m) == 0 && m)
         return m;
     return class_getmethod_object(object_class(x), s);
@@ -195,7 +186,7 @@ KIV_EXPORT messlist *object_mess(object *x, symbol *s)
     kivclass *c = object_class(x);
     if (!c || !c->message_list)
         return method_nonmethod_entry();
-    if (s == sym_free())
+    if (s == _sym_free)
         return method_free_entry();
     if (c->flags & CLASS_FLAG_OBJECT_METHODS) {
         // For such classes a miss is answered by method_false: the attribute
@@ -232,7 +223,7 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
                 void *result = funcall_as(f, (void *)target, (void *)attribute, a1, a2, a3, a4,
                                           a5, a6, a7, a8);
                 if (!is_get)
-                    object_notify(target, sym_attr_modified(), attribute);
+                    object_notify(target, _sym_attr_modified, attribute);
                 return result;
             }
             if (method decorator = decorator_of(target)) {
@@ -244,7 +235,7 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
                 target = next;
                 continue;
             }
-            if (s == sym_getvalueof() && a1 && a2)
+            if (s == _sym_getvalueof && a1 && a2)
                 return (void *)(intptr_t)default_value(target, (long *)a1, (atom **)a2);
             return nullptr;
         }
@@ -252,7 +243,7 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
         // bound it answers for them; until then they are called like any other.
         if (const rvl_bridge *bridge = rvl_bridge_for(target))
             return bridge->object_method(target, s, a1, a2, a3, a4, a5, a6, a7, a8);
-        if (s == sym_free()) {
+        if (s == _sym_free) {
             object_free(target);
             return nullptr;
         }
@@ -291,7 +282,7 @@ KIV_EXPORT method object_getmethod(void *x, symbol *s)
     }
     if (const rvl_bridge *bridge = rvl_bridge_for(ob))
         return bridge->object_getmethod(ob, s);
-    if (s == sym_free())
+    if (s == _sym_free)
         return funcall_method(object_free);
     return zgetfn(ob, s);
 }
@@ -331,7 +322,7 @@ KIV_EXPORT method object_method_direct_getmethod(object *x, symbol *s)
     }
     method decorator = decorator_of(x);
     if (!decorator) {
-        if (s == sym_getvalueof())
+        if (s == _sym_getvalueof)
             object_warn(nullptr, "not allowed to get getvalueof method %s with object_method_get",
                         s->name);
         return nullfn;
@@ -379,12 +370,12 @@ KIV_EXPORT long object_method_typed(void *x, symbol *s, long argc, atom *argv, a
             argv++;
             argc--;
         } else {
-            s = sym_list();
+            s = _sym_list;
         }
     }
     object *ob = (object *)x;
     if (!ob || !ob->messages) {
-        object_warn(nullptr, "method %s called on invalid object", name_of(s));
+        object_warn(nullptr, "method %s called on invalid object", symbol_text(s, "(null)"));
         return KIV_ERR_GENERIC;
     }
     messlist *entry = typedmess_lookup(ob, s, 0);
@@ -406,7 +397,7 @@ KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, 
     object *m = class_getmethod_object(level, s);
     method f = m ? method_object_getmethod(m) : nullptr;
     if (!f) {
-        object_error(ob, "object_this_method: no method for %s", name_of(s));
+        object_error(ob, "object_this_method: no method for %s", symbol_text(s, "(null)"));
         return nullptr;
     }
     void *const args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
@@ -422,7 +413,7 @@ KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2,
     object *m = class_getmethod_object(super, s);
     method f = m ? method_object_getmethod(m) : nullptr;
     if (!f) {
-        object_error(ob, "object_super_method: no super class or method for %s", name_of(s));
+        object_error(ob, "object_super_method: no super class or method for %s", symbol_text(s, "(null)"));
         return nullptr;
     }
     // The level is held while the method runs, so that a super call inside
@@ -459,7 +450,7 @@ KIV_EXPORT long object_getvalueof(void *x, long *argc, atom **argv)
 {
     if (!argc || !argv)
         return KIV_ERR_INVALID_PTR;
-    return (long)(intptr_t)object_method(x, sym_getvalueof(), argc, argv);
+    return (long)(intptr_t)object_method(x, _sym_getvalueof, argc, argv);
 }
 
 KIV_EXPORT long object_getvalueof_ext(void *x, long *argc, atom **argv, void *extension)
@@ -468,15 +459,15 @@ KIV_EXPORT long object_getvalueof_ext(void *x, long *argc, atom **argv, void *ex
         return KIV_ERR_INVALID_PTR;
     if (object_getmethod(x, sym_getvalueof_ext()) != funcall_method(method_false))
         return (long)(intptr_t)object_method(x, sym_getvalueof_ext(), argc, argv, extension);
-    return (long)(intptr_t)object_method(x, sym_getvalueof(), argc, argv);
+    return (long)(intptr_t)object_method(x, _sym_getvalueof, argc, argv);
 }
 
 KIV_EXPORT long object_setvalueof(void *x, long argc, atom *argv)
 {
     if (argc == 0 || !argv)
         return KIV_ERR_INVALID_PTR;
-    long result = (long)(intptr_t)object_method(x, sym_setvalueof(), (void *)(intptr_t)argc, argv);
-    object_notify(x, sym_setvalueof(), nullptr);
+    long result = (long)(intptr_t)object_method(x, _sym_setvalueof, (void *)(intptr_t)argc, argv);
+    object_notify(x, _sym_setvalueof, nullptr);
     return result;
 }
 
@@ -489,18 +480,18 @@ KIV_EXPORT long object_setvalueof_ext(void *x, long argc, atom *argv, void *exte
         result = (long)(intptr_t)object_method(x, sym_setvalueof_ext(), (void *)(intptr_t)argc,
                                                argv, extension);
     else
-        result = (long)(intptr_t)object_method(x, sym_setvalueof(), (void *)(intptr_t)argc, argv);
-    object_notify(x, sym_setvalueof(), nullptr);
+        result = (long)(intptr_t)object_method(x, _sym_setvalueof, (void *)(intptr_t)argc, argv);
+    object_notify(x, _sym_setvalueof, nullptr);
     return result;
 }
 
 long method_sendbox(object *x, symbol *, long argc, atom *argv)
 {
     if (argc < 1 || !argv || argv[0].type != ATOM_SYM || !argv[0].value.sym ||
-        argv[0].value.sym == sym_empty())
+        argv[0].value.sym == _sym_nothing)
         return KIV_ERR_GENERIC;
     object *box = nullptr;
-    if (object_obex_lookup(x, sym_box(), &box) != 0 || !box)
+    if (object_obex_lookup(x, _sym_pound_B, &box) != 0 || !box)
         return KIV_ERR_GENERIC;
     return object_method_typed(box, argv[0].value.sym, argc - 1, argv + 1, nullptr);
 }

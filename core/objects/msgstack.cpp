@@ -20,6 +20,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
 #include "kiv/linklist.h"
@@ -115,8 +116,6 @@ object *g_poller = nullptr;
 thread_local t_msg_stack *t_stack = nullptr;
 
 symbol *sym_stack() { static symbol *s = gensym("stack"); return s; }
-symbol *sym_modified() { static symbol *s = gensym("modified"); return s; }
-symbol *sym_none() { static symbol *s = gensym("<none>"); return s; }
 
 struct Lock {
     explicit Lock(t_msg_stack *s) : x(s) { systhread_mutex_lock(x->mutex); }
@@ -134,7 +133,7 @@ long now_ms() { return (long)(uint32_t)(int64_t)systimer_gettime(); }
 void notify_clients(t_msg_stack *x)
 {
     if (x->clients > 0)
-        object_notify(x, sym_modified(), nullptr);
+        object_notify(x, _sym_modified, nullptr);
 }
 
 object *application() { return gensym("kivapplication")->thing; }
@@ -150,7 +149,7 @@ long one_symbol(long *count, atom **atoms, symbol *s)
     return 0;
 }
 
-symbol *classname_or_none(object *x) { return x ? object_classname(x) : sym_none(); }
+symbol *classname_or_none(object *x) { return x ? object_classname(x) : _sym_bracket_none; }
 
 long node_classsym(t_msg_stack_node *x, void *, long *count, atom **atoms)
 {
@@ -159,7 +158,7 @@ long node_classsym(t_msg_stack_node *x, void *, long *count, atom **atoms)
 
 long node_messagesym(t_msg_stack_node *x, void *, long *count, atom **atoms)
 {
-    return one_symbol(count, atoms, x->message ? x->message : sym_none());
+    return one_symbol(count, atoms, x->message ? x->message : _sym_bracket_none);
 }
 
 long node_senderclasssym(t_msg_stack_node *x, void *, long *count, atom **atoms)
@@ -181,7 +180,7 @@ long node_patchersym(t_msg_stack_node *x, void *, long *count, atom **atoms)
 {
     object *patcher = patcher_of(x->target);
     symbol *name = patcher ? object_attr_getsym(patcher, gensym("name")) : nullptr;
-    return one_symbol(count, atoms, name ? name : sym_none());
+    return one_symbol(count, atoms, name ? name : _sym_bracket_none);
 }
 
 long node_breakpoint(t_msg_stack_node *x, void *, long *count, atom **atoms)
@@ -511,7 +510,7 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
     }
     g_stepping.store(1);
     g_intraceloop.store(1);
-    object_notify(x, sym_modified(), nullptr);
+    object_notify(x, _sym_modified, nullptr);
     object *cord = x->top ? node_hilite(x->top) : nullptr;
     if (g_autostep.load())
         g_nextsteptime.store(now_ms() + 2000);

@@ -5,6 +5,7 @@
 // when the object has none). Owner thread only, except the refcount (atomic).
 
 #include "core/objects/obex.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 #include "core/values/globalsymbol.h"
 
@@ -21,6 +22,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
@@ -41,34 +43,25 @@
 
 namespace {
 
-symbol *sym_attributes() { static symbol *s = gensym("attributes"); return s; }
-symbol *sym_patcher() { static symbol *s = gensym("#P"); return s; }
-symbol *sym_box() { static symbol *s = gensym("#B"); return s; }
 symbol *sym_scheduler() { static symbol *s = gensym("#S"); return s; }
-symbol *sym_time() { static symbol *s = gensym("time"); return s; }
-symbol *sym_dumpout() { static symbol *s = gensym("dumpout"); return s; }
-symbol *sym_methods() { static symbol *s = gensym("methods"); return s; }
-symbol *sym_all() { static symbol *s = gensym("all"); return s; }
-
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 
 bool is_record_key(symbol *key)
 {
-    return key == sym_attributes() || key == sym_patcher() || key == sym_box() ||
-           key == sym_time() || key == sym_scheduler();
+    return key == _sym_attributes || key == _sym_pound_P || key == _sym_pound_B ||
+           key == _sym_time || key == sym_scheduler();
 }
 
 // The record field a key is mirrored into; null for keys held only in the
 // table.
 void **record_field(obex_record *r, symbol *key)
 {
-    if (key == sym_attributes())
+    if (key == _sym_attributes)
         return (void **)&r->attributes;
-    if (key == sym_patcher())
+    if (key == _sym_pound_P)
         return (void **)&r->patcher;
-    if (key == sym_box())
+    if (key == _sym_pound_B)
         return (void **)&r->box;
-    if (key == sym_time())
+    if (key == _sym_time)
         return &r->time_record;
     if (key == sym_scheduler())
         return (void **)&r->owner_scheduler;
@@ -186,21 +179,21 @@ long record_setbit_enforced(void *x, uint64_t bit, long on)
 
 obex_record *obex_record_get(void *extension)
 {
-    if (!is_object(extension))
+    if (!atom_objectvalid(extension))
         return nullptr;
     return (obex_record *)((_hashtab *)extension)->extension_record;
 }
 
 KIV_EXPORT void *object_obex_get(void *x)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return nullptr;
     return obex_slot_get((object *)x);
 }
 
 KIV_EXPORT long object_obex_set(void *x, void *extension)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return KIV_ERR_GENERIC;
     object *ob = (object *)x;
     kivclass *c = object_class(ob);
@@ -230,7 +223,7 @@ KIV_EXPORT long object_obex_set(void *x, void *extension)
 
 KIV_EXPORT void *object_obex_enforce(void *x)
 {
-    if (!is_object(x) || !obex_holdable((object *)x))
+    if (!atom_objectvalid(x) || !obex_holdable((object *)x))
         return nullptr;
     if (void *extension = object_obex_get(x))
         return extension;
@@ -242,7 +235,7 @@ void object_obex_release(object *x)
     void *extension = object_obex_get(x);
     if (!extension)
         return;
-    if (!is_object(extension)) {
+    if (!atom_objectvalid(extension)) {
         cpost("object_obex_free: %lx: bad obex object\n", (unsigned long)extension);
         return;
     }
@@ -250,9 +243,9 @@ void object_obex_release(object *x)
     // A client freed while attached stops observing first, so no registered
     // object keeps a pointer to it.
     registry_detach_all(x);
-    hashtab_chuckkey(table, sym_dumpout());
-    hashtab_chuckkey(table, sym_patcher());
-    hashtab_chuckkey(table, sym_box());
+    hashtab_chuckkey(table, _sym_dumpout);
+    hashtab_chuckkey(table, _sym_pound_P);
+    hashtab_chuckkey(table, _sym_pound_B);
     if (obex_record *r = (obex_record *)table->extension_record) {
         table->extension_record = nullptr;
         r->~obex_record();
@@ -269,7 +262,7 @@ KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long
     void *extension = object_obex_enforce(x);
     if (!extension)
         return KIV_ERR_GENERIC;
-    if (key != sym_patcher() && key != sym_box() && key != sym_scheduler())
+    if (key != _sym_pound_P && key != _sym_pound_B && key != sym_scheduler())
         hashtab_storeflags((_hashtab *)extension, key, value, flags);
     if (obex_record *r = obex_record_get(extension))
         if (void **field = record_field(r, key))
@@ -368,7 +361,7 @@ KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name)
     _hashtab *table = obex_subtable(x, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
-    if (!name || name == sym_all())
+    if (!name || name == _sym_all)
         return hashtab_delete((_hashtab *)object_obex_get(x), table_key);
     return hashtab_delete(table, name);
 }
@@ -391,7 +384,7 @@ KIV_EXPORT long object_addmethod(void *x, method function, const char *name, ...
     if (!m)
         return 0;
     // Sticky method attributes are applied once attributes exist.
-    if (object_sticky(x, sym_methods(), entry.selector, m) != 0)
+    if (object_sticky(x, _sym_methods, entry.selector, m) != 0)
         object_free(m);
     return 0;
 }
@@ -418,17 +411,17 @@ long obex_subtable_remove(void *x, symbol *table_key, symbol *key, bool free_val
 
 KIV_EXPORT long object_deletemethod(void *x, symbol *selector)
 {
-    return obex_subtable_remove(x, sym_methods(), selector, true);
+    return obex_subtable_remove(x, _sym_methods, selector, true);
 }
 
 KIV_EXPORT long object_chuckmethod(void *x, symbol *selector)
 {
-    return obex_subtable_remove(x, sym_methods(), selector, false);
+    return obex_subtable_remove(x, _sym_methods, selector, false);
 }
 
 KIV_EXPORT long object_chuckattr(void *x, symbol *name)
 {
-    return obex_subtable_remove(x, sym_attributes(), name, false);
+    return obex_subtable_remove(x, _sym_attributes, name, false);
 }
 
 KIV_EXPORT long object_obex_flags_get(void *x)

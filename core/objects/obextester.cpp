@@ -4,6 +4,7 @@
 // and off between them, so each attribute shows what it picked up.
 
 #include "core/objects/obextester.h"
+#include "core/values/symbol.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -68,8 +69,6 @@ KIV_PRINTF(1, 2) void say(const char *format, ...)
     cpost("%s\n", line);
 }
 
-const char *name_of(symbol *s) { return s && s->name ? s->name : ""; }
-
 void *tester_new(symbol *, long argc, atom *argv)
 {
     object *d = object_dictionaryarg(argc, argv);
@@ -108,9 +107,9 @@ void tester_int(obex_tester *, long long n) { say("obex tester int %lld", n); }
 
 void tester_float(obex_tester *, double f) { say("obex tester float %f", f); }
 
-void tester_symbol(obex_tester *, symbol *s) { say("obex tester symbol %s", name_of(s)); }
+void tester_symbol(obex_tester *, symbol *s) { say("obex tester symbol %s", symbol_text(s)); }
 
-void tester_anything(obex_tester *, symbol *s, long, atom *) { say("obex tester anything: %s", name_of(s)); }
+void tester_anything(obex_tester *, symbol *s, long, atom *) { say("obex tester anything: %s", symbol_text(s)); }
 
 // Runs on the calling thread: it is there to show how long the caller is held.
 void tester_task(obex_tester *, symbol *, long, atom *)
@@ -131,8 +130,8 @@ void tester_complete(obex_tester *x, symbol *, long, atom *)
 
 void tester_notify(obex_tester *, symbol *sender_name, symbol *message, void *sender, void *data)
 {
-    say("obex tester NOTIFY: sender=%s, msg=%s, class=%s, obj=%p, data=%x", name_of(sender_name),
-        name_of(message), sender ? name_of(object_classname(sender)) : "", sender,
+    say("obex tester NOTIFY: sender=%s, msg=%s, class=%s, obj=%p, data=%x", symbol_text(sender_name),
+        symbol_text(message), sender ? symbol_text(object_classname(sender)) : "", sender,
         (unsigned)(uintptr_t)data);
 }
 

@@ -5,6 +5,7 @@
 // reference count atomic.
 
 #include "core/objects/object.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
@@ -16,6 +17,7 @@
 #include "core/objects/obex.h"
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/obex.h"
 #include "kiv/symbol.h"
@@ -175,18 +177,11 @@ LiveObjects &live_objects()
 std::atomic<bool> g_new_box_pending{false};
 std::atomic<int32_t> g_objects_being_freed{0};
 
-symbol *sym_patcher() { static symbol *s = gensym("#P"); return s; }
-symbol *sym_box() { static symbol *s = gensym("#B"); return s; }
 symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
-symbol *sym_new() { static symbol *s = gensym("new"); return s; }
-symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
-symbol *sym_empty() { static symbol *s = gensym(""); return s; }
-
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 
 object *bound_object(symbol *s)
 {
-    return s && is_object(s->thing) ? s->thing : nullptr;
+    return s && atom_objectvalid(s->thing) ? s->thing : nullptr;
 }
 
 size_t header_size(const kivclass *c)
@@ -230,7 +225,7 @@ void free_io_list(void **head)
 
 void release_sequence(object *x)
 {
-    if (!is_object(x)) {
+    if (!atom_objectvalid(x)) {
         error("freeobject: %lx: bad object", (unsigned long)x);
         return;
     }
@@ -331,10 +326,10 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     if (has_slot)
         obex_make(x);
     if (c->flags & CLASS_FLAG_BOX) {
-        if (object *patcher = bound_object(sym_patcher()))
-            object_obex_store(x, sym_patcher(), patcher);
+        if (object *patcher = bound_object(_sym_pound_P))
+            object_obex_store(x, _sym_pound_P, patcher);
         if (g_new_box_pending.exchange(false) && !(c->flags & CLASS_FLAG_UI))
-            object_obex_store(x, sym_box(), bound_object(sym_box()));
+            object_obex_store(x, _sym_pound_B, bound_object(_sym_pound_B));
     }
     if ((c->flags & CLASS_FLAG_PARAMETER) && g_layer_hooks.object_parameter_alloc)
         g_layer_hooks.object_parameter_alloc(x);
@@ -385,7 +380,7 @@ KIV_EXPORT void *object_new_typed_flags(symbol *name_space, symbol *class_name, 
         count = 0;
     const messlist *entry = c->new_entry;
     if (entry->types[0] == ATOM_CANT)
-        if (messlist *wrapper = class_typedwrapper_get(c, sym_new()))
+        if (messlist *wrapper = class_typedwrapper_get(c, _sym_new))
             entry = wrapper;
     if (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR) {
         // A dictionary constructor is handed one dictionary. Only one given
@@ -406,7 +401,7 @@ KIV_EXPORT object *object_dictionaryarg(long count, atom *atoms)
     if (count < 1 || !atoms || atom_gettype(atoms) != ATOM_OBJ)
         return nullptr;
     object *d = (object *)atom_getobj(atoms);
-    return is_object(d) && object_classname_compare(d, sym_dictionary()) ? d : nullptr;
+    return atom_objectvalid(d) && object_classname_compare(d, _sym_dictionary) ? d : nullptr;
 }
 
 KIV_EXPORT void *class_super_construct(kivclass *c, ...)
@@ -435,7 +430,7 @@ KIV_EXPORT void *class_super_construct_imp(kivclass *c, void *a1, void *a2, void
 
 KIV_EXPORT void *object_clone(object *x)
 {
-    return is_object(x) ? object_callmessage(x, sym_object_clone()) : nullptr;
+    return atom_objectvalid(x) ? object_callmessage(x, sym_object_clone()) : nullptr;
 }
 
 KIV_EXPORT object *object_clone_generic(object *x)
@@ -497,7 +492,7 @@ KIV_EXPORT long within_freeobject(void) { return g_objects_being_freed.load(); }
 
 KIV_EXPORT kivclass *object_class(void *x)
 {
-    if (!is_object(x) || !((object *)x)->messages)
+    if (!atom_objectvalid(x) || !((object *)x)->messages)
         return nullptr;
     return (kivclass *)(((object *)x)->messages - 1)->selector;
 }
@@ -505,7 +500,7 @@ KIV_EXPORT kivclass *object_class(void *x)
 KIV_EXPORT symbol *object_classname(void *x)
 {
     kivclass *c = object_class(x);
-    return c && c->name ? c->name : sym_empty();
+    return c && c->name ? c->name : _sym_nothing;
 }
 
 KIV_EXPORT long object_classname_compare(void *x, symbol *name)

@@ -168,7 +168,7 @@ void outlet_parts::classes_enforce() { std::call_once(g_classes_once, make_class
 
 bool outlet_is(const void *x)
 {
-    return is_object(x) && g_outlet_class && object_class((void *)x) == g_outlet_class;
+    return atom_objectvalid(x) && g_outlet_class && object_class((void *)x) == g_outlet_class;
 }
 
 dll *dll_new(void)
@@ -209,7 +209,7 @@ static outlet *outlet_make(object *owner, symbol *type)
 KIV_EXPORT outlet *c_outlet_new(void *owner, symbol *type)
 {
     object *o = (object *)owner;
-    if (o && !is_object(o))
+    if (o && !atom_objectvalid(o))
         return nullptr;
     outlet *x = outlet_make(o, type);
     if (x && o) {
@@ -227,7 +227,7 @@ KIV_EXPORT void *outlet_new(void *owner, const char *type)
 KIV_EXPORT outlet *outlet_append(void *owner, symbol *, symbol *type)
 {
     object *o = (object *)owner;
-    if (o && !is_object(o))
+    if (o && !atom_objectvalid(o))
         return nullptr;
     outlet *x = outlet_make(o, type);
     if (x && o) {
@@ -242,7 +242,7 @@ KIV_EXPORT outlet *outlet_append(void *owner, symbol *, symbol *type)
 KIV_EXPORT outlet *outlet_insert_after(void *owner, symbol *, symbol *type, outlet *previous)
 {
     object *o = (object *)owner;
-    if (o && !is_object(o))
+    if (o && !atom_objectvalid(o))
         return nullptr;
     outlet *x = outlet_make(o, type);
     if (x && o) {
@@ -278,7 +278,7 @@ void record_freelines(object *owner, void *record)
 {
     classes_enforce();
     object *patcher = nullptr, *box = nullptr;
-    if (is_object(owner) && object_obex_lookup(owner, S.patcher, &patcher) == 0 && patcher &&
+    if (atom_objectvalid(owner) && object_obex_lookup(owner, S.patcher, &patcher) == 0 && patcher &&
         object_obex_lookup(owner, S.box, &box) == 0 && box)
         object_method_imp(patcher, S.freelines, box, nullptr, record, nullptr, nullptr, nullptr,
                           nullptr, nullptr);
@@ -334,7 +334,7 @@ KIV_EXPORT void outlet_rm(outlet *x, void *receiver)
 
 KIV_EXPORT long outlet_count(void *x)
 {
-    if (!is_object(x) || object_class(x)->tiny)
+    if (!atom_objectvalid(x) || object_class(x)->tiny)
         return 0;
     long n = 0;
     for (outlet *o = (outlet *)((object *)x)->outlets; o; o = o->next)
@@ -344,7 +344,7 @@ KIV_EXPORT long outlet_count(void *x)
 
 KIV_EXPORT outlet *outlet_nth(void *x, long n)
 {
-    if (!is_object(x) || object_class(x)->tiny || n < 0)
+    if (!atom_objectvalid(x) || object_class(x)->tiny || n < 0)
         return nullptr;
     outlet *o = (outlet *)((object *)x)->outlets;
     while (o && n-- > 0)
@@ -393,7 +393,7 @@ KIV_EXPORT void outlet_msg(outlet *x, symbol *class_name, symbol *selector, void
         if (!inlet_is(c->receiver))
             continue;
         object *owner = ((inlet *)c->receiver)->owner;
-        if (is_object(owner) && object_classname_compare(owner, class_name))
+        if (atom_objectvalid(owner) && object_classname_compare(owner, class_name))
             object_method_imp(owner, selector, a, b, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr);
     }
@@ -413,7 +413,7 @@ static void outlet_notify_walk(outlet *x, std::vector<outlet *> &seen)
                 outlet_notify_walk(dll_source(s), seen);
         return;
     }
-    if (!is_object(x->owner))
+    if (!atom_objectvalid(x->owner))
         return;
     if (method fn = zgetfn(x->owner, S.userconnect))
         as_fn<void *(*)(object *, outlet *)>(fn)(x->owner, x);
@@ -457,7 +457,7 @@ KIV_EXPORT long outlet_s2(outlet *x, symbol *type) { return outlet_s2_walk(x, ty
 
 KIV_EXPORT void nomess(void *x, symbol *selector)
 {
-    if (!is_object(x)) {
+    if (!atom_objectvalid(x)) {
         error("bad receiver");
         return;
     }
@@ -481,7 +481,7 @@ KIV_EXPORT void outlet_printout(outlet *x)
 
 KIV_EXPORT void printobject(void *x)
 {
-    if (!is_object(x)) {
+    if (!atom_objectvalid(x)) {
         post("corrupt object -- bad magic number");
         return;
     }

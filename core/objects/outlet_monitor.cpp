@@ -34,7 +34,7 @@ static void substmess_to(outlet *x, dll *c, outlet *outlets, symbol *selector, l
     object *r = c->receiver;
     if (inlet_is(r)) {
         r = ((inlet *)r)->owner;
-        if (!is_object(r)) {
+        if (!atom_objectvalid(r)) {
             error("grab: can only connect to leftmost inlet");
             return;
         }
@@ -53,7 +53,7 @@ KIV_EXPORT void *outlet_substmess(outlet *x, outlet *outlets, symbol *selector, 
 }
 
 // Like outlet_substmess, but a fan-out finishes its connections even when
-// an overflow is pending (no step 5.4).
+// an overflow is pending: it never leaves its loop early.
 KIV_EXPORT void *outlet_fanmess(outlet *x, outlet *outlets, symbol *selector, long count,
                                 atom *atoms)
 {
@@ -79,7 +79,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
                            long count, atom *atoms)
 {
     object *ob = (object *)object_;
-    if (!is_object(ob))
+    if (!atom_objectvalid(ob))
         return nullptr;
     saved_outlet saved[kMaxSubstituted];
     int n = 0;

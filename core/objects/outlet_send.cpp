@@ -77,7 +77,7 @@ void overflow_begin(outlet *x, send_record &t)
     s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// Step 1 of every send, taken only while an overflow is pending somewhere.
+// Asked only while an overflow is pending somewhere (see outlet_send.h).
 bool send_blocked(outlet *x, send_record &t)
 {
     return t.overflow || outlets_blocked(x->owner);
@@ -473,7 +473,7 @@ KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b)
 
 KIV_EXPORT object *object_top_patcher(void *x)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return nullptr;
     object *patcher = nullptr;
     classes_enforce();
@@ -489,7 +489,7 @@ KIV_EXPORT object *object_top_patcher_with_fallback(void *x)
 {
     if (object *top = object_top_patcher(x))
         return top;
-    if (!is_object(x) || object_class(x)->tiny)
+    if (!atom_objectvalid(x) || object_class(x)->tiny)
         return nullptr;
     outlet *first = (outlet *)((object *)x)->outlets;
     if (!first || !first->connections)

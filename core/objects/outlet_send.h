@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include "core/values/atom.h"
 #include "core/objects/outlet.h"
 
 #include "core/objects/class.h"
@@ -81,14 +82,14 @@ inline uintptr_t stack_position()
 #endif
 }
 
-inline bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
-
 // The owner an inlet or outlet record stands for; the object itself else.
 object *record_owner(object *x);
 
 bool outlets_blocked(object *owner);
 void overflow_finish(send_record &t);
-// Step 1 of every send, taken only while an overflow is pending somewhere.
+// Whether a send is refused because a stack overflow is being unwound on
+// this thread or the owner's outlets are blocked; asked only while an
+// overflow is pending somewhere.
 bool send_blocked(outlet *x, send_record &t);
 // The stack position is at or below the limit: either the limit is not
 // known yet, or the thread is about to run out of stack.
@@ -135,8 +136,8 @@ struct send_depth {
     send_depth &operator=(const send_depth &) = delete;
 };
 
-// Whether a send may start (steps 1 and 4 of the shared steps). The stack
-// test is one compare against the thread's limit.
+// Whether a send may start: no pending overflow refuses it and the thread
+// has stack left. The stack test is one compare against the thread's limit.
 inline bool send_may_start(outlet *x)
 {
     if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) &&
@@ -145,7 +146,8 @@ inline bool send_may_start(outlet *x)
     return KIV_LIKELY(stack_position() > t_send.stack_limit) || stack_check_slow(x, t_send);
 }
 
-// Whether an enclosing send must leave its loop after a call (step 5.4).
+// Whether an enclosing send must leave its loop after a call: its outlet was
+// freed, an overflow is being unwound, or the owner's outlets are blocked.
 inline bool send_must_stop(send_scope &s)
 {
     if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0))

@@ -7,6 +7,7 @@
 // has its own mutex. Client "notify" methods run outside the region.
 
 #include "core/objects/registry.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/obex.h"
@@ -14,6 +15,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/linklist.h"
 #include "core/objects/method.h"
@@ -86,17 +88,8 @@ constexpr long kUniquePoolReuse = 10001;
 constexpr long kClientSlots = 13;
 constexpr size_t kSingleSymPart = 2047;
 
-symbol *sym_empty() { static symbol *s = gensym(""); return s; }
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
-symbol *sym_box() { static symbol *s = gensym("box"); return s; }
 symbol *sym_ravlen() { static symbol *s = gensym("ravlen"); return s; }
-symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
-symbol *sym_notify() { static symbol *s = gensym("notify"); return s; }
-symbol *sym_free() { static symbol *s = gensym("free"); return s; }
-symbol *sym_newcopy() { static symbol *s = gensym("newcopy"); return s; }
 symbol *sym_subscribe_attach() { static symbol *s = gensym("subscribe_attach"); return s; }
-
-bool is_object(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 
 // Pointers are keys of the clients, subscriber and pointer-map tables: the
 // tables compare keys by identity and never read them.
@@ -189,9 +182,9 @@ t_hashtab *table_new(long slots, long flags)
 
 long namespace_slots(symbol *name_space)
 {
-    if (name_space == sym_box() || name_space == sym_nobox())
+    if (name_space == _sym_box || name_space == _sym_nobox)
         return 10007;
-    if (name_space == sym_ravlen() || name_space == sym_dictionary())
+    if (name_space == sym_ravlen() || name_space == _sym_dictionary)
         return 1999;
     return 257;
 }
@@ -201,7 +194,7 @@ long namespace_slots(symbol *name_space)
 t_hashtab *namespace_table(symbol *name_space, bool make)
 {
     t_hashtab *outer = obex_reg_namespace();
-    if (!outer || !name_space || name_space == sym_empty())
+    if (!outer || !name_space || name_space == _sym_nothing)
         return nullptr;
     object *found = nullptr;
     if (hashtab_lookup(outer, name_space, &found) == 0)
@@ -339,7 +332,7 @@ method notify_method_of(object *client)
     obex_record *r = record_of(client);
     if (r && r->notify_method)
         return r->notify_method == none ? nullptr : r->notify_method;
-    method m = object_getmethod(client, sym_notify());
+    method m = object_getmethod(client, _sym_notify);
     if (m == false_fn)
         m = nullptr;
     if (r)
@@ -356,7 +349,7 @@ void call_notify(object *client, symbol *sender_name, symbol *message, object *s
 
 bool class_filter_accepts(symbol *class_name, object *x)
 {
-    return !class_name || class_name == sym_empty() || object_classname(x) == class_name;
+    return !class_name || class_name == _sym_nothing || object_classname(x) == class_name;
 }
 
 // ---- Subscriptions ----
@@ -503,7 +496,7 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
 {
     object *target = x;
     if (old_held) {
-        target = (object *)object_method(x, sym_newcopy());
+        target = (object *)object_method(x, _sym_newcopy);
         if (!target) {
             *failed = true;
             return nullptr;
@@ -560,7 +553,7 @@ void registry_initclasses(void)
     }
     for (kivclass *c : {g_reg_object_class, g_pmap_class, g_entry_class, g_subscriber_class})
         if (c)
-            class_register(sym_nobox(), c);
+            class_register(_sym_nobox, c);
 }
 
 void registry_release_count(object *x)
@@ -661,14 +654,14 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
         return nullptr;
     if (!object_obex_enforce(x))
         cpost("trying to register object, but no obex pointer\n");
-    if (name == sym_empty()) {
+    if (name == _sym_nothing) {
         object_unregister(x);
         return x;
     }
     if (!name)
         name = symbol_unique();
     if (!name_space)
-        name_space = sym_nobox();
+        name_space = _sym_nobox;
     if (kiv_debug)
         post("registering: %s in %p", name->name, x);
     if (starts_with(name, "obj:")) {
@@ -761,7 +754,7 @@ KIV_EXPORT long object_unregister(void *x)
             if (ro->refcount > 0) {
                 result = -1;
             } else {
-                object_notify(x, sym_free(), nullptr);
+                object_notify(x, _sym_free, nullptr);
                 // A client may have unregistered the object while told "free".
                 if (hashtab_lookup(table, name, &found) == 0 && (reg_object *)found == ro) {
                     for (symbol *client : table_keys(ro->clients))
@@ -779,7 +772,7 @@ KIV_EXPORT long object_unregister(void *x)
         }
     }
     if (!was_registered && may_free && r && (r->flags & OBEX_FLAG_AUTOSTIMULATE))
-        call_notify((object *)x, r->name, sym_free(), (object *)x, nullptr);
+        call_notify((object *)x, r->name, _sym_free, (object *)x, nullptr);
     return result;
 }
 
@@ -787,7 +780,7 @@ KIV_EXPORT long object_unregister(void *x)
 
 KIV_EXPORT void *object_findregistered(symbol *name_space, symbol *name)
 {
-    if (!name || name == sym_empty())
+    if (!name || name == _sym_nothing)
         return nullptr;
     if (starts_with(name, "obj:")) {
         symbol *found_ns = nullptr, *found_name = nullptr;
@@ -994,7 +987,7 @@ KIV_EXPORT long object_unsubscribe(symbol *name_space, symbol *name, symbol *cla
 
 KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
 {
-    if (!is_object(x))
+    if (!atom_objectvalid(x))
         return KIV_ERR_GENERIC;
     obex_record *r = record_of(x);
     if (!r)

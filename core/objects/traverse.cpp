@@ -5,6 +5,7 @@
 
 #include "core/objects/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "core/values/atom.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
@@ -128,7 +129,7 @@ KIV_EXPORT long patcher_boxname(object *, object *box, symbol **name)
 KIV_EXPORT object *vpatcher_new(long left, long top, long right, long bottom)
 {
     symbol *prepared = gensym("#PO");
-    if (object *p = prepared->thing; p && p->magic == OBJECT_MAGIC) {
+    if (object *p = prepared->thing; atom_objectvalid(p)) {
         prepared->thing = nullptr;
         return p;
     }

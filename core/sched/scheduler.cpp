@@ -6,6 +6,7 @@
 
 #include "core/objects/layerhooks.h"
 #include "core/sched/clock_parts.h"
+#include "core/values/atom.h"
 
 namespace clock_parts {
 
@@ -292,7 +293,7 @@ KIV_EXPORT t_scheduler *scheduler_fromobject(void *x)
 {
     static symbol *const sym_S = gensym("#S");
     static symbol *const sym_P = gensym("#P");
-    if (!is_kernel_object(x) || ((object *)x)->magic != OBJECT_MAGIC)
+    if (!is_kernel_object(x) || !atom_objectvalid(x))
         return scheduler_getglobal();
     object *found = nullptr;
     if (object_obex_lookup(x, sym_S, &found) == 0 && is_kernel_object(found))

@@ -5,6 +5,7 @@
 
 #include "core/objects/layerhooks.h"
 #include "core/startup/kivobj.h"
+#include "core/values/atom.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -187,7 +188,7 @@ void *kiv_sendtonamed(t_kiv *, symbol *, long argc, atom *argv)
     if (argc < 2 || !is_sym(argv[0]) || !is_sym(argv[1]))
         return nullptr;
     object *target = argv[0].value.sym->thing;
-    if (target && target->magic == OBJECT_MAGIC)
+    if (atom_objectvalid(target))
         object_method_typed(target, argv[1].value.sym, argc - 2, argv + 2, nullptr);
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
@@ -47,15 +48,14 @@ void refresh_setinterval(double ms)
 unsigned char g_overdrive_lock_count = 0;
 char g_overdrive_saved = 0;
 
-symbol *sym_overdrive() { static symbol *s = gensym("overdrive"); return s; }
 
 // The overdrive preference is an attribute of the receiver whose setter
 // switches the scheduler; without the preferences the scheduler's own flag
 // is the setting.
 long overdrive_get(t_kiv *x)
 {
-    if (x && object_attr_get(x, sym_overdrive()))
-        return object_attr_getchar(x, sym_overdrive()) ? 1 : 0;
+    if (x && object_attr_get(x, _sym_overdrive))
+        return object_attr_getchar(x, _sym_overdrive) ? 1 : 0;
     return sched_getoverdrive();
 }
 
@@ -63,8 +63,8 @@ void overdrive_set(long v)
 {
     t_kiv *x = kivobj_get();
     char on = v ? 1 : 0;
-    if (x && object_attr_get(x, sym_overdrive())) {
-        object_attr_setchar(x, sym_overdrive(), on);
+    if (x && object_attr_get(x, _sym_overdrive)) {
+        object_attr_setchar(x, _sym_overdrive, on);
         return;
     }
     long old = sched_getoverdrive();

@@ -6,6 +6,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "core/values/atom.h"
+#include "core/values/symbol.h"
 
 #include "core/objects/object.h"
 #include "kiv/console.h"
@@ -32,8 +33,6 @@ symbol *empty_symbol()
     static symbol *const s = gensym("");
     return s;
 }
-
-const char *symbol_text(const symbol *s) { return s && s->name ? s->name : ""; }
 
 // Allocates n atoms, refusing counts whose byte size would not fit.
 atom *new_atoms(long n)
@@ -152,11 +151,6 @@ char *display_form(long type, const atom_word *w)
 }
 
 }  // namespace
-
-bool atom_objectvalid(const void *x)
-{
-    return x && ((const object *)x)->magic == OBJECT_MAGIC;
-}
 
 const char *atom_stringtext(object *s)
 {

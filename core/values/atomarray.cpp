@@ -54,14 +54,18 @@ bool storage_replace(t_atomarray *x, long count, const atom *atoms)
 }  // namespace
 
 kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage *messages, size_t count)
+                               long size, const ContainerMessage *messages, size_t count,
+                               unsigned options)
 {
     kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
+    if (options & kContainerNoZero)
+        c->flags |= CLASS_FLAG_NOZERO;
     for (size_t i = 0; i < count; i++)
         class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    if (options & kContainerRegister)
+        class_register(gensym("nobox"), c);
     return c;
 }
 

@@ -1,7 +1,7 @@
 // Kernel-internal parts of the atom array and the small helper that the data
 // containers of this layer (atom array, string, dictionary, JSON reader and
-// writer) share to make their classes: every message is a direct call (type
-// code 9), and each class is registered in "nobox". The exported layer is
+// writer, linked list, hash table) share to make their classes: every message
+// is a direct call (type code 9). The exported layer is
 // include/kiv/atomarray.h.
 
 #pragma once
@@ -15,22 +15,27 @@ struct ContainerMessage {
     method function;
 };
 
+// Options of container_class_make.
+enum : unsigned {
+    kContainerRegister = 1,  // register the class in "nobox" at once
+    kContainerNoZero = 2,    // instances are not cleared when allocated
+};
+
 // Makes a class with a "cant" constructor, the free method and the messages,
-// and registers it in "nobox"; null when the class cannot be made.
+// with the options; null when the class cannot be made.
 kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage *messages, size_t count);
+                               long size, const ContainerMessage *messages, size_t count,
+                               unsigned options = kContainerRegister);
 
 template <size_t N>
 kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage (&messages)[N])
+                               long size, const ContainerMessage (&messages)[N],
+                               unsigned options = kContainerRegister)
 {
-    return container_class_make(name, constructor, destructor, size, messages, N);
+    return container_class_make(name, constructor, destructor, size, messages, N, options);
 }
 
 // The class, made on first use.
 kivclass *atomarray_class(void);
 
-#include "kiv/symbol.h"
-
-// The text of a symbol, "" for a null one.
-inline const char *symbol_text(const symbol *s) { return s && s->name ? s->name : ""; }
+#include "core/values/symbol.h"

@@ -6,12 +6,14 @@
 
 #include "core/values/atomtext.h"
 #include "core/base/threadbuffer.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/binbuf.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -34,7 +36,6 @@ constexpr long kFormatAtoms = 2048;
 constexpr long kMostParsedAtoms = 0x100000;
 
 symbol *sym_getvaluetext() { static symbol *s = gensym("getvaluetext"); return s; }
-symbol *sym_set() { static symbol *s = gensym("set"); return s; }
 symbol *sym_null_text() { static symbol *s = gensym("<NULL>"); return s; }
 
 // ---- Array converters ----
@@ -110,7 +111,7 @@ void append_float(std::string &out, double v, long flags)
 
 void append_object(std::string &out, object *o)
 {
-    if (!o || o->magic != OBJECT_MAGIC) {
+    if (!atom_objectvalid(o)) {
         out += "<nogood_object>";
         return;
     }
@@ -650,9 +651,9 @@ KIV_EXPORT t_attr *attribute_new_atoms(const char *name, symbol *type, long flag
     if (a->type == gensym("symbol") && count == 0) {
         atom empty;
         atom_setsym(&empty, gensym(""));
-        object_method(a, sym_set(), nullptr, (void *)1, &empty);
+        object_method(a, _sym_set, nullptr, (void *)1, &empty);
     } else {
-        object_method(a, sym_set(), nullptr, (void *)count, atoms);
+        object_method(a, _sym_set, nullptr, (void *)count, atoms);
     }
     return a;
 }

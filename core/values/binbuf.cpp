@@ -7,6 +7,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "core/values/binbuf.h"
+#include "core/values/atom.h"
 
 #include "core/values/binformat.h"
 #include "core/objects/callcast.h"
@@ -339,7 +340,7 @@ long binbuf_reserve(t_binbuf *x, long bytes)
 
 t_binbuf *binbuf_checked(void *x)
 {
-    if (!x || !g_binbuf_list || ((object *)x)->magic != OBJECT_MAGIC ||
+    if (!g_binbuf_list || !atom_objectvalid(x) ||
         object_class(x) != (kivclass *)g_binbuf_list[0].selector)
         return nullptr;
     t_binbuf *b = (t_binbuf *)x;

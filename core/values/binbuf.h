@@ -19,7 +19,7 @@ enum { MSGTEXT_COMMA_PLAIN = 1, MSGTEXT_SEMI_PLAIN = 2 };
 class MessageTextWriter
 {
 public:
-    explicit MessageTextWriter(long flags) : flags(flags) {}
+    explicit MessageTextWriter(long writer_flags) : flags(writer_flags) {}
     void add(long type, const atom_word &value);
     std::string text;
 

@@ -1,7 +1,7 @@
-// The common-symbols block: a leading word (500) and the 1454 symbols of the
-// table file, interned once in table order. Made during start-up, or on the
-// first common_symbols_gettable when an external asks before start-up; read
-// without a lock afterwards.
+// The common-symbols block: a leading word (500) and the 1454 symbols of
+// kiv/commonsyms_table.inc, interned once in table order. Made during
+// start-up, or on the first common_symbols_gettable when an external asks
+// before start-up; read without a lock afterwards.
 
 #include "kiv/commonsyms.h"
 
@@ -16,26 +16,9 @@ namespace {
 
 const char *const kCommonNames[COMMON_SYMBOLS_COUNT] = {
 #define COMMON_SYMBOL(field, text) text,
-#include "core/values/commonsyms_table.inc"
+#include "kiv/commonsyms_table.inc"
 #undef COMMON_SYMBOL
 };
-
-// The header's field order must be the table file's order: word N of the block
-// is entry N.
-constexpr size_t kFieldOffsets[COMMON_SYMBOLS_COUNT] = {
-#define COMMON_SYMBOL(field, text) offsetof(t_common_symbols_table, field),
-#include "core/values/commonsyms_table.inc"
-#undef COMMON_SYMBOL
-};
-
-constexpr bool fields_in_table_order()
-{
-    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
-        if (kFieldOffsets[i] != (i + 1) * sizeof(symbol *))
-            return false;
-    return true;
-}
-static_assert(fields_in_table_order(), "t_common_symbols_table fields follow the table file");
 
 std::mutex s_init_mutex;
 

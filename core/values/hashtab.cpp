@@ -6,6 +6,8 @@
 // read-only, and one thread changes a table at a time.
 
 #include "core/values/hashtab.h"
+#include "core/values/atomarray.h"
+#include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
 #include "core/values/linklist.h"
@@ -41,8 +43,6 @@ void table_notify(t_hashtab *x, symbol *message, void *data)
     object_notify(x, message, data);
 }
 
-bool is_object(void *p) { return p && ((object *)p)->magic == OBJECT_MAGIC; }
-
 // Releases a value that leaves the table, by the table's and the entry's
 // flags together: 1 or 2 keep it (whatever 4 says), 4 frees it as memory,
 // otherwise an object is freed.
@@ -52,7 +52,7 @@ void value_release(object *value, int64_t flags)
         return;
     if (flags & CONTAINER_FLAG_MEMORY)
         sysmem_freeptr(value);
-    else if (is_object(value))
+    else if (atom_objectvalid(value))
         object_free(value);
 }
 
@@ -563,7 +563,7 @@ KIV_EXPORT void *hashtab_entry_forward(t_hashtab_entry *x, symbol *selector, voi
     (void)a8; // the table's walks pass seven words; the last word sent on is zero
     if (!x || ((x->flags | (x->owner ? x->owner->flags : 0)) & kNoMessageFlags))
         return nullptr;
-    if (!is_object(x->value))
+    if (!atom_objectvalid(x->value))
         return nullptr;
     return container_sendmessage(x->value, selector, a1, a2, a3, a4, a5, a6, a7, nullptr);
 }
@@ -574,7 +574,7 @@ KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg)
 {
     if (!x || !fn || ((x->flags | (x->owner ? x->owner->flags : 0)) & CONTAINER_FLAG_DATA))
         return nullptr;
-    if (!is_object(x->value))
+    if (!atom_objectvalid(x->value))
         return nullptr;
     return as_fn<fn2>(fn)(x->value, arg);
 }
@@ -583,14 +583,9 @@ KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg)
 
 namespace {
 
-struct TableMessage {
-    const char *name;
-    method function;
-};
-
 #define TABLE_MESSAGE(name, fn) {name, (method)(void (*)(void))fn}
 
-const TableMessage kTableMessages[] = {
+const ContainerMessage kTableMessages[] = {
     TABLE_MESSAGE("class_hashtab", method_true),
     TABLE_MESSAGE("store", hashtab_store),
     TABLE_MESSAGE("lookup", hashtab_lookup),
@@ -617,24 +612,12 @@ const TableMessage kTableMessages[] = {
     TABLE_MESSAGE("funall_sorted", hashtab_funall_sorted),
 };
 
-const TableMessage kEntryMessages[] = {
+const ContainerMessage kEntryMessages[] = {
     TABLE_MESSAGE("forward", hashtab_entry_forward),
     TABLE_MESSAGE("objfun", hashtab_entry_objfun),
 };
 
 #undef TABLE_MESSAGE
-
-kivclass *make_class(const char *name, method constructor, method destructor, long size,
-                     const TableMessage *messages, size_t count)
-{
-    kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
-    if (!c)
-        return nullptr;
-    c->flags |= CLASS_FLAG_NOZERO;
-    for (size_t i = 0; i < count; i++)
-        class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
-    return c;
-}
 
 }  // namespace
 
@@ -644,13 +627,15 @@ void hashtab_initclass(void)
         return;
     g_sym_forward = gensym("forward");
     g_sym_objfun = gensym("objfun");
-    g_entry_class = make_class("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
-                               (method)(void (*)(void))hashtab_entry_free,
-                               (long)sizeof(t_hashtab_entry), kEntryMessages,
-                               sizeof kEntryMessages / sizeof kEntryMessages[0]);
-    g_hashtab_class = make_class("hashtab", (method)(void (*)(void))hashtab_new,
-                                 (method)(void (*)(void))hashtab_free, (long)sizeof(t_hashtab),
-                                 kTableMessages, sizeof kTableMessages / sizeof kTableMessages[0]);
+    // Registered in "nobox" by the object layer's start-up, which runs later.
+    g_entry_class = container_class_make("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
+                                         (method)(void (*)(void))hashtab_entry_free,
+                                         (long)sizeof(t_hashtab_entry), kEntryMessages,
+                                         kContainerNoZero);
+    g_hashtab_class = container_class_make("hashtab", (method)(void (*)(void))hashtab_new,
+                                           (method)(void (*)(void))hashtab_free,
+                                           (long)sizeof(t_hashtab), kTableMessages,
+                                           kContainerNoZero);
 }
 
 kivclass *hashtab_class(void) { return g_hashtab_class; }

@@ -71,7 +71,7 @@ struct Tables {
 
 const Tables &tables()
 {
-    static const Tables t = [] {
+    static const Tables built = [] {
         Tables t{};
         for (int b = 0; b < 256; b++) {
             uint8_t c = C_OTHER;
@@ -201,7 +201,7 @@ const Tables &tables()
         set(29, {C_QUOTE}, 3);
         return t;
     }();
-    return t;
+    return built;
 }
 
 bool is_number_state(int s) { return s >= 20 && s <= 26; }

@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 #include "core/values/dictionary.h"
 #include "core/values/stringobj.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/linklist.h"
@@ -144,9 +145,6 @@ void out_long(t_jsonwriter *w, int64_t v)
     out_bytes(w, buf, (size_t)(r.ptr - buf));
 }
 
-symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
-symbol *sym_atomarray() { static symbol *s = gensym("atomarray"); return s; }
-symbol *sym_string() { static symbol *s = gensym("string"); return s; }
 
 void write_entry(t_dictionary_entry *e, void *arg)
 {
@@ -259,11 +257,11 @@ KIV_EXPORT long jsonwriter_writeatom(t_jsonwriter *w, const atom *a)
     case ATOM_OBJ: {
         object *o = a->value.obj;
         symbol *cls = atom_objectvalid(o) ? object_classname(o) : nullptr;
-        if (cls == sym_dictionary())
+        if (cls == _sym_dictionary)
             return jsonwriter_writedictionary(w, (t_dictionary *)o);
-        if (cls == sym_atomarray())
+        if (cls == _sym_atomarray)
             return jsonwriter_writeatomarray(w, (t_atomarray *)o);
-        if (cls == sym_string()) {
+        if (cls == _sym_string) {
             out_string(w, ((t_string *)o)->text, true);
             return 0;
         }

@@ -7,6 +7,8 @@
 // last walk to end.
 
 #include "core/values/linklist.h"
+#include "core/values/atom.h"
+#include "core/values/atomarray.h"
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
@@ -1044,7 +1046,7 @@ void *container_sendmessage(void *item, symbol *selector, void *a1, void *a2, vo
                             void *a5, void *a6, void *a7, void *a8)
 {
     object *ob = (object *)item;
-    if (!ob || !selector || ob->magic != OBJECT_MAGIC)
+    if (!selector || !atom_objectvalid(ob))
         return nullptr;
     return object_method_imp(ob, selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
@@ -1053,14 +1055,9 @@ void *container_sendmessage(void *item, symbol *selector, void *a1, void *a2, vo
 
 namespace {
 
-struct ListMessage {
-    const char *name;
-    method function;
-};
-
 #define LIST_MESSAGE(name, fn) {name, (method)(void (*)(void))fn}
 
-const ListMessage kListMessages[] = {
+const ContainerMessage kListMessages[] = {
     LIST_MESSAGE("chuck", linklist_chuck),
     LIST_MESSAGE("chuckindex", linklist_chuckindex),
     LIST_MESSAGE("getsize", linklist_getsize),
@@ -1104,15 +1101,11 @@ void linklist_initclass(void)
 {
     if (g_linklist_class)
         return;
-    kivclass *c = class_new("linklist", (method)(void (*)(void))linklist_new,
-                            (method)(void (*)(void))linklist_free,
-                            (long)sizeof(t_linklist), nullptr, ATOM_CANT, 0);
-    if (!c)
-        return;
-    c->flags |= CLASS_FLAG_NOZERO;
-    for (const ListMessage &m : kListMessages)
-        class_addmethod(c, m.function, m.name, ATOM_CANT, 0);
-    g_linklist_class = c;
+    // Registered in "nobox" by the object layer's start-up, which runs later.
+    g_linklist_class = container_class_make("linklist", (method)(void (*)(void))linklist_new,
+                                            (method)(void (*)(void))linklist_free,
+                                            (long)sizeof(t_linklist), kListMessages,
+                                            kContainerNoZero);
 }
 
 kivclass *linklist_class(void) { return g_linklist_class; }

@@ -1,6 +1,6 @@
 // Kernel-internal parts of the symbol table: start-up, the hash, lookup
-// without creation, the port symbols and the common-symbols start. The
-// exported layer is include/kiv/symbol.h.
+// without creation, the port symbols, the common-symbols start and the text
+// of a symbol that may be null. The exported layer is include/kiv/symbol.h.
 
 #pragma once
 
@@ -29,3 +29,9 @@ extern symbol *g_kiv_ports[6];
 
 // Makes the common-symbols block once; later calls do nothing.
 void common_symbols_init(void);
+
+// The symbol's text; `none` for a null symbol or one without a text.
+inline const char *symbol_text(const symbol *s, const char *none = "")
+{
+    return s && s->name ? s->name : none;
+}

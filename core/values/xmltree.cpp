@@ -7,6 +7,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"
+#include "core/values/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -293,7 +294,7 @@ std::string atoms_text(long count, const atom *atoms)
                 s += std::string(a.value.sym->name) + " ";
             break;
         case ATOM_OBJ:
-            if (a.value.obj && a.value.obj->magic == OBJECT_MAGIC)
+            if (atom_objectvalid(a.value.obj))
                 s += std::string(object_classname(a.value.obj)->name) + " ";
             else
                 s += "pointer ";

@@ -1,6 +1,7 @@
-// The set-up of fuzz targets that feed a file of the preferences folder: a
-// fresh home for the process, the console silenced, the kernel started, and
-// the full name of the file each input is written to.
+// The set-up of fuzz targets that need a folder of their own or feed a file
+// of the preferences folder: temporary folders removed when the process
+// exits, a fresh home for the process, the console silenced, the kernel
+// started, and the full name of the file each input is written to.
 
 #ifndef KIV_FUZZ_PREFS_HOME_H
 #define KIV_FUZZ_PREFS_HOME_H
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -21,17 +24,35 @@ namespace kiv_fuzz {
 
 inline void silent(void *, object *, long, const char *, const char *) {}
 
-// Starts the kernel in a new home and answers where the file `leaf` of the
-// preferences folder lives.
+// A new folder under TMPDIR (or /tmp) named prefix-XXXXXX, removed when the
+// process exits; aborts when none can be made.
+inline std::string make_temp_folder(const char *prefix)
+{
+    static std::vector<std::string> made;
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    if (made.empty())
+        atexit([] {
+            std::error_code ignored;
+            for (const std::string &folder : made)
+                std::filesystem::remove_all(folder, ignored);
+        });
+    made.push_back(pattern);
+    return pattern;
+}
+
+// Starts the kernel, silenced, in a new home and answers where the file
+// `leaf` of the preferences folder lives (the folder itself, ending in "/",
+// for an empty leaf).
 inline std::string start_in_fresh_home(const char *leaf)
 {
-    char home[] = "/tmp/kiv-fuzz-home-XXXXXX";
-    if (!mkdtemp(home))
-        std::abort();
-    setenv("HOME", home, 1);
-    setenv("XDG_CONFIG_HOME", home, 1);
-    setenv("XDG_DATA_HOME", home, 1);
-    setenv("TMPDIR", home, 1);
+    std::string home = make_temp_folder("kiv-fuzz-home");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("TMPDIR", home.c_str(), 1);
     std::filesystem::path folder = std::filesystem::path(home) / "Orvane" / "Kiv 7";
     std::filesystem::create_directories(folder);
     console_setecho(silent, nullptr);

@@ -34,7 +34,10 @@ KIV_EXPORT void warn_defer(const char *text);
 /* Shows the waiting alert, then forgets it. Main thread. */
 KIV_EXPORT void warn_exec(void);
 
+/* Posts the error "<name>: read failed". */
 KIV_EXPORT void readerror(const char *name);
+/* Alerts "Out of memory", "Not enough memory to open <name>" and "Not enough
+   memory to write <name>". */
 KIV_EXPORT void memouch(void);
 KIV_EXPORT void memloadouch(const char *name);
 KIV_EXPORT void memwriteouch(const char *name);

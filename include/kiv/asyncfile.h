@@ -51,19 +51,31 @@ struct _asyncfile_params {
   long result;         /* the request's error code */
 };
 
+/* Opens the file (created when the permission writes) into *file, starting
+   the worker; 0, the open's error, or -1 for a null file or when memory runs
+   out (*file stays null). */
 KIV_EXPORT long asyncfile_create(const char *name, short path, short permission, uint32_t filetype,
                                  t_asyncfile **file, long flags);
+/* Queue a read or a write of the parameters; as asyncfile_makerequest (-1
+   also for null parameters). The outcome is in the parameters when done. */
 KIV_EXPORT long asyncfile_read(t_asyncfile_params *params);
 KIV_EXPORT long asyncfile_write(t_asyncfile_params *params);
+/* Read or set the file's length, waiting for the worker; the request's
+   error code, or -1 when it cannot be queued (or for a null length). */
 KIV_EXPORT long asyncfile_geteof(t_asyncfile *file, uint64_t *length);
 KIV_EXPORT long asyncfile_seteof(t_asyncfile *file, uint64_t length);
+/* Closes the file through the worker (here when the worker is gone) and
+   frees the record; always 0. */
 KIV_EXPORT long asyncfile_close(t_asyncfile *file);
 /* Queues a request; -1 for null parameters, a full queue or an ending worker. */
 KIV_EXPORT long asyncfile_makerequest(t_asyncfile_params *params);
 
+/* New cleared parameters (null when memory runs out), clearing them, and
+   freeing them. */
 KIV_EXPORT t_asyncfile_params *asyncfile_params_new(void);
 KIV_EXPORT void asyncfile_params_default(t_asyncfile_params *params);
 KIV_EXPORT void asyncfile_params_free(t_asyncfile_params *params);
+/* The callback itself, and nothing: callbacks need no wrapping here. */
 KIV_EXPORT asyncfile_callback asyncfile_callback_new(asyncfile_callback callback);
 KIV_EXPORT void asyncfile_callback_free(asyncfile_callback callback);
 

@@ -49,16 +49,10 @@ struct atom {
   atom_word value;
 };
 
-#ifdef __cplusplus
-#define KIV_ATOM_ASSERT static_assert
-#else
-#define KIV_ATOM_ASSERT _Static_assert
-#endif
-KIV_ATOM_ASSERT(sizeof(atom_word) == 8, "atom value word is 8 bytes");
-KIV_ATOM_ASSERT(sizeof(atom) == 16, "atom is 16 bytes");
-KIV_ATOM_ASSERT(offsetof(atom, type) == 0, "atom.type");
-KIV_ATOM_ASSERT(offsetof(atom, value) == 8, "atom.value");
-#undef KIV_ATOM_ASSERT
+KIV_STATIC_ASSERT(sizeof(atom_word) == 8, "atom value word is 8 bytes");
+KIV_STATIC_ASSERT(sizeof(atom) == 16, "atom is 16 bytes");
+KIV_STATIC_ASSERT(offsetof(atom, type) == 0, "atom.type");
+KIV_STATIC_ASSERT(offsetof(atom, value) == 8, "atom.value");
 
 /* Setters: -2 for a null atom, else 0. */
 KIV_EXPORT long atom_setlong(atom *a, int64_t value);

@@ -26,20 +26,27 @@ struct _atomarray {
 };
 typedef struct _atomarray t_atomarray;
 
-#ifdef __cplusplus
-static_assert(offsetof(struct _atomarray, count) == 32, "atomarray.count");
-static_assert(offsetof(struct _atomarray, atoms) == 40, "atomarray.atoms");
-static_assert(offsetof(struct _atomarray, flags) == 48, "atomarray.flags");
-#endif
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, count) == 32, "atomarray.count");
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, atoms) == 40, "atomarray.atoms");
+KIV_STATIC_ASSERT(offsetof(struct _atomarray, flags) == 48, "atomarray.flags");
 
 typedef void (*atomarray_funallfn)(atom *a, void *arg);
 
+/* Makes the "atomarray" class, registered in "nobox"; later calls do nothing. */
 KIV_EXPORT void atomarray_init(void);
+/* A new array holding copies of the atoms; null when memory runs out. */
 KIV_EXPORT t_atomarray *atomarray_new(long count, const atom *atoms);
+/* The class's free method: frees the held objects when
+   ATOMARRAY_FLAG_FREECHILDREN is set, then the storage (free the array
+   itself with object_free). */
 KIV_EXPORT void atomarray_free(t_atomarray *x);
+/* Empties the array, freeing its storage but not the objects it held. */
 KIV_EXPORT void atomarray_clear(t_atomarray *x);
+/* Sets the flags; nothing for a null array. */
 KIV_EXPORT void atomarray_flags(t_atomarray *x, long flags);
+/* The flags; 0 for a null array. */
 KIV_EXPORT long atomarray_getflags(t_atomarray *x);
+/* The number of atoms; 0 for a null array. */
 KIV_EXPORT long atomarray_getsize(t_atomarray *x);
 
 /* The array's own storage, valid until it changes; -1 for a null pointer. */

@@ -16,11 +16,19 @@ typedef struct atombuf {
   atom atoms[1]; /* count atoms; room for one even when empty */
 } t_atombuf;
 
+/* A new buffer of argc atoms copied from argv (cleared when argv is null);
+   null when memory runs out. */
 KIV_EXPORT void *atombuf_new(long argc, const atom *argv);
+/* Frees the buffer; nothing for null. */
 KIV_EXPORT void atombuf_free(t_atombuf *x);
+/* The number of atoms; 0 for null. */
 KIV_EXPORT short atombuf_count(t_atombuf *x);
+/* Copies the atom at *index into *a and advances *index; 0, or 1 at the end
+   or for null arguments. */
 KIV_EXPORT long atombuf_next(t_atombuf *x, long *index, atom *a);
+/* Copies the first atom into *a; 0, or 1 when empty or for null arguments. */
 KIV_EXPORT long atombuf_firstatom(t_atombuf *x, atom *a);
+/* Replaces the atom at index; nothing when index is out of range. */
 KIV_EXPORT void atombuf_subst(t_atombuf *x, const atom *a, long index);
 /* 1: the first atom is "patcher" or "p"; 2: a separator before the last atom. */
 KIV_EXPORT long atombuf_misc(t_atombuf *x);

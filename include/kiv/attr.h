@@ -98,28 +98,40 @@ typedef struct _attr_filter_proc {
   method proc;
 } t_attr_filter_proc;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_attr) == 96, "attribute record");
-static_assert(offsetof(t_attr, name) == 32, "t_attr.name");
-static_assert(offsetof(t_attr, filterget) == 72, "t_attr.filterget");
-static_assert(offsetof(t_attribute, value) == 96, "t_attribute.value");
-static_assert(offsetof(t_attr_offset_array, offsetcount) == 112, "t_attr_offset_array.offsetcount");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_attr) == 96, "attribute record");
+KIV_STATIC_ASSERT(offsetof(t_attr, name) == 32, "t_attr.name");
+KIV_STATIC_ASSERT(offsetof(t_attr, filterget) == 72, "t_attr.filterget");
+KIV_STATIC_ASSERT(offsetof(t_attribute, value) == 96, "t_attribute.value");
+KIV_STATIC_ASSERT(offsetof(t_attr_offset_array, offsetcount) == 112, "t_attr_offset_array.offsetcount");
 
+/* Makes the attribute classes; later calls do nothing. */
 KIV_EXPORT void attr_init(void);
 
+/* A new attribute of the name and type (null type: "atom") whose value it
+   holds itself, get and set overriding its own access; null before attr_init
+   or when memory runs out. */
 KIV_EXPORT t_attr *attribute_new(const char *name, symbol *type, long flags, method get,
                                  method set);
+/* A new attribute whose value is the field at offset in its object; null
+   before attr_init or when memory runs out. */
 KIV_EXPORT t_attr *attr_offset_new(const char *name, symbol *type, long flags, method get,
                                    method set, long offset);
+/* A new attribute of up to size values at offset, their count at
+   offsetcount; null before attr_init or when memory runs out. */
 KIV_EXPORT t_attr *attr_offset_array_new(const char *name, symbol *type, long size, long flags,
                                          method get, method set, long offsetcount, long offset);
+/* A new attribute holding one value per thread; null before attr_init or
+   when memory runs out. */
 KIV_EXPORT t_attr *attribute_threadspecific_new(const char *name, symbol *type, long flags,
                                                 method get, method set);
 /* A setter that calls the method object held in the attribute's own
    "typedfun" attribute with the atoms: 0, -2 for a null attribute. */
 KIV_EXPORT long attr_typedfun_set(void *x, t_attr *attr, long count, atom *atoms);
+/* A new clip filter clipping to 0..1 with no scale; null before the filter
+   classes exist or when memory runs out. */
 KIV_EXPORT t_attr_filter_clip *attr_filter_clip_new(void);
+/* A new filter calling proc; null before the filter classes exist or when
+   memory runs out. */
 KIV_EXPORT t_attr_filter_proc *attr_filter_proc_new(method proc);
 
 KIV_END_C

@@ -9,6 +9,10 @@
 
 KIV_BEGIN_C
 
+/* Put a new clip filter (min, max, and whether each applies) on the
+   attribute as its set or get filter (addfilter: set), scaled too in the
+   _scale forms; 0 (also when the attribute refuses it, which frees it), or
+   KIV_ERR_GENERIC for a null attribute or when the filter cannot be made. */
 KIV_EXPORT long attr_addfilterset_clip(void *attr, double min, double vav, long usemin,
                                        long usemax);
 KIV_EXPORT long attr_addfilterget_clip(void *attr, double min, double vav, long usemin,

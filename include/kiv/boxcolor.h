@@ -16,11 +16,7 @@ typedef struct t_rgbcolor {
   unsigned short blue;
 } t_rgbcolor;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_rgbcolor) == 6, "t_rgbcolor is three 16-bit words");
-#else
-_Static_assert(sizeof(t_rgbcolor) == 6, "t_rgbcolor is three 16-bit words");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_rgbcolor) == 6, "t_rgbcolor is three 16-bit words");
 
 /* Reads the colours saved in the preferences folder. Start-up. */
 KIV_EXPORT void boxcolor_init(void);

@@ -7,6 +7,7 @@
 
 KIV_BEGIN_C
 
+/* Reverse the 2, 4 or 8 bytes at p in place. */
 KIV_EXPORT void byteorder_swap_pointer_16(unsigned char *p);
 KIV_EXPORT void byteorder_swap_pointer_32(unsigned char *p);
 KIV_EXPORT void byteorder_swap_pointer_64(unsigned char *p);

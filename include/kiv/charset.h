@@ -13,6 +13,7 @@ KIV_BEGIN_C
 
 typedef struct _charset_converter t_charset_converter;
 
+/* Makes the "charset_converter" class; later calls do nothing. Start-up. */
 KIV_EXPORT void charset_init(void);
 
 /* Converters between named encodings ("utf-8", "utf-16", "utf-16be",

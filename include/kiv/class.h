@@ -47,37 +47,31 @@ struct kivclass {
   kivclass *superclass;
 };
 
-#ifdef __cplusplus
-#define KIV_CLASS_ASSERT static_assert
-#else
-#define KIV_CLASS_ASSERT _Static_assert
-#endif
-KIV_CLASS_ASSERT(sizeof(messlist) == 24, "messlist is three words");
-KIV_CLASS_ASSERT(offsetof(messlist, selector) == 0, "messlist.selector");
-KIV_CLASS_ASSERT(offsetof(messlist, function) == 8, "messlist.function");
-KIV_CLASS_ASSERT(offsetof(messlist, types) == 16, "messlist.types");
-KIV_CLASS_ASSERT(offsetof(kivclass, name) == 0, "kivclass.name");
-KIV_CLASS_ASSERT(offsetof(kivclass, reserved) == 8, "kivclass.reserved");
-KIV_CLASS_ASSERT(offsetof(kivclass, free_method) == 16, "kivclass.free_method");
-KIV_CLASS_ASSERT(offsetof(kivclass, instance_size) == 24, "kivclass.instance_size");
-KIV_CLASS_ASSERT(offsetof(kivclass, tiny) == 32, "kivclass.tiny");
-KIV_CLASS_ASSERT(offsetof(kivclass, noinlet) == 33, "kivclass.noinlet");
-KIV_CLASS_ASSERT(offsetof(kivclass, file_name) == 40, "kivclass.file_name");
-KIV_CLASS_ASSERT(offsetof(kivclass, new_entry) == 48, "kivclass.new_entry");
-KIV_CLASS_ASSERT(offsetof(kivclass, menu_method) == 56, "kivclass.menu_method");
-KIV_CLASS_ASSERT(offsetof(kivclass, flags) == 64, "kivclass.flags");
-KIV_CLASS_ASSERT(offsetof(kivclass, message_count) == 72, "kivclass.message_count");
-KIV_CLASS_ASSERT(offsetof(kivclass, message_list) == 80, "kivclass.message_list");
-KIV_CLASS_ASSERT(offsetof(kivclass, attributes) == 88, "kivclass.attributes");
-KIV_CLASS_ASSERT(offsetof(kivclass, extra) == 96, "kivclass.extra");
-KIV_CLASS_ASSERT(offsetof(kivclass, obex_offset) == 104, "kivclass.obex_offset");
-KIV_CLASS_ASSERT(offsetof(kivclass, methods) == 112, "kivclass.methods");
-KIV_CLASS_ASSERT(offsetof(kivclass, attr_get_method) == 120, "kivclass.attr_get_method");
-KIV_CLASS_ASSERT(offsetof(kivclass, attr_gettarget_method) == 128, "kivclass.attr_gettarget_method");
-KIV_CLASS_ASSERT(offsetof(kivclass, attr_getnames_method) == 136, "kivclass.attr_getnames_method");
-KIV_CLASS_ASSERT(offsetof(kivclass, superclass) == 144, "kivclass.superclass");
-KIV_CLASS_ASSERT(sizeof(kivclass) == 152, "kivclass size");
-#undef KIV_CLASS_ASSERT
+KIV_STATIC_ASSERT(sizeof(messlist) == 24, "messlist is three words");
+KIV_STATIC_ASSERT(offsetof(messlist, selector) == 0, "messlist.selector");
+KIV_STATIC_ASSERT(offsetof(messlist, function) == 8, "messlist.function");
+KIV_STATIC_ASSERT(offsetof(messlist, types) == 16, "messlist.types");
+KIV_STATIC_ASSERT(offsetof(kivclass, name) == 0, "kivclass.name");
+KIV_STATIC_ASSERT(offsetof(kivclass, reserved) == 8, "kivclass.reserved");
+KIV_STATIC_ASSERT(offsetof(kivclass, free_method) == 16, "kivclass.free_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, instance_size) == 24, "kivclass.instance_size");
+KIV_STATIC_ASSERT(offsetof(kivclass, tiny) == 32, "kivclass.tiny");
+KIV_STATIC_ASSERT(offsetof(kivclass, noinlet) == 33, "kivclass.noinlet");
+KIV_STATIC_ASSERT(offsetof(kivclass, file_name) == 40, "kivclass.file_name");
+KIV_STATIC_ASSERT(offsetof(kivclass, new_entry) == 48, "kivclass.new_entry");
+KIV_STATIC_ASSERT(offsetof(kivclass, menu_method) == 56, "kivclass.menu_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, flags) == 64, "kivclass.flags");
+KIV_STATIC_ASSERT(offsetof(kivclass, message_count) == 72, "kivclass.message_count");
+KIV_STATIC_ASSERT(offsetof(kivclass, message_list) == 80, "kivclass.message_list");
+KIV_STATIC_ASSERT(offsetof(kivclass, attributes) == 88, "kivclass.attributes");
+KIV_STATIC_ASSERT(offsetof(kivclass, extra) == 96, "kivclass.extra");
+KIV_STATIC_ASSERT(offsetof(kivclass, obex_offset) == 104, "kivclass.obex_offset");
+KIV_STATIC_ASSERT(offsetof(kivclass, methods) == 112, "kivclass.methods");
+KIV_STATIC_ASSERT(offsetof(kivclass, attr_get_method) == 120, "kivclass.attr_get_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, attr_gettarget_method) == 128, "kivclass.attr_gettarget_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, attr_getnames_method) == 136, "kivclass.attr_getnames_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, superclass) == 144, "kivclass.superclass");
+KIV_STATIC_ASSERT(sizeof(kivclass) == 152, "kivclass size");
 
 /* The marker in the header entry of every class's message list: "obex" as a
    four-character code, first character in the most significant byte of the
@@ -166,6 +160,8 @@ KIV_EXPORT void method_object_setmesslist(object *m, messlist *entry);
 /* Frees a method object; anything else is left alone. */
 KIV_EXPORT void method_object_free(object *m);
 
+/* Sorts the symbols by their texts in byte order, equal texts keeping their
+   order; always 0. */
 KIV_EXPORT long symbolarray_sort(long count, symbol **symbols);
 
 KIV_END_C

@@ -10,7 +10,11 @@
 
 KIV_BEGIN_C
 
+/* As class_findbyname (loading the class when needed), names compared
+   without regard to case; null when there is no such class. */
 KIV_EXPORT kivclass *class_findbyname_casefree(symbol *name_space, symbol *name);
+/* The loaded class of the name, matched exactly, then without regard to
+   case, then without an external's suffix; null when none is loaded. */
 KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name);
 /* 0 when an external defining the class was found and loaded, else -1 or
    the loader's error. */

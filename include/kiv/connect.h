@@ -13,6 +13,9 @@ KIV_BEGIN_C
 
 typedef object *(*connection_linkfn)(object *client, object ***next_field);
 
+/* Makes server the server of the named connection (telling its clients
+   "freeserver" for an old one and "newserver"), or starts the connection;
+   nothing for a null name. */
 KIV_EXPORT void connection_server(object *server, symbol *name);
 /* The current server (null when there is none yet), or (object *)-1 when
    the name's server is of another class than server_class; then the client

@@ -12,10 +12,14 @@ KIV_BEGIN_C
 /* Kinds of console line. */
 enum { CONSOLE_POST = 0, CONSOLE_ERROR = 1, CONSOLE_WARNING = 2, CONSOLE_BUG = 3 };
 
+/* Posts one formatted line of the kind: a message, an error (counted), a
+   warning, an internal bug; a text longer than a line is cut. */
 KIV_EXPORT void post(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void error(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void warn(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void bug(const char *fmt, ...) KIV_PRINTF(1, 2);
+
+/* As post, error, warn and bug, the line attributed to x (null: to none). */
 KIV_EXPORT void object_post(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void object_error(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void object_warn(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
@@ -38,6 +42,8 @@ KIV_EXPORT void post_displayrecent(void);
 /* Formats and writes to the system log only, never to the console window. */
 KIV_EXPORT void cpost(const char *fmt, ...) KIV_PRINTF(1, 2);
 
+/* The number of error lines posted since start-up or the last
+   errorcount_set, and setting it. */
 KIV_EXPORT long errorcount_get(void);
 KIV_EXPORT void errorcount_set(long count);
 

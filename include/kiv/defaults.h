@@ -27,8 +27,14 @@ typedef struct _defaults_change {
   symbol *name;      /* "<class>_<attribute>" */
 } t_defaults_change;
 
+/* The process's defaults object, made and registered (bound to "defs") on
+   first use; null when it cannot be made. */
 KIV_EXPORT object *defaults_getinstance(void);
+/* A new, empty defaults object; null when memory runs out. */
 KIV_EXPORT object *defaults_new(void);
+/* Adds the class attribute's default ("<class>_<attribute>") to the
+   process's defaults object, unless the attribute has "nodefaultname" set;
+   nothing for null arguments. */
 KIV_EXPORT void defaults_register(kivclass *c, symbol *attrname);
 /* Defines a default from text (several atoms make a list; none gives 0) and
    adds it to the defaults object given (the singleton when null). */

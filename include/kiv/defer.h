@@ -63,6 +63,7 @@ KIV_EXPORT void sysqelem_initclass(void);
 KIV_EXPORT void sysqelem_dequeue(void);
 KIV_EXPORT void sysqelem_setthrottle(long n, long *old);
 
+/* Start-up of deferred calls; nothing to undo. */
 KIV_EXPORT void defer_init(void);
 
 KIV_END_C

@@ -41,13 +41,11 @@ struct _dictionary_entry {
 typedef struct _dictionary t_dictionary;
 typedef struct _dictionary_entry t_dictionary_entry;
 
-#ifdef __cplusplus
-static_assert(offsetof(struct _dictionary, entries) == 32, "dictionary.entries");
-static_assert(offsetof(struct _dictionary, store) == 40, "dictionary.store");
-static_assert(offsetof(struct _dictionary_entry, key) == 32, "entry.key");
-static_assert(offsetof(struct _dictionary_entry, value) == 40, "entry.value");
-static_assert(offsetof(struct _dictionary_entry, flags) == 56, "entry.flags");
-#endif
+KIV_STATIC_ASSERT(offsetof(struct _dictionary, entries) == 32, "dictionary.entries");
+KIV_STATIC_ASSERT(offsetof(struct _dictionary, store) == 40, "dictionary.store");
+KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, key) == 32, "entry.key");
+KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, value) == 40, "entry.value");
+KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, flags) == 56, "entry.flags");
 
 typedef void (*dictionary_funallfn)(t_dictionary_entry *entry, void *arg);
 

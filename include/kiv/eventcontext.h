@@ -23,14 +23,12 @@ typedef struct _eventcontext {
   int32_t inuse;                   /* 1 while a pool record is taken; heap records keep 0 */
 } t_eventcontext;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_eventcontext) == 48, "eventcontext size");
-static_assert(offsetof(t_eventcontext, variant) == 8, "eventcontext.variant");
-static_assert(offsetof(t_eventcontext, detail) == 16, "eventcontext.detail");
-static_assert(offsetof(t_eventcontext, object) == 24, "eventcontext.object");
-static_assert(offsetof(t_eventcontext, previous) == 32, "eventcontext.previous");
-static_assert(offsetof(t_eventcontext, inuse) == 40, "eventcontext.inuse");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_eventcontext) == 48, "eventcontext size");
+KIV_STATIC_ASSERT(offsetof(t_eventcontext, variant) == 8, "eventcontext.variant");
+KIV_STATIC_ASSERT(offsetof(t_eventcontext, detail) == 16, "eventcontext.detail");
+KIV_STATIC_ASSERT(offsetof(t_eventcontext, object) == 24, "eventcontext.object");
+KIV_STATIC_ASSERT(offsetof(t_eventcontext, previous) == 32, "eventcontext.previous");
+KIV_STATIC_ASSERT(offsetof(t_eventcontext, inuse) == 40, "eventcontext.inuse");
 
 /* Kinds. */
 enum {

@@ -14,6 +14,14 @@
 
 #define KIV_EXPORT __attribute__((visibility("default")))
 
+/* A compile-time check that C and C++ readers of a header both make: the
+   layouts of records that externals are built against. */
+#ifdef __cplusplus
+#define KIV_STATIC_ASSERT static_assert
+#else
+#define KIV_STATIC_ASSERT _Static_assert
+#endif
+
 /* printf-style checking for the posting functions. */
 #define KIV_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
 

@@ -26,9 +26,14 @@ enum {
   FIFO_FLAG_FORWARD = 4   /* first atom to last, so the last ends newest */
 };
 
+/* A new empty fifo keeping at most length items; null when memory runs out. */
 KIV_EXPORT t_fifo *fifo_new(long length);
+/* The class's free method: drops the items without freeing them (free the
+   fifo with object_free). */
 KIV_EXPORT void fifo_free(t_fifo *x);
+/* Drops every item without freeing it. */
 KIV_EXPORT void fifo_clear(t_fifo *x);
+/* Sets the capacity; items beyond it go at the next add. */
 KIV_EXPORT void fifo_setlength(t_fifo *x, long length);
 
 /* Each answers the item dropped to keep the capacity, or null. */
@@ -37,14 +42,22 @@ KIV_EXPORT void *fifo_add_unique(t_fifo *x, void *item);
 /* Adds a new atom array holding copies of the atoms. */
 KIV_EXPORT void *fifo_addatoms(t_fifo *x, long count, const atom *atoms);
 
+/* 1 when the item is held, else 0. */
 KIV_EXPORT long fifo_contains(t_fifo *x, void *item);
+/* The number of items held, the capacity, and the room left; 0 for a null
+   fifo. */
 KIV_EXPORT long fifo_getitemcount(t_fifo *x);
 KIV_EXPORT long fifo_getlength(t_fifo *x);
 KIV_EXPORT long fifo_getavailablespace(t_fifo *x);
+/* The item at the index counted from the newest or the oldest; null when the
+   index is out of range. */
 KIV_EXPORT void *fifo_getindex_newestfirst(t_fifo *x, long index);
 KIV_EXPORT void *fifo_getindex_oldestfirst(t_fifo *x, long index);
+/* The newest or oldest item; null when empty. */
 KIV_EXPORT void *fifo_getnewest(t_fifo *x);
 KIV_EXPORT void *fifo_getoldest(t_fifo *x);
+/* Takes out and answers the newest or oldest item (not freed); null when
+   empty. */
 KIV_EXPORT void *fifo_remove_newest(t_fifo *x);
 KIV_EXPORT void *fifo_remove_oldest(t_fifo *x);
 /* New arrays (sysmem_freeptr) of all items in the named order. */

@@ -13,11 +13,18 @@ KIV_BEGIN_C
 /* The key of the choose-folder dialog. */
 #define FILEDIALOG_FOLDERKEY FOUR_CHAR_CODE('f', 'o', 'l', 'd')
 
+/* The key whose remembered folder the next dialog uses. */
 KIV_EXPORT void dialog_setkey(t_fourcc key);
+/* The folder the next save dialog opens in; taken only while
+   "setdlgtofilepath" is on, unless forced. */
 KIV_EXPORT void saveasdialog_pathset(short path, long force);
+/* The folder the next open dialog opens in. */
 KIV_EXPORT void opendialog_pathset(short path);
+/* Whether the save dialog adds the type's extension, and the type it shows
+   chosen. */
 KIV_EXPORT void saveas_autoextension(long flag);
 KIV_EXPORT void saveas_setselectedtype(t_fourcc type);
+/* The standing prompts and messages of the save and open dialogs (null: none). */
 KIV_EXPORT void saveas_promptset(const char *text);
 KIV_EXPORT void saveas_messageset(const char *text);
 KIV_EXPORT void open_promptset(const char *text);
@@ -44,10 +51,16 @@ KIV_EXPORT void fileutils_init(void);
 KIV_EXPORT void fileutils_readprefs(void);
 KIV_EXPORT void fileutils_saveprefs(void);
 
+/* The text of the last file error (the kernel's own buffer, never null). */
 KIV_EXPORT char *file_errorstring(void);
+/* Does nothing; kept for old externals. */
 KIV_EXPORT void fileouch(void);
+/* Writes the text to the system log. */
 KIV_EXPORT void hate(const char *text);
+/* The dictionary of the device being loaded; always null, no device loader
+   exists yet. */
 KIV_EXPORT object *loader_getloadcontextdict(void);
+/* Sets the patcher of the load context; nothing yet, always 0. */
 KIV_EXPORT long loader_setloadcontextpatcher(object *patcher);
 
 KIV_END_C

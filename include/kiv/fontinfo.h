@@ -34,6 +34,7 @@ enum {
    replaced; the encoding is not one of the above. */
 enum { FONTINFO_USEDFALLBACKS = -8783, FONTINFO_UNSUPPORTED = -8738 };
 
+/* Fills the font table with the built-in fonts once; later calls do nothing. */
 KIV_EXPORT void fontinfo_init(void);
 /* Adds number and name to both directions; a later entry wins. 0. */
 KIV_EXPORT long fontinfo_add(void *ignored, long number, symbol *name);

@@ -40,13 +40,13 @@ typedef struct _symobject {
   void *data;     /* the caller's, 0 at creation */
 } t_symobject;
 
-#ifdef __cplusplus
-static_assert(offsetof(t_symobject, sym) == 32, "symobject.sym");
-static_assert(offsetof(t_symobject, flags) == 40, "symobject.flags");
-static_assert(offsetof(t_symobject, data) == 48, "symobject.data");
-static_assert(sizeof(t_symobject) == 56, "symobject size");
-#endif
+KIV_STATIC_ASSERT(offsetof(t_symobject, sym) == 32, "symobject.sym");
+KIV_STATIC_ASSERT(offsetof(t_symobject, flags) == 40, "symobject.flags");
+KIV_STATIC_ASSERT(offsetof(t_symobject, data) == 48, "symobject.data");
+KIV_STATIC_ASSERT(sizeof(t_symobject) == 56, "symobject size");
 
+/* A new symbol object holding sym (null: the empty symbol); null when memory
+   runs out. */
 KIV_EXPORT t_symobject *symobject_new(symbol *sym);
 /* A match function for linklist_findfirst and linklist_findall. */
 KIV_EXPORT long symobject_linklist_match(void *x, void *sym);

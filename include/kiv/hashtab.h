@@ -37,23 +37,17 @@ struct _hashtab_entry {
 typedef struct _hashtab t_hashtab;
 typedef struct _hashtab_entry t_hashtab_entry;
 
-#ifdef __cplusplus
-#define KIV_HASHTAB_ASSERT static_assert
-#else
-#define KIV_HASHTAB_ASSERT _Static_assert
-#endif
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab, slotcount) == 32, "hashtab.slotcount");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab, slots) == 40, "hashtab.slots");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab, readonly) == 48, "hashtab.readonly");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab, flags) == 56, "hashtab.flags");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab, extension_record) == 64, "hashtab.extension_record");
-KIV_HASHTAB_ASSERT(sizeof(struct _hashtab) == 72, "hashtab size");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab_entry, key) == 32, "entry.key");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab_entry, value) == 40, "entry.value");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab_entry, flags) == 48, "entry.flags");
-KIV_HASHTAB_ASSERT(offsetof(struct _hashtab_entry, owner) == 56, "entry.owner");
-KIV_HASHTAB_ASSERT(sizeof(struct _hashtab_entry) == 64, "entry size");
-#undef KIV_HASHTAB_ASSERT
+KIV_STATIC_ASSERT(offsetof(struct _hashtab, slotcount) == 32, "hashtab.slotcount");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab, slots) == 40, "hashtab.slots");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab, readonly) == 48, "hashtab.readonly");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab, flags) == 56, "hashtab.flags");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab, extension_record) == 64, "hashtab.extension_record");
+KIV_STATIC_ASSERT(sizeof(struct _hashtab) == 72, "hashtab size");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab_entry, key) == 32, "entry.key");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab_entry, value) == 40, "entry.value");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab_entry, flags) == 48, "entry.flags");
+KIV_STATIC_ASSERT(offsetof(struct _hashtab_entry, owner) == 56, "entry.owner");
+KIV_STATIC_ASSERT(sizeof(struct _hashtab_entry) == 64, "entry size");
 
 /* Creation and release. clear and chuck answer -1 in every case. */
 KIV_EXPORT t_hashtab *hashtab_new(long slotcount);

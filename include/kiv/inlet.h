@@ -29,21 +29,15 @@ typedef struct inlet {
   void *extension;       /* the owner's extension while this is its first inlet */
 } inlet;
 
-#ifdef __cplusplus
-#define KIV_INLET_ASSERT static_assert
-#else
-#define KIV_INLET_ASSERT _Static_assert
-#endif
-KIV_INLET_ASSERT(offsetof(inlet, destination) == 16, "inlet.destination");
-KIV_INLET_ASSERT(offsetof(inlet, owner) == 24, "inlet.owner");
-KIV_INLET_ASSERT(offsetof(inlet, type) == 32, "inlet.type");
-KIV_INLET_ASSERT(offsetof(inlet, method_fn) == 40, "inlet.method");
-KIV_INLET_ASSERT(offsetof(inlet, next) == 48, "inlet.next");
-KIV_INLET_ASSERT(offsetof(inlet, sources) == 56, "inlet.sources");
-KIV_INLET_ASSERT(offsetof(inlet, flags) == 64, "inlet.flags");
-KIV_INLET_ASSERT(offsetof(inlet, extension) == 72, "inlet.extension");
-KIV_INLET_ASSERT(sizeof(inlet) == 80, "inlet size");
-#undef KIV_INLET_ASSERT
+KIV_STATIC_ASSERT(offsetof(inlet, destination) == 16, "inlet.destination");
+KIV_STATIC_ASSERT(offsetof(inlet, owner) == 24, "inlet.owner");
+KIV_STATIC_ASSERT(offsetof(inlet, type) == 32, "inlet.type");
+KIV_STATIC_ASSERT(offsetof(inlet, method_fn) == 40, "inlet.method");
+KIV_STATIC_ASSERT(offsetof(inlet, next) == 48, "inlet.next");
+KIV_STATIC_ASSERT(offsetof(inlet, sources) == 56, "inlet.sources");
+KIV_STATIC_ASSERT(offsetof(inlet, flags) == 64, "inlet.flags");
+KIV_STATIC_ASSERT(offsetof(inlet, extension) == 72, "inlet.extension");
+KIV_STATIC_ASSERT(sizeof(inlet) == 80, "inlet size");
 
 enum { INLET_FLAG_EXCLUSIVE = 0x04 };
 
@@ -59,8 +53,12 @@ KIV_EXPORT void inlet_free(inlet *x);
 KIV_EXPORT void inlet_delete(inlet *x);
 KIV_EXPORT kivclass *inlet_getclass(void);
 
+/* Points the inlet at a new destination; nothing when x is not an inlet. */
 KIV_EXPORT void inlet_to(inlet *x, void *destination);
+/* Makes the inlet the chained inlet of the outlet it points at; nothing when
+   x is not an inlet or its destination is not an outlet. */
 KIV_EXPORT void inlet_chain(inlet *x);
+/* Marks the inlet exclusive; nothing when x is not an inlet. */
 KIV_EXPORT void inlet_exclusive(inlet *x);
 
 /* Queries. */

@@ -53,8 +53,12 @@ typedef struct _jsonwriter t_jsonwriter;
 /* The size of the buffer jsonreader_errorstring writes into. */
 #define JSONREADER_ERRORSTRING_SIZE 512
 
+/* Makes the "jsonreader" class, registered in "nobox"; later calls do nothing. */
 KIV_EXPORT void jsonreader_initclass(void);
+/* A new reader; null when memory runs out. */
 KIV_EXPORT t_jsonreader *jsonreader_new(void);
+/* The class's free method: frees the reader's parse state (free the reader
+   with object_free). */
 KIV_EXPORT void jsonreader_free(t_jsonreader *x);
 /* On success the out atom holds a new dictionary (outermost '{') or atom
    array (outermost '['), owned by the caller; an empty or blank text gives 0
@@ -69,13 +73,22 @@ KIV_EXPORT const char *json_skipsection(const char *text, char open, char close)
 KIV_EXPORT const char *json_skipobject(const char *text);
 KIV_EXPORT const char *json_skiparray(const char *text);
 
+/* Makes the "jsonwriter" class, registered in "nobox"; later calls do nothing. */
 KIV_EXPORT void jsonwriter_initclass(void);
+/* A new writer with empty output; null when memory runs out. */
 KIV_EXPORT t_jsonwriter *jsonwriter_new(void);
+/* The class's free method: frees the output unless it was detached (free
+   the writer with object_free). */
 KIV_EXPORT void jsonwriter_free(t_jsonwriter *x);
+/* Appends the dictionary, the array or the atom as JSON text; 0, or
+   KIV_ERR_GENERIC for a null writer or value. */
 KIV_EXPORT long jsonwriter_writedictionary(t_jsonwriter *x, struct _dictionary *d);
 KIV_EXPORT long jsonwriter_writeatomarray(t_jsonwriter *x, t_atomarray *a);
 KIV_EXPORT long jsonwriter_writeatom(t_jsonwriter *x, const atom *a);
+/* The output so far as a terminated text in the writer's handle (null when
+   nothing was written); 0, or KIV_ERR_GENERIC for null arguments. */
 KIV_EXPORT long jsonwriter_getoutput(t_jsonwriter *x, t_handle *out);
+/* With a non-zero flag the output outlives the writer and the caller frees it. */
 KIV_EXPORT void jsonwriter_detachoutput(t_jsonwriter *x, long flag);
 
 KIV_END_C

@@ -57,28 +57,22 @@ struct _linklist {
 typedef struct _linklist t_linklist;
 typedef struct linklistelem t_linklistelem;
 
-#ifdef __cplusplus
-#define KIV_LINKLIST_ASSERT static_assert
-#else
-#define KIV_LINKLIST_ASSERT _Static_assert
-#endif
-KIV_LINKLIST_ASSERT(sizeof(struct linklistelem) == 40, "node size");
-KIV_LINKLIST_ASSERT(offsetof(struct linklistelem, object) == 0, "node.object");
-KIV_LINKLIST_ASSERT(offsetof(struct linklistelem, next) == 8, "node.next");
-KIV_LINKLIST_ASSERT(offsetof(struct linklistelem, prev) == 16, "node.prev");
-KIV_LINKLIST_ASSERT(offsetof(struct linklistelem, flags) == 24, "node.flags");
-KIV_LINKLIST_ASSERT(offsetof(struct linklistelem, deleted) == 32, "node.deleted");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, count) == 32, "list.count");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, head) == 40, "list.head");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, tail) == 48, "list.tail");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, readonly) == 56, "list.readonly");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, mutex) == 64, "list.mutex");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, cache) == 72, "list.cache");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, flags) == 80, "list.flags");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, walk_node) == 88, "list.walk_node");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, walk_count) == 96, "list.walk_count");
-KIV_LINKLIST_ASSERT(offsetof(struct _linklist, pending) == 104, "list.pending");
-#undef KIV_LINKLIST_ASSERT
+KIV_STATIC_ASSERT(sizeof(struct linklistelem) == 40, "node size");
+KIV_STATIC_ASSERT(offsetof(struct linklistelem, object) == 0, "node.object");
+KIV_STATIC_ASSERT(offsetof(struct linklistelem, next) == 8, "node.next");
+KIV_STATIC_ASSERT(offsetof(struct linklistelem, prev) == 16, "node.prev");
+KIV_STATIC_ASSERT(offsetof(struct linklistelem, flags) == 24, "node.flags");
+KIV_STATIC_ASSERT(offsetof(struct linklistelem, deleted) == 32, "node.deleted");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, count) == 32, "list.count");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, head) == 40, "list.head");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, tail) == 48, "list.tail");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, readonly) == 56, "list.readonly");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, mutex) == 64, "list.mutex");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, cache) == 72, "list.cache");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, flags) == 80, "list.flags");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, walk_node) == 88, "list.walk_node");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, walk_count) == 96, "list.walk_count");
+KIV_STATIC_ASSERT(offsetof(struct _linklist, pending) == 104, "list.pending");
 
 /* Match and compare functions: match(item, arg) non-zero selects the item;
    compare(a, b) non-zero means a comes before b. */

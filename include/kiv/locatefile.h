@@ -26,20 +26,38 @@ enum { PATH_FILEINFO_ALIAS = 1, PATH_FILEINFO_FOLDER = 2, PATH_FILEINFO_PACKAGE 
 /* Search flags of locatefile_extended_flags. */
 enum { LOCATEFILE_NOCOLLECTIVES = 1, LOCATEFILE_EXCLUSIVE = 2 };
 
+/* Finds a file of one of the types (none: any) in the search order, the
+   open project first; 0 when found, else nonzero (1 for a null name). */
 KIV_EXPORT long locatefile_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types,
                                     long count);
+/* locatefile_extended with LOCATEFILE_ flags (exclusive: no project). */
 KIV_EXPORT long locatefile_extended_flags(char *name, short *path, t_fourcc *type,
                                           const t_fourcc *types, long count, long flags);
+/* The search itself, without the project and the name's Unicode form. */
 KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fourcc *type,
                                                    const t_fourcc *types, long count, long flags);
+/* Finds a binary or text patcher in the default and search lists, *binary
+   saying which; 0 when found, else 1 (also in exclusive mode, with an error). */
 KIV_EXPORT long locatefile(char *name, short *path, short *binary);
+/* Finds a file of the types in the default and search lists only; 0 when
+   found, else 1. */
 KIV_EXPORT long locatefilelist(char *name, short *path, t_fourcc *type, const t_fourcc *types,
                                long count);
+/* Finds the name as a path name, else in the given list; 0 when found, else
+   1 (also in exclusive mode, with an error). */
 KIV_EXPORT long locatefile_pathlist(t_pathlink **list, char *name, short *path, t_fourcc *type,
                                     const t_fourcc *types, long count);
+/* Finds a file of the type and creator in the default and search lists; 0
+   when found, else 1 (also in exclusive mode). */
 KIV_EXPORT long locatefiletype(char *name, short *path, t_fourcc type, t_fourcc creator);
+/* Finds a file or folder of any type, as a path name or by its last name in
+   the lists, writing the name found into found; 0 when found, else 1 with
+   found holding the name. */
 KIV_EXPORT long locateanyfile(const char *name, char *found, short *path);
+/* Finds a file or folder of any type in the list; 0 when found, else nonzero. */
 KIV_EXPORT long path_searchanyfile(t_pathlink **list, char *name, short *path);
+/* The full name of the file or folder found by name into *out; 0, 1 when
+   nothing is found, -1 for null arguments or a name that has no full form. */
 KIV_EXPORT long path_absolutepath(symbol **out, symbol *name, const t_fourcc *types, long count);
 
 /* The search steps, one folder or list at a time. */

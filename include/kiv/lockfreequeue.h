@@ -27,18 +27,12 @@ struct _lockfreequeue {
 };
 typedef struct _lockfreequeue t_lockfreequeue;
 
-#ifdef __cplusplus
-#define KIV_LFQ_ASSERT static_assert
-#else
-#define KIV_LFQ_ASSERT _Static_assert
-#endif
-KIV_LFQ_ASSERT(offsetof(struct _lockfreequeue, read_count) == 4, "lockfreequeue.read_count");
-KIV_LFQ_ASSERT(offsetof(struct _lockfreequeue, capacity) == 8, "lockfreequeue.capacity");
-KIV_LFQ_ASSERT(offsetof(struct _lockfreequeue, full_span) == 16, "lockfreequeue.full_span");
-KIV_LFQ_ASSERT(offsetof(struct _lockfreequeue, element_size) == 24, "lockfreequeue.element_size");
-KIV_LFQ_ASSERT(offsetof(struct _lockfreequeue, buffer) == 32, "lockfreequeue.buffer");
-KIV_LFQ_ASSERT(sizeof(struct _lockfreequeue) == 40, "lockfreequeue size");
-#undef KIV_LFQ_ASSERT
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, read_count) == 4, "lockfreequeue.read_count");
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, capacity) == 8, "lockfreequeue.capacity");
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, full_span) == 16, "lockfreequeue.full_span");
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, element_size) == 24, "lockfreequeue.element_size");
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, buffer) == 32, "lockfreequeue.buffer");
+KIV_STATIC_ASSERT(sizeof(struct _lockfreequeue) == 40, "lockfreequeue size");
 
 /* Results of push and pop. */
 enum {

@@ -94,8 +94,10 @@ struct _multigraph_parallel_iterator {
   method visit;
 };
 
+/* Makes the node, edge and graph classes; later calls do nothing. */
 KIV_EXPORT void multigraph_init(void);
 
+/* A new node with that many inputs and outputs; null when memory runs out. */
 KIV_EXPORT t_multinode *multinode_new(long inputs, long outputs, void *owner, long flags);
 /* Growing keeps the lists and adds empty ones; shrinking frees the last lists
    (disconnect their edges first). Always answers -1, as callers expect. */
@@ -109,16 +111,25 @@ KIV_EXPORT t_multiedge *multinode_disconnect(t_multinode *source, long outlet,
                                              t_multinode *destination, long inlet);
 KIV_EXPORT void multiedge_disconnect(t_multiedge *edge, t_multinode *except);
 
+/* A new empty graph; null when memory runs out. */
 KIV_EXPORT t_multigraph *multigraph_new(void *owner, long flags);
+/* Add the node to the graph or remove it (with its edges), notifying "add"
+   or "remove"; the number of nodes after (0 for a null graph). */
 KIV_EXPORT long multigraph_add(t_multigraph *graph, t_multinode *node);
 KIV_EXPORT long multigraph_remove(t_multigraph *graph, t_multinode *node);
+/* Joins the output to the input with a new edge, notifying "connect"; 0, or
+   -1 for null arguments, ports out of range or an edge that would close a
+   cycle (the relaxed form allows cycles). */
 KIV_EXPORT long multigraph_connect(t_multigraph *graph, t_multinode *source, long outlet,
                                    t_multinode *destination, long inlet, void *owner, long flags);
 KIV_EXPORT long multigraph_connect_relaxed(t_multigraph *graph, t_multinode *source, long outlet,
                                            t_multinode *destination, long inlet, void *owner,
                                            long flags);
+/* Removes and frees that edge, notifying "disconnect"; 0, or -1 when there
+   is no such edge. */
 KIV_EXPORT long multigraph_disconnect(t_multigraph *graph, t_multinode *source, long outlet,
                                       t_multinode *destination, long inlet);
+/* Removes every edge of the node. */
 KIV_EXPORT void multigraph_disconnectnode(t_multigraph *graph, t_multinode *node);
 
 /* A new list (not owning its items) in dependency order, sources first; null
@@ -135,15 +146,22 @@ KIV_EXPORT long multigraph_scheduler_release(t_multigraph_scheduler *scheduler,
                                              t_multinode *node);
 KIV_EXPORT void multigraph_scheduler_complete(t_multigraph_scheduler *scheduler);
 
+/* A new iterator calling visit for each node the scheduler hands out, on a
+   task of workercount workers; null when memory runs out. */
 KIV_EXPORT t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(
     t_multigraph_scheduler *scheduler, void *data, method visit, long workercount,
     long priority);
+/* Set the iterator's scheduler and the data handed to visit. */
 KIV_EXPORT void multigraph_parallel_iterator_scheduler(t_multigraph_parallel_iterator *iterator,
                                                        t_multigraph_scheduler *scheduler);
 KIV_EXPORT void multigraph_parallel_iterator_data(t_multigraph_parallel_iterator *iterator,
                                                   void *data);
+/* Runs one pass over the ready nodes on the workers; 0 (also when nothing
+   is ready), -1 without a scheduler, or the task's answer. */
 KIV_EXPORT long multigraph_parallel_iterator_execute(t_multigraph_parallel_iterator *iterator);
+/* A worker's loop: visits nodes until the scheduler has none left. */
 KIV_EXPORT void multigraph_parallel_iterator_workerproc(t_sysparallel_worker *worker);
+/* Frees the iterator and its task; nothing for null. */
 KIV_EXPORT void multigraph_parallel_iterator_free(t_multigraph_parallel_iterator *iterator);
 
 KIV_END_C

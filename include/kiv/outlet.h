@@ -31,21 +31,15 @@ typedef struct outlet {
   void *cache[2];           /* cleared whenever the connections change */
 } outlet;
 
-#ifdef __cplusplus
-#define KIV_OUTLET_ASSERT static_assert
-#else
-#define KIV_OUTLET_ASSERT _Static_assert
-#endif
-KIV_OUTLET_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");
-KIV_OUTLET_ASSERT(offsetof(outlet, owner) == 24, "outlet.owner");
-KIV_OUTLET_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
-KIV_OUTLET_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
-KIV_OUTLET_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
-KIV_OUTLET_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
-KIV_OUTLET_ASSERT(offsetof(outlet, cache_epoch) == 60, "outlet.cache_epoch");
-KIV_OUTLET_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
-KIV_OUTLET_ASSERT(sizeof(outlet) == 80, "outlet size");
-#undef KIV_OUTLET_ASSERT
+KIV_STATIC_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");
+KIV_STATIC_ASSERT(offsetof(outlet, owner) == 24, "outlet.owner");
+KIV_STATIC_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
+KIV_STATIC_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
+KIV_STATIC_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
+KIV_STATIC_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
+KIV_STATIC_ASSERT(offsetof(outlet, cache_epoch) == 60, "outlet.cache_epoch");
+KIV_STATIC_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
+KIV_STATIC_ASSERT(sizeof(outlet) == 80, "outlet size");
 
 enum { OUTLET_FLAG_DISABLED = 0x10 }; /* honoured by outlet_disint only */
 

@@ -42,6 +42,7 @@ KIV_EXPORT long patcher_boxname(object *patcher, object *box, symbol **name);
    unbound, or a new patcher with that rectangle. */
 KIV_EXPORT object *vpatcher_new(long left, long top, long right, long bottom);
 
+/* Does nothing; kept for old externals. */
 KIV_EXPORT void helpstring(void);
 
 /* The outermost patcher that contains the patcher (itself when it has no

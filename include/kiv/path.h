@@ -130,6 +130,7 @@ KIV_EXPORT const char *path_getsupportname(void);
 /* The fixed name of the volume that holds "/": canonical names start "Root:/". */
 KIV_EXPORT const char *path_getbootvolume(void);
 
+/* Start-up of path ids and the search path; the kernel start-up calls it once. */
 KIV_EXPORT void path_init(void);
 
 KIV_END_C

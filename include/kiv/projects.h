@@ -9,9 +9,13 @@
 
 KIV_BEGIN_C
 
+/* The project of the event being handled; always null, there are no
+   projects yet. */
 KIV_EXPORT object *event_getproject(void);
+/* Finds a file in the project; -1 (not found) until projects exist. */
 KIV_EXPORT long project_object_locatefile(object *project, char *name, short *path, t_fourcc *type,
                                           const t_fourcc *types, long count, long flags);
+/* Builds the packages' search folders; nothing yet. */
 KIV_EXPORT void packages_path_build(void);
 /* A new list of path ids (stored as pointer-sized integers; the caller frees
    it with object_free): the application's folder of that name when first is

@@ -5,6 +5,8 @@
 #ifndef KIV_QUICKMAP_H
 #define KIV_QUICKMAP_H
 
+#include <stddef.h>
+
 #include "kiv/hashtab.h"
 #include "kiv/object.h"
 #include "kiv/types.h"
@@ -18,10 +20,8 @@ struct _quickmap {
 };
 typedef struct _quickmap t_quickmap;
 
-#ifdef __cplusplus
-static_assert(offsetof(struct _quickmap, by_key1) == 32, "quickmap.by_key1");
-static_assert(sizeof(struct _quickmap) == 48, "quickmap size");
-#endif
+KIV_STATIC_ASSERT(offsetof(struct _quickmap, by_key1) == 32, "quickmap.by_key1");
+KIV_STATIC_ASSERT(sizeof(struct _quickmap) == 48, "quickmap size");
 
 /* The "quickmap" class, registered in "nobox"; from the object layer's start-up. */
 KIV_EXPORT void quickmap_initclass(void);

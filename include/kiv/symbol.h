@@ -19,15 +19,9 @@ struct symbol {
   object *thing;    /* null when nothing is bound; the table never writes it after creation */
 };
 
-#ifdef __cplusplus
-static_assert(sizeof(struct symbol) == 16, "symbol record is two words");
-static_assert(offsetof(struct symbol, name) == 0, "symbol name comes first");
-static_assert(offsetof(struct symbol, thing) == 8, "symbol thing comes second");
-#else
-_Static_assert(sizeof(struct symbol) == 16, "symbol record is two words");
-_Static_assert(offsetof(struct symbol, name) == 0, "symbol name comes first");
-_Static_assert(offsetof(struct symbol, thing) == 8, "symbol thing comes second");
-#endif
+KIV_STATIC_ASSERT(sizeof(struct symbol) == 16, "symbol record is two words");
+KIV_STATIC_ASSERT(offsetof(struct symbol, name) == 0, "symbol name comes first");
+KIV_STATIC_ASSERT(offsetof(struct symbol, thing) == 8, "symbol thing comes second");
 
 /* The symbol for the text, made when it does not exist yet. Texts of 32768
    characters or more stand for their first 32767. Null only when the table

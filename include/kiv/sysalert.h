@@ -22,6 +22,9 @@ typedef struct t_sysalert {
 
 typedef long (*sysalert_answer_fn)(void *ctx, const t_sysalert *alert);
 
+/* Shows an alert of up to three buttons (each shown when named and enabled)
+   and answers the button chosen, 1 to 3; without an answerer the alert goes
+   to the system log and the first enabled button is chosen (0: none). */
 KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *explanation,
                                 const char *button1, const char *button2, const char *button3,
                                 long enable1, long enable2, long enable3);

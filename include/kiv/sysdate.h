@@ -24,10 +24,8 @@ typedef struct _datetime {
   uint32_t millisecond;
 } t_datetime;
 
-#ifdef __cplusplus
-static_assert(sizeof(t_datetime) == 28, "datetime is seven 32-bit fields");
-static_assert(offsetof(t_datetime, millisecond) == 24, "datetime.millisecond");
-#endif
+KIV_STATIC_ASSERT(sizeof(t_datetime) == 28, "datetime is seven 32-bit fields");
+KIV_STATIC_ASSERT(offsetof(t_datetime, millisecond) == 24, "datetime.millisecond");
 
 /* Seconds from 1904-01-01 to 1970-01-01. */
 #define SYSTIME_SECONDS_1904_TO_1970 2082844800ULL

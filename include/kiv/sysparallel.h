@@ -53,6 +53,9 @@ struct _sysparallel_worker {
   double endtime;
 };
 
+/* A new task running workerproc on count workers (below 1: one per
+   processor; at most SYSPARALLEL_MAX_WORKERS); null for a null workerproc or
+   when memory runs out. */
 KIV_EXPORT t_sysparallel_task *sysparallel_task_new(void *data, method workerproc, long count);
 /* 0, or -1 when another execution is using the pool (nothing ran). */
 KIV_EXPORT long sysparallel_task_execute(t_sysparallel_task *task);
@@ -63,12 +66,20 @@ KIV_EXPORT long sysparallel_task_cancel(t_sysparallel_task *task);
 KIV_EXPORT void sysparallel_task_free(t_sysparallel_task *task);
 KIV_EXPORT void sysparallel_task_benchprint(t_sysparallel_task *task);
 
+/* A new worker of the task; null for a null workerproc or task, or when
+   memory runs out. */
 KIV_EXPORT t_sysparallel_worker *sysparallel_worker_new(void *data, method workerproc,
                                                         t_sysparallel_task *task);
+/* Runs the worker's procedure on the calling thread; 0, or -1 for a null
+   worker or procedure. */
 KIV_EXPORT long sysparallel_worker_execute(t_sysparallel_worker *worker);
+/* The class's free method; a worker holds nothing of its own. */
 KIV_EXPORT void sysparallel_worker_free(t_sysparallel_worker *worker);
 
+/* The number of processors this process may run on (at least 1). */
 KIV_EXPORT long sysparallel_processorcount(void);
+/* Makes the task and worker classes, registered in "nobox"; later calls do
+   nothing. */
 KIV_EXPORT void sysparallel_initclass(void);
 
 KIV_END_C

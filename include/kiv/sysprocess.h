@@ -11,8 +11,12 @@ KIV_BEGIN_C
 typedef long t_procid;
 typedef void (*sysprocesswatcher_fn)(void *arg, long status);
 
+/* This process's id. */
 KIV_EXPORT t_procid sysprocess_getcurrentid(void);
+/* 1 when this process is the foreground application, else 0. */
 KIV_EXPORT long sysprocess_isfront(void);
+/* 1 when the process's executable is a 64-bit ELF file like this one's, else
+   0 (also when it cannot be read). */
 KIV_EXPORT long sysprocess_fitsarch(t_procid pid);
 /* The application path in a new block (sysmem_freeptr). */
 KIV_EXPORT long sysprocess_getpath(t_procid pid, char **path);

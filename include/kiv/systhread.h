@@ -112,6 +112,8 @@ KIV_EXPORT long systhread_getstacksize(void);
 KIV_EXPORT void *systhread_getstackbase(void);
 KIV_EXPORT void systhread_timerstacksetup(void);
 
+/* Records the calling thread as the main thread; later calls do nothing.
+   Start-up. */
 KIV_EXPORT void systhread_init(void);
 
 KIV_END_C

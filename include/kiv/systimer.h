@@ -10,10 +10,16 @@
 
 KIV_BEGIN_C
 
+/* Milliseconds since the timer's origin. */
 KIV_EXPORT double systimer_gettime(void);
+/* Moves the origin so that systimer_gettime reads time now. */
 KIV_EXPORT void systimer_settime(double time);
+/* Starts the timer thread; nothing when it runs (it stays stopped when it
+   cannot start). */
 KIV_EXPORT void systimer_start(void);
+/* Stops the timer thread; nothing when it is not running. */
 KIV_EXPORT void systimer_stop(void);
+/* Runs the scheduler's poll once. */
 KIV_EXPORT void systimer_pollaction(void);
 /* Makes the timer thread recompute its wait (the earliest fire time changed). */
 KIV_EXPORT void systimer_wake(void);

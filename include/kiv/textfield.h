@@ -17,12 +17,16 @@ KIV_BEGIN_C
 typedef struct _textfield t_textfield;
 typedef struct _dictionary t_dictionary;
 
+/* Makes the "textfield" class; later calls do nothing. */
 KIV_EXPORT void textfield_initclass(void);
 /* Arguments: the owner as an object atom, then optionally the saved
    dictionary; null (with a console line) without an owner. */
 KIV_EXPORT t_textfield *textfield_new(symbol *s, long argc, atom *argv);
 KIV_EXPORT void textfield_free(t_textfield *x);
 
+/* Replace the text, or add to its end or front (the text may be part of the
+   field's own), and tell the views; 0, KIV_ERR_GENERIC for null arguments,
+   or the error of growing the buffer (KIV_ERR_OUT_OF_MEM). */
 KIV_EXPORT long textfield_settext(t_textfield *x, const char *text);
 KIV_EXPORT long textfield_appendtext(t_textfield *x, const char *text);
 KIV_EXPORT long textfield_prependtext(t_textfield *x, const char *text);

@@ -13,8 +13,12 @@
 
 KIV_BEGIN_C
 
+/* The translation of the symbol in the current table; the symbol itself when
+   it has none (or an empty one), null for null. */
 KIV_EXPORT symbol *symbol_tr(symbol *s);
+/* The symbol of the text, translated while a translation is active. */
 KIV_EXPORT symbol *gensym_tr(const char *text);
+/* The translated text while a translation is active, else the text itself. */
 KIV_EXPORT const char *str_tr(const char *text);
 /* Formats into a buffer of `size` bytes with the translated format, which is
    used only when its conversions are exactly the English format's; the count

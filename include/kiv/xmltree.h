@@ -74,23 +74,21 @@ typedef struct _xmltree_document {
   object *converter;                      /* during a write only */
 } t_xmltree_document;
 
-#ifdef __cplusplus
-static_assert(offsetof(t_xmltree_node, name) == 32, "node.name");
-static_assert(offsetof(t_xmltree_node, value) == 40, "node.value");
-static_assert(offsetof(t_xmltree_node, value_count) == 48, "node.value_count");
-static_assert(offsetof(t_xmltree_node, value_text) == 56, "node.value_text");
-static_assert(offsetof(t_xmltree_node, type) == 64, "node.type");
-static_assert(offsetof(t_xmltree_node, parent) == 72, "node.parent");
-static_assert(offsetof(t_xmltree_node, children) == 80, "node.children");
-static_assert(offsetof(t_xmltree_node, attributes) == 120, "node.attributes");
-static_assert(offsetof(t_xmltree_node, ownerdocument) == 128, "node.ownerdocument");
-static_assert(offsetof(t_xmltree_node, value_kind) == 136, "node.value_kind");
-static_assert(sizeof(t_xmltree_node) == 144, "node size");
-static_assert(offsetof(t_xmltree_charnode, length) == 144, "charnode.length");
-static_assert(offsetof(t_xmltree_charnode, data) == 152, "charnode.data");
-static_assert(offsetof(t_xmltree_attribute, specified) == 144, "attribute.specified");
-static_assert(offsetof(t_xmltree_document, filename) == 144, "document.filename");
-#endif
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, name) == 32, "node.name");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, value) == 40, "node.value");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, value_count) == 48, "node.value_count");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, value_text) == 56, "node.value_text");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, type) == 64, "node.type");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, parent) == 72, "node.parent");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, children) == 80, "node.children");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, attributes) == 120, "node.attributes");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, ownerdocument) == 128, "node.ownerdocument");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_node, value_kind) == 136, "node.value_kind");
+KIV_STATIC_ASSERT(sizeof(t_xmltree_node) == 144, "node size");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_charnode, length) == 144, "charnode.length");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_charnode, data) == 152, "charnode.data");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_attribute, specified) == 144, "attribute.specified");
+KIV_STATIC_ASSERT(offsetof(t_xmltree_document, filename) == 144, "document.filename");
 
 /* Plain text taken out of markup by xmltree_text_collect. */
 typedef struct _xmltree_textbuffer {

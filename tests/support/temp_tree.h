@@ -1,5 +1,6 @@
-// A folder tree made for one test under the test's TMPDIR and removed after
-// it: folders and files by relative name, and their path ids.
+// Temporary folders for tests: a new folder under TMPDIR, and a folder tree
+// made for one test and removed after it (folders and files by relative
+// name, and their path ids).
 
 #pragma once
 
@@ -13,6 +14,18 @@
 
 namespace kivtest {
 
+// A new folder under TMPDIR (or /tmp) named prefix-XXXXXX; aborts when none
+// can be made, since nothing can run without it.
+inline std::filesystem::path make_temp_folder(const char *prefix, const char *base = nullptr)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string where = base && access(base, W_OK) == 0 ? base : (tmp && *tmp ? tmp : "/tmp");
+    std::string pattern = where + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
 class TempTree
 {
 public:
@@ -20,13 +33,8 @@ public:
     // A tree under `base` when that folder is writable (tests that make tens of
     // thousands of folders use the memory file system), else under TMPDIR.
     explicit TempTree(const char *base)
+        : root(std::filesystem::canonical(make_temp_folder("tree", base)))
     {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string where = base && access(base, W_OK) == 0 ? base : (tmp && *tmp ? tmp : "/tmp");
-        std::string pattern = where + "/tree-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = std::filesystem::canonical(pattern);
     }
     ~TempTree()
     {

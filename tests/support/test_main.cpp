@@ -4,6 +4,7 @@
 // kernel is started once per process, before the tests run.
 
 #include "kiv/startup.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ namespace {
 
 std::filesystem::path makeScratchHome()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kiv-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    std::filesystem::path home(pattern);
+    std::filesystem::path home = kivtest::make_temp_folder("kiv-test");
     for (const char *sub : {"config", "data", "cache", "tmp"})
         std::filesystem::create_directories(home / sub);
     setenv("HOME", home.c_str(), 1);

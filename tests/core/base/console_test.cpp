@@ -88,12 +88,12 @@ TEST(Console, UnformattedHelpersPostTheirTexts)
     atom a;
     struct Case { const char *what; void (*postIt)(atom *); std::vector<std::string> texts; long kind; } cases[] = {
         {"postlong", [](atom *) { postlong(-12); }, {"-12"}, CONSOLE_POST},
-        {"postatom 5", [](atom *a) { atom_setlong(a, 5); postatom(a); }, {"5 "}, CONSOLE_POST},
-        {"postatom 2.5", [](atom *a) { atom_setfloat(a, 2.5); postatom(a); }, {"2.500000 "}, CONSOLE_POST},
-        {"postatom foo", [](atom *a) { atom_setsym(a, gensym("foo")); postatom(a); }, {"foo "}, CONSOLE_POST},
-        {"postatom ;", [](atom *a) { a->type = ATOM_SEMI; postatom(a); }, {}, CONSOLE_POST},
-        {"postatom ,", [](atom *a) { a->type = ATOM_COMMA; postatom(a); }, {}, CONSOLE_POST},
-        {"postatom gimme", [](atom *a) { a->type = ATOM_GIMME; postatom(a); }, {}, CONSOLE_POST},
+        {"postatom 5", [](atom *x) { atom_setlong(x, 5); postatom(x); }, {"5 "}, CONSOLE_POST},
+        {"postatom 2.5", [](atom *x) { atom_setfloat(x, 2.5); postatom(x); }, {"2.500000 "}, CONSOLE_POST},
+        {"postatom foo", [](atom *x) { atom_setsym(x, gensym("foo")); postatom(x); }, {"foo "}, CONSOLE_POST},
+        {"postatom ;", [](atom *x) { x->type = ATOM_SEMI; postatom(x); }, {}, CONSOLE_POST},
+        {"postatom ,", [](atom *x) { x->type = ATOM_COMMA; postatom(x); }, {}, CONSOLE_POST},
+        {"postatom gimme", [](atom *x) { x->type = ATOM_GIMME; postatom(x); }, {}, CONSOLE_POST},
         {"postatom null", [](atom *) { postatom(nullptr); }, {}, CONSOLE_POST},
         {"xsetpost", [](atom *) { xsetpost(); }, {""}, CONSOLE_POST},
         {"post_displayrecent", [](atom *) { post_displayrecent(); },

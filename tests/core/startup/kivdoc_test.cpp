@@ -179,11 +179,11 @@ TEST_F(KivReceiver, FileBrowserDropsListedFilesFromTheSearchPath)
     tree.file("browsed/kivobj-unlisted.txt", "y;\n");
     path_addfiletosearchpath(gensym((folder + "/kivobj-listed.txt").c_str()));
     auto found = [](const char *file) {
-        char name[KIV_PATH_MAX];
-        snprintf(name, sizeof name, "%s", file);
+        char file_name[KIV_PATH_MAX];
+        snprintf(file_name, sizeof file_name, "%s", file);
         short path = 0;
         t_fourcc type = 0;
-        return locatefile_extended(name, &path, &type, nullptr, 0) == 0;
+        return locatefile_extended(file_name, &path, &type, nullptr, 0) == 0;
     };
     ASSERT_TRUE(found("kivobj-listed.txt"));
 

@@ -220,8 +220,9 @@ TEST(Atom, DynamicArraysAllocateOnlyForLongLists)
         atom *in_use = atom_dynamic_start(fixed, 4, c.count);
         EXPECT_EQ(in_use == fixed, c.fixedExpected) << c.count;
         ASSERT_NE(in_use, nullptr);
-        if (!c.fixedExpected)
+        if (!c.fixedExpected) {
             EXPECT_EQ(sysmem_ptrsize(in_use), (size_t)c.count * sizeof(atom));
+        }
         atom_dynamic_end(fixed, in_use);  // frees only its own allocation
     }
     atom_dynamic_end(fixed, nullptr);
@@ -464,7 +465,7 @@ void textthing_free(TextThing *) { ++g_textthings_freed; }
 kivclass *textthing_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("string", nullptr, (method)textthing_free, sizeof(TextThing), nullptr, 0);
+        kivclass *k = class_new("string", nullptr, (method)(void (*)(void))textthing_free, sizeof(TextThing), nullptr, 0);
         class_addmethod(k, (method)textthing_getptr, "getptr", ATOM_CANT, 0);
         return k;
     }();

@@ -11,7 +11,7 @@ namespace {
 
 const char *const kNames[] = {
 #define COMMON_SYMBOL(field, text) text,
-#include "../../../core/values/commonsyms_table.inc"
+#include "kiv/commonsyms_table.inc"
 #undef COMMON_SYMBOL
 };
 

@@ -56,9 +56,9 @@ protected:
     void SetUp() override { heard().clear(); }
 
     // A class of its own name (suffix) whose objects hear notifications.
-    kivclass *make_class(const char *name)
+    kivclass *make_class(const char *class_name)
     {
-        kivclass *c = class_new(name, nullptr, nullptr, sizeof(thing), nullptr, 0);
+        kivclass *c = class_new(class_name, nullptr, nullptr, sizeof(thing), nullptr, 0);
         c->obex_offset = offsetof(thing, extension);
         class_addmethod(c, as_method(thing_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), c);

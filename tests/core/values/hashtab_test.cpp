@@ -133,8 +133,9 @@ TEST(Hashtab, OwnershipFlagsDecideWhatLeavingFrees)
             EXPECT_EQ(hashtab_getsize(x), c.op == Replace ? 1 : 0);
             object_free(x);
         }
-        if (!memory)
+        if (!memory) {
             EXPECT_EQ(g_freed.size(), c.frees ? 1u : 0u);
+        }
         if (!c.frees) {
             if (memory)
                 sysmem_freeptr(value);
@@ -268,12 +269,12 @@ TEST(Hashtab, ChangesFromWalkCallbacks)
         t_hashtab *x;
         std::vector<long> seen;
     } ctx{x, {}};
-    auto delete_self_and_next = [](t_hashtab_entry *e, Ctx *ctx) -> void * {
+    auto delete_self_and_next = [](t_hashtab_entry *e, Ctx *state) -> void * {
         long id = ((Counted *)e->value)->id;
-        ctx->seen.push_back(id);
+        state->seen.push_back(id);
         if (id == 2) {
-            hashtab_delete(ctx->x, key("k3"));
-            hashtab_delete(ctx->x, e->key);
+            hashtab_delete(state->x, key("k3"));
+            hashtab_delete(state->x, e->key);
         }
         return nullptr;
     };
@@ -283,9 +284,9 @@ TEST(Hashtab, ChangesFromWalkCallbacks)
     EXPECT_EQ(hashtab_getsize(x), 2);
 
     ctx.seen.clear();
-    auto clear_at_first = [](t_hashtab_entry *e, Ctx *ctx) -> void * {
-        ctx->seen.push_back(((Counted *)e->value)->id);
-        hashtab_clear(ctx->x);
+    auto clear_at_first = [](t_hashtab_entry *e, Ctx *state) -> void * {
+        state->seen.push_back(((Counted *)e->value)->id);
+        hashtab_clear(state->x);
         return nullptr;
     };
     hashtab_funall(x, as_method(+clear_at_first), &ctx);
@@ -304,8 +305,8 @@ TEST(Hashtab, SortedWalkFindFirstAndLists)
         return strcmp(((t_hashtab_entry *)a)->key->name, ((t_hashtab_entry *)b)->key->name) < 0;
     };
     std::vector<std::string> order;
-    auto record = [](t_hashtab_entry *e, std::vector<std::string> *order) -> void * {
-        order->push_back(e->key->name);
+    auto record = [](t_hashtab_entry *e, std::vector<std::string> *out) -> void * {
+        out->push_back(e->key->name);
         return nullptr;
     };
     hashtab_funall_sorted(x, as_method(+record), &order, +by_name);
@@ -350,8 +351,8 @@ TEST(Hashtab, MessagesReachObjectValuesOnly)
     EXPECT_EQ(g_poked, (std::vector<long>{101, 102}));
 
     std::vector<long> ids;
-    auto collect = [](Counted *value, std::vector<long> *ids) -> void * {
-        ids->push_back(value->id);
+    auto collect = [](Counted *value, std::vector<long> *out) -> void * {
+        out->push_back(value->id);
         return nullptr;
     };
     hashtab_objfunall(x, as_method(+collect), &ids);
@@ -371,8 +372,9 @@ TEST(Hashtab, ReadonlyReachesSlotLists)
     hashtab_storelong(x, key("b"), 2);
     hashtab_storelong(x, key("c"), 3);
     for (long i = 0; i < x->slotcount; i++)
-        if (x->slots[i])
+        if (x->slots[i]) {
             EXPECT_EQ(x->slots[i]->readonly, 1) << i;
+        }
     EXPECT_EQ(hashtab_getsize(x), 3);
     object_free(x);
 }

@@ -151,8 +151,9 @@ TEST(Linklist, OwnershipFlagsDecideWhatRemovalFrees)
             EXPECT_EQ(linklist_getsize(x), 0);
             object_free(x);
         }
-        if (!memory)
+        if (!memory) {
             EXPECT_EQ(g_freed.size(), c.frees ? 1u : 0u);
+        }
         if (!c.frees) {
             if (memory)
                 sysmem_freeptr(item);
@@ -189,12 +190,12 @@ TEST(Linklist, RemovalDuringWalk)
             std::vector<long> visits;
             long result = 0, size = 0, iterating = 0;
         } ctx{x, &c, {}};
-        auto cb = [](Counted *item, Ctx *ctx) -> void * {
-            ctx->visits.push_back(item->id);
-            if (item->id == ctx->c->visited_id) {
-                ctx->result = linklist_deleteindex(ctx->x, ctx->c->remove_index);
-                ctx->size = linklist_getsize(ctx->x);
-                ctx->iterating = linklist_isiterating(ctx->x);
+        auto cb = [](Counted *item, Ctx *state) -> void * {
+            state->visits.push_back(item->id);
+            if (item->id == state->c->visited_id) {
+                state->result = linklist_deleteindex(state->x, state->c->remove_index);
+                state->size = linklist_getsize(state->x);
+                state->iterating = linklist_isiterating(state->x);
             }
             return nullptr;
         };
@@ -276,19 +277,20 @@ TEST(Linklist, WalksOnTwoThreadsKeepEachOthersNextNode)
     g_freed.clear();
     t_linklist *x = list_of({1, 2, 3});
     struct Shared {
-        t_linklist *x;
+        t_linklist *x = nullptr;
         std::mutex m;
         std::condition_variable cv;
         bool a_waiting = false, b_done = false;
         std::vector<long> a_visits;
-    } s{x};
-    auto a_cb = [](Counted *item, Shared *s) -> void * {
-        s->a_visits.push_back(item->id);
+    } s;
+    s.x = x;
+    auto a_cb = [](Counted *item, Shared *shared) -> void * {
+        shared->a_visits.push_back(item->id);
         if (item->id == 1) {
-            std::unique_lock<std::mutex> lock(s->m);
-            s->a_waiting = true;
-            s->cv.notify_all();
-            s->cv.wait(lock, [&] { return s->b_done; });
+            std::unique_lock<std::mutex> lock(shared->m);
+            shared->a_waiting = true;
+            shared->cv.notify_all();
+            shared->cv.wait(lock, [&] { return shared->b_done; });
         }
         return nullptr;
     };
@@ -297,9 +299,9 @@ TEST(Linklist, WalksOnTwoThreadsKeepEachOthersNextNode)
         std::unique_lock<std::mutex> lock(s.m);
         s.cv.wait(lock, [&] { return s.a_waiting; });
     }
-    auto b_cb = [](Counted *item, Shared *s) -> void * {
+    auto b_cb = [](Counted *item, Shared *shared) -> void * {
         if (item->id == 2)
-            linklist_deleteobject(s->x, item);
+            linklist_deleteobject(shared->x, item);
         return nullptr;
     };
     linklist_funall(x, as_method(+b_cb), &s);
@@ -326,11 +328,11 @@ TEST(Linklist, ClearDuringWalk)
         t_linklist *x;
         std::vector<long> visits;
     } ctx{x, {}};
-    auto cb = [](Counted *item, Ctx *ctx) -> void * {
-        ctx->visits.push_back(item->id);
+    auto cb = [](Counted *item, Ctx *state) -> void * {
+        state->visits.push_back(item->id);
         if (item->id == 2) {
-            linklist_clear(ctx->x);
-            linklist_append(ctx->x, counted(9));
+            linklist_clear(state->x);
+            linklist_append(state->x, counted(9));
         }
         return nullptr;
     };
@@ -357,8 +359,8 @@ TEST(Linklist, PruneAndFunallBreak)
     object_free(kept[1]);
 
     std::vector<long> seen;
-    auto stop_at_2 = [](Counted *item, std::vector<long> *seen) -> void * {
-        seen->push_back(item->id);
+    auto stop_at_2 = [](Counted *item, std::vector<long> *out) -> void * {
+        out->push_back(item->id);
         return (void *)(long)(item->id == 2);
     };
     EXPECT_EQ(linklist_funall_break(y, as_method(+stop_at_2), &seen), 0);
@@ -466,8 +468,9 @@ TEST(Linklist, SortIsStableAndCompleteAtEverySize)
         // The back links agree with the forward order.
         void *last = nullptr, *prev = nullptr;
         linklist_last(y, &last);
-        if (n)
+        if (n) {
             EXPECT_EQ((long)last, v.back());
+        }
         if (n > 1) {
             linklist_prev(y, last, &prev);
             EXPECT_EQ((long)prev, v[n - 2]);
