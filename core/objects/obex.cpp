@@ -330,7 +330,7 @@ KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
 KIV_EXPORT long object_obex_dumpout(void *x, symbol *selector, long count, atom *atoms)
 {
     object *out = nullptr;
-    if (object_obex_lookup(x, sym_dumpout(), &out) != 0 || !out)
+    if (object_obex_lookup(x, _sym_dumpout, &out) != 0 || !out)
         return KIV_ERR_GENERIC;
     outlet_anything((outlet *)out, selector, (short)count, atoms);
     return 0;
