@@ -281,8 +281,12 @@ KIV_EXPORT long jmenu_interface_fromjsonfile(const char *name, short path)
 {
     t_dictionary *file = nullptr;
     long err = jsonfile_read(name, path, &file);
-    if (!file)
-        return err ? err : (long)KIV_ERR_GENERIC;
+    if (!file) {
+        if (err)
+            return err;
+        error("%s: not a JSON object, nothing built", name);
+        return KIV_ERR_GENERIC;
+    }
     if (err) {
         object_free(file);
         return err;
