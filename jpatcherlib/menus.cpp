@@ -114,7 +114,9 @@ KIV_EXPORT void jmenu_addsymarray(t_jmenu *menu, long count, const atom *atoms)
             jmenu_addseparator(menu);
         else if (t_jcommand *c = jcommand_lookup(name))
             jmenu_add(menu, c);
-        else if (t_jmenu *sub = jmenu_lookup(name))
+        else if (t_jmenu *sub = jmenu_lookup(name); sub && sub != menu)
+            // A menu is registered before its items are added, so its own
+            // name would find itself: a menu never holds itself.
             jmenu_addsubmenu(menu, sub, sub->enabler == empty() ? nullptr : jcommand_lookup(sub->enabler));
         else
             error("jmenu: %s: reference to undefined command or submenu", name->name);

@@ -47,7 +47,8 @@ const char *kDefinition = R"({ "interface": {
       "commands": ["t_both"] },
     { "id": "t_later", "label": "Later", "commands": ["t_open"] },
     { "id": "t_both", "label": "Menu named like a command" },
-    { "id": "t_holder", "commands": ["t_both"], "defaultcommand": "t_open" }
+    { "id": "t_holder", "commands": ["t_both"], "defaultcommand": "t_open" },
+    { "id": "t_self", "commands": ["t_self", "t_both"] }
   ],
   "menubar": { "id": "t_bar", "menus_runtime": ["t_main", "t_absent", "t_later", 3] }
 } })";
@@ -91,6 +92,9 @@ TEST(Interface, BuildsEverySectionInOrderWithItsForwardReferences)
     EXPECT_STREQ(jmenu_getdefaultcommand(jmenu_lookup(gensym("t_holder")))->name, "t_open");
     EXPECT_TRUE(console.contains("jmenu: t_later: reference to undefined command or submenu"));
     EXPECT_TRUE(console.contains("jmenu: t_nothing: reference to undefined command or submenu"));
+    // A menu naming itself is refused like an undefined name.
+    EXPECT_EQ(jmenu_getitemcount(jmenu_lookup(gensym("t_self"))), 1);
+    EXPECT_TRUE(console.contains("jmenu: t_self: reference to undefined command or submenu"));
     // Entries that cannot be made say so.
     EXPECT_TRUE(console.contains("jmenu: a command without a \"message\" is left out"));
     EXPECT_TRUE(console.contains(
