@@ -9,6 +9,7 @@
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/path.h"
+#include "kiv/symbol.h"
 
 #include <cstdint>
 #include <cstdio>

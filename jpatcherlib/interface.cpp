@@ -26,8 +26,6 @@ using namespace jmenu_detail;
 
 namespace {
 
-constexpr size_t kMaxName = 511;
-
 t_dictionary *g_interface = nullptr;  // the kept "interface" dictionary
 
 // The dictionaries among the elements of a section array, in order; other
@@ -313,9 +311,8 @@ KIV_EXPORT long jmenu_interface_fromfile(const char *name, short path)
 {
     if (!name)
         return KIV_ERR_GENERIC;
-    char cut[kMaxName + 1];
-    strncpy(cut, name, kMaxName);
-    cut[kMaxName] = 0;
+    JsonFileName file(name);
+    const char *cut = file.text;
     t_path_fileinfo info = {};
     if (path_fileinfo(cut, path, &info) != 0)
         return KIV_ERR_GENERIC;

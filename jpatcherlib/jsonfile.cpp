@@ -12,6 +12,8 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 
+#include <cstring>
+
 long jsonfile_read(const char *name, short path, t_dictionary **out)
 {
     *out = nullptr;
@@ -53,3 +55,9 @@ long jsonfile_read(const char *name, short path, t_dictionary **out)
     return err;
 }
 
+
+JsonFileName::JsonFileName(const char *name)
+{
+    strncpy(text, name, sizeof text - 1);
+    text[sizeof text - 1] = 0;
+}

@@ -10,4 +10,10 @@ typedef struct _dictionary t_dictionary;
 // (the caller frees it), null otherwise.
 long jsonfile_read(const char *name, short path, t_dictionary **out);
 
+// A file name cut to the 511 characters the loaders keep.
+struct JsonFileName {
+    explicit JsonFileName(const char *name);
+    char text[512];
+};
+
 #endif

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr size_t kMaxName = 511;
-
 // Class name → item table; owns the item tables. Made by the first load.
 t_hashtab *g_classes = nullptr;
 
@@ -104,9 +102,8 @@ KIV_EXPORT long localize_interface_fromfile(const char *name, short path)
 {
     if (!name)
         return KIV_ERR_GENERIC;
-    char cut[kMaxName + 1];
-    strncpy(cut, name, kMaxName);
-    cut[kMaxName] = 0;
+    JsonFileName file(name);
+    const char *cut = file.text;
     if (!path_exists(path, cut))
         return KIV_ERR_GENERIC;
     return localize_interface_fromjsonfile(cut, path);
