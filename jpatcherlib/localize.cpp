@@ -6,6 +6,8 @@
 
 #include "kiv/localize.h"
 
+#include "jpatcherlib/jsonfile.h"
+
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -22,8 +24,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr size_t kMaxName = 511;
 
 // Class name → item table; owns the item tables. Made by the first load.
 t_hashtab *g_classes = nullptr;
@@ -46,48 +46,6 @@ const Syms &syms()
 {
     static const Syms s;
     return s;
-}
-
-// The JSON file as a new dictionary, or null with a parse error posted.
-long read_dictionary(const char *name, short path, t_dictionary **out)
-{
-    *out = nullptr;
-    t_filehandle fh = nullptr;
-    long err = path_opensysfile(name, path, &fh, READ_PERM);
-    if (err)
-        return err;
-    char **text = (char **)sysmem_newhandle(0);
-    if (!text) {
-        sysfile_close(fh);
-        return KIV_ERR_OUT_OF_MEM;
-    }
-    err = sysfile_readtextfile(fh, text, 0, TEXT_NULL_TERMINATE);
-    sysfile_close(fh);
-    if (err) {
-        sysmem_freehandle(text);
-        return err;
-    }
-    t_jsonreader *reader = jsonreader_new();
-    if (!reader) {
-        sysmem_freehandle(text);
-        return KIV_ERR_OUT_OF_MEM;
-    }
-    atom parsed = {};
-    err = jsonreader_parse(reader, *text, &parsed);
-    if (err) {
-        char why[JSONREADER_ERRORSTRING_SIZE];
-        why[0] = 0;
-        jsonreader_errorstring(reader, *text, why);
-        error("%s: %s", name, why);
-    }
-    object_free(reader);
-    sysmem_freehandle(text);
-    if (atomisdictionary(&parsed)) {
-        *out = (t_dictionary *)atom_getobj(&parsed);
-    } else if (atom_gettype(&parsed) == ATOM_OBJ && atom_getobj(&parsed)) {
-        object_free(atom_getobj(&parsed));
-    }
-    return err;
 }
 
 // The dictionaries among an entry's array elements, in order.
@@ -131,7 +89,7 @@ KIV_EXPORT long localize_class_fromdictionary(t_dictionary *entry)
 KIV_EXPORT long localize_interface_fromjsonfile(const char *name, short path)
 {
     t_dictionary *d = nullptr;
-    long result = read_dictionary(name, path, &d);
+    long result = jsonfile_read(name, path, &d);
     if (!d)
         return result;
     each_dictionary(d, syms().kivelements,
@@ -144,9 +102,8 @@ KIV_EXPORT long localize_interface_fromfile(const char *name, short path)
 {
     if (!name)
         return KIV_ERR_GENERIC;
-    char cut[kMaxName + 1];
-    strncpy(cut, name, kMaxName);
-    cut[kMaxName] = 0;
+    JsonFileName file(name);
+    const char *cut = file.text;
     if (!path_exists(path, cut))
         return KIV_ERR_GENERIC;
     return localize_interface_fromjsonfile(cut, path);

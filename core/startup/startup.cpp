@@ -24,6 +24,7 @@
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
+#include "kiv/jmenu.h"
 #include "kiv/localize.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
@@ -189,6 +190,7 @@ const startup_step kStartup[] = {
     {"plug-in path", set_plug_path},
     {"object defaults", [] { defaults_startup(); }},
     {"timer thread", sched_start},
+    {"interface definition", [] { jmenu_interface_startup(); }},
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"version", version_line},

@@ -1,0 +1,44 @@
+// The interface definition reader on arbitrary bytes: any file either builds
+// its commands, menus, colours and menu bar or is refused with a console
+// line. Whatever was built can then be updated and its commands run by id
+// without a crash: menus that name each other, long lists, odd shortcuts and
+// numbers where names belong are all taken safely.
+
+#include "settings_home.h"
+
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
+#include "kiv/path.h"
+#include "kiv/symbol.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string &folder = fuzz_settings_folder();
+    FILE *f = fopen((folder + "fuzz.json").c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
+    short path = 0;
+    if (path_fromnativefolder(folder.c_str(), &path) != 0)
+        return 0;
+    jmenu_interface_fromfile("fuzz.json", path);
+    t_jmenubar *bar = jmenubar_get();
+    for (long i = 0; i < jmenubar_getmenucount(bar); ++i) {
+        t_jmenu *menu = jmenubar_getmenu(bar, i);
+        jmenu_update(menu, nullptr);
+        for (long row = 1; row <= jmenu_getitemcount(menu); ++row) {
+            t_jmenuitem *item = jmenu_getitem(menu, row);
+            // Only commands of unbound targets: running the program's own
+            // commands ("quit") would end the fuzzer.
+            t_jcommand *c = jmenuitem_getcommand(item);
+            if (c && !jcommand_gettarget(c)->thing)
+                jmenu_process(jmenuitem_getid(item), nullptr);
+        }
+    }
+    return 0;
+}
