@@ -458,7 +458,7 @@ TEST_F(TextfieldTest, PaintsTheTextInTheBoxColourAndThePlaceholderInGrey)
     constexpr long W = 200, H = 40;
     View *view = (View *)object_alloc(view_class());
     auto paint = [&](bool with_context) {
-        t_jsurface *s = jgraphics_image_surface_create(0, W, H);
+        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, W, H);
         t_jgraphics *g = jgraphics_create(s);
         view->g = with_context ? g : nullptr;
         textfield_paint(tf, (object *)view);

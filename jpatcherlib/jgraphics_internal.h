@@ -1,0 +1,120 @@
+// The records behind the drawing API's handles and the few conversions every
+// drawing module shares: rounding, colours to and from the toolkit, matrices
+// to and from toolkit transforms. Only the jgraphics_* modules include this.
+// Handles carry no lock; a context and what it holds belong to one thread.
+#ifndef KIV_JPATCHERLIB_JGRAPHICS_INTERNAL_H
+#define KIV_JPATCHERLIB_JGRAPHICS_INTERNAL_H
+
+#include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <vector>
+
+struct _jsurface {
+    juce::Image image;                 // empty for a wrapped toolkit graphics
+    juce::Graphics *graphics = nullptr;
+    bool ownsgraphics = false;
+    double recordedwidth = 0, recordedheight = 0;  // wrapped graphics only
+    double offsetx = 0, offsety = 0;
+    int refcount = 1;
+    symbol *cachekey = nullptr;        // set while in the referenced cache
+    std::unique_ptr<juce::Image::BitmapData> lock;
+};
+
+// A pattern makes the toolkit fill of one operation from its matrix, the
+// operation's transform and its opacity; nothing carries to the next call.
+struct _jpattern {
+    int refcount = 1;
+    juce::AffineTransform matrix;      // user space to pattern space
+    int extend = 0;
+    virtual ~_jpattern() = default;
+    virtual int getType() const = 0;
+    virtual juce::FillType getFillType(const juce::AffineTransform &t, float opacity) const = 0;
+};
+
+struct _jpath {
+    juce::Path path;
+};
+
+struct _jfont {
+    int refcount = 1;
+    juce::Font font;
+};
+
+// One saved or current drawing state. Copies add a reference to the group
+// target and to the source.
+struct jgraphics_state {
+    t_jsurface *group = nullptr;
+    juce::AffineTransform base, user, inverse, source;
+    double colorscale[4] = {1, 1, 1, 1};
+    double coloroffset[4] = {0, 0, 0, 0};
+    int fillrule = 0, cap = 0, join = 0;
+    double linewidth = 1.0;
+    std::vector<float> dashes;
+    double dashoffset = 0;
+    juce::Font font;
+    t_jpattern *pattern = nullptr;
+    juce::Colour colour = juce::Colours::black;
+
+    jgraphics_state() = default;
+    jgraphics_state(const jgraphics_state &other);
+    jgraphics_state &operator=(const jgraphics_state &) = delete;
+    ~jgraphics_state();
+};
+
+struct _jgraphics {
+    std::unique_ptr<jgraphics_state> state;
+    juce::Path path;                   // device space
+    std::vector<std::unique_ptr<jgraphics_state>> saved;
+    t_jsurface *target = nullptr;
+    long refcount = 1;
+};
+
+namespace jg {
+
+// Outside text as a toolkit string; bytes that are not UTF-8 become U+FFFD
+// (the toolkit reads past the end of broken sequences). len -1: up to the zero.
+juce::String utf8(const char *text, long len = -1);
+
+juce::Colour colour_from_doubles(double r, double g, double b, double a);
+inline juce::Colour colour_from_jrgba(const t_jrgba &c) { return colour_from_doubles(c.red, c.green, c.blue, c.alpha); }
+t_jrgba jrgba_from_colour(juce::Colour c);
+
+juce::AffineTransform transform_from_matrix(const t_jmatrix &m);
+t_jmatrix matrix_from_transform(const juce::AffineTransform &t);
+
+// The toolkit graphics that receives drawing of the current state.
+juce::Graphics *graphics_of(t_jgraphics *g);
+// User transform followed by base transform.
+inline juce::AffineTransform full_transform(const t_jgraphics *g) { return g->state->user.followedBy(g->state->base); }
+// Gives the group target's graphics the fill of the current source.
+void apply_source(t_jgraphics *g, float opacity);
+// The pixel size of a surface: the image, or the recorded size of a wrapped graphics.
+void surface_size(const t_jsurface *s, double &w, double &h);
+// A new surface record owning a graphics on a fresh image of that format.
+t_jsurface *surface_from_image(const juce::Image &image);
+juce::Image::PixelFormat pixel_format(int format);
+// Writes bytes to a temporary file beside the destination and renames it over.
+bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes);
+// The absolute file name for a name in a path id (may not exist yet).
+juce::File file_for(const char *filename, short path, bool mustexist);
+
+}  // namespace jg
+
+// Internal entry points used across modules and by component code.
+t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base, double width,
+                                       double height);
+const juce::Image &jgraphics_image_from_surface(t_jsurface *s);
+t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image);
+juce::Font jfont_get_juce_font(t_jfont *f);
+juce::Path &jgraphics_juce_path_from_path(t_jpath *p);
+t_jpath *jgraphics_path_from_juce_path(const juce::Path &p);
+long jcolor_getjucecolor(symbol *name, juce::Colour &out);
+void jcolor_getjucecolors(symbol *name, juce::Colour &first, juce::Colour &second);
+bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double x, double y, double width,
+                                       double height);
+
+#endif

@@ -1,0 +1,383 @@
+// SVG images: handles on toolkit drawables made by the toolkit's SVG reader,
+// the program-wide cache of SVGs loaded by name, drawing into contexts, and
+// colour remapping (SVGColourRemapper) that makes recoloured copies. Making
+// a drawable from a file and deleting one hold the toolkit's message-manager
+// lock when another thread runs the message loop; the cache is used from one
+// thread at a time.
+
+#include "jpatcherlib/jgraphics_internal.h"
+
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/legacy.h"
+#include "kiv/locatefile.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/symbol.h"
+
+#include "core/objects/callcast.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+struct _jsvg {
+    std::unique_ptr<juce::Drawable> drawable;
+};
+
+// Replaces chosen solid colours of a drawable's shapes by fills.
+class SVGColourRemapper {
+public:
+    explicit SVGColourRemapper(juce::Drawable *d) : drawable(d) {}
+    ~SVGColourRemapper() { clearColours(); }
+    void setDrawable(juce::Drawable *d) { drawable = d; }
+    void addColour(juce::Colour from, juce::Colour to)
+    {
+        t_dictionary *fill = dictionary_new();
+        if (!fill)
+            return;
+        atom values[4];
+        for (int i = 0; i < 4; ++i)
+            atom_setfloat(values + i, (i == 0   ? to.getRed()
+                                       : i == 1 ? to.getGreen()
+                                       : i == 2 ? to.getBlue()
+                                                : to.getAlpha()) /
+                                          255.0);
+        dictionary_appendatoms(fill, gensym("color"), 4, values);
+        dictionary_appendsym(fill, gensym("type"), gensym("color"));
+        addColourMapping(from, fill);
+    }
+    void addColourMapping(juce::Colour c, t_dictionary *fill)
+    {
+        auto it = table.find(c.getARGB());
+        if (it != table.end())
+            object_free((object *)it->second);
+        table[c.getARGB()] = fill;
+    }
+    void clearColours()
+    {
+        for (auto &[argb, fill] : table)
+            object_free((object *)fill);
+        table.clear();
+    }
+    void remap()
+    {
+        if (drawable)
+            remapDrawable(drawable);
+    }
+    std::unique_ptr<juce::Drawable> createRemappedCopy()
+    {
+        if (!drawable)
+            return nullptr;
+        std::unique_ptr<juce::Drawable> copy = drawable->createCopy();
+        remapDrawable(copy.get());
+        return copy;
+    }
+    void remapDrawable(juce::Drawable *d)
+    {
+        for (juce::Component *child : d->getChildren()) {
+            if (auto *shape = dynamic_cast<juce::DrawableShape *>(child)) {
+                juce::FillType fill = shape->getFill(), stroke = shape->getStrokeFill();
+                if (replace(fill))
+                    shape->setFill(fill);
+                if (replace(stroke))
+                    shape->setStrokeFill(stroke);
+            } else if (auto *inner = dynamic_cast<juce::Drawable *>(child)) {
+                remapDrawable(inner);
+            }
+        }
+    }
+
+private:
+    bool replace(juce::FillType &fill)
+    {
+        if (!fill.isColour())
+            return false;
+        auto it = table.find(fill.colour.getARGB());
+        return it != table.end() && juce_filltype_from_filldictionary(it->second, fill, 0, 0, 100, 100);
+    }
+
+    juce::Drawable *drawable;
+    std::map<juce::uint32, t_dictionary *> table;
+};
+
+struct _jsvg_remap {
+    std::unique_ptr<SVGColourRemapper> remapper;
+};
+
+namespace {
+
+// Runs fn with the message manager locked when another thread owns it. A
+// process without one (a headless tool) gets one on this thread.
+void *release_own_message_manager(void *)
+{
+    juce::MessageManager::deleteInstance();
+    return nullptr;
+}
+
+juce::MessageManager *message_manager()
+{
+    if (juce::MessageManager *mm = juce::MessageManager::getInstanceWithoutCreating())
+        return mm;
+    // Made here, so released here at the kernel's shutdown.
+    quittask_install(as_method(release_own_message_manager), nullptr);
+    return juce::MessageManager::getInstance();
+}
+
+template <typename Fn> void with_message_lock(Fn &&fn)
+{
+    juce::MessageManager *mm = message_manager();
+    if (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()) {
+        fn();
+        return;
+    }
+    const juce::MessageManagerLock hold;
+    fn();
+}
+
+// Reads one number of SVG path data at i; false when none starts there.
+bool read_number(const juce::String &d, int &i)
+{
+    const int n = d.length();
+    int k = i;
+    if (k < n && (d[k] == '+' || d[k] == '-'))
+        ++k;
+    int digits = 0;
+    while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+        ++k, ++digits;
+    if (k < n && d[k] == '.') {
+        ++k;
+        while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+            ++k, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (k < n && (d[k] == 'e' || d[k] == 'E')) {
+        int e = k + 1;
+        if (e < n && (d[e] == '+' || d[e] == '-'))
+            ++e;
+        if (e < n && juce::CharacterFunctions::isDigit(d[e])) {
+            while (e < n && juce::CharacterFunctions::isDigit(d[e]))
+                ++e;
+            k = e;
+        }
+    }
+    i = k;
+    return true;
+}
+
+void skip_separators(const juce::String &d, int &i)
+{
+    while (i < d.length() && (juce::CharacterFunctions::isWhitespace(d[i]) || d[i] == ','))
+        ++i;
+}
+
+// Path data the toolkit's reader can take: commands followed by whole groups
+// of numbers. Its reader runs past the end of some broken forms.
+bool valid_path_data(const juce::String &d)
+{
+    static const juce::String commands("MmLlHhVvCcSsQqTtAaZz");
+    static const int counts[] = {2, 2, 2, 2, 1, 1, 1, 1, 6, 6, 4, 4, 4, 4, 2, 2, 7, 7, 0, 0};
+    int i = 0;
+    skip_separators(d, i);
+    bool first = true;
+    while (i < d.length()) {
+        const int command = commands.indexOfChar(d[i]);
+        if (command < 0 || (first && command > 1))
+            return false;
+        first = false;
+        ++i;
+        const int need = counts[command];
+        int groups = 0;
+        for (;;) {
+            skip_separators(d, i);
+            if (need == 0 || i >= d.length() || commands.indexOfChar(d[i]) >= 0)
+                break;
+            for (int k = 0; k < need; ++k) {
+                skip_separators(d, i);
+                if (!read_number(d, i))
+                    return false;
+            }
+            ++groups;
+        }
+        if (need > 0 && groups == 0)
+            return false;
+    }
+    return true;
+}
+
+bool valid_points(const juce::String &d)
+{
+    int i = 0, count = 0;
+    for (skip_separators(d, i); i < d.length(); skip_separators(d, i), ++count)
+        if (!read_number(d, i))
+            return false;
+    return count % 2 == 0;
+}
+
+// Drops path data and point lists that are not well formed, everywhere in
+// the document.
+void drop_broken_geometry(juce::XmlElement &e)
+{
+    if (e.hasAttribute("d") && !valid_path_data(e.getStringAttribute("d")))
+        e.removeAttribute("d");
+    if (e.hasAttribute("points") && !valid_points(e.getStringAttribute("points")))
+        e.removeAttribute("points");
+    for (juce::XmlElement *child : e.getChildIterator())
+        drop_broken_geometry(*child);
+}
+
+t_jsvg *svg_from_xml(juce::XmlElement *xml)
+{
+    if (!xml)
+        return nullptr;
+    drop_broken_geometry(*xml);
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return nullptr;
+    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
+    return svg;
+}
+
+std::unordered_map<symbol *, t_jsvg *> &svg_cache()
+{
+    static std::unordered_map<symbol *, t_jsvg *> cache;
+    return cache;
+}
+
+void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
+{
+    d.draw(out, opacity, t);
+}
+
+}  // namespace
+
+KIV_EXPORT t_jsvg *jsvg_create_from_file(const char *filename, short path)
+{
+    juce::File file = jg::file_for(filename, path, true);
+    if (!file.existsAsFile()) {
+        error("jsvg_create_from_file: can't get pathname");
+        return nullptr;
+    }
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(file);
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
+{
+    if (!svgtext)
+        return nullptr;
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(jg::utf8(svgtext));
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)
+{
+    atom ext;
+    atom_setsym(&ext, gensym("svg"));
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_get_resource_data(bundle, resname, 1, &ext, &data, &size);
+    if (!data)
+        return nullptr;
+    juce::String text = jg::utf8((const char *)data, size);
+    sysmem_freeptr(data);
+    return jsvg_create_from_xmlstring(text.toRawUTF8());
+}
+
+KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
+{
+    if (!name || !out)
+        return;
+    auto &cache = svg_cache();
+    if (auto it = cache.find(name); it != cache.end()) {
+        *out = it->second;
+        return;
+    }
+    char filename[4096];
+    std::snprintf(filename, sizeof filename, "%s", name->name);
+    short path = 0;
+    t_fourcc type = 0, svgtype = FOUR_CHAR_CODE('s', 'v', 'g', ' ');
+    if (locatefile_extended(filename, &path, &type, &svgtype, 1) != 0)
+        return;
+    if (t_jsvg *svg = jsvg_create_from_file(filename, path)) {
+        cache[name] = svg;
+        *out = svg;
+    }
+}
+
+KIV_EXPORT void jsvg_destroy(t_jsvg *svg)
+{
+    if (!svg)
+        return;
+    with_message_lock([&] { svg->drawable.reset(); });
+    delete svg;
+}
+
+KIV_EXPORT void jsvg_get_size(t_jsvg *svg, double *width, double *height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (!svg || !svg->drawable)
+        return;
+    juce::Rectangle<float> b = svg->drawable->getDrawableBounds();
+    if (width)
+        *width = (int)b.getRight();
+    if (height)
+        *height = (int)b.getBottom();
+}
+
+KIV_EXPORT void jsvg_render(t_jsvg *svg, t_jgraphics *g)
+{
+    if (!svg || !g || !svg->drawable)
+        return;
+    if (juce::Graphics *out = jg::graphics_of(g))
+        draw(*out, *svg->drawable, jg::full_transform(g), 1.0f);
+}
+
+KIV_EXPORT void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *r, double opacity)
+{
+    if (!svg || !g || !r || !svg->drawable)
+        return;
+    juce::Graphics *out = jg::graphics_of(g);
+    if (!out)
+        return;
+    const juce::Rectangle<float> dest((float)r->x, (float)r->y, (float)r->width, (float)r->height);
+    const juce::Rectangle<float> content = svg->drawable->getDrawableBounds();
+    if (content.isEmpty() || dest.isEmpty())
+        return;
+    const juce::AffineTransform fit = juce::RectanglePlacement(36).getTransformToFit(content, dest);
+    draw(*out, *svg->drawable, fit.followedBy(g->state->base), (float)opacity);
+}
+
+KIV_EXPORT t_jsvg_remap *jsvg_remap_create(t_jsvg *svg)
+{
+    auto *r = new (std::nothrow) _jsvg_remap;
+    if (r)
+        r->remapper = std::make_unique<SVGColourRemapper>(svg ? svg->drawable.get() : nullptr);
+    return r;
+}
+
+KIV_EXPORT void jsvg_remap_addcolor(t_jsvg_remap *r, t_jrgba *from, t_jrgba *to)
+{
+    if (r && from && to)
+        r->remapper->addColour(jg::colour_from_jrgba(*from), jg::colour_from_jrgba(*to));
+}
+
+KIV_EXPORT void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out)
+{
+    if (!r || !out)
+        return;
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return;
+    with_message_lock([&] { svg->drawable = r->remapper->createRemappedCopy(); });
+    *out = svg;
+}
+
+KIV_EXPORT void jsvg_remap_destroy(t_jsvg_remap *r) { delete r; }

@@ -1,0 +1,105 @@
+// SVG images: parsing, sizing, drawing fitted into a device rectangle or
+// through the user transform, the cache of SVGs by name, and recoloured
+// copies that leave their source alone.
+
+#include "jpatcherlib/jgraphics_support.h"
+
+#include "kiv/symbol.h"
+
+#include <gtest/gtest.h>
+
+using kivtest::Canvas;
+using kivtest::Px;
+
+namespace {
+
+const char *const kRedSquare =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" viewBox=\"0 0 20 20\">"
+    "<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#ff0000\"/></svg>";
+
+TEST(JgraphicsSvg, ParsesSizesAndRejectsNonSvg)
+{
+    t_jsvg *svg = jsvg_create_from_xmlstring(kRedSquare);
+    ASSERT_NE(svg, nullptr);
+    double w = -1, h = -1;
+    jsvg_get_size(svg, &w, &h);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 20);
+    jsvg_get_size(nullptr, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(jsvg_create_from_xmlstring("not xml at all"), nullptr);
+    EXPECT_EQ(jsvg_create_from_xmlstring(nullptr), nullptr);
+    jsvg_destroy(svg);
+    jsvg_destroy(nullptr);
+}
+
+TEST(JgraphicsSvg, DrawFitsUniformlyInDeviceSpaceRenderFollowsTheTransform)
+{
+    t_jsvg *svg = jsvg_create_from_xmlstring(kRedSquare);
+    Canvas c(120, 60);
+    jgraphics_translate(c.g, 10, 0);  // ignored by the fitted draw
+    t_rect r = {0, 0, 100, 50};
+    jgraphics_draw_jsvg(c.g, svg, &r, 1.0);
+    EXPECT_TRUE(c.clear(24, 25));
+    EXPECT_EQ(c.at(26, 25), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(c.at(74, 25), (Px{255, 0, 0, 255}));
+    EXPECT_TRUE(c.clear(76, 25));
+
+    Canvas d(60, 30);
+    jgraphics_translate(d.g, 30, 0);
+    jsvg_render(svg, d.g);
+    EXPECT_TRUE(d.clear(29, 5));
+    EXPECT_EQ(d.at(31, 5), (Px{255, 0, 0, 255}));
+    EXPECT_TRUE(d.clear(51, 5));
+    jsvg_destroy(svg);
+}
+
+TEST(JgraphicsSvg, RemappedCopiesChangeAndTheLaterMappingWins)
+{
+    t_jsvg *svg = jsvg_create_from_xmlstring(kRedSquare);
+    t_jsvg_remap *remap = jsvg_remap_create(svg);
+    t_jrgba red = {1, 0, 0, 1}, green = {0, 1, 0, 1}, blue = {0, 0, 1, 1};
+    jsvg_remap_addcolor(remap, &red, &green);
+    jsvg_remap_addcolor(remap, &red, &blue);
+    t_jsvg *copy = nullptr;
+    jsvg_remap_perform(remap, &copy);
+    ASSERT_NE(copy, nullptr);
+    Canvas a(20, 20), b(20, 20);
+    jsvg_render(copy, a.g);
+    jsvg_render(svg, b.g);
+    EXPECT_EQ(a.at(10, 10), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(b.at(10, 10), (Px{255, 0, 0, 255}));
+    jsvg_destroy(copy);
+    jsvg_remap_destroy(remap);
+    jsvg_destroy(svg);
+}
+
+TEST(JgraphicsSvg, BrokenPathDataIsDroppedWellFormedKept)
+{
+    const char *const svgs[] = {
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><path d=\"M4 30 L1DDpsaux hhhhih\"/>"
+        "<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#0000ff\"/><polygon points=\"1 2 3\"/></svg>",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"h\"/><path d=\"M1\"/><path d=\"M1 2 C3\"/></svg>",
+    };
+    for (const char *text : svgs) {
+        t_jsvg *svg = jsvg_create_from_xmlstring(text);
+        ASSERT_NE(svg, nullptr);
+        Canvas c(32, 32);
+        jsvg_render(svg, c.g);
+        if (text == svgs[0]) {
+            EXPECT_EQ(c.at(8, 2), (Px{0, 0, 255, 255}));  // the well-formed triangle still draws
+            EXPECT_TRUE(c.clear(2, 8));
+        }
+        jsvg_destroy(svg);
+    }
+}
+
+TEST(JgraphicsSvg, CacheMissLeavesTheOutputAlone)
+{
+    t_jsvg *out = (t_jsvg *)0x1;
+    jsvg_load_cached(gensym("no-such-picture.svg"), &out);
+    EXPECT_EQ(out, (t_jsvg *)0x1);
+}
+
+}  // namespace
