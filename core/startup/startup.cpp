@@ -9,6 +9,7 @@
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
+#include "kiv/bitwrap.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
@@ -184,6 +185,7 @@ const startup_step kStartup[] = {
     {"timer thread", sched_start},
     {"prototypes", prototype_init5},
     {"console", post_init},
+    {"resampling tables", bitwrap_init},
     {"version", version_line},
     {"built-in objects", internals_initclass},
     {"global symbols", globalsymbol_initclass},
@@ -222,6 +224,7 @@ KIV_EXPORT void kiv_shutdown(void)
     quittask_exec();  // newest first
     fileformat_shutdown();
     ad_unload();
+    bitwrap_quit();
     g_kernel_started = false;
 }
 
