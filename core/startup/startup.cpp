@@ -25,6 +25,7 @@
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
 #include "kiv/localize.h"
+#include "kiv/mgraphics.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
@@ -173,6 +174,7 @@ const startup_step kStartup[] = {
     {"box colours", boxcolor_init},
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
+    {"scriptable drawing", mgraphics_initclass},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
