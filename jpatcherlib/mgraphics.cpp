@@ -796,12 +796,6 @@ void mgraphics_free(t_mgraphics *x)
     x->surface = nullptr;
 }
 
-void add_attr(kivclass *c, t_attr *a)
-{
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
-
 }  // namespace
 
 KIV_EXPORT void mgraphics_initclass(void)
@@ -864,11 +858,14 @@ KIV_EXPORT void mgraphics_initclass(void)
                  {"autofill", offsetof(t_mgraphics, autofill)},
                  {"relative_coords", offsetof(t_mgraphics, relative_coords)}};
     for (const auto &l : longs)
-        add_attr(c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
-    add_attr(c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0, offsetof(t_mgraphics, size)));
+        mgraphics_class_addattr(c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
+    mgraphics_class_addattr(
+        c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0, offsetof(t_mgraphics, size)));
     const long hidden = ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
-    add_attr(c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, jgraphics)));
-    add_attr(c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, view)));
+    mgraphics_class_addattr(
+        c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, jgraphics)));
+    mgraphics_class_addattr(
+        c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, view)));
     class_register(S("nobox"), c);
     mgraphics_values_initclass();
 }

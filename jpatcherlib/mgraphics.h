@@ -40,6 +40,8 @@ struct t_mgraphics_svg {
     t_jsvg_remap *remap;
 };
 
+// Adds an attribute to a class, freeing it when the class refuses it.
+void mgraphics_class_addattr(kivclass *c, struct _attr *a);
 // Registers the three value classes in the order pattern, path, svg.
 void mgraphics_values_initclass();
 // New value objects holding (and owning) what they are given.

@@ -258,13 +258,13 @@ void svg_mapreset(t_mgraphics_svg *x)
     x->remap = nullptr;
 }
 
-void add_attr(kivclass *c, t_attr *a)
+}  // namespace
+
+void mgraphics_class_addattr(kivclass *c, t_attr *a)
 {
     if (a && class_addattr(c, (object *)a) != 0)
         object_free(a);
 }
-
-}  // namespace
 
 void mgraphics_doubles_from_atoms(long argc, const atom *argv, long n, double *out, const double *defaults)
 {
@@ -321,9 +321,10 @@ void mgraphics_values_initclass()
                   ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapcolor), "mapcolor", ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapreset), "mapreset", 0);
-    add_attr(c, attr_offset_new("loaded", S("long"), 0, nullptr, nullptr, offsetof(t_mgraphics_svg, loaded)));
-    add_attr(c, attr_offset_new("size", S("float64"), ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, as_method(svg_size_get),
-                                nullptr, 0));
+    mgraphics_class_addattr(
+        c, attr_offset_new("loaded", S("long"), 0, nullptr, nullptr, offsetof(t_mgraphics_svg, loaded)));
+    mgraphics_class_addattr(c, attr_offset_new("size", S("float64"), ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+                                               as_method(svg_size_get), nullptr, 0));
     class_register(S("nobox"), c);
     g_svg_class = c;
 }

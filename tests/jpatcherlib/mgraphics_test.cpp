@@ -206,7 +206,8 @@ TEST(Mgraphics, TooFewArgumentsAndBadNumbers)
         send(x, "set_source_rgba", {1, 0, 0, 1});
         send(x, "rectangle", {10, 10, 20});
         send(x, "fill");
-        EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{"mgraphics: not enough arguments for rectangle"});
+        EXPECT_EQ(console.texts(CONSOLE_ERROR),
+                  std::vector<std::string>{"mgraphics: not enough arguments for rectangle"});
         EXPECT_EQ(at(x, 15, 15), kClear);
         EXPECT_EQ(atom_getlong(&(const atom &)ask(x, "in_fill", {3})), -1);
         EXPECT_TRUE(console.contains("mgraphics: in_fill needs x and y args"));
@@ -264,13 +265,23 @@ struct TestBox {
     object ob;
     t_rect rect;
     void *mg;
+    void *painted_in;  // the view of the last "paint" call
 };
+
+// The class's own paint, as "parentpaint" calls it: it widens the line of
+// the context it finds, which the caller's state must not keep.
+void testbox_own_paint(TestBox *b, void *view)
+{
+    b->painted_in = view;
+    jgraphics_set_line_width((t_jgraphics *)object_attr_getobj(b->mg, S("jgraphics")), 9);
+}
 
 kivclass *testbox_class()
 {
     static kivclass *c = nullptr;
     if (!c) {
         c = class_new("mgraphics_testbox", nullptr, nullptr, sizeof(TestBox), nullptr, 0);
+        class_addmethod(c, kivtest::as_method(testbox_own_paint), "paint", ATOM_CANT, 0);
         class_register(S("nobox"), c);
     }
     return c;
@@ -354,6 +365,53 @@ TEST(Mgraphics, OwnedByABoxItDrawsOnlyWhileThePaintHandsItAContext)
     EXPECT_EQ(object_method(b->mg, S("get_surface_private")), nullptr);
     send(b->mg, "clear_surface");  // no surface of its own: nothing
     testbox_free(b);
+}
+
+TEST(Mgraphics, ParentPaintRunsTheBoxsOwnPaintInsideASavedState)
+{
+    TestBox *b = testbox_new(20, 20);
+    kivtest::Canvas canvas(20, 20);
+    int view = 0;
+    object_attr_setobj(b->mg, S("jgraphics"), canvas.g);
+    send(b->mg, "parentpaint");  // no view yet: nothing
+    EXPECT_EQ(b->painted_in, nullptr);
+    object_attr_setobj(b->mg, S("view"), &view);
+    send(b->mg, "set_line_width", {2});
+    send(b->mg, "parentpaint");
+    EXPECT_EQ(b->painted_in, &view);
+    EXPECT_EQ(atom_getfloat(&(const atom &)ask(b->mg, "get_line_width")), 2);
+    object_attr_setobj(b->mg, S("jgraphics"), nullptr);
+    testbox_free(b);
+}
+
+TEST(Mgraphics, FontsAndTextMeasures)
+{
+    void *x = mgraphics({100, 40});
+    send(x, "select_font_face", {"Arial", "bold", "italic"});
+    send(x, "set_font_size", {20});
+    std::vector<double> wh = numbers(ask(x, "text_measure", {"Hello"}));
+    ASSERT_EQ(wh.size(), 2u);
+    EXPECT_GT(wh[0], 30);
+    EXPECT_GT(wh[1], 15);
+    EXPECT_EQ(numbers(ask(x, "font_extents")).size(), 3u);
+    EXPECT_EQ(atom_getlong(&(const atom &)ask(x, "text_measure")), -1);
+    atom rv = ask(x, "getfontlist");
+    auto *list = (t_atomarray *)atom_getobj(&rv);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(atomarray_getsize(list), 0);
+    EXPECT_LE(atomarray_getsize(list), 512);
+    object_free(list);
+    send(x, "set_source_rgb", {0, 0, 0});
+    send(x, "move_to", {5, 30});
+    send(x, "show_text", {"Hello"});
+    int inked = 0;
+    for (int px = 0; px < 100; ++px)
+        inked += at(x, px, 25).a > 0;
+    EXPECT_GT(inked, 5);
+    send(x, "init");
+    EXPECT_EQ(object_attr_getlong(x, S("autosketch")), 0);
+    EXPECT_EQ(object_attr_getlong(x, S("autopaint")), 1);
+    object_free(x);
 }
 
 TEST(Mgraphics, BoxSceneMatchesItsReferenceImage)
