@@ -10,6 +10,7 @@
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
+#include "kiv/bitwrap.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
@@ -26,6 +27,7 @@
 #include "kiv/loader.h"
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
+#include "kiv/mgraphics.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
@@ -176,6 +178,7 @@ const startup_step kStartup[] = {
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
     {"patcher library", jpatcher_library_init},
+    {"scriptable drawing", mgraphics_initclass},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
@@ -193,6 +196,7 @@ const startup_step kStartup[] = {
     {"interface definition", [] { jmenu_interface_startup(); }},
     {"prototypes", prototype_init5},
     {"console", post_init},
+    {"resampling tables", bitwrap_init},
     {"version", version_line},
     {"built-in objects", internals_initclass},
     {"global symbols", globalsymbol_initclass},
@@ -231,6 +235,7 @@ KIV_EXPORT void kiv_shutdown(void)
     quittask_exec();  // newest first
     fileformat_shutdown();
     ad_unload();
+    bitwrap_quit();
     g_kernel_started = false;
 }
 
