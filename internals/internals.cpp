@@ -5,6 +5,7 @@
 
 #include "kiv/internals.h"
 
+#include "internals/dictobj.h"
 #include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/ifthen.h"
@@ -30,4 +31,5 @@ KIV_EXPORT void internals_initclass(void)
     utility_initclass();
     menubar_initclass();
     pvar_initclass();
+    dictobj_initclass();
 }
