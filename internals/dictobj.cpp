@@ -108,7 +108,8 @@ void json_string(std::string &out, const std::string &s)
 }
 
 // Digits with at most one "." and an optional leading "-", at least one
-// digit: written as a number. A "." at either end gets the zero JSON needs.
+// digit: written as a number in the form JSON reads (a "." at either end
+// gets its zero, leading zeros go).
 bool single_number(const std::string &s, std::string *json)
 {
     size_t start = (s.size() >= 2 && s[0] == '-') ? 1 : 0;
@@ -124,6 +125,9 @@ bool single_number(const std::string &s, std::string *json)
     if (dots > 1 || digits == 0)
         return false;
     std::string n = s;
+    // JSON numbers have no leading zeros: "007" is written 7.
+    while (n.size() > start + 1 && n[start] == '0' && n[start + 1] >= '0' && n[start + 1] <= '9')
+        n.erase(start, 1);
     if (n[start] == '.')
         n.insert(start, "0");
     if (n.back() == '.')
@@ -206,8 +210,8 @@ void value_to_json(const std::vector<Token> &t, size_t begin, size_t end, int de
         out += '\t';
         if (!t[i].quoted && list_float(t[i].text, &number))
             out += number;
-        else if (!t[i].quoted && all_digits(t[i].text))
-            out += t[i].text;
+        else if (!t[i].quoted && all_digits(t[i].text) && single_number(t[i].text, &number))
+            out += number;
         else
             json_string(out, t[i].text);
         out += ", ";
@@ -230,6 +234,11 @@ void tokens_to_json(const std::vector<Token> &t, size_t begin, size_t end, int d
             level--;
         else if (is_mark(t[i], ':') && level == 0)
             colons.push_back(i);
+    }
+    if (colons.empty() && depth > 0) {
+        // "{ }" inside a value is an empty sub-dictionary.
+        out += "{\n}\n";
+        return;
     }
     out += "{\n";
     for (size_t k = 0; k < colons.size(); k++) {

@@ -102,6 +102,8 @@ TEST(DictSyntax, TextsBecomeDictionaries)
         {"t : \"tab\there\"", "{t:'tab\there'}"},
         {"x : }", "{x:'}'}"},
         {"x : \"\"", "{x:''}"},
+        {"x : 007 y : 1 007 -00.5", "{x:7,y:[1,7,-0.5f]}"},
+        {"a : { } b : 1", "{a:{},b:1}"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parse_syntax(c.text), c.expected) << c.text;
