@@ -15,6 +15,14 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/dictbinary.h"
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/json.h"
+#include "kiv/locatefile.h"
+#include "kiv/path.h"
 #include "kiv/inlet.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -28,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -589,6 +598,184 @@ void dict_push_to_coll(t_dict *x, symbol *name)
     object_free(coll);
 }
 
+// ---- Files ----
+
+constexpr size_t kMaxName = 2047;
+// A dictionary file larger than this is refused rather than read whole.
+constexpr std::streamoff kMaxFileBytes = 256LL * 1024 * 1024;
+
+const t_fourcc kJSON = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+const t_fourcc kYAML = FOUR_CHAR_CODE('Y', 'A', 'M', 'L');
+
+bool ends_with(const std::string &s, const char *tail)
+{
+    size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The suffix rule: a known type gets its suffix unless the name has it; no
+// type takes it from the suffix, and any other name becomes JSON.
+void apply_suffix(std::string &name, t_fourcc *type)
+{
+    bool yaml_name = ends_with(name, ".yaml") || ends_with(name, ".yml");
+    if (*type == kYAML) {
+        if (!yaml_name)
+            name += ".yaml";
+    } else if (*type == kJSON) {
+        if (!ends_with(name, ".json"))
+            name += ".json";
+    } else if (yaml_name) {
+        *type = kYAML;
+    } else {
+        if (!ends_with(name, ".json"))
+            name += ".json";
+        *type = kJSON;
+    }
+    if (name.size() > kMaxName)
+        name.resize(kMaxName);
+}
+
+std::string absolute_path(short path, const std::string &name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    char buf[4096] = "";
+    if (path_toabsolutesystempath(path, name.c_str(), buf) != 0)
+        return "";
+    return buf;
+}
+
+long read_json_file(const std::string &file, t_dictionary **out)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return KIV_ERR_GENERIC;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileBytes)
+        return KIV_ERR_GENERIC;
+    in.seekg(0);
+    std::string text((size_t)size, '\0');
+    in.read(text.data(), size);
+    if (!in)
+        return KIV_ERR_GENERIC;
+    char error_text[JSONREADER_ERRORSTRING_SIZE];
+    long err = dictobj_dictionaryfromstring(out, text.c_str(), 1, error_text);
+    return err != 0 ? err : (*out ? 0 : (long)KIV_ERR_GENERIC);
+}
+
+long write_json_file(t_dictionary *d, const std::string &file)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    if (!w)
+        return KIV_ERR_OUT_OF_MEM;
+    t_handle h = nullptr;
+    long err = jsonwriter_writedictionary(w, d);
+    if (err == 0)
+        err = jsonwriter_getoutput(w, &h);
+    if (err == 0 && h && *h) {
+        // Written beside the file and renamed over it, so a failed write
+        // never leaves a cut-off file behind.
+        std::string temp = file + ".tmp";
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << *h;
+        out.close();
+        if (!out || std::rename(temp.c_str(), file.c_str()) != 0) {
+            std::remove(temp.c_str());
+            err = KIV_ERR_GENERIC;
+        }
+    } else if (err == 0) {
+        err = KIV_ERR_GENERIC;
+    }
+    object_free(w);
+    return err;
+}
+
+void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
+{
+    bool exact = s == sym("readany");
+    char name[kMaxName + 1] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) != sym("")) {
+        std::string given = atom_getsym(argv)->name;
+        if (given.size() > kMaxName)
+            given.resize(kMaxName);
+        if (!exact)
+            apply_suffix(given, &type);
+        snprintf(name, sizeof name, "%s", given.c_str());
+        std::string wanted = name;
+        if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
+            object_error(&x->ob, "file not found: %s", wanted.c_str());
+            return;
+        }
+    } else if (open_dialog(name, &path, &type, nullptr, 0) != 0) {
+        return;
+    }
+    std::string file = name;
+    if (ends_with(file, ".yaml") || ends_with(file, ".yml"))
+        type = kYAML;
+    t_dictionary *read = nullptr;
+    long err = type == kYAML ? dictionary_read_yaml(name, path, &read)
+                             : read_json_file(absolute_path(path, file), &read);
+    if (err == 0 && read) {
+        dictionary_clone_to_existing(read, x->dict);
+        object_free(read);
+        propagate(x);
+        return;
+    }
+    if (read)
+        object_free(read);
+    object_error(&x->ob, "cannot read dictionary: %ld", err ? err : (long)KIV_ERR_GENERIC);
+}
+
+void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
+{
+    defer_medium(x, as_method(dict_doread), s, (short)(argc > 1 ? 1 : argc), argv);
+}
+
+long dict_write_to(t_dict *x, symbol *name_arg)
+{
+    std::string name = name_arg && name_arg != sym("") ? name_arg->name : "";
+    short path = path_getdefault();
+    t_fourcc type = 0;
+    if (name.empty()) {
+        char chosen[kMaxName + 1] = "";
+        const t_fourcc types[] = {kJSON, kYAML};
+        saveas_promptset("Export as file...");
+        if (saveasdialog_extended(chosen, &path, &type, types, 2) != 0) {
+            x->last_file = nullptr;
+            return KIV_ERR_GENERIC;
+        }
+        name = chosen;
+    }
+    if (name.size() > kMaxName)
+        name.resize(kMaxName);
+    apply_suffix(name, &type);
+    std::string file = absolute_path(path, name);
+    long err = KIV_ERR_GENERIC;
+    if (!file.empty())
+        err = type == kYAML ? dictionary_write_yaml(x->dict, name.c_str(), path)
+                            : write_json_file(x->dict, file);
+    x->last_file = err == 0 ? gensym(file.c_str()) : nullptr;
+    return err;
+}
+
+void dict_dowrite(t_dict *x, symbol *, long argc, atom *argv)
+{
+    dict_write_to(x, argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr);
+}
+
+void dict_write(t_dict *x, symbol *s, long argc, atom *argv)
+{
+    defer_medium(x, as_method(dict_dowrite), s, (short)(argc > 1 ? 1 : argc), argv);
+}
+
+void dict_writeagain(t_dict *x)
+{
+    dict_write_to(x, x->last_file);
+}
+
 // ---- Saving with the patcher, value protocol, assistance ----
 
 long dict_appendtodictionary(t_dict *x, t_dictionary *box)
@@ -659,6 +846,13 @@ void *dict_new(symbol *, long argc, atom *argv)
             is_dictionary(data))
             dictionary_clone_to_existing((t_dictionary *)data, x->dict);
     }
+    if (plain >= 2 && (atom_gettype(argv) == ATOM_SYM || atom_gettype(argv) == ATOM_OBJ)) {
+        atom file = argv[1];
+        if (atom_gettype(&file) == ATOM_OBJ && object_classname(atom_getobj(&file)) == sym("string"))
+            atom_setsym(&file, gensym(string_getptr((t_string *)atom_getobj(&file))));
+        if (atom_gettype(&file) == ATOM_SYM)
+            defer_low(x, as_method(dict_doread), sym("read"), 1, &file);
+    }
     std::lock_guard<std::recursive_mutex> hold(g_instances_lock);
     g_instances.push_back(x);
     return x;
@@ -718,6 +912,12 @@ void dictobj_initclass(void)
         {"contains", as_method(dict_contains), ATOM_GIMME},
         {"getkeys", as_method(dict_getkeys), ATOM_DEFLONG},
         {"getnames", as_method(dict_getnames), ATOM_DEFLONG},
+        {"read", as_method(dict_read), ATOM_GIMME},
+        {"import", as_method(dict_read), ATOM_GIMME},
+        {"readany", as_method(dict_read), ATOM_GIMME},
+        {"write", as_method(dict_write), ATOM_GIMME},
+        {"export", as_method(dict_write), ATOM_GIMME},
+        {"writeagain", as_method(dict_writeagain), ATOM_NONE},
         {"pull_from_coll", as_method(dict_pull_from_coll), ATOM_SYM},
         {"push_to_coll", as_method(dict_push_to_coll), ATOM_SYM},
         {"appendtodictionary", as_method(dict_appendtodictionary), ATOM_CANT},

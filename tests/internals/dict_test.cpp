@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -244,6 +248,42 @@ TEST(Dict, InstanceListHoldsWhileOtherThreadsMakeAndFreeBoxes)
     cap.watch(d.x, 1);
     send(d.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 299"}));
+}
+
+TEST(Dict, FilesFollowTheSuffixRule)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/dict_test_files";
+    mkdir(dir.c_str(), 0700);
+    Box d("dict", "");
+    send(d.x, "set a 1");
+    send(d.x, "set b x y");
+    send(d.x, "write " + dir + "/bar.txt");
+    EXPECT_EQ(access((dir + "/bar.txt.json").c_str(), F_OK), 0);
+    send(d.x, "write " + dir + "/foo");
+    EXPECT_EQ(access((dir + "/foo.json").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir + "/foo.json.tmp").c_str(), F_OK), -1);
+
+    Box r("dict", "");
+    Capture cap;
+    cap.watch(r.x, 1);
+    send(r.x, "read " + dir + "/foo");
+    send(r.x, "get b");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b x y"}));
+
+    kivtest::ConsoleCapture console;
+    send(r.x, "readany " + dir + "/foo");
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{"file not found: " + dir + "/foo"}));
+    console.clear();
+    FILE *bad = fopen((dir + "/broken.json").c_str(), "w");
+    fputs("{ \"a\" : ", bad);
+    fclose(bad);
+    send(r.x, "read " + dir + "/broken.json");
+    ASSERT_EQ(console.texts().size(), 1u);
+    EXPECT_EQ(console.texts()[0].rfind("cannot read dictionary: ", 0), 0u);
+    // A failed read leaves the contents as they were.
+    send(r.x, "get a");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
 }
 
 TEST(Dict, Assistance)
