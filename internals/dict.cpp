@@ -880,6 +880,204 @@ void add_attr(kivclass *c, t_attr *a)
         object_free(a);
 }
 
+// ---- The method wrapper ----
+
+// "dictwrap": the same record without inlets or outlets, for callers that
+// take each answer back as one atom.
+kivclass *g_dictwrap_class = nullptr;
+
+t_dict *wrap_new_holding(symbol *name)
+{
+    auto *x = (t_dict *)object_alloc(g_dictwrap_class);
+    if (!x)
+        return nullptr;
+    dict_setname(x, name);
+    if (!x->dict) {
+        object_free(x);
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> hold(g_instances_lock);
+    g_instances.push_back(x);
+    return x;
+}
+
+void *dictwrap_new(symbol *, long argc, atom *argv)
+{
+    long plain = attr_args_offset((int32_t)argc, argv);
+    symbol *name = plain > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
+    t_dict *x = wrap_new_holding(name);
+    if (x)
+        attr_args_process(x, (short)(argc - plain), argv + plain);
+    return x;
+}
+
+// Answers 0, or -1 for a wrapper without a dictionary.
+long wrap_answer(t_dict *x, atom *rv)
+{
+    atom_setlong(rv, x->dict ? 0 : -1);
+    return x->dict ? 0 : -1;
+}
+
+long wrap_set(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_store(x, argc, argv, false);
+    return 0;
+}
+long wrap_replace(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_store(x, argc, argv, true);
+    return 0;
+}
+long wrap_append(t_dict *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_append(x, s, argc, argv);
+    return 0;
+}
+long wrap_parse(t_dict *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_parse(x, s, argc, argv);
+    return 0;
+}
+long wrap_setparse(t_dict *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_setparse(x, s, argc, argv);
+    return 0;
+}
+long wrap_clear(t_dict *x, symbol *, long, atom *, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_clear(x);
+    return 0;
+}
+long wrap_remove(t_dict *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0)
+        dict_remove(x, s, argc, argv);
+    return 0;
+}
+long wrap_clone(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0 && argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        dict_clone_from(x, atom_getsym(argv));
+    return 0;
+}
+
+// A value handed back: a dictionary as a new wrapper holding a copy of it.
+atom wrap_value(const atom *a)
+{
+    atom out = *a;
+    if (atom_gettype(a) == ATOM_OBJ && is_dictionary((object *)atom_getobj(a))) {
+        t_dict *w = wrap_new_holding(nullptr);
+        if (w)
+            dictionary_clone_to_existing((t_dictionary *)atom_getobj(a), w->dict);
+        atom_setobj(&out, w);
+    }
+    return out;
+}
+
+long wrap_get(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, -1);
+    if (!x->dict || argc < 1)
+        return 0;
+    long count = 0, index = -1;
+    atom *atoms = nullptr;
+    if (!lookup(x, argv, &count, &atoms, &index) || count < 1 ||
+        (count == 1 && atom_gettype(atoms) == ATOM_NONE))
+        return 0;
+    if (index >= 0) {
+        if (index < count)
+            *rv = wrap_value(atoms + index);
+    } else if (count == 1) {
+        *rv = wrap_value(atoms);
+    } else {
+        std::vector<atom> values;
+        for (long i = 0; i < count; i++)
+            values.push_back(wrap_value(atoms + i));
+        atom_setobj(rv, atomarray_new((long)values.size(), values.data()));
+    }
+    return 0;
+}
+
+long wrap_contains(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, -1);
+    if (!x->dict || argc < 1)
+        return 0;
+    t_dictionary *target = nullptr;
+    symbol *key = nullptr;
+    long old = dictobj_key_quiet(1);
+    long err = dictobj_key_parse(&x->ob, x->dict, argv, 0, &target, &key, nullptr);
+    dictobj_key_quiet(old);
+    atom_setlong(rv, err == 0 && dictionary_hasentry(target, key) ? 1 : 0);
+    return 0;
+}
+
+long wrap_getkeys(t_dict *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, -1);
+    long count = 0;
+    symbol **keys = nullptr;
+    if (!x->dict || dictionary_getkeys_ordered(x->dict, &count, &keys) != 0)
+        return 0;
+    std::vector<atom> list((size_t)count);
+    for (long i = 0; i < count; i++)
+        atom_setsym(&list[(size_t)i], keys[i]);
+    dictionary_freekeys(x->dict, count, keys);
+    atom_setobj(rv, atomarray_new(count, list.data()));
+    return 0;
+}
+
+long wrap_stringify(t_dict *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, -1);
+    t_jsonwriter *w = x->dict ? jsonwriter_new() : nullptr;
+    if (!w)
+        return 0;
+    t_handle h = nullptr;
+    if (jsonwriter_writedictionary(w, x->dict) == 0 && jsonwriter_getoutput(w, &h) == 0 && h) {
+        if (!x->text_cache)
+            x->text_cache = string_new(*h);
+        else
+            string_replace(x->text_cache, *h);
+        atom_setobj(rv, x->text_cache);
+    }
+    object_free(w);
+    return 0;
+}
+
+void dictwrap_initclass(void)
+{
+    kivclass *c = class_new("dictwrap", as_method(dictwrap_new), as_method(dict_free), sizeof(t_dict),
+                            nullptr, ATOM_GIMME, 0);
+    if (!c)
+        return;
+    struct Entry {
+        const char *name;
+        method fn;
+    };
+    const Entry methods[] = {
+        {"clear", as_method(wrap_clear)},       {"remove", as_method(wrap_remove)},
+        {"clone", as_method(wrap_clone)},       {"get", as_method(wrap_get)},
+        {"set", as_method(wrap_set)},           {"replace", as_method(wrap_replace)},
+        {"append", as_method(wrap_append)},     {"parse", as_method(wrap_parse)},
+        {"setparse", as_method(wrap_setparse)}, {"getkeys", as_method(wrap_getkeys)},
+        {"contains", as_method(wrap_contains)}, {"stringify", as_method(wrap_stringify)},
+    };
+    for (const Entry &e : methods)
+        class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);
+    add_attr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, as_method(dict_name_set),
+                                (long)offsetof(t_dict, name)));
+    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_dict, quiet)));
+    class_register(sym("nobox"), c);
+    g_dictwrap_class = c;
+}
+
 }  // namespace
 
 void dictobj_initclass(void)
@@ -938,4 +1136,5 @@ void dictobj_initclass(void)
     class_attr_addattr_parse(c, sym("quiet"), "label", sym("symbol"), 0, "Quiet");
     class_register(sym("box"), c);
     g_dict_class = c;
+    dictwrap_initclass();
 }

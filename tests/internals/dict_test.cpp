@@ -7,12 +7,15 @@
 #include "ctl_harness.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictobj.h"
+#include "kiv/method.h"
 #include "kiv/registry.h"
+#include "kiv/stringobj.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -284,6 +287,62 @@ TEST(Dict, FilesFollowTheSuffixRule)
     // A failed read leaves the contents as they were.
     send(r.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
+}
+
+TEST(DictWrap, MethodsAnswerOneAtom)
+{
+    atom arg;
+    atom_setsym(&arg, gensym("dict_test_wrap"));
+    auto *w = (object *)object_new_typed(gensym("nobox"), gensym("dictwrap"), 1, &arg);
+    ASSERT_NE(w, nullptr);
+    auto call = [&](const char *msg, const std::string &args) {
+        ctltest::Atoms a(args);
+        atom rv;
+        atom_setlong(&rv, -99);
+        object_method_typed(w, gensym(msg), a.count, a.atoms, &rv);
+        return rv;
+    };
+    atom first = call("set", "a 1 2");
+    EXPECT_EQ(atom_getlong(&first), 0);
+    call("set", "b 5");
+    call("replace", "s::t 1");
+    struct Case {
+        const char *msg, *args;
+        int64_t expected;
+    };
+    const Case numbers[] = {{"get", "b", 5}, {"get", "a[1]", 2}, {"get", "a[5]", -1}, {"get", "nope", -1},
+                            {"contains", "a", 1}, {"contains", "zz::y", 0}};
+    for (const Case &c : numbers) {
+        atom rv = call(c.msg, c.args);
+        EXPECT_EQ(atom_gettype(&rv), ATOM_LONG) << c.msg << " " << c.args;
+        EXPECT_EQ(atom_getlong(&rv), c.expected) << c.msg << " " << c.args;
+    }
+    atom list = call("get", "a");
+    ASSERT_EQ(object_classname(atom_getobj(&list)), gensym("atomarray"));
+    EXPECT_EQ(atomarray_getsize((t_atomarray *)atom_getobj(&list)), 2);
+    object_free(atom_getobj(&list));
+    atom keys = call("getkeys", "");
+    ASSERT_EQ(object_classname(atom_getobj(&keys)), gensym("atomarray"));
+    EXPECT_EQ(atomarray_getsize((t_atomarray *)atom_getobj(&keys)), 3);
+    object_free(atom_getobj(&keys));
+    atom sub = call("get", "s");
+    ASSERT_EQ(object_classname(atom_getobj(&sub)), gensym("dictwrap"));
+    atom inner = ctltest::Atoms("t").atoms[0];
+    atom rv;
+    object_method_typed(atom_getobj(&sub), gensym("get"), 1, &inner, &rv);
+    EXPECT_EQ(atom_getlong(&rv), 1);
+    object_free(atom_getobj(&sub));
+    atom text = call("stringify", "");
+    ASSERT_EQ(object_classname(atom_getobj(&text)), gensym("string"));
+    EXPECT_NE(strstr(string_getptr((t_string *)atom_getobj(&text)), "\"b\" : 5"), nullptr);
+
+    // The wrapper shares its dictionary with boxes of its name.
+    Box d("dict", "dict_test_wrap");
+    Capture cap;
+    cap.watch(d.x, 1);
+    send(d.x, "get b");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b 5"}));
+    object_free(w);
 }
 
 TEST(Dict, Assistance)
