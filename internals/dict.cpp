@@ -332,6 +332,12 @@ bool lookup(t_dict *x, const atom *key, long *count, atom **atoms, long *index)
     return true;
 }
 
+// Sends the key exactly as it was given, then the answer, out of outlet 1.
+void answer_key(t_dict *x, const atom *key, atom *answer)
+{
+    outlet_anything(x->out[1], gensym(key_text(key).c_str()), 1, answer);
+}
+
 symbol *type_name(const atom *a)
 {
     switch (atom_gettype(a)) {
@@ -364,7 +370,7 @@ void dict_gettype(t_dict *x, symbol *, long argc, atom *argv)
         t = type_name(atoms);
     atom a;
     atom_setsym(&a, t);
-    outlet_anything(x->out[1], gensym(key_text(argv).c_str()), 1, &a);
+    answer_key(x, argv, &a);
 }
 
 void dict_getsize(t_dict *x, symbol *, long argc, atom *argv)
@@ -384,19 +390,25 @@ void dict_getsize(t_dict *x, symbol *, long argc, atom *argv)
     }
     atom a;
     atom_setlong(&a, size);
-    outlet_anything(x->out[1], gensym(key_text(argv).c_str()), 1, &a);
+    answer_key(x, argv, &a);
+}
+
+// Whether the path leads to an existing key; a path that cannot be
+// followed is answered quietly.
+bool path_exists(t_dict *x, const atom *key)
+{
+    t_dictionary *target = nullptr;
+    symbol *k = nullptr;
+    long old = dictobj_key_quiet(1);
+    long err = dictobj_key_parse(&x->ob, x->dict, key, 0, &target, &k, nullptr);
+    dictobj_key_quiet(old);
+    return err == 0 && dictionary_hasentry(target, k);
 }
 
 void dict_contains(t_dict *x, symbol *, long argc, atom *argv)
 {
-    if (argc < 1)
-        return;
-    t_dictionary *target = nullptr;
-    symbol *key = nullptr;
-    long old = dictobj_key_quiet(1);
-    long err = dictobj_key_parse(&x->ob, x->dict, argv, 0, &target, &key, nullptr);
-    dictobj_key_quiet(old);
-    outlet_int(x->out[2], err == 0 && dictionary_hasentry(target, key) ? 1 : 0);
+    if (argc >= 1)
+        outlet_int(x->out[2], path_exists(x, argv) ? 1 : 0);
 }
 
 void send_symbols(outlet *out, std::vector<symbol *> names)
@@ -1007,14 +1019,8 @@ long wrap_get(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
 long wrap_contains(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
 {
     atom_setlong(rv, -1);
-    if (!x->dict || argc < 1)
-        return 0;
-    t_dictionary *target = nullptr;
-    symbol *key = nullptr;
-    long old = dictobj_key_quiet(1);
-    long err = dictobj_key_parse(&x->ob, x->dict, argv, 0, &target, &key, nullptr);
-    dictobj_key_quiet(old);
-    atom_setlong(rv, err == 0 && dictionary_hasentry(target, key) ? 1 : 0);
+    if (x->dict && argc >= 1)
+        atom_setlong(rv, path_exists(x, argv) ? 1 : 0);
     return 0;
 }
 
