@@ -5,6 +5,7 @@
 
 #include "kiv/internals.h"
 
+#include "internals/dictobj.h"
 #include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/freebang.h"
@@ -41,4 +42,5 @@ KIV_EXPORT void internals_initclass(void)
     loadbang_initclass();
     closebang_initclass();
     freebang_initclass();
+    dictobj_initclass();
 }
