@@ -118,8 +118,10 @@ TEST(BoxColor, SaveFailsWhenThePreferencesFolderCannotBeMade)
 {
     std::filesystem::path blocker = std::filesystem::path(getenv("HOME")) / "not-a-folder";
     write_file(blocker, "x");
+    std::string config = getenv("XDG_CONFIG_HOME");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     EXPECT_EQ(boxcolor_saveprefs(), -1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // later tests keep their preferences
 }
 
 }  // namespace
