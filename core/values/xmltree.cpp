@@ -52,19 +52,25 @@ constexpr long kMaxValueAtoms = 2048;  // what the attribute reports as its size
 
 // ---- Making and freeing nodes ----
 
+symbol *type_of_class(kivclass *c)
+{
+    return c == g_document_class    ? syms().document
+           : c == g_element_class   ? syms().element
+           : c == g_attribute_class ? syms().attribute
+           : c == g_text_class      ? syms().text
+           : c == g_comment_class   ? syms().comment
+           : c == g_cdata_class     ? syms().cdata
+                                    : syms().empty;
+}
+
 t_xmltree_node *node_alloc(kivclass *c, symbol *name, t_xmltree_node *owner)
 {
     auto *n = c ? (t_xmltree_node *)object_alloc(c) : nullptr;
     if (!n)
         return nullptr;
-    symbol *type = c == g_document_class    ? syms().document
-                   : c == g_element_class   ? syms().element
-                   : c == g_attribute_class ? syms().attribute
-                   : c == g_text_class      ? syms().text
-                   : c == g_comment_class   ? syms().comment
-                                            : syms().cdata;
-    n->type = type;
-    n->name = name ? name : syms().empty;
+    xmltree_node_new(n);
+    if (name)
+        n->name = name;
     n->ownerdocument = owner;
     return n;
 }
@@ -84,7 +90,39 @@ void value_clear(t_xmltree_node *x)
     x->value_kind = XMLTREE_VALUE_NONE;
 }
 
-void node_free(t_xmltree_node *x)
+// The classes are made on first use, so that the constructors work before
+// the object layer's start-up has run xmltree_init.
+kivclass *ready(kivclass *const &c)
+{
+    if (!c)
+        xmltree_init();
+    return c;
+}
+
+}  // namespace
+
+KIV_EXPORT t_xmltree_node *xmltree_node_new(t_xmltree_node *x)
+{
+    if (!x)
+        return nullptr;
+    if (!g_document_class)
+        xmltree_init();
+    x->type = type_of_class(object_class(x));
+    x->name = is_charnode(x) ? x->type : syms().empty;
+    x->value = nullptr;
+    x->value_count = 0;
+    x->value_text = nullptr;
+    x->parent = nullptr;
+    x->children = nullptr;
+    x->firstchild = x->lastchild = nullptr;
+    x->previoussibling = x->nextsibling = nullptr;
+    x->attributes = nullptr;
+    x->ownerdocument = nullptr;
+    x->value_kind = XMLTREE_VALUE_NONE;
+    return x;
+}
+
+KIV_EXPORT void xmltree_node_free(t_xmltree_node *x)
 {
     if (!x)
         return;
@@ -97,30 +135,83 @@ void node_free(t_xmltree_node *x)
     x->firstchild = x->lastchild = nullptr;
 }
 
-void charnode_free(t_xmltree_charnode *x)
+KIV_EXPORT t_xmltree_charnode *xmltree_charnode_new(t_xmltree_charnode *x)
+{
+    if (!x)
+        return nullptr;
+    xmltree_node_new(&x->node);
+    x->length = 0;
+    x->data = nullptr;
+    return x;
+}
+
+KIV_EXPORT void xmltree_charnode_free(t_xmltree_charnode *x)
 {
     if (!x)
         return;
     sysmem_freeptr(x->data);
     x->data = nullptr;
-    node_free(&x->node);
+    x->length = 0;
+    xmltree_node_free(&x->node);
 }
 
-void document_free(t_xmltree_document *x)
+KIV_EXPORT void xmltree_document_free(t_xmltree_document *x)
 {
     if (!x)
         return;
     if (x->converter)
         object_free(x->converter);
     x->converter = nullptr;
-    node_free(&x->node);
+    xmltree_node_free(&x->node);
 }
 
-void *element_new(symbol *tag) { return node_alloc(g_element_class, tag, nullptr); }
-void *attribute_new_node(symbol *name) { return node_alloc(g_attribute_class, name, nullptr); }
-void *text_new() { return node_alloc(g_text_class, syms().text, nullptr); }
-void *comment_new() { return node_alloc(g_comment_class, syms().comment, nullptr); }
-void *cdata_new() { return node_alloc(g_cdata_class, syms().cdata, nullptr); }
+KIV_EXPORT t_xmltree_element *xmltree_element_new(symbol *tag)
+{
+    return (t_xmltree_element *)node_alloc(ready(g_element_class), tag, nullptr);
+}
+
+KIV_EXPORT void xmltree_element_free(t_xmltree_element *x) { xmltree_node_free((t_xmltree_node *)x); }
+
+KIV_EXPORT t_xmltree_attribute *xmltree_attribute_new(symbol *name)
+{
+    return (t_xmltree_attribute *)node_alloc(ready(g_attribute_class), name, nullptr);
+}
+
+KIV_EXPORT void xmltree_attribute_free(t_xmltree_attribute *x)
+{
+    xmltree_node_free((t_xmltree_node *)x);
+}
+
+KIV_EXPORT t_xmltree_text *xmltree_text_new(void)
+{
+    return (t_xmltree_text *)node_alloc(ready(g_text_class), nullptr, nullptr);
+}
+
+KIV_EXPORT void xmltree_text_free(t_xmltree_text *x) { xmltree_charnode_free(x); }
+
+KIV_EXPORT t_xmltree_comment *xmltree_comment_new(void)
+{
+    return (t_xmltree_comment *)node_alloc(ready(g_comment_class), nullptr, nullptr);
+}
+
+KIV_EXPORT void xmltree_comment_free(t_xmltree_comment *x) { xmltree_charnode_free(x); }
+
+KIV_EXPORT t_xmltree_cdata *xmltree_cdata_new(void)
+{
+    return (t_xmltree_cdata *)node_alloc(ready(g_cdata_class), nullptr, nullptr);
+}
+
+KIV_EXPORT void xmltree_cdata_free(t_xmltree_cdata *x) { xmltree_charnode_free(x); }
+
+KIV_EXPORT long xmltree_element_symcompare(void *a, void *b)
+{
+    auto *x = (t_xmltree_node *)a, *y = (t_xmltree_node *)b;
+    return strcmp(name_of(x), name_of(y)) <= 0;
+}
+
+KIV_EXPORT long xmltree_attr_symcompare(void *a, void *b) { return xmltree_element_symcompare(a, b); }
+
+namespace {
 
 }  // namespace
 
@@ -385,7 +476,21 @@ symbol *get_sym(const atom *a) { return atom_getsym(a); }
 
 // ---- Class set-up ----
 
-long filename_set(t_xmltree_document *x, void *, long count, atom *atoms)
+void add_offset_attr(kivclass *c, const char *name, const char *type, long offset)
+{
+    class_addattr(c, (object *)attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset));
+}
+
+kivclass *make_class(const char *name, method ctor, method dtor, long size, short arg)
+{
+    kivclass *c = class_new(name, ctor, dtor, size, nullptr, arg, 0);
+    xmltree_node_addinterface(c);
+    return c;
+}
+
+}  // namespace
+
+KIV_EXPORT long xmltree_document_filename(t_xmltree_document *x, void *, long count, atom *atoms)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
@@ -393,13 +498,10 @@ long filename_set(t_xmltree_document *x, void *, long count, atom *atoms)
     return 0;
 }
 
-void add_offset_attr(kivclass *c, const char *name, const char *type, long offset)
+KIV_EXPORT void xmltree_node_addinterface(kivclass *c)
 {
-    class_addattr(c, (object *)attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset));
-}
-
-void add_node_messages(kivclass *c)
-{
+    if (!c)
+        return;
     struct {
         const char *name;
         method fn;
@@ -436,26 +538,18 @@ void add_node_messages(kivclass *c)
                          offsetof(t_xmltree_node, value_count), offsetof(t_xmltree_node, value)));
 }
 
-void add_charnode_messages(kivclass *c, bool split)
+KIV_EXPORT void xmltree_charnode_addinterface(kivclass *c)
 {
+    if (!c)
+        return;
+    xmltree_node_addinterface(c);
     class_addmethod(c, as_method(xmltree_charnode_substringdata), "substringdata", ATOM_CANT, 0);
     class_addmethod(c, as_method(xmltree_charnode_appenddata), "appenddata", ATOM_CANT, 0);
     class_addmethod(c, as_method(xmltree_charnode_insertdata), "insertdata", ATOM_CANT, 0);
     class_addmethod(c, as_method(xmltree_charnode_deletedata), "deletedata", ATOM_CANT, 0);
     class_addmethod(c, as_method(xmltree_charnode_replacedata), "replacedata", ATOM_CANT, 0);
-    if (split)
-        class_addmethod(c, as_method(xmltree_text_splittext), "splittext", ATOM_CANT, 0);
     add_offset_attr(c, "length", "long", offsetof(t_xmltree_charnode, length));
 }
-
-kivclass *make_class(const char *name, method ctor, method dtor, long size, short arg)
-{
-    kivclass *c = class_new(name, ctor, dtor, size, nullptr, arg, 0);
-    add_node_messages(c);
-    return c;
-}
-
-}  // namespace
 
 KIV_EXPORT void xmltree_init(void)
 {
@@ -468,7 +562,7 @@ KIV_EXPORT void xmltree_init(void)
     symbol *nobox = gensym("nobox");
 
     kivclass *c = make_class("xmltree_document", as_method(xmltree_document_new),
-                             as_method(document_free), sizeof(t_xmltree_document), 0);
+                             as_method(xmltree_document_free), sizeof(t_xmltree_document), 0);
     struct {
         const char *name;
         method fn;
@@ -491,12 +585,12 @@ KIV_EXPORT void xmltree_init(void)
         class_addmethod(c, m.fn, m.name, m.type, 0);
     class_addmethod(c, as_method(xmltree_document_print), "print", 0);
     class_addattr(c, (object *)attr_offset_new("filename", gensym("symbol"), 0, nullptr,
-                                               as_method(filename_set),
+                                               as_method(xmltree_document_filename),
                                                offsetof(t_xmltree_document, filename)));
     class_register(nobox, c);
     g_document_class = c;
 
-    c = make_class("xmltree_element", as_method(element_new), as_method(node_free),
+    c = make_class("xmltree_element", as_method(xmltree_element_new), as_method(xmltree_element_free),
                    sizeof(t_xmltree_element), ATOM_DEFSYM);
     struct {
         const char *name;
@@ -516,7 +610,7 @@ KIV_EXPORT void xmltree_init(void)
     class_register(nobox, c);
     g_element_class = c;
 
-    c = make_class("xmltree_attribute", as_method(attribute_new_node), as_method(node_free),
+    c = make_class("xmltree_attribute", as_method(xmltree_attribute_new), as_method(xmltree_attribute_free),
                    sizeof(t_xmltree_attribute), ATOM_DEFSYM);
     add_offset_attr(c, "name", "symbol", offsetof(t_xmltree_node, name));
     add_offset_attr(c, "specified", "long", offsetof(t_xmltree_attribute, specified));
@@ -526,16 +620,20 @@ KIV_EXPORT void xmltree_init(void)
     struct {
         kivclass **slot;
         const char *name;
-        method ctor;
-        bool split;
+        method ctor, dtor, split;
     } charclasses[] = {
-        {&g_text_class, "xmltree_text", as_method(text_new), true},
-        {&g_comment_class, "xmltree_comment", as_method(comment_new), false},
-        {&g_cdata_class, "xmltree_cdata", as_method(cdata_new), true},
+        {&g_text_class, "xmltree_text", as_method(xmltree_text_new), as_method(xmltree_text_free),
+         as_method(xmltree_text_splittext)},
+        {&g_comment_class, "xmltree_comment", as_method(xmltree_comment_new),
+         as_method(xmltree_comment_free), nullptr},
+        {&g_cdata_class, "xmltree_cdata", as_method(xmltree_cdata_new),
+         as_method(xmltree_cdata_free), as_method(xmltree_cdata_splittext)},
     };
     for (auto &k : charclasses) {
-        c = make_class(k.name, k.ctor, as_method(charnode_free), sizeof(t_xmltree_charnode), 0);
-        add_charnode_messages(c, k.split);
+        c = class_new(k.name, k.ctor, k.dtor, sizeof(t_xmltree_charnode), nullptr, 0, 0);
+        xmltree_charnode_addinterface(c);
+        if (k.split)
+            class_addmethod(c, k.split, "splittext", ATOM_CANT, 0);
         class_register(nobox, c);
         *k.slot = c;
     }
@@ -1122,6 +1220,8 @@ KIV_EXPORT char *xmltree_charnode_substringdata(t_xmltree_charnode *x, long offs
 }
 
 KIV_EXPORT void *xmltree_text_splittext(t_xmltree_charnode *, long) { return nullptr; }
+
+KIV_EXPORT void *xmltree_cdata_splittext(t_xmltree_charnode *, long) { return nullptr; }
 
 KIV_EXPORT long xmltree_text_collect(t_xmltree_node *x, t_xmltree_textbuffer *b)
 {

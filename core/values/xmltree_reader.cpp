@@ -49,33 +49,28 @@ void flush(ParseState *st)
     st->pending.clear();
 }
 
-// Appends a node made by a handler to the cursor; with `enter`, the node
-// becomes the cursor one level deeper. False (the node freed, the parse
-// stopped) when that would nest too deeply.
-bool add_node(ParseState *st, t_xmltree_node *n, bool enter)
+t_xmltree_node *cursor_of(t_xmltree_document *doc)
 {
-    if (!n)
-        return false;
-    flush(st);
-    if (enter && st->doc->depth >= kMaxDepth) {
-        object_free(n);
-        st->too_deep = true;
-        st->too_deep_at = (long)XML_GetCurrentByteIndex(st->parser);
-        XML_StopParser(st->parser, XML_FALSE);
-        return false;
-    }
-    xmltree_node_appendchild(st->doc->cursor, n);
-    if (enter) {
-        st->doc->cursor = n;
-        st->doc->depth++;
-    }
-    return true;
+    if (!doc->cursor)
+        doc->cursor = &doc->node;
+    return doc->cursor;
 }
 
-void ascend(ParseState *st)
+// Appends a new node at the cursor; with `enter`, the node becomes the
+// cursor one level deeper.
+void add_node(t_xmltree_document *doc, t_xmltree_node *n, bool enter)
 {
-    flush(st);
-    t_xmltree_document *doc = st->doc;
+    if (!n)
+        return;
+    xmltree_node_appendchild(cursor_of(doc), n);
+    if (enter) {
+        doc->cursor = n;
+        doc->depth++;
+    }
+}
+
+void ascend(t_xmltree_document *doc)
+{
     doc->depth--;
     if (doc->cursor && doc->cursor->parent)
         doc->cursor = doc->cursor->parent;
@@ -83,46 +78,58 @@ void ascend(ParseState *st)
         doc->cursor = &doc->node;
 }
 
+// The node that character data at the cursor goes to: the CDATA section
+// being read, the cursor's last child when that is text, or else a new
+// empty text node appended to the cursor. Null when memory runs out.
+t_xmltree_charnode *chars_target(t_xmltree_document *doc)
+{
+    t_xmltree_node *cursor = cursor_of(doc);
+    if (cursor->type == syms().cdata)
+        return (t_xmltree_charnode *)cursor;
+    if (is_text(cursor->lastchild))
+        return (t_xmltree_charnode *)cursor->lastchild;
+    t_xmltree_charnode *t = charnode_make(g_text_class, syms().text, doc, "", 0);
+    add_node(doc, t ? &t->node : nullptr, false);
+    return t;
+}
+
+// False (the parse stopped) when one more level would nest too deeply.
+bool may_enter(ParseState *st)
+{
+    if (st->doc->depth < kMaxDepth)
+        return true;
+    st->too_deep = true;
+    st->too_deep_at = (long)XML_GetCurrentByteIndex(st->parser);
+    XML_StopParser(st->parser, XML_FALSE);
+    return false;
+}
+
+// The handlers gather character data and keep the nesting limit; the tree
+// work is the exported callbacks'.
+
 void XMLCALL on_start(void *user, const XML_Char *tag, const XML_Char **atts)
 {
     auto *st = (ParseState *)user;
-    auto *el = (t_xmltree_node *)xmltree_document_createelement(st->doc, gensym(tag));
-    if (!el)
-        return;
-    for (size_t i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
-        t_xmltree_attribute *a = xmltree_document_createattribute(st->doc, gensym(atts[i]));
-        if (!a)
-            continue;
-        xmltree_node_setnodevalasstring(&a->node, atts[i + 1]);
-        a->specified = 1;
-        // expat refuses a repeated name, so no attribute of this one exists
-        if (!el->attributes && !(el->attributes = linklist_new())) {
-            object_free(a);
-            continue;
-        }
-        linklist_append(el->attributes, a);
-    }
-    add_node(st, el, true);
+    flush(st);
+    if (may_enter(st))
+        xmltree_document_xmlparse_element_start(st->doc, tag, atts);
 }
 
-void XMLCALL on_end(void *user, const XML_Char *) { ascend((ParseState *)user); }
+void XMLCALL on_end(void *user, const XML_Char *tag)
+{
+    auto *st = (ParseState *)user;
+    flush(st);
+    xmltree_document_xmlparse_element_end(st->doc, tag);
+}
 
 void XMLCALL on_chars(void *user, const XML_Char *s, int len)
 {
     auto *st = (ParseState *)user;
-    t_xmltree_node *cursor = st->doc->cursor;
-    if (len <= 0 || !cursor)
+    if (len <= 0)
         return;
-    t_xmltree_charnode *target = nullptr;
-    if (cursor->type == syms().cdata)
-        target = (t_xmltree_charnode *)cursor;
-    else if (is_text(cursor->lastchild))
-        target = (t_xmltree_charnode *)cursor->lastchild;
-    if (!target) {
-        target = charnode_make(g_text_class, syms().text, st->doc, "", 0);
-        if (!add_node(st, target ? &target->node : nullptr, false))
-            return;
-    }
+    t_xmltree_charnode *target = chars_target(st->doc);
+    if (!target)
+        return;
     if (target != st->pending_node) {
         flush(st);
         st->pending_node = target;
@@ -133,16 +140,24 @@ void XMLCALL on_chars(void *user, const XML_Char *s, int len)
 void XMLCALL on_comment(void *user, const XML_Char *data)
 {
     auto *st = (ParseState *)user;
-    add_node(st, (t_xmltree_node *)xmltree_document_createcomment(st->doc, data), false);
+    flush(st);
+    xmltree_document_xmlparse_comment(st->doc, data);
 }
 
 void XMLCALL on_cdata_start(void *user)
 {
     auto *st = (ParseState *)user;
-    add_node(st, (t_xmltree_node *)xmltree_document_createcdatasection(st->doc, ""), true);
+    flush(st);
+    if (may_enter(st))
+        xmltree_document_xmlparse_cdata_start(st->doc);
 }
 
-void XMLCALL on_cdata_end(void *user) { ascend((ParseState *)user); }
+void XMLCALL on_cdata_end(void *user)
+{
+    auto *st = (ParseState *)user;
+    flush(st);
+    xmltree_document_xmlparse_cdata_end(st->doc);
+}
 
 void XMLCALL on_pi(void *user, const XML_Char *target, const XML_Char *data)
 {
@@ -184,6 +199,83 @@ void report_parse_error(const ParseState &st, const char *text, long length, con
 }
 
 }  // namespace
+
+// ---- Parse callbacks ----
+
+KIV_EXPORT void xmltree_document_xmlparse_element_start(void *doc, const char *tag,
+                                                        const char **atts)
+{
+    auto *d = (t_xmltree_document *)doc;
+    if (!d || !tag)
+        return;
+    auto *el = (t_xmltree_node *)xmltree_document_createelement(d, gensym(tag));
+    if (!el)
+        return;
+    for (size_t i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
+        t_xmltree_attribute *a = xmltree_document_createattribute(d, gensym(atts[i]));
+        if (!a)
+            continue;
+        xmltree_node_setnodevalasstring(&a->node, atts[i + 1]);
+        a->specified = 1;
+        // Appended directly: expat refuses a repeated name, so the costly
+        // search of xmltree_element_setattributenode is needed only when a
+        // caller repeats one.
+        if (xmltree_element_getattributenode(el, a->node.name)) {
+            xmltree_element_setattributenode(el, a);
+            continue;
+        }
+        if (!el->attributes && !(el->attributes = linklist_new())) {
+            object_free(a);
+            continue;
+        }
+        linklist_append(el->attributes, a);
+    }
+    add_node(d, el, true);
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_element_end(void *doc, const char *)
+{
+    if (doc)
+        ascend((t_xmltree_document *)doc);
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_characterdata(void *doc, const char *text, int length)
+{
+    auto *d = (t_xmltree_document *)doc;
+    if (!d || !text || length <= 0)
+        return;
+    if (t_xmltree_charnode *target = chars_target(d))
+        set_data(target, data_of(target) + std::string(text, (size_t)length));
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_cdata_start(void *doc)
+{
+    auto *d = (t_xmltree_document *)doc;
+    if (d)
+        add_node(d, (t_xmltree_node *)xmltree_document_createcdatasection(d, ""), true);
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_cdata_end(void *doc)
+{
+    if (doc)
+        ascend((t_xmltree_document *)doc);
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_comment(void *doc, const char *text)
+{
+    auto *d = (t_xmltree_document *)doc;
+    if (d)
+        add_node(d, (t_xmltree_node *)xmltree_document_createcomment(d, text), false);
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_default(void *, const char *, int) {}
+
+KIV_EXPORT void xmltree_document_xmlparse_doctype_start(void *, const char *, const char *,
+                                                        const char *, int)
+{
+}
+
+KIV_EXPORT void xmltree_document_xmlparse_doctype_end(void *) {}
 
 // ---- Files and buffers ----
 

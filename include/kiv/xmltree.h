@@ -102,6 +102,46 @@ typedef long (*xmltree_comparefn)(void *a, void *b);
 /* The six classes; from the object layer's start-up. */
 KIV_EXPORT void xmltree_init(void);
 
+/* Constructors and destructors of the node classes. A constructor makes a
+   node that belongs to no document and no tree; a destructor releases what
+   the node owns (value, children, attributes, data) and is called by
+   object_free, which is how a node is freed. */
+/* Makes a freshly allocated object of a node class a node: its class's type
+   word as type, the empty name (the type word for a character node), no
+   value, no relatives; returns x. */
+KIV_EXPORT t_xmltree_node *xmltree_node_new(t_xmltree_node *x);
+KIV_EXPORT void xmltree_node_free(t_xmltree_node *x);
+/* As xmltree_node_new, and no data. */
+KIV_EXPORT t_xmltree_charnode *xmltree_charnode_new(t_xmltree_charnode *x);
+KIV_EXPORT void xmltree_charnode_free(t_xmltree_charnode *x);
+KIV_EXPORT void xmltree_document_free(t_xmltree_document *x);
+/* A new element named tag. */
+KIV_EXPORT t_xmltree_element *xmltree_element_new(symbol *tag);
+KIV_EXPORT void xmltree_element_free(t_xmltree_element *x);
+/* A new attribute named name, with no value. */
+KIV_EXPORT t_xmltree_attribute *xmltree_attribute_new(symbol *name);
+KIV_EXPORT void xmltree_attribute_free(t_xmltree_attribute *x);
+/* New character nodes without data. */
+KIV_EXPORT t_xmltree_text *xmltree_text_new(void);
+KIV_EXPORT void xmltree_text_free(t_xmltree_text *x);
+KIV_EXPORT t_xmltree_comment *xmltree_comment_new(void);
+KIV_EXPORT void xmltree_comment_free(t_xmltree_comment *x);
+KIV_EXPORT t_xmltree_cdata *xmltree_cdata_new(void);
+KIV_EXPORT void xmltree_cdata_free(t_xmltree_cdata *x);
+
+/* Adds the node messages and attributes to a class; the character-node
+   interface adds those and the character data messages and "length". */
+KIV_EXPORT void xmltree_node_addinterface(kivclass *c);
+KIV_EXPORT void xmltree_charnode_addinterface(kivclass *c);
+/* The "filename" attribute's setter: the first atom's symbol, or the empty
+   symbol without atoms. */
+KIV_EXPORT long xmltree_document_filename(t_xmltree_document *x, void *attr, long count,
+                                          atom *atoms);
+/* Compare functions for xmltree_node_sortchildlist and the list calls:
+   non-zero when a's name sorts before b's or equals it, so sorts are stable. */
+KIV_EXPORT long xmltree_element_symcompare(void *a, void *b);
+KIV_EXPORT long xmltree_attr_symcompare(void *a, void *b);
+
 /* Tree operations: 0, or -1 where stated. */
 KIV_EXPORT long xmltree_node_appendchild(t_xmltree_node *x, t_xmltree_node *child);
 KIV_EXPORT long xmltree_node_insertbefore(t_xmltree_node *x, t_xmltree_node *child,
@@ -196,7 +236,9 @@ KIV_EXPORT long xmltree_charnode_deletedata(t_xmltree_charnode *x, long offset, 
 KIV_EXPORT long xmltree_charnode_replacedata(t_xmltree_charnode *x, long offset, long count,
                                              const char *text);
 KIV_EXPORT char *xmltree_charnode_substringdata(t_xmltree_charnode *x, long offset, long count);
+/* Splitting is not offered: both do nothing and answer null. */
 KIV_EXPORT void *xmltree_text_splittext(t_xmltree_charnode *x, long offset);
+KIV_EXPORT void *xmltree_cdata_splittext(t_xmltree_charnode *x, long offset);
 
 /* Files and buffers. */
 KIV_EXPORT long xmltree_document_read(t_xmltree_document *x, symbol *s, long argc, atom *argv);
@@ -207,6 +249,31 @@ KIV_EXPORT long xmltree_document_parse(t_xmltree_document *x, const char *text, 
 KIV_EXPORT long xmltree_document_write(t_xmltree_document *x, symbol *s, long argc, atom *argv);
 KIV_EXPORT long xmltree_document_write_refpage(t_xmltree_document *x, symbol *s, long argc,
                                                atom *argv);
+/* The parse callbacks, with the signatures of expat's handlers and the
+   document as user data. They build the tree at the document's parse cursor
+   (the document itself when no parse is under way) exactly as
+   xmltree_document_parse does, nesting limit aside. */
+/* A new element with its attributes (name, value pairs up to a null name;
+   values as text, "specified" 1) appended at the cursor; it becomes the
+   cursor one level deeper. */
+KIV_EXPORT void xmltree_document_xmlparse_element_start(void *doc, const char *tag,
+                                                        const char **atts);
+/* The cursor moves up to its parent, one level less deep. */
+KIV_EXPORT void xmltree_document_xmlparse_element_end(void *doc, const char *tag);
+/* Appended to the cursor when it is a CDATA section, else to the cursor's
+   last child when that is text, else as a new text node. */
+KIV_EXPORT void xmltree_document_xmlparse_characterdata(void *doc, const char *text, int length);
+/* A new empty CDATA section appended at the cursor becomes the cursor. */
+KIV_EXPORT void xmltree_document_xmlparse_cdata_start(void *doc);
+KIV_EXPORT void xmltree_document_xmlparse_cdata_end(void *doc);
+/* A new comment with the text appended at the cursor. */
+KIV_EXPORT void xmltree_document_xmlparse_comment(void *doc, const char *text);
+/* Ignore what they are given. */
+KIV_EXPORT void xmltree_document_xmlparse_default(void *doc, const char *text, int length);
+KIV_EXPORT void xmltree_document_xmlparse_doctype_start(void *doc, const char *name,
+                                                        const char *sysid, const char *pubid,
+                                                        int has_internal_subset);
+KIV_EXPORT void xmltree_document_xmlparse_doctype_end(void *doc);
 /* One node and its descendants in the plain layout, in UTF-8. */
 KIV_EXPORT long xmltree_node_write(t_xmltree_node *x, t_filehandle file, long depth);
 KIV_EXPORT long xmltree_document_print(t_xmltree_document *x);

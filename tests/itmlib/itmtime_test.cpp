@@ -17,6 +17,7 @@
 
 #include "support/console_capture.h"
 #include "support/test_classes.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -283,31 +284,39 @@ TEST_F(TimeValues, FixedValueSchedulesOnTheSchedulerAndStops)
     EXPECT_EQ(fired.size(), 1u);
 }
 
+// Runs in a fresh process: it needs the global transport at its start-up tempo
+// and signature, which other tests change.
 TEST_F(TimeValues, SignatureChangeMovesAPositionNotYetReached)
 {
-    t_timeobject *t = value("2.1.0", TIME_FLAGS_LOCATION);
-    EXPECT_DOUBLE_EQ(time_getticks(t), 1920.0);
-    time_listen(t, nullptr, 0);
-    itm_settimesignature(itm_getglobal(), 3, 4, 0);
-    EXPECT_DOUBLE_EQ(time_getticks(t), 1440.0);
-    itm_settimesignature(itm_getglobal(), 4, 4, 0);
+    kivtest::in_fresh_process([&] {
+        t_timeobject *t = value("2.1.0", TIME_FLAGS_LOCATION);
+        EXPECT_DOUBLE_EQ(time_getticks(t), 1920.0);
+        time_listen(t, nullptr, 0);
+        itm_settimesignature(itm_getglobal(), 3, 4, 0);
+        EXPECT_DOUBLE_EQ(time_getticks(t), 1440.0);
+        itm_settimesignature(itm_getglobal(), 4, 4, 0);
+    });
 }
 
+// Runs in a fresh process: it needs the global transport at its start-up tempo
+// and signature, which other tests change.
 TEST_F(TimeValues, PermanentPositionsFollowTheSignatureUnasked)
 {
-    t_timeobject *t =
-        value("3.1.0", TIME_FLAGS_LOCATION | TIME_FLAGS_PERMANENT | TIME_FLAGS_USECLOCK |
-                           TIME_FLAGS_USEQUEUE);
-    EXPECT_DOUBLE_EQ(time_getticks(t), 3840.0);
-    kivtest::ConsoleCapture console;
-    itm_dump(itm_getglobal());
-    EXPECT_TRUE(console.contains("time 3840.00")) << ::testing::PrintToString(console.texts());
-    itm_settimesignature(itm_getglobal(), 3, 4, 0);
-    EXPECT_DOUBLE_EQ(time_getticks(t), 2880.0);
-    console.clear();
-    itm_dump(itm_getglobal());
-    EXPECT_TRUE(console.contains("time 2880.00")) << ::testing::PrintToString(console.texts());
-    itm_settimesignature(itm_getglobal(), 4, 4, 0);
+    kivtest::in_fresh_process([&] {
+        t_timeobject *t =
+            value("3.1.0", TIME_FLAGS_LOCATION | TIME_FLAGS_PERMANENT | TIME_FLAGS_USECLOCK |
+                               TIME_FLAGS_USEQUEUE);
+        EXPECT_DOUBLE_EQ(time_getticks(t), 3840.0);
+        kivtest::ConsoleCapture console;
+        itm_dump(itm_getglobal());
+        EXPECT_TRUE(console.contains("time 3840.00")) << ::testing::PrintToString(console.texts());
+        itm_settimesignature(itm_getglobal(), 3, 4, 0);
+        EXPECT_DOUBLE_EQ(time_getticks(t), 2880.0);
+        console.clear();
+        itm_dump(itm_getglobal());
+        EXPECT_TRUE(console.contains("time 2880.00")) << ::testing::PrintToString(console.texts());
+        itm_settimesignature(itm_getglobal(), 4, 4, 0);
+    });
 }
 
 TEST_F(TimeValues, ValuesPrintInTheirUnit)

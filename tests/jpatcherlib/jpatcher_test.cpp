@@ -13,6 +13,7 @@
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/registry.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -566,23 +567,27 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
 
 namespace {
 
+// Runs in a fresh process: it needs a test external not yet loaded, and an
+// external is loaded once per process.
 TEST_F(PatcherTest, AnExternalBesideADocumentIsNotLoadedByItsBoxes)
 {
-    namespace fs = std::filesystem;
-    TempTree tree;
-    fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo", tree.dir("document/ldcopy.kvo"),
-             fs::copy_options::recursive);
-    std::string text = "{\"vol\":" + std::to_string(tree.id("document")) +
-                       ",\"boxes\":[{\"box\":{\"kivclass\":\"ldcopy\",\"id\":\"obj-1\"}}]}";
-    t_dictionary *d = dictionary_fromjson(text.c_str());
-    ConsoleCapture console;
-    object *p = keep(jpatcher_new_fromdictionary(d));
-    object_free(d);
-    object *b = jpatcher_getboxfromid(p, gensym("obj-1"));
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(jbox_get_bogus(b), 1);
-    EXPECT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
-    EXPECT_TRUE(console.contains("ldcopy: no such object"));
+    kivtest::in_fresh_process([&] {
+        namespace fs = std::filesystem;
+        TempTree tree;
+        fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo", tree.dir("document/ldcopy.kvo"),
+                 fs::copy_options::recursive);
+        std::string text = "{\"vol\":" + std::to_string(tree.id("document")) +
+                           ",\"boxes\":[{\"box\":{\"kivclass\":\"ldcopy\",\"id\":\"obj-1\"}}]}";
+        t_dictionary *d = dictionary_fromjson(text.c_str());
+        ConsoleCapture console;
+        object *p = keep(jpatcher_new_fromdictionary(d));
+        object_free(d);
+        object *b = jpatcher_getboxfromid(p, gensym("obj-1"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(jbox_get_bogus(b), 1);
+        EXPECT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+        EXPECT_TRUE(console.contains("ldcopy: no such object"));
+    });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kiv/sysmidi.h"
 #include "support/console_capture.h"
 #include "internals/midi_probe.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +59,25 @@ void drain()
     }
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidi, StartsWithTheLoopbackDriverAndNoPorts)
 {
-    ASSERT_NE(sysmidi_getinstance(), nullptr);
-    EXPECT_EQ(gensym("#SM")->thing, sys());
-    EXPECT_TRUE(sysmidi_hasdriver());
-    kivtest::midi_only_loopback_ports();
-    EXPECT_EQ(sysmidi_numinports(), 0);
-    EXPECT_EQ(sysmidi_numoutports(), 0);
-    EXPECT_EQ(sysmidi_inchans(), 0);
-    long abbrev = 9, found = 9;
-    EXPECT_EQ(sysmidi_parseport(gensym("a"), 1, &abbrev, &found), -1);
-    EXPECT_EQ(found, 0);
-    EXPECT_EQ(abbrev, 0);
-    EXPECT_EQ(sysmidi_nametoport(gensym("a"), 1), nullptr);
-    EXPECT_EQ(sysmidi_inputpending(), 0);
+    kivtest::in_fresh_process([&] {
+        ASSERT_NE(sysmidi_getinstance(), nullptr);
+        EXPECT_EQ(gensym("#SM")->thing, sys());
+        EXPECT_TRUE(sysmidi_hasdriver());
+        kivtest::midi_only_loopback_ports();
+        EXPECT_EQ(sysmidi_numinports(), 0);
+        EXPECT_EQ(sysmidi_numoutports(), 0);
+        EXPECT_EQ(sysmidi_inchans(), 0);
+        long abbrev = 9, found = 9;
+        EXPECT_EQ(sysmidi_parseport(gensym("a"), 1, &abbrev, &found), -1);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(abbrev, 0);
+        EXPECT_EQ(sysmidi_nametoport(gensym("a"), 1), nullptr);
+        EXPECT_EQ(sysmidi_inputpending(), 0);
+    });
 }
 
 TEST(SysMidi, PortRequestsReportTheirErrors)
@@ -103,101 +108,113 @@ TEST(SysMidi, PortRequestsReportTheirErrors)
     EXPECT_NE(sysmidi_nametoport(gensym("C"), 1), nullptr);
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidi, PortsGetLettersOffsetsAndLookups)
 {
-    make_ports({"A", "x", "C"});
-    send("autosetup", {});
-    ASSERT_EQ(sysmidi_numinports(), 3);
-    EXPECT_EQ(sysmidi_inchans(), 48);
-    EXPECT_EQ(sysmidi_outchans(), 48);
-    t_sysmidiport *a = sysmidi_indextoport(0, 1), *x = sysmidi_indextoport(1, 1),
-                  *c = sysmidi_indextoport(2, 1);
-    EXPECT_EQ(a->abbrev, 1);
-    EXPECT_EQ(c->offset, 32);
-    EXPECT_EQ(x->created, 1);
-    EXPECT_EQ(sysmidi_porttoindex(c, 1), 2);
-    EXPECT_EQ(sysmidi_rawport(1, 1), x->id);
-    EXPECT_EQ(sysmidi_chantoid(35, 1), c->id);
-    EXPECT_EQ(sysmidi_idtoname(c->id, 1), gensym("C"));
-    EXPECT_EQ(sysmidi_idtooffset(x->id, 1), 16);
-    EXPECT_EQ(sysmidi_numdriverports(a->driver, 0), 3);
-    EXPECT_EQ(sysmidi_indextodriverport(a->driver, 2, 1), c);
+    kivtest::in_fresh_process([&] {
+        make_ports({"A", "x", "C"});
+        send("autosetup", {});
+        ASSERT_EQ(sysmidi_numinports(), 3);
+        EXPECT_EQ(sysmidi_inchans(), 48);
+        EXPECT_EQ(sysmidi_outchans(), 48);
+        t_sysmidiport *a = sysmidi_indextoport(0, 1), *x = sysmidi_indextoport(1, 1),
+                      *c = sysmidi_indextoport(2, 1);
+        EXPECT_EQ(a->abbrev, 1);
+        EXPECT_EQ(c->offset, 32);
+        EXPECT_EQ(x->created, 1);
+        EXPECT_EQ(sysmidi_porttoindex(c, 1), 2);
+        EXPECT_EQ(sysmidi_rawport(1, 1), x->id);
+        EXPECT_EQ(sysmidi_chantoid(35, 1), c->id);
+        EXPECT_EQ(sysmidi_idtoname(c->id, 1), gensym("C"));
+        EXPECT_EQ(sysmidi_idtooffset(x->id, 1), 16);
+        EXPECT_EQ(sysmidi_numdriverports(a->driver, 0), 3);
+        EXPECT_EQ(sysmidi_indextodriverport(a->driver, 2, 1), c);
 
-    long abbrev = 0, found = 0;
-    // A one-letter name selects by name first; "b" is the second port's letter.
-    EXPECT_EQ(sysmidi_parseport(gensym("x"), 1, &abbrev, &found), x->id);
-    EXPECT_EQ(found, 1);
-    EXPECT_EQ(sysmidi_parseport(gensym("b"), 1, &abbrev, &found), x->id);
-    EXPECT_EQ(abbrev, 2);
-    EXPECT_EQ(sysmidi_parseport(gensym("q"), 1, &abbrev, &found), a->id);
-    EXPECT_EQ(found, 0);
+        long abbrev = 0, found = 0;
+        // A one-letter name selects by name first; "b" is the second port's letter.
+        EXPECT_EQ(sysmidi_parseport(gensym("x"), 1, &abbrev, &found), x->id);
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(sysmidi_parseport(gensym("b"), 1, &abbrev, &found), x->id);
+        EXPECT_EQ(abbrev, 2);
+        EXPECT_EQ(sysmidi_parseport(gensym("q"), 1, &abbrev, &found), a->id);
+        EXPECT_EQ(found, 0);
 
-    long count = 0;
-    symbol **items = nullptr;
-    sysmidi_listportitems(0, x, 1, &count, &items);
-    ASSERT_EQ(count, 6);
-    std::vector<std::string> names;
-    for (long i = 0; i < count; i++)
-        names.push_back(items[i]->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"-", "All Devices by Channel", "-", "A", "!x", "C"}));
-    sysmem_freeptr(items);
+        long count = 0;
+        symbol **items = nullptr;
+        sysmidi_listportitems(0, x, 1, &count, &items);
+        ASSERT_EQ(count, 6);
+        std::vector<std::string> names;
+        for (long i = 0; i < count; i++)
+            names.push_back(items[i]->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"-", "All Devices by Channel", "-", "A", "!x", "C"}));
+        sysmem_freeptr(items);
 
-    kivtest::ConsoleCapture console;
-    sysmidi_listinfo();
-    std::vector<std::string> lines = console.texts();
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "input ports");
-    EXPECT_EQ(lines[2], " 2 -- x (loopback) b 1 " + std::to_string(x->id) + " 16");
-    EXPECT_EQ(lines[4], "output ports");
+        kivtest::ConsoleCapture console;
+        sysmidi_listinfo();
+        std::vector<std::string> lines = console.texts();
+        ASSERT_GE(lines.size(), 8u);
+        EXPECT_EQ(lines[0], "input ports");
+        EXPECT_EQ(lines[2], " 2 -- x (loopback) b 1 " + std::to_string(x->id) + " 16");
+        EXPECT_EQ(lines[4], "output ports");
+    });
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidi, DeletingAPortRemovesItsRecord)
 {
-    make_ports({"A", "B"});
-    send("deleteinport", {S("A")});
-    EXPECT_EQ(sysmidi_numinports(), 1);
-    EXPECT_EQ(sysmidi_indextoname(0, 1), gensym("B"));
-    EXPECT_EQ(sysmidi_inchans(), 16);
-    sysmidi_deleteport(gensym("B"), 0);
-    EXPECT_EQ(sysmidi_numoutports(), 1);
+    kivtest::in_fresh_process([&] {
+        make_ports({"A", "B"});
+        send("deleteinport", {S("A")});
+        EXPECT_EQ(sysmidi_numinports(), 1);
+        EXPECT_EQ(sysmidi_indextoname(0, 1), gensym("B"));
+        EXPECT_EQ(sysmidi_inchans(), 16);
+        sysmidi_deleteport(gensym("B"), 0);
+        EXPECT_EQ(sysmidi_numoutports(), 1);
+    });
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidiRing, PacketsWrapWholeAtTheLimit)
 {
-    make_ports({"A"});
-    t_sysmidiport *a = sysmidi_indextoport(0, 1);
-    t_sysmidi *x = sysmidi_getinstance();
-    const unsigned char note[3] = {0x90, 60, 100};
-    // "Now" packets of 3 bytes take 20 bytes; 7500 of them end at the limit.
-    for (int i = 0; i < 100; i++)
-        ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0);
-    drain();
-    EXPECT_EQ(x->readpos, 2000);
-    for (int i = 0; i < 7400; i++)
-        ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0) << i;
-    EXPECT_EQ(x->writepos, 0);
-    // A stamped packet that starts just before the limit runs into the tail.
-    drain();
-    for (int i = 0; i < 7499; i++)
-        ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0);
-    drain();
-    EXPECT_EQ(x->writepos, 149980);
-    unsigned char big[200];
-    for (int i = 0; i < 200; i++)
-        big[i] = (unsigned char)i;
-    ASSERT_EQ(sysmidi_enqbigpacket(a, big, 200, 0, 12.5), 0);
-    EXPECT_EQ(x->writepos, 0);
-    t_sysmidiport *port = nullptr;
-    unsigned char data[SYSMIDI_MAXNOWPACKET];
-    double time = 0;
-    long size = 0;
-    ASSERT_EQ(sysmidi_rcvpacket(&port, data, &time, &size), 0);
-    EXPECT_EQ(port, a);
-    EXPECT_EQ(size, 200);
-    EXPECT_EQ(time, 12.5);
-    EXPECT_EQ(memcmp(data, big, 200), 0);
-    EXPECT_EQ(x->readpos, 0);
-    EXPECT_EQ(sysmidi_rcvpacket(&port, data, &time, &size), -1);
+    kivtest::in_fresh_process([&] {
+        make_ports({"A"});
+        t_sysmidiport *a = sysmidi_indextoport(0, 1);
+        t_sysmidi *x = sysmidi_getinstance();
+        const unsigned char note[3] = {0x90, 60, 100};
+        // "Now" packets of 3 bytes take 20 bytes; 7500 of them end at the limit.
+        for (int i = 0; i < 100; i++)
+            ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0);
+        drain();
+        EXPECT_EQ(x->readpos, 2000);
+        for (int i = 0; i < 7400; i++)
+            ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0) << i;
+        EXPECT_EQ(x->writepos, 0);
+        // A stamped packet that starts just before the limit runs into the tail.
+        drain();
+        for (int i = 0; i < 7499; i++)
+            ASSERT_EQ(sysmidi_enqbigpacket(a, note, 3, 1, 0), 0);
+        drain();
+        EXPECT_EQ(x->writepos, 149980);
+        unsigned char big[200];
+        for (int i = 0; i < 200; i++)
+            big[i] = (unsigned char)i;
+        ASSERT_EQ(sysmidi_enqbigpacket(a, big, 200, 0, 12.5), 0);
+        EXPECT_EQ(x->writepos, 0);
+        t_sysmidiport *port = nullptr;
+        unsigned char data[SYSMIDI_MAXNOWPACKET];
+        double time = 0;
+        long size = 0;
+        ASSERT_EQ(sysmidi_rcvpacket(&port, data, &time, &size), 0);
+        EXPECT_EQ(port, a);
+        EXPECT_EQ(size, 200);
+        EXPECT_EQ(time, 12.5);
+        EXPECT_EQ(memcmp(data, big, 200), 0);
+        EXPECT_EQ(x->readpos, 0);
+        EXPECT_EQ(sysmidi_rcvpacket(&port, data, &time, &size), -1);
+    });
 }
 
 TEST(SysMidiRing, RefusesOversizePacketsAndOverrunningWrites)
@@ -278,47 +295,55 @@ std::string prefs_file(const char *name)
     return std::string(folder) + "/" + name;
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidiSettings, WrittenAndReadBack)
 {
-    make_ports({"A", "B"});
-    send("autosetup", {});
-    send("portenable", {S("B"), L(0), L(1)});
-    EXPECT_EQ(sysmidi_indextoport(1, 0)->enabled, 0);
-    sysmidi_saveprefs();
-    std::ifstream in(prefs_file("midi@loopback.txt"));
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string written = text.str();
-    EXPECT_NE(written.find("kiv midi driverselect"), std::string::npos);
-    EXPECT_NE(written.find("#SM createport innum A;"), std::string::npos);
-    EXPECT_NE(written.find("#SM portabbrev outnum B 2;"), std::string::npos);
-    EXPECT_NE(written.find("#SM portoffset innum B 16;"), std::string::npos);
-    EXPECT_NE(written.find("#SM portenable B 0 1;"), std::string::npos);
+    kivtest::in_fresh_process([&] {
+        make_ports({"A", "B"});
+        send("autosetup", {});
+        send("portenable", {S("B"), L(0), L(1)});
+        EXPECT_EQ(sysmidi_indextoport(1, 0)->enabled, 0);
+        sysmidi_saveprefs();
+        std::ifstream in(prefs_file("midi@loopback.txt"));
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string written = text.str();
+        EXPECT_NE(written.find("kiv midi driverselect"), std::string::npos);
+        EXPECT_NE(written.find("#SM createport innum A;"), std::string::npos);
+        EXPECT_NE(written.find("#SM portabbrev outnum B 2;"), std::string::npos);
+        EXPECT_NE(written.find("#SM portoffset innum B 16;"), std::string::npos);
+        EXPECT_NE(written.find("#SM portenable B 0 1;"), std::string::npos);
 
-    // Change everything, then read the file: the settings come back.
-    send("offset", {S("innum"), L(1), L(0)});
-    send("abbrev", {S("outnum"), L(1), L(7)});
-    object *driver = sysmidi_indextoport(0, 1)->driver;
-    ASSERT_EQ(sysmidi_readsettings(driver, written.data(), (long)written.size()), 0);
-    EXPECT_EQ(sysmidi_indextoport(1, 1)->offset, 16);
-    EXPECT_EQ(sysmidi_indextoport(1, 0)->abbrev, 2);
+        // Change everything, then read the file: the settings come back.
+        send("offset", {S("innum"), L(1), L(0)});
+        send("abbrev", {S("outnum"), L(1), L(7)});
+        object *driver = sysmidi_indextoport(0, 1)->driver;
+        ASSERT_EQ(sysmidi_readsettings(driver, written.data(), (long)written.size()), 0);
+        EXPECT_EQ(sysmidi_indextoport(1, 1)->offset, 16);
+        EXPECT_EQ(sysmidi_indextoport(1, 0)->abbrev, 2);
+    });
 }
 
+// Runs in a fresh process: it needs the MIDI system's ports, ring and settings
+// as start-up left them, which the MIDI object tests change.
 TEST(SysMidiSettings, ObeyOnlyTheirOwnLines)
 {
-    make_ports({"A"});
-    kivtest::probe_log().clear();
-    auto *spy = kivtest::probe_attach(nullptr, 0, "spy");
-    gensym("midispy")->thing = (object *)spy;
-    const char text[] = "midispy 5;\n#SM revert;\n#SM portoffset innum A 32;\n"
-                        "kiv midi portoffset innum A 48;\n#X midispy 3;\n";
-    kivtest::ConsoleCapture console;
-    ASSERT_EQ(sysmidi_readsettings(nullptr, text, (long)strlen(text)), 0);
-    EXPECT_TRUE(kivtest::probe_log().empty());
-    EXPECT_FALSE(console.contains("sysmidi: revert"));
-    EXPECT_EQ(sysmidi_indextoport(0, 1)->offset, 32);
-    gensym("midispy")->thing = nullptr;
-    object_free(spy);
+    kivtest::in_fresh_process([&] {
+        make_ports({"A"});
+        kivtest::probe_log().clear();
+        auto *spy = kivtest::probe_attach(nullptr, 0, "spy");
+        gensym("midispy")->thing = (object *)spy;
+        const char text[] = "midispy 5;\n#SM revert;\n#SM portoffset innum A 32;\n"
+                            "kiv midi portoffset innum A 48;\n#X midispy 3;\n";
+        kivtest::ConsoleCapture console;
+        ASSERT_EQ(sysmidi_readsettings(nullptr, text, (long)strlen(text)), 0);
+        EXPECT_TRUE(kivtest::probe_log().empty());
+        EXPECT_FALSE(console.contains("sysmidi: revert"));
+        EXPECT_EQ(sysmidi_indextoport(0, 1)->offset, 32);
+        gensym("midispy")->thing = nullptr;
+        object_free(spy);
+    });
 }
 
 }  // namespace

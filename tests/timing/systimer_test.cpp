@@ -7,6 +7,7 @@
 #include "kiv/systhread.h"
 #include "kiv/systimer.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -87,65 +88,77 @@ TEST(Systimer, SettimeMovesTheOriginAndTheIntervalHasAFloor)
     systimer_setinterval(before);
 }
 
+// Runs in a fresh process: it needs a timer thread that no earlier test has
+// started, stopped or left in overdrive.
 TEST(Systimer, FailedStartIsReportedAndALaterStartWorks)
 {
-    Overdrive on;
-    g_fired = 0;
-    t_clock *c = clock_new(nullptr, as_method(count_fired));
-    systimer_stop();
-    g_refuse_threads = true;
-    {
-        kivtest::ConsoleCapture capture;
-        systimer_start();
-        g_refuse_threads = false;
-        EXPECT_TRUE(capture.contains("mactimer thread could not be created: 11"));
-    }
-    systimer_stop();  // nothing to join
-    clock_fdelay(c, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(g_fired.load(), 0) << "no timer thread, so nothing polls";
-    systimer_start();  // not marked started by the failure, so this one starts
-    EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
-    clock_free(c);
+    kivtest::in_fresh_process([&] {
+        Overdrive on;
+        g_fired = 0;
+        t_clock *c = clock_new(nullptr, as_method(count_fired));
+        systimer_stop();
+        g_refuse_threads = true;
+        {
+            kivtest::ConsoleCapture capture;
+            systimer_start();
+            g_refuse_threads = false;
+            EXPECT_TRUE(capture.contains("mactimer thread could not be created: 11"));
+        }
+        systimer_stop();  // nothing to join
+        clock_fdelay(c, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(g_fired.load(), 0) << "no timer thread, so nothing polls";
+        systimer_start();  // not marked started by the failure, so this one starts
+        EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+        clock_free(c);
+    });
 }
 
+// Runs in a fresh process: it needs a timer thread that no earlier test has
+// started, stopped or left in overdrive.
 TEST(Systimer, EarlierClockWakesTheSleepingThread)
 {
-    Overdrive on;
-    g_fired = 0;
-    // The thread sleeps on an empty list (up to 5 s); a clock set 10 ms ahead
-    // must wake it well before that.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    t_clock *c = clock_new(nullptr, as_method(count_fired));
-    clock_fdelay(c, 10);
-    EXPECT_TRUE(wait_for(1, std::chrono::milliseconds(2500)));
-    // And a clock set earlier than the pending one is not held up by it.
-    t_clock *late = clock_new(nullptr, as_method(count_fired));
-    clock_fdelay(late, 4000);
-    clock_fdelay(c, 10);
-    EXPECT_TRUE(wait_for(2, std::chrono::milliseconds(2500)));
-    clock_free(late);
-    clock_free(c);
+    kivtest::in_fresh_process([&] {
+        Overdrive on;
+        g_fired = 0;
+        // The thread sleeps on an empty list (up to 5 s); a clock set 10 ms ahead
+        // must wake it well before that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        t_clock *c = clock_new(nullptr, as_method(count_fired));
+        clock_fdelay(c, 10);
+        EXPECT_TRUE(wait_for(1, std::chrono::milliseconds(2500)));
+        // And a clock set earlier than the pending one is not held up by it.
+        t_clock *late = clock_new(nullptr, as_method(count_fired));
+        clock_fdelay(late, 4000);
+        clock_fdelay(c, 10);
+        EXPECT_TRUE(wait_for(2, std::chrono::milliseconds(2500)));
+        clock_free(late);
+        clock_free(c);
+    });
 }
 
+// Runs in a fresh process: it needs a timer thread that no earlier test has
+// started, stopped or left in overdrive.
 TEST(Systimer, SkippedPollsInOverdriveDoNotSpin)
 {
-    Overdrive on;
-    g_fired = 0;
-    critical_enter(nullptr);  // every poll is skipped while we hold it
-    t_clock *c = clock_new(nullptr, as_method(count_fired));
-    clock_fdelay(c, 0);
-    double cpu_before = cpu_ms();
-    auto wall_before = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double cpu = cpu_ms() - cpu_before;
-    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
-    critical_exit(nullptr);
-    EXPECT_EQ(g_fired.load(), 0);
-    // A spinning thread would burn about the whole wall time.
-    EXPECT_LT(cpu, wall * 0.5);
-    EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
-    clock_free(c);
+    kivtest::in_fresh_process([&] {
+        Overdrive on;
+        g_fired = 0;
+        critical_enter(nullptr);  // every poll is skipped while we hold it
+        t_clock *c = clock_new(nullptr, as_method(count_fired));
+        clock_fdelay(c, 0);
+        double cpu_before = cpu_ms();
+        auto wall_before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        double cpu = cpu_ms() - cpu_before;
+        double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
+        critical_exit(nullptr);
+        EXPECT_EQ(g_fired.load(), 0);
+        // A spinning thread would burn about the whole wall time.
+        EXPECT_LT(cpu, wall * 0.5);
+        EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+        clock_free(c);
+    });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -185,32 +186,36 @@ TEST(Legacy, DefinitionCallsRefuseAndClampAsDocumented)
     }
 }
 
+// Runs in a fresh process: it needs the "#N" receiver and the box classes as
+// start-up left them, which earlier tests add to.
 TEST(Legacy, KernelClassesNamedLikeACreationConstructorBecomeThatBox)
 {
-    // The first box lookup makes the "#N" receiver; its constructors count
-    // from its fourth entry on.
-    class_findbyname(gensym("box"), gensym("nothing registered under this name"));
-    kivclass *creator = object_class(gensym("#N")->thing);
-    ASSERT_NE(creator, nullptr);
-    std::string early = unique_name("early");
-    std::string named = unique_name("picture");
-    class_addmethod(creator, as_method(nothing), early.c_str(), 0);
-    class_addmethod(creator, as_method(nothing), "second", 0);
-    class_addmethod(creator, as_method(thing_new), named.c_str(), ATOM_LONG, 0);
+    kivtest::in_fresh_process([&] {
+        // The first box lookup makes the "#N" receiver; its constructors count
+        // from its fourth entry on.
+        class_findbyname(gensym("box"), gensym("nothing registered under this name"));
+        kivclass *creator = object_class(gensym("#N")->thing);
+        ASSERT_NE(creator, nullptr);
+        std::string early = unique_name("early");
+        std::string named = unique_name("picture");
+        class_addmethod(creator, as_method(nothing), early.c_str(), 0);
+        class_addmethod(creator, as_method(nothing), "second", 0);
+        class_addmethod(creator, as_method(thing_new), named.c_str(), ATOM_LONG, 0);
 
-    for (const std::string &name : {early, named}) {
-        messlist *list = nullptr;
-        c_setup(nullptr, gensym(name.c_str()), 0, nullptr);
-        c_new(gensym(name.c_str()), nullptr, sizeof(object), 0, 0);
-        addbang(as_method(nothing));
-        c_install(&list);
-    }
-    kivclass *picture = class_findbyname(gensym("box"), gensym(named.c_str()));
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->new_entry->function, as_method(thing_new));
-    EXPECT_EQ(picture->new_entry->types[0], ATOM_LONG);
-    EXPECT_NE(class_findbyname(gensym("nobox"), gensym(early.c_str())), nullptr);
-    EXPECT_EQ(class_getifloaded(gensym("box"), gensym(early.c_str())), nullptr);
+        for (const std::string &name : {early, named}) {
+            messlist *list = nullptr;
+            c_setup(nullptr, gensym(name.c_str()), 0, nullptr);
+            c_new(gensym(name.c_str()), nullptr, sizeof(object), 0, 0);
+            addbang(as_method(nothing));
+            c_install(&list);
+        }
+        kivclass *picture = class_findbyname(gensym("box"), gensym(named.c_str()));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->new_entry->function, as_method(thing_new));
+        EXPECT_EQ(picture->new_entry->types[0], ATOM_LONG);
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(early.c_str())), nullptr);
+        EXPECT_EQ(class_getifloaded(gensym("box"), gensym(early.c_str())), nullptr);
+    });
 }
 
 TEST(Legacy, AnExternalsOtherClassNamesBecomeAliases)

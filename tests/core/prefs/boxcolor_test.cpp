@@ -4,6 +4,7 @@
 
 #include "kiv/boxcolor.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -100,26 +101,32 @@ TEST(BoxColor, SavedColoursReadBackWithoutTheirLowByte)
     EXPECT_TRUE(same(box(1), {0xcc00, 0x9c00, 0x6100}));  // every line is read back
 }
 
+// Runs in a fresh process: it needs the built-in box colours, which other
+// tests change.
 TEST(BoxColor, ReadingIgnoresIndexZeroAndLinesForOthers)
 {
-    write_file(prefs_file(), "kiv boxcolor 0 1 2 3 0;\n"
-                             "kiv setdialogpath a b c;\n"
-                             "other boxcolor 4 9 9 9 0;\n"
-                             "kiv boxcolor 3 16 32 48 0;\n"
-                             "kiv boxcolor 2 1;\n");
-    boxcolor_init();
-    EXPECT_TRUE(same(box(0), {0xaaaa, 0xaaaa, 0xaaaa}));
-    EXPECT_TRUE(same(box(4), {0xffff, 0x9c28, 0x9c28}));
-    EXPECT_TRUE(same(box(3), {0x1000, 0x2000, 0x3000}));
-    EXPECT_TRUE(same(box(2), {0x0100, 0, 0}));  // missing components are 0
+    kivtest::in_fresh_process([&] {
+        write_file(prefs_file(), "kiv boxcolor 0 1 2 3 0;\n"
+                                 "kiv setdialogpath a b c;\n"
+                                 "other boxcolor 4 9 9 9 0;\n"
+                                 "kiv boxcolor 3 16 32 48 0;\n"
+                                 "kiv boxcolor 2 1;\n");
+        boxcolor_init();
+        EXPECT_TRUE(same(box(0), {0xaaaa, 0xaaaa, 0xaaaa}));
+        EXPECT_TRUE(same(box(4), {0xffff, 0x9c28, 0x9c28}));
+        EXPECT_TRUE(same(box(3), {0x1000, 0x2000, 0x3000}));
+        EXPECT_TRUE(same(box(2), {0x0100, 0, 0}));  // missing components are 0
+    });
 }
 
 TEST(BoxColor, SaveFailsWhenThePreferencesFolderCannotBeMade)
 {
     std::filesystem::path blocker = std::filesystem::path(getenv("HOME")) / "not-a-folder";
     write_file(blocker, "x");
+    std::string config = getenv("XDG_CONFIG_HOME");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     EXPECT_EQ(boxcolor_saveprefs(), -1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // later tests keep their preferences
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ TEST(Templates, ApplyingMapsBgcolorAndFontsAndSetsTheGridFlagOnlyForTwo)
     EXPECT_NE(templates_applytopatcher(p, "Missing"), 0);
     EXPECT_NE(templates_applytopatcher(p, "../../outside"), 0);
     object_free(p);
+    fs::remove_all(user_templates());  // later tests start with no template
 }
 
 TEST(Templates, SavingAppendsTheExtensionAndCanMakeItTheDefault)
@@ -124,6 +125,7 @@ TEST(Templates, SavingAppendsTheExtensionAndCanMakeItTheDefault)
     templates_setdefault(gensym("<none>"), gensym("box"));
     EXPECT_EQ(templates_getdefault(gensym("box")), gensym(""));
     object_free(p);
+    fs::remove_all(user_templates());
 }
 
 TEST(Templates, PrototypesOfUnknownClassesAreEmpty)

@@ -9,6 +9,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -201,23 +202,27 @@ TEST(Qelem, UnsetAndFreeTakeElementsOutOfTheQueue)
     qelem_free(nullptr);
 }
 
+// Runs in a fresh process: it needs the queue throttle at its start-up value
+// and an empty queue, which other tests change.
 TEST(Qelem, ServiceRunsAtMostTenInOrderAndFrontGoesFirst)
 {
-    g_order.clear();
-    Elements e(15);
-    for (t_qelem *q : e.q)
-        qelem_set(q);
-    qelem_front(e.q[14]);  // from the tail to the head
-    qelem_front(e.q[14]);  // already at the head: stays there, once
-    sched_dequeue();
-    EXPECT_EQ(g_order, (std::vector<long>{14, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    sched_dequeue();
-    EXPECT_EQ(g_order.size(), 15u);
-    EXPECT_EQ(std::vector<long>(g_order.begin() + 10, g_order.end()),
-              (std::vector<long>{9, 10, 11, 12, 13}));
-    qelem_front(e.q[3]);  // not queued: front queues it
-    sched_dequeue();
-    EXPECT_EQ(g_order.back(), 3);
+    kivtest::in_fresh_process([&] {
+        g_order.clear();
+        Elements e(15);
+        for (t_qelem *q : e.q)
+            qelem_set(q);
+        qelem_front(e.q[14]);  // from the tail to the head
+        qelem_front(e.q[14]);  // already at the head: stays there, once
+        sched_dequeue();
+        EXPECT_EQ(g_order, (std::vector<long>{14, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        sched_dequeue();
+        EXPECT_EQ(g_order.size(), 15u);
+        EXPECT_EQ(std::vector<long>(g_order.begin() + 10, g_order.end()),
+                  (std::vector<long>{9, 10, 11, 12, 13}));
+        qelem_front(e.q[3]);  // not queued: front queues it
+        sched_dequeue();
+        EXPECT_EQ(g_order.back(), 3);
+    });
 }
 
 // Tasks that set elements while the service runs.
@@ -380,30 +385,34 @@ TEST(Sysqelem, SetsMergeAndTheThrottleBoundsAService)
     object_free(q[2]);
 }
 
+// Runs in a fresh process: it needs the queue throttle at its start-up value
+// and an empty queue, which other tests change.
 TEST(Qelem, DisabledQueueRunsNothingAndThrottleAnswersItsOldValue)
 {
-    g_order.clear();
-    Elements e(2);
-    qelem_set(e.q[0]);
-    qelem_set(e.q[1]);
-    EXPECT_EQ(sched_disablequeue(1), 0);
-    sched_dequeue();
-    EXPECT_TRUE(g_order.empty());
-    EXPECT_EQ(sched_disablequeue(0), 1);
-    long old = 0;
-    sched_setqueuethrottle(1, &old);
-    EXPECT_EQ(old, 10);
-    sched_dequeue();
-    EXPECT_EQ(g_order, (std::vector<long>{0}));
-    sched_setqueuethrottle(0, nullptr);
-    sched_dequeue();
-    EXPECT_EQ(g_order.size(), 1u) << "throttle 0 runs none";
-    sched_setqueuethrottle(-1, &old);
-    EXPECT_EQ(old, 0);
-    sched_setqueuethrottle(10, nullptr);
-    sched_dequeue();
-    EXPECT_EQ(g_order, (std::vector<long>{0, 1}));
-    EXPECT_EQ(sched_isinqueue(), 0);
+    kivtest::in_fresh_process([&] {
+        g_order.clear();
+        Elements e(2);
+        qelem_set(e.q[0]);
+        qelem_set(e.q[1]);
+        EXPECT_EQ(sched_disablequeue(1), 0);
+        sched_dequeue();
+        EXPECT_TRUE(g_order.empty());
+        EXPECT_EQ(sched_disablequeue(0), 1);
+        long old = 0;
+        sched_setqueuethrottle(1, &old);
+        EXPECT_EQ(old, 10);
+        sched_dequeue();
+        EXPECT_EQ(g_order, (std::vector<long>{0}));
+        sched_setqueuethrottle(0, nullptr);
+        sched_dequeue();
+        EXPECT_EQ(g_order.size(), 1u) << "throttle 0 runs none";
+        sched_setqueuethrottle(-1, &old);
+        EXPECT_EQ(old, 0);
+        sched_setqueuethrottle(10, nullptr);
+        sched_dequeue();
+        EXPECT_EQ(g_order, (std::vector<long>{0, 1}));
+        EXPECT_EQ(sched_isinqueue(), 0);
+    });
 }
 
 TEST(Qelem, PublishesItsOwnerSetterByName)

@@ -15,6 +15,7 @@
 #include "kiv/sysalert.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -288,28 +289,36 @@ struct QuitWorld {
     }
 };
 
+// Runs in a fresh process: it needs a program that has not quit and has no
+// windows, which earlier tests leave behind.
 TEST(Quit, CancelledCloseKeepsRunningAndCanBeAskedAgain)
 {
-    QuitWorld world;
-    QuitWorld::closeall_answer = 1;  // the user cancelled a save question
-    wind_quit();
-    EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1"}));
-    EXPECT_EQ(QuitWorld::kiv->quitting, 0);
+    kivtest::in_fresh_process([&] {
+        QuitWorld world;
+        QuitWorld::closeall_answer = 1;  // the user cancelled a save question
+        wind_quit();
+        EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1"}));
+        EXPECT_EQ(QuitWorld::kiv->quitting, 0);
 
-    QuitWorld::closeall_answer = 0;
-    wind_quit();
-    EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1", "closeall quitting=1", "quit 1"}));
-    EXPECT_EQ(QuitWorld::kiv->quitting, 1);
+        QuitWorld::closeall_answer = 0;
+        wind_quit();
+        EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1", "closeall quitting=1", "quit 1"}));
+        EXPECT_EQ(QuitWorld::kiv->quitting, 1);
+    });
 }
 
+// Runs in a fresh process: it needs a program that has not quit and has no
+// windows, which earlier tests leave behind.
 TEST(Quit, AQuitRequestDuringAQuitReturnsAtOnce)
 {
-    QuitWorld world;
-    QuitWorld::closeall_answer = 0;
-    QuitWorld::quit_inside_closeall = true;
-    wind_quit();
-    QuitWorld::quit_inside_closeall = false;
-    EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1", "quit 1"}));
+    kivtest::in_fresh_process([&] {
+        QuitWorld world;
+        QuitWorld::closeall_answer = 0;
+        QuitWorld::quit_inside_closeall = true;
+        wind_quit();
+        QuitWorld::quit_inside_closeall = false;
+        EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1", "quit 1"}));
+    });
 }
 
 // ---- cleaning ------------------------------------------------------------------
@@ -329,34 +338,38 @@ void *iterate_windows(method fn, void *arg)
     return (void *)7;
 }
 
+// Runs in a fresh process: it needs a program that has not quit and has no
+// windows, which earlier tests leave behind.
 TEST(Clean, EveryWindowsPatcherBecomesClean)
 {
-    EXPECT_EQ(wind_allclean(), nullptr);  // no window class yet
-    kivclass *docs = class_new("alert_test_doc", nullptr, nullptr, sizeof(Doc), nullptr, 0);
-    class_addattr(docs, (object *)attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
-                                                  offsetof(Doc, patcher)));
-    class_addattr(docs, (object *)attr_offset_new("dirty", gensym("long"), 0, nullptr, nullptr, offsetof(Doc, dirty)));
-    class_register(gensym("nobox"), docs);
-    kivclass *window = class_new("jwind", nullptr, nullptr, sizeof(object), nullptr, 0);
-    class_addmethod(window, as_method(iterate_windows), "iterate", ATOM_CANT, 0);
-    class_register(gensym("nobox"), window);
+    kivtest::in_fresh_process([&] {
+        EXPECT_EQ(wind_allclean(), nullptr);  // no window class yet
+        kivclass *docs = class_new("alert_test_doc", nullptr, nullptr, sizeof(Doc), nullptr, 0);
+        class_addattr(docs, (object *)attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
+                                                      offsetof(Doc, patcher)));
+        class_addattr(docs, (object *)attr_offset_new("dirty", gensym("long"), 0, nullptr, nullptr, offsetof(Doc, dirty)));
+        class_register(gensym("nobox"), docs);
+        kivclass *window = class_new("jwind", nullptr, nullptr, sizeof(object), nullptr, 0);
+        class_addmethod(window, as_method(iterate_windows), "iterate", ATOM_CANT, 0);
+        class_register(gensym("nobox"), window);
 
-    Doc *patchers[2], *windows[2];
-    for (int i = 0; i < 2; i++) {
-        patchers[i] = (Doc *)object_alloc(docs);
-        patchers[i]->dirty = 1;
-        windows[i] = (Doc *)object_alloc(docs);
-        windows[i]->patcher = (object *)patchers[i];
-        g_windows.push_back(windows[i]);
-    }
-    wind_clean(nullptr);  // nothing happens
-    EXPECT_EQ(wind_allclean(), (void *)7);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(patchers[i]->dirty, 0);
-        object_free(windows[i]);
-        object_free(patchers[i]);
-    }
-    g_windows.clear();
+        Doc *patchers[2], *windows[2];
+        for (int i = 0; i < 2; i++) {
+            patchers[i] = (Doc *)object_alloc(docs);
+            patchers[i]->dirty = 1;
+            windows[i] = (Doc *)object_alloc(docs);
+            windows[i]->patcher = (object *)patchers[i];
+            g_windows.push_back(windows[i]);
+        }
+        wind_clean(nullptr);  // nothing happens
+        EXPECT_EQ(wind_allclean(), (void *)7);
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(patchers[i]->dirty, 0);
+            object_free(windows[i]);
+            object_free(patchers[i]);
+        }
+        g_windows.clear();
+    });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -119,19 +120,23 @@ TEST(Startup, KeyListenerHearsEveryKeyAndNoKeyObjectMeansNotTaken)
     down->thing = nullptr;
 }
 
+// Runs in a fresh process: it needs a test external not yet loaded, and an
+// external is loaded once per process.
 TEST(StartupFiles, ExternalsInAStartupFolderLoadThroughTheLoader)
 {
-    // The test externals' folder, on the search path as a start-up folder is.
-    path_freelist(&g_path_pathlist_search);
-    short externals = 0;
-    ASSERT_EQ(path_fromnativefolder(KIV_TEST_EXTERNALS, &externals), 0);
-    path_addpath(externals, 0, 0);
-    ASSERT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+    kivtest::in_fresh_process([&] {
+        // The test externals' folder, on the search path as a start-up folder is.
+        path_freelist(&g_path_pathlist_search);
+        short externals = 0;
+        ASSERT_EQ(path_fromnativefolder(KIV_TEST_EXTERNALS, &externals), 0);
+        path_addpath(externals, 0, 0);
+        ASSERT_EQ(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
 
-    ConsoleCapture console;
-    startup_load_folder(externals);
-    EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
-    EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_main")), nullptr);
-    // The bundle with no entry is reported by the loader, and start-up goes on.
-    EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
+        ConsoleCapture console;
+        startup_load_folder(externals);
+        EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_entry")), nullptr);
+        EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_main")), nullptr);
+        // The bundle with no entry is reported by the loader, and start-up goes on.
+        EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
+    });
 }

@@ -2,8 +2,9 @@
 // layouts against golden files; written text that always parses again (long
 // character data, re-read encodings, CDATA and comments that would end early,
 // markup characters in values); the parser's console reports; tree edits and
-// their sibling links; attributes and values by type; character data; and
-// the six classes answering their messages.
+// their sibling links; attributes and values by type; character data; the
+// six classes answering their messages; and the exported constructors and
+// parse callbacks, which build what the reader builds.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -21,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <expat.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -690,4 +695,107 @@ TEST(XmlTree, ManyLinesOfTextReadInOnePass)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text, doc.node()->firstchild->lastchild);
     EXPECT_EQ(((t_xmltree_charnode *)text)->length, 200000 * 12);
+}
+
+TEST(XmlTree, ConstructorsAndParseCallbacksAreExported)
+{
+    void *lib = dlopen(KIV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char *name :
+         {"xmltree_node_new", "xmltree_node_free", "xmltree_node_addinterface",
+          "xmltree_charnode_new", "xmltree_charnode_free", "xmltree_charnode_addinterface",
+          "xmltree_document_free", "xmltree_document_filename", "xmltree_element_new",
+          "xmltree_element_free", "xmltree_element_symcompare", "xmltree_attr_symcompare",
+          "xmltree_attribute_new", "xmltree_attribute_free", "xmltree_text_new",
+          "xmltree_text_free", "xmltree_comment_new", "xmltree_comment_free",
+          "xmltree_cdata_new", "xmltree_cdata_free", "xmltree_cdata_splittext",
+          "xmltree_document_xmlparse_element_start", "xmltree_document_xmlparse_element_end",
+          "xmltree_document_xmlparse_characterdata", "xmltree_document_xmlparse_cdata_start",
+          "xmltree_document_xmlparse_cdata_end", "xmltree_document_xmlparse_comment",
+          "xmltree_document_xmlparse_default", "xmltree_document_xmlparse_doctype_start",
+          "xmltree_document_xmlparse_doctype_end"}) {
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    }
+    dlclose(lib);
+}
+
+TEST(XmlTree, TreeBuiltFromTheConstructorsWritesItsText)
+{
+    Doc doc;
+    auto *patch = (t_xmltree_node *)xmltree_element_new(gensym("patch"));
+    auto *box = (t_xmltree_node *)xmltree_element_new(gensym("box"));
+    auto *cord = (t_xmltree_node *)xmltree_element_new(gensym("cord"));
+    auto *id = xmltree_attribute_new(gensym("id"));
+    auto *text = xmltree_text_new();
+    auto *comment = xmltree_comment_new();
+    auto *cdata = xmltree_cdata_new();
+    for (t_xmltree_node *n : {patch, box, cord, &id->node, &text->node, &comment->node,
+                              &cdata->node}) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->ownerdocument, nullptr);
+        EXPECT_EQ(n->value_kind, XMLTREE_VALUE_NONE);
+    }
+    EXPECT_STREQ(patch->type->name, "element");
+    EXPECT_STREQ(id->node.type->name, "attribute");
+    EXPECT_STREQ(cdata->node.name->name, "cdata");
+    EXPECT_EQ(text->data, nullptr);
+
+    xmltree_node_nodevalue_long(&id->node, 7);
+    xmltree_element_setattributenode(box, id);
+    xmltree_charnode_appenddata(text, "a & b");
+    xmltree_charnode_appenddata(comment, " note ");
+    xmltree_charnode_appenddata(cdata, "x < y");
+    for (t_xmltree_node *n : {cord, box, &text->node, &comment->node, &cdata->node})
+        xmltree_node_appendchild(patch, n);
+    xmltree_node_appendchild(doc.node(), patch);
+
+    // The compare function orders by name and keeps equal names in place.
+    auto *other_text = xmltree_document_createtextnode(doc.d, "!");
+    xmltree_node_insertbefore(patch, &other_text->node, cord);
+    xmltree_node_sortchildlist(patch, xmltree_element_symcompare);
+    EXPECT_EQ(names(patch), "box cdata comment cord text text");
+    EXPECT_EQ(patch->lastchild, &text->node);
+    expect_linked(patch);
+
+    EXPECT_EQ(written(doc.d, false), "<patch>\n"
+                                     "\t<box id=\"7\" />\n"
+                                     "\t<![CDATA[x < y]]>\n"
+                                     "\t<!-- note -->\n"
+                                     "\t<cord />\n"
+                                     "\t!\n"
+                                     "\ta &amp; b\n"
+                                     "</patch>\n");
+}
+
+TEST(XmlTree, ParseCallbacksOnAParserBuildTheReadersTree)
+{
+    const char *cases[] = {
+        "<a x=\"1\" y=\"two words\"><b/><c z=\"&lt;\"/></a>",
+        "<a>one &amp; two\nthree &#65; four</a>",
+        "<a>before<b>inside</b>after<!-- remark --><![CDATA[<raw> & ]]>tail</a>",
+        "<!DOCTYPE a [<!ENTITY e \"entity text\">]><a>&e; and more<b/></a>",
+        "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t\t<c>deep</c>\n\t</b>\n</a>\n<!-- after -->",
+    };
+    for (const char *text : cases) {
+        Doc read, called;
+        ASSERT_EQ(read.parse(text), 0) << text;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        ASSERT_NE(parser, nullptr);
+        XML_SetUserData(parser, called.d);
+        XML_SetElementHandler(parser, xmltree_document_xmlparse_element_start,
+                              xmltree_document_xmlparse_element_end);
+        XML_SetCharacterDataHandler(parser, xmltree_document_xmlparse_characterdata);
+        XML_SetCommentHandler(parser, xmltree_document_xmlparse_comment);
+        XML_SetCdataSectionHandler(parser, xmltree_document_xmlparse_cdata_start,
+                                   xmltree_document_xmlparse_cdata_end);
+        XML_SetDefaultHandlerExpand(parser, xmltree_document_xmlparse_default);
+        XML_SetDoctypeDeclHandler(parser, xmltree_document_xmlparse_doctype_start,
+                                  xmltree_document_xmlparse_doctype_end);
+        EXPECT_EQ(XML_Parse(parser, text, (int)strlen(text), XML_TRUE), XML_STATUS_OK) << text;
+        XML_ParserFree(parser);
+        EXPECT_EQ(called.d->cursor, called.node()) << text;
+        EXPECT_EQ(called.d->depth, 0) << text;
+        EXPECT_EQ(shape(called.node()), shape(read.node())) << text;
+        EXPECT_EQ(written(called.d, false), written(read.d, false)) << text;
+    }
 }
