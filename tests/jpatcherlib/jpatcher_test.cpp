@@ -554,7 +554,8 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
             EXPECT_STREQ(text ? text : "", c.text);
         }
         if (c.oldfontsize) {
-            EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")), fontinfo_getsize(c.oldfontsize));
+            EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")),
+                      fontinfo_getsize(c.oldfontsize));
         }
         if (c.placeholder || c.text) {
             t_rect r;
