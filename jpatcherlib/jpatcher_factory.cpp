@@ -1,12 +1,14 @@
 // Boxes from the older patcher formats and class factories. Each old-format
 // line "#P <class> ..." reaches the patcher bound to "#P" as a message named
 // after the box class; the patcher makes that box (a placeholder at the
-// line's position when the class is missing). Patchers whose class name
-// space is not "box" evaluate box text against a factory that makes
-// instances in that name space. Main thread only.
+// line's position when the class is missing). An object box line ("newex",
+// "newobj") gives the box's rectangle, font size and text. Patchers whose
+// class name space is not "box" evaluate box text against a factory that
+// makes instances in that name space. Main thread only.
 
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/newobj.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -95,8 +97,15 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         dictionary_appendobject_flags(d, S.P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom_setobj(&args[0], d);
     }
-    object *box = c ? (object *)object_new_typed_flags(p->classnamespace, name,
-                                                       (long)args.size(), args.data(), 1)
+    // An object box line holds its place and text, not creation arguments:
+    // the box is made from the dictionary alone.
+    long count = (long)args.size();
+    if (d && (name == gensym("newobj") || name == gensym("newex"))) {
+        jnewobj_stdargs(d, argc, argv);
+        count = 1;
+    }
+    object *box = c ? (object *)object_new_typed_flags(p->classnamespace, name, count,
+                                                       args.data(), 1)
                     : nullptr;
     if (box && !jbox_isbox(box)) {
         object_free(box);

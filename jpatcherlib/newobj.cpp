@@ -24,6 +24,7 @@
 #include "kiv/classreg.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/fontinfo.h"
 #include "kiv/inlet.h"
 #include "kiv/jbox.h"
 #include "kiv/mess.h"
@@ -321,6 +322,30 @@ object *jnewobj_placeholder(object *box)
     t_jnewobj *x = newobj_cast(box);
     object *held = x ? x->box.b_object : nullptr;
     return held && object_class(held) == g_jbogus_class ? held : nullptr;
+}
+
+void jnewobj_stdargs(t_dictionary *d, long argc, atom *argv)
+{
+    auto number = [&](long i) -> double {
+        if (i >= argc)
+            return 0;
+        long type = atom_gettype(argv + i);
+        return type == ATOM_LONG || type == ATOM_FLOAT ? atom_getfloat(argv + i) : 0;
+    };
+    atom r[4];
+    for (long i = 0; i < 3; i++)
+        atom_setfloat(r + i, (float)number(i));
+    atom_setfloat(r + 3, 0.0);
+    dictionary_appendatoms(d, jpatcher_syms().patching_rect, 4, r);
+    if (long code = (long)number(3); code & 0xffff)
+        dictionary_appendfloat(d, jpatcher_syms().fontsize, fontinfo_getsize(code & 0xffff));
+    if (argc > 4) {
+        long size = 0;
+        char *text = nullptr;
+        if (atom_gettext(argc - 4, argv + 4, &size, &text, 0) == 0 && text)
+            dictionary_appendstring(d, jpatcher_syms().text, text);
+        sysmem_freeptr(text);
+    }
 }
 
 long jnewobj_containspatcher(object *box)

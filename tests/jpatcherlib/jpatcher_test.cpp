@@ -10,6 +10,7 @@
 #include "support/temp_tree.h"
 
 #include "kiv/binbuf.h"
+#include "kiv/fontinfo.h"
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/registry.h"
@@ -521,16 +522,23 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
     struct Case {
         const char *line;
         const char *kivclass;  // null: nothing is made
-        double x, y;
+        double x, y, width;    // width 0: not checked
         bool placeholder;
+        const char *text;      // null: not checked
+        long oldfontsize = 0;  // the size in the line's font code; 0: not checked
     };
+    // An object box line keeps its place, width and text; its missing
+    // class leaves the box flagged with a placeholder inside, as an object
+    // box typed with that text would be. A line for a missing box class
+    // stands as a 100 by 20 placeholder box at the line's place.
     const Case cases[] = {
-        {"user kivtest.node 10 20 30 22", "kivtest.node", 0, 0, false},
-        {"newex 10 20 50 196617 gone 1 2", "newex", 10, 20, true},
-        {"vpicture 5 6 100 100 pic.png", "fpic", 5, 6, true},
-        {"user com 7 8 100 196617 text", "comment", 7, 8, true},
-        {"newex", "newex", 0, 0, true},  // a short line stands at 0, 0
-        {"user 12 13", nullptr, 0, 0, false},
+        {"user kivtest.node 10 20 30 22", "kivtest.node", 0, 0, 0, false, nullptr},
+        {"newex 10 20 50 196617 gone 1 2", "newobj", 10, 20, 50, true, "gone 1 2", 9},
+        {"newobj 30 40 60 196617 gone", "newobj", 30, 40, 60, true, "gone"},
+        {"vpicture 5 6 100 100 pic.png", "fpic", 5, 6, 100, true, nullptr},
+        {"user com 7 8 100 196617 text", "comment", 7, 8, 100, true, nullptr},
+        {"newex", "newobj", 0, 0, 0, false, ""},  // a short line: an empty box at 0, 0
+        {"user 12 13", nullptr, 0, 0, 0, false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -542,13 +550,25 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(jbox_get_kivclass(b), gensym(c.kivclass));
         EXPECT_EQ(jbox_get_bogus(b), c.placeholder ? 1 : 0);
-        if (c.placeholder) {
+        if (c.text) {
+            const char *text = jbox_get_text(b);
+            EXPECT_STREQ(text ? text : "", c.text);
+        }
+        if (c.oldfontsize) {
+            EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")),
+                      fontinfo_getsize(c.oldfontsize));
+        }
+        if (c.placeholder || c.text) {
             t_rect r;
             jbox_get_patching_rect(b, &r);
             EXPECT_EQ(r.x, c.x);
             EXPECT_EQ(r.y, c.y);
-            EXPECT_EQ(r.width, 100);
-            EXPECT_EQ(r.height, 20);
+            if (c.width > 0) {
+                EXPECT_EQ(r.width, c.width);
+            }
+            if (!c.text) {
+                EXPECT_EQ(r.height, 20);
+            }
         }
     }
     EXPECT_EQ(gensym("#P")->thing, nullptr);
