@@ -3,6 +3,7 @@
 // atoms without fault. Nothing crashes, hangs, leaks or reads outside the
 // input, whatever the quotes, braces and backslashes.
 
+#include "support/kernel.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -17,8 +18,7 @@
 #include <cstdlib>
 #include <string>
 
-static void silent(void *, object *, long, const char *, const char *) {}
-
+static 
 // True when a ":" outside quotes and braces follows the first token: the
 // text names at least one key.
 static bool has_key(const std::string &text)
@@ -63,12 +63,7 @@ static bool has_key(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_kernel();
     if (size > 65536)
         return 0;
     std::string text((const char *)data, size);

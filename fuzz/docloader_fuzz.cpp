@@ -4,6 +4,7 @@
 // or outlet number, and the loadbang bracket runs; nothing crashes or leaks.
 // Inputs that name objects which start processes are skipped.
 
+#include "support/kernel.h"
 #include "kiv/console.h"
 #include "kiv/docloader.h"
 #include "kiv/object.h"
@@ -12,18 +13,10 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-void silent(void *, object *, long, const char *, const char *) {}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_kernel();
     std::string input((const char *)data, size);
     if (input.find("spawn") != std::string::npos)
         return 0;

@@ -2,6 +2,7 @@
 // whose written text reads back and writes again unchanged, or fails with an
 // error text; nothing crashes, leaks or reads outside the input.
 
+#include "support/kernel.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -16,8 +17,7 @@
 #include <cstring>
 #include <string>
 
-static void silent(void *, object *, long, const char *, const char *) {}
-
+static 
 static std::string written(const atom &a)
 {
     t_jsonwriter *w = jsonwriter_new();
@@ -34,12 +34,7 @@ static std::string written(const atom &a)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_kernel();
     // The reader is given exactly the input's bytes, unterminated.
     char *copy = (char *)malloc(size ? size : 1);
     memcpy(copy, data, size);

@@ -2,6 +2,7 @@
 // dictionary whose signature matched, or no dictionary with a result code;
 // no signature length, however wrong, reads outside the payload.
 
+#include "support/kernel.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jcrypto.h"
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static void silent(void *, object *, long, const char *, const char *) {}
-
 // The public half of a key pair made for these seeds only; the seed corpus
 // holds texts signed with its private half.
 static const char kPublicKey[] =
@@ -22,12 +21,7 @@ static const char kPublicKey[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_kernel();
     // The reader is given exactly the input's bytes, unterminated.
     char *copy = (char *)malloc(size ? size : 1);
     memcpy(copy, data, size);

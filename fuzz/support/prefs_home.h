@@ -7,6 +7,7 @@
 #define KIV_FUZZ_PREFS_HOME_H
 
 #include "kiv/console.h"
+#include "support/kernel.h"
 #include "kiv/startup.h"
 
 #include <cstddef>
@@ -21,8 +22,6 @@
 #include <unistd.h>
 
 namespace kiv_fuzz {
-
-inline void silent(void *, object *, long, const char *, const char *) {}
 
 // A new folder under TMPDIR (or /tmp) named prefix-XXXXXX, removed when the
 // process exits; aborts when none can be made.
