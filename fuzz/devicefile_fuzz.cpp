@@ -8,7 +8,7 @@
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,9 +21,9 @@ std::string g_file;
 
 bool set_up()
 {
-    std::string folder = fuzz_settings_folder();
-    g_file = fuzz_settings_home() + "/d.akvd";
-    return path_fromnativefolder(fuzz_settings_home().c_str(), &g_folder) == 0;
+    std::string folder = kiv_fuzz::settings_folder();
+    g_file = kiv_fuzz::settings_home() + "/d.akvd";
+    return path_fromnativefolder(kiv_fuzz::settings_home().c_str(), &g_folder) == 0;
 }
 
 }  // namespace

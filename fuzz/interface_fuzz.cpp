@@ -4,7 +4,7 @@
 // without a crash: menus that name each other, long lists, odd shortcuts and
 // numbers where names belong are all taken safely.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &folder = fuzz_settings_folder();
+    const std::string &folder = kiv_fuzz::settings_folder();
     FILE *f = fopen((folder + "fuzz.json").c_str(), "wb");
     if (!f)
         return 0;

@@ -3,7 +3,7 @@
 // written to a file in it that the object under test then reads.
 #pragma once
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 // Writes the input to NAME in the scratch folder and answers its path.
 inline std::string fuzz_input_file(const char *name, const uint8_t *data, size_t size)
 {
-    std::string path = fuzz_settings_folder() + name;
+    std::string path = kiv_fuzz::settings_folder() + name;
     if (FILE *f = fopen(path.c_str(), "wb")) {
         fwrite(data, 1, size, f);
         fclose(f);
@@ -38,7 +38,7 @@ inline void fuzz_seq_read(const char *name, const uint8_t *data, size_t size)
     object_method_typed(seq, gensym("read"), 1, &a, nullptr);
     object_method_typed(seq, gensym("print"), 0, nullptr, nullptr);
     for (const char *out : {"fuzz-out.mid", "fuzz-out.txt"}) {
-        atom_setsym(&a, gensym((fuzz_settings_folder() + out).c_str()));
+        atom_setsym(&a, gensym((kiv_fuzz::settings_folder() + out).c_str()));
         object_method_typed(seq, gensym("write"), 1, &a, nullptr);
     }
 }

@@ -2,7 +2,7 @@
 // the driver's own "#MD" lines and "kiv midi driverselect" are obeyed, port
 // names that do not exist are ignored, and nothing crashes or leaks.
 
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include "kiv/atom.h"
 #include "kiv/linklist.h"
@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_settings_folder();
+    kiv_fuzz::settings_folder();
     static object *driver = [] {
         t_sysmidi *x = sysmidi_getinstance();
         object *d = x && linklist_getsize(x->drivers) ? (object *)linklist_getindex(x->drivers, 0)

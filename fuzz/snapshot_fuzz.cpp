@@ -5,7 +5,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/snapshot.h"
-#include "settings_home.h"
+#include "support/prefs_home.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static short folder = [] {
-        fuzz_settings_folder();
+        kiv_fuzz::settings_folder();
         short id = 0;
-        path_fromnativefolder(fuzz_settings_home().c_str(), &id);
+        path_fromnativefolder(kiv_fuzz::settings_home().c_str(), &id);
         return id;
     }();
-    std::string file = fuzz_settings_home() + "/s.kivsnap";
+    std::string file = kiv_fuzz::settings_home() + "/s.kivsnap";
     FILE *f = fopen(file.c_str(), "wb");
     if (!f)
         return 0;

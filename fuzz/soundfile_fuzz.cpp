@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_settings_folder();  // the kernel first
+    kiv_fuzz::settings_folder();  // the kernel first
     static object *sf = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
     if (!sf)
         return 0;

@@ -59,6 +59,21 @@ inline std::string start_in_fresh_home(const char *leaf)
     return (folder / leaf).string();
 }
 
+// The preferences folder of a fresh home (ending in "/"), the kernel started
+// silenced on the first call.
+inline const std::string &settings_folder()
+{
+    static const std::string folder = start_in_fresh_home("");
+    return folder;
+}
+
+// The fresh home settings_folder() made.
+inline std::string settings_home()
+{
+    settings_folder();
+    return getenv("HOME");
+}
+
 // Replaces the file's contents with the input; false when it cannot be written.
 inline bool write_input(const std::string &file, const uint8_t *data, size_t size)
 {
