@@ -661,10 +661,9 @@ int remote_handshake_server(void *connection, const std::string &token, const st
     return send_line(connection, std::string(kProofWord) + remote_proof(token, "server", challenge, nonce)) ? 1 : 0;
 }
 
-long remote_handshake_client(void *connection, symbol *address)
+long remote_handshake_client(void *connection, const std::string &token)
 {
-    std::string token = remote_token_read(remote_token_path(address));
-    if (token.empty())
+    if (token.size() != kTokenHex)
         return -1;
     conn_setdeadline(connection, kRemoteHandshakeMs);
     std::string line, nonce = remote_nonce();
@@ -679,7 +678,6 @@ long remote_handshake_client(void *connection, symbol *address)
             proof_matches(line.substr(strlen(kProofWord)), remote_proof(token, "server", challenge, nonce)))
             err = 0;
     }
-    OPENSSL_cleanse(token.data(), token.size());
     conn_setdeadline(connection, 0);
     return err;
 }
@@ -698,12 +696,22 @@ long exchange(symbol *address, symbol *request, long argc, atom *argv, long flag
 {
     *rargc = 0;
     *rargv = nullptr;
-    void *c = conn_new();
-    if (!c)
+    // Without a token there is nothing to prove: whoever holds the port or
+    // the name is not even connected to.
+    std::string token = remote_token_read(remote_token_path(address));
+    if (token.empty()) {
+        kivremote_cpost(0, "remoteobject_createconnection: no token for the address\n");
         return -1;
+    }
+    void *c = conn_new();
+    if (!c) {
+        OPENSSL_cleanse(token.data(), token.size());
+        return -1;
+    }
     kivremote_cpost(0, "remoteobject_createconnection: calling connect\n");
-    if (conn_connect(c, address) != 0 || remote_handshake_client(c, address) != 0 ||
-        kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
+    bool proved = conn_connect(c, address) == 0 && remote_handshake_client(c, token) == 0;
+    OPENSSL_cleanse(token.data(), token.size());
+    if (!proved || kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
         object_free(c);
         return -1;
     }

@@ -139,9 +139,10 @@ std::string remote_proof(const std::string &token, const char *role, const std::
 // thread.
 bool remote_challenge_send(void *connection, const std::string &challenge);
 int remote_handshake_server(void *connection, const std::string &token, const std::string &challenge);
-// The client's side, right after connecting: 0 when the server proved it
-// knows the token for the address, -1 otherwise (nothing else is sent).
-long remote_handshake_client(void *connection, symbol *address);
+// The client's side, right after connecting with the token read for the
+// address before connecting (a client without one does not connect): 0 when
+// the server proved it knows the token, -1 otherwise (nothing else is sent).
+long remote_handshake_client(void *connection, const std::string &token);
 
 // The server's wait support for the client (kivserver.cpp).
 bool kivserver_exists(void);

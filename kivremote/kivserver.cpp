@@ -546,6 +546,9 @@ void *deferred_startlistening(void *conn, symbol *, short argc, atom *argv)
         else
             error("kivserver: cannot listen on %s; no peer can reach this process",
                   atom_getsym(argv)->name);
+        // The token file for the port or the name is not ours to remove:
+        // whoever listens there may have written it.
+        x->tokenpath->clear();
         return nullptr;
     }
     if (!remote_token_write(*x->tokenpath, *x->token)) {

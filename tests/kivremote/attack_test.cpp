@@ -334,6 +334,9 @@ TEST_F(Attacked, NoTokenIsWrittenWhenListeningFailsAndASquatterLearnsNothing)
     EXPECT_NE(stat(token_path.c_str(), &st), 0) << "a token was written for a port the server does not hold";
     std::string there = "127.0.0.1:" + std::to_string(squatted);
     EXPECT_EQ(remote_object_get(there.c_str(), gensym("anything"), 0, nullptr), nullptr);
+    // A connection the client made is recorded on the squatter's thread once
+    // it closes; a moment later it would be there whatever the timing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(squatter.seen().empty()) << "the client talked without a token";
     kivserver_stopkivserver();
 
@@ -347,8 +350,11 @@ TEST_F(Attacked, NoTokenIsWrittenWhenListeningFailsAndASquatterLearnsNothing)
     }
     chmod(token_path.c_str(), 0600);
     EXPECT_EQ(remote_object_get(there.c_str(), gensym("anything"), 0, nullptr), nullptr);
+    // The squatter records the connection on its own thread, after the
+    // client has closed it.
+    EXPECT_TRUE(pump_until([&] { return !squatter.everything_heard().empty(); }, 5000))
+        << "the client did not try to prove itself";
     std::string heard = squatter.everything_heard();
-    EXPECT_FALSE(heard.empty());
     EXPECT_EQ(heard.find(token), std::string::npos);
     EXPECT_EQ(heard.find("object_get"), std::string::npos);
 }
