@@ -159,16 +159,41 @@ void baseClockFire(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(kivClockFire)->Name("kiv:clock_fire")->ArgName("n")->Arg(10000)->Arg(100000)
+BENCHMARK(kivClockFire)
+    ->Name("kiv:clock_fire")
+    ->ArgName("n")
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(baseClockFire)->Name("base:clock_fire")->ArgName("n")->Arg(10000)->Arg(100000)
+BENCHMARK(baseClockFire)
+    ->Name("base:clock_fire")
+    ->ArgName("n")
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
-    ->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
-    ->Args({100000, 0})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(kivClockCycle)->Name("kiv:clock_set_reset_fire")->ArgNames({"n", "in_order"})
-    ->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})->Args({1000000, 1})
+BENCHMARK(kivClockCycle)
+    ->Name("kiv:clock_set_reset_fire")
+    ->ArgNames({"n", "in_order"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(baseClockCycle)->Name("base:clock_set_reset_fire")->ArgNames({"n", "in_order"})
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(kivClockCycle)
+    ->Name("kiv:clock_set_reset_fire")
+    ->ArgNames({"n", "in_order"})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(kivClockCycle)
+    ->Name("kiv:clock_set_reset_fire")
+    ->ArgNames({"n", "in_order"})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseClockCycle)
+    ->Name("base:clock_set_reset_fire")
+    ->ArgNames({"n", "in_order"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);

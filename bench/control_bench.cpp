@@ -18,7 +18,10 @@
 
 namespace {
 
-template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
+template <typename F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
 
 object *make_expr(const char *text)
 {

@@ -27,7 +27,10 @@ constexpr int kEach = 25000;
 template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
 
 std::vector<double> g_latency;
-void received(void *, symbol *, short, atom *argv) { g_latency.push_back(systimer_gettime() - atom_getfloat(argv)); }
+void received(void *, symbol *, short, atom *argv)
+{
+    g_latency.push_back(systimer_gettime() - atom_getfloat(argv));
+}
 
 void report(benchmark::State &state, std::vector<double> &latency, double seconds)
 {
@@ -177,7 +180,23 @@ void baseDeferSingle(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(kivDeferSingle)->Name("kiv:defer_one_in_flight")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(baseDeferSingle)->Name("base:defer_one_in_flight")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(kivDefer)->Name("kiv:defer_4_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(baseDefer)->Name("base:defer_4_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(kivDeferSingle)
+    ->Name("kiv:defer_one_in_flight")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(baseDeferSingle)
+    ->Name("base:defer_one_in_flight")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(kivDefer)
+    ->Name("kiv:defer_4_threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(baseDefer)
+    ->Name("base:defer_4_threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

@@ -34,8 +34,8 @@ const std::vector<Primitive> &scene()
             unit(0, 1);
         std::vector<Primitive> out;
         for (int i = 0; i < kCount; ++i)
-            out.push_back({i % 6, px(rng), py(rng), size(rng), size(rng) * 0.6, unit(rng), unit(rng), unit(rng),
-                           0.4 + 0.6 * unit(rng)});
+            out.push_back({i % 6, px(rng), py(rng), size(rng), size(rng) * 0.6, unit(rng),
+                           unit(rng), unit(rng), 0.4 + 0.6 * unit(rng)});
         return out;
     }();
     return primitives;
@@ -72,7 +72,8 @@ void kivDraw(benchmark::State &state)
                 break;
             case 4:
                 jgraphics_move_to(g, p.x, p.y);
-                jgraphics_curve_to(g, p.x + p.w, p.y - p.h, p.x, p.y + 2 * p.h, p.x + p.w, p.y + p.h);
+                jgraphics_curve_to(g, p.x + p.w, p.y - p.h, p.x, p.y + 2 * p.h, p.x + p.w,
+                                   p.y + p.h);
                 jgraphics_stroke(g);
                 break;
             default:
@@ -91,7 +92,8 @@ void cairoDraw(benchmark::State &state)
 {
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t *cr = cairo_create(s);
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12 * 1.15);
     cairo_set_line_width(cr, 1.5);
     for (auto _ : state) {
@@ -153,7 +155,8 @@ void juceDraw(benchmark::State &state)
     for (auto _ : state) {
         g.fillAll(juce::Colours::white);
         for (const Primitive &p : scene()) {
-            g.setColour(juce::Colour::fromFloatRGBA((float)p.r, (float)p.g, (float)p.b, (float)p.a));
+            g.setColour(
+                juce::Colour::fromFloatRGBA((float)p.r, (float)p.g, (float)p.b, (float)p.a));
             const juce::Rectangle<float> r((float)p.x, (float)p.y, (float)p.w, (float)p.h);
             switch (p.kind) {
             case 0:
@@ -170,15 +173,16 @@ void juceDraw(benchmark::State &state)
                 break;
             case 3: {
                 juce::Path path;
-                path.addArc((float)p.x, (float)p.y, (float)p.w, (float)p.w, (float)(kPi / 2), (float)(2 * kPi), true);
+                path.addArc((float)p.x, (float)p.y, (float)p.w, (float)p.w, (float)(kPi / 2),
+                            (float)(2 * kPi), true);
                 g.strokePath(path, stroke);
                 break;
             }
             case 4: {
                 juce::Path path;
                 path.startNewSubPath((float)p.x, (float)p.y);
-                path.cubicTo((float)(p.x + p.w), (float)(p.y - p.h), (float)p.x, (float)(p.y + 2 * p.h),
-                             (float)(p.x + p.w), (float)(p.y + p.h));
+                path.cubicTo((float)(p.x + p.w), (float)(p.y - p.h), (float)p.x,
+                             (float)(p.y + 2 * p.h), (float)(p.x + p.w), (float)(p.y + p.h));
                 g.strokePath(path, stroke);
                 break;
             }

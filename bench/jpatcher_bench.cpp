@@ -96,11 +96,12 @@ const std::string &document(long n)
     std::string lines;
     for (long i = 1; i < n; i++) {
         snprintf(buf, sizeof buf,
-                 "{\"patchline\":{\"source\":[\"obj-%ld\",0],\"destination\":[\"obj-%ld\",0]}}",
-                 i, i + 1);
+                 "{\"patchline\":{\"source\":[\"obj-%ld\",0],\"destination\":[\"obj-%ld\",0]}}", i,
+                 i + 1);
         lines += (i > 1 ? "," : "") + std::string(buf);
     }
-    t_dictionary *src = dictionary_fromjson(("{\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}").c_str());
+    t_dictionary *src =
+        dictionary_fromjson(("{\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}").c_str());
     jpatcher_pastefromdictionary(p, src);
     object_free(src);
     t_dictionary *out = dictionary_new();
@@ -181,7 +182,27 @@ void baseWrite(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(kivLoad)->Name("kiv:patcher_load")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(baseLoad)->Name("base:patcher_load")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(kivWrite)->Name("kiv:patcher_write")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(baseWrite)->Name("base:patcher_write")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(kivLoad)
+    ->Name("kiv:patcher_load")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseLoad)
+    ->Name("base:patcher_load")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(kivWrite)
+    ->Name("kiv:patcher_write")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseWrite)
+    ->Name("base:patcher_write")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);

@@ -27,7 +27,8 @@ namespace {
 const std::string &document()
 {
     static const std::string text = [] {
-        std::string s = "{\n\t\"patcher\" : \t{\n\t\t\"fileversion\" : 1,\n\t\t\"rect\" : [ 34.0, 87.0, 1200.0, 800.0 ],\n\t\t\"boxes\" : [ ";
+        std::string s = "{\n\t\"patcher\" : \t{\n\t\t\"fileversion\" : 1,\n\t\t\"rect\" : [ 34.0, "
+                        "87.0, 1200.0, 800.0 ],\n\t\t\"boxes\" : [ ";
         const int n = 12000;
         char buf[1024];
         for (int i = 0; i < n; i++) {

@@ -54,7 +54,8 @@ struct Tree {
         root = pattern;
         int n = 0;
         for (int f = 0; f < kFolders; f++) {
-            fs::path folder = root / "tree" / ("group" + std::to_string(f / 20)) / ("folder" + std::to_string(f));
+            fs::path folder =
+                root / "tree" / ("group" + std::to_string(f / 20)) / ("folder" + std::to_string(f));
             fs::create_directories(folder);
             for (int i = 0; i < kFilesPerFolder; i++)
                 std::ofstream(folder / file_name(n++, true)) << "{}";
@@ -114,8 +115,7 @@ std::unordered_map<std::string, fs::path> walk(const fs::path &root, bool stat_e
 
 // Bare names looked up one after another in a fixed scattered order, through
 // the lookup given (the full search or the fast cache alone).
-template <typename Lookup>
-void locate_all(benchmark::State &state, Lookup lookup)
+template <typename Lookup> void locate_all(benchmark::State &state, Lookup lookup)
 {
     warm_cache();
     std::vector<std::string> bare = names(false);
@@ -233,5 +233,9 @@ BENCHMARK(kivCacheLocate)->Name("kiv:locate_bare_name_cache_only_vs_stat");
 BENCHMARK(baseLocateStat)->Name("base:locate_bare_name_cache_only_vs_stat");
 BENCHMARK(kivBuildCache)->Name("kiv:build_cache_10000_files")->Unit(benchmark::kMillisecond);
 BENCHMARK(baseBuildCache)->Name("base:build_cache_10000_files")->Unit(benchmark::kMillisecond);
-BENCHMARK(kivBuildCache)->Name("kiv:build_cache_10000_files_vs_stat")->Unit(benchmark::kMillisecond);
-BENCHMARK(baseBuildCacheStat)->Name("base:build_cache_10000_files_vs_stat")->Unit(benchmark::kMillisecond);
+BENCHMARK(kivBuildCache)
+    ->Name("kiv:build_cache_10000_files_vs_stat")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseBuildCacheStat)
+    ->Name("base:build_cache_10000_files_vs_stat")
+    ->Unit(benchmark::kMillisecond);

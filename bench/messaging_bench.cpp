@@ -20,7 +20,10 @@
 
 namespace {
 
-template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
+template <typename F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
 
 constexpr long kChain = 1000;
 constexpr long kFan = 16;
@@ -95,7 +98,8 @@ void proxy_owner_int(proxy_owner *x, int64_t n) { x->last = n + proxy_getinlet(&
 kivclass *proxy_owner_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
+        kivclass *k =
+            class_new("bench_proxy_owner", nullptr, nullptr, sizeof(proxy_owner), nullptr, 0);
         class_addmethod(k, as_method(proxy_owner_int), "int", ATOM_LONG, 0);
         return k;
     }();

@@ -21,7 +21,10 @@
 
 namespace {
 
-template <typename F> method as_method(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
+template <typename F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
 
 constexpr long kPackets = 100000;
 constexpr long kBurst = 1000;  // packets sent before each poll, well inside the ring

@@ -27,8 +27,8 @@ std::string patcher_text()
             text += "#P message 10 20 35 196617 set $1 \"a b\" 2.5, bang;\r";
             break;
         case 2:
-            text += "#P connect " + std::to_string(i % 97) + " 0 " + std::to_string(i % 89) +
-                    " 1;\r";
+            text +=
+                "#P connect " + std::to_string(i % 97) + " 0 " + std::to_string(i % 89) + " 1;\r";
             break;
         default:
             text += "#P comment 40 80 120 196617 gain -0.75 0x10 \\; done;\r";
@@ -39,7 +39,11 @@ std::string patcher_text()
     return text;
 }
 
-const std::string &text() { static const std::string t = patcher_text(); return t; }
+const std::string &text()
+{
+    static const std::string t = patcher_text();
+    return t;
+}
 
 void kivRoundTrip(benchmark::State &state)
 {
@@ -77,8 +81,8 @@ void baseRoundTrip(benchmark::State &state)
             }
             std::string token;
             bool quoted = false;
-            while (i < n && (quoted || !(is_space(source[i]) || source[i] == ';' ||
-                                         source[i] == ','))) {
+            while (i < n &&
+                   (quoted || !(is_space(source[i]) || source[i] == ';' || source[i] == ','))) {
                 if (source[i] == '\\' && i + 1 < n)
                     token += source[i++];
                 else if (source[i] == '"')

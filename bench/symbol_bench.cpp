@@ -24,7 +24,8 @@ std::vector<std::string> existingNames()
     symbol *const *words = reinterpret_cast<symbol *const *>(table) + 1;
     for (int i = 0; i < COMMON_SYMBOLS_COUNT; i += 3)
         names.push_back(words[i]->name);
-    for (const char *s : {"int", "float", "bang", "list", "set", "anything", "symbol", "in1", "ft1", "assist"})
+    for (const char *s :
+         {"int", "float", "bang", "list", "set", "anything", "symbol", "in1", "ft1", "assist"})
         names.push_back(s);
     char buf[96];
     for (int i = 0; i < 300; i++) {

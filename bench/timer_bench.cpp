@@ -117,9 +117,11 @@ void baseTimer(benchmark::State &state)
             using clock = std::chrono::steady_clock;
             auto target = clock::now();
             for (double ms : d) {
-                target += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, std::milli>(ms));
+                target += std::chrono::duration_cast<clock::duration>(
+                    std::chrono::duration<double, std::milli>(ms));
                 std::this_thread::sleep_until(target);
-                late.push_back(std::chrono::duration<double, std::milli>(clock::now() - target).count());
+                late.push_back(
+                    std::chrono::duration<double, std::milli>(clock::now() - target).count());
             }
         });
         sleeper.join();
@@ -129,7 +131,19 @@ void baseTimer(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(kivTimer)->Name("kiv:timer_lateness")->ArgName("busy")->Arg(0)->Arg(1)
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(baseTimer)->Name("base:timer_lateness")->ArgName("busy")->Arg(0)->Arg(1)
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(kivTimer)
+    ->Name("kiv:timer_lateness")
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(baseTimer)
+    ->Name("base:timer_lateness")
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

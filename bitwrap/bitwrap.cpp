@@ -44,8 +44,9 @@ struct builtin_filter {
 };
 
 builtin_filter g_builtin[] = {
-    {bitwrap_filter_filter, 1.0, {}},  {bitwrap_box_filter, 0.5, {}},      {bitwrap_triangle_filter, 1.0, {}},
-    {bitwrap_bell_filter, 1.5, {}},    {bitwrap_bspline_filter, 2.0, {}},  {bitwrap_mitchell_filter, 2.0, {}},
+    {bitwrap_filter_filter, 1.0, {}},   {bitwrap_box_filter, 0.5, {}},
+    {bitwrap_triangle_filter, 1.0, {}}, {bitwrap_bell_filter, 1.5, {}},
+    {bitwrap_bspline_filter, 2.0, {}},  {bitwrap_mitchell_filter, 2.0, {}},
     {bitwrap_lanczos3_filter, 3.0, {}},
 };
 
@@ -151,7 +152,8 @@ bool make_contributors(contributor_lists &c, int32_t source, int32_t dest, const
         size_t n = 0;
         int64_t last = (int64_t)std::floor(u + w);
         for (int64_t j = (int64_t)std::ceil(u - w); j <= last && n < c.capacity; ++j) {
-            double weight = shrinking ? weight_at(t, (u - (double)j) * scale) * scale : weight_at(t, u - (double)j);
+            double weight = shrinking ? weight_at(t, (u - (double)j) * scale) * scale
+                                      : weight_at(t, u - (double)j);
             list[n++] = {source_index(j, source), weight};
         }
         c.counts[i] = n;
@@ -161,8 +163,8 @@ bool make_contributors(contributor_lists &c, int32_t source, int32_t dest, const
 
 bool usable(const t_bitwrap *b)
 {
-    return b && b->data && b->width >= 1 && b->height >= 1 && b->width <= kMaxSide && b->height <= kMaxSide &&
-           (int64_t)b->rowbytes >= (int64_t)b->width * b->planecount;
+    return b && b->data && b->width >= 1 && b->height >= 1 && b->width <= kMaxSide &&
+           b->height <= kMaxSide && (int64_t)b->rowbytes >= (int64_t)b->width * b->planecount;
 }
 
 unsigned char to_byte(double v)
@@ -265,12 +267,16 @@ KIV_EXPORT double bitwrap_lanczos3_filter(double x)
     return std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0;
 }
 
-KIV_EXPORT t_bitwrap_filter bitwrap_filter_default(t_bitwrap *, t_bitwrap *) { return bitwrap_mitchell_filter; }
-
-KIV_EXPORT long bitwrap_interp(t_bitwrap *src, t_bitwrap *dst, t_bitwrap_filter filter, double support)
+KIV_EXPORT t_bitwrap_filter bitwrap_filter_default(t_bitwrap *, t_bitwrap *)
 {
-    if (!src || !dst || !filter || src->planecount != dst->planecount || src->bitdepth != dst->bitdepth ||
-        src->planecount != 4 || !usable(src) || !usable(dst))
+    return bitwrap_mitchell_filter;
+}
+
+KIV_EXPORT long bitwrap_interp(t_bitwrap *src, t_bitwrap *dst, t_bitwrap_filter filter,
+                               double support)
+{
+    if (!src || !dst || !filter || src->planecount != dst->planecount ||
+        src->bitdepth != dst->bitdepth || src->planecount != 4 || !usable(src) || !usable(dst))
         return -1;
     for (const builtin_filter &b : g_builtin)
         if (b.fn == filter)

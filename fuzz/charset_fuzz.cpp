@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char *kEncodings[] = {"utf-8", "utf-16", "utf-16le", "iso-8859-1",
-                                       "us-ascii", "macroman", "ms-ansi", "shift_jis"};
+    static const char *kEncodings[] = {"utf-8",    "utf-16",   "utf-16le", "iso-8859-1",
+                                       "us-ascii", "macroman", "ms-ansi",  "shift_jis"};
     const char *bytes = (const char *)data;
     long length = (long)size;
     long ascii = 0;

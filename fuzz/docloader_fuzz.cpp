@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kiv_fuzz::start_kernel();

@@ -21,11 +21,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const long kEncodings[] = {FONTINFO_ENCODING_MACROMAN,     FONTINFO_ENCODING_MACJAPANESE,
-                                      FONTINFO_ENCODING_MACCHINESETRAD, FONTINFO_ENCODING_MACKOREAN,
-                                      FONTINFO_ENCODING_MACCYRILLIC,  FONTINFO_ENCODING_MACCHINESESIMP,
-                                      FONTINFO_ENCODING_WINDOWSLATIN1, FONTINFO_ENCODING_USASCII,
-                                      FONTINFO_ENCODING_UTF8,         12345};
+    static const long kEncodings[] = {
+        FONTINFO_ENCODING_MACROMAN,       FONTINFO_ENCODING_MACJAPANESE,
+        FONTINFO_ENCODING_MACCHINESETRAD, FONTINFO_ENCODING_MACKOREAN,
+        FONTINFO_ENCODING_MACCYRILLIC,    FONTINFO_ENCODING_MACCHINESESIMP,
+        FONTINFO_ENCODING_WINDOWSLATIN1,  FONTINFO_ENCODING_USASCII,
+        FONTINFO_ENCODING_UTF8,           12345};
     if (size == 0)
         return 0;
     long encoding = kEncodings[data[0] % (sizeof kEncodings / sizeof kEncodings[0])];

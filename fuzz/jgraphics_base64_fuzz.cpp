@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         long outsize = 0;
         jgraphics_write_image_surface_to_base64(s, 0, &out, &outsize);
         t_jsurface *back = out ? jgraphics_image_surface_create_from_base64(out, outsize) : nullptr;
-        if (!back || jgraphics_image_surface_get_height(back) != jgraphics_image_surface_get_height(s))
+        if (!back ||
+            jgraphics_image_surface_get_height(back) != jgraphics_image_surface_get_height(s))
             abort();
         jgraphics_surface_destroy(back);
         sysmem_freeptr(out);

@@ -17,8 +17,7 @@
 #include <cstring>
 #include <string>
 
-static 
-static std::string written(const atom &a)
+static static std::string written(const atom &a)
 {
     t_jsonwriter *w = jsonwriter_new();
     if (atomisdictionary(&a))
@@ -61,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::string next = written(back);
             object_free(back.value.obj);
             if (round == 1 && next != text) {
-                fprintf(stderr, "text changes on a round trip:\n%s\n%s\n", text.c_str(), next.c_str());
+                fprintf(stderr, "text changes on a round trip:\n%s\n%s\n", text.c_str(),
+                        next.c_str());
                 abort();
             }
             text = next;

@@ -18,7 +18,7 @@ namespace {
 
 std::string s_file;
 
-const char *const kReads[] = {"readbytes", "readchars", "readstring", "readline",
+const char *const kReads[] = {"readbytes", "readchars", "readstring",  "readline",
                               "readint16", "readint32", "readfloat32", "readfloat64"};
 
 }  // namespace

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char out[KIV_PATH_MAX], folder[KIV_PATH_MAX], leaf[KIV_PATH_MAX];
     for (long style = 0; style <= 4; style++)
         for (long type = 0; type <= 9; type++) {
-            if (path_nameconform(name.c_str(), out, style, type) == 0 && strlen(out) >= KIV_PATH_MAX)
+            if (path_nameconform(name.c_str(), out, style, type) == 0 &&
+                strlen(out) >= KIV_PATH_MAX)
                 __builtin_trap();
         }
     path_getstyle(name.c_str());

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <string>
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string folder = kiv_fuzz::start_in_fresh_home("");

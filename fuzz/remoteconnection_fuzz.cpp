@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!mkdtemp(base))
         abort();
     setenv("XDG_RUNTIME_DIR", base, 1);
-    std::string folder = std::string(base) + "/com.orvane." + std::to_string((unsigned long)geteuid());
+    std::string folder =
+        std::string(base) + "/com.orvane." + std::to_string((unsigned long)geteuid());
     mkdir(folder.c_str(), 0700);
     kiv_startup();
     kivremote_init();

@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     kiv_startup();
     kivremote_init();
-    g_class = class_new("remoterequest_fuzz_source", nullptr, as_method(source_free), sizeof(Source),
-                        nullptr, 0);
+    g_class = class_new("remoterequest_fuzz_source", nullptr, as_method(source_free),
+                        sizeof(Source), nullptr, 0);
     class_addmethod(g_class, as_method(src_read), "read", ATOM_CANT, 0);
     class_addmethod(g_class, as_method(src_readline), "readline", ATOM_CANT, 0);
     class_addmethod(g_class, as_method(src_write), "write", ATOM_CANT, 0);

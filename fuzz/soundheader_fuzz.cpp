@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const uint32_t types[] = {0,
-                                     SNDFILE_FOURCC('W', 'A', 'V', 'E'),
+    static const uint32_t types[] = {0, SNDFILE_FOURCC('W', 'A', 'V', 'E'),
                                      SNDFILE_FOURCC('A', 'I', 'F', 'F'),
                                      SNDFILE_FOURCC('N', 'x', 'T', 'S')};
     for (uint32_t type : types) {

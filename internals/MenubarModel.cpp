@@ -67,7 +67,9 @@ juce::PopupMenu MenubarModel::getMenuForIndex(int topLevelMenuIndex, const juce:
             .setEnabled(it.enabled)
             .setTicked(it.checked);
         if (it.key)
-            item.shortcutKeyDescription = juce::String("Ctrl+") + juce::String::charToString((juce::juce_wchar)it.key).toUpperCase();
+            item.shortcutKeyDescription =
+                juce::String("Ctrl+") +
+                juce::String::charToString((juce::juce_wchar)it.key).toUpperCase();
         menu.addItem(item);
     }
     return menu;

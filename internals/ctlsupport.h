@@ -56,8 +56,8 @@ struct common_syms {
 };
 inline const common_syms &S()
 {
-    static const common_syms s = {gensym("bang"), gensym("int"), gensym("float"), gensym("list"),
-                                  gensym("symbol"), gensym(""), gensym("set")};
+    static const common_syms s = {gensym("bang"),   gensym("int"), gensym("float"), gensym("list"),
+                                  gensym("symbol"), gensym(""),    gensym("set")};
     return s;
 }
 

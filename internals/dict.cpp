@@ -71,7 +71,8 @@ std::string key_text(const atom *a)
 {
     char buf[32];
     switch (atom_gettype(a)) {
-    case ATOM_SYM: return atom_getsym(a)->name;
+    case ATOM_SYM:
+        return atom_getsym(a)->name;
     case ATOM_LONG:
         snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a));
         return buf;
@@ -79,7 +80,8 @@ std::string key_text(const atom *a)
         if (object_classname(atom_getobj(a)) == sym("string"))
             return string_getptr((t_string *)atom_getobj(a));
         return "";
-    default: return "";
+    default:
+        return "";
     }
 }
 
@@ -181,12 +183,16 @@ long store_one(t_dictionary *d, symbol *key, const atom *value)
     bool owned = true;
     atom v = convert_value(value, &owned);
     switch (atom_gettype(&v)) {
-    case ATOM_LONG: return dictionary_appendlong(d, key, atom_getlong(&v));
-    case ATOM_FLOAT: return dictionary_appendfloat(d, key, atom_getfloat(&v));
-    case ATOM_SYM: return dictionary_appendsym(d, key, atom_getsym(&v));
+    case ATOM_LONG:
+        return dictionary_appendlong(d, key, atom_getlong(&v));
+    case ATOM_FLOAT:
+        return dictionary_appendfloat(d, key, atom_getfloat(&v));
+    case ATOM_SYM:
+        return dictionary_appendsym(d, key, atom_getsym(&v));
     case ATOM_OBJ:
         return dictionary_appendobject_flags(d, key, (object *)atom_getobj(&v), owned ? 0 : 1);
-    default: return KIV_ERR_GENERIC;
+    default:
+        return KIV_ERR_GENERIC;
     }
 }
 
@@ -211,11 +217,12 @@ void dict_store(t_dict *x, long argc, atom *argv, bool create)
     long err = 0;
     if (n == 0) {
         err = dictionary_appendsym(target, key, sym(""));
-    } else if (n >= 2 && atom_gettype(values) == ATOM_SYM && atom_getsym(values) == sym("dictionary") &&
-               atom_gettype(values + 1) == ATOM_SYM &&
+    } else if (n >= 2 && atom_gettype(values) == ATOM_SYM &&
+               atom_getsym(values) == sym("dictionary") && atom_gettype(values + 1) == ATOM_SYM &&
                object_findregistered(sym("dictionary"), atom_getsym(values + 1))) {
         t_dictionary *copy = dictobj_findregistered_clone(atom_getsym(values + 1));
-        err = copy ? dictionary_appenddictionary(target, key, (object *)copy) : (long)KIV_ERR_GENERIC;
+        err =
+            copy ? dictionary_appenddictionary(target, key, (object *)copy) : (long)KIV_ERR_GENERIC;
     } else if (n >= 2) {
         std::vector<atom> list = convert_list(n, values);
         err = dictionary_appendatoms(target, key, (long)list.size(), list.data());
@@ -264,7 +271,8 @@ void dict_append(t_dict *x, symbol *, long argc, atom *argv)
     if (argc < 1)
         return;
     long kt = atom_gettype(argv);
-    if (!(kt == ATOM_SYM || (kt == ATOM_OBJ && object_classname(atom_getobj(argv)) == sym("string"))))
+    if (!(kt == ATOM_SYM ||
+          (kt == ATOM_OBJ && object_classname(atom_getobj(argv)) == sym("string"))))
         return;
     t_dictionary *target = nullptr;
     symbol *key = nullptr;
@@ -341,15 +349,20 @@ void answer_key(t_dict *x, const atom *key, atom *answer)
 symbol *type_name(const atom *a)
 {
     switch (atom_gettype(a)) {
-    case ATOM_NONE: return sym("null");
-    case ATOM_LONG: return sym("int");
-    case ATOM_FLOAT: return sym("float");
-    case ATOM_SYM: return sym("symbol");
+    case ATOM_NONE:
+        return sym("null");
+    case ATOM_LONG:
+        return sym("int");
+    case ATOM_FLOAT:
+        return sym("float");
+    case ATOM_SYM:
+        return sym("symbol");
     case ATOM_OBJ: {
         symbol *cls = object_classname(atom_getobj(a));
         return cls == sym("atomarray") ? sym("array") : cls;
     }
-    default: return sym("");
+    default:
+        return sym("");
     }
 }
 
@@ -595,7 +608,8 @@ void dict_push_to_coll(t_dict *x, symbol *name)
                     atom a;
                     atom_setsym(&a, sym("dictionary"));
                     msg.push_back(a);
-                    if (symbol *sub = dictobj_namefromptr((t_dictionary *)atom_getobj(values + j))) {
+                    if (symbol *sub =
+                            dictobj_namefromptr((t_dictionary *)atom_getobj(values + j))) {
                         atom_setsym(&a, sub);
                         msg.push_back(a);
                     }
@@ -783,10 +797,7 @@ void dict_write(t_dict *x, symbol *s, long argc, atom *argv)
     defer_medium(x, as_method(dict_dowrite), s, (short)(argc > 1 ? 1 : argc), argv);
 }
 
-void dict_writeagain(t_dict *x)
-{
-    dict_write_to(x, x->last_file);
-}
+void dict_writeagain(t_dict *x) { dict_write_to(x, x->last_file); }
 
 // ---- Saving with the patcher, value protocol, assistance ----
 
@@ -860,7 +871,8 @@ void *dict_new(symbol *, long argc, atom *argv)
     }
     if (plain >= 2 && (atom_gettype(argv) == ATOM_SYM || atom_gettype(argv) == ATOM_OBJ)) {
         atom file = argv[1];
-        if (atom_gettype(&file) == ATOM_OBJ && object_classname(atom_getobj(&file)) == sym("string"))
+        if (atom_gettype(&file) == ATOM_OBJ &&
+            object_classname(atom_getobj(&file)) == sym("string"))
             atom_setsym(&file, gensym(string_getptr((t_string *)atom_getobj(&file))));
         if (atom_gettype(&file) == ATOM_SYM)
             defer_low(x, as_method(dict_doread), sym("read"), 1, &file);
@@ -874,7 +886,8 @@ void dict_free(t_dict *x)
 {
     {
         std::lock_guard<std::recursive_mutex> hold(g_instances_lock);
-        g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), x), g_instances.end());
+        g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), x),
+                          g_instances.end());
     }
     if (x->text_cache)
         object_free(x->text_cache);
@@ -1059,8 +1072,8 @@ long wrap_stringify(t_dict *x, symbol *, long, atom *, atom *rv)
 
 void dictwrap_initclass(void)
 {
-    kivclass *c = class_new("dictwrap", as_method(dictwrap_new), as_method(dict_free), sizeof(t_dict),
-                            nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("dictwrap", as_method(dictwrap_new), as_method(dict_free),
+                            sizeof(t_dict), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
     struct Entry {
@@ -1079,7 +1092,8 @@ void dictwrap_initclass(void)
         class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);
     add_attr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
-    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_dict, quiet)));
+    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr,
+                                (long)offsetof(t_dict, quiet)));
     class_register(sym("nobox"), c);
     g_dictwrap_class = c;
 }
@@ -1090,8 +1104,8 @@ void dictobj_initclass(void)
 {
     if (g_dict_class)
         return;
-    kivclass *c = class_new("dict", as_method(dict_new), as_method(dict_free), sizeof(t_dict), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *c = class_new("dict", as_method(dict_new), as_method(dict_free), sizeof(t_dict),
+                            nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
     struct Entry {
@@ -1131,8 +1145,10 @@ void dictobj_initclass(void)
         class_addmethod(c, e.fn, e.name, e.type, 0);
     add_attr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
-    add_attr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_dict, embed)));
-    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_dict, quiet)));
+    add_attr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr,
+                                (long)offsetof(t_dict, embed)));
+    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr,
+                                (long)offsetof(t_dict, quiet)));
     class_attr_addattr_parse(c, sym("name"), "label", sym("symbol"), 0, "Name");
     class_attr_addattr_parse(c, sym("name"), "category", sym("symbol"), 0, "Dictionary");
     class_attr_addattr_parse(c, sym("embed"), "label", sym("symbol"), 0, "Embed");

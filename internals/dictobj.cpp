@@ -35,9 +35,21 @@ constexpr int kMaxDepth = 128;
 
 long g_key_quiet = 0;
 
-symbol *sym_dictionary() { static symbol *s = gensym("dictionary"); return s; }
-symbol *sym_string() { static symbol *s = gensym("string"); return s; }
-symbol *sym_atomarray() { static symbol *s = gensym("atomarray"); return s; }
+symbol *sym_dictionary()
+{
+    static symbol *s = gensym("dictionary");
+    return s;
+}
+symbol *sym_string()
+{
+    static symbol *s = gensym("string");
+    return s;
+}
+symbol *sym_atomarray()
+{
+    static symbol *s = gensym("atomarray");
+    return s;
+}
 
 bool is_dictionary(object *o) { return o && object_classname(o) == sym_dictionary(); }
 
@@ -542,8 +554,8 @@ KIV_EXPORT long dictobj_dictionaryfromatoms(t_dictionary **d, long count, const 
     return err;
 }
 
-KIV_EXPORT long dictobj_dictionaryfromatoms_extended(t_dictionary **d, symbol *message,
-                                                     long count, const atom *atoms)
+KIV_EXPORT long dictobj_dictionaryfromatoms_extended(t_dictionary **d, symbol *message, long count,
+                                                     const atom *atoms)
 {
     (void)message;
     if (!d || count < 1 || !atoms)
@@ -687,7 +699,9 @@ KIV_EXPORT long dictobj_key_parse(object *x, t_dictionary *d, const atom *key, l
     std::string text;
     char buf[32];
     switch (atom_gettype(key)) {
-    case ATOM_SYM: text = atom_getsym(key)->name; break;
+    case ATOM_SYM:
+        text = atom_getsym(key)->name;
+        break;
     case ATOM_LONG:
         snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(key));
         text = buf;
@@ -697,14 +711,16 @@ KIV_EXPORT long dictobj_key_parse(object *x, t_dictionary *d, const atom *key, l
             return KIV_ERR_GENERIC;
         text = string_getptr((t_string *)atom_getobj(key));
         break;
-    default: return KIV_ERR_GENERIC;
+    default:
+        return KIV_ERR_GENERIC;
     }
     if (text.size() > kMaxText)
         text.resize(kMaxText);
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         size_t at = text.find("::", start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos)
             break;
         start = at + 2;
@@ -721,7 +737,8 @@ KIV_EXPORT long dictobj_key_parse(object *x, t_dictionary *d, const atom *key, l
         if (!next) {
             if (!g_key_quiet) {
                 if (x)
-                    object_error(x, "no dictionary named %s, cannot access values", parts[i].c_str());
+                    object_error(x, "no dictionary named %s, cannot access values",
+                                 parts[i].c_str());
                 else
                     error("no dictionary named %s, cannot access values", parts[i].c_str());
             }

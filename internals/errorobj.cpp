@@ -116,11 +116,16 @@ void errorobj_int(t_errorobj *x, int64_t n)
     }
 }
 void errorobj_float(t_errorobj *x, double f) { errorobj_int(x, ctl::trunc_int(f)); }
-void errorobj_error(t_errorobj *x, symbol *s, long argc, atom *argv) { outlet_anything(x->out, s, argc, argv); }
+void errorobj_error(t_errorobj *x, symbol *s, long argc, atom *argv)
+{
+    outlet_anything(x->out, s, argc, argv);
+}
 void errorobj_assist(t_errorobj *, void *, long kind, long, char *out)
 {
     if (out)
-        snprintf(out, 512, "%s", kind == 1 ? " 1 Turns Error Listening On, 0 Turns It Off" : " Error Message Output");
+        snprintf(out, 512, "%s",
+                 kind == 1 ? " 1 Turns Error Listening On, 0 Turns It Off"
+                           : " Error Message Output");
 }
 void *errorobj_new(symbol *, long argc, atom *argv)
 {
@@ -165,8 +170,8 @@ void errorobj_initclass(void)
 {
     if (g_error_class)
         return;
-    kivclass *c = class_new("error", as_method(errorobj_new), as_method(errorobj_free), sizeof(t_errorobj), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *c = class_new("error", as_method(errorobj_new), as_method(errorobj_free),
+                            sizeof(t_errorobj), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(errorobj_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(errorobj_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(errorobj_error), "error", ATOM_GIMME, 0);

@@ -40,14 +40,32 @@ std::string argstostr(long argc, const atom *argv)
     for (long k = 0; k < argc; k++) {
         const atom *a = argv + k;
         switch (atom_gettype(a)) {
-        case ATOM_LONG: snprintf(word, sizeof word, "%lld ", (long long)atom_getlong(a)); text += word; break;
-        case ATOM_FLOAT: snprintf(word, sizeof word, "%f ", atom_getfloat(a)); text += word; break;
-        case ATOM_SYM: text += atom_getsym(a)->name; text += ' '; break;
-        case ATOM_SEMI: text += "; "; break;
-        case ATOM_COMMA: text += ", "; break;
-        case ATOM_DOLLAR: text += "$ "; break;
-        case ATOM_NONE: break;
-        default: error("argstostr: wrong type %ld", (long)atom_gettype(a)); break;
+        case ATOM_LONG:
+            snprintf(word, sizeof word, "%lld ", (long long)atom_getlong(a));
+            text += word;
+            break;
+        case ATOM_FLOAT:
+            snprintf(word, sizeof word, "%f ", atom_getfloat(a));
+            text += word;
+            break;
+        case ATOM_SYM:
+            text += atom_getsym(a)->name;
+            text += ' ';
+            break;
+        case ATOM_SEMI:
+            text += "; ";
+            break;
+        case ATOM_COMMA:
+            text += ", ";
+            break;
+        case ATOM_DOLLAR:
+            text += "$ ";
+            break;
+        case ATOM_NONE:
+            break;
+        default:
+            error("argstostr: wrong type %ld", (long)atom_gettype(a));
+            break;
         }
     }
     if (text.size() > 255) {
@@ -153,15 +171,18 @@ void expr_bang(t_expr *x) { expr_output(x); }
 // cell fixed by the template argument.
 template <long K> void expr_in(t_expr *x, int64_t n) { store_int(x, K, n); }
 template <long K> void expr_ft(t_expr *x, double f) { store_float(x, K, f); }
-template <long K> void expr_sm(t_expr *x, symbol *, long argc, atom *argv) { store_atoms(x, K, argc, argv); }
+template <long K> void expr_sm(t_expr *x, symbol *, long argc, atom *argv)
+{
+    store_atoms(x, K, argc, argv);
+}
 
 struct cell_methods {
     method in, ft, sm;
 };
 template <long... K> constexpr auto cell_table(std::integer_sequence<long, K...>)
 {
-    return std::array<cell_methods, sizeof...(K)>{
-        cell_methods{as_method(expr_in<K + 1>), as_method(expr_ft<K + 1>), as_method(expr_sm<K + 1>)}...};
+    return std::array<cell_methods, sizeof...(K)>{cell_methods{
+        as_method(expr_in<K + 1>), as_method(expr_ft<K + 1>), as_method(expr_sm<K + 1>)}...};
 }
 
 void expr_assist(t_expr *, void *, long kind, long index, char *out)
@@ -236,7 +257,8 @@ void expr_initclass(void)
 {
     if (g_expr_class)
         return;
-    kivclass *c = class_new("expr", as_method(c_expr_new), as_method(expr_free), sizeof(t_expr), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("expr", as_method(c_expr_new), as_method(expr_free), sizeof(t_expr),
+                            nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(expr_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(expr_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(expr_symbol), "symbol", ATOM_GIMME, 0);
@@ -275,8 +297,11 @@ KIV_EXPORT object *expr_new(long argc, atom *argv, atom types[9])
     if (types) {
         for (int k = 0; k < EX_INLETS; k++) {
             int64_t kind = x->prog.inlets[k].kind;
-            long t = kind == EX_INLET_INT ? 1 : kind == EX_INLET_FLOAT ? 2 : kind == EX_INLET_SYM ? 3
-                     : kind == EX_INLET_RESERVED ? 4 : 0;
+            long t = kind == EX_INLET_INT        ? 1
+                     : kind == EX_INLET_FLOAT    ? 2
+                     : kind == EX_INLET_SYM      ? 3
+                     : kind == EX_INLET_RESERVED ? 4
+                                                 : 0;
             atom_setlong(&types[k], 0);
             types[k].type = (int16_t)t;
         }
@@ -314,12 +339,21 @@ KIV_EXPORT long expr_eval(object *ob, long argc, atom *argv, atom *result)
         return 1;
     switch (r.kind) {
     case EX_INT:
-    case EX_INLET_INT: atom_setlong(result, r.v.i); break;
+    case EX_INLET_INT:
+        atom_setlong(result, r.v.i);
+        break;
     case EX_FLOAT:
-    case EX_INLET_FLOAT: atom_setfloat(result, r.v.f); break;
+    case EX_INLET_FLOAT:
+        atom_setfloat(result, r.v.f);
+        break;
     case EX_SYM:
-    case EX_INLET_SYM: atom_setsym(result, r.v.s); break;
-    case EX_END: atom_setlong(result, 0); result->type = ATOM_NONE; break;
+    case EX_INLET_SYM:
+        atom_setsym(result, r.v.s);
+        break;
+    case EX_END:
+        atom_setlong(result, 0);
+        result->type = ATOM_NONE;
+        break;
     default:
         error("extoa: unknown expr type %ld", (long)r.kind);
         atom_setlong(result, 0);

@@ -28,12 +28,33 @@ namespace {
 
 constexpr int64_t op(int64_t prec, int64_t n) { return (prec << 16) | n; }
 enum : int64_t {
-    OP_SEMI = op(1, 1), OP_COMMA = op(2, 2), OP_LOR = op(3, 3), OP_LAND = op(4, 4), OP_BOR = op(5, 5),
-    OP_BXOR = op(6, 6), OP_BAND = op(7, 7), OP_NE = op(8, 8), OP_EQ = op(8, 9), OP_GE = op(9, 10),
-    OP_GT = op(9, 11), OP_LE = op(9, 12), OP_LT = op(9, 13), OP_SR = op(10, 14), OP_SL = op(10, 15),
-    OP_SUB = op(11, 16), OP_ADD = op(11, 17), OP_MOD = op(12, 18), OP_DIV = op(12, 19), OP_MUL = op(12, 20),
-    OP_NEG = op(13, 21), OP_NOT = op(13, 22), OP_LNOT = op(13, 23), OP_RB = op(14, 24), OP_LB = op(14, 25),
-    OP_RP = op(14, 26), OP_LP = op(14, 27),
+    OP_SEMI = op(1, 1),
+    OP_COMMA = op(2, 2),
+    OP_LOR = op(3, 3),
+    OP_LAND = op(4, 4),
+    OP_BOR = op(5, 5),
+    OP_BXOR = op(6, 6),
+    OP_BAND = op(7, 7),
+    OP_NE = op(8, 8),
+    OP_EQ = op(8, 9),
+    OP_GE = op(9, 10),
+    OP_GT = op(9, 11),
+    OP_LE = op(9, 12),
+    OP_LT = op(9, 13),
+    OP_SR = op(10, 14),
+    OP_SL = op(10, 15),
+    OP_SUB = op(11, 16),
+    OP_ADD = op(11, 17),
+    OP_MOD = op(12, 18),
+    OP_DIV = op(12, 19),
+    OP_MUL = op(12, 20),
+    OP_NEG = op(13, 21),
+    OP_NOT = op(13, 22),
+    OP_LNOT = op(13, 23),
+    OP_RB = op(14, 24),
+    OP_LB = op(14, 25),
+    OP_RP = op(14, 26),
+    OP_LP = op(14, 27),
 };
 
 int64_t prec_of(int64_t code) { return code >> 16; }
@@ -44,11 +65,12 @@ struct op_text {
     const char *text;
 };
 const op_text kOpTexts[] = {
-    {OP_SEMI, ";"}, {OP_COMMA, ","}, {OP_LOR, "||"}, {OP_LAND, "&&"}, {OP_BOR, "|"}, {OP_BXOR, "^"},
-    {OP_BAND, "&"}, {OP_NE, "!="}, {OP_EQ, "=="}, {OP_GE, ">="}, {OP_GT, ">"}, {OP_LE, "<="},
-    {OP_LT, "<"}, {OP_SR, ">>"}, {OP_SL, "<<"}, {OP_SUB, "-"}, {OP_ADD, "+"}, {OP_MOD, "%"},
-    {OP_DIV, "/"}, {OP_MUL, "*"}, {OP_NEG, "-"}, {OP_NOT, "~"}, {OP_LNOT, "!"}, {OP_RB, "]"},
-    {OP_LB, "["}, {OP_RP, ")"}, {OP_LP, "("},
+    {OP_SEMI, ";"}, {OP_COMMA, ","}, {OP_LOR, "||"}, {OP_LAND, "&&"}, {OP_BOR, "|"},
+    {OP_BXOR, "^"}, {OP_BAND, "&"},  {OP_NE, "!="},  {OP_EQ, "=="},   {OP_GE, ">="},
+    {OP_GT, ">"},   {OP_LE, "<="},   {OP_LT, "<"},   {OP_SR, ">>"},   {OP_SL, "<<"},
+    {OP_SUB, "-"},  {OP_ADD, "+"},   {OP_MOD, "%"},  {OP_DIV, "/"},   {OP_MUL, "*"},
+    {OP_NEG, "-"},  {OP_NOT, "~"},   {OP_LNOT, "!"}, {OP_RB, "]"},    {OP_LB, "["},
+    {OP_RP, ")"},   {OP_LP, "("},
 };
 
 const char *op_name(int64_t code)
@@ -108,7 +130,10 @@ int64_t as_int(const exvalue &a)
 }
 double as_float(const exvalue &a) { return a.kind == EX_FLOAT ? a.v.f : (double)as_int(a); }
 
-template <double (*F)(double)> void fn_float1(long, exvalue *a, exvalue *r, object *) { set_float(r, F(as_float(a[0]))); }
+template <double (*F)(double)> void fn_float1(long, exvalue *a, exvalue *r, object *)
+{
+    set_float(r, F(as_float(a[0])));
+}
 
 double d_sqrt(double x) { return std::sqrt(x); }
 double d_exp(double x) { return std::exp(x); }
@@ -126,12 +151,14 @@ double d_tanh(double x) { return std::tanh(x); }
 
 void fn_min(long, exvalue *a, exvalue *r, object *)
 {
-    bool first = (a[0].kind == EX_INT && a[1].kind == EX_INT) ? a[0].v.i < a[1].v.i : as_float(a[0]) < as_float(a[1]);
+    bool first = (a[0].kind == EX_INT && a[1].kind == EX_INT) ? a[0].v.i < a[1].v.i
+                                                              : as_float(a[0]) < as_float(a[1]);
     *r = first ? a[0] : a[1];
 }
 void fn_max(long, exvalue *a, exvalue *r, object *)
 {
-    bool first = (a[0].kind == EX_INT && a[1].kind == EX_INT) ? a[0].v.i > a[1].v.i : as_float(a[0]) > as_float(a[1]);
+    bool first = (a[0].kind == EX_INT && a[1].kind == EX_INT) ? a[0].v.i > a[1].v.i
+                                                              : as_float(a[0]) > as_float(a[1]);
     *r = first ? a[0] : a[1];
 }
 void fn_int(long, exvalue *a, exvalue *r, object *) { set_int(r, as_int(a[0])); }
@@ -144,7 +171,10 @@ void fn_pow(long, exvalue *a, exvalue *r, object *)
     else
         set_float(r, p);
 }
-void fn_atan2(long, exvalue *a, exvalue *r, object *) { set_float(r, std::atan2(as_float(a[0]), as_float(a[1]))); }
+void fn_atan2(long, exvalue *a, exvalue *r, object *)
+{
+    set_float(r, std::atan2(as_float(a[0]), as_float(a[1])));
+}
 // n!, with 0 (and any negative n) giving 0; from 66 on the low 64 bits are 0.
 void fn_fact(long, exvalue *a, exvalue *r, object *)
 {
@@ -297,7 +327,10 @@ void fn_checksum(long, exvalue *a, exvalue *r, object *)
                   (void *)(intptr_t)as_int(a[1]), (void *)(intptr_t)as_int(a[2]), &byte);
     set_int(r, byte);
 }
-void fn_bitfill(long, exvalue *a, exvalue *r, object *) { set_int(r, (as_int(a[0]) & 1) ? 127 : 0); }
+void fn_bitfill(long, exvalue *a, exvalue *r, object *)
+{
+    set_int(r, (as_int(a[0]) & 1) ? 127 : 0);
+}
 
 const fn_row kFunctions[] = {
     {"min", fn_min, 2},
@@ -340,26 +373,52 @@ void ex_print(object *owner, const exvalue *cells, size_t count)
     for (size_t k = 0; k < count && cells[k].kind != EX_END; k++) {
         const exvalue &c = cells[k];
         switch (c.kind) {
-        case EX_INT: object_post(owner, "%lld ", (long long)c.v.i); break;
-        case EX_FLOAT: object_post(owner, "%f ", c.v.f); break;
+        case EX_INT:
+            object_post(owner, "%lld ", (long long)c.v.i);
+            break;
+        case EX_FLOAT:
+            object_post(owner, "%f ", c.v.f);
+            break;
         case EX_OP:
             if (const char *t = op_name(c.v.op))
                 object_post(owner, "%s", t);
             else
                 object_post(owner, "ex_print: bad op 0x%lx", (unsigned long)c.v.op);
             break;
-        case EX_INLET_INT: object_post(owner, "$i%ld ", (long)c.v.index); break;
-        case EX_INLET_FLOAT: object_post(owner, "$f%ld ", (long)c.v.index); break;
-        case EX_INLET_SYM: object_post(owner, "$s%ld ", (long)c.v.index); break;
-        case EX_INLET_RESERVED: object_post(owner, "$~%ld ", (long)c.v.index); break;
-        case EX_QSYMINLET: object_post(owner, "\"$s%ld\" ", (long)c.v.index); break;
-        case EX_SYM: object_post(owner, "\"%s\" ", c.v.s->name); break;
+        case EX_INLET_INT:
+            object_post(owner, "$i%ld ", (long)c.v.index);
+            break;
+        case EX_INLET_FLOAT:
+            object_post(owner, "$f%ld ", (long)c.v.index);
+            break;
+        case EX_INLET_SYM:
+            object_post(owner, "$s%ld ", (long)c.v.index);
+            break;
+        case EX_INLET_RESERVED:
+            object_post(owner, "$~%ld ", (long)c.v.index);
+            break;
+        case EX_QSYMINLET:
+            object_post(owner, "\"$s%ld\" ", (long)c.v.index);
+            break;
+        case EX_SYM:
+            object_post(owner, "\"%s\" ", c.v.s->name);
+            break;
         case EX_NAME:
-        case EX_TABLE: object_post(owner, "%s", c.v.s->name); break;
-        case EX_FUNC: object_post(owner, "%s", kFunctions[c.v.index].name); break;
-        case EX_PAREN: object_post(owner, "("); break;
-        case EX_BRACKET: object_post(owner, "["); break;
-        default: object_post(owner, "ex_print: bad type 0x%lx", (unsigned long)c.kind); break;
+        case EX_TABLE:
+            object_post(owner, "%s", c.v.s->name);
+            break;
+        case EX_FUNC:
+            object_post(owner, "%s", kFunctions[c.v.index].name);
+            break;
+        case EX_PAREN:
+            object_post(owner, "(");
+            break;
+        case EX_BRACKET:
+            object_post(owner, "[");
+            break;
+        default:
+            object_post(owner, "ex_print: bad type 0x%lx", (unsigned long)c.kind);
+            break;
         }
     }
     object_post(owner, "%s", "");
@@ -416,7 +475,8 @@ bool lex_number(lexer &lx, exvalue *t)
                 ex_error(lx.owner, "expr: syntax error %s", start);
                 return false;
             }
-            whole = whole * 16 + (uint64_t)(isupper((unsigned char)c) ? c - 'A' + 10 : c - 'a' + 10);
+            whole =
+                whole * 16 + (uint64_t)(isupper((unsigned char)c) ? c - 'A' + 10 : c - 'a' + 10);
         } else {
             break;
         }
@@ -554,11 +614,21 @@ bool getoken(lexer &lx, exvalue *t)
     int64_t code = 0;
     int width = 1;
     switch (c) {
-    case '!': code = d == '=' ? (width = 2, OP_NE) : OP_LNOT; break;
-    case '&': code = d == '&' ? (width = 2, OP_LAND) : OP_BAND; break;
-    case '|': code = d == '|' ? (width = 2, OP_LOR) : OP_BOR; break;
-    case '<': code = d == '<' ? (width = 2, OP_SL) : d == '=' ? (width = 2, OP_LE) : OP_LT; break;
-    case '>': code = d == '>' ? (width = 2, OP_SR) : d == '=' ? (width = 2, OP_GE) : OP_GT; break;
+    case '!':
+        code = d == '=' ? (width = 2, OP_NE) : OP_LNOT;
+        break;
+    case '&':
+        code = d == '&' ? (width = 2, OP_LAND) : OP_BAND;
+        break;
+    case '|':
+        code = d == '|' ? (width = 2, OP_LOR) : OP_BOR;
+        break;
+    case '<':
+        code = d == '<' ? (width = 2, OP_SL) : d == '=' ? (width = 2, OP_LE) : OP_LT;
+        break;
+    case '>':
+        code = d == '>' ? (width = 2, OP_SR) : d == '=' ? (width = 2, OP_GE) : OP_GT;
+        break;
     case '=':
         if (d == '=') {
             code = OP_EQ;
@@ -567,20 +637,47 @@ bool getoken(lexer &lx, exvalue *t)
         }
         ex_error(lx.owner, " =");
         return false;
-    case ';': ex_error(lx.owner, "expr: ';' not implemented\n"); return false;
-    case '%': code = OP_MOD; break;
-    case '(': code = OP_LP; break;
-    case ')': code = OP_RP; break;
-    case '*': code = OP_MUL; break;
-    case '+': code = OP_ADD; break;
-    case ',': code = OP_COMMA; break;
-    case '-': code = OP_SUB; break;
-    case '/': code = OP_DIV; break;
-    case '[': code = OP_LB; break;
-    case ']': code = OP_RB; break;
-    case '^': code = OP_BXOR; break;
-    case '~': code = OP_NOT; break;
-    default: return lex_name(lx, t);
+    case ';':
+        ex_error(lx.owner, "expr: ';' not implemented\n");
+        return false;
+    case '%':
+        code = OP_MOD;
+        break;
+    case '(':
+        code = OP_LP;
+        break;
+    case ')':
+        code = OP_RP;
+        break;
+    case '*':
+        code = OP_MUL;
+        break;
+    case '+':
+        code = OP_ADD;
+        break;
+    case ',':
+        code = OP_COMMA;
+        break;
+    case '-':
+        code = OP_SUB;
+        break;
+    case '/':
+        code = OP_DIV;
+        break;
+    case '[':
+        code = OP_LB;
+        break;
+    case ']':
+        code = OP_RB;
+        break;
+    case '^':
+        code = OP_BXOR;
+        break;
+    case '~':
+        code = OP_NOT;
+        break;
+    default:
+        return lex_name(lx, t);
     }
     *t = make_op(code);
     lx.at += width;
@@ -653,7 +750,8 @@ long ex_match(parser &ps, long k, int64_t closing)
             }
             if (c.v.op == OP_SUB) {
                 const exvalue *before = k > first ? &t[k - 1] : nullptr;
-                if (!before || (before->kind == EX_OP && before->v.op != OP_RP && before->v.op != OP_RB))
+                if (!before ||
+                    (before->kind == EX_OP && before->v.op != OP_RP && before->v.op != OP_RB))
                     c.v.op = OP_NEG;
             }
             continue;
@@ -782,8 +880,10 @@ bool ex_parse(parser &ps, long lo, long hi, long *argc)
     if (items == 1) {
         const exvalue &c = t[lo];
         switch (c.kind) {
-        case EX_PAREN: return parse_group(ps, lo, nullptr, "()");
-        case EX_BRACKET: return parse_group(ps, lo, nullptr, "[]");
+        case EX_PAREN:
+            return parse_group(ps, lo, nullptr, "()");
+        case EX_BRACKET:
+            return parse_group(ps, lo, nullptr, "[]");
         case EX_TABLE:
         case EX_INLET_SYM:
             ps.out.push_back(c);
@@ -801,13 +901,16 @@ bool ex_parse(parser &ps, long lo, long hi, long *argc)
                 return parse_fail(ps, "function \"%s\" needs %ld arguments", row.name, row.argc);
             return true;
         }
-        case EX_OP: return parse_fail(ps, "missing operand");
+        case EX_OP:
+            return parse_fail(ps, "missing operand");
         case EX_QSYMINLET: {
             exvalue n = c;
             ps.out.push_back(n);
             return true;
         }
-        default: ps.out.push_back(c); return true;
+        default:
+            ps.out.push_back(c);
+            return true;
         }
     }
     if (lowest < 0)
@@ -854,7 +957,10 @@ bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r)
         set_int(r, 0);
         return true;
     }
-    auto wrap = [size](int64_t i) { int64_t m = i % size; return m < 0 ? m + size : m; };
+    auto wrap = [size](int64_t i) {
+        int64_t m = i % size;
+        return m < 0 ? m + size : m;
+    };
     if (index.kind == EX_INT) {
         if (index.v.i == -1) {
             r->kind = EX_SYM;
@@ -920,13 +1026,27 @@ bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b
         set_int(r, ctl::mod_int(as_int(a), d));
         return true;
     }
-    case OP_BAND: set_int(r, as_int(a) & as_int(b)); return true;
-    case OP_BOR: set_int(r, as_int(a) | as_int(b)); return true;
-    case OP_BXOR: set_int(r, as_int(a) ^ as_int(b)); return true;
-    case OP_SL: set_int(r, ctl::shift_left(as_int(a), as_int(b))); return true;
-    case OP_SR: set_int(r, ctl::shift_right(as_int(a), as_int(b))); return true;
-    case OP_LAND: set_int(r, as_int(a) && as_int(b)); return true;
-    case OP_LOR: set_int(r, as_int(a) || as_int(b)); return true;
+    case OP_BAND:
+        set_int(r, as_int(a) & as_int(b));
+        return true;
+    case OP_BOR:
+        set_int(r, as_int(a) | as_int(b));
+        return true;
+    case OP_BXOR:
+        set_int(r, as_int(a) ^ as_int(b));
+        return true;
+    case OP_SL:
+        set_int(r, ctl::shift_left(as_int(a), as_int(b)));
+        return true;
+    case OP_SR:
+        set_int(r, ctl::shift_right(as_int(a), as_int(b)));
+        return true;
+    case OP_LAND:
+        set_int(r, as_int(a) && as_int(b));
+        return true;
+    case OP_LOR:
+        set_int(r, as_int(a) || as_int(b));
+        return true;
     case OP_EQ:
     case OP_NE:
     case OP_LT:
@@ -936,13 +1056,21 @@ bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b
         bool v;
         if (both_int) {
             int64_t x = as_int(a), y = as_int(b);
-            v = code == OP_EQ ? x == y : code == OP_NE ? x != y : code == OP_LT ? x < y
-                : code == OP_LE ? x <= y : code == OP_GT ? x > y : x >= y;
+            v = code == OP_EQ   ? x == y
+                : code == OP_NE ? x != y
+                : code == OP_LT ? x < y
+                : code == OP_LE ? x <= y
+                : code == OP_GT ? x > y
+                                : x >= y;
             set_int(r, v);
         } else {
             double x = as_float(a), y = as_float(b);
-            v = code == OP_EQ ? x == y : code == OP_NE ? x != y : code == OP_LT ? x < y
-                : code == OP_LE ? x <= y : code == OP_GT ? x > y : x >= y;
+            v = code == OP_EQ   ? x == y
+                : code == OP_NE ? x != y
+                : code == OP_LT ? x < y
+                : code == OP_LE ? x <= y
+                : code == OP_GT ? x > y
+                                : x >= y;
             set_float(r, v ? 1.0 : 0.0);
         }
         return true;
@@ -953,7 +1081,10 @@ bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b
     }
 }
 
-bool operand_ok(const exvalue &a) { return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM; }
+bool operand_ok(const exvalue &a)
+{
+    return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
+}
 
 long eval_op(evaluator &ev, long k, exvalue *r)
 {
@@ -1006,10 +1137,13 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
     switch (c.kind) {
     case EX_INT:
     case EX_FLOAT:
-    case EX_SYM: *r = c; return k + 1;
+    case EX_SYM:
+        *r = c;
+        return k + 1;
     case EX_INLET_INT: {
         const exvalue &in = ev.p->inlets[c.v.index];
-        set_int(r, in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+        set_int(r,
+                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
         return k + 1;
     }
     case EX_INLET_FLOAT: {
@@ -1059,8 +1193,11 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
         row.fn(row.argc, args, r, ev.owner);
         return next;
     }
-    case EX_OP: return eval_op(ev, k, r);
-    default: ex_error(ev.owner, "ex_eval: unexpected type %d", (int)c.kind); return -1;
+    case EX_OP:
+        return eval_op(ev, k, r);
+    default:
+        ex_error(ev.owner, "ex_eval: unexpected type %d", (int)c.kind);
+        return -1;
     }
 }
 

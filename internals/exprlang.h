@@ -33,7 +33,7 @@ struct exvalue {
         int64_t i;
         double f;
         symbol *s;
-        int64_t op;  // (precedence << 16) | number
+        int64_t op;     // (precedence << 16) | number
         int64_t index;  // inlet number, function row, or a group's closing cell
     } v;
     int64_t kind;

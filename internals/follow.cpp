@@ -55,10 +55,7 @@ t_seqevent *current(t_follow *x)
     return at_end(x) || x->before ? nullptr : &x->seq.curblock->ev[x->seq.curevent];
 }
 
-bool is_note(const t_seqevent *e)
-{
-    return e && (e->b[0] & 0xF0) == 0x90 && e->b[2] != 0;
-}
+bool is_note(const t_seqevent *e) { return e && (e->b[0] & 0xF0) == 0x90 && e->b[2] != 0; }
 
 void advance(t_follow *x)
 {

@@ -43,8 +43,8 @@ void freebang_initclass(void)
 {
     if (g_freebang)
         return;
-    kivclass *c = class_new("freebang", as_method(freebang_new), nullptr, sizeof(t_freebang),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("freebang", as_method(freebang_new), nullptr, sizeof(t_freebang), nullptr, 0);
     class_addmethod(c, as_method(freebang_freebang), "freebang", ATOM_CANT, 0);
     class_addmethod(c, as_method(freebang_assist), "assist", ATOM_CANT, 0);
     class_register(gensym("box"), c);

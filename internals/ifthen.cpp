@@ -63,8 +63,8 @@ void slot_store(t_ifthen *x, long k, const atom *a)
         return;
     long in = atom_gettype(a);
     char t = x->types[k];
-    if (t == SLOT_NONE || (t == SLOT_INT && in == ATOM_LONG) || (t == SLOT_FLOAT && in == ATOM_FLOAT) ||
-        (t == SLOT_SYM && in == ATOM_SYM))
+    if (t == SLOT_NONE || (t == SLOT_INT && in == ATOM_LONG) ||
+        (t == SLOT_FLOAT && in == ATOM_FLOAT) || (t == SLOT_SYM && in == ATOM_SYM))
         x->slots[k] = *a;
     else if (t == SLOT_INT && in == ATOM_FLOAT)
         atom_setlong(&x->slots[k], ctl::trunc_int(atom_getfloat(a)));
@@ -80,8 +80,9 @@ void ifthen_eval(t_ifthen *x)
     if (!expr_eval(x->condition, x->inlets, x->slots, &r))
         return;
     x->result = r;
-    bool truth = atom_gettype(&r) == ATOM_FLOAT ? !(atom_getfloat(&r) == 0.0 && !std::signbit(atom_getfloat(&r)))
-                                                : atom_getlong(&r) != 0;
+    bool truth = atom_gettype(&r) == ATOM_FLOAT
+                     ? !(atom_getfloat(&r) == 0.0 && !std::signbit(atom_getfloat(&r)))
+                     : atom_getlong(&r) != 0;
     t_binbuf *b = truth ? x->then_buf : x->else_buf;
     outlet *o = truth ? x->then_out : x->else_out;
     if (b)
@@ -142,8 +143,8 @@ struct slot_methods {
 };
 template <long... K> constexpr auto slot_table(std::integer_sequence<long, K...>)
 {
-    return std::array<slot_methods, sizeof...(K)>{
-        slot_methods{as_method(ifthen_in<K + 1>), as_method(ifthen_ft<K + 1>), as_method(ifthen_sm<K + 1>)}...};
+    return std::array<slot_methods, sizeof...(K)>{slot_methods{
+        as_method(ifthen_in<K + 1>), as_method(ifthen_ft<K + 1>), as_method(ifthen_sm<K + 1>)}...};
 }
 
 void ifthen_assist(t_ifthen *, void *, long kind, long index, char *out)
@@ -272,8 +273,12 @@ void *ifthen_new(symbol *, long argc, atom *argv)
         x->right = (outlet *)outlet_new(x, nullptr);
     if (then_route != ROUTE_SEND || (has_else && else_route != ROUTE_SEND))
         x->left = (outlet *)outlet_new(x, nullptr);
-    x->then_out = then_route == ROUTE_OUT2 ? x->right : then_route == ROUTE_SEND ? nullptr : x->left;
-    x->else_out = else_route == ROUTE_OUT2 ? x->right : else_route == ROUTE_SEND ? nullptr : x->left;
+    x->then_out = then_route == ROUTE_OUT2   ? x->right
+                  : then_route == ROUTE_SEND ? nullptr
+                                             : x->left;
+    x->else_out = else_route == ROUTE_OUT2   ? x->right
+                  : else_route == ROUTE_SEND ? nullptr
+                                             : x->left;
     for (long k = x->inlets - 1; k >= 1; k--) {
         char name[24];
         char t = x->types[k];
@@ -307,7 +312,8 @@ void ifthen_initclass(void)
 {
     if (g_if_class)
         return;
-    kivclass *c = class_new("if", as_method(ifthen_new), as_method(ifthen_free), sizeof(t_ifthen), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("if", as_method(ifthen_new), as_method(ifthen_free), sizeof(t_ifthen),
+                            nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(ifthen_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(ifthen_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(ifthen_symbol), "symbol", ATOM_SYM, 0);

@@ -201,8 +201,8 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
     manager.registerBasicFormats();
     x->reader = manager.createReaderFor(std::make_unique<juce::MemoryInputStream>(*x->data, false));
     if (!x->reader && raw_name(name))
-        x->reader = OQZRawAudioFormat().createReaderFor(new juce::MemoryInputStream(*x->data, false),
-                                                        true);
+        x->reader =
+            OQZRawAudioFormat().createReaderFor(new juce::MemoryInputStream(*x->data, false), true);
     if (!x->reader)
         return -1;
     juce::String kind = x->reader->getFormatName();
@@ -283,7 +283,8 @@ long jsf_writefloats(t_jsoundfile *x, const float *samples, long frames, long ch
         return -1;
     }
     x->file->deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(*x->file, (size_t)(frames * 4 * channels));
+    auto stream =
+        std::make_unique<juce::FileOutputStream>(*x->file, (size_t)(frames * 4 * channels));
     if (stream->failedToOpen()) {
         error("jsoundfile_writefloats: could not create output stream. check permissions of "
               "output directory.");
@@ -299,14 +300,17 @@ long jsf_writefloats(t_jsoundfile *x, const float *samples, long frames, long ch
         if (floatflag)
             writer.reset(new AiffFloatWriter(stream.get(), rate, ch));
         else
-            writer.reset(juce::AiffAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, none, 0));
+            writer.reset(juce::AiffAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits,
+                                                                 none, 0));
     } else if (x->format == fourcc("WAVE"))
-        writer.reset(juce::WavAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, none, 0));
+        writer.reset(
+            juce::WavAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, none, 0));
     else if (x->format == fourcc("FLAC"))
-        writer.reset(juce::FlacAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, none, 0));
+        writer.reset(
+            juce::FlacAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, none, 0));
     else
-        writer.reset(OQZRawAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits,
-                                                         floatflag != 0));
+        writer.reset(
+            OQZRawAudioFormat().createWriterFor(stream.get(), rate, ch, (int)bits, floatflag != 0));
     if (!writer) {
         error("jsoundfile_writefloats: bogus format specified");
         return -1;
@@ -347,7 +351,7 @@ long jsf_getchannelcount(t_jsoundfile *x) { return x->reader ? (long)x->reader->
 long jsf_getlength(t_jsoundfile *x) { return x->reader ? (long)x->reader->lengthInSamples : 0; }
 void jsf_forcefloat(t_jsoundfile *x, long on) { x->forcefloat = on != 0; }
 
-#define GETTER(field) \
+#define GETTER(field)                                                                              \
     long jsf_get_##field(t_jsoundfile *x) { return x->field; }
 GETTER(sustainmode)
 GETTER(sustainstart)

@@ -38,14 +38,24 @@ template <typename T> T *new_array(long count)
 void send_atom(outlet *o, const atom *a)
 {
     switch (atom_gettype(a)) {
-    case ATOM_LONG: outlet_int(o, atom_getlong(a)); break;
-    case ATOM_FLOAT: outlet_float(o, atom_getfloat(a)); break;
-    case ATOM_SYM: outlet_anything(o, atom_getsym(a), 0, nullptr); break;
-    default: break;
+    case ATOM_LONG:
+        outlet_int(o, atom_getlong(a));
+        break;
+    case ATOM_FLOAT:
+        outlet_float(o, atom_getfloat(a));
+        break;
+    case ATOM_SYM:
+        outlet_anything(o, atom_getsym(a), 0, nullptr);
+        break;
+    default:
+        break;
     }
 }
 
-bool is_number(const atom *a) { return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT; }
+bool is_number(const atom *a)
+{
+    return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT;
+}
 
 // The arguments after the matched part: nothing gives bang, a lone number
 // that number, a number and more a list of them all, a symbol first a
@@ -81,10 +91,16 @@ void pack_store(t_pack *x, long k, const atom *a)
     atom *e = x->elems + k;
     switch (atom_gettype(e)) {
     case ATOM_LONG:
-        atom_setlong(e, atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT ? ctl::atom_int(a) : 0);
+        atom_setlong(e, atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT
+                            ? ctl::atom_int(a)
+                            : 0);
         break;
-    case ATOM_FLOAT: atom_setfloat(e, atom_tofloat(a)); break;
-    default: atom_setsym(e, atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : empty_sym()); break;
+    case ATOM_FLOAT:
+        atom_setfloat(e, atom_tofloat(a));
+        break;
+    default:
+        atom_setsym(e, atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : empty_sym());
+        break;
     }
 }
 
@@ -137,7 +153,10 @@ void pack_list(t_pack *x, symbol *, long argc, atom *argv)
     if (k == 0)
         pack_output(x);
 }
-void pack_set(t_pack *x, symbol *, long argc, atom *argv) { pack_setlist(x, pack_inlet(x), argc, argv); }
+void pack_set(t_pack *x, symbol *, long argc, atom *argv)
+{
+    pack_setlist(x, pack_inlet(x), argc, argv);
+}
 void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 {
     if (s == ctl::S().list)
@@ -175,10 +194,14 @@ void pack_send(t_pack *x, symbol *, long argc, atom *argv)
 const char *kind_name(const atom *a)
 {
     switch (atom_gettype(a)) {
-    case ATOM_LONG: return "int";
-    case ATOM_FLOAT: return "float";
-    case ATOM_SYM: return "symbol";
-    default: return "???";
+    case ATOM_LONG:
+        return "int";
+    case ATOM_FLOAT:
+        return "float";
+    case ATOM_SYM:
+        return "symbol";
+    default:
+        return "???";
     }
 }
 void pack_assist(t_pack *x, void *, long kind, long index, char *out)
@@ -188,10 +211,11 @@ void pack_assist(t_pack *x, void *, long kind, long index, char *out)
     if (kind == 2)
         snprintf(out, 512, "Combined list from Inputs");
     else if (index == 0)
-        snprintf(out, 512, "%s to be Element 1 In List, Causes Output", x->count ? kind_name(x->elems) : "???");
+        snprintf(out, 512, "%s to be Element 1 In List, Causes Output",
+                 x->count ? kind_name(x->elems) : "???");
     else
-        snprintf(out, 512, "%s to be Element %ld In List", index < x->count ? kind_name(x->elems + index) : "???",
-                 index + 1);
+        snprintf(out, 512, "%s to be Element %ld In List",
+                 index < x->count ? kind_name(x->elems + index) : "???", index + 1);
 }
 
 void *pack_new(symbol *, long argc, atom *argv)
@@ -218,7 +242,8 @@ void *pack_new(symbol *, long argc, atom *argv)
         else if (atom_gettype(argv + k) == ATOM_SYM && atom_getsym(argv + k) == sym("f"))
             atom_setfloat(e, 0.0);
         else
-            atom_setsym(e, atom_gettype(argv + k) == ATOM_SYM ? atom_getsym(argv + k) : empty_sym());
+            atom_setsym(e,
+                        atom_gettype(argv + k) == ATOM_SYM ? atom_getsym(argv + k) : empty_sym());
     }
     for (long k = count - 1; k >= 1; k--)
         x->proxies[k] = proxy_new(x, k, &x->inletnum);
@@ -253,8 +278,12 @@ void unpack_send(unpack_elem *e, const atom *a)
 {
     e->value = *a;
     switch (e->kind) {
-    case ATOM_LONG: outlet_int(e->out, atom_toint(a)); break;
-    case ATOM_FLOAT: outlet_float(e->out, atom_tofloat(a)); break;
+    case ATOM_LONG:
+        outlet_int(e->out, atom_toint(a));
+        break;
+    case ATOM_FLOAT:
+        outlet_float(e->out, atom_tofloat(a));
+        break;
     default:
         if (atom_gettype(a) == ATOM_SYM)
             outlet_anything(e->out, atom_getsym(a), 0, nullptr);
@@ -335,7 +364,9 @@ void *unpack_new(symbol *, long argc, atom *argv)
     }
     for (long k = x->count - 1; k >= 0; k--) {
         unpack_elem &e = x->elems[k];
-        e.out = (outlet *)outlet_new(x, e.kind == ATOM_LONG ? "int" : e.kind == ATOM_FLOAT ? "float" : nullptr);
+        e.out = (outlet *)outlet_new(x, e.kind == ATOM_LONG    ? "int"
+                                        : e.kind == ATOM_FLOAT ? "float"
+                                                               : nullptr);
     }
     return x;
 }
@@ -365,12 +396,24 @@ void trigger_fire(t_trigger *x, in_kind in, symbol *s, long argc, atom *argv)
         trig_elem &e = x->elems[k];
         outlet *o = e.out;
         switch (e.kind) {
-        case T_CINT: outlet_int(o, atom_getlong(&e.constant)); break;
-        case T_CFLOAT: outlet_float(o, atom_getfloat(&e.constant)); break;
-        case T_CSYM: outlet_anything(o, atom_getsym(&e.constant), 0, nullptr); break;
-        case T_BANG: outlet_bang(o); break;
-        case T_INT: outlet_int(o, in == IN_BANG || in == IN_MESS ? 0 : ctl::atom_int(argv)); break;
-        case T_FLOAT: outlet_float(o, in == IN_BANG || in == IN_MESS ? 0.0 : atom_tofloat(argv)); break;
+        case T_CINT:
+            outlet_int(o, atom_getlong(&e.constant));
+            break;
+        case T_CFLOAT:
+            outlet_float(o, atom_getfloat(&e.constant));
+            break;
+        case T_CSYM:
+            outlet_anything(o, atom_getsym(&e.constant), 0, nullptr);
+            break;
+        case T_BANG:
+            outlet_bang(o);
+            break;
+        case T_INT:
+            outlet_int(o, in == IN_BANG || in == IN_MESS ? 0 : ctl::atom_int(argv));
+            break;
+        case T_FLOAT:
+            outlet_float(o, in == IN_BANG || in == IN_MESS ? 0.0 : atom_tofloat(argv));
+            break;
         case T_SYMBOL:
             if (in == IN_INT || in == IN_FLOAT)
                 outlet_anything(o, empty_sym(), 0, nullptr);
@@ -417,7 +460,10 @@ void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
     if (argc > 0)
         trigger_fire(x, IN_LIST, nullptr, argc, argv);
 }
-void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv) { trigger_fire(x, IN_MESS, s, argc, argv); }
+void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)
+{
+    trigger_fire(x, IN_MESS, s, argc, argv);
+}
 
 void trigger_assist(t_trigger *x, void *, long kind, long index, char *out)
 {
@@ -431,15 +477,32 @@ void trigger_assist(t_trigger *x, void *, long kind, long index, char *out)
     if (index >= 0 && index < x->count) {
         const trig_elem &e = x->elems[index];
         switch (e.kind) {
-        case T_CINT: snprintf(desc, sizeof desc, "%lld", (long long)atom_getlong(&e.constant)); break;
-        case T_CFLOAT: snprintf(desc, sizeof desc, "%f", atom_getfloat(&e.constant)); break;
-        case T_CSYM: snprintf(desc, sizeof desc, "%s", atom_getsym(&e.constant)->name); break;
-        case T_INT: snprintf(desc, sizeof desc, "int"); break;
-        case T_FLOAT: snprintf(desc, sizeof desc, "float"); break;
-        case T_SYMBOL: snprintf(desc, sizeof desc, "symbol"); break;
-        case T_LIST: snprintf(desc, sizeof desc, "list"); break;
-        case T_ANYTHING: snprintf(desc, sizeof desc, "anything"); break;
-        case T_BANG: break;
+        case T_CINT:
+            snprintf(desc, sizeof desc, "%lld", (long long)atom_getlong(&e.constant));
+            break;
+        case T_CFLOAT:
+            snprintf(desc, sizeof desc, "%f", atom_getfloat(&e.constant));
+            break;
+        case T_CSYM:
+            snprintf(desc, sizeof desc, "%s", atom_getsym(&e.constant)->name);
+            break;
+        case T_INT:
+            snprintf(desc, sizeof desc, "int");
+            break;
+        case T_FLOAT:
+            snprintf(desc, sizeof desc, "float");
+            break;
+        case T_SYMBOL:
+            snprintf(desc, sizeof desc, "symbol");
+            break;
+        case T_LIST:
+            snprintf(desc, sizeof desc, "list");
+            break;
+        case T_ANYTHING:
+            snprintf(desc, sizeof desc, "anything");
+            break;
+        case T_BANG:
+            break;
         }
     }
     snprintf(out, 512, "Output Order %ld (%s)", x->count - index, desc);
@@ -944,9 +1007,11 @@ void select_free(t_select *x)
 
 // ======================= registration =======================
 
-template <typename T> kivclass *make(const char *name, void *(*ctor)(symbol *, long, atom *), void (*dtor)(T *))
+template <typename T>
+kivclass *make(const char *name, void *(*ctor)(symbol *, long, atom *), void (*dtor)(T *))
 {
-    return class_new(name, as_method(ctor), dtor ? as_method(dtor) : nullptr, sizeof(T), nullptr, ATOM_GIMME, 0);
+    return class_new(name, as_method(ctor), dtor ? as_method(dtor) : nullptr, sizeof(T), nullptr,
+                     ATOM_GIMME, 0);
 }
 
 void add_assist_inletinfo(kivclass *c, method assist, bool inletinfo)

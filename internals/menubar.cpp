@@ -114,7 +114,8 @@ void mb_additem(t_menubar *x, long menu, symbol *s, long argc, atom *argv)
 {
     if (!reading(x, s) || bad_args(x, s, argc, argv, 2))
         return;
-    x->menus[menu].items.push_back(decode_item(menu, atom_getlong(argv), ctl::atoms_text(argc - 1, argv + 1)));
+    x->menus[menu].items.push_back(
+        decode_item(menu, atom_getlong(argv), ctl::atoms_text(argc - 1, argv + 1)));
 }
 void mb_file(t_menubar *x, symbol *s, long argc, atom *argv) { mb_additem(x, 1, s, argc, argv); }
 void mb_edit(t_menubar *x, symbol *s, long argc, atom *argv) { mb_additem(x, 2, s, argc, argv); }
@@ -129,7 +130,8 @@ void mb_menutitle(t_menubar *x, symbol *s, long argc, atom *argv)
         return;
     }
     if (n > x->count) {
-        object_error((object *)x, "menutitle: index must be <= %ld (was %lld)", x->count, (long long)n);
+        object_error((object *)x, "menutitle: index must be <= %ld (was %lld)", x->count,
+                     (long long)n);
         return;
     }
     mb_menu &m = x->menus[n - 1];
@@ -155,15 +157,18 @@ mb_menu *custom_menu(t_menubar *x, const char *who, const char *uninit, int64_t 
 
 void mb_item_m(t_menubar *x, symbol *s, long argc, atom *argv)
 {
-    if (!reading(x, s) || argc < 3 || atom_gettype(argv) != ATOM_LONG || atom_gettype(argv + 1) != ATOM_LONG) {
+    if (!reading(x, s) || argc < 3 || atom_gettype(argv) != ATOM_LONG ||
+        atom_gettype(argv + 1) != ATOM_LONG) {
         if (x->reading)
             object_error((object *)x, "%s: bad or missing arguments", s->name);
         return;
     }
     int64_t n = atom_getlong(argv);
-    mb_menu *m = custom_menu(x, "item", "item: menu %lld not initialized with menutitle message", n);
+    mb_menu *m =
+        custom_menu(x, "item", "item: menu %lld not initialized with menutitle message", n);
     if (m)
-        m->items.push_back(decode_item(n - 1, atom_getlong(argv + 1), ctl::atoms_text(argc - 2, argv + 2)));
+        m->items.push_back(
+            decode_item(n - 1, atom_getlong(argv + 1), ctl::atoms_text(argc - 2, argv + 2)));
 }
 
 void mb_setnumber(t_menubar *x, symbol *s, long argc, atom *argv, int64_t *field)
@@ -171,9 +176,18 @@ void mb_setnumber(t_menubar *x, symbol *s, long argc, atom *argv, int64_t *field
     if (reading(x, s) && !bad_args(x, s, argc, argv, 1))
         *field = atom_getlong(argv);
 }
-void mb_open(t_menubar *x, symbol *s, long argc, atom *argv) { mb_setnumber(x, s, argc, argv, &x->open_item); }
-void mb_newitem(t_menubar *x, symbol *s, long argc, atom *argv) { mb_setnumber(x, s, argc, argv, &x->new_item); }
-void mb_saveas(t_menubar *x, symbol *s, long argc, atom *argv) { mb_setnumber(x, s, argc, argv, &x->saveas_item); }
+void mb_open(t_menubar *x, symbol *s, long argc, atom *argv)
+{
+    mb_setnumber(x, s, argc, argv, &x->open_item);
+}
+void mb_newitem(t_menubar *x, symbol *s, long argc, atom *argv)
+{
+    mb_setnumber(x, s, argc, argv, &x->new_item);
+}
+void mb_saveas(t_menubar *x, symbol *s, long argc, atom *argv)
+{
+    mb_setnumber(x, s, argc, argv, &x->saveas_item);
+}
 void mb_closeitem(t_menubar *x, symbol *s, long, atom *)
 {
     if (reading(x, s))
@@ -203,7 +217,10 @@ void mb_show(t_menubar *x, bool on)
     menubarmodel_changed();
 }
 
-void mb_doint(t_menubar *x, symbol *, long argc, atom *argv) { mb_show(x, argc > 0 && atom_getlong(argv) != 0); }
+void mb_doint(t_menubar *x, symbol *, long argc, atom *argv)
+{
+    mb_show(x, argc > 0 && atom_getlong(argv) != 0);
+}
 void mb_int(t_menubar *x, int64_t n)
 {
     atom a;
@@ -295,14 +312,16 @@ void mb_save(t_menubar *x, t_binbuf *b)
         add_sym("#X"), add_sym("closeitem"), flush();
     for (long k = 1; k <= 2; k++)
         for (const mb_item &it : x->menus[k].items)
-            add_sym("#X"), add_sym(k == 1 ? "file" : "edit"), add_long(it.number), add_text(encode_item(it)), flush();
+            add_sym("#X"), add_sym(k == 1 ? "file" : "edit"), add_long(it.number),
+                add_text(encode_item(it)), flush();
     for (long k = 4; k < x->count; k++) {
         const mb_menu &m = x->menus[k];
         if (!m.initialized || m.title.empty())
             continue;
         add_sym("#X"), add_sym("menutitle"), add_long(k + 1), add_text(m.title), flush();
         for (const mb_item &it : m.items)
-            add_sym("#X"), add_sym("item"), add_long(k + 1), add_long(it.number), add_text(encode_item(it)), flush();
+            add_sym("#X"), add_sym("item"), add_long(k + 1), add_long(it.number),
+                add_text(encode_item(it)), flush();
     }
     add_sym("#X"), add_sym("end"), flush();
 }
@@ -415,17 +434,27 @@ void menubar_initclass(void)
 {
     if (g_menubar_class)
         return;
-    kivclass *c = class_new("menubar", as_method(mb_new), as_method(mb_free), sizeof(t_menubar), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("menubar", as_method(mb_new), as_method(mb_free), sizeof(t_menubar),
+                            nullptr, ATOM_GIMME, 0);
     struct entry {
         const char *name;
         method fn;
     };
     const entry script[] = {
-        {"about", as_method(mb_about)},       {"apple", as_method(mb_about)},    {"file", as_method(mb_file)},
-        {"edit", as_method(mb_edit)},         {"menutitle", as_method(mb_menutitle)}, {"item", as_method(mb_item_m)},
-        {"open", as_method(mb_open)},         {"newitem", as_method(mb_newitem)}, {"saveas", as_method(mb_saveas)},
-        {"closeitem", as_method(mb_closeitem)}, {"end", as_method(mb_end)},      {"append", as_method(mb_append)},
-        {"checkitem", as_method(mb_checkitem)}, {"markitem", as_method(mb_checkitem)},
+        {"about", as_method(mb_about)},
+        {"apple", as_method(mb_about)},
+        {"file", as_method(mb_file)},
+        {"edit", as_method(mb_edit)},
+        {"menutitle", as_method(mb_menutitle)},
+        {"item", as_method(mb_item_m)},
+        {"open", as_method(mb_open)},
+        {"newitem", as_method(mb_newitem)},
+        {"saveas", as_method(mb_saveas)},
+        {"closeitem", as_method(mb_closeitem)},
+        {"end", as_method(mb_end)},
+        {"append", as_method(mb_append)},
+        {"checkitem", as_method(mb_checkitem)},
+        {"markitem", as_method(mb_checkitem)},
         {"enableitem", as_method(mb_enableitem)},
     };
     for (const entry &e : script)

@@ -14,12 +14,12 @@ struct outlet;
 
 // One item of a menu, as the script describes it.
 struct mb_item {
-    long menu;        // record index (0 Application, 1 File, 2 Edit, 3 Window, 4... custom)
-    int64_t number;   // the value sent when it is chosen
+    long menu;       // record index (0 Application, 1 File, 2 Edit, 3 Window, 4... custom)
+    int64_t number;  // the value sent when it is chosen
     std::string text;
-    char key;         // shortcut character, 0 for none
+    char key;  // shortcut character, 0 for none
     bool enabled;
-    bool appended;    // added at run time with "append"
+    bool appended;  // added at run time with "append"
     bool checked = false;
 };
 
@@ -39,7 +39,7 @@ struct t_menubar {
     long count;      // menus in use, 4 ... 64
     int64_t flags;
     long reading, complete;
-    long builds;     // times the bar was built for showing
+    long builds;  // times the bar was built for showing
 };
 
 // Makes and registers "menubar" in "box" and "mbreceiver" in "nobox",

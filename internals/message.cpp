@@ -101,8 +101,8 @@ void message_initclass(void)
 {
     if (g_message_class)
         return;
-    kivclass *c = class_new("message", as_method(message_new), as_method(message_free), sizeof(t_message), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *c = class_new("message", as_method(message_new), as_method(message_free),
+                            sizeof(t_message), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_bang), "bang", 0);
     class_addmethod(c, as_method(message_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(message_float), "float", ATOM_FLOAT, 0);

@@ -214,13 +214,14 @@ t_stdin *stdin_new(kivclass *c, int point, const MidiArgs &a, long channel, bool
     long total = sysmidi_inchans();
     x->port = nullptr;
     if (a.found && (x->port = sysmidi_idtoport(a.id, 1)))
-        x->channel = channel >= 1 && channel <= total ? mod16(channel - 1) + x->port->offset + 1 : 0;
+        x->channel =
+            channel >= 1 && channel <= total ? mod16(channel - 1) + x->port->offset + 1 : 0;
     else
         x->channel = channel;
     x->enabled = 1;
     x->match = -1;
-    x->chanout = x->channel >= 1 && x->channel <= total ? nullptr
-                                                           : (outlet *)outlet_new(x, nullptr);
+    x->chanout =
+        x->channel >= 1 && x->channel <= total ? nullptr : (outlet *)outlet_new(x, nullptr);
     x->middle = middle ? (outlet *)outlet_new(x, nullptr) : nullptr;
     x->left = (outlet *)outlet_new(x, nullptr);
     x->abbrev = (char)a.abbrev;
@@ -249,11 +250,23 @@ void *stdin_make(const char *name, int point, long argc, atom *argv)
     return stdin_new(c, point, a, a.numbers[0], point == NOTEIN);
 }
 
-void *notein_new(symbol *, long argc, atom *argv) { return stdin_make("notein", NOTEIN, argc, argv); }
-void *polyin_new(symbol *, long argc, atom *argv) { return stdin_make("polyin", POLYIN, argc, argv); }
+void *notein_new(symbol *, long argc, atom *argv)
+{
+    return stdin_make("notein", NOTEIN, argc, argv);
+}
+void *polyin_new(symbol *, long argc, atom *argv)
+{
+    return stdin_make("polyin", POLYIN, argc, argv);
+}
 void *ctlin_new(symbol *, long argc, atom *argv) { return stdin_make("ctlin", CTLIN, argc, argv); }
-void *bendin_new(symbol *, long argc, atom *argv) { return stdin_make("bendin", BENDIN, argc, argv); }
-void *touchin_new(symbol *, long argc, atom *argv) { return stdin_make("touchin", TOUCHIN, argc, argv); }
+void *bendin_new(symbol *, long argc, atom *argv)
+{
+    return stdin_make("bendin", BENDIN, argc, argv);
+}
+void *touchin_new(symbol *, long argc, atom *argv)
+{
+    return stdin_make("touchin", TOUCHIN, argc, argv);
+}
 void *pgmin_new(symbol *, long argc, atom *argv) { return stdin_make("pgmin", PGMIN, argc, argv); }
 
 void midi_free(object *x) { point_leave(x); }
@@ -311,8 +324,14 @@ void *midiin_make(const char *name, int point, long argc, atom *argv)
     return x;
 }
 
-void *midiin_new(symbol *, long argc, atom *argv) { return midiin_make("midiin", MIDIIN, argc, argv); }
-void *sysexin_new(symbol *, long argc, atom *argv) { return midiin_make("sysexin", SYSEXIN, argc, argv); }
+void *midiin_new(symbol *, long argc, atom *argv)
+{
+    return midiin_make("midiin", MIDIIN, argc, argv);
+}
+void *sysexin_new(symbol *, long argc, atom *argv)
+{
+    return midiin_make("sysexin", SYSEXIN, argc, argv);
+}
 void *rtin_new(symbol *, long argc, atom *argv) { return midiin_make("rtin", RTIN, argc, argv); }
 
 // ---- The output part ----
@@ -341,7 +360,7 @@ struct OutKind {
 };
 
 const OutKind kOutKinds[] = {
-    {"noteout", 144, false, 3, 2}, {"polyout", 160, true, 3, 2}, {"ctlout", 176, true, 3, 2},
+    {"noteout", 144, false, 3, 2}, {"polyout", 160, true, 3, 2},   {"ctlout", 176, true, 3, 2},
     {"bendout", 224, true, 3, 1},  {"touchout", 208, false, 2, 1}, {"pgmout", 192, false, 2, 1},
 };
 kivclass *g_stdout_classes[6];
@@ -518,30 +537,46 @@ t_sysmidiport **port_field(object *x, long *in, bool *output_part)
     *in = f == INPUT_PART || f == RAW_INPUT;
     *output_part = f == OUTPUT_PART;
     switch (f) {
-    case INPUT_PART: return &((t_stdin *)x)->port;
-    case RAW_INPUT: return &((t_midiin *)x)->port;
-    case OUTPUT_PART: return &((t_stdout *)x)->port;
-    default: return &((t_midiout *)x)->port;
+    case INPUT_PART:
+        return &((t_stdin *)x)->port;
+    case RAW_INPUT:
+        return &((t_midiin *)x)->port;
+    case OUTPUT_PART:
+        return &((t_stdout *)x)->port;
+    default:
+        return &((t_midiout *)x)->port;
     }
 }
 
 void set_abbrev(object *x, long abbrev)
 {
     switch (family_of(x)) {
-    case INPUT_PART: ((t_stdin *)x)->abbrev = (char)abbrev; break;
-    case RAW_INPUT: ((t_midiin *)x)->abbrev = (short)abbrev; break;
-    case OUTPUT_PART: ((t_stdout *)x)->abbrev = (char)abbrev; break;
-    default: ((t_midiout *)x)->abbrev = (short)abbrev; break;
+    case INPUT_PART:
+        ((t_stdin *)x)->abbrev = (char)abbrev;
+        break;
+    case RAW_INPUT:
+        ((t_midiin *)x)->abbrev = (short)abbrev;
+        break;
+    case OUTPUT_PART:
+        ((t_stdout *)x)->abbrev = (char)abbrev;
+        break;
+    default:
+        ((t_midiout *)x)->abbrev = (short)abbrev;
+        break;
     }
 }
 
 long get_abbrev(object *x)
 {
     switch (family_of(x)) {
-    case INPUT_PART: return ((t_stdin *)x)->abbrev;
-    case RAW_INPUT: return ((t_midiin *)x)->abbrev;
-    case OUTPUT_PART: return ((t_stdout *)x)->abbrev;
-    default: return ((t_midiout *)x)->abbrev;
+    case INPUT_PART:
+        return ((t_stdin *)x)->abbrev;
+    case RAW_INPUT:
+        return ((t_midiin *)x)->abbrev;
+    case OUTPUT_PART:
+        return ((t_stdout *)x)->abbrev;
+    default:
+        return ((t_midiout *)x)->abbrev;
     }
 }
 
@@ -740,7 +775,8 @@ void midiparse_int(t_midiparse *x, int64_t n)
         outlet_int(x->out[5], d);
         x->pending = -1;
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -794,9 +830,18 @@ void midiformat_listkind(t_midiformat *x, int which, long argc, atom *argv)
     outlet_int(x->out, as_int(argv + 1));
 }
 
-void midiformat_in1(t_midiformat *x, symbol *, long argc, atom *argv) { midiformat_listkind(x, FMT_NOTE, argc, argv); }
-void midiformat_in2(t_midiformat *x, symbol *, long argc, atom *argv) { midiformat_listkind(x, FMT_POLY, argc, argv); }
-void midiformat_in3(t_midiformat *x, symbol *, long argc, atom *argv) { midiformat_listkind(x, FMT_CTL, argc, argv); }
+void midiformat_in1(t_midiformat *x, symbol *, long argc, atom *argv)
+{
+    midiformat_listkind(x, FMT_NOTE, argc, argv);
+}
+void midiformat_in2(t_midiformat *x, symbol *, long argc, atom *argv)
+{
+    midiformat_listkind(x, FMT_POLY, argc, argv);
+}
+void midiformat_in3(t_midiformat *x, symbol *, long argc, atom *argv)
+{
+    midiformat_listkind(x, FMT_CTL, argc, argv);
+}
 
 void midiformat_in4(t_midiformat *x, long v)
 {
@@ -826,17 +871,31 @@ void midiformat_in7(t_midiformat *x, long v)
 void midiformat_list(t_midiformat *x, symbol *s, long argc, atom *argv)
 {
     switch (proxy_getinlet((object *)x)) {
-    case 0: midiformat_in1(x, s, argc, argv); break;
-    case 1: midiformat_in2(x, s, argc, argv); break;
-    case 2: midiformat_in3(x, s, argc, argv); break;
+    case 0:
+        midiformat_in1(x, s, argc, argv);
+        break;
+    case 1:
+        midiformat_in2(x, s, argc, argv);
+        break;
+    case 2:
+        midiformat_in3(x, s, argc, argv);
+        break;
     default:
         if (argc > 0) {
             long v = as_int(argv);
             switch (proxy_getinlet((object *)x)) {
-            case 3: midiformat_in4(x, v); break;
-            case 4: midiformat_in5(x, v); break;
-            case 5: midiformat_in6(x, v); break;
-            case 6: midiformat_in7(x, v); break;
+            case 3:
+                midiformat_in4(x, v);
+                break;
+            case 4:
+                midiformat_in5(x, v);
+                break;
+            case 5:
+                midiformat_in6(x, v);
+                break;
+            case 6:
+                midiformat_in7(x, v);
+                break;
             }
         }
     }
@@ -946,7 +1005,9 @@ void midiparse_assist(t_midiparse *, void *, long kind, long index, char *out)
     static const char *const kOut[7] = {"Note-on and Note-off (list: Pitch, Velocity)",
                                         "Poly Key Pressure (list: Key, Value)",
                                         "Control Change (list: Controller Number, Value)",
-                                        "Program Change", "Aftertouch", "Pitch Bend",
+                                        "Program Change",
+                                        "Aftertouch",
+                                        "Pitch Bend",
                                         "MIDI Channel"};
     if (kind == 1)
         copy_text(out, " MIDI Message Input");
@@ -961,7 +1022,9 @@ void midiformat_assist(t_midiformat *, void *, long kind, long index, char *out)
     static const char *const kIn[7] = {" Note-on or Note-off (list: Pitch, Velocity)",
                                        " Poly Key Pressure (list: Key, Value)",
                                        " Control Change (list: Controller Number, Value)",
-                                       " Program Change", " After Touch", " Pitch Bend",
+                                       " Program Change",
+                                       " After Touch",
+                                       " Pitch Bend",
                                        " Set MIDI Channel"};
     if (kind != 1)
         copy_text(out, " MIDI Message Output");
@@ -989,9 +1052,8 @@ void add_port_messages(kivclass *c, bool input)
 
 kivclass *make_class(const char *name, method fn, method free_fn, long size, long type)
 {
-    kivclass *c = type == ATOM_GIMME
-                      ? class_new(name, fn, free_fn, size, nullptr, ATOM_GIMME, 0)
-                      : class_new(name, fn, free_fn, size, nullptr, type, 0);
+    kivclass *c = type == ATOM_GIMME ? class_new(name, fn, free_fn, size, nullptr, ATOM_GIMME, 0)
+                                     : class_new(name, fn, free_fn, size, nullptr, type, 0);
     return c;
 }
 
@@ -1004,12 +1066,12 @@ void midiobjects_initclass()
     static const struct {
         const char *name;
         method fn;
-    } kIn[6] = {{"notein", as_method(notein_new)}, {"polyin", as_method(polyin_new)},
-                {"ctlin", as_method(ctlin_new)},   {"bendin", as_method(bendin_new)},
+    } kIn[6] = {{"notein", as_method(notein_new)},   {"polyin", as_method(polyin_new)},
+                {"ctlin", as_method(ctlin_new)},     {"bendin", as_method(bendin_new)},
                 {"touchin", as_method(touchin_new)}, {"pgmin", as_method(pgmin_new)}};
     for (int i = 0; i < 6; i++) {
-        kivclass *c = make_class(kIn[i].name, kIn[i].fn, as_method(midi_free), sizeof(t_stdin),
-                                 ATOM_GIMME);
+        kivclass *c =
+            make_class(kIn[i].name, kIn[i].fn, as_method(midi_free), sizeof(t_stdin), ATOM_GIMME);
         class_addmethod(c, as_method(stdin_input), "input", ATOM_GIMME, 0);
         class_addmethod(c, as_method(stdin_input1), "input1", ATOM_CANT, 0);
         if (i <= CTLIN)
@@ -1026,7 +1088,8 @@ void midiobjects_initclass()
     static const struct {
         const char *name;
         method fn;
-    } kRaw[3] = {{"midiin", as_method(midiin_new)}, {"sysexin", as_method(sysexin_new)},
+    } kRaw[3] = {{"midiin", as_method(midiin_new)},
+                 {"sysexin", as_method(sysexin_new)},
                  {"rtin", as_method(rtin_new)}};
     for (int i = 0; i < 3; i++) {
         kivclass *c = make_class(kRaw[i].name, kRaw[i].fn, as_method(midi_free), sizeof(t_midiin),
@@ -1039,12 +1102,12 @@ void midiobjects_initclass()
         class_register(gensym("box"), c);
         g_midiin_classes[i] = c;
     }
-    static const method kOut[6] = {as_method(noteout_new), as_method(polyout_new),
-                                   as_method(ctlout_new),  as_method(bendout_new),
+    static const method kOut[6] = {as_method(noteout_new),  as_method(polyout_new),
+                                   as_method(ctlout_new),   as_method(bendout_new),
                                    as_method(touchout_new), as_method(pgmout_new)};
     for (int i = 0; i < 6; i++) {
-        kivclass *c = make_class(kOutKinds[i].name, kOut[i], as_method(midi_free),
-                                 sizeof(t_stdout), ATOM_GIMME);
+        kivclass *c = make_class(kOutKinds[i].name, kOut[i], as_method(midi_free), sizeof(t_stdout),
+                                 ATOM_GIMME);
         class_addmethod(c, as_method(stdout_int), "int", ATOM_LONG, 0);
         class_addmethod(c, as_method(stdout_float), "float", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(stdout_in1), "in1", ATOM_LONG, 0);

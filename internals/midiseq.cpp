@@ -59,8 +59,8 @@ void midiseq_empty(t_midiseq *x)
     x->curevent = 0;
 }
 
-void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1,
-                    unsigned char b2, unsigned char b3)
+void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
+                    unsigned char b3)
 {
     if (x->lastcount == 16) {
         auto *b = (t_seqblock *)sysmem_newptrclear(sizeof(t_seqblock));
@@ -214,8 +214,7 @@ void seq_append_msg(t_midiseq *x)
 
 bool cursor_valid(t_midiseq *x)
 {
-    return x->curblock &&
-           x->curevent < (x->curblock == x->last ? x->lastcount : 16);
+    return x->curblock && x->curevent < (x->curblock == x->last ? x->lastcount : 16);
 }
 
 void cursor_step(t_midiseq *x)
@@ -452,12 +451,13 @@ void seq_doread(t_midiseq *x, symbol *s, short argc, atom *argv)
         object_error((object *)x, "%s: can't open", name->name);
         return;
     }
-    std::string ext = native.substr(native.rfind('.') == std::string::npos ? native.size()
-                                                                            : native.rfind('.'));
+    std::string ext =
+        native.substr(native.rfind('.') == std::string::npos ? native.size() : native.rfind('.'));
     bool bare = ext == ".n8n9";
     bool midi = ext == ".mid" || ext == ".midi" || ext == ".smf" || ext == ".MID";
     if (bare || midi || (!ends_in_text(native) && data.compare(0, 4, "MThd") == 0))
-        midiseq_readmidi(x, (const unsigned char *)data.data(), (long)data.size(), name->name, bare);
+        midiseq_readmidi(x, (const unsigned char *)data.data(), (long)data.size(), name->name,
+                         bare);
     else
         midiseq_readtext(x, data.data(), (long)data.size(), name->name);
 }

@@ -27,8 +27,8 @@ enum { SEQ_NOEVENT = 0xFE };
 struct t_midiseq {
     object ob;
     t_seqblock first;
-    t_seqblock *last;     // the block that holds the last event
-    long lastcount;       // events used in the last block; every other block is full
+    t_seqblock *last;      // the block that holds the last event
+    long lastcount;        // events used in the last block; every other block is full
     t_seqblock *curblock;  // play cursor
     long curevent;
     // recording
@@ -50,7 +50,7 @@ struct t_midiseq {
     char following;
     symbol *filename;
     outlet *byteout;
-    outlet *bangout;   // null for "follow"
+    outlet *bangout;  // null for "follow"
     // Where played bytes go when they do not leave an outlet ("follow").
     void (*bytesink)(t_midiseq *x, long byte);
 };
@@ -68,8 +68,8 @@ void follow_initclass();
 // Storage.
 void midiseq_empty(t_midiseq *x);
 bool midiseq_isempty(const t_midiseq *x);
-void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1,
-                    unsigned char b2, unsigned char b3);
+void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
+                    unsigned char b3);
 // Appends the delay as no-event markers of 65535 ms while it is longer, and
 // answers the rest; negative delays give 0.
 long midiseq_splitdelay(t_midiseq *x, double delay);

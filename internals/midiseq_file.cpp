@@ -287,8 +287,8 @@ void put_varlen(std::string &out, unsigned long v)
 
 std::string midiseq_midibytes(t_midiseq *x)
 {
-    static const unsigned char header[22] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60,
-                                             'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    static const unsigned char header[22] = {'M', 'T', 'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                             1,   0,   0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
     std::string out((const char *)header, 22);
     long acc = 0;  // 1/1024 tick
     bool open = false;

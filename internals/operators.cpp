@@ -33,8 +33,8 @@ struct op_row {
     const char *name;
     const char *long_name;
     int_fn int_op;
-    flt_fn flt_op;          // null: integer only
-    bool float_result;      // the floating-point form sends floats (else ints)
+    flt_fn flt_op;      // null: integer only
+    bool float_result;  // the floating-point form sends floats (else ints)
     right_rule int_right;
     right_rule flt_right;
     kivclass *int_class;
@@ -86,20 +86,26 @@ op_row g_ops[] = {
     {"+", "plus", i_plus, f_plus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"-", "minus", i_minus, f_minus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"*", "times", i_times, f_times, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"/", "div", i_div, f_div, true, right_rule::zero_is_one, right_rule::reciprocal, nullptr, nullptr},
+    {"/", "div", i_div, f_div, true, right_rule::zero_is_one, right_rule::reciprocal, nullptr,
+     nullptr},
     {">", "greaterthan", i_gt, f_gt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {">=", "greaterthaneq", i_ge, f_ge, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {">=", "greaterthaneq", i_ge, f_ge, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
     {"<", "lessthan", i_lt, f_lt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"<=", "lessthaneq", i_le, f_le, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"==", "equals", i_eq, f_eq, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"!=", "notequals", i_ne, f_ne, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"&&", "logand", i_land, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"&&", "logand", i_land, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
     {"&", "bitand", i_band, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"||", "logor", i_lor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
     {"|", "bitor", i_bor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"%", "modulo", i_mod, f_mod, true, right_rule::zero_is_one, right_rule::plain, nullptr, nullptr},
-    {">>", "shiftright", i_shr, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"<<", "shiftleft", i_shl, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"%", "modulo", i_mod, f_mod, true, right_rule::zero_is_one, right_rule::plain, nullptr,
+     nullptr},
+    {">>", "shiftright", i_shr, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
+    {"<<", "shiftleft", i_shl, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
 };
 
 bool is_float_form(t_binop *x) { return object_class(x) == x->row->flt_class; }
@@ -174,7 +180,8 @@ void binop_assist(t_binop *x, void *, long kind, long index, char *out)
     if (!out)
         return;
     if (kind == 1) {
-        snprintf(out, 512, "%s", index == 0 ? "Set Left Operand, Trigger the Calculation" : "Set Right Operand");
+        snprintf(out, 512, "%s",
+                 index == 0 ? "Set Left Operand, Trigger the Calculation" : "Set Right Operand");
         return;
     }
     char word[32];
@@ -229,7 +236,8 @@ void *binop_new_named(symbol *s, long argc, atom *argv)
 
 kivclass *make_class(op_row &r, bool flt)
 {
-    kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr,
+                            ATOM_GIMME, 0);
     if (flt) {
         class_addmethod(c, as_method(flt_int), "int", ATOM_LONG, 0);
         class_addmethod(c, as_method(flt_float), "float", ATOM_FLOAT, 0);

@@ -41,16 +41,16 @@ struct t_pvar {
 kivclass *g_pvar_class = nullptr;
 
 struct pvar_symbols {
-    symbol *empty, *patcher_key, *getnamedbox, *addpvar, *deletepvar, *willfree, *free, *nobox, *bang, *intsym,
-        *floatsym, *list;
+    symbol *empty, *patcher_key, *getnamedbox, *addpvar, *deletepvar, *willfree, *free, *nobox,
+        *bang, *intsym, *floatsym, *list;
 };
 
 const pvar_symbols &S()
 {
-    static const pvar_symbols s = {gensym(""),         gensym("#P"),       gensym("getnamedbox"),
-                                   gensym("addpvar"),  gensym("deletepvar"), gensym("willfree"),
-                                   gensym("free"),     gensym("nobox"),    gensym("bang"),
-                                   gensym("int"),      gensym("float"),    gensym("list")};
+    static const pvar_symbols s = {gensym(""),        gensym("#P"),         gensym("getnamedbox"),
+                                   gensym("addpvar"), gensym("deletepvar"), gensym("willfree"),
+                                   gensym("free"),    gensym("nobox"),      gensym("bang"),
+                                   gensym("int"),     gensym("float"),      gensym("list")};
     return s;
 }
 
@@ -220,8 +220,10 @@ void *pvar_new(symbol *, long argc, atom *argv)
         x->outlet_count = 0;
     }
     if (x->outlet_count > 0) {
-        x->connections = (outlet **)sysmem_newptrclear((t_ptr_size)(x->outlet_count * sizeof(outlet *)));
-        x->outlets = (outlet **)sysmem_newptrclear((t_ptr_size)(x->outlet_count * sizeof(outlet *)));
+        x->connections =
+            (outlet **)sysmem_newptrclear((t_ptr_size)(x->outlet_count * sizeof(outlet *)));
+        x->outlets =
+            (outlet **)sysmem_newptrclear((t_ptr_size)(x->outlet_count * sizeof(outlet *)));
         if (!x->connections || !x->outlets) {
             sysmem_freeptr(x->connections);
             sysmem_freeptr(x->outlets);
@@ -258,7 +260,8 @@ KIV_EXPORT void pvar_initclass(void)
 {
     if (g_pvar_class)
         return;
-    kivclass *c = class_new("pvar", as_method(pvar_new), as_method(pvar_free), sizeof(t_pvar), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("pvar", as_method(pvar_new), as_method(pvar_free), sizeof(t_pvar),
+                            nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(pvar_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(pvar_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(pvar_bang), "bang", ATOM_GIMME, 0);

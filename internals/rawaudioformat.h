@@ -43,8 +43,8 @@ public:
 class OQZRawAudioFormatWriter : public juce::AudioFormatWriter
 {
 public:
-    OQZRawAudioFormatWriter(juce::OutputStream *stream, double sampleRate,
-                            unsigned int numChannels, unsigned int bits, bool floatSamples);
+    OQZRawAudioFormatWriter(juce::OutputStream *stream, double sampleRate, unsigned int numChannels,
+                            unsigned int bits, bool floatSamples);
     bool write(const int **samplesToWrite, int numSamples) override;
 
 private:

@@ -52,7 +52,8 @@ kivclass *queue_class()
     static kivclass *c = nullptr;
     static std::once_flag made;
     std::call_once(made, [] {
-        c = class_new("schedulequeue", nullptr, as_method(schedqueue_free), sizeof(t_schedqueue), nullptr, 0, 0);
+        c = class_new("schedulequeue", nullptr, as_method(schedqueue_free), sizeof(t_schedqueue),
+                      nullptr, 0, 0);
     });
     return c;
 }

@@ -281,7 +281,10 @@ struct t_change {
 };
 kivclass *g_change;
 
-bool nonzero(const atom *a) { return atom_gettype(a) == ATOM_FLOAT ? !(atom_getfloat(a) == 0.0) : atom_getlong(a) != 0; }
+bool nonzero(const atom *a)
+{
+    return atom_gettype(a) == ATOM_FLOAT ? !(atom_getfloat(a) == 0.0) : atom_getlong(a) != 0;
+}
 
 // -1, 0 or 1 as a against b; NaN compares unequal and greater.
 int compare(const atom *a, const atom *b)
@@ -403,8 +406,10 @@ void gate_assist(t_gate *x, void *, long kind, long index, char *out)
     if (!out)
         return;
     if (kind == 1)
-        return assist_text(out, index == 0 ? " 0 Closes gate, Non-zero Opens Gate Outlet" : " Incoming Gated Messages");
-    snprintf(out, 512, "Gate Output %ld (Currently %s)", index + 1, x->state == index + 1 ? "Open" : "Closed");
+        return assist_text(out, index == 0 ? " 0 Closes gate, Non-zero Opens Gate Outlet"
+                                           : " Incoming Gated Messages");
+    snprintf(out, 512, "Gate Output %ld (Currently %s)", index + 1,
+             x->state == index + 1 ? "Open" : "Closed");
 }
 void *gate_new(symbol *, long argc, atom *argv)
 {
@@ -456,7 +461,8 @@ void int_assist(t_int *, void *, long kind, long index, char *out)
 {
     if (kind == 2)
         return assist_text(out, " Value");
-    assist_text(out, index == 0 ? " bang Outputs Value, int Sets and Outputs Value" : " Set Value Without Output");
+    assist_text(out, index == 0 ? " bang Outputs Value, int Sets and Outputs Value"
+                                : " Set Value Without Output");
 }
 void *int_new(symbol *, long argc, atom *argv)
 {
@@ -491,7 +497,8 @@ void stripnote_ft1(t_stripnote *x, double v) { x->vel = ctl::trunc_int(v); }
 void stripnote_assist(t_stripnote *, void *, long kind, long index, char *out)
 {
     if (kind == 1)
-        return assist_text(out, index == 0 ? " Pitch (from notein Left Outlet)" : " Velocity (from notein Velocity Outlet)");
+        return assist_text(out, index == 0 ? " Pitch (from notein Left Outlet)"
+                                           : " Velocity (from notein Velocity Outlet)");
     assist_text(out, index == 0 ? " Pitch" : " Velocity if Note-on Message");
 }
 void *stripnote_new(symbol *, long, atom *)
@@ -553,7 +560,8 @@ void swap_ft1(t_swap *x, double f) { atom_setfloat(&x->rvalue, f); }
 void swap_assist(t_swap *, void *, long kind, long index, char *out)
 {
     if (kind == 1)
-        return assist_text(out, index == 0 ? " Sets Value for Right Outlet, Causes Output" : " Sets Value for Left Outlet");
+        return assist_text(out, index == 0 ? " Sets Value for Right Outlet, Causes Output"
+                                           : " Sets Value for Left Outlet");
     assist_text(out, index == 0 ? " Value From Right Inlet" : " Value From Left Inlet");
 }
 void *swap_make(kivclass *c, long left_float, long argc, atom *argv)
@@ -612,7 +620,8 @@ void switch_assist(t_switch *x, void *, long kind, long index, char *out)
         return assist_text(out, "Output if Open Input Receives Anything");
     if (index == 0)
         return assist_text(out, "0 Turns switch Off, Non-zero Selects Input");
-    snprintf(out, 512, "Switch Input %ld (Currently %s)", index, x->open == index ? "Open" : "Closed");
+    snprintf(out, 512, "Switch Input %ld (Currently %s)", index,
+             x->open == index ? "Open" : "Closed");
 }
 void *switch_new(symbol *, long argc, atom *argv)
 {
@@ -641,7 +650,10 @@ kivclass *make(const char *name, method ctor, method dtor, long size)
 {
     return class_new(name, ctor, dtor, size, nullptr, ATOM_GIMME, 0);
 }
-void add(kivclass *c, method m, const char *name, short type) { class_addmethod(c, m, name, type, 0); }
+void add(kivclass *c, method m, const char *name, short type)
+{
+    class_addmethod(c, m, name, type, 0);
+}
 void finish(kivclass *c, method assist, bool cold_right, const char *alias_name)
 {
     class_addmethod(c, assist, "assist", ATOM_CANT, 0);
@@ -689,7 +701,8 @@ void smallctl_initclass(void)
     add(c, as_method(bag_send), "send", ATOM_GIMME);
     finish(c, as_method(bag_assist), true, nullptr);
 
-    g_bangbang = c = make("bangbang", as_method(bangbang_new), as_method(bangbang_free), sizeof(t_bangbang));
+    g_bangbang = c =
+        make("bangbang", as_method(bangbang_new), as_method(bangbang_free), sizeof(t_bangbang));
     add(c, as_method(bangbang_bang), "bang", 0);
     add(c, as_method(bangbang_int), "int", ATOM_LONG);
     add(c, as_method(bangbang_float), "float", ATOM_FLOAT);
@@ -728,7 +741,8 @@ void smallctl_initclass(void)
     finish(c, as_method(stripnote_assist), true, nullptr);
 
     for (int f = 0; f < 2; f++) {
-        c = make(f ? "fswap" : "swap", as_method(f ? fswap_new : swap_new), nullptr, sizeof(t_swap));
+        c = make(f ? "fswap" : "swap", as_method(f ? fswap_new : swap_new), nullptr,
+                 sizeof(t_swap));
         (f ? g_fswap : g_swap) = c;
         add(c, as_method(swap_bang), "bang", 0);
         add(c, as_method(swap_int), "int", ATOM_LONG);

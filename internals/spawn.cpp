@@ -45,13 +45,14 @@ kivclass *spawn_class()
     static std::once_flag made;
     std::call_once(made, [] {
         c = class_new("spawnedtask", nullptr, nullptr, sizeof(t_spawn), nullptr, 0, 0);
-        class_addmethod(c, as_method(+[](t_spawn *x, symbol *, symbol *msg, object *sender, void *) -> void * {
-                            static symbol *const gone = gensym("free"), *const going = gensym("willfree");
-                            if (sender == x->target && (msg == gone || msg == going))
-                                x->target = nullptr, x->killed = 1;
-                            return nullptr;
-                        }),
-                        "notify", ATOM_CANT, 0);
+        class_addmethod(
+            c, as_method(+[](t_spawn *x, symbol *, symbol *msg, object *sender, void *) -> void * {
+                static symbol *const gone = gensym("free"), *const going = gensym("willfree");
+                if (sender == x->target && (msg == gone || msg == going))
+                    x->target = nullptr, x->killed = 1;
+                return nullptr;
+            }),
+            "notify", ATOM_CANT, 0);
     });
     return c;
 }
@@ -96,8 +97,8 @@ void spawn_tick(t_spawn *x) { spawn_queue(x); }
 
 }  // namespace
 
-KIV_EXPORT object *spawn_new(object *target, method task, method on_free, void *user, long argc, atom *argv,
-                             long front)
+KIV_EXPORT object *spawn_new(object *target, method task, method on_free, void *user, long argc,
+                             atom *argv, long front)
 {
     t_spawn *x = (t_spawn *)object_alloc(spawn_class());
     if (!x)

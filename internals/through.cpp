@@ -60,7 +60,8 @@ void msgcopy_release(msgcopy *m)
 
 struct through_state {
     std::shared_mutex peer_lock;
-    std::vector<t_through *> peers;  // not owned through the list: freed by through_rm / the main object
+    std::vector<t_through *>
+        peers;  // not owned through the list: freed by through_rm / the main object
     std::mutex pending_lock;
     std::vector<msgcopy *> pending;
     std::mutex value_lock;
@@ -85,7 +86,10 @@ kivclass *g_through_class;
 
 symbol *sym(const char *s) { return gensym(s); }
 
-t_through *as_through(object *x) { return x && object_class(x) == g_through_class ? (t_through *)x : nullptr; }
+t_through *as_through(object *x)
+{
+    return x && object_class(x) == g_through_class ? (t_through *)x : nullptr;
+}
 
 void through_pending_fire(t_through *x);
 
@@ -165,8 +169,14 @@ bool chained(t_scheduler *s)
 
 // ---- the through class's own messages ----
 void through_m_bang(t_through *x) { through_scheduler_bang(x, scheduler_get(), nullptr, 0); }
-void through_m_int(t_through *x, int64_t n) { through_scheduler_int(x, scheduler_get(), nullptr, 0, n); }
-void through_m_float(t_through *x, double f) { through_scheduler_float(x, scheduler_get(), nullptr, 0, f); }
+void through_m_int(t_through *x, int64_t n)
+{
+    through_scheduler_int(x, scheduler_get(), nullptr, 0, n);
+}
+void through_m_float(t_through *x, double f)
+{
+    through_scheduler_float(x, scheduler_get(), nullptr, 0, f);
+}
 void through_m_list(t_through *x, symbol *, long argc, atom *argv)
 {
     through_scheduler_list(x, scheduler_get(), nullptr, 0, argc, argv);
@@ -280,9 +290,9 @@ KIV_EXPORT void through_rm(t_through *x, t_scheduler *s, void *receiver)
     through_destroy(peer);
 }
 
-KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, object *handler, long flags,
-                                                  symbol *selector, long argc, atom *argv, method done,
-                                                  void *done_arg)
+KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, object *handler,
+                                                  long flags, symbol *selector, long argc,
+                                                  atom *argv, method done, void *done_arg)
 {
     if (!x || !selector)
         return;
@@ -338,28 +348,30 @@ KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *han
     through_scheduler_sendit(x, s, handler, flags, ctl::S().bang, 0, nullptr);
 }
 
-KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags, int64_t n)
+KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
+                                      int64_t n)
 {
     atom a;
     atom_setlong(&a, n);
     through_scheduler_sendit(x, s, handler, flags, ctl::S().int_, 1, &a);
 }
 
-KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags, double f)
+KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags,
+                                        double f)
 {
     atom a;
     atom_setfloat(&a, f);
     through_scheduler_sendit(x, s, handler, flags, ctl::S().float_, 1, &a);
 }
 
-KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags, long argc,
-                                       atom *argv)
+KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags,
+                                       long argc, atom *argv)
 {
     through_scheduler_sendit(x, s, handler, flags, ctl::S().list, argc, argv);
 }
 
-KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler, long flags,
-                                           symbol *selector, long argc, atom *argv)
+KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler,
+                                           long flags, symbol *selector, long argc, atom *argv)
 {
     through_scheduler_sendit(x, s, handler, flags, selector, argc, argv);
 }
@@ -407,8 +419,14 @@ object *plug_handler(object *x)
 
 // ---- send ----
 void send_bang(t_send *x) { through_scheduler_bang(x->through, x->scheduler, x->handler, 0); }
-void send_int(t_send *x, int64_t n) { through_scheduler_int(x->through, x->scheduler, x->handler, 0, n); }
-void send_float(t_send *x, double f) { through_scheduler_float(x->through, x->scheduler, x->handler, 0, f); }
+void send_int(t_send *x, int64_t n)
+{
+    through_scheduler_int(x->through, x->scheduler, x->handler, 0, n);
+}
+void send_float(t_send *x, double f)
+{
+    through_scheduler_float(x->through, x->scheduler, x->handler, 0, f);
+}
 void send_list(t_send *x, symbol *, long argc, atom *argv)
 {
     through_scheduler_list(x->through, x->scheduler, x->handler, 0, argc, argv);
@@ -422,7 +440,8 @@ long send_checkin(t_send *) { return 0; }
 void send_assist(t_send *x, void *, long, long, char *out)
 {
     if (out)
-        snprintf(out, 512, "Message to Send to receive %s", x->through ? x->through->name->name : "");
+        snprintf(out, 512, "Message to Send to receive %s",
+                 x->through ? x->through->name->name : "");
 }
 void *send_new(symbol *name)
 {
@@ -481,7 +500,8 @@ void receive_assist(t_receive *x, void *, long kind, long, char *out)
         return;
     const char *name = x->through ? x->through->name->name : nullptr;
     if (kind == 1)
-        snprintf(out, 512, "set Changes Receive Source (currently %s)", name ? name : "not assigned");
+        snprintf(out, 512, "set Changes Receive Source (currently %s)",
+                 name ? name : "not assigned");
     else
         snprintf(out, 512, "Message Received from send %s", name ? name : "");
 }
@@ -546,7 +566,10 @@ void value_symbol(t_value *x, symbol *s)
     atom_setsym(&a, s);
     value_store(x, ctl::S().symbol_, 1, &a);
 }
-void value_list(t_value *x, symbol *, long argc, atom *argv) { value_store(x, nullptr, argc, argv); }
+void value_list(t_value *x, symbol *, long argc, atom *argv)
+{
+    value_store(x, nullptr, argc, argv);
+}
 void value_anything(t_value *x, symbol *s, long argc, atom *argv) { value_store(x, s, argc, argv); }
 void value_bang(t_value *x)
 {
@@ -613,8 +636,8 @@ void value_free(t_value *x)
 
 kivclass *receive_class(bool named)
 {
-    kivclass *c = class_new("receive", as_method(receive_new), as_method(receive_free), sizeof(t_receive), nullptr,
-                            ATOM_DEFSYM, 0);
+    kivclass *c = class_new("receive", as_method(receive_new), as_method(receive_free),
+                            sizeof(t_receive), nullptr, ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(receive_set), "set", ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(receive_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(receive_assist), "assist", ATOM_CANT, 0);
@@ -637,7 +660,8 @@ void through_initclass(void)
     class_register(gensym("nobox"), c);
     g_through_class = c;
 
-    c = class_new("send", as_method(send_new), as_method(send_free), sizeof(t_send), nullptr, ATOM_DEFSYM, 0);
+    c = class_new("send", as_method(send_new), as_method(send_free), sizeof(t_send), nullptr,
+                  ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(send_bang), "bang", 0);
     class_addmethod(c, as_method(send_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(send_float), "float", ATOM_FLOAT, 0);
@@ -655,7 +679,8 @@ void through_initclass(void)
     class_alias(g_receive_class, gensym("r"));
     g_receive_named_class = receive_class(true);  // the twin of named receives, which have no inlet
 
-    c = class_new("value", as_method(value_new), as_method(value_free), sizeof(t_value), nullptr, ATOM_GIMME, 0);
+    c = class_new("value", as_method(value_new), as_method(value_free), sizeof(t_value), nullptr,
+                  ATOM_GIMME, 0);
     class_addmethod(c, as_method(value_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(value_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(value_symbol), "symbol", ATOM_SYM, 0);

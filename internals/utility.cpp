@@ -34,7 +34,10 @@ struct t_print {
 };
 kivclass *g_print_class;
 
-void print_line(t_print *x, const std::string &text) { object_post((object *)x, "%s", text.c_str()); }
+void print_line(t_print *x, const std::string &text)
+{
+    object_post((object *)x, "%s", text.c_str());
+}
 void print_bang(t_print *x) { print_line(x, "bang"); }
 void print_int(t_print *x, int64_t n) { print_line(x, std::to_string(n)); }
 void print_float(t_print *x, double f)
@@ -43,7 +46,10 @@ void print_float(t_print *x, double f)
     snprintf(buf, sizeof buf, "%f", f);
     print_line(x, buf);
 }
-void print_list(t_print *x, symbol *, long argc, atom *argv) { print_line(x, ctl::atoms_text(argc, argv)); }
+void print_list(t_print *x, symbol *, long argc, atom *argv)
+{
+    print_line(x, ctl::atoms_text(argc, argv));
+}
 void print_anything(t_print *x, symbol *s, long argc, atom *argv)
 {
     std::string line = std::string(s->name) + " ";
@@ -130,14 +136,18 @@ void random_bang(t_random *x)
     int64_t r = x->range <= 32766 ? ((int64_t)x->range * (v % 32767)) >> 15 : v % x->range;
     outlet_int(x->out, r);
 }
-void random_in1(t_random *x, int64_t n) { x->range = n < 1 ? 1 : n > INT32_MAX ? INT32_MAX : (int32_t)n; }
+void random_in1(t_random *x, int64_t n)
+{
+    x->range = n < 1 ? 1 : n > INT32_MAX ? INT32_MAX : (int32_t)n;
+}
 void random_assist(t_random *, void *, long kind, long index, char *out)
 {
     if (!out)
         return;
-    snprintf(out, 512, "%s", kind == 2 ? " Random Number Output"
-                             : index == 0 ? " Causes Random Number Output"
-                                          : " Set the Random Number Range");
+    snprintf(out, 512, "%s",
+             kind == 2    ? " Random Number Output"
+             : index == 0 ? " Causes Random Number Output"
+                          : " Set the Random Number Range");
 }
 void *random_new(symbol *, long argc, atom *argv)
 {
@@ -185,9 +195,10 @@ void float_assist(t_float *, void *, long kind, long index, char *out)
 {
     if (!out)
         return;
-    snprintf(out, 512, "%s", kind == 2 ? " Value"
-                             : index == 0 ? " bang Outputs Value, int Sets and Outputs Value"
-                                          : " Set Value Without Output");
+    snprintf(out, 512, "%s",
+             kind == 2    ? " Value"
+             : index == 0 ? " bang Outputs Value, int Sets and Outputs Value"
+                          : " Set Value Without Output");
 }
 void *float_new(symbol *, long argc, atom *argv)
 {
@@ -206,7 +217,8 @@ void utility_initclass(void)
 {
     if (g_print_class)
         return;
-    kivclass *c = class_new("print", as_method(print_new), nullptr, sizeof(t_print), nullptr, ATOM_GIMME, 0);
+    kivclass *c =
+        class_new("print", as_method(print_new), nullptr, sizeof(t_print), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(print_bang), "bang", 0);
     class_addmethod(c, as_method(print_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(print_float), "float", ATOM_FLOAT, 0);
@@ -218,7 +230,8 @@ void utility_initclass(void)
     class_register(gensym("box"), c);
     g_print_class = c;
 
-    c = class_new("random", as_method(random_new), nullptr, sizeof(t_random), nullptr, ATOM_GIMME, 0);
+    c = class_new("random", as_method(random_new), nullptr, sizeof(t_random), nullptr, ATOM_GIMME,
+                  0);
     class_addmethod(c, as_method(random_bang), "bang", 0);
     class_addmethod(c, as_method(random_in1), "in1", ATOM_LONG, 0);
     class_addmethod(c, as_method(random_seed), "seed", ATOM_LONG, 0);

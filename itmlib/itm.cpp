@@ -50,10 +50,10 @@ struct NoteValue {
     long ticks;
 };
 constexpr NoteValue kNoteValues[] = {
-    {"1nd", 2880}, {"1n", 1920},  {"2nd", 1440}, {"1nt", 1280},  {"2n", 960},   {"4nd", 720},
-    {"2nt", 640},  {"4n", 480},   {"8nd", 360},  {"4nt", 320},   {"8n", 240},   {"16nd", 180},
-    {"8nt", 160},  {"16n", 120},  {"32nd", 90},  {"16nt", 80},   {"32n", 60},   {"64nd", 45},
-    {"32nt", 40},  {"64n", 30},   {"128nd", 22}, {"128n", 15},
+    {"1nd", 2880}, {"1n", 1920}, {"2nd", 1440}, {"1nt", 1280}, {"2n", 960}, {"4nd", 720},
+    {"2nt", 640},  {"4n", 480},  {"8nd", 360},  {"4nt", 320},  {"8n", 240}, {"16nd", 180},
+    {"8nt", 160},  {"16n", 120}, {"32nd", 90},  {"16nt", 80},  {"32n", 60}, {"64nd", 45},
+    {"32nt", 40},  {"64n", 30},  {"128nd", 22}, {"128n", 15},
 };
 
 // The time of the time base's scheduler, in ms.
@@ -228,7 +228,10 @@ void rearm(t_itm *tb)
     itm_armpermanent(tb);
 }
 
-t_linklist *current_permanent(t_itm *tb) { return tb->currentlist ? tb->currentlist : tb->permanent; }
+t_linklist *current_permanent(t_itm *tb)
+{
+    return tb->currentlist ? tb->currentlist : tb->permanent;
+}
 
 }  // namespace
 
@@ -379,8 +382,7 @@ void recompute_origin(t_itm *tb, double old_ticks, double new_ticks)
     long bars = 0, beats = 0;
     double units = 0;
     if (new_ticks < old_ticks) {
-        itm_tickstobarbeatunits_timesig(tb->tsnum, tb->tsden, &bars, &beats, &units, 0,
-                                        new_ticks);
+        itm_tickstobarbeatunits_timesig(tb->tsnum, tb->tsden, &bars, &beats, &units, 0, new_ticks);
         bars += 1;
         if (tb->resetbarcount) {
             beats = 1;
@@ -505,8 +507,7 @@ KIV_EXPORT t_itm *itm_new(symbol *name, void *scheduler, symbol *clocksource_nam
     return tb;
 }
 
-KIV_EXPORT t_itm *itm_getnamed(symbol *name, void *scheduler, symbol *clocksource_name,
-                               long create)
+KIV_EXPORT t_itm *itm_getnamed(symbol *name, void *scheduler, symbol *clocksource_name, long create)
 {
     itm_initclass();
     name = canonical_name(name);
@@ -693,8 +694,8 @@ KIV_EXPORT void itm_initclass(void)
     class_register(sym("nobox"), c);
     g_itm_class = c;
 
-    kivclass *s = class_new("itm_clocksource", nullptr, nullptr, (long)sizeof(t_itm_clocksource),
-                            nullptr, 0);
+    kivclass *s =
+        class_new("itm_clocksource", nullptr, nullptr, (long)sizeof(t_itm_clocksource), nullptr, 0);
     class_register(sym("nobox"), s);
     g_source_class = s;
 

@@ -62,13 +62,13 @@ static_assert(sizeof(itm_plugsync) == 128, "plug-in sync record is 16 words");
 struct _itm {
     object ob;
     symbol *name;
-    t_linklist *regular;       // one-shot events by tick
-    t_linklist *permanent;     // the default permanent list, by tick
-    t_linklist *samename;      // every time base of this name (shared, not owned)
-    void *scheduler;           // null: the global scheduler
-    double starttime;          // scheduler ms of the anchor
-    double startticks;         // position at the anchor
-    double currenteventtick;   // while one of its events runs; 0 otherwise
+    t_linklist *regular;      // one-shot events by tick
+    t_linklist *permanent;    // the default permanent list, by tick
+    t_linklist *samename;     // every time base of this name (shared, not owned)
+    void *scheduler;          // null: the global scheduler
+    double starttime;         // scheduler ms of the anchor
+    double startticks;        // position at the anchor
+    double currenteventtick;  // while one of its events runs; 0 otherwise
     void *regularclock;
     void *permanentclock;
     char running;
@@ -79,14 +79,14 @@ struct _itm {
     double mspertick;
     long tsnum;
     long tsden;
-    t_hashtab *eventlists;     // named permanent lists
+    t_hashtab *eventlists;  // named permanent lists
     t_linklist *currentlist;
     char listchanged;
-    char seeked;               // a seek happened while events ran
+    char seeked;  // a seek happened while events ran
     char ineventloop;
     itm_plugsync plugsync;
-    double pokedtick;          // -1: none
-    double pokedpermtick;      // -1: none
+    double pokedtick;      // -1: none
+    double pokedpermtick;  // -1: none
     t_itm_clocksource *source;
     symbol *sourcename;
     double origintick;

@@ -83,8 +83,7 @@ KIV_EXPORT void itmclock_set(t_itmclock *c, t_itm *tb, symbol *eventlist, double
     install(c, tb, eventlist);
 }
 
-KIV_EXPORT void itmclock_delay(t_itmclock *c, t_itm *tb, symbol *eventlist, double delay,
-                               long grid)
+KIV_EXPORT void itmclock_delay(t_itmclock *c, t_itm *tb, symbol *eventlist, double delay, long grid)
 {
     if (!c || !tb)
         return;

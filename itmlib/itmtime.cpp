@@ -212,7 +212,7 @@ void timesig_changed(t_timeobject *x)
         long bars = 0, beats = 0;
         double units = 0;
         itm_tickstobarbeatunits(tb, &bars, &beats, &units, 1, itm_getticks(tb));
-        bool passed = bars != x->bars ? bars > x->bars
+        bool passed = bars != x->bars     ? bars > x->bars
                       : beats != x->beats ? beats > x->beats
                                           : units > (double)x->units;
         if (passed)
@@ -263,8 +263,8 @@ void time_initclass()
                             (long)sizeof(itm_interface), nullptr, 0);
     class_register(sym("nobox"), i);
     g_interface_class = i;
-    kivclass *c = class_new("time", nullptr, as_method(time_class_free),
-                            (long)sizeof(t_timeobject), nullptr, 0);
+    kivclass *c = class_new("time", nullptr, as_method(time_class_free), (long)sizeof(t_timeobject),
+                            nullptr, 0);
     class_obexoffset_set(c, (long)offsetof(t_timeobject, obex));
     class_addmethod(c, as_method(time_notify), "notify", ATOM_CANT, 0);
     class_register(sym("nobox"), c);
@@ -548,8 +548,7 @@ t_timeobject *companion_value(object *owner, void *attr)
     long count = 0;
     atom *names = nullptr;
     t_timeobject *x = nullptr;
-    if (object_attr_attr_getvalueof(owner, name, sym("timeobj"), &count, &names) == 0 &&
-        count > 0)
+    if (object_attr_attr_getvalueof(owner, name, sym("timeobj"), &count, &names) == 0 && count > 0)
         x = time_getnamed(owner, atom_getsym(names));
     sysmem_freeptr(names);
     return x;
@@ -675,8 +674,8 @@ long transport_set(object *owner, void *, long count, atom *atoms)
     return 0;
 }
 
-void add_companion(kivclass *c, symbol *timeattr, const char *name, const char *type,
-                   method get, method set)
+void add_companion(kivclass *c, symbol *timeattr, const char *name, const char *type, method get,
+                   method set)
 {
     class_addattr(c, (object *)attribute_new(name, sym(type), 0, get, set));
     atom a;
@@ -740,9 +739,9 @@ KIV_EXPORT long class_time_addattr(kivclass *c, const char *attrname, const char
     else if (flags & TIME_FLAGS_FIXEDONLY)
         add_attrattr_syms(c, name, "units", {"ms", "hh:mm:ss", "hz", "samples"});
     else
-        add_attrattr_syms(c, name, "units",
-                          {"ms", "hh:mm:ss", "ticks", "bars.beats.units", "notevalues", "hz",
-                           "samples"});
+        add_attrattr_syms(
+            c, name, "units",
+            {"ms", "hh:mm:ss", "ticks", "bars.beats.units", "notevalues", "hz", "samples"});
     add_attrattr_sym(c, name, "category", "Timing");
     if (flags & TIME_FLAGS_LOOKAHEAD) {
         add_companion(c, name, "lookahead", "float64", as_method(lookahead_get),

@@ -59,7 +59,8 @@ void watchQuitSignals()
 {
     if (pipe(g_signalPipe) != 0)
         return;
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -119,9 +119,15 @@ void request(MainThreadEventHandler::Kind kind)
 
 KIV_BEGIN_C
 
-KIV_EXPORT void kivapplication_requestscheduler(void) { request(MainThreadEventHandler::queueService); }
+KIV_EXPORT void kivapplication_requestscheduler(void)
+{
+    request(MainThreadEventHandler::queueService);
+}
 
-KIV_EXPORT void kivapplication_requestsysqelem(void) { request(MainThreadEventHandler::systemQueueService); }
+KIV_EXPORT void kivapplication_requestsysqelem(void)
+{
+    request(MainThreadEventHandler::systemQueueService);
+}
 
 KIV_EXPORT void kivapplication_requestpoll(void) { request(MainThreadEventHandler::schedulerPoll); }
 

@@ -286,7 +286,8 @@ KIV_EXPORT long jmenu_command_process(t_jcommand *command, t_jmenuitem *item, lo
                 object_method_typed(kiv, gensym("optionsdirty"), 0, nullptr, nullptr);
     } else if (command->enummsg == empty()) {
         symbol *message = command->invmsg != empty() && text == command->invlabel
-                              ? command->invmsg : command->message;
+                              ? command->invmsg
+                              : command->message;
         atom_setlong(a, id);
         object_method_typed(receiver, message, 1, a, nullptr);
     } else {

@@ -91,8 +91,14 @@ void *inout_new(kivclass *c, bool isinlet, long argc, atom *argv)
     return x;
 }
 
-void *inlet_box_new(symbol *, long argc, atom *argv) { return inout_new(g_inlet_class, true, argc, argv); }
-void *outlet_box_new(symbol *, long argc, atom *argv) { return inout_new(g_outlet_class, false, argc, argv); }
+void *inlet_box_new(symbol *, long argc, atom *argv)
+{
+    return inout_new(g_inlet_class, true, argc, argv);
+}
+void *outlet_box_new(symbol *, long argc, atom *argv)
+{
+    return inout_new(g_outlet_class, false, argc, argv);
+}
 
 void inout_free(t_inout *x)
 {
@@ -150,8 +156,8 @@ long inout_getindex(t_inout *x)
 
 void register_class(kivclass **out, const char *name, method maker)
 {
-    kivclass *c = class_new(name, maker, as_method(inout_free), sizeof(t_inout), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *c =
+        class_new(name, maker, as_method(inout_free), sizeof(t_inout), nullptr, ATOM_GIMME, 0);
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     c->noinlet = 1;
     jbox_initclass(c, JBOX_FIXWIDTH);

@@ -100,9 +100,9 @@ symbol *empty()
 KIV_EXPORT void jmenu_init(void)
 {
     tables();
-    for (const char *name : {"", "-", "kiv", "number", "index", "name", "window", "helpmenu",
-                             "updatecommand", "getassoc", "getptr", "owner", "<apple>",
-                             "preferences", "optionsdirty"})
+    for (const char *name :
+         {"", "-", "kiv", "number", "index", "name", "window", "helpmenu", "updatecommand",
+          "getassoc", "getptr", "owner", "<apple>", "preferences", "optionsdirty"})
         gensym(name);
 }
 
@@ -144,8 +144,8 @@ KIV_EXPORT long jmenu_platform_getatoms(t_dictionary *d, symbol *key, long *coun
     if (!d || !key)
         return KIV_ERR_GENERIC;
     symbol *runtime = suffixed(key, "_runtime");
-    for (symbol *name : {runtime, jmenu_sym_append_platform(runtime), key,
-                         jmenu_sym_append_platform(key)})
+    for (symbol *name :
+         {runtime, jmenu_sym_append_platform(runtime), key, jmenu_sym_append_platform(key)})
         if (dictionary_hasentry(d, name))
             return dictionary_getatoms(d, name, count, atoms);
     return KIV_ERR_GENERIC;
@@ -163,7 +163,8 @@ KIV_EXPORT long jmenu_stringstosymbols(long count, const atom *atoms, atom **out
         if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i)) {
             // A string object gives its text; an object without one is left
             // as no atom, which every list reader skips.
-            const char *text = (const char *)object_method(atom_getobj(atoms + i), gensym("getptr"));
+            const char *text =
+                (const char *)object_method(atom_getobj(atoms + i), gensym("getptr"));
             if (text)
                 atom_setsym(made + i, gensym(text));
         } else {
@@ -250,10 +251,7 @@ KIV_EXPORT t_jmenubar *jmenubar_fromdictionary(t_dictionary *d, symbol *name, sy
     return out;
 }
 
-KIV_EXPORT long jmenubar_getmenucount(t_jmenubar *bar)
-{
-    return bar ? (long)bar->menus.size() : 0;
-}
+KIV_EXPORT long jmenubar_getmenucount(t_jmenubar *bar) { return bar ? (long)bar->menus.size() : 0; }
 
 KIV_EXPORT t_jmenu *jmenubar_getmenu(t_jmenubar *bar, long index)
 {
@@ -316,7 +314,8 @@ KIV_EXPORT long jmenu_interface_fromfile(const char *name, short path)
     t_path_fileinfo info = {};
     if (path_fileinfo(cut, path, &info) != 0)
         return KIV_ERR_GENERIC;
-    if (info.type != FOUR_CHAR_CODE('J', 'S', 'O', 'N') && info.type != FOUR_CHAR_CODE('T', 'E', 'X', 'T'))
+    if (info.type != FOUR_CHAR_CODE('J', 'S', 'O', 'N') &&
+        info.type != FOUR_CHAR_CODE('T', 'E', 'X', 'T'))
         return 0;
     return jmenu_interface_fromjsonfile(cut, path);
 }

@@ -74,7 +74,8 @@ void *bogus_new(symbol *, long argc, atom *argv)
     atom *types = nullptr;
     dictionary_getatoms(x->kept, S.outlettype, &tn, &types);
     for (long i = 0; i < outlets && i < kMaxLets; i++) {
-        symbol *type = i < tn && atom_gettype(types + i) == ATOM_SYM ? atom_getsym(types + i) : nullptr;
+        symbol *type =
+            i < tn && atom_gettype(types + i) == ATOM_SYM ? atom_getsym(types + i) : nullptr;
         outlet_append(x, nullptr, type && type != S.emptysym ? type : nullptr);
     }
     jbox_ready(&x->box);
@@ -136,8 +137,8 @@ void jbogus_initclass(void)
 {
     if (g_bogus_class)
         return;
-    kivclass *c = class_new("juibogus", as_method(bogus_new), as_method(bogus_free),
-                            sizeof(jbogus), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("juibogus", as_method(bogus_new), as_method(bogus_free), sizeof(jbogus),
+                            nullptr, ATOM_GIMME, 0);
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
     class_addmethod(c, as_method(bogus_anything), "anything", ATOM_GIMME, 0);

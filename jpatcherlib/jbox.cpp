@@ -257,7 +257,10 @@ long text_setter(char **slot, long argc, atom *argv)
     set_owned_text(slot, atom_getsym(argv)->name);
     return 0;
 }
-long set_hint(t_jbox *b, void *, long argc, atom *argv) { return text_setter(&b->b_hint, argc, argv); }
+long set_hint(t_jbox *b, void *, long argc, atom *argv)
+{
+    return text_setter(&b->b_hint, argc, argv);
+}
 long set_annotation(t_jbox *b, void *, long argc, atom *argv)
 {
     long r = text_setter(&b->b_annotation, argc, argv);
@@ -274,7 +277,10 @@ long get_text_sym(const char *text, long *argc, atom **argv)
     *argc = 1;
     return 0;
 }
-long get_hint(t_jbox *b, void *, long *argc, atom **argv) { return get_text_sym(b->b_hint, argc, argv); }
+long get_hint(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_text_sym(b->b_hint, argc, argv);
+}
 long get_annotation(t_jbox *b, void *, long *argc, atom **argv)
 {
     return get_text_sym(b->b_annotation, argc, argv);
@@ -283,7 +289,7 @@ long get_annotation(t_jbox *b, void *, long *argc, atom **argv)
 long set_varname(t_jbox *b, void *, long argc, atom *argv)
 {
     symbol *name = argc && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv)
-                                                                   : jpatcher_syms().emptysym;
+                                                                  : jpatcher_syms().emptysym;
     jbox_set_varname(&b->b_ob, name);
     return 0;
 }
@@ -337,9 +343,9 @@ struct BoxAttr {
     Kind kind;
     long offset;
     long flags;
-    long needflag;       // box flag the class must have, 0 for every box
+    long needflag;  // box flag the class must have, 0 for every box
     bool save;
-    const char *deflt;   // the "default" attribute-attribute, or null
+    const char *deflt;  // the "default" attribute-attribute, or null
     method get;
     method set;
 };
@@ -351,32 +357,54 @@ constexpr long kReadOnly = 0x302;
 #define G(f) reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f))
 
 const BoxAttr kBoxAttrs[] = {
-    {"rect", "float64", Kind::rect4, AT(b_patching_rect), kNoRead, 0, false, nullptr, nullptr, G(set_rect)},
-    {"presentation_rect", "float64", Kind::rect4, AT(b_presentation_rect), 0, 0, true, "0. 0. 0. 0.", nullptr, G(set_presentation_rect)},
-    {"patching_rect", "float64", Kind::rect4, AT(b_patching_rect), 0, 0, true, nullptr, nullptr, G(set_patching_rect)},
-    {"position", "float64", Kind::double2, AT(b_patching_rect), kNoRead, 0, false, nullptr, G(get_patching_position), G(set_position)},
-    {"presentation_position", "float64", Kind::computed, 0, 0, 0, false, nullptr, G(get_presentation_position), G(set_presentation_position)},
-    {"patching_position", "float64", Kind::computed, 0, 0, 0, false, nullptr, G(get_patching_position), G(set_patching_position)},
-    {"size", "float64", Kind::double2, AT(b_patching_rect), kNoRead, 0, false, nullptr, G(get_patching_size), G(set_size)},
-    {"presentation_size", "float64", Kind::computed, 0, 0, 0, false, nullptr, G(get_presentation_size), G(set_presentation_size)},
-    {"patching_size", "float64", Kind::computed, 0, 0, 0, false, nullptr, G(get_patching_size), G(set_patching_size)},
+    {"rect", "float64", Kind::rect4, AT(b_patching_rect), kNoRead, 0, false, nullptr, nullptr,
+     G(set_rect)},
+    {"presentation_rect", "float64", Kind::rect4, AT(b_presentation_rect), 0, 0, true,
+     "0. 0. 0. 0.", nullptr, G(set_presentation_rect)},
+    {"patching_rect", "float64", Kind::rect4, AT(b_patching_rect), 0, 0, true, nullptr, nullptr,
+     G(set_patching_rect)},
+    {"position", "float64", Kind::double2, AT(b_patching_rect), kNoRead, 0, false, nullptr,
+     G(get_patching_position), G(set_position)},
+    {"presentation_position", "float64", Kind::computed, 0, 0, 0, false, nullptr,
+     G(get_presentation_position), G(set_presentation_position)},
+    {"patching_position", "float64", Kind::computed, 0, 0, 0, false, nullptr,
+     G(get_patching_position), G(set_patching_position)},
+    {"size", "float64", Kind::double2, AT(b_patching_rect), kNoRead, 0, false, nullptr,
+     G(get_patching_size), G(set_size)},
+    {"presentation_size", "float64", Kind::computed, 0, 0, 0, false, nullptr,
+     G(get_presentation_size), G(set_presentation_size)},
+    {"patching_size", "float64", Kind::computed, 0, 0, 0, false, nullptr, G(get_patching_size),
+     G(set_patching_size)},
     {"hidden", "char", Kind::chr, AT(b_hidden), 0, 0, true, "0", nullptr, G(set_hidden)},
-    {"fontname", "symbol", Kind::sym, AT(b_fontname), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true, nullptr, nullptr, nullptr},
-    {"fontface", "char", Kind::chr, AT(b_fontface), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true, nullptr, nullptr, nullptr},
-    {"fontsize", "float64", Kind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true, nullptr, nullptr, nullptr},
-    {"textjustification", "char", Kind::chr, AT(b_textjustification), 0, JBOX_TEXTJUSTIFICATIONATTR, true, "0", nullptr, nullptr},
+    {"fontname", "symbol", Kind::sym, AT(b_fontname), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
+     nullptr, nullptr, nullptr},
+    {"fontface", "char", Kind::chr, AT(b_fontface), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
+     nullptr, nullptr, nullptr},
+    {"fontsize", "float64", Kind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
+     nullptr, nullptr, nullptr},
+    {"textjustification", "char", Kind::chr, AT(b_textjustification), 0, JBOX_TEXTJUSTIFICATIONATTR,
+     true, "0", nullptr, nullptr},
     {"hint", "symbol", Kind::computed, 0, 0, 0, false, nullptr, G(get_hint), G(set_hint)},
-    {"color", "float64", Kind::rgba, AT(b_color), 0, JBOX_COLOR, true, nullptr, nullptr, G(set_color)},
+    {"color", "float64", Kind::rgba, AT(b_color), 0, JBOX_COLOR, true, nullptr, nullptr,
+     G(set_color)},
     {"varname", "symbol", Kind::sym, AT(b_varname), 0, 0, false, nullptr, nullptr, G(set_varname)},
     {"id", "symbol", Kind::sym, AT(b_id), kReadOnly, 0, true, nullptr, nullptr, G(set_readonly)},
-    {"background", "char", Kind::chr, AT(b_background), 0, 0, true, "0", nullptr, G(set_background)},
-    {"ignoreclick", "char", Kind::chr, AT(b_ignoreclick), 0, 0, true, "0", nullptr, G(set_ignoreclick)},
-    {"presentation", "char", Kind::chr, AT(b_presentation), 0, 0, true, "0", nullptr, G(set_presentation)},
-    {"annotation", "symbol", Kind::computed, 0, 0, 0, false, nullptr, G(get_annotation), G(set_annotation)},
-    {"numinlets", "long", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_numinlets), G(set_readonly)},
-    {"numoutlets", "long", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_numoutlets), G(set_readonly)},
-    {"outlettype", "symbol", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_outlettype), G(set_readonly)},
-    {"kivclass", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_kivclass), G(set_readonly)},
+    {"background", "char", Kind::chr, AT(b_background), 0, 0, true, "0", nullptr,
+     G(set_background)},
+    {"ignoreclick", "char", Kind::chr, AT(b_ignoreclick), 0, 0, true, "0", nullptr,
+     G(set_ignoreclick)},
+    {"presentation", "char", Kind::chr, AT(b_presentation), 0, 0, true, "0", nullptr,
+     G(set_presentation)},
+    {"annotation", "symbol", Kind::computed, 0, 0, 0, false, nullptr, G(get_annotation),
+     G(set_annotation)},
+    {"numinlets", "long", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_numinlets),
+     G(set_readonly)},
+    {"numoutlets", "long", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_numoutlets),
+     G(set_readonly)},
+    {"outlettype", "symbol", Kind::computed, 0, kReadOnly, 0, true, nullptr, G(get_outlettype),
+     G(set_readonly)},
+    {"kivclass", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_kivclass),
+     G(set_readonly)},
 };
 
 #undef AT
@@ -644,7 +672,9 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
 
     if (p) {
         jpatcher_linkbox(p, &b->b_ob);
-        object *before = orderbefore ? jpatcher_getboxfromid(patcher, jpatcher_mappedid(patcher, orderbefore)) : nullptr;
+        object *before =
+            orderbefore ? jpatcher_getboxfromid(patcher, jpatcher_mappedid(patcher, orderbefore))
+                        : nullptr;
         if (before && before != &b->b_ob)
             jbox_orderbefore(&b->b_ob, before);
         else if (orderfront)
@@ -744,9 +774,10 @@ const std::vector<TableEntry> &table_entries()
     static const std::vector<TableEntry> entries = [] {
         std::vector<TableEntry> v;
         for (const BoxAttr &a : kBoxAttrs) {
-            TableEntry e{gensym(a.name), {}, a.kind == Kind::rect4 || a.kind == Kind::rgba ||
-                                                 a.kind == Kind::double2 ||
-                                                 strcmp(a.name, "outlettype") == 0};
+            TableEntry e{gensym(a.name),
+                         {},
+                         a.kind == Kind::rect4 || a.kind == Kind::rgba || a.kind == Kind::double2 ||
+                             strcmp(a.name, "outlettype") == 0};
             for (const char *t = a.deflt; t && *t;) {
                 char *end = nullptr;
                 double x = strtod(t, &end);
@@ -811,9 +842,9 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
             continue;
         atom v[64];
         long n = table_value(b, a, v, 64);
-        if (!imprint && (font_is_inherited(b, a) ||
-                         (!e.deflt.empty() &&
-                          atoms_equal((long)e.deflt.size(), e.deflt.data(), n, v))))
+        if (!imprint &&
+            (font_is_inherited(b, a) ||
+             (!e.deflt.empty() && atoms_equal((long)e.deflt.size(), e.deflt.data(), n, v))))
             continue;
         if (e.array)
             dictionary_appendatoms(d, e.name, std::min(n, 64L), v);
@@ -959,7 +990,7 @@ KIV_EXPORT void jbox_setrect(object *box, symbol *which, double x, double y, dou
     if (!b)
         return;
     const jpatcher_symbols &S = jpatcher_syms();
-    t_rect *slot = which == S.patching_rect        ? &b->b_patching_rect
+    t_rect *slot = which == S.patching_rect       ? &b->b_patching_rect
                    : which == S.presentation_rect ? &b->b_presentation_rect
                                                   : nullptr;
     if (!slot)
@@ -1128,10 +1159,10 @@ KIV_EXPORT const char *jbox_get_text(object *box)
 KIV_EXPORT void jbox_colortable(long row, t_jrgba *c)
 {
     static const unsigned char kRows[16][3] = {
-        {255, 255, 255}, {204, 156, 97}, {255, 189, 156}, {204, 140, 140},
-        {255, 156, 156}, {255, 227, 23}, {40, 204, 140},  {74, 156, 97},
+        {255, 255, 255}, {204, 156, 97},  {255, 189, 156}, {204, 140, 140},
+        {255, 156, 156}, {255, 227, 23},  {40, 204, 140},  {74, 156, 97},
         {97, 156, 156},  {156, 179, 255}, {194, 181, 207}, {153, 153, 255},
-        {102, 102, 204}, {153, 102, 153}, {255, 92, 174}, {255, 138, 215}};
+        {102, 102, 204}, {153, 102, 153}, {255, 92, 174},  {255, 138, 215}};
     if (!c)
         return;
     if (row < 0 || row > 15)

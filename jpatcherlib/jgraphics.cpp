@@ -33,7 +33,9 @@ void *release_toolkit_caches(void *)
 
 struct PatternSolid final : _jpattern {
     double r, g, b, a;
-    PatternSolid(double red, double green, double blue, double alpha) : r(red), g(green), b(blue), a(alpha) {}
+    PatternSolid(double red, double green, double blue, double alpha)
+        : r(red), g(green), b(blue), a(alpha)
+    {}
     int getType() const override { return 0; }
     juce::FillType getFillType(const juce::AffineTransform &, float opacity) const override
     {
@@ -88,7 +90,8 @@ t_jrgba jrgba_from_colour(juce::Colour c)
 
 juce::AffineTransform transform_from_matrix(const t_jmatrix &m)
 {
-    return juce::AffineTransform((float)m.xx, (float)m.xy, (float)m.x0, (float)m.yx, (float)m.yy, (float)m.y0);
+    return juce::AffineTransform((float)m.xx, (float)m.xy, (float)m.x0, (float)m.yx, (float)m.yy,
+                                 (float)m.y0);
 }
 
 t_jmatrix matrix_from_transform(const juce::AffineTransform &t)
@@ -109,9 +112,16 @@ juce::String utf8(const char *text, long len)
     const auto *p = (const unsigned char *)text;
     for (size_t i = 0; i < n;) {
         const unsigned c = p[i];
-        const size_t extra = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+        const size_t extra = c < 0x80             ? 0
+                             : (c & 0xe0) == 0xc0 ? 1
+                             : (c & 0xf0) == 0xe0 ? 2
+                             : (c & 0xf8) == 0xf0 ? 3
+                                                  : 9;
         bool ok = c != 0 && extra != 9 && i + extra < n;
-        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
+        uint32_t cp = extra == 0   ? c
+                      : extra == 1 ? (c & 0x1f)
+                      : extra == 2 ? (c & 0x0f)
+                                   : (c & 0x07);
         for (size_t k = 1; ok && k <= extra; ++k) {
             ok = (p[i + k] & 0xc0) == 0x80;
             cp = (cp << 6) | (p[i + k] & 0x3f);
@@ -134,7 +144,9 @@ juce::String utf8(const char *text, long len)
 
 juce::Image::PixelFormat pixel_format(int format)
 {
-    return format == 0 ? juce::Image::ARGB : format == 1 ? juce::Image::RGB : juce::Image::SingleChannel;
+    return format == 0   ? juce::Image::ARGB
+           : format == 1 ? juce::Image::RGB
+                         : juce::Image::SingleChannel;
 }
 
 void surface_size(const t_jsurface *s, double &w, double &h)
@@ -166,14 +178,16 @@ void apply_source(t_jgraphics *g, float opacity)
 {
     juce::Graphics *out = graphics_of(g);
     if (out && g->state->pattern)
-        out->setFillType(g->state->pattern->getFillType(g->state->source.followedBy(g->state->base), opacity));
+        out->setFillType(
+            g->state->pattern->getFillType(g->state->source.followedBy(g->state->base), opacity));
 }
 
 }  // namespace jg
 
 // ---- Surfaces ----
 
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int width, int height)
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int width,
+                                                      int height)
 {
     if (width < 0 || height < 0 || width > 32768 || height > 32768)
         return nullptr;
@@ -251,8 +265,8 @@ KIV_EXPORT t_jgraphics_pattern_type jgraphics_pattern_get_type(t_jpattern *p)
 jgraphics_state::jgraphics_state(const jgraphics_state &o)
     : group(jgraphics_surface_reference(o.group)), base(o.base), user(o.user), inverse(o.inverse),
       source(o.source), fillrule(o.fillrule), cap(o.cap), join(o.join), linewidth(o.linewidth),
-      dashes(o.dashes), dashoffset(o.dashoffset), font(o.font), pattern(jgraphics_pattern_reference(o.pattern)),
-      colour(o.colour)
+      dashes(o.dashes), dashoffset(o.dashoffset), font(o.font),
+      pattern(jgraphics_pattern_reference(o.pattern)), colour(o.colour)
 {
     std::memcpy(colorscale, o.colorscale, sizeof colorscale);
     std::memcpy(coloroffset, o.coloroffset, sizeof coloroffset);
@@ -312,8 +326,8 @@ KIV_EXPORT t_jgraphics *jgraphics_create_zoomed(t_jsurface *target, double zoom)
     return g;
 }
 
-t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base, double width,
-                                       double height)
+t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base,
+                                       double width, double height)
 {
     t_jsurface *s = jg::surface_from_image({});
     if (!s)
@@ -346,7 +360,10 @@ KIV_EXPORT void jgraphics_destroy(t_jgraphics *g)
 
 KIV_EXPORT t_jsurface *jgraphics_get_target(t_jgraphics *g) { return g ? g->target : nullptr; }
 
-KIV_EXPORT t_jsurface *jgraphics_get_group_target(t_jgraphics *g) { return g ? g->state->group : nullptr; }
+KIV_EXPORT t_jsurface *jgraphics_get_group_target(t_jgraphics *g)
+{
+    return g ? g->state->group : nullptr;
+}
 
 KIV_EXPORT void jgraphics_save(t_jgraphics *g)
 {
@@ -403,9 +420,15 @@ KIV_EXPORT void jgraphics_transform(t_jgraphics *g, const t_jmatrix *m)
     set_user(g, jg::transform_from_matrix(*m).followedBy(g->state->user));
 }
 
-KIV_EXPORT void jgraphics_set_matrix(t_jgraphics *g, const t_jmatrix *m) { set_user(g, jg::transform_from_matrix(*m)); }
+KIV_EXPORT void jgraphics_set_matrix(t_jgraphics *g, const t_jmatrix *m)
+{
+    set_user(g, jg::transform_from_matrix(*m));
+}
 
-KIV_EXPORT void jgraphics_get_matrix(t_jgraphics *g, t_jmatrix *m) { *m = jg::matrix_from_transform(g->state->user); }
+KIV_EXPORT void jgraphics_get_matrix(t_jgraphics *g, t_jmatrix *m)
+{
+    *m = jg::matrix_from_transform(g->state->user);
+}
 
 KIV_EXPORT void jgraphics_identity_matrix(t_jgraphics *g) { set_user(g, {}); }
 
@@ -421,22 +444,35 @@ void map_point(const juce::AffineTransform &t, double *x, double *y)
 
 }  // namespace
 
-KIV_EXPORT void jgraphics_user_to_device(t_jgraphics *g, double *x, double *y) { map_point(g->state->user, x, y); }
+KIV_EXPORT void jgraphics_user_to_device(t_jgraphics *g, double *x, double *y)
+{
+    map_point(g->state->user, x, y);
+}
 
-KIV_EXPORT void jgraphics_device_to_user(t_jgraphics *g, double *x, double *y) { map_point(g->state->inverse, x, y); }
+KIV_EXPORT void jgraphics_device_to_user(t_jgraphics *g, double *x, double *y)
+{
+    map_point(g->state->inverse, x, y);
+}
 
 // ---- Matrices ----
 
-KIV_EXPORT void jgraphics_matrix_init(t_jmatrix *m, double xx, double yx, double xy, double yy, double x0, double y0)
+KIV_EXPORT void jgraphics_matrix_init(t_jmatrix *m, double xx, double yx, double xy, double yy,
+                                      double x0, double y0)
 {
     *m = {xx, yx, xy, yy, x0, y0};
 }
 
 KIV_EXPORT void jgraphics_matrix_init_identity(t_jmatrix *m) { *m = {1, 0, 0, 1, 0, 0}; }
 
-KIV_EXPORT void jgraphics_matrix_init_translate(t_jmatrix *m, double tx, double ty) { *m = {1, 0, 0, 1, tx, ty}; }
+KIV_EXPORT void jgraphics_matrix_init_translate(t_jmatrix *m, double tx, double ty)
+{
+    *m = {1, 0, 0, 1, tx, ty};
+}
 
-KIV_EXPORT void jgraphics_matrix_init_scale(t_jmatrix *m, double sx, double sy) { *m = {sx, 0, 0, sy, 0, 0}; }
+KIV_EXPORT void jgraphics_matrix_init_scale(t_jmatrix *m, double sx, double sy)
+{
+    *m = {sx, 0, 0, sy, 0, 0};
+}
 
 KIV_EXPORT void jgraphics_matrix_init_rotate(t_jmatrix *m, double a)
 {
@@ -467,7 +503,8 @@ KIV_EXPORT void jgraphics_matrix_invert(t_jmatrix *m)
 
 KIV_EXPORT void jgraphics_matrix_multiply(t_jmatrix *result, const t_jmatrix *a, const t_jmatrix *b)
 {
-    juce::AffineTransform t = jg::transform_from_matrix(*a).followedBy(jg::transform_from_matrix(*b));
+    juce::AffineTransform t =
+        jg::transform_from_matrix(*a).followedBy(jg::transform_from_matrix(*b));
     *result = jg::matrix_from_transform(t);
 }
 

@@ -71,7 +71,9 @@ KIV_EXPORT long jrgba_compare(const t_jrgba *a, const t_jrgba *b)
 {
     if (!a || !b)
         return 0;
-    return a->red == b->red && a->green == b->green && a->blue == b->blue && a->alpha == b->alpha ? 1 : 0;
+    return a->red == b->red && a->green == b->green && a->blue == b->blue && a->alpha == b->alpha
+               ? 1
+               : 0;
 }
 
 KIV_EXPORT void jrgba_to_atoms(const t_jrgba *c, atom *atoms)
@@ -146,9 +148,11 @@ KIV_EXPORT t_jrgba jgraphics_jrgba_fromhsb(double h, double s, double b, double 
     return quantised(juce::Colour::fromHSV((float)h, (float)s, (float)b, (float)a));
 }
 
-KIV_EXPORT t_jrgba jgraphics_jrgba_interpolate(const t_jrgba *c1, const t_jrgba *c2, double proportion)
+KIV_EXPORT t_jrgba jgraphics_jrgba_interpolate(const t_jrgba *c1, const t_jrgba *c2,
+                                               double proportion)
 {
-    return quantised(jg::colour_from_jrgba(*c1).interpolatedWith(jg::colour_from_jrgba(*c2), (float)proportion));
+    return quantised(
+        jg::colour_from_jrgba(*c1).interpolatedWith(jg::colour_from_jrgba(*c2), (float)proportion));
 }
 
 KIV_EXPORT t_jrgba jgraphics_jrgba_overlay(const t_jrgba *under, const t_jrgba *over)
@@ -173,7 +177,8 @@ KIV_EXPORT t_jrgba jgraphics_jrgba_contrasting(const t_jrgba *c, double amount)
 
 KIV_EXPORT t_jrgba jgraphics_jrgba_contrastwith(const t_jrgba *c1, const t_jrgba *c2)
 {
-    return quantised(juce::Colour::contrasting(jg::colour_from_jrgba(*c1), jg::colour_from_jrgba(*c2)));
+    return quantised(
+        juce::Colour::contrasting(jg::colour_from_jrgba(*c1), jg::colour_from_jrgba(*c2)));
 }
 
 KIV_EXPORT void jgraphics_jrgba_set_brightness(t_jrgba *c, double amount)
@@ -213,8 +218,9 @@ KIV_EXPORT long jgraphics_attr_setrgb_alias(void *o, void *attr, long argc, atom
     static symbol *const s_attrname = gensym("attrname");
     atom values[4];
     for (int i = 0; i < 3; ++i)
-        atom_setfloat(values + i,
-                      juce::jlimit(0.0, 1.0, i < argc && argv ? atom_getlong(argv + i) / 255.0 : 0.0));
+        atom_setfloat(
+            values + i,
+            juce::jlimit(0.0, 1.0, i < argc && argv ? atom_getlong(argv + i) / 255.0 : 0.0));
     atom_setfloat(values + 3, 1.0);
     symbol *stylealias = attr ? object_attr_getsym(attr, s_stylealias) : nullptr;
     if (stylealias && stylealias != s_attrname && *stylealias->name)

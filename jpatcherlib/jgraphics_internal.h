@@ -14,13 +14,13 @@
 #include <vector>
 
 struct _jsurface {
-    juce::Image image;                 // empty for a wrapped toolkit graphics
+    juce::Image image;  // empty for a wrapped toolkit graphics
     juce::Graphics *graphics = nullptr;
     bool ownsgraphics = false;
     double recordedwidth = 0, recordedheight = 0;  // wrapped graphics only
     double offsetx = 0, offsety = 0;
     int refcount = 1;
-    symbol *cachekey = nullptr;        // set while in the referenced cache
+    symbol *cachekey = nullptr;  // set while in the referenced cache
     std::unique_ptr<juce::Image::BitmapData> lock;
 };
 
@@ -28,7 +28,7 @@ struct _jsurface {
 // operation's transform and its opacity; nothing carries to the next call.
 struct _jpattern {
     int refcount = 1;
-    juce::AffineTransform matrix;      // user space to pattern space
+    juce::AffineTransform matrix;  // user space to pattern space
     int extend = 0;
     virtual ~_jpattern() = default;
     virtual int getType() const = 0;
@@ -67,7 +67,7 @@ struct jgraphics_state {
 
 struct _jgraphics {
     std::unique_ptr<jgraphics_state> state;
-    juce::Path path;                   // device space
+    juce::Path path;  // device space
     std::vector<std::unique_ptr<jgraphics_state>> saved;
     t_jsurface *target = nullptr;
     long refcount = 1;
@@ -80,7 +80,10 @@ namespace jg {
 juce::String utf8(const char *text, long len = -1);
 
 juce::Colour colour_from_doubles(double r, double g, double b, double a);
-inline juce::Colour colour_from_jrgba(const t_jrgba &c) { return colour_from_doubles(c.red, c.green, c.blue, c.alpha); }
+inline juce::Colour colour_from_jrgba(const t_jrgba &c)
+{
+    return colour_from_doubles(c.red, c.green, c.blue, c.alpha);
+}
 t_jrgba jrgba_from_colour(juce::Colour c);
 
 juce::AffineTransform transform_from_matrix(const t_jmatrix &m);
@@ -89,7 +92,10 @@ t_jmatrix matrix_from_transform(const juce::AffineTransform &t);
 // The toolkit graphics that receives drawing of the current state.
 juce::Graphics *graphics_of(t_jgraphics *g);
 // User transform followed by base transform.
-inline juce::AffineTransform full_transform(const t_jgraphics *g) { return g->state->user.followedBy(g->state->base); }
+inline juce::AffineTransform full_transform(const t_jgraphics *g)
+{
+    return g->state->user.followedBy(g->state->base);
+}
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.
@@ -105,8 +111,8 @@ juce::File file_for(const char *filename, short path, bool mustexist);
 }  // namespace jg
 
 // Internal entry points used across modules and by component code.
-t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base, double width,
-                                       double height);
+t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base,
+                                       double width, double height);
 const juce::Image &jgraphics_image_from_surface(t_jsurface *s);
 t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image);
 juce::Font jfont_get_juce_font(t_jfont *f);
@@ -114,7 +120,7 @@ juce::Path &jgraphics_juce_path_from_path(t_jpath *p);
 t_jpath *jgraphics_path_from_juce_path(const juce::Path &p);
 long jcolor_getjucecolor(symbol *name, juce::Colour &out);
 void jcolor_getjucecolors(symbol *name, juce::Colour &first, juce::Colour &second);
-bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double x, double y, double width,
-                                       double height);
+bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double x, double y,
+                                       double width, double height);
 
 #endif

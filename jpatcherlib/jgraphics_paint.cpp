@@ -66,16 +66,31 @@ void stroke_path(t_jgraphics *g, float alpha)
 
 }  // namespace
 
-KIV_EXPORT void jgraphics_set_line_width(t_jgraphics *g, double width) { g->state->linewidth = width; }
+KIV_EXPORT void jgraphics_set_line_width(t_jgraphics *g, double width)
+{
+    g->state->linewidth = width;
+}
 KIV_EXPORT double jgraphics_get_line_width(t_jgraphics *g) { return g->state->linewidth; }
-KIV_EXPORT void jgraphics_set_line_cap(t_jgraphics *g, t_jgraphics_line_cap cap) { g->state->cap = cap; }
-KIV_EXPORT t_jgraphics_line_cap jgraphics_get_line_cap(t_jgraphics *g) { return (t_jgraphics_line_cap)g->state->cap; }
-KIV_EXPORT void jgraphics_set_line_join(t_jgraphics *g, t_jgraphics_line_join join) { g->state->join = join; }
+KIV_EXPORT void jgraphics_set_line_cap(t_jgraphics *g, t_jgraphics_line_cap cap)
+{
+    g->state->cap = cap;
+}
+KIV_EXPORT t_jgraphics_line_cap jgraphics_get_line_cap(t_jgraphics *g)
+{
+    return (t_jgraphics_line_cap)g->state->cap;
+}
+KIV_EXPORT void jgraphics_set_line_join(t_jgraphics *g, t_jgraphics_line_join join)
+{
+    g->state->join = join;
+}
 KIV_EXPORT t_jgraphics_line_join jgraphics_get_line_join(t_jgraphics *g)
 {
     return (t_jgraphics_line_join)g->state->join;
 }
-KIV_EXPORT void jgraphics_set_fill_rule(t_jgraphics *g, t_jgraphics_fill_rule rule) { g->state->fillrule = rule; }
+KIV_EXPORT void jgraphics_set_fill_rule(t_jgraphics *g, t_jgraphics_fill_rule rule)
+{
+    g->state->fillrule = rule;
+}
 KIV_EXPORT t_jgraphics_fill_rule jgraphics_get_fill_rule(t_jgraphics *g)
 {
     return (t_jgraphics_fill_rule)g->state->fillrule;
@@ -91,7 +106,10 @@ KIV_EXPORT void jgraphics_set_dash(t_jgraphics *g, double *dashes, int count, do
     st.dashoffset = offset;
 }
 
-KIV_EXPORT void jgraphics_fill_preserve_with_alpha(t_jgraphics *g, double alpha) { fill_path(g, (float)alpha); }
+KIV_EXPORT void jgraphics_fill_preserve_with_alpha(t_jgraphics *g, double alpha)
+{
+    fill_path(g, (float)alpha);
+}
 
 KIV_EXPORT void jgraphics_fill_with_alpha(t_jgraphics *g, double alpha)
 {
@@ -102,7 +120,10 @@ KIV_EXPORT void jgraphics_fill_with_alpha(t_jgraphics *g, double alpha)
 KIV_EXPORT void jgraphics_fill(t_jgraphics *g) { jgraphics_fill_with_alpha(g, 1.0); }
 KIV_EXPORT void jgraphics_fill_preserve(t_jgraphics *g) { fill_path(g, 1.0f); }
 
-KIV_EXPORT void jgraphics_stroke_preserve_with_alpha(t_jgraphics *g, double alpha) { stroke_path(g, (float)alpha); }
+KIV_EXPORT void jgraphics_stroke_preserve_with_alpha(t_jgraphics *g, double alpha)
+{
+    stroke_path(g, (float)alpha);
+}
 
 KIV_EXPORT void jgraphics_stroke_with_alpha(t_jgraphics *g, double alpha)
 {
@@ -131,7 +152,8 @@ KIV_EXPORT void jgraphics_clip(t_jgraphics *g, double x, double y, double width,
         return;
     const juce::AffineTransform t = jg::full_transform(g);
     juce::Point<float> p0 = juce::Point<float>((float)x, (float)y).transformedBy(t);
-    juce::Point<float> p1 = juce::Point<float>((float)(x + width), (float)(y + height)).transformedBy(t);
+    juce::Point<float> p1 =
+        juce::Point<float>((float)(x + width), (float)(y + height)).transformedBy(t);
     out->reduceClipRegion((int)p0.x, (int)p0.y, (int)(p1.x - p0.x), (int)(p1.y - p0.y));
 }
 
@@ -143,14 +165,16 @@ juce::Rectangle<int> fast_rect(t_jgraphics *g, double x, double y, double width,
 {
     const juce::AffineTransform t = jg::full_transform(g);
     p0 = juce::Point<float>((float)x, (float)y).transformedBy(t);
-    juce::Point<float> p1 = juce::Point<float>((float)(x + width), (float)(y + height)).transformedBy(t);
-    return {(int)jgraphics_round(p0.x), (int)jgraphics_round(p0.y), (int)jgraphics_round(p1.x - p0.x),
-            (int)jgraphics_round(p1.y - p0.y)};
+    juce::Point<float> p1 =
+        juce::Point<float>((float)(x + width), (float)(y + height)).transformedBy(t);
+    return {(int)jgraphics_round(p0.x), (int)jgraphics_round(p0.y),
+            (int)jgraphics_round(p1.x - p0.x), (int)jgraphics_round(p1.y - p0.y)};
 }
 
 }  // namespace
 
-KIV_EXPORT void jgraphics_rectangle_fill_fast(t_jgraphics *g, double x, double y, double width, double height)
+KIV_EXPORT void jgraphics_rectangle_fill_fast(t_jgraphics *g, double x, double y, double width,
+                                              double height)
 {
     juce::Graphics *out = jg::graphics_of(g);
     if (!out)
@@ -161,16 +185,16 @@ KIV_EXPORT void jgraphics_rectangle_fill_fast(t_jgraphics *g, double x, double y
     out->fillRect(r);
 }
 
-KIV_EXPORT void jgraphics_rectangle_draw_fast(t_jgraphics *g, double x, double y, double width, double height,
-                                              double linewidth)
+KIV_EXPORT void jgraphics_rectangle_draw_fast(t_jgraphics *g, double x, double y, double width,
+                                              double height, double linewidth)
 {
     juce::Graphics *out = jg::graphics_of(g);
     if (!out)
         return;
     juce::Point<float> p0;
     juce::Rectangle<int> r = fast_rect(g, x, y, width, height, p0);
-    juce::Point<float> pw =
-        juce::Point<float>((float)(x + linewidth), (float)(y + linewidth)).transformedBy(jg::full_transform(g));
+    juce::Point<float> pw = juce::Point<float>((float)(x + linewidth), (float)(y + linewidth))
+                                .transformedBy(jg::full_transform(g));
     out->setColour(g->state->colour);
     out->drawRect(r, (int)jgraphics_round(pw.x - p0.x));
 }
@@ -184,13 +208,14 @@ KIV_EXPORT void jgraphics_line_draw_fast(t_jgraphics *g, double x1, double y1, d
     const juce::AffineTransform t = jg::full_transform(g);
     juce::Point<float> p1 = juce::Point<float>((float)x1, (float)y1).transformedBy(t);
     juce::Point<float> p2 = juce::Point<float>((float)x2, (float)y2).transformedBy(t);
-    juce::Point<float> pw = juce::Point<float>((float)(x1 + linewidth), (float)(y1 + linewidth)).transformedBy(t);
+    juce::Point<float> pw =
+        juce::Point<float>((float)(x1 + linewidth), (float)(y1 + linewidth)).transformedBy(t);
     out->setColour(g->state->colour);
     out->drawLine(p1.x, p1.y, p2.x, p2.y, pw.x - p1.x);
 }
 
-KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double, double y, double width,
-                                             double height)
+KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double, double y,
+                                             double width, double height)
 {
     // Steps below one pixel would never reach the end of the box.
     if (!(pixels > 0) || !(width > 0) || !(height > 0) || !std::isfinite(pixels))

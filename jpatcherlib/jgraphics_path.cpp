@@ -13,10 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void append_user(t_jgraphics *g, const juce::Path &p)
-{
-    g->path.addPath(p, g->state->user);
-}
+void append_user(t_jgraphics *g, const juce::Path &p) { g->path.addPath(p, g->state->user); }
 
 // The last point of the path; the start of the sub-path after a close.
 juce::Point<float> device_current_point(const juce::Path &path)
@@ -51,7 +48,8 @@ void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double 
 {
     const auto &st = *g->state;
     const bool start = g->path.isEmpty();
-    const float x = (float)(xc - rx), y = (float)(yc - ry), w = (float)(2 * rx), h = (float)(2 * ry);
+    const float x = (float)(xc - rx), y = (float)(yc - ry), w = (float)(2 * rx),
+                h = (float)(2 * ry);
     if (st.user.isIdentity()) {
         g->path.addArc(x, y, w, h, (float)a1, (float)a2, start);
         return;
@@ -83,7 +81,8 @@ KIV_EXPORT void jgraphics_line_to(t_jgraphics *g, double x, double y)
     g->path.lineTo(juce::Point<float>((float)x, (float)y).transformedBy(g->state->user));
 }
 
-KIV_EXPORT void jgraphics_curve_to(t_jgraphics *g, double x1, double y1, double x2, double y2, double x3, double y3)
+KIV_EXPORT void jgraphics_curve_to(t_jgraphics *g, double x1, double y1, double x2, double y2,
+                                   double x3, double y3)
 {
     const auto &t = g->state->user;
     g->path.cubicTo(juce::Point<float>((float)x1, (float)y1).transformedBy(t),
@@ -114,8 +113,8 @@ KIV_EXPORT void jgraphics_rel_line_to(t_jgraphics *g, double dx, double dy)
     jgraphics_line_to(g, x + dx, y + dy);
 }
 
-KIV_EXPORT void jgraphics_rel_curve_to(t_jgraphics *g, double dx1, double dy1, double dx2, double dy2, double dx3,
-                                       double dy3)
+KIV_EXPORT void jgraphics_rel_curve_to(t_jgraphics *g, double dx1, double dy1, double dx2,
+                                       double dy2, double dx3, double dy3)
 {
     double x, y;
     jgraphics_get_current_point(g, &x, &y);
@@ -138,8 +137,8 @@ KIV_EXPORT void jgraphics_rectangle(t_jgraphics *g, double x, double y, double w
     append_user(g, p);
 }
 
-KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double width, double height,
-                                            double ovalwidth, double ovalheight)
+KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double width,
+                                            double height, double ovalwidth, double ovalheight)
 {
     const double ow = juce::jlimit(0.0, std::max(width, 0.0), ovalwidth);
     const double oh = juce::jlimit(0.0, std::max(height, 0.0), ovalheight);
@@ -183,7 +182,8 @@ KIV_EXPORT void jgraphics_oval(t_jgraphics *g, double x, double y, double width,
     g->path.closeSubPath();
 }
 
-KIV_EXPORT void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double x2, double y2, double x3, double y3)
+KIV_EXPORT void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double x2, double y2,
+                                   double x3, double y3)
 {
     juce::Path p;
     p.addTriangle((float)x1, (float)y1, (float)x2, (float)y2, (float)x3, (float)y3);
@@ -192,11 +192,13 @@ KIV_EXPORT void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double 
 
 // A rounded body with an arrow on one side (0 top, 1 left, 2 bottom, 3
 // right) whose base sits at the proportion along that side.
-KIV_EXPORT void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth, double bodyheight,
-                                 double cornersize, double arrowtipx, double arrowtipy, long whichside,
-                                 double arrowedgeprop, double arrowwidth)
+KIV_EXPORT void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth,
+                                 double bodyheight, double cornersize, double arrowtipx,
+                                 double arrowtipy, long whichside, double arrowedgeprop,
+                                 double arrowwidth)
 {
-    const juce::Rectangle<float> body((float)bodyx, (float)bodyy, (float)bodywidth, (float)bodyheight);
+    const juce::Rectangle<float> body((float)bodyx, (float)bodyy, (float)bodywidth,
+                                      (float)bodyheight);
     const float cs = std::min({(float)cornersize, body.getWidth() / 2, body.getHeight() / 2});
     const float prop = juce::jlimit(0.0f, 1.0f, (float)arrowedgeprop);
     const float half = (float)arrowwidth / 2;
@@ -239,20 +241,21 @@ KIV_EXPORT void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, dou
     append_user(g, p);
 }
 
-KIV_EXPORT void jgraphics_arc(t_jgraphics *g, double xc, double yc, double radius, double angle1, double angle2)
+KIV_EXPORT void jgraphics_arc(t_jgraphics *g, double xc, double yc, double radius, double angle1,
+                              double angle2)
 {
     jgraphics_ovalarc(g, xc, yc, radius, radius, angle1, angle2);
 }
 
-KIV_EXPORT void jgraphics_ovalarc(t_jgraphics *g, double xc, double yc, double radiusx, double radiusy,
-                                  double angle1, double angle2)
+KIV_EXPORT void jgraphics_ovalarc(t_jgraphics *g, double xc, double yc, double radiusx,
+                                  double radiusy, double angle1, double angle2)
 {
     normalise_clockwise(angle1, angle2);
     add_arc(g, xc, yc, radiusx, radiusy, angle1 + kPi / 2, angle2 + kPi / 2);
 }
 
-KIV_EXPORT void jgraphics_arc_negative(t_jgraphics *g, double xc, double yc, double radius, double angle1,
-                                       double angle2)
+KIV_EXPORT void jgraphics_arc_negative(t_jgraphics *g, double xc, double yc, double radius,
+                                       double angle1, double angle2)
 {
     while (angle2 > angle1)
         angle2 -= 2 * kPi;
@@ -261,13 +264,14 @@ KIV_EXPORT void jgraphics_arc_negative(t_jgraphics *g, double xc, double yc, dou
     add_arc(g, xc, yc, radius, radius, angle1 + kPi / 2, angle2 + kPi / 2);
 }
 
-KIV_EXPORT void jgraphics_piesegment(t_jgraphics *g, double xc, double yc, double radius, double angle1,
-                                     double angle2, double innercircleproportionalsize)
+KIV_EXPORT void jgraphics_piesegment(t_jgraphics *g, double xc, double yc, double radius,
+                                     double angle1, double angle2,
+                                     double innercircleproportionalsize)
 {
     normalise_clockwise(angle1, angle2);
     juce::Path p;
-    p.addPieSegment((float)(xc - radius), (float)(yc - radius), (float)(2 * radius), (float)(2 * radius),
-                    (float)(angle1 + kPi / 2), (float)(angle2 + kPi / 2),
+    p.addPieSegment((float)(xc - radius), (float)(yc - radius), (float)(2 * radius),
+                    (float)(2 * radius), (float)(angle1 + kPi / 2), (float)(angle2 + kPi / 2),
                     (float)juce::jlimit(0.0, 1.0, innercircleproportionalsize));
     append_user(g, p);
 }
@@ -286,7 +290,10 @@ t_jpath *jgraphics_path_from_juce_path(const juce::Path &p)
     return out;
 }
 
-KIV_EXPORT t_jpath *jgraphics_copy_path(t_jgraphics *g) { return jgraphics_path_from_juce_path(g->path); }
+KIV_EXPORT t_jpath *jgraphics_copy_path(t_jgraphics *g)
+{
+    return jgraphics_path_from_juce_path(g->path);
+}
 
 KIV_EXPORT void jgraphics_path_roundcorners(t_jgraphics *g, double cornerradius)
 {
@@ -299,7 +306,8 @@ KIV_EXPORT long jgraphics_in_fill(t_jgraphics *g, double x, double y)
     return g->path.contains(p, 1.0f) ? 1 : 0;
 }
 
-KIV_EXPORT long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double y1, double x2, double y2)
+KIV_EXPORT long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double y1, double x2,
+                                               double y2)
 {
     const auto &t = g->state->user;
     juce::Line<float> line(juce::Point<float>((float)x1, (float)y1).transformedBy(t),
@@ -307,7 +315,8 @@ KIV_EXPORT long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double
     return g->path.intersectsLine(line, 1.0f) ? 1 : 0;
 }
 
-KIV_EXPORT void jgraphics_fill_extents(t_jgraphics *g, double *x1, double *y1, double *x2, double *y2)
+KIV_EXPORT void jgraphics_fill_extents(t_jgraphics *g, double *x1, double *y1, double *x2,
+                                       double *y2)
 {
     if (!x1 || !y1 || !x2 || !y2)
         return;
@@ -344,7 +353,8 @@ KIV_EXPORT long jgraphics_path_getpathelems(t_jpath *path, t_jgraphics_path_elem
         ++count;
     if (count == 0)
         return 0;
-    auto *out = (t_jgraphics_path_elem *)sysmem_newptrclear(count * (long)sizeof(t_jgraphics_path_elem));
+    auto *out =
+        (t_jgraphics_path_elem *)sysmem_newptrclear(count * (long)sizeof(t_jgraphics_path_elem));
     if (!out)
         return 0;
     long i = 0;
@@ -372,9 +382,13 @@ KIV_EXPORT long jgraphics_path_getpathelems(t_jpath *path, t_jgraphics_path_elem
     return count;
 }
 
-KIV_EXPORT double jgraphics_path_getlength(t_jpath *path) { return path ? path->path.getLength() : 0.0; }
+KIV_EXPORT double jgraphics_path_getlength(t_jpath *path)
+{
+    return path ? path->path.getLength() : 0.0;
+}
 
-KIV_EXPORT void jgraphics_path_getpointalongpath(t_jpath *path, double distance, double *x, double *y)
+KIV_EXPORT void jgraphics_path_getpointalongpath(t_jpath *path, double distance, double *x,
+                                                 double *y)
 {
     if (!path)
         return;
@@ -385,7 +399,8 @@ KIV_EXPORT void jgraphics_path_getpointalongpath(t_jpath *path, double distance,
         *y = p.y;
 }
 
-KIV_EXPORT double jgraphics_path_getnearestpoint(t_jpath *path, double x, double y, double *px, double *py)
+KIV_EXPORT double jgraphics_path_getnearestpoint(t_jpath *path, double x, double y, double *px,
+                                                 double *py)
 {
     if (!path)
         return 0.0;
@@ -400,14 +415,17 @@ KIV_EXPORT double jgraphics_path_getnearestpoint(t_jpath *path, double x, double
 
 juce::PathStrokeType jg_stroke_type(float thickness, long join, long cap)
 {
-    auto j = join == 0 ? juce::PathStrokeType::mitered
-                       : join == 1 ? juce::PathStrokeType::curved : juce::PathStrokeType::beveled;
-    auto c = cap == 0 ? juce::PathStrokeType::butt
-                      : cap == 1 ? juce::PathStrokeType::rounded : juce::PathStrokeType::square;
+    auto j = join == 0   ? juce::PathStrokeType::mitered
+             : join == 1 ? juce::PathStrokeType::curved
+                         : juce::PathStrokeType::beveled;
+    auto c = cap == 0   ? juce::PathStrokeType::butt
+             : cap == 1 ? juce::PathStrokeType::rounded
+                        : juce::PathStrokeType::square;
     return juce::PathStrokeType(thickness, j, c);
 }
 
-KIV_EXPORT t_jpath *jgraphics_path_createstroked(t_jpath *path, long join, long cap, double thickness)
+KIV_EXPORT t_jpath *jgraphics_path_createstroked(t_jpath *path, long join, long cap,
+                                                 double thickness)
 {
     if (!path)
         return nullptr;
@@ -416,9 +434,12 @@ KIV_EXPORT t_jpath *jgraphics_path_createstroked(t_jpath *path, long join, long 
     return jgraphics_path_from_juce_path(out);
 }
 
-KIV_EXPORT long jgraphics_path_intersectsline(t_jpath *path, double x1, double y1, double x2, double y2)
+KIV_EXPORT long jgraphics_path_intersectsline(t_jpath *path, double x1, double y1, double x2,
+                                              double y2)
 {
-    return path && path->path.intersectsLine({(float)x1, (float)y1, (float)x2, (float)y2}, 1.0f) ? 1 : 0;
+    return path && path->path.intersectsLine({(float)x1, (float)y1, (float)x2, (float)y2}, 1.0f)
+               ? 1
+               : 0;
 }
 
 KIV_EXPORT long jgraphics_path_contains(t_jpath *path, double x, double y)
@@ -426,7 +447,8 @@ KIV_EXPORT long jgraphics_path_contains(t_jpath *path, double x, double y)
     return path && path->path.contains((float)x, (float)y, 1.0f) ? 1 : 0;
 }
 
-KIV_EXPORT long jgraphics_ptinroundedrect(t_rect r, double x, double y, double ovalwidth, double ovalheight)
+KIV_EXPORT long jgraphics_ptinroundedrect(t_rect r, double x, double y, double ovalwidth,
+                                          double ovalheight)
 {
     if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height)
         return 0;

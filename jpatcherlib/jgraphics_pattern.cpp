@@ -27,13 +27,15 @@ struct PatternImage final : _jpattern {
     t_jsurface *surface;
     juce::Image image;
     double offsetx = 0, offsety = 0;
-    explicit PatternImage(t_jsurface *s) : surface(jgraphics_surface_reference(s)), image(s->image) {}
+    explicit PatternImage(t_jsurface *s) : surface(jgraphics_surface_reference(s)), image(s->image)
+    {}
     ~PatternImage() override { jgraphics_surface_destroy(surface); }
     int getType() const override { return 1; }
     juce::FillType getFillType(const juce::AffineTransform &t, float opacity) const override
     {
-        juce::FillType f(image, inverse_of(matrix).followedBy(
-                                    t.followedBy(juce::AffineTransform::translation((float)offsetx, (float)offsety))));
+        juce::FillType f(image,
+                         inverse_of(matrix).followedBy(t.followedBy(
+                             juce::AffineTransform::translation((float)offsetx, (float)offsety))));
         if (opacity < 1.0f)
             f.setOpacity(opacity);
         return f;
@@ -48,7 +50,8 @@ struct PatternGradient final : _jpattern {
     bool radial;
     double r0 = 0, r1 = 0;
     std::vector<std::pair<double, juce::Colour>> stops;
-    PatternGradient(juce::Point<float> a, juce::Point<float> b, bool isradial) : p1(a), p2(b), radial(isradial)
+    PatternGradient(juce::Point<float> a, juce::Point<float> b, bool isradial)
+        : p1(a), p2(b), radial(isradial)
     {
         extend = 3;
     }
@@ -141,13 +144,15 @@ void replace_source(t_jgraphics *g, t_jpattern *p, bool record_transform)
 
 KIV_EXPORT t_jpattern *jgraphics_pattern_create_linear(double x1, double y1, double x2, double y2)
 {
-    return new (std::nothrow) PatternGradient({(float)x1, (float)y1}, {(float)x2, (float)y2}, false);
+    return new (std::nothrow)
+        PatternGradient({(float)x1, (float)y1}, {(float)x2, (float)y2}, false);
 }
 
-KIV_EXPORT t_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double r0, double cx1, double cy1,
-                                                       double r1)
+KIV_EXPORT t_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double r0,
+                                                       double cx1, double cy1, double r1)
 {
-    auto *p = new (std::nothrow) PatternGradient({(float)cx0, (float)cy0}, {(float)cx1, (float)cy1}, true);
+    auto *p = new (std::nothrow)
+        PatternGradient({(float)cx0, (float)cy0}, {(float)cx1, (float)cy1}, true);
     if (p) {
         p->r0 = (float)r0;
         p->r1 = (float)r1;
@@ -162,8 +167,8 @@ KIV_EXPORT t_jpattern *jgraphics_pattern_create_for_surface(t_jsurface *s)
     return new (std::nothrow) PatternImage(s);
 }
 
-KIV_EXPORT void jgraphics_pattern_add_color_stop_rgba(t_jpattern *p, double offset, double r, double g, double b,
-                                                      double a)
+KIV_EXPORT void jgraphics_pattern_add_color_stop_rgba(t_jpattern *p, double offset, double r,
+                                                      double g, double b, double a)
 {
     if (PatternGradient *grad = as_gradient(p))
         grad->stops.emplace_back(offset, jg::colour_from_doubles(r, g, b, a));
@@ -291,7 +296,8 @@ KIV_EXPORT void jgraphics_scale_source_rgba(t_jgraphics *g, double r, double gr,
     s[3] *= a;
 }
 
-KIV_EXPORT void jgraphics_translate_source_rgba(t_jgraphics *g, double r, double gr, double b, double a)
+KIV_EXPORT void jgraphics_translate_source_rgba(t_jgraphics *g, double r, double gr, double b,
+                                                double a)
 {
     double *o = g->state->coloroffset;
     o[0] += r;
@@ -305,34 +311,39 @@ KIV_EXPORT void jgraphics_init(void) { shared_checkerboard(); }
 // ---- Gradients of style fills ----
 
 KIV_EXPORT void jgraphics_pattern_create_linear_from_points(t_jgraphics *, const t_jrgba *color1,
-                                                            const t_jrgba *color2, const t_rect *rect,
-                                                            t_jpattern **out, double x1, double y1, double x2,
+                                                            const t_jrgba *color2,
+                                                            const t_rect *rect, t_jpattern **out,
+                                                            double x1, double y1, double x2,
                                                             double y2, double proportion)
 {
     if (!color1 || !color2 || !rect || !out)
         return;
-    t_jpattern *p = jgraphics_pattern_create_linear(x1 * rect->width, y1 * rect->height, x2 * rect->width,
-                                                    y2 * rect->height);
+    t_jpattern *p = jgraphics_pattern_create_linear(x1 * rect->width, y1 * rect->height,
+                                                    x2 * rect->width, y2 * rect->height);
     if (!p)
         return;
-    jgraphics_pattern_add_color_stop_rgba(p, 0, color1->red, color1->green, color1->blue, color1->alpha);
-    jgraphics_pattern_add_color_stop_rgba(p, 1, color2->red, color2->green, color2->blue, color2->alpha);
+    jgraphics_pattern_add_color_stop_rgba(p, 0, color1->red, color1->green, color1->blue,
+                                          color1->alpha);
+    jgraphics_pattern_add_color_stop_rgba(p, 1, color2->red, color2->green, color2->blue,
+                                          color2->alpha);
     if (proportion != 0.5)
         jgraphics_pattern_add_midstop(p, juce::jlimit(0.0, 1.0, proportion));
     *out = p;
 }
 
 KIV_EXPORT void jgraphics_pattern_create_linear_from_angle(t_jgraphics *g, const t_jrgba *color1,
-                                                           const t_jrgba *color2, const t_rect *rect,
-                                                           t_jpattern **out, double proportion, double angle)
+                                                           const t_jrgba *color2,
+                                                           const t_rect *rect, t_jpattern **out,
+                                                           double proportion, double angle)
 {
     const double a = std::fmod(angle, 360.0) / -360.0 * 2 * kPi;
-    jgraphics_pattern_create_linear_from_points(g, color1, color2, rect, out, std::cos(a - kPi) / 2 + 0.5,
-                                                std::sin(a - kPi) / 2 + 0.5, std::cos(a) / 2 + 0.5,
-                                                std::sin(a) / 2 + 0.5, proportion);
+    jgraphics_pattern_create_linear_from_points(
+        g, color1, color2, rect, out, std::cos(a - kPi) / 2 + 0.5, std::sin(a - kPi) / 2 + 0.5,
+        std::cos(a) / 2 + 0.5, std::sin(a) / 2 + 0.5, proportion);
 }
 
-bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double, double, double, double)
+bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double, double,
+                                       double, double)
 {
     // Only the solid entries that colour remapping stores are read here.
     if (!fill)

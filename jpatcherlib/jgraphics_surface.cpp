@@ -31,15 +31,17 @@ namespace {
 
 // Pixels that belong to the caller: drawn into in place, released through the
 // caller's free function.
-class ExternalDataImage final : public juce::ImagePixelData {
+class ExternalDataImage final : public juce::ImagePixelData
+{
 public:
-    ExternalDataImage(juce::Image::PixelFormat format, int w, int h, int stride, unsigned char *pixels,
-                      t_jsurface_freefun freefun, void *freearg)
+    ExternalDataImage(juce::Image::PixelFormat format, int w, int h, int stride,
+                      unsigned char *pixels, t_jsurface_freefun freefun, void *freearg)
         : juce::ImagePixelData(format, w, h), data(pixels), linestride(stride),
-          pixelstride(format == juce::Image::ARGB ? 4 : format == juce::Image::RGB ? 3 : 1), fun(freefun),
-          arg(freearg)
-    {
-    }
+          pixelstride(format == juce::Image::ARGB  ? 4
+                      : format == juce::Image::RGB ? 3
+                                                   : 1),
+          fun(freefun), arg(freearg)
+    {}
     ~ExternalDataImage() override
     {
         if (fun)
@@ -55,7 +57,8 @@ public:
         juce::Image copy(pixelFormat, width, height, false);
         juce::Image::BitmapData out(copy, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < height; ++y)
-            std::memcpy(out.getLinePointer(y), data + (size_t)y * (size_t)linestride, (size_t)(width * pixelstride));
+            std::memcpy(out.getLinePointer(y), data + (size_t)y * (size_t)linestride,
+                        (size_t)(width * pixelstride));
         return copy.getPixelData();
     }
     std::unique_ptr<juce::ImageType> createType() const override
@@ -121,7 +124,8 @@ void put_be32(juce::uint8 *p, juce::uint32 v)
 
 juce::uint32 get_be32(const juce::uint8 *p)
 {
-    return ((juce::uint32)p[0] << 24) | ((juce::uint32)p[1] << 16) | ((juce::uint32)p[2] << 8) | p[3];
+    return ((juce::uint32)p[0] << 24) | ((juce::uint32)p[1] << 16) | ((juce::uint32)p[2] << 8) |
+           p[3];
 }
 
 // The toolkit's PNG writer has no resolution: a pHYs chunk (pixels per
@@ -212,7 +216,8 @@ bool write_file_atomically(const juce::File &destination, const juce::MemoryBloc
     }
     // The new file keeps the old one's permissions; a new file is 0644.
     struct stat old;
-    const mode_t mode = ::stat(destination.getFullPathName().toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode =
+        ::stat(destination.getFullPathName().toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
@@ -239,9 +244,11 @@ t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &im
 
 // ---- Making surfaces ----
 
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
-                                                               int width, int height, int stride,
-                                                               t_jsurface_freefun freefun, void *freearg)
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data,
+                                                               t_jgraphics_format format, int width,
+                                                               int height, int stride,
+                                                               t_jsurface_freefun freefun,
+                                                               void *freearg)
 {
     const juce::Image::PixelFormat pf = jg::pixel_format(format);
     const int pixelstride = pf == juce::Image::ARGB ? 4 : pf == juce::Image::RGB ? 3 : 1;
@@ -252,13 +259,13 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *da
     return jg::surface_from_image(image);
 }
 
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data,
-                                                                       t_jgraphics_format format, int width,
-                                                                       int height, int stride,
-                                                                       t_jsurface_freefun freefun,
-                                                                       void *freearg)
+KIV_EXPORT t_jsurface *
+jgraphics_image_surface_create_for_data_premult(unsigned char *data, t_jgraphics_format format,
+                                                int width, int height, int stride,
+                                                t_jsurface_freefun freefun, void *freearg)
 {
-    if (data && format == JGRAPHICS_FORMAT_ARGB32 && width >= 1 && height >= 1 && stride >= width * 4) {
+    if (data && format == JGRAPHICS_FORMAT_ARGB32 && width >= 1 && height >= 1 &&
+        stride >= width * 4) {
         for (int y = 0; y < height; ++y) {
             unsigned char *p = data + (size_t)y * (size_t)stride;
             for (int x = 0; x < width; ++x, p += 4) {
@@ -270,7 +277,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned 
             }
         }
     }
-    return jgraphics_image_surface_create_for_data(data, format, width, height, stride, freefun, freearg);
+    return jgraphics_image_surface_create_for_data(data, format, width, height, stride, freefun,
+                                                   freearg);
 }
 
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path)
@@ -281,7 +289,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_file(const char *file
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
         return nullptr;
-    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes.getData(), (unsigned long)bytes.getSize());
+    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes.getData(),
+                                                                 (unsigned long)bytes.getSize());
     if (s && s->image.isRGB())
         s->image = to_argb(s->image);
     return s;
@@ -321,7 +330,8 @@ juce::Image decode_png(const void *data, size_t size)
     }
     png.format = PNG_FORMAT_BGRA;
     std::vector<unsigned char> pixels((size_t)png.width * png.height * 4);
-    if (!png_image_finish_read(&png, nullptr, pixels.data(), (png_int_32)(png.width * 4), nullptr)) {
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), (png_int_32)(png.width * 4),
+                               nullptr)) {
         png_image_free(&png);
         return {};
     }
@@ -343,10 +353,7 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void jpeg_fail(j_common_ptr info)
-{
-    std::longjmp(((JpegError *)info->err)->jump, 1);
-}
+void jpeg_fail(j_common_ptr info) { std::longjmp(((JpegError *)info->err)->jump, 1); }
 
 void jpeg_quiet(j_common_ptr) {}
 
@@ -389,7 +396,8 @@ juce::Image decode_jpeg(const void *data, size_t size)
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x) {
                 const unsigned char *src = pixels + ((size_t)y * w + x) * 3;
-                ((juce::PixelRGB *)out.getPixelPointer((int)x, (int)y))->setARGB(255, src[0], src[1], src[2]);
+                ((juce::PixelRGB *)out.getPixelPointer((int)x, (int)y))
+                    ->setARGB(255, src[0], src[1], src[2]);
             }
     }
     std::free(pixels);
@@ -400,7 +408,8 @@ juce::Image decode_jpeg(const void *data, size_t size)
 
 // PNG and JPEG only: the toolkit's GIF reader reads outside its tables on
 // damaged input, and image data comes from documents.
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsigned long datalen)
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data,
+                                                                    unsigned long datalen)
 {
     if (!data || datalen == 0)
         return nullptr;
@@ -411,7 +420,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *
     return nullptr;
 }
 
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *bundle, const char *resname)
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *bundle,
+                                                                    const char *resname)
 {
     atom extensions[2];
     atom_setsym(extensions, gensym("png"));
@@ -433,7 +443,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_base64(const char *te
     juce::MemoryOutputStream decoded;
     if (!juce::Base64::convertFromBase64(decoded, jg::utf8(text, (long)std::min(length, 1L << 30))))
         return nullptr;
-    t_jsurface *s = jgraphics_image_surface_create_from_filedata(decoded.getData(), decoded.getDataSize());
+    t_jsurface *s =
+        jgraphics_image_surface_create_from_filedata(decoded.getData(), decoded.getDataSize());
     return s ? s : jgraphics_image_surface_create_from_juce_image(placeholder_image());
 }
 
@@ -441,8 +452,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_base64(const char *te
 
 namespace {
 
-unsigned char *lock(t_jsurface *s, int x, int y, int width, int height, int *linestride, int *pixelstride,
-                    juce::Image::BitmapData::ReadWriteMode mode)
+unsigned char *lock(t_jsurface *s, int x, int y, int width, int height, int *linestride,
+                    int *pixelstride, juce::Image::BitmapData::ReadWriteMode mode)
 {
     if (!s || !s->image.isValid())
         return nullptr;
@@ -452,8 +463,8 @@ unsigned char *lock(t_jsurface *s, int x, int y, int width, int height, int *lin
     const juce::Rectangle<int> area(x, y, width, height);
     if (area.isEmpty() || !s->image.getBounds().contains(area))
         return nullptr;
-    s->lock = std::make_unique<juce::Image::BitmapData>(s->image, area.getX(), area.getY(), area.getWidth(),
-                                                         area.getHeight(), mode);
+    s->lock = std::make_unique<juce::Image::BitmapData>(s->image, area.getX(), area.getY(),
+                                                        area.getWidth(), area.getHeight(), mode);
     if (linestride)
         *linestride = s->lock->lineStride;
     if (pixelstride)
@@ -463,14 +474,17 @@ unsigned char *lock(t_jsurface *s, int x, int y, int width, int height, int *lin
 
 }  // namespace
 
-KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels(t_jsurface *s, int x, int y, int width, int height,
-                                                             int *linestride, int *pixelstride)
+KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels(t_jsurface *s, int x, int y, int width,
+                                                             int height, int *linestride,
+                                                             int *pixelstride)
 {
-    return lock(s, x, y, width, height, linestride, pixelstride, juce::Image::BitmapData::readWrite);
+    return lock(s, x, y, width, height, linestride, pixelstride,
+                juce::Image::BitmapData::readWrite);
 }
 
-KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels_readonly(t_jsurface *s, int x, int y, int width,
-                                                                      int height, int *linestride,
+KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels_readonly(t_jsurface *s, int x, int y,
+                                                                      int width, int height,
+                                                                      int *linestride,
                                                                       int *pixelstride)
 {
     return lock(s, x, y, width, height, linestride, pixelstride, juce::Image::BitmapData::readOnly);
@@ -510,8 +524,8 @@ KIV_EXPORT void jgraphics_image_surface_clear(t_jsurface *s, int x, int y, int w
         s->image.clear(juce::Rectangle<int>(x, y, width, height), juce::Colours::transparentBlack);
 }
 
-KIV_EXPORT void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int width, int height, int dx, int dy,
-                                               t_jpath **invalid)
+KIV_EXPORT void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int width, int height,
+                                               int dx, int dy, t_jpath **invalid)
 {
     if (!s || !s->image.isValid())
         return;
@@ -556,12 +570,13 @@ KIV_EXPORT void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_re
     const juce::AffineTransform t = jg::full_transform(g);
     juce::Point<float> p0 = juce::Point<float>((float)dst.x, (float)dst.y).transformedBy(t);
     juce::Point<float> p1 =
-        juce::Point<float>((float)(dst.x + dst.width), (float)(dst.y + dst.height)).transformedBy(t);
+        juce::Point<float>((float)(dst.x + dst.width), (float)(dst.y + dst.height))
+            .transformedBy(t);
     out->setColour(g->state->colour);
     out->drawImage(s->image, (int)jgraphics_round(p0.x), (int)jgraphics_round(p0.y),
                    (int)jgraphics_round(p1.x - p0.x), (int)jgraphics_round(p1.y - p0.y),
-                   (int)jgraphics_round(src.x), (int)jgraphics_round(src.y), (int)jgraphics_round(src.width),
-                   (int)jgraphics_round(src.height), false);
+                   (int)jgraphics_round(src.x), (int)jgraphics_round(src.y),
+                   (int)jgraphics_round(src.width), (int)jgraphics_round(src.height), false);
 }
 
 KIV_EXPORT void jgraphics_image_surface_draw_fast(t_jgraphics *g, t_jsurface *s)
@@ -576,7 +591,8 @@ KIV_EXPORT void jgraphics_image_surface_draw_fast(t_jgraphics *g, t_jsurface *s)
 
 // ---- Writing ----
 
-KIV_EXPORT long jgraphics_image_surface_writepng(t_jsurface *s, const char *filename, short path, long dpi)
+KIV_EXPORT long jgraphics_image_surface_writepng(t_jsurface *s, const char *filename, short path,
+                                                 long dpi)
 {
     if (!s || !s->image.isValid())
         return -1;
@@ -598,7 +614,8 @@ KIV_EXPORT long jgraphics_image_surface_writejpeg(t_jsurface *s, const char *fil
     return jg::write_file_atomically(jg::file_for(filename, path, false), bytes) ? 0 : -1;
 }
 
-KIV_EXPORT void jgraphics_write_image_surface_to_filedata(t_jsurface *s, long type, void **data, size_t *size)
+KIV_EXPORT void jgraphics_write_image_surface_to_filedata(t_jsurface *s, long type, void **data,
+                                                          size_t *size)
 {
     if (!data || !size)
         return;
@@ -614,7 +631,8 @@ KIV_EXPORT void jgraphics_write_image_surface_to_filedata(t_jsurface *s, long ty
     }
 }
 
-KIV_EXPORT void jgraphics_write_image_surface_to_base64(t_jsurface *s, long type, char **text, long *size)
+KIV_EXPORT void jgraphics_write_image_surface_to_base64(t_jsurface *s, long type, char **text,
+                                                        long *size)
 {
     if (!s || !text || !size)
         return;
@@ -656,12 +674,15 @@ KIV_EXPORT void jgraphics_getfiletypes(void *, long *count, t_fourcc **types, ch
     static t_fourcc list[34];
     static const bool filled = [] {
         static const char *const codes[34] = {
-            "MooV", "sooV", "TVex", "MPG ", "MPEG", "VfW ", "dvc!", "FLI ", "GIFf", "BINA", "qmed", "Cach",
-            "SWFL", "RTSP", "SDP ", "SwaT", ".SMI", "JPEG", "3DMF", "MPGv", "MPGx", "BMP ", "8BPS", "PNGf",
-            "PNG ", "qdgx", "qtif", "SGI ", "TPIC", "TIFF", "FLI ", "PICS", "PICT", "svg "};
+            "MooV", "sooV", "TVex", "MPG ", "MPEG", "VfW ", "dvc!", "FLI ", "GIFf",
+            "BINA", "qmed", "Cach", "SWFL", "RTSP", "SDP ", "SwaT", ".SMI", "JPEG",
+            "3DMF", "MPGv", "MPGx", "BMP ", "8BPS", "PNGf", "PNG ", "qdgx", "qtif",
+            "SGI ", "TPIC", "TIFF", "FLI ", "PICS", "PICT", "svg "};
         for (int i = 0; i < 34; ++i)
-            list[i] = ((t_fourcc)(unsigned char)codes[i][0] << 24) | ((t_fourcc)(unsigned char)codes[i][1] << 16) |
-                      ((t_fourcc)(unsigned char)codes[i][2] << 8) | (t_fourcc)(unsigned char)codes[i][3];
+            list[i] = ((t_fourcc)(unsigned char)codes[i][0] << 24) |
+                      ((t_fourcc)(unsigned char)codes[i][1] << 16) |
+                      ((t_fourcc)(unsigned char)codes[i][2] << 8) |
+                      (t_fourcc)(unsigned char)codes[i][3];
         return true;
     }();
     (void)filled;

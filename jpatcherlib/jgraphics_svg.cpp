@@ -29,7 +29,8 @@ struct _jsvg {
 };
 
 // Replaces chosen solid colours of a drawable's shapes by fills.
-class SVGColourRemapper {
+class SVGColourRemapper
+{
 public:
     explicit SVGColourRemapper(juce::Drawable *d) : drawable(d) {}
     ~SVGColourRemapper() { clearColours(); }
@@ -97,7 +98,8 @@ private:
         if (!fill.isColour())
             return false;
         auto it = table.find(fill.colour.getARGB());
-        return it != table.end() && juce_filltype_from_filldictionary(it->second, fill, 0, 0, 100, 100);
+        return it != table.end() &&
+               juce_filltype_from_filldictionary(it->second, fill, 0, 0, 100, 100);
     }
 
     juce::Drawable *drawable;

@@ -37,11 +37,16 @@ struct FontAlias {
     const char *installed;
 };
 constexpr FontAlias kFontAliases[] = {
-    {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
-    {"Helvetica Neue", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},      {"Courier New", "Liberation Mono"},
-    {"Courier", "Liberation Mono"},     {"Monaco", "Liberation Mono"},
-    {"Lucida Grande", "Lato"},          {"Geneva", "Lato"},
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Helvetica Neue", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+    {"Monaco", "Liberation Mono"},
+    {"Lucida Grande", "Lato"},
+    {"Geneva", "Lato"},
 };
 
 const juce::StringArray &installed_families()
@@ -77,7 +82,10 @@ juce::Font with_char_height(juce::Font font, double size)
     return font.withHeight((float)(size * g_fontscale) * ratio_of(font));
 }
 
-double char_height_of(const juce::Font &font) { return font.getHeight() / ratio_of(font) / g_fontscale; }
+double char_height_of(const juce::Font &font)
+{
+    return font.getHeight() / ratio_of(font) / g_fontscale;
+}
 
 juce::Font make_font(const char *family, long slant, long weight, double size)
 {
@@ -103,13 +111,14 @@ long count_lines(const juce::GlyphArrangement &glyphs)
     return lines;
 }
 
-void measure(const juce::GlyphArrangement &glyphs, long start, long count, bool whitespace, double *width,
-             double *height, long *numlines)
+void measure(const juce::GlyphArrangement &glyphs, long start, long count, bool whitespace,
+             double *width, double *height, long *numlines)
 {
     juce::Rectangle<float> box;
     const long n = glyphs.getNumGlyphs();
     if (n > 0 && start >= 0 && start < n)
-        box = glyphs.getBoundingBox((int)start, count < 0 || count > n - start ? -1 : (int)count, whitespace);
+        box = glyphs.getBoundingBox((int)start, count < 0 || count > n - start ? -1 : (int)count,
+                                    whitespace);
     if (width)
         *width = box.getWidth();
     if (height)
@@ -195,7 +204,10 @@ KIV_EXPORT void jfont_destroy(t_jfont *f)
         delete f;
 }
 
-KIV_EXPORT long jfont_isequalto(t_jfont *a, t_jfont *b) { return a && b && a->font == b->font ? 1 : 0; }
+KIV_EXPORT long jfont_isequalto(t_jfont *a, t_jfont *b)
+{
+    return a && b && a->font == b->font ? 1 : 0;
+}
 
 KIV_EXPORT void jfont_set_family(t_jfont *f, symbol *family)
 {
@@ -273,8 +285,8 @@ KIV_EXPORT void jfont_text_measure(t_jfont *f, const char *text, double *width, 
 }
 
 KIV_EXPORT void jfont_text_measuretext_wrapped(t_jfont *f, const char *text, double wrapwidth,
-                                               long includewhitespace, double *width, double *height,
-                                               long *numlines)
+                                               long includewhitespace, double *width,
+                                               double *height, long *numlines)
 {
     t_jtextlayout *tl = jtextlayout_create();
     if (!tl)
@@ -294,8 +306,9 @@ KIV_EXPORT long jfont_getfontlist(long *count, symbol ***list)
     for (const juce::String &n : installed_families())
         if (n.isNotEmpty())
             names.add(n);
-    static const char *const suffixes[] = {" bold",    " italic",       " bold italic", " bolditalic",
-                                           " oblique", " bold oblique", " boldoblique"};
+    static const char *const suffixes[] = {" bold",       " italic",  " bold italic",
+                                           " bolditalic", " oblique", " bold oblique",
+                                           " boldoblique"};
     for (int i = names.size() - 1; i >= 0; --i) {
         for (const char *suffix : suffixes) {
             if (!names[i].endsWithIgnoreCase(suffix))
@@ -321,7 +334,8 @@ KIV_EXPORT const char *jfont_get_default_fixedwidth_name(void)
 {
     static const std::string name = [] {
         juce::Font mono(juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain);
-        juce::String face = mono.getTypefacePtr() ? mono.getTypefacePtr()->getName() : juce::String();
+        juce::String face =
+            mono.getTypefacePtr() ? mono.getTypefacePtr()->getName() : juce::String();
         return std::string(face.isNotEmpty() ? face.toRawUTF8() : "Liberation Mono");
     }();
     return name.c_str();
@@ -335,7 +349,8 @@ KIV_EXPORT long jfont_isfixedwidth(const char *name)
 
 // ---- Fonts of a context ----
 
-KIV_EXPORT void jgraphics_select_font_face(t_jgraphics *g, const char *family, long slant, long weight)
+KIV_EXPORT void jgraphics_select_font_face(t_jgraphics *g, const char *family, long slant,
+                                           long weight)
 {
     g->state->font = make_font(family, slant, weight, char_height_of(g->state->font));
 }
@@ -363,16 +378,17 @@ KIV_EXPORT void jgraphics_font_extents(t_jgraphics *g, t_jgraphics_font_extents 
     jfont_extents(&f, e);
 }
 
-KIV_EXPORT void jgraphics_text_measure(t_jgraphics *g, const char *text, double *width, double *height)
+KIV_EXPORT void jgraphics_text_measure(t_jgraphics *g, const char *text, double *width,
+                                       double *height)
 {
     _jfont f;
     f.font = g->state->font;
     jfont_text_measure(&f, text, width, height);
 }
 
-KIV_EXPORT void jgraphics_text_measuretext_wrapped(t_jgraphics *g, const char *text, double wrapwidth,
-                                                   long includewhitespace, double *width, double *height,
-                                                   long *numlines)
+KIV_EXPORT void jgraphics_text_measuretext_wrapped(t_jgraphics *g, const char *text,
+                                                   double wrapwidth, long includewhitespace,
+                                                   double *width, double *height, long *numlines)
 {
     _jfont f;
     f.font = g->state->font;
@@ -388,7 +404,8 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
-    const float width = glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
+    const float width =
+        glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
     jgraphics_move_to(g, x + width, y);
     return glyphs;
 }
@@ -429,7 +446,8 @@ KIV_EXPORT void jgraphics_get_default_fontname(char *buffer, long size)
     std::lock_guard<std::mutex> hold(g_default_name_lock);
     if (!buffer) {
         juce::Font sans(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
-        juce::String name = sans.getTypefacePtr() ? sans.getTypefacePtr()->getName() : juce::String("Lato");
+        juce::String name =
+            sans.getTypefacePtr() ? sans.getTypefacePtr()->getName() : juce::String("Lato");
         g_default_name = name.substring(0, 127).toStdString();
         return;
     }
@@ -437,7 +455,8 @@ KIV_EXPORT void jgraphics_get_default_fontname(char *buffer, long size)
         return;
     if (g_default_name.empty()) {
         juce::Font sans(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
-        g_default_name = sans.getTypefacePtr() ? sans.getTypefacePtr()->getName().toStdString() : "Lato";
+        g_default_name =
+            sans.getTypefacePtr() ? sans.getTypefacePtr()->getName().toStdString() : "Lato";
     }
     std::strncpy(buffer, g_default_name.c_str(), (size_t)size - 1);
     buffer[size - 1] = '\0';
@@ -447,21 +466,29 @@ KIV_EXPORT void jgraphics_set_default_fontname(const char *name)
 {
     if (!name || !*name)
         return;
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(resolve_family(name));
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(
+        resolve_family(name));
     std::lock_guard<std::mutex> hold(g_default_name_lock);
     g_default_name = resolve_family(name).toStdString();
 }
 
 // ---- Text layouts ----
 
-KIV_EXPORT t_jtextlayout *jtextlayout_create(void) { return new (std::nothrow) _jtextlayout{{}, {0, 0, 0, 1}}; }
+KIV_EXPORT t_jtextlayout *jtextlayout_create(void)
+{
+    return new (std::nothrow) _jtextlayout{{}, {0, 0, 0, 1}};
+}
 
-KIV_EXPORT t_jtextlayout *jtextlayout_withbgcolor(t_jgraphics *, t_jrgba *) { return jtextlayout_create(); }
+KIV_EXPORT t_jtextlayout *jtextlayout_withbgcolor(t_jgraphics *, t_jrgba *)
+{
+    return jtextlayout_create();
+}
 
 KIV_EXPORT void jtextlayout_destroy(t_jtextlayout *tl) { delete tl; }
 
-KIV_EXPORT void jtextlayout_set(t_jtextlayout *tl, const char *text, t_jfont *font, double x, double y,
-                                double width, double height, long justification, long flags)
+KIV_EXPORT void jtextlayout_set(t_jtextlayout *tl, const char *text, t_jfont *font, double x,
+                                double y, double width, double height, long justification,
+                                long flags)
 {
     if (!tl)
         return;
@@ -499,14 +526,18 @@ KIV_EXPORT void jtextlayout_settextcolor(t_jtextlayout *tl, t_jrgba *color)
         tl->color = *color;
 }
 
-KIV_EXPORT void jtextlayout_measuretext(t_jtextlayout *tl, long startindex, long numchars, long includewhitespace,
-                                        double *width, double *height, long *numlines)
+KIV_EXPORT void jtextlayout_measuretext(t_jtextlayout *tl, long startindex, long numchars,
+                                        long includewhitespace, double *width, double *height,
+                                        long *numlines)
 {
-    measure(tl ? tl->glyphs : juce::GlyphArrangement(), startindex, numchars, includewhitespace != 0, width,
-            height, numlines);
+    measure(tl ? tl->glyphs : juce::GlyphArrangement(), startindex, numchars,
+            includewhitespace != 0, width, height, numlines);
 }
 
-KIV_EXPORT long jtextlayout_getnumchars(t_jtextlayout *tl) { return tl ? tl->glyphs.getNumGlyphs() : 0; }
+KIV_EXPORT long jtextlayout_getnumchars(t_jtextlayout *tl)
+{
+    return tl ? tl->glyphs.getNumGlyphs() : 0;
+}
 
 KIV_EXPORT long jtextlayout_getchar(t_jtextlayout *tl, long index, long *c)
 {

@@ -45,7 +45,10 @@ juce::Array<juce::Rectangle<int>> monitor_areas(long workarea)
     return areas;
 }
 
-t_rect rect_of(juce::Rectangle<int> r) { return {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()}; }
+t_rect rect_of(juce::Rectangle<int> r)
+{
+    return {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()};
+}
 
 }  // namespace
 
@@ -76,24 +79,26 @@ KIV_EXPORT long jgraphics_rectcontainsrect(const t_rect *o, const t_rect *i)
                : 0;
 }
 
-KIV_EXPORT long jgraphics_pt_aboveline(double px, double py, double x1, double y1, double x2, double y2)
+KIV_EXPORT long jgraphics_pt_aboveline(double px, double py, double x1, double y1, double x2,
+                                       double y2)
 {
     if (x1 == x2)
         return 0;
     return (y2 - y1) * (px - x1) / (x2 - x1) + y1 > py ? 1 : 0;
 }
 
-KIV_EXPORT long jgraphics_points_sameside(double ax, double ay, double bx, double by, double x1, double y1,
-                                          double x2, double y2)
+KIV_EXPORT long jgraphics_points_sameside(double ax, double ay, double bx, double by, double x1,
+                                          double y1, double x2, double y2)
 {
     auto side = [&](double px, double py) { return (px - x1) * (y1 - y2) + (py - y1) * (x2 - x1); };
     return side(ax, ay) * side(bx, by) > 0 ? 1 : 0;
 }
 
-KIV_EXPORT long jgraphics_lines_intersect(double *ix, double *iy, double x1, double y1, double x2, double y2,
-                                          double x3, double y3, double x4, double y4)
+KIV_EXPORT long jgraphics_lines_intersect(double *ix, double *iy, double x1, double y1, double x2,
+                                          double y2, double x3, double y3, double x4, double y4)
 {
-    juce::Line<float> a((float)x1, (float)y1, (float)x2, (float)y2), b((float)x3, (float)y3, (float)x4, (float)y4);
+    juce::Line<float> a((float)x1, (float)y1, (float)x2, (float)y2),
+        b((float)x3, (float)y3, (float)x4, (float)y4);
     juce::Point<float> p;
     const bool hit = a.intersects(b, p);
     if (ix)
@@ -103,8 +108,8 @@ KIV_EXPORT long jgraphics_lines_intersect(double *ix, double *iy, double x1, dou
     return hit ? 1 : 0;
 }
 
-KIV_EXPORT long jgraphics_line_intersectsrect(double *ix, double *iy, const t_rect *r, double x1, double y1,
-                                              double x2, double y2)
+KIV_EXPORT long jgraphics_line_intersectsrect(double *ix, double *iy, const t_rect *r, double x1,
+                                              double y1, double x2, double y2)
 {
     if (!r)
         return 0;
@@ -148,7 +153,8 @@ KIV_EXPORT void jgraphics_position_one_rect_near_another_rect_but_keep_inside_a_
     r->y = y;
 }
 
-KIV_EXPORT void rect_positionrect(const t_rect *a, t_rect *r, long flags, double m, double x, double y)
+KIV_EXPORT void rect_positionrect(const t_rect *a, t_rect *r, long flags, double m, double x,
+                                  double y)
 {
     if (!a || !r)
         return;
@@ -217,14 +223,16 @@ long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat
 
 KIV_EXPORT long jkeyboard_getcurrentmodifiers(void)
 {
-    return have_display() ? kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys::currentModifiers, 0) : 0;
+    return have_display()
+               ? kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys::currentModifiers, 0)
+               : 0;
 }
 
 KIV_EXPORT long jkeyboard_getcurrentmodifiers_realtime(void)
 {
-    return have_display()
-               ? kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys::getCurrentModifiersRealtime(), 0)
-               : 0;
+    return have_display() ? kiv_modifiers_from_juce_modifier_keys(
+                                juce::ModifierKeys::getCurrentModifiersRealtime(), 0)
+                          : 0;
 }
 
 KIV_EXPORT void jmouse_getposition_global(int *x, int *y)
@@ -301,9 +309,21 @@ KIV_EXPORT void jgraphics_settriggerrepaintsfrommainthread(long on)
     g_mainthreadrepaints = on != 0;
 }
 KIV_EXPORT long jgraphics_gettriggerrepaintsfrommainthread(void) { return g_mainthreadrepaints; }
-KIV_EXPORT void jgraphics_setmaxcharheightforsubpixelantialiasing(double h) { g_maxsubpixelheight = h; }
-KIV_EXPORT double jgraphics_getmaxcharheightforsubpixelantialiasing(void) { return g_maxsubpixelheight; }
+KIV_EXPORT void jgraphics_setmaxcharheightforsubpixelantialiasing(double h)
+{
+    g_maxsubpixelheight = h;
+}
+KIV_EXPORT double jgraphics_getmaxcharheightforsubpixelantialiasing(void)
+{
+    return g_maxsubpixelheight;
+}
 KIV_EXPORT void jgraphics_setnativetextrendering(long on) { g_nativetext = on != 0; }
 KIV_EXPORT long jgraphics_getnativetextrendering(void) { return g_nativetext; }
-KIV_EXPORT void jgraphics_setnativetextrenderingtotransparentimages(long on) { g_nativetexttransparent = on != 0; }
-KIV_EXPORT long jgraphics_getnativetextrenderingtotransparentimages(void) { return g_nativetexttransparent; }
+KIV_EXPORT void jgraphics_setnativetextrenderingtotransparentimages(long on)
+{
+    g_nativetexttransparent = on != 0;
+}
+KIV_EXPORT long jgraphics_getnativetextrenderingtotransparentimages(void)
+{
+    return g_nativetexttransparent;
+}

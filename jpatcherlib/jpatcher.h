@@ -19,38 +19,38 @@
 
 // A notification held back by a bulk bracket.
 struct jpatcher_note {
-    symbol *kind;   // "boxnotify", "linenotify" or "patchernotify"
+    symbol *kind;  // "boxnotify", "linenotify" or "patchernotify"
     symbol *what;
     object *about;
 };
 
 struct jpatcher_record {
     object ob;
-    void *obex;                 // the word after the header
-    t_linklist *boxes;          // back to front (drawing order); owned
-    t_linklist *lines;          // newest first; owned
-    t_linklist *views;          // not owned
-    object *parent;             // the enclosing patcher, or null
-    object *vnewobj;            // the box that holds the patcher, or null
+    void *obex;         // the word after the header
+    t_linklist *boxes;  // back to front (drawing order); owned
+    t_linklist *lines;  // newest first; owned
+    t_linklist *views;  // not owned
+    object *parent;     // the enclosing patcher, or null
+    object *vnewobj;    // the box that holds the patcher, or null
     object *assoc;
     std::unordered_map<symbol *, object *> *names;  // scripting name -> box
-    std::unordered_map<symbol *, object *> *ids;   // box id -> box
-    t_dictionary *pastemap;     // id changes of a paste (old id -> new id), or null
+    std::unordered_map<symbol *, object *> *ids;    // box id -> box
+    t_dictionary *pastemap;  // id changes of a paste (old id -> new id), or null
     std::unordered_map<symbol *, symbol *> *idmap;  // every id and name change recorded
-    double offset[2];           // paste offset
-    t_linklist *newobjlog;      // not owned, or null
+    double offset[2];                               // paste offset
+    t_linklist *newobjlog;                          // not owned, or null
     object *lastobject;
     object *lastline;
     char hidenewboxes;
-    uint64_t markmask;          // marking levels in use, one bit each
+    uint64_t markmask;  // marking levels in use, one bit each
     int marklevel;
-    long loadbang_serial;       // -1 until the first "loadbang"
-    long idcounter;             // last "obj-%ld" number handed out
-    object *loadparent;         // thing of "#P" at creation
-    object *loadbox;            // thing of "#B" at creation
-    object *nextloadbang;       // queue successor
-    long bulk;                  // depth of open bulk brackets
-    std::vector<jpatcher_note> *deferred;  // held while a bulk bracket is open
+    long loadbang_serial;                            // -1 until the first "loadbang"
+    long idcounter;                                  // last "obj-%ld" number handed out
+    object *loadparent;                              // thing of "#P" at creation
+    object *loadbox;                                 // thing of "#B" at creation
+    object *nextloadbang;                            // queue successor
+    long bulk;                                       // depth of open bulk brackets
+    std::vector<jpatcher_note> *deferred;            // held while a bulk bracket is open
     std::unordered_set<std::string> *deferred_seen;  // the held ones, for coalescing
     char importing;
     char oldformat;
@@ -70,9 +70,9 @@ struct jpatcher_record {
     symbol *globalpatchername;
     symbol *classnamespace;
     long fileversion;
-    t_dictionary *appversion;   // the document's, when read; owned
+    t_dictionary *appversion;  // the document's, when read; owned
     // Settings written in the patcher dictionary.
-    t_rect rect;                // stored rectangle
+    t_rect rect;  // stored rectangle
     t_rect openrect;
     t_jrgba locked_bgcolor;
     t_jrgba editing_bgcolor;
@@ -106,9 +106,9 @@ struct jpatcher_record {
     t_jrgba boguscolor;
     long textjustification;
     char cansave;
-    double inlettargetwidth;   // W: the width of an inlet or outlet tab
-    double inletscaleratio;    // R
-    double inletinset;         // I: the margin at a box's left and right edges
+    double inlettargetwidth;  // W: the width of an inlet or outlet tab
+    double inletscaleratio;   // R
+    double inletinset;        // I: the margin at a box's left and right edges
 };
 
 // Makes the patcher class (and the classes of the library) on first call;
@@ -137,8 +137,8 @@ struct jpatcher_symbols {
         *patchernotify, *replaced_args, *orderbefore, *orderfront, *rect, *hint, *annotation,
         *fontname, *fontsize, *fontface, *textcolor, *textjustification, *prototypename,
         *g_kiv_newest, *g_kiv_newest_box, *patchlineupdate, *freebang, *getnextloadbang,
-        *setnextloadbang, *clean, *aftersnapshotrestore, *linechanged, *redraw,
-        *redrawcontents, *textchanged, *attr_modified, *getname, *subpatcher;
+        *setnextloadbang, *clean, *aftersnapshotrestore, *linechanged, *redraw, *redrawcontents,
+        *textchanged, *attr_modified, *getname, *subpatcher;
 };
 const jpatcher_symbols &jpatcher_syms(void);
 

@@ -42,8 +42,8 @@ KIV_EXPORT long jpatcher_connect(object *patcher, object *box1, long outletnum, 
     return connect_cord(patcher, box1, outletnum, box2, inletnum) ? 0 : -1;
 }
 
-KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outletnum,
-                                       object *box2, long inletnum)
+KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outletnum, object *box2,
+                                       long inletnum)
 {
     object *line = connect_cord(patcher, box1, outletnum, box2, inletnum);
     if (!line)

@@ -104,9 +104,9 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         jnewobj_stdargs(d, argc, argv);
         count = 1;
     }
-    object *box = c ? (object *)object_new_typed_flags(p->classnamespace, name, count,
-                                                       args.data(), 1)
-                    : nullptr;
+    object *box =
+        c ? (object *)object_new_typed_flags(p->classnamespace, name, count, args.data(), 1)
+          : nullptr;
     if (box && !jbox_isbox(box)) {
         object_free(box);
         box = nullptr;
@@ -157,8 +157,8 @@ void jpatcher_registerinternals(kivclass *c)
     if (!g_factory_class) {
         g_factory_class = class_new("jpatcher_classfactory", as_method(classfactory_new), nullptr,
                                     sizeof(classfactory), nullptr, ATOM_SYM, 0);
-        class_addmethod(g_factory_class, as_method(classfactory_anything), "anything",
-                        ATOM_GIMME, 0);
+        class_addmethod(g_factory_class, as_method(classfactory_anything), "anything", ATOM_GIMME,
+                        0);
         class_register(jpatcher_syms().nobox, g_factory_class);
     }
 }

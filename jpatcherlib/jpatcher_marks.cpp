@@ -89,7 +89,8 @@ KIV_EXPORT long jpatcher_findconnected(object *patcher, long argc, atom *argv, l
     }
     std::vector<t_jbox *> todo;
     for (long i = 0; i < argc && argv; i++) {
-        t_jbox *b = atom_gettype(argv + i) == ATOM_OBJ ? jbox_cast((object *)atom_getobj(argv + i)) : nullptr;
+        t_jbox *b = atom_gettype(argv + i) == ATOM_OBJ ? jbox_cast((object *)atom_getobj(argv + i))
+                                                       : nullptr;
         if (b && b->b_patcher == patcher && !b->b_tempmarks) {
             b->b_tempmarks = 1;
             todo.push_back(b);

@@ -20,10 +20,7 @@
 
 namespace {
 
-std::string note_key(const jpatcher_note &n)
-{
-    return std::string((const char *)&n, sizeof n);
-}
+std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
 
 void deliver(object *patcher, const jpatcher_note &n) { object_notify(patcher, n.what, n.about); }
 

@@ -69,8 +69,7 @@ long line_plugin(jpatchline_record *x)
     if (!x->disabled && outlet_add((outlet *)o, i) != 0) {
         symbol *dstclass = object_classname(jbox_get_object(x->box2));
         object_error(jbox_get_object(x->box1), str_tr("error connecting outlet %d to %s inlet %d"),
-                     (int)x->outletnum + 1, dstclass ? dstclass->name : "?",
-                     (int)x->inletnum + 1);
+                     (int)x->outletnum + 1, dstclass ? dstclass->name : "?", (int)x->inletnum + 1);
         return -1;
     }
     x->connected = 1;
@@ -125,7 +124,8 @@ bool midpoints_reserve(jpatchline_record *x, long count)
 {
     if (count <= x->capacity)
         return true;
-    double *grown = (double *)sysmem_resizeptr(x->midpoints, (t_ptr_size)(count * 2 * sizeof(double)));
+    double *grown =
+        (double *)sysmem_resizeptr(x->midpoints, (t_ptr_size)(count * 2 * sizeof(double)));
     if (!grown)
         return false;
     x->midpoints = grown;
@@ -310,8 +310,7 @@ kivclass *jpatchline_initclass(void)
     class_obexoffset_set(c, LINE_AT(obex));
     class_addmethod(c, as_method(jpatchline_completeconnection), "completeconnection", ATOM_OBJ,
                     ATOM_LONG, 0);
-    class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT,
-                    0);
+    class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
     symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
            *lng = gensym("long");
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,
@@ -322,14 +321,13 @@ kivclass *jpatchline_initclass(void)
     class_addattr(c, (object *)attr_offset_new("disabled", chr, 0, nullptr,
                                                as_method(line_set_disabled), LINE_AT(disabled)));
     class_addattr(c, (object *)attr_offset_array_new("patchlinecolor", float64, 4, 0, nullptr,
-                                                     as_method(line_set_color), 0,
-                                                     LINE_AT(color)));
+                                                     as_method(line_set_color), 0, LINE_AT(color)));
     class_addattr(c, (object *)attr_offset_new("box1", obj, 0x2, nullptr, nullptr, LINE_AT(box1)));
     class_addattr(c, (object *)attr_offset_new("box2", obj, 0x2, nullptr, nullptr, LINE_AT(box2)));
-    class_addattr(c, (object *)attr_offset_new("outletnum", lng, 0x2, nullptr, nullptr,
-                                               LINE_AT(outletnum)));
-    class_addattr(c, (object *)attr_offset_new("inletnum", lng, 0x2, nullptr, nullptr,
-                                               LINE_AT(inletnum)));
+    class_addattr(
+        c, (object *)attr_offset_new("outletnum", lng, 0x2, nullptr, nullptr, LINE_AT(outletnum)));
+    class_addattr(
+        c, (object *)attr_offset_new("inletnum", lng, 0x2, nullptr, nullptr, LINE_AT(inletnum)));
     class_register(jpatcher_syms().nobox, c);
     g_line_class = c;
     return c;

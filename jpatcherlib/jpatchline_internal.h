@@ -12,14 +12,14 @@
 struct jpatchline_record {
     object ob;
     void *obex;
-    object *patcher;        // never null
-    object *box1;           // null while the start is loose
+    object *patcher;  // never null
+    object *box1;     // null while the start is loose
     int64_t outletnum;
-    object *box2;           // null while the end is loose
+    object *box2;  // null while the end is loose
     int64_t inletnum;
-    void *outlet;           // kernel outlet, while connected
-    void *inlet;            // receiver of the connection, while connected
-    double *midpoints;      // x, y pairs; owned
+    void *outlet;       // kernel outlet, while connected
+    void *inlet;        // receiver of the connection, while connected
+    double *midpoints;  // x, y pairs; owned
     long nummidpoints;
     long capacity;
     t_jrgba color;
@@ -28,8 +28,8 @@ struct jpatchline_record {
     char connected;
     char hidden;
     char owncolor;
-    char listed;            // in the patcher's cord list
-    char marked;            // chosen for a write of marked cords only
+    char listed;  // in the patcher's cord list
+    char marked;  // chosen for a write of marked cords only
 };
 
 kivclass *jpatchline_initclass(void);

@@ -26,11 +26,16 @@ void *qd_new_unaimed(void *) { return qd_new(nullptr); }
 
 bool recording(const t_qd *x) { return x->recording != 0; }
 
-t_jrgba from_rgb(const RGBColor &c) { return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1.0}; }
+t_jrgba from_rgb(const RGBColor &c)
+{
+    return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1.0};
+}
 
 RGBColor to_rgb(const t_jrgba &c)
 {
-    auto comp = [](double v) { return (uint16_t)(long)((v < 0 ? 0.0 : v > 1 ? 1.0 : v) * 65535.0 + 0.5); };
+    auto comp = [](double v) {
+        return (uint16_t)(long)((v < 0 ? 0.0 : v > 1 ? 1.0 : v) * 65535.0 + 0.5);
+    };
     return {comp(c.red), comp(c.green), comp(c.blue)};
 }
 
@@ -139,7 +144,8 @@ KIV_EXPORT void qd_LineSegment(t_qd *x, double x1, double y1, double x2, double 
     jgraphics_move_to(x->g, x1 + half, y1 + half);
     jgraphics_line_to(x->g, x2 + half, y2 + half);
     jgraphics_set_line_width(x->g, x->penwidth);
-    jgraphics_set_line_cap(x->g, x1 == x2 || y1 == y2 ? JGRAPHICS_LINE_CAP_SQUARE : JGRAPHICS_LINE_CAP_ROUND);
+    jgraphics_set_line_cap(x->g, x1 == x2 || y1 == y2 ? JGRAPHICS_LINE_CAP_SQUARE
+                                                      : JGRAPHICS_LINE_CAP_ROUND);
     jgraphics_stroke(x->g);
 }
 
@@ -275,7 +281,8 @@ KIV_EXPORT void qd_OffsetRect(Rect *r, short dh, short dv)
 
 KIV_EXPORT long qd_EqualRect(const Rect *a, const Rect *b)
 {
-    return a && b && a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right;
+    return a && b && a->top == b->top && a->left == b->left && a->bottom == b->bottom &&
+           a->right == b->right;
 }
 
 KIV_EXPORT long qd_PtInRect(Point pt, const Rect *r)
@@ -316,13 +323,15 @@ KIV_EXPORT long qd_TPtInTRect(const t_rect *r, double x, double y)
 KIV_EXPORT void qd_TRectToRect(const t_rect *in, Rect *out)
 {
     if (in && out)
-        *out = {(int16_t)in->y, (int16_t)in->x, (int16_t)(in->y + in->height), (int16_t)(in->x + in->width)};
+        *out = {(int16_t)in->y, (int16_t)in->x, (int16_t)(in->y + in->height),
+                (int16_t)(in->x + in->width)};
 }
 
 KIV_EXPORT void qd_RectToTRect(const Rect *in, t_rect *out)
 {
     if (in && out)
-        *out = {(double)in->left, (double)in->top, (double)(in->right - in->left), (double)(in->bottom - in->top)};
+        *out = {(double)in->left, (double)in->top, (double)(in->right - in->left),
+                (double)(in->bottom - in->top)};
 }
 
 KIV_EXPORT void qd_TRectToRectZero(const t_rect *in, Rect *out)
@@ -353,7 +362,11 @@ KIV_EXPORT void qd_TPtToPoint(t_pt in, Point *out)
 
 namespace {
 
-t_rect trect(const Rect *r) { return {(double)r->left, (double)r->top, (double)(r->right - r->left), (double)(r->bottom - r->top)}; }
+t_rect trect(const Rect *r)
+{
+    return {(double)r->left, (double)r->top, (double)(r->right - r->left),
+            (double)(r->bottom - r->top)};
+}
 
 void stroke_with_pen(t_qd *x)
 {
@@ -453,7 +466,8 @@ KIV_EXPORT void qd_FrameRoundRect(t_qd *x, const Rect *r, short ovalwidth, short
     const t_rect t = trect(r);
     const double w = x->penwidth;
     jgraphics_new_path(x->g);
-    jgraphics_rectangle_rounded(x->g, t.x + w / 2, t.y + w / 2, t.width - w, t.height - w, ovalwidth, ovalheight);
+    jgraphics_rectangle_rounded(x->g, t.x + w / 2, t.y + w / 2, t.width - w, t.height - w,
+                                ovalwidth, ovalheight);
     stroke_with_pen(x);
 }
 
@@ -464,7 +478,8 @@ KIV_EXPORT void qd_PaintRoundRect(t_qd *x, const Rect *r, short ovalwidth, short
     const t_rect t = trect(r);
     const double w = x->penwidth;
     jgraphics_new_path(x->g);
-    jgraphics_rectangle_rounded(x->g, t.x + w / 2, t.y + w / 2, t.width - w, t.height - w, ovalwidth, ovalheight);
+    jgraphics_rectangle_rounded(x->g, t.x + w / 2, t.y + w / 2, t.width - w, t.height - w,
+                                ovalwidth, ovalheight);
     jgraphics_fill_preserve(x->g);
     jgraphics_stroke(x->g);
 }

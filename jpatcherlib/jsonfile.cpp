@@ -55,7 +55,6 @@ long jsonfile_read(const char *name, short path, t_dictionary **out)
     return err;
 }
 
-
 JsonFileName::JsonFileName(const char *name)
 {
     strncpy(text, name, sizeof text - 1);

@@ -125,9 +125,8 @@ KIV_EXPORT long localize_lookupstring(symbol *classname, symbol *id, const char 
 {
     object *items = nullptr;
     symbol *label = nullptr;
-    if (g_classes && classname && id &&
-        hashtab_lookup(g_classes, classname, &items) == 0 && items &&
-        hashtab_lookupsym((t_hashtab *)items, id, &label) == 0 && label && *label->name) {
+    if (g_classes && classname && id && hashtab_lookup(g_classes, classname, &items) == 0 &&
+        items && hashtab_lookupsym((t_hashtab *)items, id, &label) == 0 && label && *label->name) {
         if (text)
             *text = label->name;
         return 0;

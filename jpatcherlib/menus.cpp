@@ -117,7 +117,8 @@ KIV_EXPORT void jmenu_addsymarray(t_jmenu *menu, long count, const atom *atoms)
         else if (t_jmenu *sub = jmenu_lookup(name); sub && sub != menu)
             // A menu is registered before its items are added, so its own
             // name would find itself: a menu never holds itself.
-            jmenu_addsubmenu(menu, sub, sub->enabler == empty() ? nullptr : jcommand_lookup(sub->enabler));
+            jmenu_addsubmenu(menu, sub,
+                             sub->enabler == empty() ? nullptr : jcommand_lookup(sub->enabler));
         else
             error("jmenu: %s: reference to undefined command or submenu", name->name);
     }
@@ -235,8 +236,14 @@ KIV_EXPORT void jmenu_update(t_jmenu *menu, void *context)
 }
 
 KIV_EXPORT long jmenuitem_getkind(t_jmenuitem *item) { return item ? item->kind : 0; }
-KIV_EXPORT t_jcommand *jmenuitem_getcommand(t_jmenuitem *item) { return item ? item->command : nullptr; }
-KIV_EXPORT t_jmenu *jmenuitem_getsubmenu(t_jmenuitem *item) { return item ? item->submenu : nullptr; }
+KIV_EXPORT t_jcommand *jmenuitem_getcommand(t_jmenuitem *item)
+{
+    return item ? item->command : nullptr;
+}
+KIV_EXPORT t_jmenu *jmenuitem_getsubmenu(t_jmenuitem *item)
+{
+    return item ? item->submenu : nullptr;
+}
 KIV_EXPORT long jmenuitem_getid(t_jmenuitem *item) { return item ? item->id : 0; }
 KIV_EXPORT long jmenuitem_getenabled(t_jmenuitem *item) { return item ? item->enabled : 0; }
 KIV_EXPORT long jmenuitem_getcheck(t_jmenuitem *item) { return item ? item->checked : 0; }

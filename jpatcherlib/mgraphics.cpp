@@ -37,11 +37,20 @@ symbol *S(const char *name) { return gensym(name); }
 // ---- Relative coordinates ----
 
 double half_height(const t_mgraphics *x) { return (double)x->size[1] / 2; }
-double aspect(const t_mgraphics *x) { return x->size[1] ? (double)x->size[0] / (double)x->size[1] : 0; }
+double aspect(const t_mgraphics *x)
+{
+    return x->size[1] ? (double)x->size[0] / (double)x->size[1] : 0;
+}
 double to_x(const t_mgraphics *x, double v) { return (v + aspect(x)) * half_height(x); }
 double to_y(const t_mgraphics *x, double v) { return (1 - v) * half_height(x); }
-double from_x(const t_mgraphics *x, double v) { return x->size[1] ? 2 * v / (double)x->size[1] - aspect(x) : 0; }
-double from_y(const t_mgraphics *x, double v) { return x->size[1] ? 1 - 2 * v / (double)x->size[1] : 0; }
+double from_x(const t_mgraphics *x, double v)
+{
+    return x->size[1] ? 2 * v / (double)x->size[1] - aspect(x) : 0;
+}
+double from_y(const t_mgraphics *x, double v)
+{
+    return x->size[1] ? 1 - 2 * v / (double)x->size[1] : 0;
+}
 
 void conv_position(t_mgraphics *x, double *v)
 {
@@ -112,22 +121,32 @@ template <typename F> op_fn op(F f) { return reinterpret_cast<op_fn>(f); }
 void call_op(op_fn fn, t_jgraphics *g, long n, const double *v)
 {
     switch (n) {
-    case 0: reinterpret_cast<void (*)(t_jgraphics *)>(fn)(g); break;
-    case 1: reinterpret_cast<void (*)(t_jgraphics *, double)>(fn)(g, v[0]); break;
-    case 2: reinterpret_cast<void (*)(t_jgraphics *, double, double)>(fn)(g, v[0], v[1]); break;
-    case 3: reinterpret_cast<void (*)(t_jgraphics *, double, double, double)>(fn)(g, v[0], v[1], v[2]); break;
+    case 0:
+        reinterpret_cast<void (*)(t_jgraphics *)>(fn)(g);
+        break;
+    case 1:
+        reinterpret_cast<void (*)(t_jgraphics *, double)>(fn)(g, v[0]);
+        break;
+    case 2:
+        reinterpret_cast<void (*)(t_jgraphics *, double, double)>(fn)(g, v[0], v[1]);
+        break;
+    case 3:
+        reinterpret_cast<void (*)(t_jgraphics *, double, double, double)>(fn)(g, v[0], v[1], v[2]);
+        break;
     case 4:
-        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double)>(fn)(g, v[0], v[1], v[2], v[3]);
+        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double)>(fn)(g, v[0], v[1],
+                                                                                      v[2], v[3]);
         break;
     case 5:
-        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double, double)>(fn)(g, v[0], v[1], v[2],
-                                                                                             v[3], v[4]);
+        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double, double)>(fn)(
+            g, v[0], v[1], v[2], v[3], v[4]);
         break;
     case 6:
-        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double, double, double)>(fn)(
-            g, v[0], v[1], v[2], v[3], v[4], v[5]);
+        reinterpret_cast<void (*)(t_jgraphics *, double, double, double, double, double, double)>(
+            fn)(g, v[0], v[1], v[2], v[3], v[4], v[5]);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -183,11 +202,13 @@ const char *const kJoins[] = {"miter", "round", "bevel"};
 
 void handle_set_line_cap(t_mgraphics *x, symbol *, long, atom *argv)
 {
-    jgraphics_set_line_cap(x->jgraphics, (t_jgraphics_line_cap)index_of_name(atom_getsym(argv), kCaps, 3));
+    jgraphics_set_line_cap(x->jgraphics,
+                           (t_jgraphics_line_cap)index_of_name(atom_getsym(argv), kCaps, 3));
 }
 void handle_set_line_join(t_mgraphics *x, symbol *, long, atom *argv)
 {
-    jgraphics_set_line_join(x->jgraphics, (t_jgraphics_line_join)index_of_name(atom_getsym(argv), kJoins, 3));
+    jgraphics_set_line_join(x->jgraphics,
+                            (t_jgraphics_line_join)index_of_name(atom_getsym(argv), kJoins, 3));
 }
 
 void handle_set_dash(t_mgraphics *x, symbol *, long argc, atom *argv)
@@ -274,7 +295,8 @@ const table_entry kTable[] = {
     {"stroke", op(jgraphics_stroke), nullptr, nullptr, 0, 0},
     {"stroke_preserve", op(jgraphics_stroke_preserve), nullptr, nullptr, 0, 0},
     {"stroke_with_alpha", op(jgraphics_stroke_with_alpha), nullptr, nullptr, 1, 0},
-    {"stroke_preserve_with_alpha", op(jgraphics_stroke_preserve_with_alpha), nullptr, nullptr, 1, 0},
+    {"stroke_preserve_with_alpha", op(jgraphics_stroke_preserve_with_alpha), nullptr, nullptr, 1,
+     0},
 };
 
 bool has_context(t_mgraphics *x)
@@ -520,7 +542,8 @@ long m_pattern_create_for_surface(t_mgraphics *, symbol *, long argc, atom *argv
         return no_result(rv, -1);
     object *temporary = nullptr;
     t_jsurface *s = image_surface_from_args(&argc, &argv, &temporary);
-    long result = s ? return_pattern(rv, jgraphics_pattern_create_for_surface(s)) : no_result(rv, -1);
+    long result =
+        s ? return_pattern(rv, jgraphics_pattern_create_for_surface(s)) : no_result(rv, -1);
     if (temporary)
         object_free(temporary);
     return result;
@@ -542,7 +565,8 @@ long m_get_matrix(t_mgraphics *x, symbol *, long, atom *, atom *rv)
     return 0;
 }
 
-long convert_point(t_mgraphics *x, long argc, atom *argv, atom *rv, void (*fn)(t_jgraphics *, double *, double *))
+long convert_point(t_mgraphics *x, long argc, atom *argv, atom *rv,
+                   void (*fn)(t_jgraphics *, double *, double *))
 {
     if (!x->jgraphics || argc < 2 || !rv)
         return no_result(rv, -1);
@@ -565,7 +589,10 @@ long m_device_to_user(t_mgraphics *x, symbol *, long argc, atom *argv, atom *rv)
     return convert_point(x, argc, argv, rv, jgraphics_device_to_user);
 }
 
-void *m_get_surface_private(t_mgraphics *x) { return x->jgraphics ? jgraphics_get_target(x->jgraphics) : nullptr; }
+void *m_get_surface_private(t_mgraphics *x)
+{
+    return x->jgraphics ? jgraphics_get_target(x->jgraphics) : nullptr;
+}
 
 long m_pop_group(t_mgraphics *x, symbol *, long, atom *, atom *rv)
 {
@@ -609,7 +636,8 @@ void m_image_surface_draw(t_mgraphics *x, symbol *, long argc, atom *argv)
     t_jsurface *s = image_surface_from_args(&argc, &argv, &temporary);
     t_rect src{0, 0, 0, 0};
     if (s)
-        src = {0, 0, (double)jgraphics_image_surface_get_width(s), (double)jgraphics_image_surface_get_height(s)};
+        src = {0, 0, (double)jgraphics_image_surface_get_width(s),
+               (double)jgraphics_image_surface_get_height(s)};
     double v[8];
     if (argc >= 5) {
         mgraphics_doubles_from_atoms(4, argv + 1, 4, v, nullptr);
@@ -677,7 +705,8 @@ void m_svg_render(t_mgraphics *x, symbol *, long argc, atom *argv)
         }
         return;
     }
-    auto *temporary = (t_mgraphics_svg *)object_new_typed(S("nobox"), S("mgraphics_svg"), argc, argv);
+    auto *temporary =
+        (t_mgraphics_svg *)object_new_typed(S("nobox"), S("mgraphics_svg"), argc, argv);
     if (!temporary)
         return;
     if (temporary->svg)
@@ -781,7 +810,8 @@ void *mgraphics_new(symbol *, long argc, atom *argv)
         x->size[0] = side_from(argv);
         x->size[1] = argc > 1 ? side_from(argv + 1) : x->size[0];
     }
-    x->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (int)x->size[0], (int)x->size[1]);
+    x->surface =
+        jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (int)x->size[0], (int)x->size[1]);
     x->jgraphics = x->surface ? jgraphics_create(x->surface) : nullptr;
     return x;
 }
@@ -802,8 +832,8 @@ KIV_EXPORT void mgraphics_initclass(void)
 {
     if (g_class)
         return;
-    kivclass *c = class_new("mgraphics", as_method(mgraphics_new), as_method(mgraphics_free), sizeof(t_mgraphics),
-                            nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("mgraphics", as_method(mgraphics_new), as_method(mgraphics_free),
+                            sizeof(t_mgraphics), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_mgraphics, obex));
     g_class = c;
     g_table = hashtab_new(29);
@@ -858,14 +888,15 @@ KIV_EXPORT void mgraphics_initclass(void)
                  {"autofill", offsetof(t_mgraphics, autofill)},
                  {"relative_coords", offsetof(t_mgraphics, relative_coords)}};
     for (const auto &l : longs)
-        mgraphics_class_addattr(c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
-    mgraphics_class_addattr(
-        c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0, offsetof(t_mgraphics, size)));
+        mgraphics_class_addattr(
+            c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
+    mgraphics_class_addattr(c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0,
+                                                     offsetof(t_mgraphics, size)));
     const long hidden = ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
-    mgraphics_class_addattr(
-        c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, jgraphics)));
-    mgraphics_class_addattr(
-        c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr, offsetof(t_mgraphics, view)));
+    mgraphics_class_addattr(c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr,
+                                               offsetof(t_mgraphics, jgraphics)));
+    mgraphics_class_addattr(c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr,
+                                               offsetof(t_mgraphics, view)));
     class_register(S("nobox"), c);
     mgraphics_values_initclass();
 }

@@ -12,15 +12,15 @@
 struct t_mgraphics {
     object ob;
     void *obex;
-    int64_t autosketch;      // kept for the client
-    int64_t autopaint;       // kept for the client
-    int64_t autofill;        // fill after rectangles and ellipses
-    int64_t relative_coords; // -aspect..aspect across, 1..-1 down
-    t_jgraphics *jgraphics;  // the context every message draws on; null outside paint
-    t_jsurface *surface;     // own surface of a standalone object, else null
-    object *box;             // owner box, null when standalone
-    int64_t size[2];         // width, height in pixels
-    object *view;            // the view the owner paints in
+    int64_t autosketch;       // kept for the client
+    int64_t autopaint;        // kept for the client
+    int64_t autofill;         // fill after rectangles and ellipses
+    int64_t relative_coords;  // -aspect..aspect across, 1..-1 down
+    t_jgraphics *jgraphics;   // the context every message draws on; null outside paint
+    t_jsurface *surface;      // own surface of a standalone object, else null
+    object *box;              // owner box, null when standalone
+    int64_t size[2];          // width, height in pixels
+    object *view;             // the view the owner paints in
 };
 
 struct t_mgraphics_path {
@@ -49,4 +49,5 @@ t_mgraphics_path *mgraphics_path_new_cant(t_jpath *path);
 t_mgraphics_pattern *mgraphics_pattern_new_cant(t_jpattern *pattern);
 // Atoms read as doubles; NaN, infinities, denormals and magnitudes of 2^1023
 // and more become 0. Missing atoms (beyond argc) take the defaults.
-void mgraphics_doubles_from_atoms(long argc, const atom *argv, long n, double *out, const double *defaults);
+void mgraphics_doubles_from_atoms(long argc, const atom *argv, long n, double *out,
+                                  const double *defaults);

@@ -266,7 +266,8 @@ void mgraphics_class_addattr(kivclass *c, t_attr *a)
         object_free(a);
 }
 
-void mgraphics_doubles_from_atoms(long argc, const atom *argv, long n, double *out, const double *defaults)
+void mgraphics_doubles_from_atoms(long argc, const atom *argv, long n, double *out,
+                                  const double *defaults)
 {
     for (long i = 0; i < n; ++i)
         out[i] = i < argc ? usable_double(atom_getfloat(argv + i)) : defaults ? defaults[i] : 0;
@@ -312,18 +313,19 @@ void mgraphics_values_initclass()
     class_register(S("nobox"), c);
     g_pattern_class = c;
 
-    c = class_new("mgraphics_path", as_method(path_new), as_method(path_free), sizeof(t_mgraphics_path), nullptr,
-                  0);
+    c = class_new("mgraphics_path", as_method(path_new), as_method(path_free),
+                  sizeof(t_mgraphics_path), nullptr, 0);
     class_register(S("nobox"), c);
     g_path_class = c;
 
-    c = class_new("mgraphics_svg", as_method(svg_new), as_method(svg_free), sizeof(t_mgraphics_svg), nullptr,
-                  ATOM_GIMME, 0);
+    c = class_new("mgraphics_svg", as_method(svg_new), as_method(svg_free), sizeof(t_mgraphics_svg),
+                  nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapcolor), "mapcolor", ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapreset), "mapreset", 0);
-    mgraphics_class_addattr(
-        c, attr_offset_new("loaded", S("long"), 0, nullptr, nullptr, offsetof(t_mgraphics_svg, loaded)));
-    mgraphics_class_addattr(c, attr_offset_new("size", S("float64"), ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+    mgraphics_class_addattr(c, attr_offset_new("loaded", S("long"), 0, nullptr, nullptr,
+                                               offsetof(t_mgraphics_svg, loaded)));
+    mgraphics_class_addattr(c, attr_offset_new("size", S("float64"),
+                                               ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                as_method(svg_size_get), nullptr, 0));
     class_register(S("nobox"), c);
     g_svg_class = c;

@@ -44,9 +44,9 @@ namespace {
 struct t_jnewobj {
     t_jbox box;
     double bgcolor[4];
-    long count;        // the box text as atoms
-    atom *atoms;       // owned
-    char empty;        // an empty box: a placeholder with one inlet and one outlet
+    long count;   // the box text as atoms
+    atom *atoms;  // owned
+    char empty;   // an empty box: a placeholder with one inlet and one outlet
 };
 
 kivclass *g_newobj_class = nullptr;
@@ -57,11 +57,11 @@ constexpr long kMaxLets = 4096;
 
 struct Syms {
     symbol *box = gensym("box"), *nobox = gensym("nobox"), *jpatcher = gensym("jpatcher"),
-           *p = gensym("p"), *patcher = gensym("patcher"), *B = gensym("#B"),
-           *P = gensym("#P"), *N = gensym("#N"), *text = gensym("text"),
-           *noeval = gensym("noeval"), *save = gensym("save"), *vol = gensym("vol"),
-           *arguments = gensym("arguments"), *boxkey = gensym("###box###"),
-           *saved = gensym("saved_object_attributes"), *classnamespace = gensym("classnamespace"),
+           *p = gensym("p"), *patcher = gensym("patcher"), *B = gensym("#B"), *P = gensym("#P"),
+           *N = gensym("#N"), *text = gensym("text"), *noeval = gensym("noeval"),
+           *save = gensym("save"), *vol = gensym("vol"), *arguments = gensym("arguments"),
+           *boxkey = gensym("###box###"), *saved = gensym("saved_object_attributes"),
+           *classnamespace = gensym("classnamespace"),
            *appendtodictionary = gensym("appendtodictionary");
 };
 
@@ -183,7 +183,8 @@ void eval_save(t_jnewobj *x, t_dictionary *d)
         if (i < n && atom_gettype(v + i) != ATOM_SEMI)
             continue;
         long len = i - start;
-        if (len >= 2 && atom_gettype(v + start) == ATOM_SYM && atom_gettype(v + start + 1) == ATOM_SYM) {
+        if (len >= 2 && atom_gettype(v + start) == ATOM_SYM &&
+            atom_gettype(v + start + 1) == ATOM_SYM) {
             symbol *to = atom_getsym(v + start);
             if (to != S.N && to != S.B && to != S.P) {
                 object_error(&x->box.b_ob, "%s: %s", to->name,
@@ -290,8 +291,7 @@ long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     object *held = x->box.b_object;
-    if (held && object_classname(held) == syms().jpatcher &&
-        jnewobj_containspatcher(&x->box.b_ob))
+    if (held && object_classname(held) == syms().jpatcher && jnewobj_containspatcher(&x->box.b_ob))
         object_method(held, syms().appendtodictionary, d);
     return r;
 }
@@ -309,8 +309,8 @@ void jnewobj_postname(t_jnewobj *x, symbol **out)
     if (!out)
         return;
     if (x->box.b_bogus)
-        *out = x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms)
-                                                                  : gensym("");
+        *out =
+            x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms) : gensym("");
     else if (x->box.b_object && !x->empty)
         *out = object_classname(x->box.b_object);
 }
@@ -382,8 +382,8 @@ void jnewobj_initclass(void)
 {
     if (g_newobj_class)
         return;
-    kivclass *b = class_new("jbogus", as_method(jbogus_new), nullptr, sizeof(object), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *b =
+        class_new("jbogus", as_method(jbogus_new), nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
     b->noinlet = 1;
     for (const char *m : {"int", "float", "bang", "list", "anything"})
         class_addmethod(b, as_method(jbogus_nothing), m, ATOM_GIMME, 0);

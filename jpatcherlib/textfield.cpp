@@ -34,8 +34,8 @@
 struct _textfield {
     object ob;
     object *owner;
-    char *text;          // UTF-8, zero-terminated; capacity + 1 bytes; owned
-    uint64_t capacity;   // characters the buffer holds without its terminator
+    char *text;         // UTF-8, zero-terminated; capacity + 1 bytes; owned
+    uint64_t capacity;  // characters the buffer holds without its terminator
     double textcolor[4];
     double textmargins[4];  // left, top, right, bottom
     double em_width, em_height;
@@ -359,8 +359,8 @@ KIV_EXPORT void textfield_notify(t_textfield *x, symbol *, symbol *message, void
     }
     static const char *const kLayout[] = {"textmargins", "wordwrap", "useellipsis",
                                           "justification"};
-    static const char *const kLook[] = {"textcolor", "noactivate", "readonly", "autoscroll",
-                                        "wantsreturn", "wantstab", "underline", "editonclick"};
+    static const char *const kLook[] = {"textcolor",   "noactivate", "readonly",  "autoscroll",
+                                        "wantsreturn", "wantstab",   "underline", "editonclick"};
     for (const char *n : kLayout)
         if (!strcmp(name->name, n)) {
             textfield_clearlayoutcache(x);
@@ -386,9 +386,8 @@ KIV_EXPORT t_jfont *textfield_createfont(t_textfield *x)
     return font;
 }
 
-KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width,
-                                        double *height, long *numlines, double *minwidth,
-                                        double *minheight)
+KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width, double *height,
+                                        long *numlines, double *minwidth, double *minheight)
 {
     if (!x || !width || !height)
         return;
@@ -512,14 +511,17 @@ struct CharAttr {
     long flags;
 };
 
-#define TF_CHAR(field, flags) {#field, (long)offsetof(t_textfield, field), flags}
+#define TF_CHAR(field, flags)                                                                      \
+    {                                                                                              \
+#field, (long)offsetof(t_textfield, field), flags                                          \
+    }
 const CharAttr kCharAttrs[] = {
-    TF_CHAR(ready, 514),        TF_CHAR(editwhenunlocked, 0), TF_CHAR(editonclick, 0),
-    TF_CHAR(selectallonedit, 0), TF_CHAR(noactivate, 0),      TF_CHAR(readonly, 0),
-    TF_CHAR(wordwrap, 0),        TF_CHAR(useellipsis, 0),     TF_CHAR(autoscroll, 0),
-    TF_CHAR(wantsreturn, 0),     TF_CHAR(wantstab, 0),        TF_CHAR(autofixwidth, 0),
-    TF_CHAR(isediting, 0),       TF_CHAR(dontsave, 0),        TF_CHAR(visible, 0),
-    TF_CHAR(underline, 0),       TF_CHAR(justification, 0),   TF_CHAR(ownertextcolor, 0),
+    TF_CHAR(ready, 514),         TF_CHAR(editwhenunlocked, 0), TF_CHAR(editonclick, 0),
+    TF_CHAR(selectallonedit, 0), TF_CHAR(noactivate, 0),       TF_CHAR(readonly, 0),
+    TF_CHAR(wordwrap, 0),        TF_CHAR(useellipsis, 0),      TF_CHAR(autoscroll, 0),
+    TF_CHAR(wantsreturn, 0),     TF_CHAR(wantstab, 0),         TF_CHAR(autofixwidth, 0),
+    TF_CHAR(isediting, 0),       TF_CHAR(dontsave, 0),         TF_CHAR(visible, 0),
+    TF_CHAR(underline, 0),       TF_CHAR(justification, 0),    TF_CHAR(ownertextcolor, 0),
 };
 #undef TF_CHAR
 
@@ -563,8 +565,8 @@ KIV_EXPORT void textfield_initclass(void)
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
-    symbol *s_object = gensym("object"), *s_float64 = gensym("float64"),
-           *s_char = gensym("char"), *s_symbol = gensym("symbol");
+    symbol *s_object = gensym("object"), *s_float64 = gensym("float64"), *s_char = gensym("char"),
+           *s_symbol = gensym("symbol");
     add_attr(c, attr_offset_new("owner", s_object, 514, nullptr, nullptr,
                                 (long)offsetof(t_textfield, owner)));
     add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,

@@ -31,10 +31,10 @@
 
 struct _kivpcre {
     object ob;
-    pcre2_code *pattern;        // owned; null until a pattern compiled
-    pcre2_match_data *match;    // owned; the matching state made for the pattern
-    t_string *substitution;     // owned; null without a template
-    const uint8_t *tables;      // owned; the character tables the pattern uses
+    pcre2_code *pattern;      // owned; null until a pattern compiled
+    pcre2_match_data *match;  // owned; the matching state made for the pattern
+    t_string *substitution;   // owned; null without a template
+    const uint8_t *tables;    // owned; the character tables the pattern uses
 };
 
 namespace {

@@ -106,8 +106,8 @@ void word_toatom(const std::string &w, atom *a)
         atom_setlong(a, n);
         return;
     }
-    bool numeric = (*s >= '0' && *s <= '9') ||
-                   ((*s == '-' || *s == '+' || *s == '.') && (s[1] == '.' || (s[1] >= '0' && s[1] <= '9')));
+    bool numeric = (*s >= '0' && *s <= '9') || ((*s == '-' || *s == '+' || *s == '.') &&
+                                                (s[1] == '.' || (s[1] >= '0' && s[1] <= '9')));
     double d = strtod(s, &end);
     if (numeric && end && *end == 0) {
         atom_setfloat(a, d);
@@ -314,7 +314,8 @@ KIV_EXPORT long kivremote_sendmessage(void *connection, symbol *s, long argc, at
         bytes.append(content, (size_t)contentlength);
         bytes += "\r\n";
     }
-    long err = conn_write(connection, bytes.data(), (long)bytes.size()) == (long)bytes.size() ? 0 : -1;
+    long err =
+        conn_write(connection, bytes.data(), (long)bytes.size()) == (long)bytes.size() ? 0 : -1;
     kivremote_cpost(0, "kivremote_sendmessage: out err=%d\n", (int)err);
     return err;
 }
@@ -352,8 +353,8 @@ long readmessage_direct(void *connection, symbol **s, long *argc, atom **argv, l
     long length = 0;
     // Leading empty lines are skipped; a failed line read ends the call.
     long err = remote_readnonempty(
-        [connection](char **text, long *len) { return conn_readline(connection, text, len); }, &line,
-        &length);
+        [connection](char **text, long *len) { return conn_readline(connection, text, len); },
+        &line, &length);
     if (err)
         return err;
     RemoteHeader h;
@@ -415,10 +416,10 @@ struct ClientRead {
 void *client_read_thread(void *arg)
 {
     auto *r = (ClientRead *)arg;
-    r->result = readmessage_direct(r->connection, &r->s, r->want_argv ? &r->argc : nullptr,
-                                   r->want_argv ? &r->argv : nullptr,
-                                   r->want_flags ? &r->flags : nullptr, &r->contentlength,
-                                   r->want_content ? &r->content : nullptr);
+    r->result =
+        readmessage_direct(r->connection, &r->s, r->want_argv ? &r->argc : nullptr,
+                           r->want_argv ? &r->argv : nullptr, r->want_flags ? &r->flags : nullptr,
+                           &r->contentlength, r->want_content ? &r->content : nullptr);
     kivserver_lock();
     r->done = true;
     kivserver_signal();
@@ -492,9 +493,10 @@ KIV_EXPORT long kivremote_readmessage(void *connection, symbol **s, long *argc, 
                 *content = r.content;
         }
     }
-    kivremote_cpost(0, "kivremote_readmessage out(%d): err=%d s=%s argc=%d flags=%d contentlength=%d\n",
-                    call, (int)err, *s ? (*s)->name : "(null)", argc ? (int)*argc : 0,
-                    flags ? (int)*flags : 0, contentlength ? (int)*contentlength : 0);
+    kivremote_cpost(
+        0, "kivremote_readmessage out(%d): err=%d s=%s argc=%d flags=%d contentlength=%d\n", call,
+        (int)err, *s ? (*s)->name : "(null)", argc ? (int)*argc : 0, flags ? (int)*flags : 0,
+        contentlength ? (int)*contentlength : 0);
     return err;
 }
 
@@ -551,7 +553,8 @@ bool remote_token_write(const std::string &path, const std::string &token)
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, 0600) == 0 && write(fd, token.data(), token.size()) == (ssize_t)token.size();
+    bool ok =
+        fchmod(fd, 0600) == 0 && write(fd, token.data(), token.size()) == (ssize_t)token.size();
     close(fd);
     if (!ok)
         unlink(path.c_str());
@@ -606,7 +609,9 @@ bool handshake_line(void *connection, std::string *line)
     long err = remote_readnonempty(
         [&](char **t, long *len) {
             return remote_readline(
-                [&](char *c) { return ++taken > kRemoteMaxProofLine ? 0 : conn_read(connection, c, 1); },
+                [&](char *c) {
+                    return ++taken > kRemoteMaxProofLine ? 0 : conn_read(connection, c, 1);
+                },
                 t, len);
         },
         &text, &length);
@@ -640,10 +645,12 @@ bool send_line(void *connection, const std::string &line)
 
 bool remote_challenge_send(void *connection, const std::string &challenge)
 {
-    return challenge.size() == kNonceHex && send_line(connection, std::string(kChallengeWord) + challenge);
+    return challenge.size() == kNonceHex &&
+           send_line(connection, std::string(kChallengeWord) + challenge);
 }
 
-int remote_handshake_server(void *connection, const std::string &token, const std::string &challenge)
+int remote_handshake_server(void *connection, const std::string &token,
+                            const std::string &challenge)
 {
     if (challenge.size() != kNonceHex || token.size() != kTokenHex)
         return 0;
@@ -651,14 +658,18 @@ int remote_handshake_server(void *connection, const std::string &token, const st
     if (!handshake_line(connection, &line))
         return 0;
     size_t word = strlen(kProofWord);
-    bool ok = line.size() == word + kNonceHex + 1 + kProofHex && !line.compare(0, word, kProofWord) &&
-              line[word + kNonceHex] == ' ';
+    bool ok = line.size() == word + kNonceHex + 1 + kProofHex &&
+              !line.compare(0, word, kProofWord) && line[word + kNonceHex] == ' ';
     std::string nonce = ok ? line.substr(word, kNonceHex) : std::string();
     ok = ok && is_hex(nonce, kNonceHex) &&
-         proof_matches(line.substr(word + kNonceHex + 1), remote_proof(token, "client", challenge, nonce));
+         proof_matches(line.substr(word + kNonceHex + 1),
+                       remote_proof(token, "client", challenge, nonce));
     if (!ok)
         return -1;
-    return send_line(connection, std::string(kProofWord) + remote_proof(token, "server", challenge, nonce)) ? 1 : 0;
+    return send_line(connection,
+                     std::string(kProofWord) + remote_proof(token, "server", challenge, nonce))
+               ? 1
+               : 0;
 }
 
 long remote_handshake_client(void *connection, const std::string &token)
@@ -675,7 +686,8 @@ long remote_handshake_client(void *connection, const std::string &token)
         if (send_line(connection, std::string(kProofWord) + nonce + " " +
                                       remote_proof(token, "client", challenge, nonce)) &&
             handshake_line(connection, &line) && !line.compare(0, strlen(kProofWord), kProofWord) &&
-            proof_matches(line.substr(strlen(kProofWord)), remote_proof(token, "server", challenge, nonce)))
+            proof_matches(line.substr(strlen(kProofWord)),
+                          remote_proof(token, "server", challenge, nonce)))
             err = 0;
     }
     conn_setdeadline(connection, 0);
@@ -711,7 +723,8 @@ long exchange(symbol *address, symbol *request, long argc, atom *argv, long flag
     kivremote_cpost(0, "remoteobject_createconnection: calling connect\n");
     bool proved = conn_connect(c, address) == 0 && remote_handshake_client(c, token) == 0;
     OPENSSL_cleanse(token.data(), token.size());
-    if (!proved || kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
+    if (!proved ||
+        kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
         object_free(c);
         return -1;
     }
@@ -887,13 +900,14 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
                 }
                 // Made without arguments: every constructor word is zero, so a
                 // constructor that takes a text, a count or atoms sees none.
-                object *o = allowed ? (object *)object_new(gensym("nobox"), cls, nullptr,
-                                                           nullptr, nullptr)
-                                    : nullptr;
+                object *o =
+                    allowed ? (object *)object_new(gensym("nobox"), cls, nullptr, nullptr, nullptr)
+                            : nullptr;
                 if (!o) {
                     err = -1;
                 } else {
-                    long e = (long)object_method(o, gensym("deserializeblob"), (void *)rlen, rcontent);
+                    long e =
+                        (long)object_method(o, gensym("deserializeblob"), (void *)rlen, rcontent);
                     if (e) {
                         err = e;
                         object_free(o);
@@ -912,8 +926,8 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
     return err;
 }
 
-KIV_EXPORT long remote_object_method_typed(void *ro, symbol *s, long argc, atom *argv,
-                                           atom *result, long contentlength, const char *content)
+KIV_EXPORT long remote_object_method_typed(void *ro, symbol *s, long argc, atom *argv, atom *result,
+                                           long contentlength, const char *content)
 {
     return remote_object_method_typed_flags(ro, s, argc, argv, result, 0, contentlength, content);
 }
@@ -985,8 +999,8 @@ KIV_EXPORT void kivremote_init(void)
     std::call_once(once, [] {
         tcpconnection_initclass();
         namedpipeconnection_initclass();
-        kivclass *c = class_new("remoteobject", nullptr, as_method(remoteobject_free),
-                                sizeof(t_ro), nullptr, 0);
+        kivclass *c = class_new("remoteobject", nullptr, as_method(remoteobject_free), sizeof(t_ro),
+                                nullptr, 0);
         class_register(gensym("nobox"), c);
         g_remoteobject_class = c;
         kivserver_initclass();

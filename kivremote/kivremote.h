@@ -138,7 +138,8 @@ std::string remote_proof(const std::string &token, const char *role, const std::
 // connection is accepted, so that a client can answer while it waits for its
 // thread.
 bool remote_challenge_send(void *connection, const std::string &challenge);
-int remote_handshake_server(void *connection, const std::string &token, const std::string &challenge);
+int remote_handshake_server(void *connection, const std::string &token,
+                            const std::string &challenge);
 // The client's side, right after connecting with the token read for the
 // address before connecting (a client without one does not connect): 0 when
 // the server proved it knows the token, -1 otherwise (nothing else is sent).

@@ -71,10 +71,10 @@ struct t_kivserver {
     atom startparam;
     symbol *remote;
     std::deque<Context *> *pending;
-    std::set<void *> *live;          // connections counted in active
-    std::deque<void *> *unproven;    // of those, not yet proved, oldest first
+    std::set<void *> *live;                     // connections counted in active
+    std::deque<void *> *unproven;               // of those, not yet proved, oldest first
     std::map<void *, std::string> *challenges;  // sent to the unproven
-    long active;                     // connections admitted and not yet gone
+    long active;                                // connections admitted and not yet gone
     bool stopping;
     t_qelem *service;
     t_systhread_mutex mutex;
@@ -92,7 +92,7 @@ std::string g_commandline;
 bool g_has_commandline = false;
 std::set<std::pair<symbol *, symbol *>> g_allowed;  // (name space, class)
 std::set<symbol *> g_allowed_names;                 // receivers a peer may look up
-bool g_stop_after_request = false;                   // main thread only
+bool g_stop_after_request = false;                  // main thread only
 
 symbol *sym(const char *s) { return gensym(s); }
 
@@ -252,7 +252,8 @@ void run_request(t_kivserver *x, Context *c)
         atom_setlong(result, -1);
         result[1].type = ATOM_NONE;
         result[1].value.integer = 0;
-        object *o = argc >= 2 && atom_gettype(argv + 1) == ATOM_SYM ? object_fromid(x, argv) : nullptr;
+        object *o =
+            argc >= 2 && atom_gettype(argv + 1) == ATOM_SYM ? object_fromid(x, argv) : nullptr;
         if (!o)
             return reply(c, response.c_str(), 2, result);
         symbol *msg = atom_getsym(argv + 1);
@@ -359,7 +360,8 @@ void *server_admitconnection(t_kivserver *x, void *connection)
         // The oldest that has said nothing goes; when all are talking, the
         // newcomer waits for none of them.
         auto silent = x->unproven->end();
-        for (auto it = x->unproven->begin(); it != x->unproven->end() && silent == x->unproven->end(); ++it)
+        for (auto it = x->unproven->begin();
+             it != x->unproven->end() && silent == x->unproven->end(); ++it)
             if (!conn_readable(*it))
                 silent = it;
         if (silent == x->unproven->end()) {
@@ -378,7 +380,8 @@ void *server_admitconnection(t_kivserver *x, void *connection)
     }
     server_unlock(x);
     if (!ok)
-        kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n", connection);
+        kivremote_cpost(0, "kivserver_handleconnection: too many connections, closing %p\n",
+                        connection);
     return ok ? nullptr : (void *)-1L;
 }
 
@@ -467,14 +470,16 @@ void *server_handleconnection(t_kivserver *x, void *connection)
         systhread_cond_wait(x->cond, x->mutex);
     stopping = x->stopping;
     server_unlock(x);
-    kivremote_cpost(0, "kivserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
-                    (void *)x, connection, (void *)c);
+    kivremote_cpost(
+        0, "kivserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
+        (void *)x, connection, (void *)c);
     conn_setdeadline(connection, kRemoteRequestMs);
     if (c->ran && !stopping)
         conn_waitforclientdisconnect(connection);
-    kivremote_cpost(0,
-                    "kivserver_handleconnection: x=%p connection=%p msc=%p waitforclientdisconnect returned\n",
-                    (void *)x, connection, (void *)c);
+    kivremote_cpost(
+        0,
+        "kivserver_handleconnection: x=%p connection=%p msc=%p waitforclientdisconnect returned\n",
+        (void *)x, connection, (void *)c);
     conn_disconnect(connection);
     if (c->argv)
         sysmem_freeptr(c->argv);
@@ -562,8 +567,8 @@ void *deferred_startlistening(void *conn, symbol *, short argc, atom *argv)
 
 void kivserver_initclass(void)
 {
-    kivclass *c = class_new("kivserver", nullptr, as_method(server_free), sizeof(t_kivserver),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("kivserver", nullptr, as_method(server_free), sizeof(t_kivserver), nullptr, 0);
     class_addmethod(c, as_method(kivserver_start), "start", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivserver_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_handleconnection), "handleconnection", ATOM_CANT, 0);

@@ -175,7 +175,8 @@ void remotekivpathsync_initclass(void)
                             sizeof(t_remotekivpathsync), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    class_addmethod(c, as_method(pathsync_notifypathadded), "notifypathadded", ATOM_LONG, ATOM_LONG, 0);
+    class_addmethod(c, as_method(pathsync_notifypathadded), "notifypathadded", ATOM_LONG, ATOM_LONG,
+                    0);
     class_addmethod(c, as_method(pathsync_notifypathwillberemoved), "notifypathwillberemoved",
                     ATOM_LONG, 0);
     class_addmethod(c, as_method(pathsync_addpath), "addpath", ATOM_GIMMEBACK, 0);

@@ -304,8 +304,8 @@ void *conn_m_readline(t_conn *x, char **text, long *length)
     if (!text || !length || !x->stream || !x->stream->connected())
         return (void *)-1L;
     Stream *stream = x->stream;
-    return (void *)remote_readline([stream, x](char *c) { return stream->read(c, 1, read_timeout(x)); },
-                                   text, length);
+    return (void *)remote_readline(
+        [stream, x](char *c) { return stream->read(c, 1, read_timeout(x)); }, text, length);
 }
 
 void *conn_m_waitforclientdisconnect(t_conn *x)
@@ -416,7 +416,8 @@ Stream *conn_accept_one(t_conn *x)
         return kiv::remote::stream_for_fd(fd);
     }
     juce::StreamingSocket *s = ((juce::StreamingSocket *)x->listener)->waitForNextConnection();
-    kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n", (void *)s);
+    kivremote_cpost(0, "tcpconnection_listenthread: returned %p from waitForNextConnection\n",
+                    (void *)s);
     if (!s)
         return nullptr;
     if (!kiv::sockowner::peer_is_same_user(s->getRawSocketHandle())) {
@@ -431,7 +432,8 @@ void *conn_listenthread(void *arg)
 {
     t_conn *x = (t_conn *)arg;
     bool local = x->local_listen_fd >= 0;
-    int listen_fd = local ? x->local_listen_fd : ((juce::StreamingSocket *)x->listener)->getRawSocketHandle();
+    int listen_fd =
+        local ? x->local_listen_fd : ((juce::StreamingSocket *)x->listener)->getRawSocketHandle();
     std::deque<Waiting> waiting;
     std::vector<pollfd> fds;
     while (!x->stop) {
@@ -449,8 +451,7 @@ void *conn_listenthread(void *arg)
         std::deque<Waiting> still;
         for (size_t i = 0; i < waiting.size(); ++i) {
             char byte;
-            if (fds[i + 1].revents &&
-                recv(fds[i + 1].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            if (fds[i + 1].revents && recv(fds[i + 1].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
                 conn_start_handler(waiting[i].c);
             else if (fds[i + 1].revents)
                 conn_drop_waiting(waiting[i].c);  // gone without a word
@@ -551,9 +552,9 @@ void *conn_new(void)
 
 void conn_addmessages(kivclass *c, const std::array<method, 9> &bodies)
 {
-    static const char *const names[9] = {"connect",     "disconnect", "startlistening",
+    static const char *const names[9] = {"connect",       "disconnect",  "startlistening",
                                          "stoplistening", "isconnected", "write",
-                                         "read",        "readline",   "waitforclientdisconnect"};
+                                         "read",          "readline",    "waitforclientdisconnect"};
     for (size_t i = 0; i < bodies.size(); ++i)
         class_addmethod(c, bodies[i], names[i], ATOM_CANT, 0);
 }
@@ -585,7 +586,8 @@ long conn_is_local(void *c) { return c && ((t_conn *)c)->local; }
 bool conn_readable(void *c)
 {
     t_conn *x = (t_conn *)c;
-    return x && object_classname_compare(c, gensym("tcpconnection")) && x->stream && x->stream->readable();
+    return x && object_classname_compare(c, gensym("tcpconnection")) && x->stream &&
+           x->stream->readable();
 }
 
 void conn_setdeadline(void *c, int ms_from_now)

@@ -25,9 +25,9 @@ namespace {
 // The "#SM" selectors a settings file may carry.
 bool allowed_system_line(symbol *s)
 {
-    static const char *const names[] = {"portabbrev", "portoffset", "portenable", "createport",
-                                        "abbrev",     "offset",     "enable",     "outenable",
-                                        "driverselect"};
+    static const char *const names[] = {"portabbrev", "portoffset", "portenable",
+                                        "createport", "abbrev",     "offset",
+                                        "enable",     "outenable",  "driverselect"};
     for (const char *n : names)
         if (!strcmp(s->name, n))
             return true;
@@ -36,8 +36,7 @@ bool allowed_system_line(symbol *s)
 
 void obey_line(t_sysmidi *x, t_mididriver *driver, std::vector<atom> &line)
 {
-    if (line.size() < 2 || atom_gettype(&line[0]) != ATOM_SYM ||
-        atom_gettype(&line[1]) != ATOM_SYM)
+    if (line.size() < 2 || atom_gettype(&line[0]) != ATOM_SYM || atom_gettype(&line[1]) != ATOM_SYM)
         return;
     symbol *receiver = atom_getsym(&line[0]);
     symbol *selector = atom_getsym(&line[1]);

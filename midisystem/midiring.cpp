@@ -10,10 +10,7 @@
 
 namespace {
 
-int64_t packet_length(long size, bool now)
-{
-    return SYSMIDI_PACKETHEADER - (now ? 8 : 0) + size;
-}
+int64_t packet_length(long size, bool now) { return SYSMIDI_PACKETHEADER - (now ? 8 : 0) + size; }
 
 }  // namespace
 
@@ -63,8 +60,8 @@ bool midiring_put(t_sysmidi *x, t_sysmidiport *port, const unsigned char *bytes,
     return true;
 }
 
-bool midiring_take(t_sysmidi *x, t_sysmidiport **port, unsigned char *data, long *size,
-                   bool *now, double *time)
+bool midiring_take(t_sysmidi *x, t_sysmidiport **port, unsigned char *data, long *size, bool *now,
+                   double *time)
 {
     if (!x->ring || x->readpos == x->writepos)
         return false;

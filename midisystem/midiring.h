@@ -12,8 +12,8 @@ bool midiring_put(t_sysmidi *x, t_sysmidiport *port, const unsigned char *bytes,
                   bool now, double time);
 // Takes the oldest packet, copying its bytes into data (room for
 // SYSMIDI_MAXNOWPACKET bytes); false when nothing is pending.
-bool midiring_take(t_sysmidi *x, t_sysmidiport **port, unsigned char *data, long *size,
-                   bool *now, double *time);
+bool midiring_take(t_sysmidi *x, t_sysmidiport **port, unsigned char *data, long *size, bool *now,
+                   double *time);
 // Bytes written and not yet taken.
 int64_t midiring_pending(const t_sysmidi *x);
 // Empties the ring and sets its size and wrap limit.

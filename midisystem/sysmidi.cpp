@@ -230,7 +230,7 @@ void sysmidi_createport_msg(t_sysmidi *, symbol *s, long argc, atom *argv)
         return;
     }
     symbol *dname = argc >= 2 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1)
-                                                                      : sysmidi_s().coremidi;
+                                                                    : sysmidi_s().coremidi;
     t_mididriver *d = driver_named(dname);
     if (!d) {
         error("sysmidi: %s: no driver %s", s->name, dname->name);
@@ -358,15 +358,21 @@ void sysmidi_free(t_sysmidi *) {}
 
 const sysmidi_syms &sysmidi_s()
 {
-    static const sysmidi_syms s = {
-        gensym("#SM"), gensym("#SM_DI"), gensym("#MD"), gensym("mididriverinfo"),
-        gensym("setup"), gensym("openports"), gensym("portenable"), gensym("saveprefs"),
-        gensym("stop"), gensym("suspend"), gensym("resume"), gensym("setupdialog"),
-        gensym("createinport"), gensym("createoutport"), gensym("deleteinport"),
-        gensym("deleteoutport"), gensym("innum"), gensym("outnum"), gensym("inportdeleted"),
-        gensym("outportdeleted"), gensym("infolist"), gensym("coremidi"), gensym("kiv"),
-        gensym("midi"), gensym("driverselect"), gensym(""), gensym("createport"),
-        gensym("portabbrev"), gensym("portoffset"), gensym("nobox")};
+    static const sysmidi_syms s = {gensym("#SM"),           gensym("#SM_DI"),
+                                   gensym("#MD"),           gensym("mididriverinfo"),
+                                   gensym("setup"),         gensym("openports"),
+                                   gensym("portenable"),    gensym("saveprefs"),
+                                   gensym("stop"),          gensym("suspend"),
+                                   gensym("resume"),        gensym("setupdialog"),
+                                   gensym("createinport"),  gensym("createoutport"),
+                                   gensym("deleteinport"),  gensym("deleteoutport"),
+                                   gensym("innum"),         gensym("outnum"),
+                                   gensym("inportdeleted"), gensym("outportdeleted"),
+                                   gensym("infolist"),      gensym("coremidi"),
+                                   gensym("kiv"),           gensym("midi"),
+                                   gensym("driverselect"),  gensym(""),
+                                   gensym("createport"),    gensym("portabbrev"),
+                                   gensym("portoffset"),    gensym("nobox")};
     return s;
 }
 
@@ -655,7 +661,10 @@ KIV_EXPORT int64_t sysmidi_offsettoid(long offset, long in)
     return p ? p->id : 0;
 }
 
-KIV_EXPORT int64_t sysmidi_rawport(long number, long in) { return sysmidi_offsettoid(16 * number, in); }
+KIV_EXPORT int64_t sysmidi_rawport(long number, long in)
+{
+    return sysmidi_offsettoid(16 * number, in);
+}
 
 KIV_EXPORT int64_t sysmidi_chantoid(long channel, long in)
 {
@@ -675,9 +684,8 @@ KIV_EXPORT long sysmidi_numdriverports(object *driver, long in)
 KIV_EXPORT t_sysmidiport *sysmidi_indextodriverport(object *driver, long index, long in)
 {
     long k = 0;
-    return find_port(in, [driver, index, &k](t_sysmidiport *p) {
-        return p->driver == driver && k++ == index;
-    });
+    return find_port(
+        in, [driver, index, &k](t_sysmidiport *p) { return p->driver == driver && k++ == index; });
 }
 
 KIV_EXPORT void sysmidi_finishsetup(void)
@@ -819,8 +827,8 @@ void sysmidi_makeinstance()
 {
     if (g_sysmidi)
         return;
-    kivclass *c = class_new("sysmidi", nullptr, as_method(sysmidi_free), sizeof(t_sysmidi),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("sysmidi", nullptr, as_method(sysmidi_free), sizeof(t_sysmidi), nullptr, 0);
     class_addmethod(c, as_method(sysmidi_autosetup), "autosetup", 0);
     class_addmethod(c, as_method(sysmidi_revert), "revert", 0);
     class_addmethod(c, as_method(sysmidi_systemsetup), "systemsetup", 0);
@@ -828,8 +836,10 @@ void sysmidi_makeinstance()
     class_addmethod(c, as_method(sysmidi_open), "open", 0);
     class_addmethod(c, as_method(sysmidi_abbrev), "abbrev", ATOM_SYM, ATOM_LONG, ATOM_LONG, 0);
     class_addmethod(c, as_method(sysmidi_offset), "offset", ATOM_SYM, ATOM_LONG, ATOM_LONG, 0);
-    class_addmethod(c, as_method(sysmidi_portabbrev), "portabbrev", ATOM_SYM, ATOM_SYM, ATOM_LONG, 0);
-    class_addmethod(c, as_method(sysmidi_portoffset), "portoffset", ATOM_SYM, ATOM_SYM, ATOM_LONG, 0);
+    class_addmethod(c, as_method(sysmidi_portabbrev), "portabbrev", ATOM_SYM, ATOM_SYM, ATOM_LONG,
+                    0);
+    class_addmethod(c, as_method(sysmidi_portoffset), "portoffset", ATOM_SYM, ATOM_SYM, ATOM_LONG,
+                    0);
     class_addmethod(c, as_method(sysmidi_portenable_msg), "portenable", ATOM_SYM, ATOM_LONG,
                     ATOM_DEFLONG, 0);
     class_addmethod(c, as_method(sysmidi_enable), "enable", ATOM_LONG, ATOM_LONG, 0);

@@ -5,8 +5,8 @@
 #include "kiv/sysmidi.h"
 
 struct sysmidi_syms {
-    symbol *sm, *sm_di, *md, *mididriverinfo, *setup, *openports, *portenable, *saveprefs,
-        *stop, *suspend, *resume, *setupdialog, *createinport, *createoutport, *deleteinport,
+    symbol *sm, *sm_di, *md, *mididriverinfo, *setup, *openports, *portenable, *saveprefs, *stop,
+        *suspend, *resume, *setupdialog, *createinport, *createoutport, *deleteinport,
         *deleteoutport, *innum, *outnum, *inportdeleted, *outportdeleted, *infolist, *coremidi,
         *kiv, *midi, *driverselect, *empty, *createport, *portabbrev, *portoffset, *nobox;
 };

@@ -36,13 +36,21 @@ uint32_t get32be(const unsigned char *p)
 {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
 }
-void put16le(unsigned char *p, uint32_t v) { p[0] = (unsigned char)v; p[1] = (unsigned char)(v >> 8); }
+void put16le(unsigned char *p, uint32_t v)
+{
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+}
 void put32le(unsigned char *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = (unsigned char)(v >> (8 * i));
 }
-void put16be(unsigned char *p, uint32_t v) { p[0] = (unsigned char)(v >> 8); p[1] = (unsigned char)v; }
+void put16be(unsigned char *p, uint32_t v)
+{
+    p[0] = (unsigned char)(v >> 8);
+    p[1] = (unsigned char)v;
+}
 void put32be(unsigned char *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -81,11 +89,16 @@ void swap_guid_fields(unsigned char *g)
 uint32_t format_of_tag(uint32_t tag, int64_t samplesize)
 {
     switch (tag) {
-    case 1: return samplesize == 1 ? FOURCC("UNSN") : FOURCC("NONE");
-    case 3: return samplesize == 8 ? FOURCC("FL64") : FOURCC("FL32");
-    case 6: return FOURCC("ALAW");
-    case 7: return FOURCC("ULAW");
-    default: return 0;
+    case 1:
+        return samplesize == 1 ? FOURCC("UNSN") : FOURCC("NONE");
+    case 3:
+        return samplesize == 8 ? FOURCC("FL64") : FOURCC("FL32");
+    case 6:
+        return FOURCC("ALAW");
+    case 7:
+        return FOURCC("ULAW");
+    default:
+        return 0;
     }
 }
 
@@ -236,7 +249,10 @@ long aiff_parse(t_filehandle fh, uint64_t eof, soundfile_info_record *info)
                 info->format = FOURCC("NONE");
             } else {
                 uint32_t comp = get32be(chunk + 18);
-                struct Comp { uint32_t upper, lower, format; int64_t samplesize; };
+                struct Comp {
+                    uint32_t upper, lower, format;
+                    int64_t samplesize;
+                };
                 static const Comp table[] = {
                     {FOURCC("ALAW"), FOURCC("alaw"), FOURCC("ALAW"), 1},
                     {FOURCC("ULAW"), FOURCC("ulaw"), FOURCC("ULAW"), 1},
@@ -295,14 +311,24 @@ long au_parse(t_filehandle fh, uint64_t eof, soundfile_info_record *info)
         return -1;
     uint32_t offset = get32be(h + 4), size = get32be(h + 8), encoding = get32be(h + 12);
     info->dataoffset = offset;
-    info->datasize = size != 0xFFFFFFFFu ? (int64_t)size : offset < eof ? (int64_t)(eof - offset) : 0;
+    info->datasize = size != 0xFFFFFFFFu ? (int64_t)size
+                     : offset < eof      ? (int64_t)(eof - offset)
+                                         : 0;
     info->srate = (int32_t)get32be(h + 16);
     info->channels = (int32_t)get32be(h + 20);
     info->bigendian = 1;
-    struct Enc { uint32_t format; int64_t samplesize; };
-    static const Enc encodings[] = {
-        {0, 0}, {FOURCC("ULAW"), 1}, {FOURCC("NONE"), 1}, {FOURCC("NONE"), 2},
-        {FOURCC("NONE"), 3}, {FOURCC("NONE"), 4}, {FOURCC("FL32"), 4}, {FOURCC("FL64"), 8}};
+    struct Enc {
+        uint32_t format;
+        int64_t samplesize;
+    };
+    static const Enc encodings[] = {{0, 0},
+                                    {FOURCC("ULAW"), 1},
+                                    {FOURCC("NONE"), 1},
+                                    {FOURCC("NONE"), 2},
+                                    {FOURCC("NONE"), 3},
+                                    {FOURCC("NONE"), 4},
+                                    {FOURCC("FL32"), 4},
+                                    {FOURCC("FL64"), 8}};
     if (encoding >= 1 && encoding <= 7) {
         info->format = encodings[encoding].format;
         info->samplesize = encodings[encoding].samplesize;
@@ -358,7 +384,8 @@ double sndfile_ieee80_to_double(const unsigned char *b)
         return sign * 0.0;
     if (exponent == 0x7FFF)
         return (hi & 0x7FFFFFFF) || lo ? NAN : sign * INFINITY;
-    return sign * (std::ldexp((double)hi, exponent - 16414) + std::ldexp((double)lo, exponent - 16446));
+    return sign *
+           (std::ldexp((double)hi, exponent - 16414) + std::ldexp((double)lo, exponent - 16446));
 }
 
 void sndfile_double_to_ieee80(double value, unsigned char *b)
@@ -419,7 +446,8 @@ long sndfile_info_fromhandle(t_filehandle fh, uint32_t filetype, soundfile_info_
     return 0;
 }
 
-long soundfile_info(const char *filename, short path, uint32_t filetype, soundfile_info_record *info)
+long soundfile_info(const char *filename, short path, uint32_t filetype,
+                    soundfile_info_record *info)
 {
     if (!filename || !info)
         return -1;
@@ -458,9 +486,9 @@ long sndfile_writeheader(t_filehandle fh, uint32_t filetype, int64_t datasize, l
     uint32_t align = (uint32_t)(channels * samplesize);
     if (filetype == FOURCC("WAVE")) {
         uint32_t tag = format == FOURCC("FL32") || format == FOURCC("FL64") ? 3
-                       : format == FOURCC("ALAW")                          ? 6
-                       : format == FOURCC("ULAW")                          ? 7
-                                                                           : 1;
+                       : format == FOURCC("ALAW")                           ? 6
+                       : format == FOURCC("ULAW")                           ? 7
+                                                                            : 1;
         // More than two channels take the standard extensible layout: a
         // 40-byte format chunk, extension size 22, the identifier at 24.
         bool ext = channels > 2;

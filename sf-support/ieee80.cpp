@@ -34,9 +34,9 @@ KIV_EXPORT void double_to_ieee_80(unsigned char *dest, double value)
         hi = 0x80000000u;
     } else if (value != 0.0) {
         int e2 = 0;
-        double m = std::frexp(value, &e2); // value = m * 2^e2, m in [0.5, 1)
+        double m = std::frexp(value, &e2);  // value = m * 2^e2, m in [0.5, 1)
         exponent = (unsigned)(e2 - 1 + 16383);
-        double scaled = std::ldexp(m, 32); // the leading bit at bit 31
+        double scaled = std::ldexp(m, 32);  // the leading bit at bit 31
         hi = myDoubleToUlong(scaled);
         lo = myDoubleToUlong(std::ldexp(scaled - hi, 32));
     }

@@ -15,16 +15,17 @@ void *g_answerer_ctx = nullptr;
 
 }  // namespace
 
-KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *explanation, const char *button1,
-                                const char *button2, const char *button3, long enable1, long enable2,
-                                long enable3)
+KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *explanation,
+                                const char *button1, const char *button2, const char *button3,
+                                long enable1, long enable2, long enable3)
 {
-    t_sysalert alert = {text ? text : "",
-                        explanation ? explanation : "",
-                        {button1, button2, button3},
-                        {(char)(button1 && enable1), (char)(button2 && enable2), (char)(button3 && enable3)},
-                        window,
-                        systhread_ismainthread() ? 1 : 0};
+    t_sysalert alert = {
+        text ? text : "",
+        explanation ? explanation : "",
+        {button1, button2, button3},
+        {(char)(button1 && enable1), (char)(button2 && enable2), (char)(button3 && enable3)},
+        window,
+        systhread_ismainthread() ? 1 : 0};
     if (g_answerer)
         return g_answerer(g_answerer_ctx, &alert);
     cpost("alert: %s%s%s\n", alert.text, *alert.explanation ? " " : "", alert.explanation);

@@ -33,9 +33,9 @@ struct Parse {
     bundle_info *out;
     std::vector<std::string> open;
     std::string text;
-    std::string top_key;      // key read in the top dictionary
+    std::string top_key;  // key read in the top dictionary
     bool top_key_set = false;
-    std::string inner_key;    // key read in a dictionary of the top one
+    std::string inner_key;  // key read in a dictionary of the top one
     bool inner_key_set = false;
     bool inner_open = false;  // a dictionary value of the top one is being read
     bool shape_ok = true;

@@ -23,7 +23,11 @@ struct Answer {
     t_fourcc type;
 };
 
-std::deque<Answer> &answers() { static std::deque<Answer> queue; return queue; }
+std::deque<Answer> &answers()
+{
+    static std::deque<Answer> queue;
+    return queue;
+}
 
 short s_last_start = 0;
 long s_last_autoextension = 0;
@@ -50,8 +54,8 @@ long answer(char *name, short *path, t_fourcc *type)
 
 }  // namespace
 
-KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *, long, short startfolder,
-                                const char *, const char *)
+KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *, long,
+                                short startfolder, const char *, const char *)
 {
     s_last_start = startfolder;
     s_last_type = 0;
@@ -59,7 +63,8 @@ KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t
 }
 
 KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *, long,
-                                 short startfolder, const char *, const char *, const char *, long autoextension)
+                                 short startfolder, const char *, const char *, const char *,
+                                 long autoextension)
 {
     s_last_start = startfolder;
     s_last_autoextension = autoextension;
@@ -85,7 +90,8 @@ KIV_EXPORT void jdialog_headless_answer(long result, const char *name, short pat
     answers().push_back({result, name ? name : "", path, type});
 }
 
-KIV_EXPORT void jdialog_headless_lastrequest(short *startfolder, long *autoextension, t_fourcc *type)
+KIV_EXPORT void jdialog_headless_lastrequest(short *startfolder, long *autoextension,
+                                             t_fourcc *type)
 {
     if (startfolder)
         *startfolder = s_last_start;

@@ -245,7 +245,8 @@ void filewatcher_start(t_filewatcher *x)
     }
     std::string folder = path_native(x->path);
     if (folder.empty()) {
-        error("filewatcher: %s: can't reference file, error %d", x->name, (int)KIV_FILEERR_NOTFOUND);
+        error("filewatcher: %s: can't reference file, error %d", x->name,
+              (int)KIV_FILEERR_NOTFOUND);
         return;
     }
     Source &s = source();

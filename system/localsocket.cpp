@@ -97,7 +97,8 @@ int listen_on(const std::string &path)
         return -1;
     // The 0700 folder keeps others out between bind and chmod; the process's
     // mask is left alone, since other threads may be making files meanwhile.
-    if (bind(fd, (sockaddr *)&addr, sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+    if (bind(fd, (sockaddr *)&addr, sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, 16) != 0) {
         close(fd);
         return -1;
     }
@@ -152,7 +153,8 @@ long read_fd(int fd, void *buffer, long count, int timeout_ms)
     while (got < count) {
         int wait = -1;
         if (timeout_ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
             if (left.count() <= 0)
                 break;
             wait = (int)left.count();

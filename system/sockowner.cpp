@@ -34,7 +34,8 @@ struct Ends {
 bool ends_of(int fd, Ends *e)
 {
     socklen_t a = sizeof e->self, b = sizeof e->peer;
-    if (getsockname(fd, (sockaddr *)&e->self, &a) != 0 || getpeername(fd, (sockaddr *)&e->peer, &b) != 0)
+    if (getsockname(fd, (sockaddr *)&e->self, &a) != 0 ||
+        getpeername(fd, (sockaddr *)&e->peer, &b) != 0)
         return false;
     e->family = e->self.ss_family;
     return (e->family == AF_INET || e->family == AF_INET6) && e->peer.ss_family == e->family;
@@ -81,13 +82,15 @@ int uid_by_netlink(const Ends &e, uid_t *uid)
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     int result = -1;
-    if (sendto(nl, &message, sizeof message, 0, (sockaddr *)&kernel, sizeof kernel) == (ssize_t)sizeof message) {
+    if (sendto(nl, &message, sizeof message, 0, (sockaddr *)&kernel, sizeof kernel) ==
+        (ssize_t)sizeof message) {
         alignas(nlmsghdr) char buffer[8192];
         pollfd p{nl, POLLIN, 0};
         ssize_t n = poll(&p, 1, 1000) == 1 ? recv(nl, buffer, sizeof buffer, 0) : -1;
         auto *h = (nlmsghdr *)buffer;
         if (n > 0 && NLMSG_OK(h, (size_t)n)) {
-            if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
                 *uid = ((inet_diag_msg *)NLMSG_DATA(h))->idiag_uid;
                 result = 1;
             } else if (h->nlmsg_type == NLMSG_ERROR &&
@@ -127,8 +130,8 @@ bool uid_by_table(const Ends &e, uid_t *uid)
     while (!found && fgets(line, sizeof line, f)) {
         char local[64], rem[64];
         unsigned long owner = 0;
-        if (sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu", local, rem, &owner) == 3 && own == local &&
-            remote == rem) {
+        if (sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %lu", local, rem, &owner) == 3 &&
+            own == local && remote == rem) {
             *uid = (uid_t)owner;
             found = true;
         }

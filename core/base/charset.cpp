@@ -27,8 +27,8 @@
 
 struct _charset_converter {
     object ob;
-    iconv_t handle;     // (iconv_t)-1 until opened
-    const char *from;   // library names, static strings
+    iconv_t handle;    // (iconv_t)-1 until opened
+    const char *from;  // library names, static strings
     const char *to;
 };
 
@@ -43,16 +43,15 @@ struct Encoding {
     const char *library;
 };
 constexpr Encoding kEncodings[] = {
-    {"utf-8", "UTF-8"},           {"utf-16", "UTF-16BE"},     {"utf-16be", "UTF-16BE"},
-    {"utf-16le", "UTF-16LE"},     {"iso-8859-1", "ISO-8859-1"}, {"us-ascii", "US-ASCII"},
-    {"macroman", "MACINTOSH"},    {"ms-ansi", "MS-ANSI"},     {"shift_jis", "SHIFT_JIS"},
+    {"utf-8", "UTF-8"},        {"utf-16", "UTF-16BE"},       {"utf-16be", "UTF-16BE"},
+    {"utf-16le", "UTF-16LE"},  {"iso-8859-1", "ISO-8859-1"}, {"us-ascii", "US-ASCII"},
+    {"macroman", "MACINTOSH"}, {"ms-ansi", "MS-ANSI"},       {"shift_jis", "SHIFT_JIS"},
 };
 
 kivclass *g_converter_class = nullptr;
 symbol *g_sym_convert = nullptr;
 t_charset_converter *g_to_macroman = nullptr;
 t_charset_converter *g_from_macroman = nullptr;
-
 
 const char *library_name(symbol *s)
 {
@@ -162,9 +161,9 @@ KIV_EXPORT void charset_init(void)
         gensym(e.name);
     gensym("binary");
     g_sym_convert = gensym("convert");
-    kivclass *c = class_new("charset_converter", as_method(charset_converter_new),
-                            as_method(converter_free), (long)sizeof(t_charset_converter), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("charset_converter", as_method(charset_converter_new), as_method(converter_free),
+                  (long)sizeof(t_charset_converter), nullptr, ATOM_CANT, 0);
     if (!c)
         return;
     class_addmethod(c, as_method(charset_converter_convert), "convert", ATOM_CANT, 0);
@@ -197,8 +196,7 @@ KIV_EXPORT t_charset_converter *charset_converter_new(symbol *src, symbol *dst)
 KIV_EXPORT long charset_converter_convert(t_charset_converter *x, const char *in, long inbytes,
                                           char **out, long *outbytes)
 {
-    if (!x || !in || !out || !outbytes || !x->from || !x->to || x->handle == kClosed ||
-        inbytes < 0)
+    if (!x || !in || !out || !outbytes || !x->from || !x->to || x->handle == kClosed || inbytes < 0)
         return KIV_ERR_GENERIC;
     *out = nullptr;
     *outbytes = 0;
@@ -236,19 +234,18 @@ KIV_EXPORT long charset_converter_convert(t_charset_converter *x, const char *in
     return 0;
 }
 
-KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long inbytes,
-                                char **out, long *outbytes)
+KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long inbytes, char **out,
+                                long *outbytes)
 {
     if (!src || !dst || !in || !out || !outbytes)
         return KIV_ERR_GENERIC;
     *out = nullptr;
     *outbytes = 0;
-    object *converter =
-        (object *)object_new(_sym_nobox, gensym("charset_converter"), src, dst);
+    object *converter = (object *)object_new(_sym_nobox, gensym("charset_converter"), src, dst);
     if (!converter)
         return KIV_ERR_GENERIC;
-    long r = (long)object_method(converter, g_sym_convert, (void *)in, (void *)inbytes,
-                                 (void *)out, (void *)outbytes);
+    long r = (long)object_method(converter, g_sym_convert, (void *)in, (void *)inbytes, (void *)out,
+                                 (void *)outbytes);
     object_free(converter);
     if (r != 0 || !*out)
         return r;

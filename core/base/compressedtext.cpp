@@ -218,8 +218,7 @@ KIV_EXPORT t_max_err compression_compressjson(const char *bytes, long length, t_
     return put_text(out, text.data(), text.size(), presize);
 }
 
-KIV_EXPORT t_max_err compression_compressjson_headless(const char *bytes, long length,
-                                                       t_handle out)
+KIV_EXPORT t_max_err compression_compressjson_headless(const char *bytes, long length, t_handle out)
 {
     if (!valid_input(bytes, length, out))
         return KIV_ERR_INVALID_PTR;

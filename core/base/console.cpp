@@ -65,10 +65,10 @@ void console_vpost(object *x, long kind, const char *fmt, va_list ap)
 
 }  // namespace
 
-#define CONSOLE_FORWARD(obj, kind)         \
-    va_list ap;                            \
-    va_start(ap, fmt);                     \
-    console_vpost((obj), (kind), fmt, ap); \
+#define CONSOLE_FORWARD(obj, kind)                                                                 \
+    va_list ap;                                                                                    \
+    va_start(ap, fmt);                                                                             \
+    console_vpost((obj), (kind), fmt, ap);                                                         \
     va_end(ap)
 
 KIV_EXPORT void post(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_POST); }
@@ -77,7 +77,10 @@ KIV_EXPORT void warn(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_WA
 KIV_EXPORT void bug(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_BUG); }
 KIV_EXPORT void object_post(object *x, const char *fmt, ...) { CONSOLE_FORWARD(x, CONSOLE_POST); }
 KIV_EXPORT void object_error(object *x, const char *fmt, ...) { CONSOLE_FORWARD(x, CONSOLE_ERROR); }
-KIV_EXPORT void object_warn(object *x, const char *fmt, ...) { CONSOLE_FORWARD(x, CONSOLE_WARNING); }
+KIV_EXPORT void object_warn(object *x, const char *fmt, ...)
+{
+    CONSOLE_FORWARD(x, CONSOLE_WARNING);
+}
 KIV_EXPORT void object_bug(object *x, const char *fmt, ...) { CONSOLE_FORWARD(x, CONSOLE_BUG); }
 
 // The patcher an object stands in comes from the patcher model, which does not
@@ -102,7 +105,10 @@ KIV_EXPORT void postatom(const atom *a)
 
 KIV_EXPORT void xsetpost(void) { poststring("\n"); }
 
-KIV_EXPORT void post_displayrecent(void) { bug("post_displayrecent: deprecated and no longer supported"); }
+KIV_EXPORT void post_displayrecent(void)
+{
+    bug("post_displayrecent: deprecated and no longer supported");
+}
 
 KIV_EXPORT void cpost(const char *fmt, ...)
 {

@@ -59,8 +59,7 @@ bool parse_key(const char *text, juce::RSAKey &key)
 }
 
 // The key applied to the bytes, or false for a zero value.
-bool apply_key(const juce::RSAKey &key, const char *bytes, size_t length,
-               juce::MemoryBlock &result)
+bool apply_key(const juce::RSAKey &key, const char *bytes, size_t length, juce::MemoryBlock &result)
 {
     juce::BigInteger value;
     value.loadFromMemoryBlock(juce::MemoryBlock(bytes, length));

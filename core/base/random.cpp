@@ -13,9 +13,9 @@ namespace {
 
 constexpr int32_t kModulus = 2147483647;
 constexpr int32_t kMultiplier = 16807;
-constexpr int32_t kQ = 127773; // kModulus / kMultiplier
-constexpr int32_t kR = 2836;   // kModulus % kMultiplier
-constexpr int32_t kDivisor = 1 + (kModulus - 1) / RANDOM_TABLE_SIZE; // 67108864
+constexpr int32_t kQ = 127773;                                        // kModulus / kMultiplier
+constexpr int32_t kR = 2836;                                          // kModulus % kMultiplier
+constexpr int32_t kDivisor = 1 + (kModulus - 1) / RANDOM_TABLE_SIZE;  // 67108864
 
 struct Generator {
     int32_t seed = 1;

@@ -93,9 +93,15 @@ KIV_EXPORT char *newstr(const char *s)
 
 KIV_EXPORT void freestring(char *s) { sysmem_freeptr(s); }
 
-KIV_EXPORT char char_tolower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + ('a' - 'A')) : c; }
+KIV_EXPORT char char_tolower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c + ('a' - 'A')) : c;
+}
 
-KIV_EXPORT char char_toupper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - ('a' - 'A')) : c; }
+KIV_EXPORT char char_toupper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - ('a' - 'A')) : c;
+}
 
 KIV_EXPORT void upper_string(char *s)
 {
@@ -131,8 +137,8 @@ KIV_EXPORT char *quotestring(const char *s)
         return nullptr;
     char *quoted = thread_buffer<QuoteBuffer, char, kQuoteBufferBytes>();
     size_t len = strlen(s);
-    if (len == 0 || s == quoted || (len >= 2 && s[0] == '"' && s[len - 1] == '"')
-        || !has_white(s, kQuoteTextMax))
+    if (len == 0 || s == quoted || (len >= 2 && s[0] == '"' && s[len - 1] == '"') ||
+        !has_white(s, kQuoteTextMax))
         return (char *)s;
     size_t n = len < kQuoteTextMax ? len : kQuoteTextMax;
     quoted[0] = '"';

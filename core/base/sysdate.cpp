@@ -67,7 +67,10 @@ bool is_last_day_of_month(const t_datetime &d)
     if (d.day == 31)
         return true;  // any month: 31 is always the last
     switch (d.month) {
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
         return d.day == 30;
     case 2:
         return d.day == (d.year % 4 == 0 ? 29u : 28u);
@@ -80,9 +83,12 @@ bool is_last_day_of_month(const t_datetime &d)
 icu::DateFormat::EStyle icu_style(int style)
 {
     switch (style) {
-    case 0: return icu::DateFormat::kNone;
-    case 1: return icu::DateFormat::kShort;
-    default: return icu::DateFormat::kMedium;
+    case 0:
+        return icu::DateFormat::kNone;
+    case 1:
+        return icu::DateFormat::kShort;
+    default:
+        return icu::DateFormat::kMedium;
     }
 }
 
@@ -101,8 +107,8 @@ std::string format_instant(int64_t ms, int date_style)
         icu_style(date_style), icu::DateFormat::kShort, icu::Locale::getDefault()));
     if (!formatter)
         return {};
-    formatter->adoptTimeZone(
-        new icu::SimpleTimeZone((int32_t)(local_offset_at(ms) * 1000), icu::UnicodeString("local")));
+    formatter->adoptTimeZone(new icu::SimpleTimeZone((int32_t)(local_offset_at(ms) * 1000),
+                                                     icu::UnicodeString("local")));
     icu::UnicodeString text;
     formatter->format((UDate)ms, text);
     std::string utf8;
@@ -125,7 +131,7 @@ void copy_bounded(const std::string &text, char *out, long size)
 }  // namespace
 
 extern "C" KIV_EXPORT void kiv_internal_systime_setclocks(int64_t (*now)(void),
-                                                           uint32_t (*counter)(void))
+                                                          uint32_t (*counter)(void))
 {
     g_now_hook.store(now, std::memory_order_release);
     g_counter_hook.store(counter, std::memory_order_release);
@@ -242,8 +248,8 @@ KIV_EXPORT long sysdateformat_relative(const t_datetime *date)
     return 0;
 }
 
-KIV_EXPORT void sysdateformat_formatdatetime(const t_datetime *date, long flags, void *,
-                                             char *text, long size)
+KIV_EXPORT void sysdateformat_formatdatetime(const t_datetime *date, long flags, void *, char *text,
+                                             long size)
 {
     if (!text || size <= 0)
         return;

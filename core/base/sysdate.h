@@ -10,5 +10,6 @@ extern "C" {
 // Replaces the wall clock (milliseconds since 1970 UTC) and the millisecond
 // counter; a null function restores the real one. Exported only so that the
 // test program can reach it; not part of the API.
-KIV_EXPORT void kiv_internal_systime_setclocks(int64_t (*now_ms)(void), uint32_t (*counter_ms)(void));
+KIV_EXPORT void kiv_internal_systime_setclocks(int64_t (*now_ms)(void),
+                                               uint32_t (*counter_ms)(void));
 }

@@ -39,7 +39,8 @@ void store_conformed(char *dest, long size, const std::string &name)
         ascii = ascii && c < 128;
     char *conformed = nullptr;
     long conformed_size = 0;
-    if (!ascii && kivstring_conform(name.c_str(), (long)name.size(), &conformed, &conformed_size) == 1 &&
+    if (!ascii &&
+        kivstring_conform(name.c_str(), (long)name.size(), &conformed, &conformed_size) == 1 &&
         conformed) {
         strncpy_zero(dest, conformed, size);
         sysmem_freeptr(conformed);
@@ -99,7 +100,8 @@ KIV_EXPORT const char *sysinfo_getosversion(void)
     if (uname(&names) != 0)
         snprintf(g_osversion, sizeof g_osversion, "Linux Version");
     else
-        snprintf(g_osversion, sizeof g_osversion, "Linux Version %s %s", names.release, names.machine);
+        snprintf(g_osversion, sizeof g_osversion, "Linux Version %s %s", names.release,
+                 names.machine);
     return g_osversion;
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint64_t kTagLarge = 0x4C415247; // 'LARG': a block in use
-constexpr uint64_t kTagSmall = 0x534D414C; // 'SMAL': accepted by free, never made
+constexpr uint64_t kTagLarge = 0x4C415247;  // 'LARG': a block in use
+constexpr uint64_t kTagSmall = 0x534D414C;  // 'SMAL': accepted by free, never made
 
 struct BlockHeader {
     uint64_t size;
@@ -174,7 +174,10 @@ KIV_EXPORT t_handle sysmem_newhandleclear(t_ptr_size size)
     return h;
 }
 
-KIV_EXPORT t_ptr_size sysmem_handlesize(t_handle handle) { return handle ? record_of(handle)->size : 0; }
+KIV_EXPORT t_ptr_size sysmem_handlesize(t_handle handle)
+{
+    return handle ? record_of(handle)->size : 0;
+}
 
 KIV_EXPORT t_max_err sysmem_resizehandle(t_handle handle, t_ptr_size newsize)
 {

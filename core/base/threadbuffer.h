@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-template <typename Tag, typename T = char, size_t Count = 0>
-T *thread_buffer(void)
+template <typename Tag, typename T = char, size_t Count = 0> T *thread_buffer(void)
 {
     static_assert(Count > 0, "a thread buffer needs a size");
     thread_local std::unique_ptr<T[]> buffer;

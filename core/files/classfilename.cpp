@@ -134,7 +134,8 @@ KIV_EXPORT long classfilename_verify_version(const char *filename, short path,
 {
     if (!path || !filename)
         return 0;
-    if (classfilename_getproperty_forfile(filename, path, gensym("oqzfactoryexternal")) != gensym("yes"))
+    if (classfilename_getproperty_forfile(filename, path, gensym("oqzfactoryexternal")) !=
+        gensym("yes"))
         return 0;
     kiv_bundle *b = classfilename_loadbundle(filename, path);
     if (!b)

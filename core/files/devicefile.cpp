@@ -134,8 +134,8 @@ object *loader_loaddevice(const char *name, short path)
         error("%s: not a device file, or its patcher is missing", name);
         return nullptr;
     }
-    object *x = lowload_jpatcher_fromakvd_data(gensym(name), *h, (long)sysmem_handlesize(h),
-                                               nullptr);
+    object *x =
+        lowload_jpatcher_fromakvd_data(gensym(name), *h, (long)sysmem_handlesize(h), nullptr);
     sysmem_freehandle(h);
     return x;
 }

@@ -51,11 +51,11 @@ constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
 
 struct LoaderState {
-    long loaddepth = 0;                                   // of jpatcher_load_namespace
+    long loaddepth = 0;                                              // of jpatcher_load_namespace
     std::unordered_map<std::string, object *> *jsoncache = nullptr;  // one outermost load
-    std::vector<symbol *> recurse;                        // documents being loaded
+    std::vector<symbol *> recurse;                                   // documents being loaded
     long suspendcount = 0;
-    bool inprogress = false;                              // an outermost load runs
+    bool inprogress = false;  // an outermost load runs
     bool no_unlock = false;
     std::vector<std::pair<std::string, short>> dropqueue;
     bool dropready = false;
@@ -67,8 +67,16 @@ LoaderState &state()
     return s;
 }
 
-symbol *sym_box() { static symbol *s = gensym("box"); return s; }
-symbol *sym_nobox() { static symbol *s = gensym("nobox"); return s; }
+symbol *sym_box()
+{
+    static symbol *s = gensym("box");
+    return s;
+}
+symbol *sym_nobox()
+{
+    static symbol *s = gensym("nobox");
+    return s;
+}
 
 // Whether the file starts as a JSON patcher does: its first bytes (all of
 // them when the file is shorter than the test) hold the quoted key "patcher".
@@ -235,9 +243,8 @@ KIV_EXPORT void crosshatch(short *outcount, atom *out)
 
 // ---- JSON patchers ----
 
-KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path,
-                                                          object *d, long argc, atom *argv,
-                                                          symbol *name_space)
+KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path, object *d,
+                                                          long argc, atom *argv, symbol *name_space)
 {
     object *pd = nullptr;
     if (!d || dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &pd) != 0 || !pd) {
@@ -246,7 +253,8 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
     }
     t_dictionary *P = (t_dictionary *)pd;
     static symbol *const s_arguments = gensym("arguments"), *const s_filename = gensym("filename"),
-                         *const s_vol = gensym("vol"), *const s_classnamespace = gensym("classnamespace");
+                         *const s_vol = gensym("vol"),
+                         *const s_classnamespace = gensym("classnamespace");
     dictionary_deleteentry(P, s_arguments);
     if (argc > 0 && argv)
         dictionary_appendatoms(P, s_arguments, argc, argv);
@@ -266,8 +274,8 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
     return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
 }
 
-KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d,
-                                                long argc, atom *argv)
+KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d, long argc,
+                                                atom *argv)
 {
     return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, sym_box());
 }
@@ -424,7 +432,10 @@ object *fileload_unique(const char *filename, short path, uint32_t type, long)
     return fileload_extended(filename, path, type, count, args, nullptr);
 }
 
-KIV_EXPORT object *fileload(const char *name, short path) { return fileload_unique(name, path, 0, 0); }
+KIV_EXPORT object *fileload(const char *name, short path)
+{
+    return fileload_unique(name, path, 0, 0);
+}
 
 KIV_EXPORT object *fileload_type(const char *name, short path, t_fourcc type)
 {

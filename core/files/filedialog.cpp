@@ -51,7 +51,8 @@ t_fourcc key_of(const char *text)
     char c[4] = {' ', ' ', ' ', ' '};
     for (int i = 0; i < 4 && text && text[i]; i++)
         c[i] = text[i];
-    return FOUR_CHAR_CODE((unsigned char)c[0], (unsigned char)c[1], (unsigned char)c[2], (unsigned char)c[3]);
+    return FOUR_CHAR_CODE((unsigned char)c[0], (unsigned char)c[1], (unsigned char)c[2],
+                          (unsigned char)c[3]);
 }
 
 std::string key_text(t_fourcc key)
@@ -75,7 +76,10 @@ void remember(long result, short path)
     g_file_dialogkey = 0;
 }
 
-std::string dialogpaths_file(bool create) { return path_preferences_native(create) + "/" + kDialogPathsName; }
+std::string dialogpaths_file(bool create)
+{
+    return path_preferences_native(create) + "/" + kDialogPathsName;
+}
 
 // A symbol as message text: quoted when it holds blanks or the characters
 // that end or split messages.
@@ -83,7 +87,8 @@ std::string message_word(const std::string &s)
 {
     bool plain = !s.empty();
     for (char c : s)
-        if (c == ' ' || c == '\t' || c == '\n' || c == ';' || c == ',' || c == '"' || c == '\\' || c == '$')
+        if (c == ' ' || c == '\t' || c == '\n' || c == ';' || c == ',' || c == '"' || c == '\\' ||
+            c == '$')
             plain = false;
     if (plain)
         return s;
@@ -159,7 +164,8 @@ KIV_EXPORT void dialog_setsuppress(long on) { s_suppress = on != 0; }
 
 // ---- dialogs -------------------------------------------------------------------
 
-KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                            long count)
 {
     if (s_suppress)
         return 1;
@@ -176,7 +182,8 @@ KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fou
     return result;
 }
 
-KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type,
+                                      const t_fourcc *types, long count)
 {
     if (s_suppress)
         return 1;
@@ -192,8 +199,9 @@ KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type, c
     }
     s_saveas_type = 0;
     short chosen = 0;
-    long result = jdialog_savefile(name, &chosen, type, types, count, start, name, s_save_prompt.c_str(),
-                                   s_save_message.c_str(), s_autoextension ? 1 : 0);
+    long result =
+        jdialog_savefile(name, &chosen, type, types, count, start, name, s_save_prompt.c_str(),
+                         s_save_message.c_str(), s_autoextension ? 1 : 0);
     if (result == 0 && path)
         *path = chosen;
     remember(result, chosen);
@@ -304,7 +312,8 @@ KIV_EXPORT void fileutils_saveprefs(void)
         char full[KIV_PATH_MAX];
         if (d.failed || path_topathname(d.path, "", full) != 0)
             continue;
-        text += "kiv setdialogpath " + message_word(key_text(d.key)) + " " + message_word(full) + ";\n";
+        text +=
+            "kiv setdialogpath " + message_word(key_text(d.key)) + " " + message_word(full) + ";\n";
     }
     std::string file = dialogpaths_file(true);
     if (fileops_holds(file, text))

@@ -196,8 +196,8 @@ KIV_EXPORT long extras_getentry(long command, symbol **label, symbol **submenu, 
     return filemenu_getentry(g_extras, command, label, submenu, file, path);
 }
 
-KIV_EXPORT long prefeditors_getentry(long command, symbol **label, symbol **submenu,
-                                     symbol **file, short *path)
+KIV_EXPORT long prefeditors_getentry(long command, symbol **label, symbol **submenu, symbol **file,
+                                     short *path)
 {
     return filemenu_getentry(g_editors, command, label, submenu, file, path);
 }

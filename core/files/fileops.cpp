@@ -633,12 +633,14 @@ static long folder_copy(short srcpath, short dstpath, const char *name, long sub
     return 0;
 }
 
-long path_copyfolder(short srcpath, short dstpath, const char *name, long subfolders, short *newpath)
+long path_copyfolder(short srcpath, short dstpath, const char *name, long subfolders,
+                     short *newpath)
 {
     return folder_copy(srcpath, dstpath, name, subfolders, newpath, false);
 }
 
-long path_mergefolder(short srcpath, short dstpath, const char *name, long subfolders, short *newpath)
+long path_mergefolder(short srcpath, short dstpath, const char *name, long subfolders,
+                      short *newpath)
 {
     return folder_copy(srcpath, dstpath, name, subfolders, newpath, true);
 }
@@ -718,7 +720,8 @@ static bool is_application_tree(const fs::path &folder)
 {
     std::string program = (folder / "bin" / "kiv").string();
     struct stat st;
-    return stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
+    return stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(program.c_str(), X_OK) == 0;
 }
 
 static std::string application_tree(void)
@@ -775,7 +778,8 @@ static std::string unique_name(const std::string &folder, const std::string &suf
 {
     static std::atomic<unsigned long> counter{0};
     for (;;) {
-        std::string n = "u" + std::to_string((unsigned long)getpid()) + std::to_string(++counter) + suffix;
+        std::string n =
+            "u" + std::to_string((unsigned long)getpid()) + std::to_string(++counter) + suffix;
         if (!fileops_statpath(folder + "/" + n).exists)
             return n;
     }

@@ -9,10 +9,10 @@
 
 struct fileops_stat {
     bool exists;
-    bool folder;       // a folder (after resolving links)
-    bool link;         // the name itself is a symbolic link
+    bool folder;  // a folder (after resolving links)
+    bool link;    // the name itself is a symbolic link
     uint64_t size;
-    int64_t created;   // seconds since 1970 (the status change time where no birth time is kept)
+    int64_t created;  // seconds since 1970 (the status change time where no birth time is kept)
     int64_t modified;
     int64_t accessed;
     int64_t modified_ns;  // nanoseconds within the modified second

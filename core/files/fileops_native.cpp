@@ -49,10 +49,7 @@ namespace {
 // The application's identifier; its last part names the temporary folder.
 constexpr const char *kAppIdentifier = "com.orvane.Kiv";
 
-long err_of(const std::error_code &ec)
-{
-    return ec ? kiv_errno_to_fileerr(ec.value()) : 0;
-}
+long err_of(const std::error_code &ec) { return ec ? kiv_errno_to_fileerr(ec.value()) : 0; }
 
 long err_now() { return kiv_errno_to_fileerr(errno); }
 
@@ -61,9 +58,8 @@ std::string sibling_temp(const std::string &target)
 {
     static std::atomic<unsigned> counter{0};
     fs::path p(target);
-    return (p.parent_path() /
-            ("." + p.filename().string() + ".kivtmp-" + std::to_string(getpid()) + "-" +
-             std::to_string(counter++)))
+    return (p.parent_path() / ("." + p.filename().string() + ".kivtmp-" + std::to_string(getpid()) +
+                               "-" + std::to_string(counter++)))
         .string();
 }
 
@@ -121,10 +117,7 @@ long write_beside(const std::string &source, const std::string &target, mode_t m
     return err;
 }
 
-bool pid_alive(long pid)
-{
-    return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
-}
+bool pid_alive(long pid) { return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM); }
 
 std::mutex g_temp_mutex;
 std::string g_temp_folder;
@@ -156,7 +149,6 @@ bool fileops_holds(const std::string &path, const std::string &text)
     close(fd);
     return same;
 }
-
 
 fileops_stat fileops_statpath(const std::string &path)
 {
@@ -250,7 +242,11 @@ long fileops_copytree(const std::string &from, const std::string &to, bool subfo
 long fileops_replacecontent(const std::string &source, const std::string &target)
 {
     struct stat st;
-    mode_t mode = 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }();
+    mode_t mode = 0666 & ~[] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
     if (stat(target.c_str(), &st) == 0)
         mode = st.st_mode;
     return write_beside(source, target, mode);

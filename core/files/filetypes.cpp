@@ -58,12 +58,14 @@ struct Kind {
 
 bool s_registry_made = false;
 // Never-destroyed containers: entries and kinds live until the process ends.
-std::vector<t_fileformat_entry *> &s_entries = *new std::vector<t_fileformat_entry *>();  // owned, in insertion order
+std::vector<t_fileformat_entry *> &s_entries =
+    *new std::vector<t_fileformat_entry *>();  // owned, in insertion order
 std::unordered_map<t_fourcc, std::vector<t_fileformat_entry *>> &s_bytype =
     *new std::unordered_map<t_fourcc, std::vector<t_fileformat_entry *>>();
 std::vector<Sniffer> s_sniffers;
 std::unordered_map<symbol *, Kind *> &s_kinds = *new std::unordered_map<symbol *, Kind *>();
-std::map<std::string, Kind *> &s_kindpairs = *new std::map<std::string, Kind *>();  // "suff_%s/type_%s" -> kind
+std::map<std::string, Kind *> &s_kindpairs =
+    *new std::map<std::string, Kind *>();  // "suff_%s/type_%s" -> kind
 
 std::string type_text(t_fourcc type)
 {
@@ -116,7 +118,10 @@ t_fileformat_entry *first_of(const char *text)
     return found.empty() ? nullptr : found.front();
 }
 
-bool wanted(t_fourcc type, const t_fourcc *types, long count) { return typelist_included(type, types, count); }
+bool wanted(t_fourcc type, const t_fourcc *types, long count)
+{
+    return typelist_included(type, types, count);
+}
 
 bool registered_for(const std::string &extension, const t_fourcc *types, long count)
 {
@@ -144,11 +149,12 @@ long text_test(const unsigned char *data, long length, const unsigned short *, l
 
 long patcher_binary_test(const unsigned char *data, long length, const unsigned short *, long)
 {
-    return length >= 5 && (data[0] == 2 || data[0] == 3) && data[1] == 0 && data[2] == 0 && data[3] == 0
-           && data[4] == 0x70;
+    return length >= 5 && (data[0] == 2 || data[0] == 3) && data[1] == 0 && data[2] == 0 &&
+           data[3] == 0 && data[4] == 0x70;
 }
 
-std::vector<unsigned short> pattern_of(const char *text, long anycount_after = 0, const char *more = nullptr)
+std::vector<unsigned short> pattern_of(const char *text, long anycount_after = 0,
+                                       const char *more = nullptr)
 {
     std::vector<unsigned short> p;
     for (const char *c = text; *c; c++)
@@ -160,7 +166,8 @@ std::vector<unsigned short> pattern_of(const char *text, long anycount_after = 0
     return p;
 }
 
-void install(t_fourcc type, fileformat_sniffer test, long bytes, std::vector<unsigned short> pattern)
+void install(t_fourcc type, fileformat_sniffer test, long bytes,
+             std::vector<unsigned short> pattern)
 {
     for (const Sniffer &s : s_sniffers)
         if (s.type == type)
@@ -374,7 +381,8 @@ KIV_EXPORT void fileformat_shutdown(void)
     s_registry_made = false;
 }
 
-KIV_EXPORT void fileformat_add(symbol *extension, symbol *type, long flags, symbol *description, symbol *kind)
+KIV_EXPORT void fileformat_add(symbol *extension, symbol *type, long flags, symbol *description,
+                               symbol *kind)
 {
     if (!extension || !type)
         return;
@@ -408,8 +416,8 @@ KIV_EXPORT void fileformat_message(long argc, atom *argv)
     long flags = argc > 2 ? (long)atom_getlong(argv + 2) : 0;
     symbol *description = argc > 3 ? atom_getsym(argv + 3) : empty();
     symbol *kind = argc > 4 ? atom_getsym(argv + 4) : empty();
-    fileformat_add(atom_getsym(argv), atom_getsym(argv + 1), flags, description ? description : empty(),
-                   kind ? kind : empty());
+    fileformat_add(atom_getsym(argv), atom_getsym(argv + 1), flags,
+                   description ? description : empty(), kind ? kind : empty());
 }
 
 KIV_EXPORT void fileformat_installsniffer(t_fourcc type, fileformat_sniffer test, long bytes,
@@ -448,8 +456,8 @@ KIV_EXPORT void fileformat_printlist(void)
 {
     fileformat_init();
     for (t_fileformat_entry *e : s_entries)
-        post("%s -> %s, flags %ld, ambiguous %d", e->extension->name, type_text(e->type).c_str(), e->flags,
-             (int)e->ambiguous);
+        post("%s -> %s, flags %ld, ambiguous %d", e->extension->name, type_text(e->type).c_str(),
+             e->flags, (int)e->ambiguous);
 }
 
 KIV_EXPORT long fileformat_getcount(void)
@@ -542,8 +550,8 @@ KIV_EXPORT long fileformat_type(const char *name, t_fourcc *type)
     return 1;
 }
 
-KIV_EXPORT long fileformat_typetosuffix_description(t_fourcc type, symbol ***extensions, symbol ***descriptions,
-                                                    long *count)
+KIV_EXPORT long fileformat_typetosuffix_description(t_fourcc type, symbol ***extensions,
+                                                    symbol ***descriptions, long *count)
 {
     fileformat_init();
     auto it = s_bytype.find(type);
@@ -551,9 +559,11 @@ KIV_EXPORT long fileformat_typetosuffix_description(t_fourcc type, symbol ***ext
     if (count)
         *count = n;
     if (extensions)
-        *extensions = n ? (symbol **)sysmem_newptr((t_ptr_size)(n * (long)sizeof(symbol *))) : nullptr;
+        *extensions =
+            n ? (symbol **)sysmem_newptr((t_ptr_size)(n * (long)sizeof(symbol *))) : nullptr;
     if (descriptions)
-        *descriptions = n ? (symbol **)sysmem_newptr((t_ptr_size)(n * (long)sizeof(symbol *))) : nullptr;
+        *descriptions =
+            n ? (symbol **)sysmem_newptr((t_ptr_size)(n * (long)sizeof(symbol *))) : nullptr;
     for (long i = 0; i < n; i++) {
         if (extensions && *extensions)
             (*extensions)[i] = it->second[(size_t)i]->extension;
@@ -584,7 +594,8 @@ KIV_EXPORT long fileformat_suffixcouldmap(const char *name, t_fourcc type)
     return ext.empty() || registered_for(lowered(ext.c_str()), &type, 1) ? 1 : 0;
 }
 
-KIV_EXPORT long fileformat_match(const char *name, const t_fourcc *types, long count, char *base, t_fourcc *type)
+KIV_EXPORT long fileformat_match(const char *name, const t_fourcc *types, long count, char *base,
+                                 t_fourcc *type)
 {
     t_fileformat_entry *e = first_of(name);
     if (!e || !typelist_included(e->type, types, count))
@@ -596,7 +607,8 @@ KIV_EXPORT long fileformat_match(const char *name, const t_fourcc *types, long c
     return 1;
 }
 
-KIV_EXPORT void fileformat_typesuffix(const char *name, char *out, const t_fourcc *types, long count)
+KIV_EXPORT void fileformat_typesuffix(const char *name, char *out, const t_fourcc *types,
+                                      long count)
 {
     if (!out)
         return;
@@ -618,7 +630,8 @@ KIV_EXPORT void fileformat_typesuffix(const char *name, char *out, const t_fourc
         strncpy_zero(out, ext.c_str(), 256);
 }
 
-KIV_EXPORT void fileformat_stripsuffixnosub(char *name, const t_fourcc *types, long count, long force)
+KIV_EXPORT void fileformat_stripsuffixnosub(char *name, const t_fourcc *types, long count,
+                                            long force)
 {
     if (!name)
         return;
@@ -644,7 +657,8 @@ KIV_EXPORT void fileformat_symtofiletype(symbol *s, t_fourcc *out)
     char c[4] = {' ', ' ', ' ', ' '};
     for (int i = 0; i < 4 && text[i]; i++)
         c[i] = text[i];
-    *out = FOUR_CHAR_CODE((unsigned char)c[0], (unsigned char)c[1], (unsigned char)c[2], (unsigned char)c[3]);
+    *out = FOUR_CHAR_CODE((unsigned char)c[0], (unsigned char)c[1], (unsigned char)c[2],
+                          (unsigned char)c[3]);
 }
 
 KIV_EXPORT void fileformat_filetypetosym(t_fourcc type, symbol **out)
@@ -679,8 +693,8 @@ t_fourcc filetypes_sniff(const std::string &file, const t_fourcc *types, long co
     return sniff_with(std::ref(reader), &type, types, count) ? type : 0;
 }
 
-t_fourcc filetypes_typeof(const std::string &folder, const std::string &name, bool isdir, const t_fourcc *types,
-                          long count, bool sniff)
+t_fourcc filetypes_typeof(const std::string &folder, const std::string &name, bool isdir,
+                          const t_fourcc *types, long count, bool sniff)
 {
     fileformat_init();
     if (isdir && !path_ispackagename(name))
@@ -704,7 +718,8 @@ t_fourcc filetypes_typeof(const std::string &folder, const std::string &name, bo
     return candidates.front();
 }
 
-KIV_EXPORT long fileformat_sniff(const char *name, short path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long fileformat_sniff(const char *name, short path, t_fourcc *type,
+                                 const t_fourcc *types, long count)
 {
     std::string folder = path_native(path);
     if (!name || !type || folder.empty())
@@ -715,8 +730,8 @@ KIV_EXPORT long fileformat_sniff(const char *name, short path, t_fourcc *type, c
     return hit ? 1 : 0;
 }
 
-KIV_EXPORT long fileformat_sniffdata(const void *data, long length, t_fourcc *type, const t_fourcc *types,
-                                     long count)
+KIV_EXPORT long fileformat_sniffdata(const void *data, long length, t_fourcc *type,
+                                     const t_fourcc *types, long count)
 {
     if (!data || length < 0 || !type)
         return 0;
@@ -730,14 +745,15 @@ KIV_EXPORT long fileformat_sniffdata(const void *data, long length, t_fourcc *ty
     return sniff_with(reader, type, types, count);
 }
 
-KIV_EXPORT long fileformat_filetype(const char *name, short path, t_fourcc *type, const t_fourcc *types,
-                                    long count, long sniff)
+KIV_EXPORT long fileformat_filetype(const char *name, short path, t_fourcc *type,
+                                    const t_fourcc *types, long count, long sniff)
 {
     return fileformat_filetype_foldertest(name, path, type, types, count, sniff, 1);
 }
 
 KIV_EXPORT long fileformat_filetype_foldertest(const char *name, short path, t_fourcc *type,
-                                               const t_fourcc *types, long count, long sniff, long foldertest)
+                                               const t_fourcc *types, long count, long sniff,
+                                               long foldertest)
 {
     if (!name || !type)
         return 0;
@@ -746,7 +762,8 @@ KIV_EXPORT long fileformat_filetype_foldertest(const char *name, short path, t_f
     bool isdir = false;
     if (foldertest && !folder.empty()) {
         struct stat st;
-        isdir = stat((std::filesystem::path(folder) / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        isdir =
+            stat((std::filesystem::path(folder) / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (isdir && !path_ispackagename(name)) {
             *type = kFold;
             return 1;
@@ -779,8 +796,8 @@ KIV_EXPORT long fileformat_ispkg(const char *name, short path, char *extension, 
 {
     std::string folder = path_native(path);
     struct stat st;
-    if (!name || folder.empty() || !path_ispackagename(name)
-        || stat((std::filesystem::path(folder) / name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!name || folder.empty() || !path_ispackagename(name) ||
+        stat((std::filesystem::path(folder) / name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return 0;
     if (extension)
         strncpy_zero(extension, suffix_of(name).c_str(), 256);
@@ -820,7 +837,8 @@ KIV_EXPORT void filekind_define(long argc, atom *argv)
             if (parent && parent != kind) {
                 if (kind->parent) {
                     auto &siblings = kind->parent->children;
-                    siblings.erase(std::remove(siblings.begin(), siblings.end(), kind), siblings.end());
+                    siblings.erase(std::remove(siblings.begin(), siblings.end(), kind),
+                                   siblings.end());
                 }
                 kind->parent = parent;
                 parent->children.push_back(kind);
@@ -916,7 +934,8 @@ KIV_EXPORT long filekind_getfiletypes(symbol *kind, long *count, t_fourcc **type
     if (!k || !count || !types)
         return -1;
     *count = (long)k->pairs.size();
-    *types = (t_fourcc *)sysmem_newptr((t_ptr_size)((*count ? *count : 1) * (long)sizeof(t_fourcc)));
+    *types =
+        (t_fourcc *)sysmem_newptr((t_ptr_size)((*count ? *count : 1) * (long)sizeof(t_fourcc)));
     for (long i = 0; i < *count && *types; i++)
         (*types)[i] = k->pairs[(size_t)i].second;
     if (allocated)
@@ -947,7 +966,8 @@ KIV_EXPORT short filekind_getdefinedpath(symbol *kind)
 {
     Kind *k = kind ? kind_named(kind, false) : nullptr;
     short id = 0;
-    if (!k || k->definedfoldername == empty() || path_sysnameinpath(k->definedfoldername->name, &id) != 0)
+    if (!k || k->definedfoldername == empty() ||
+        path_sysnameinpath(k->definedfoldername->name, &id) != 0)
         return 0;
     return id;
 }

@@ -107,8 +107,8 @@ t_dictionary *entry_of(const char *name)
     return (t_dictionary *)e;
 }
 
-bool source_facts(short path, const char *name, std::string *full, int64_t *modified,
-                  bool *hasfull, bool *hasdate)
+bool source_facts(short path, const char *name, std::string *full, int64_t *modified, bool *hasfull,
+                  bool *hasdate)
 {
     char buffer[2048];
     *hasfull = path_topathname(path, name, buffer) == 0;

@@ -47,7 +47,11 @@ constexpr size_t kCaptureMax = 64 * 1024;  // bytes of captured output posted at
 constexpr size_t kCaptureLine = 255;       // longer lines are posted in pieces
 constexpr long kFrameworkError = -4960;
 
-symbol *sym_loading() { static symbol *s = gensym("#I"); return s; }
+symbol *sym_loading()
+{
+    static symbol *s = gensym("#I");
+    return s;
+}
 
 // ---- the load-fail list ------------------------------------------------
 

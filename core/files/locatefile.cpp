@@ -81,7 +81,8 @@ bool name_ends_with_wanted_extension(const char *name, const t_fourcc *types, lo
 std::vector<std::string> searchable_extensions(t_fourcc type)
 {
     std::vector<std::string> out;
-    for (long i = 0, n = fileformat_getcount(); i < n && (long)out.size() < kMaxExtensionsPerType; i++) {
+    for (long i = 0, n = fileformat_getcount(); i < n && (long)out.size() < kMaxExtensionsPerType;
+         i++) {
         t_fileformat_entry *e = fileformat_getentry(i);
         if (e->type == type && !(e->flags & FILEFORMAT_FLAG_HELP))
             out.push_back(e->extension->name);
@@ -132,8 +133,8 @@ struct ListedFolders {
 // The name as given in each folder of the list in order. A bare name is
 // matched against the folder's names in memory first, so only folders that
 // hold it (exactly or in another case) are asked on disk.
-long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                        long count, ListedFolders &listed)
+long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *type,
+                        const t_fourcc *types, long count, ListedFolders &listed)
 {
     if (!name || !*name)
         return -1;
@@ -141,7 +142,8 @@ long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *ty
     std::string lowered = ascii_lowered(name);
     size_t k = 0;
     for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
-        if (bare && k < listed.folders.size() && !folder_may_hold(listed.folders[k], p->id, lowered))
+        if (bare && k < listed.folders.size() &&
+            !folder_may_hold(listed.folders[k], p->id, lowered))
             continue;
         if (path_findfile(name, p->id, path, type, types, 0, count, 1) == 0)
             return 0;
@@ -153,8 +155,8 @@ long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *ty
 // order; the first file found wins. A bare name is matched against each
 // folder's names in memory first, so that only names that exist (exactly or
 // in another case) reach the disk.
-long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                       long count, long resolve, ListedFolders &listed)
+long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *type,
+                       const t_fourcc *types, long count, long resolve, ListedFolders &listed)
 {
     if (!types || count < 1 || name_ends_with_wanted_extension(name, types, count))
         return -1;
@@ -169,7 +171,8 @@ long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *typ
             std::string lowered = ascii_lowered(candidate);
             size_t k = 0;
             for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
-                if (bare && k < listed.folders.size() && !folder_may_hold(listed.folders[k], p->id, lowered))
+                if (bare && k < listed.folders.size() &&
+                    !folder_may_hold(listed.folders[k], p->id, lowered))
                     continue;
                 if (path_findfile(candidate, p->id, path, type, nullptr, 0, 0, resolve) == 0) {
                     strncpy_zero(name, candidate, KIV_PATH_MAX);
@@ -183,12 +186,14 @@ long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *typ
 
 // The name as given, then with each wanted type's extensions, through one
 // list whose folders are read once for both.
-long search_list(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+long search_list(t_pathlink **list, char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                 long count)
 {
     ListedFolders listed(list);
     if (search_list_listed(list, name, path, type, types, count, listed) == 0)
         return 0;
-    return types && count > 0 ? search_list_typed(list, name, path, type, types, count, 1, listed) : -1;
+    return types && count > 0 ? search_list_typed(list, name, path, type, types, count, 1, listed)
+                              : -1;
 }
 
 bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATEFILE_EXCLUSIVE); }
@@ -197,8 +202,8 @@ bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATE
 
 // ---- file information --------------------------------------------------------
 
-KIV_EXPORT long path_extendedfileinfo(const char *name, short path, t_path_fileinfo *info, const t_fourcc *types,
-                                      long count, long)
+KIV_EXPORT long path_extendedfileinfo(const char *name, short path, t_path_fileinfo *info,
+                                      const t_fourcc *types, long count, long)
 {
     if (!name || path > 0)
         return -1;  // collective volumes answer through the collective layer
@@ -217,7 +222,8 @@ KIV_EXPORT long path_extendedfileinfo(const char *name, short path, t_path_filei
     t_path_fileinfo out = {0, 0, 0, 0};
     std::string leaf = *name ? std::string(name) : fs::path(folder).filename().string();
     if (resolved)
-        out.type = filetypes_typeof(fs::path(file).parent_path().string(), leaf, isdir, types, count, true);
+        out.type = filetypes_typeof(fs::path(file).parent_path().string(), leaf, isdir, types,
+                                    count, true);
     if (isdir)
         out.flags |= PATH_FILEINFO_FOLDER;
     if (alias)
@@ -236,7 +242,8 @@ KIV_EXPORT long path_fileinfo(const char *name, short path, t_path_fileinfo *inf
 
 KIV_EXPORT long path_getkivfiletype(const char *name, short path, t_fourcc *type)
 {
-    static const t_fourcc kTypes[] = {FOUR_CHAR_CODE('k', 'i', 'v', 'b'), FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
+    static const t_fourcc kTypes[] = {FOUR_CHAR_CODE('k', 'i', 'v', 'b'),
+                                      FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
                                       FOUR_CHAR_CODE('M', 'r', 'l', 'X')};
     t_path_fileinfo info;
     if (path_extendedfileinfo(name, path, &info, kTypes, 3, 0) != 0)
@@ -272,8 +279,8 @@ KIV_EXPORT long path_collpathnamefrompath(short, short *, char *) { return -1; }
 
 // ---- one folder, one list ------------------------------------------------------------
 
-KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourcc *type, const t_fourcc *types,
-                              t_fourcc creator, long count, long resolve)
+KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourcc *type,
+                              const t_fourcc *types, t_fourcc creator, long count, long resolve)
 {
     if (!name || !*name)
         return -1;
@@ -290,8 +297,8 @@ KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourc
     }
     short where = folder;
     if (info.flags & PATH_FILEINFO_ALIAS) {
-        if (!resolve || path_resolvefile(actual, folder, &where) != 0
-            || path_extendedfileinfo(actual, where, &info, types, count, 0) != 0)
+        if (!resolve || path_resolvefile(actual, folder, &where) != 0 ||
+            path_extendedfileinfo(actual, where, &info, types, count, 0) != 0)
             return -1;
     }
     if (creator && info.creator != creator)
@@ -307,7 +314,8 @@ KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourc
 }
 
 KIV_EXPORT long path_searchfilelist(t_pathlink **list, char *name, short *path, t_fourcc *type,
-                                    const t_fourcc *types, t_fourcc creator, long count, long resolve)
+                                    const t_fourcc *types, t_fourcc creator, long count,
+                                    long resolve)
 {
     for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
         if (path_findfile(name, p->id, path, type, types, creator, count, resolve) == 0)
@@ -315,8 +323,8 @@ KIV_EXPORT long path_searchfilelist(t_pathlink **list, char *name, short *path, 
     return -1;
 }
 
-KIV_EXPORT long path_pathlistextendedsearch(t_pathlink **list, char *name, short *path, t_fourcc *type,
-                                            const t_fourcc *types, long count)
+KIV_EXPORT long path_pathlistextendedsearch(t_pathlink **list, char *name, short *path,
+                                            t_fourcc *type, const t_fourcc *types, long count)
 {
     ListedFolders listed(list);
     return search_list_typed(list, name, path, type, types, count, 1, listed);
@@ -327,7 +335,8 @@ KIV_EXPORT long path_searchanyfile(t_pathlink **list, char *name, short *path)
     return path_searchfilelist(list, name, path, nullptr, nullptr, 0, 0, 1);
 }
 
-KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                                    long count)
 {
     if (!name || !path_namehasseparators(name, nullptr))
         return -1;
@@ -348,9 +357,9 @@ KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, con
     }
     if (path_extendedfileinfo(file, folder, &info, types, count, 0) != 0)
         return -1;
-    if ((info.flags & PATH_FILEINFO_ALIAS)
-        && (path_resolvefile(file, folder, &folder) != 0
-            || path_extendedfileinfo(file, folder, &info, types, count, 0) != 0))
+    if ((info.flags & PATH_FILEINFO_ALIAS) &&
+        (path_resolvefile(file, folder, &folder) != 0 ||
+         path_extendedfileinfo(file, folder, &info, types, count, 0) != 0))
         return -1;
     if (!typelist_included(info.type, types, count))
         return -1;
@@ -364,8 +373,8 @@ KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, con
 
 // ---- the entry points -------------------------------------------------------------------
 
-KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                                                   long count, long flags)
+KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fourcc *type,
+                                                   const t_fourcc *types, long count, long flags)
 {
     if (!name)
         return 1;
@@ -390,8 +399,8 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
             if (t_pathcache_fast *cache = path_getcache())
                 if (pathcache_fast_locatefile_noentry(cache, name, path, type, types, count) == 0)
                     return 0;
-            if (g_kiv_use_slow_but_complete_searching
-                && search_list(&g_path_pathlist_search, name, path, type, types, count) == 0)
+            if (g_kiv_use_slow_but_complete_searching &&
+                search_list(&g_path_pathlist_search, name, path, type, types, count) == 0)
                 return 0;
         } else {
             if (search_list(&g_path_pathlist_support, name, path, type, types, count) == 0)
@@ -402,19 +411,21 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
     return saved.restore(name);
 }
 
-KIV_EXPORT long locatefile_extended_flags(char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                                          long count, long flags)
+KIV_EXPORT long locatefile_extended_flags(char *name, short *path, t_fourcc *type,
+                                          const t_fourcc *types, long count, long flags)
 {
     if (!name)
         return 1;
     locatefile_conformname(name);
     if (!is_exclusive(flags))
         if (object *project = event_getproject())
-            return project_object_locatefile(project, name, path, type, types, count, 0) == 0 ? 0 : -1;
+            return project_object_locatefile(project, name, path, type, types, count, 0) == 0 ? 0
+                                                                                              : -1;
     return locatefile_extended_flags_internal(name, path, type, types, count, flags);
 }
 
-KIV_EXPORT long locatefile_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long locatefile_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                                    long count)
 {
     if (!name)
         return 1;
@@ -427,7 +438,8 @@ KIV_EXPORT long locatefile_extended(char *name, short *path, t_fourcc *type, con
 
 KIV_EXPORT long locatefile(char *name, short *path, short *binary)
 {
-    static const t_fourcc kTypes[] = {FOUR_CHAR_CODE('k', 'i', 'v', 'b'), FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
+    static const t_fourcc kTypes[] = {FOUR_CHAR_CODE('k', 'i', 'v', 'b'),
+                                      FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
     if (!name)
         return 1;
     if (g_collective_exclusive) {
@@ -435,20 +447,21 @@ KIV_EXPORT long locatefile(char *name, short *path, short *binary)
         return 1;
     }
     t_fourcc type = 0;
-    if (path_searchfilelist(&g_path_pathlist_default, name, path, &type, kTypes, 0, 2, 0) != 0
-        && path_searchfilelist(&g_path_pathlist_search, name, path, &type, kTypes, 0, 2, 0) != 0)
+    if (path_searchfilelist(&g_path_pathlist_default, name, path, &type, kTypes, 0, 2, 0) != 0 &&
+        path_searchfilelist(&g_path_pathlist_search, name, path, &type, kTypes, 0, 2, 0) != 0)
         return 1;
     if (binary)
         *binary = type == kTypes[0];
     return 0;
 }
 
-KIV_EXPORT long locatefilelist(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count)
+KIV_EXPORT long locatefilelist(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                               long count)
 {
     if (!name)
         return 1;
-    if (path_searchfilelist(&g_path_pathlist_default, name, path, type, types, 0, count, 0) == 0
-        || path_searchfilelist(&g_path_pathlist_search, name, path, type, types, 0, count, 0) == 0)
+    if (path_searchfilelist(&g_path_pathlist_default, name, path, type, types, 0, count, 0) == 0 ||
+        path_searchfilelist(&g_path_pathlist_search, name, path, type, types, 0, count, 0) == 0)
         return 0;
     return 1;
 }
@@ -472,8 +485,10 @@ KIV_EXPORT long locatefiletype(char *name, short *path, t_fourcc type, t_fourcc 
     if (!name || g_collective_exclusive)
         return 1;
     long count = type ? 1 : 0;
-    if (path_searchfilelist(&g_path_pathlist_default, name, path, nullptr, &type, creator, count, 0) == 0
-        || path_searchfilelist(&g_path_pathlist_search, name, path, nullptr, &type, creator, count, 0) == 0)
+    if (path_searchfilelist(&g_path_pathlist_default, name, path, nullptr, &type, creator, count,
+                            0) == 0 ||
+        path_searchfilelist(&g_path_pathlist_search, name, path, nullptr, &type, creator, count,
+                            0) == 0)
         return 0;
     return 1;
 }
@@ -491,8 +506,8 @@ KIV_EXPORT long locateanyfile(const char *name, char *found, short *path)
         path_namefrompathname(found, last);
         strncpy_zero(found, last, KIV_PATH_MAX);
     }
-    if (path_searchanyfile(&g_path_pathlist_default, found, path) == 0
-        || path_searchanyfile(&g_path_pathlist_search, found, path) == 0)
+    if (path_searchanyfile(&g_path_pathlist_default, found, path) == 0 ||
+        path_searchanyfile(&g_path_pathlist_search, found, path) == 0)
         return 0;
     strncpy_zero(found, name, KIV_PATH_MAX);
     return 1;
@@ -526,7 +541,10 @@ KIV_EXPORT long path_absolutepath(symbol **out, symbol *name, const t_fourcc *ty
     return 0;
 }
 
-KIV_EXPORT void locatefile_setslowsearching(long on) { g_kiv_use_slow_but_complete_searching = on != 0; }
+KIV_EXPORT void locatefile_setslowsearching(long on)
+{
+    g_kiv_use_slow_but_complete_searching = on != 0;
+}
 
 KIV_EXPORT long locatefile_getslowsearching(void) { return g_kiv_use_slow_but_complete_searching; }
 

@@ -199,7 +199,8 @@ long obfile_open(t_obfile *x)
 uint64_t readable(t_obfile *x, int64_t count)
 {
     uint64_t pos = 0, eof = 0;
-    if (!x->fh || count <= 0 || sysfile_getpos(x->fh, &pos) || sysfile_geteof(x->fh, &eof) || pos >= eof)
+    if (!x->fh || count <= 0 || sysfile_getpos(x->fh, &pos) || sysfile_geteof(x->fh, &eof) ||
+        pos >= eof)
         return 0;
     return (uint64_t)count < eof - pos ? (uint64_t)count : eof - pos;
 }
@@ -465,8 +466,9 @@ long set_byteorder(t_obfile *x, void *, long count, atom *atoms)
 
 long set_linebreak(t_obfile *x, void *, long count, atom *atoms)
 {
-    x->linebreak = one_of(first_symbol(count, atoms),
-                          {s_words.dos, s_words.mac, s_words.unix_, s_words.native}, s_words.native);
+    x->linebreak =
+        one_of(first_symbol(count, atoms),
+               {s_words.dos, s_words.mac, s_words.unix_, s_words.native}, s_words.native);
     return 0;
 }
 
@@ -572,14 +574,15 @@ void obfile_initclass(void)
 {
     if (s_obfile_class)
         return;
-    s_words = {gensym("big"),  gensym("little"), gensym("native"), gensym("dos"),      gensym("mac"),
-               gensym("unix"), gensym("read"),   gensym("write"),  gensym("readwrite")};
+    s_words = {gensym("big"),  gensym("little"), gensym("native"),
+               gensym("dos"),  gensym("mac"),    gensym("unix"),
+               gensym("read"), gensym("write"),  gensym("readwrite")};
     for (int b = 0; b < 256; b++) {
         char text[2] = {(char)b, 0};
         s_bytes[b] = gensym(text);
     }
-    kivclass *c = class_new("obfile", as_method(obfile_new), as_method(obfile_free), sizeof(t_obfile),
-                            nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("obfile", as_method(obfile_new), as_method(obfile_free),
+                            sizeof(t_obfile), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
     static const Message messages[] = {
@@ -605,24 +608,29 @@ void obfile_initclass(void)
     for (const Message &m : messages)
         class_addmethod(c, m.function, m.name, ATOM_GIMMEBACK, 0);
     symbol *sym = gensym("symbol"), *lng = gensym("long");
-    class_addattr(c, (object *)attr_offset_new("filename", sym, 0, nullptr, nullptr, offsetof(t_obfile, filename)));
-    class_addattr(c, (object *)attr_offset_array_new("typelist", sym, kTypeListSize, 0, nullptr, nullptr,
-                                                     offsetof(t_obfile, typelist_count),
+    class_addattr(c, (object *)attr_offset_new("filename", sym, 0, nullptr, nullptr,
+                                               offsetof(t_obfile, filename)));
+    class_addattr(c, (object *)attr_offset_array_new("typelist", sym, kTypeListSize, 0, nullptr,
+                                                     nullptr, offsetof(t_obfile, typelist_count),
                                                      offsetof(t_obfile, typelist)));
-    class_addattr(c, (object *)attr_offset_new("filetype", sym, 0, nullptr, nullptr, offsetof(t_obfile, filetype)));
-    class_addattr(c, (object *)attr_offset_new("byteorder", sym, 0, nullptr, as_method(set_byteorder),
-                                               offsetof(t_obfile, byteorder)));
-    class_addattr(c, (object *)attr_offset_new("linebreak", sym, 0, nullptr, as_method(set_linebreak),
-                                               offsetof(t_obfile, linebreak)));
+    class_addattr(c, (object *)attr_offset_new("filetype", sym, 0, nullptr, nullptr,
+                                               offsetof(t_obfile, filetype)));
+    class_addattr(c,
+                  (object *)attr_offset_new("byteorder", sym, 0, nullptr, as_method(set_byteorder),
+                                            offsetof(t_obfile, byteorder)));
+    class_addattr(c,
+                  (object *)attr_offset_new("linebreak", sym, 0, nullptr, as_method(set_linebreak),
+                                            offsetof(t_obfile, linebreak)));
     class_addattr(c, (object *)attr_offset_new("access", sym, 0, nullptr, as_method(set_access),
                                                offsetof(t_obfile, access)));
     class_addattr(c, (object *)attr_offset_new("isopen", lng, ATTR_FLAG_NOUSERSET, nullptr, nullptr,
                                                offsetof(t_obfile, isopen)));
-    class_addattr(c, (object *)attribute_new("foldername", sym, ATTR_FLAG_NOUSERSET, as_method(get_foldername),
-                                             nullptr));
+    class_addattr(c, (object *)attribute_new("foldername", sym, ATTR_FLAG_NOUSERSET,
+                                             as_method(get_foldername), nullptr));
     class_addattr(c, (object *)attribute_new("position", lng, 0, as_method(get_position),
                                              as_method(set_position)));
-    class_addattr(c, (object *)attribute_new("eof", lng, 0, as_method(get_eof), as_method(set_eof)));
+    class_addattr(c,
+                  (object *)attribute_new("eof", lng, 0, as_method(get_eof), as_method(set_eof)));
     class_register(gensym("nobox"), c);
     s_obfile_class = c;
 }

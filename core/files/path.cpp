@@ -56,7 +56,8 @@ constexpr long kGrowSlots = 512;
 // Held through never-destroyed containers: records live until the process ends.
 std::vector<t_pathobject *> &s_path_table = *new std::vector<t_pathobject *>();
 long s_path_maxindex = 0;
-std::unordered_map<symbol *, short> &s_path_index = *new std::unordered_map<symbol *, short>();  // folder symbol -> id, for the lookup scan
+std::unordered_map<symbol *, short> &s_path_index =
+    *new std::unordered_map<symbol *, short>();  // folder symbol -> id, for the lookup scan
 t_systhread_mutex s_path_table_mutex = nullptr;
 
 short s_path_oqzpath = 0;
@@ -95,11 +96,12 @@ short register_locked(t_pathobject *record)
     auto found = s_path_index.find(record->folder);
     if (found != s_path_index.end())
         return record->id = found->second;
-    long slot = s_path_maxindex + 1;  // slots are never emptied: the first free one follows the highest
+    long slot =
+        s_path_maxindex + 1;  // slots are never emptied: the first free one follows the highest
     if (slot >= (long)s_path_table.size()) {
-        if ((long)s_path_table.size() > PATH_TABLE_LIMIT
-            || allocate_locked((long)s_path_table.size() + kGrowSlots) != 0
-            || slot >= (long)s_path_table.size())
+        if ((long)s_path_table.size() > PATH_TABLE_LIMIT ||
+            allocate_locked((long)s_path_table.size() + kGrowSlots) != 0 ||
+            slot >= (long)s_path_table.size())
             return 0;
     }
     t_pathobject *copy = new t_pathobject{(short)-slot, record->folder};
@@ -192,9 +194,10 @@ void find_support_folder()
 void support_subpaths()
 {
     static const char *const kStandard[] = {
-        "examples", "extensions", "externals", "patchers", "help", "interfaces",
-        "java-classes", "jsextensions", "jsui", "media", "misc", "docs", "lessons",
-        "clippings", "javascript", "code", "extras", "tours", "object-icons"};
+        "examples",   "extensions",   "externals",    "patchers",    "help",
+        "interfaces", "java-classes", "jsextensions", "jsui",        "media",
+        "misc",       "docs",         "lessons",      "clippings",   "javascript",
+        "code",       "extras",       "tours",        "object-icons"};
     if (!s_path_oqzpath)
         return;
     t_pathlink *existing;
@@ -293,7 +296,8 @@ KIV_EXPORT long path_tonativefolder(short pathid, char *out, long size)
 std::string path_preferences_native(bool create)
 {
     const char *config = getenv("XDG_CONFIG_HOME");
-    std::string base = config && *config ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
+    std::string base =
+        config && *config ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
     fs::path folder = fs::path(base) / "Orvane" / "Kiv 7";
     if (create) {
         std::error_code ec;
@@ -374,7 +378,10 @@ KIV_EXPORT short pathobject_genpath(t_pathobject *record)
 
 KIV_EXPORT short pathobject_genpath_dir(t_pathobject *record) { return pathobject_genpath(record); }
 
-KIV_EXPORT short pathobject_genpath_pack(t_pathobject *record, long) { return pathobject_genpath(record); }
+KIV_EXPORT short pathobject_genpath_pack(t_pathobject *record, long)
+{
+    return pathobject_genpath(record);
+}
 
 KIV_EXPORT long path_allocate(long count) { return path_allocate_internal(count, 1); }
 
@@ -487,7 +494,10 @@ KIV_EXPORT t_pathlink *path_topathlink(short pathid)
     return at ? *at : nullptr;
 }
 
-KIV_EXPORT short path_getdefault(void) { return g_path_pathlist_default ? g_path_pathlist_default->id : 0; }
+KIV_EXPORT short path_getdefault(void)
+{
+    return g_path_pathlist_default ? g_path_pathlist_default->id : 0;
+}
 
 KIV_EXPORT void path_setdefault(short pathid, long subfolders)
 {
@@ -628,10 +638,14 @@ KIV_EXPORT t_pathlink **path_namedlist(long kind)
 {
     switch (kind) {
     case PATH_LIST_STARTUP:
-    case PATH_LIST_ACTION: return &g_path_pathlist_startup;
-    case PATH_LIST_SEARCH: return &g_path_pathlist_search;
-    case PATH_LIST_HELP: return &g_path_pathlist_help;
-    default: return nullptr;
+    case PATH_LIST_ACTION:
+        return &g_path_pathlist_startup;
+    case PATH_LIST_SEARCH:
+        return &g_path_pathlist_search;
+    case PATH_LIST_HELP:
+        return &g_path_pathlist_help;
+    default:
+        return nullptr;
     }
 }
 
@@ -676,7 +690,10 @@ KIV_EXPORT void path_removefromlist(t_pathlink **list, short root)
     }
 }
 
-KIV_EXPORT void path_removepath(short pathid) { path_removefromlist(&g_path_pathlist_search, pathid); }
+KIV_EXPORT void path_removepath(short pathid)
+{
+    path_removefromlist(&g_path_pathlist_search, pathid);
+}
 
 KIV_EXPORT void path_removenamed(long, const char *name)
 {
@@ -747,12 +764,14 @@ KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, voi
     // never entered (they are aliases, not folders), so no walk can loop.
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(record->folder->name, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(record->folder->name, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::error_code sec;
         if (it->symlink_status(sec).type() != fs::file_type::directory)
             continue;
         std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.' || path_ispackagename(name) || path_checkskiplist(name.c_str()))
+        if (name.empty() || name[0] == '.' || path_ispackagename(name) ||
+            path_checkskiplist(name.c_str()))
             continue;
         names.push_back(std::move(name));
     }
@@ -874,5 +893,6 @@ KIV_EXPORT void path_init(void)
     gensym("__pathlist_default__")->thing = (object *)(void *)&g_path_pathlist_default;
     gensym("__pref_resfile__")->thing = (object *)(void *)&g_pref_resnum;
     gensym("__locatefile_extended_flags__")->thing = (object *)(void *)&locatefile_extended_flags;
-    gensym("__path_getsearchpath_forcontext__")->thing = (object *)(void *)&path_getsearchpath_forcontext;
+    gensym("__path_getsearchpath_forcontext__")->thing =
+        (object *)(void *)&path_getsearchpath_forcontext;
 }

@@ -53,7 +53,7 @@ struct _pathcache_file {
     std::string basekey;  // lower-cased name without its registered extension
     short path;
     bool missing;
-    long flags;           // PATHCACHE_...
+    long flags;  // PATHCACHE_...
     unsigned long moddate;
     unsigned long size;
     t_pathcache_folder *folder;  // null for single files
@@ -96,7 +96,8 @@ kivclass *s_folderwatch_class = nullptr;
 // Folders whose watchers fired. They are rescanned from a queue element of
 // their own, never from inside the watcher's call: a rescan frees the
 // folder's entry and, with it, the watcher that called.
-std::vector<std::pair<t_pathcache_fast *, short>> &s_changed = *new std::vector<std::pair<t_pathcache_fast *, short>>();
+std::vector<std::pair<t_pathcache_fast *, short>> &s_changed =
+    *new std::vector<std::pair<t_pathcache_fast *, short>>();
 t_qelem *s_changed_qelem = nullptr;
 
 void run_changed(void *)
@@ -129,7 +130,8 @@ t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
     if (!s_folderwatch_class) {
         s_folderwatch_class = class_new("folder_entry", nullptr, as_method(folderwatch_free),
                                         (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
-        class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged", ATOM_CANT, 0);
+        class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged",
+                        ATOM_CANT, 0);
         class_register(gensym("nobox"), s_folderwatch_class);
     }
     t_folderwatch *x = (t_folderwatch *)object_alloc(s_folderwatch_class);
@@ -218,7 +220,8 @@ std::string file_native(const t_pathcache_file *entry)
 std::string entry_fullname(const t_pathcache_file *entry)
 {
     char full[KIV_PATH_MAX];
-    return path_fullnameof(entry->path, entry->name.c_str(), full) == 0 ? std::string(full) : entry->name;
+    return path_fullnameof(entry->path, entry->name.c_str(), full) == 0 ? std::string(full)
+                                                                        : entry->name;
 }
 
 long type_position(t_fourcc type, const t_fourcc *types, long count)
@@ -274,8 +277,8 @@ void dump_folder(t_pathcache_folder *folder)
         localtime_r(&when, &t);
         cpost("%10lu    '%c%c%c%c'    %4u-%02u-%02u %02u:%02u:%02u    %s\n", e->size,
               (char)(e->type >> 24), (char)(e->type >> 16), (char)(e->type >> 8), (char)e->type,
-              (unsigned)t.tm_year + 1900, (unsigned)t.tm_mon + 1, (unsigned)t.tm_mday, (unsigned)t.tm_hour,
-              (unsigned)t.tm_min, (unsigned)t.tm_sec, e->name.c_str());
+              (unsigned)t.tm_year + 1900, (unsigned)t.tm_mon + 1, (unsigned)t.tm_mday,
+              (unsigned)t.tm_hour, (unsigned)t.tm_min, (unsigned)t.tm_sec, e->name.c_str());
     }
     cpost("%s\n", std::string(76, '-').c_str());
 }
@@ -289,7 +292,10 @@ void dump_folder(t_pathcache_folder *folder)
 constexpr const char *kFilePathsName = "kivfilepaths.json";
 constexpr size_t kFilePathsMaxBytes = 16 * 1024 * 1024;
 
-std::string filepaths_file(bool create) { return path_preferences_native(create) + "/" + kFilePathsName; }
+std::string filepaths_file(bool create)
+{
+    return path_preferences_native(create) + "/" + kFilePathsName;
+}
 
 // A JSON string at text[at] (the opening quote), decoded; false when malformed.
 bool json_string(const std::string &text, size_t &at, std::string &out)
@@ -312,14 +318,30 @@ bool json_string(const std::string &text, size_t &at, std::string &out)
         if (++at >= text.size())
             return false;
         switch (text[at]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'u': {
             auto hex4 = [&](size_t from, unsigned &value) {
                 if (from + 4 > text.size())
@@ -328,10 +350,14 @@ bool json_string(const std::string &text, size_t &at, std::string &out)
                 for (size_t i = from; i < from + 4; i++) {
                     char h = text[i];
                     value <<= 4;
-                    if (h >= '0' && h <= '9') value |= (unsigned)(h - '0');
-                    else if (h >= 'a' && h <= 'f') value |= (unsigned)(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F') value |= (unsigned)(h - 'A' + 10);
-                    else return false;
+                    if (h >= '0' && h <= '9')
+                        value |= (unsigned)(h - '0');
+                    else if (h >= 'a' && h <= 'f')
+                        value |= (unsigned)(h - 'a' + 10);
+                    else if (h >= 'A' && h <= 'F')
+                        value |= (unsigned)(h - 'A' + 10);
+                    else
+                        return false;
                 }
                 return true;
             };
@@ -339,8 +365,8 @@ bool json_string(const std::string &text, size_t &at, std::string &out)
             if (!hex4(at + 1, cp))
                 return false;
             at += 4;
-            if (cp >= 0xD800 && cp < 0xDC00 && at + 6 < text.size() && text[at + 1] == '\\'
-                && text[at + 2] == 'u') {
+            if (cp >= 0xD800 && cp < 0xDC00 && at + 6 < text.size() && text[at + 1] == '\\' &&
+                text[at + 2] == 'u') {
                 unsigned low;
                 if (hex4(at + 3, low) && low >= 0xDC00 && low < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
@@ -366,7 +392,8 @@ bool json_string(const std::string &text, size_t &at, std::string &out)
             }
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return false;
@@ -374,7 +401,8 @@ bool json_string(const std::string &text, size_t &at, std::string &out)
 
 void skip_space(const std::string &text, size_t &at)
 {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
         at++;
 }
 
@@ -618,7 +646,10 @@ KIV_EXPORT void path_pathcache_notifyfolderchanged(void *, short pathid)
 
 // ---- the cache object --------------------------------------------------------
 
-KIV_EXPORT t_pathcache_fast *pathcache_fast_new(void) { return new (std::nothrow) t_pathcache_fast(); }
+KIV_EXPORT t_pathcache_fast *pathcache_fast_new(void)
+{
+    return new (std::nothrow) t_pathcache_fast();
+}
 
 KIV_EXPORT void pathcache_fast_free(t_pathcache_fast *x)
 {
@@ -632,8 +663,8 @@ KIV_EXPORT void pathcache_fast_free(t_pathcache_fast *x)
     delete x;
 }
 
-KIV_EXPORT void pathacache_fast_setfolderchangedcallback(t_pathcache_fast *x, pathcache_folderchangedfn fn,
-                                                         void *arg)
+KIV_EXPORT void pathacache_fast_setfolderchangedcallback(t_pathcache_fast *x,
+                                                         pathcache_folderchangedfn fn, void *arg)
 {
     if (!x)
         return;
@@ -658,7 +689,8 @@ KIV_EXPORT long pathcache_fast_addfolder(t_pathcache_fast *x, short pathid)
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
-    t_pathcache_folder *folder = new t_pathcache_folder{{}, pathid, 0, x, folderwatch_new(x, pathid)};
+    t_pathcache_folder *folder =
+        new t_pathcache_folder{{}, pathid, 0, x, folderwatch_new(x, pathid)};
     for (const std::string &name : names) {
         t_pathcache_file *entry = pathcache_fast_addfile(x, folder, name.c_str(), pathid, 0);
         if (!entry)
@@ -728,8 +760,9 @@ KIV_EXPORT long pathcache_fast_addsinglefile(t_pathcache_fast *x, const char *na
     return 0;
 }
 
-KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short *path, t_fourcc *type,
-                                          const t_fourcc *types, long count, t_pathcache_file **entry)
+KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short *path,
+                                          t_fourcc *type, const t_fourcc *types, long count,
+                                          t_pathcache_file **entry)
 {
     if (entry)
         *entry = nullptr;
@@ -769,7 +802,8 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
                 it = x->names.find(full);
                 continue;
             }
-            pick->type = filetypes_typeof(path_native(pick->path), pick->name, info.isdir, nullptr, 0, true);
+            pick->type =
+                filetypes_typeof(path_native(pick->path), pick->name, info.isdir, nullptr, 0, true);
             found = pick;
             found_info = info;
         }
@@ -785,7 +819,8 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
                 gone.push_back(e);
                 continue;
             }
-            e->type = filetypes_typeof(path_native(e->path), e->name, info.isdir, types, count, true);
+            e->type =
+                filetypes_typeof(path_native(e->path), e->name, info.isdir, types, count, true);
             long position = type_position(e->type, types, count);
             if (position < 0)
                 continue;
@@ -805,7 +840,8 @@ KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short
     if (!found)
         return -1;
     if (!(found->flags & PATHCACHE_WARNED) && is_duplicate(x, found, exact)) {
-        post("Warning: you have multiple files in your search path with the name %s", found->name.c_str());
+        post("Warning: you have multiple files in your search path with the name %s",
+             found->name.c_str());
         post("  using this file: %s", entry_fullname(found).c_str());
         found->flags |= PATHCACHE_WARNED;
     }
@@ -869,7 +905,8 @@ KIV_EXPORT long pathcache_fast_getfoldersignature(t_pathcache_fast *x, short pat
     return md5_hash(data.data(), (long)data.size(), out);
 }
 
-KIV_EXPORT long pathcache_fast_getfolderlatestmoddate(t_pathcache_fast *x, short pathid, unsigned long *date)
+KIV_EXPORT long pathcache_fast_getfolderlatestmoddate(t_pathcache_fast *x, short pathid,
+                                                      unsigned long *date)
 {
     t_pathcache_folder *folder = pathcache_fast_getfolderentry(x, pathid);
     if (!folder || !date)
@@ -954,7 +991,10 @@ KIV_EXPORT void pathcache_fast_dumpsignatures(t_pathcache_fast *x)
 
 KIV_EXPORT long path_addfiletosearchpath(symbol *name) { return add_user_file(name, true); }
 
-KIV_EXPORT long path_addfiletosearchpath_noremember(symbol *name) { return add_user_file(name, false); }
+KIV_EXPORT long path_addfiletosearchpath_noremember(symbol *name)
+{
+    return add_user_file(name, false);
+}
 
 KIV_EXPORT long path_removefilefromsearchpath(symbol *name)
 {
@@ -997,7 +1037,10 @@ long add_many(long argc, atom *argv, bool remember)
 
 KIV_EXPORT long path_addfiles(long argc, atom *argv) { return add_many(argc, argv, true); }
 
-KIV_EXPORT long path_addfiles_noremember(long argc, atom *argv) { return add_many(argc, argv, false); }
+KIV_EXPORT long path_addfiles_noremember(long argc, atom *argv)
+{
+    return add_many(argc, argv, false);
+}
 
 KIV_EXPORT long path_removefiles(long argc, atom *argv)
 {

@@ -49,7 +49,8 @@ const Style &style_of(long style)
 
 long normal_style(long style)
 {
-    return style == PATH_STYLE_COLON || style == PATH_STYLE_BACKSLASH ? style : (long)PATH_STYLE_SLASH;
+    return style == PATH_STYLE_COLON || style == PATH_STYLE_BACKSLASH ? style
+                                                                      : (long)PATH_STYLE_SLASH;
 }
 
 bool is_sep(char c) { return c == '/' || c == ':' || c == '\\'; }
@@ -220,8 +221,8 @@ long make_absolute(const std::string &name, long style, std::string &out)
 }
 
 // Conversion to a name relative to a base folder (types 2, 4, 6, 7, 8).
-long relative_to(const std::string &absolute, const std::string &base_native, long style, bool nocase,
-                 const std::string &prefix, char *dst)
+long relative_to(const std::string &absolute, const std::string &base_native, long style,
+                 bool nocase, const std::string &prefix, char *dst)
 {
     std::string base, rest;
     if (!base_name(base_native, style, false, base) || !rest_after(absolute, base, nocase, rest))
@@ -244,7 +245,8 @@ std::string pathname_fromnative(const std::string &native, bool absolute)
 bool pathname_tonative(const char *name, std::string &native)
 {
     char buf[KIV_PATH_MAX];
-    if (!name || !*name || path_nameconform(name, buf, PATH_STYLE_NATIVE, PATH_TYPE_TILDE_BOOT) != 0)
+    if (!name || !*name ||
+        path_nameconform(name, buf, PATH_STYLE_NATIVE, PATH_TYPE_TILDE_BOOT) != 0)
         return false;
     native = buf;
     return !native.empty() && native[0] == '/';
@@ -267,14 +269,17 @@ KIV_EXPORT long path_nameconform(const char *src, char *dst, long style, long ty
     case PATH_TYPE_ABSOLUTE: {
         std::string base;
         switch (p.kind) {
-        case Kind::Volume: return fit(p.normalised, dst), 0;
+        case Kind::Volume:
+            return fit(p.normalised, dst), 0;
         case Kind::Relative:
             if (!base_name(path_native(path_getapppath()), style, true, base))
                 return fail(dst);
             break;
-        case Kind::Root: return fit(volume_form(s, path_getbootvolume()) + after_prefix(p), dst), 0;
+        case Kind::Root:
+            return fit(volume_form(s, path_getbootvolume()) + after_prefix(p), dst), 0;
         case Kind::Support:
-            if (!path_getsupportpath() || !base_name(path_native(path_getsupportpath()), style, true, base))
+            if (!path_getsupportpath() ||
+                !base_name(path_native(path_getsupportpath()), style, true, base))
                 return fail(dst);
             break;
         case Kind::Desktop:
@@ -324,7 +329,8 @@ KIV_EXPORT long path_nameconform(const char *src, char *dst, long style, long ty
         std::string volume = absolute.substr(0, end);
         while (end < absolute.size() && is_sep(absolute[end]))
             end++;
-        std::string out = std::string(s.root) + "Volumes" + s.sep + volume + s.sep + absolute.substr(end);
+        std::string out =
+            std::string(s.root) + "Volumes" + s.sep + volume + s.sep + absolute.substr(end);
         return fit(out, dst), 0;
     }
     case PATH_TYPE_C74:
@@ -347,8 +353,8 @@ KIV_EXPORT long path_nameconform(const char *src, char *dst, long style, long ty
             return fail(dst);
         return relative_to(absolute, desktop_native(), style, true, volume_form(s, "Desktop"), dst);
     case PATH_TYPE_TILDE:
-        if (p.kind == Kind::Relative || p.kind == Kind::Support || p.kind == Kind::Desktop
-            || p.kind == Kind::Temporary)
+        if (p.kind == Kind::Relative || p.kind == Kind::Support || p.kind == Kind::Desktop ||
+            p.kind == Kind::Temporary)
             return fail(dst);
         if (p.kind == Kind::Home)
             return fit(p.normalised, dst), 0;
@@ -357,8 +363,8 @@ KIV_EXPORT long path_nameconform(const char *src, char *dst, long style, long ty
             return fail(dst);
         return relative_to(absolute, path_canonical(home_native()), style, true, s.home, dst);
     case PATH_TYPE_TEMPFOLDER:
-        if (p.kind == Kind::Relative || p.kind == Kind::Support || p.kind == Kind::Desktop
-            || p.kind == Kind::Home)
+        if (p.kind == Kind::Relative || p.kind == Kind::Support || p.kind == Kind::Desktop ||
+            p.kind == Kind::Home)
             return fail(dst);
         if (p.kind == Kind::Temporary)
             return fit(p.normalised, dst), 0;
@@ -379,7 +385,9 @@ KIV_EXPORT long path_getstyle(const char *name)
         if (*p == '/')
             return PATH_STYLE_SLASH;
         if (*p == ':')
-            return p[1] == '/' ? PATH_STYLE_SLASH : p[1] == '\\' ? PATH_STYLE_BACKSLASH : PATH_STYLE_COLON;
+            return p[1] == '/'    ? PATH_STYLE_SLASH
+                   : p[1] == '\\' ? PATH_STYLE_BACKSLASH
+                                  : PATH_STYLE_COLON;
     }
     return -1;
 }
@@ -545,8 +553,9 @@ KIV_EXPORT long path_tourl(const char *name, char *result)
     short path;
     uint32_t type;
     char full[KIV_PATH_MAX], boot[KIV_PATH_MAX], escaped[KIV_PATH_MAX];
-    if (locatefile_extended(file, &path, &type, nullptr, 0) != 0 || path_fullnameof(path, file, full) != 0
-        || path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0)
+    if (locatefile_extended(file, &path, &type, nullptr, 0) != 0 ||
+        path_fullnameof(path, file, full) != 0 ||
+        path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0)
         return fail(result);
     add_percent_escapes(boot, escaped);
     fit(std::string("file://") + escaped + kept, result);

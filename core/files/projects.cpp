@@ -7,8 +7,8 @@
 
 KIV_EXPORT object *event_getproject(void) { return nullptr; }
 
-KIV_EXPORT long project_object_locatefile(object *, char *, short *, t_fourcc *, const t_fourcc *, long,
-                                          long)
+KIV_EXPORT long project_object_locatefile(object *, char *, short *, t_fourcc *, const t_fourcc *,
+                                          long, long)
 {
     return -1;
 }

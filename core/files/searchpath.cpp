@@ -64,7 +64,9 @@ symbol *conformed(symbol *path)
     if (!path || path == none())
         return path;
     char out[KIV_PATH_MAX];
-    return path_nameconform(path->name, out, PATH_STYLE_DEFAULT, PATH_TYPE_IGNORE) == 0 ? gensym(out) : path;
+    return path_nameconform(path->name, out, PATH_STYLE_DEFAULT, PATH_TYPE_IGNORE) == 0
+               ? gensym(out)
+               : path;
 }
 
 std::string folder_name(short id)
@@ -116,7 +118,8 @@ KIV_EXPORT long path_getsearchcount(void)
     return (long)s_path_searchpath.size();
 }
 
-KIV_EXPORT void path_setprefstring(long kind, long row, symbol *path, long flags, symbol *label, long)
+KIV_EXPORT void path_setprefstring(long kind, long row, symbol *path, long flags, symbol *label,
+                                   long)
 {
     symbol *value = conformed(path ? path : none());
     if (kind == PATH_LIST_SEARCH) {
@@ -183,7 +186,8 @@ KIV_EXPORT long path_getprefsize(long kind)
     path_expandsearchnames(1);
     long last = 0;
     for (long r = 0; r < (long)s_path_searchpath.size(); r++)
-        if (s_path_searchpath[(size_t)r].path != none() || s_path_searchpath[(size_t)r].label != none())
+        if (s_path_searchpath[(size_t)r].path != none() ||
+            s_path_searchpath[(size_t)r].label != none())
             last = r;
     return last + 1;
 }
@@ -210,7 +214,10 @@ void set_search_row(long argc, atom *argv, long subfolders)
 
 }  // namespace
 
-KIV_EXPORT void path_setsearchpath(symbol *, long argc, atom *argv) { set_search_row(argc, argv, 1); }
+KIV_EXPORT void path_setsearchpath(symbol *, long argc, atom *argv)
+{
+    set_search_row(argc, argv, 1);
+}
 
 KIV_EXPORT void path_setsearchpath_nonrecursive(symbol *, long argc, atom *argv)
 {
@@ -285,8 +292,8 @@ KIV_EXPORT long path_sysnameinpath(const char *name, short *pathid)
     if (path_getapppath() && path_getpath(path_getapppath(), name, &id) == 0)
         return found(id, pathid);
     short support = 0;
-    if (path_getsupportpath() && path_getpath(path_getsupportpath(), "support", &support) == 0
-        && path_nameinpath(name, support, &id) == 0)
+    if (path_getsupportpath() && path_getpath(path_getsupportpath(), "support", &support) == 0 &&
+        path_nameinpath(name, support, &id) == 0)
         return found(id, pathid);
     return nameinpath(name, pathid);
 }

@@ -239,7 +239,8 @@ bool convert_to_utf8(const char *charset, const char *text, uint64_t len, std::s
 {
     symbol *nobox = gensym("nobox");
     if (class_findbyname_casefree(nobox, gensym("charset_converter"))) {
-        void *conv = object_new(nobox, gensym("charset_converter"), gensym(charset), gensym("utf-8"));
+        void *conv =
+            object_new(nobox, gensym("charset_converter"), gensym(charset), gensym("utf-8"));
         if (!conv)
             return false;
         char *block = nullptr;
@@ -256,7 +257,7 @@ bool convert_to_utf8(const char *charset, const char *text, uint64_t len, std::s
         sysmem_freeptr(block);
         return true;
     }
-    const char *from = !strcmp(charset, "macroman") ? "MACINTOSH"
+    const char *from = !strcmp(charset, "macroman")   ? "MACINTOSH"
                        : !strcmp(charset, "utf-16le") ? "UTF-16LE"
                        : !strcmp(charset, "utf-16be") ? "UTF-16BE"
                                                       : charset;
@@ -438,7 +439,9 @@ long sysfile_setpos(t_filehandle fh, long mode, int64_t offset)
     if (!is_memory(fh) && !is_subfile(fh)) {
         if (mode == SYSFILE_ATMARK)
             return 0;
-        int whence = mode == SYSFILE_FROMLEOF ? SEEK_END : mode == SYSFILE_FROMMARK ? SEEK_CUR : SEEK_SET;
+        int whence = mode == SYSFILE_FROMLEOF   ? SEEK_END
+                     : mode == SYSFILE_FROMMARK ? SEEK_CUR
+                                                : SEEK_SET;
         if (lseek(fh->fd, (off_t)offset, whence) < 0)
             return errno == EINVAL ? (long)KIV_FILEERR_POSITION : kiv_errno_to_fileerr(errno);
         return 0;
@@ -517,7 +520,8 @@ long sysfile_seteof(t_filehandle fh, uint64_t length)
     if (is_subfile(fh))
         return KIV_FILEERR_WRITEPERM;
     if (ftruncate(fh->fd, (off_t)length))
-        return errno == EBADF || errno == EINVAL ? (long)KIV_FILEERR_WRITEPERM : kiv_errno_to_fileerr(errno);
+        return errno == EBADF || errno == EINVAL ? (long)KIV_FILEERR_WRITEPERM
+                                                 : kiv_errno_to_fileerr(errno);
     return 0;
 }
 
@@ -779,7 +783,9 @@ static long open_native(const char *posixpath, int oflags, t_filehandle *fh)
 
 long sysfile_opennative(const char *posixpath, short permission, t_filehandle *fh)
 {
-    int oflags = permission == WRITE_PERM ? O_WRONLY : permission == READWRITE_PERM ? O_RDWR : (int)O_RDONLY;
+    int oflags = permission == WRITE_PERM       ? O_WRONLY
+                 : permission == READWRITE_PERM ? O_RDWR
+                                                : (int)O_RDONLY;
     return open_native(posixpath, oflags, fh);
 }
 
@@ -788,7 +794,4 @@ long sysfile_createnative(const char *posixpath, t_filehandle *fh)
     return open_native(posixpath, O_RDWR | O_CREAT, fh);
 }
 
-int sysfile_getfd(t_filehandle fh)
-{
-    return fh && !is_memory(fh) ? fh->fd : -1;
-}
+int sysfile_getfd(t_filehandle fh) { return fh && !is_memory(fh) ? fh->fd : -1; }

@@ -12,7 +12,7 @@
 typedef struct toolfile t_toolfile;
 
 // File types for creation.
-constexpr uint32_t TOOLFILE_TYPE_TEXT = 0x54455854;  // 'TEXT'
+constexpr uint32_t TOOLFILE_TYPE_TEXT = 0x54455854;    // 'TEXT'
 constexpr uint32_t TOOLFILE_TYPE_BINARY = 0x6B697662;  // 'kivb'
 
 // Error codes callers test: end of file, file not found, I/O, permission,

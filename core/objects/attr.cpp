@@ -46,14 +46,13 @@ struct Syms {
 
 const Syms &syms()
 {
-    static const Syms s = {gensym(""),       gensym("get"),     gensym("set"),
-                           gensym("atom"),   gensym("filter"),  gensym("getsize"),
-                           gensym("char"),   gensym("long"),    gensym("int32"),
+    static const Syms s = {gensym(""),          gensym("get"),     gensym("set"),
+                           gensym("atom"),      gensym("filter"),  gensym("getsize"),
+                           gensym("char"),      gensym("long"),    gensym("int32"),
                            gensym("atom_long"), gensym("float32"), gensym("float64"),
-                           gensym("symbol"), gensym("object"),  gensym("pointer")};
+                           gensym("symbol"),    gensym("object"),  gensym("pointer")};
     return s;
 }
-
 
 // ---- Filters on the way in and out ----
 
@@ -624,21 +623,35 @@ struct Message {
     method function;
 };
 
-#define MSG(name, fn) {name, as_method(fn)}
+#define MSG(name, fn)                                                                              \
+    {                                                                                              \
+        name, as_method(fn)                                                                        \
+    }
 
 // Answered by all four classes, in this order.
 const Message kCommonMessages[] = {
-    MSG("getname", m_getname),         MSG("gettype", m_gettype),
-    MSG("getmethod", m_getmethod),     MSG("getmethodtype", m_getmethodtype),
-    MSG("canget", m_canget),           MSG("canset", m_canset),
-    MSG("usercanget", m_usercanget),   MSG("usercanset", m_usercanset),
-    MSG("filterget", m_filterget),     MSG("filterset", m_filterset),
-    MSG("get_filterset", m_get_filterset), MSG("get", m_get),
-    MSG("set", m_set),                 MSG("gettext", m_gettext),
-    MSG("setname", m_setname),         MSG("settype", m_settype),
-    MSG("setmethod", m_setmethod),     MSG("setflags", m_setflags),
-    MSG("getflags", m_getflags),       MSG("getformat", m_getformat),
-    MSG("register", m_register),       MSG("class_attribute", m_class_attribute),
+    MSG("getname", m_getname),
+    MSG("gettype", m_gettype),
+    MSG("getmethod", m_getmethod),
+    MSG("getmethodtype", m_getmethodtype),
+    MSG("canget", m_canget),
+    MSG("canset", m_canset),
+    MSG("usercanget", m_usercanget),
+    MSG("usercanset", m_usercanset),
+    MSG("filterget", m_filterget),
+    MSG("filterset", m_filterset),
+    MSG("get_filterset", m_get_filterset),
+    MSG("get", m_get),
+    MSG("set", m_set),
+    MSG("gettext", m_gettext),
+    MSG("setname", m_setname),
+    MSG("settype", m_settype),
+    MSG("setmethod", m_setmethod),
+    MSG("setflags", m_setflags),
+    MSG("getflags", m_getflags),
+    MSG("getformat", m_getformat),
+    MSG("register", m_register),
+    MSG("class_attribute", m_class_attribute),
 };
 
 void *attribute_get_default(void *) { return (void *)as_method(attribute_get); }
@@ -651,28 +664,37 @@ void *threadspecific_get_default(void *) { return (void *)as_method(threadspecif
 void *threadspecific_set_default(void *) { return (void *)as_method(threadspecific_set); }
 
 const Message kAttributeMessages[] = {
-    MSG("getsize", attribute_getsize),     MSG("size", attribute_size),
-    MSG("object_clone", attribute_clone),  MSG("get_default", attribute_get_default),
+    MSG("getsize", attribute_getsize),         MSG("size", attribute_size),
+    MSG("object_clone", attribute_clone),      MSG("get_default", attribute_get_default),
     MSG("set_default", attribute_set_default),
 };
 
 const Message kThreadSpecificMessages[] = {
-    MSG("getsize", one_value),                MSG("size", ignore_size),
-    MSG("object_clone", threadspecific_clone), MSG("get_default", threadspecific_get_default),
+    MSG("getsize", one_value),
+    MSG("size", ignore_size),
+    MSG("object_clone", threadspecific_clone),
+    MSG("get_default", threadspecific_get_default),
     MSG("set_default", threadspecific_set_default),
 };
 
 const Message kOffsetMessages[] = {
-    MSG("getsize", one_value),          MSG("offset", offset_set_offset),
-    MSG("getoffset", offset_get_offset), MSG("object_clone", plain_clone),
-    MSG("get_default", offset_get_default), MSG("set_default", offset_set_default),
+    MSG("getsize", one_value),
+    MSG("offset", offset_set_offset),
+    MSG("getoffset", offset_get_offset),
+    MSG("object_clone", plain_clone),
+    MSG("get_default", offset_get_default),
+    MSG("set_default", offset_set_default),
 };
 
 const Message kOffsetArrayMessages[] = {
-    MSG("offset", array_set_offset),           MSG("getoffset", array_get_offset),
-    MSG("offsetcount", array_set_offsetcount), MSG("getoffsetcount", array_get_offsetcount),
-    MSG("size", array_set_size),               MSG("getsize", array_get_size),
-    MSG("object_clone", plain_clone),          MSG("get_default", array_get_default),
+    MSG("offset", array_set_offset),
+    MSG("getoffset", array_get_offset),
+    MSG("offsetcount", array_set_offsetcount),
+    MSG("getoffsetcount", array_get_offsetcount),
+    MSG("size", array_set_size),
+    MSG("getsize", array_get_size),
+    MSG("object_clone", plain_clone),
+    MSG("get_default", array_get_default),
     MSG("set_default", array_set_default),
 };
 
@@ -741,16 +763,22 @@ AttrType attr_type_kind(symbol *type, bool filepath_ok)
 long attr_type_size(symbol *type, bool filepath_ok)
 {
     switch (attr_type_kind(type, filepath_ok)) {
-    case AttrType::Char: return 1;
-    case AttrType::Filepath: return 2;
+    case AttrType::Char:
+        return 1;
+    case AttrType::Filepath:
+        return 2;
     case AttrType::Int32:
-    case AttrType::Float32: return 4;
+    case AttrType::Float32:
+        return 4;
     case AttrType::Long:
     case AttrType::Float64:
     case AttrType::Symbol:
-    case AttrType::Object: return 8;
-    case AttrType::Atom: return (long)sizeof(atom);
-    case AttrType::Unknown: break;
+    case AttrType::Object:
+        return 8;
+    case AttrType::Atom:
+        return (long)sizeof(atom);
+    case AttrType::Unknown:
+        break;
     }
     error("attribute: unknown type '%s'", type ? type->name : "NULL");
     return 0;
@@ -759,39 +787,77 @@ long attr_type_size(symbol *type, bool filepath_ok)
 void attr_type_read(AttrType t, const char *p, atom *a)
 {
     switch (t) {
-    case AttrType::Char: atom_setlong(a, *(const unsigned char *)p); break;
-    case AttrType::Long: atom_setlong(a, *(const int64_t *)p); break;
-    case AttrType::Int32: atom_setlong(a, *(const int32_t *)p); break;
-    case AttrType::Filepath: atom_setlong(a, *(const int16_t *)p); break;
-    case AttrType::Float32: atom_setfloat(a, *(const float *)p); break;
-    case AttrType::Float64: atom_setfloat(a, *(const double *)p); break;
-    case AttrType::Symbol: atom_setsym(a, *(symbol *const *)p); break;
-    case AttrType::Object: atom_setobj(a, *(void *const *)p); break;
-    case AttrType::Atom: memcpy(a, p, sizeof(atom)); break;
-    case AttrType::Unknown: atom_setlong(a, 0); break;
+    case AttrType::Char:
+        atom_setlong(a, *(const unsigned char *)p);
+        break;
+    case AttrType::Long:
+        atom_setlong(a, *(const int64_t *)p);
+        break;
+    case AttrType::Int32:
+        atom_setlong(a, *(const int32_t *)p);
+        break;
+    case AttrType::Filepath:
+        atom_setlong(a, *(const int16_t *)p);
+        break;
+    case AttrType::Float32:
+        atom_setfloat(a, *(const float *)p);
+        break;
+    case AttrType::Float64:
+        atom_setfloat(a, *(const double *)p);
+        break;
+    case AttrType::Symbol:
+        atom_setsym(a, *(symbol *const *)p);
+        break;
+    case AttrType::Object:
+        atom_setobj(a, *(void *const *)p);
+        break;
+    case AttrType::Atom:
+        memcpy(a, p, sizeof(atom));
+        break;
+    case AttrType::Unknown:
+        atom_setlong(a, 0);
+        break;
     }
 }
 
 void attr_type_write(AttrType t, char *p, const atom *a)
 {
     switch (t) {
-    case AttrType::Char: *(unsigned char *)p = (unsigned char)atom_getlong(a); break;
-    case AttrType::Long: *(int64_t *)p = atom_getlong(a); break;
-    case AttrType::Int32: *(int32_t *)p = (int32_t)atom_getlong(a); break;
-    case AttrType::Filepath: *(int16_t *)p = (int16_t)atom_getlong(a); break;
-    case AttrType::Float32: *(float *)p = (float)atom_getfloat(a); break;
-    case AttrType::Float64: *(double *)p = atom_getfloat(a); break;
-    case AttrType::Symbol: *(symbol **)p = atom_getsym(a); break;
-    case AttrType::Object: *(void **)p = atom_getobj(a); break;
-    case AttrType::Atom: memcpy(p, a, sizeof(atom)); break;
-    case AttrType::Unknown: break;
+    case AttrType::Char:
+        *(unsigned char *)p = (unsigned char)atom_getlong(a);
+        break;
+    case AttrType::Long:
+        *(int64_t *)p = atom_getlong(a);
+        break;
+    case AttrType::Int32:
+        *(int32_t *)p = (int32_t)atom_getlong(a);
+        break;
+    case AttrType::Filepath:
+        *(int16_t *)p = (int16_t)atom_getlong(a);
+        break;
+    case AttrType::Float32:
+        *(float *)p = (float)atom_getfloat(a);
+        break;
+    case AttrType::Float64:
+        *(double *)p = atom_getfloat(a);
+        break;
+    case AttrType::Symbol:
+        *(symbol **)p = atom_getsym(a);
+        break;
+    case AttrType::Object:
+        *(void **)p = atom_getobj(a);
+        break;
+    case AttrType::Atom:
+        memcpy(p, a, sizeof(atom));
+        break;
+    case AttrType::Unknown:
+        break;
     }
 }
 
 // ---- Constructors ----
 
-KIV_EXPORT t_attr *attribute_new(const char *name, symbol *type, long flags, method get,
-                                 method set)
+KIV_EXPORT t_attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
 {
     if (!g_attribute_class)
         return nullptr;
@@ -816,8 +882,7 @@ KIV_EXPORT t_attr *attr_offset_new(const char *name, symbol *type, long flags, m
     t_attr_offset *x = (t_attr_offset *)object_alloc(g_offset_class);
     if (!x)
         return nullptr;
-    attr_fill(&x->attr, name, type, flags, get, set, as_method(offset_get),
-              as_method(offset_set));
+    attr_fill(&x->attr, name, type, flags, get, set, as_method(offset_get), as_method(offset_set));
     x->offset = offset;
     return &x->attr;
 }
@@ -847,8 +912,8 @@ KIV_EXPORT t_attr *attribute_threadspecific_new(const char *name, symbol *type, 
         (t_attribute_threadspecific *)object_alloc(g_threadspecific_class);
     if (!x)
         return nullptr;
-    attr_fill(&x->attr, name, type_or_atom(type), flags, get, set,
-              as_method(threadspecific_get), as_method(threadspecific_set));
+    attr_fill(&x->attr, name, type_or_atom(type), flags, get, set, as_method(threadspecific_get),
+              as_method(threadspecific_set));
     // The value list is an atom array once that class is registered.
     x->values = class_getifloaded(gensym("nobox"), gensym("atomarray"))
                     ? (object *)object_new(gensym("nobox"), gensym("atomarray"), (void *)0, nullptr)
@@ -863,19 +928,18 @@ KIV_EXPORT void attr_init(void)
     if (g_attribute_class)
         return;
     syms();
-    g_attribute_class = make_attr_class("attribute", as_method(attribute_new),
-                                        as_method(attribute_free), sizeof(t_attribute),
-                                        kAttributeMessages);
-    g_threadspecific_class = make_attr_class(
-        "attribute_threadspecific", as_method(attribute_threadspecific_new),
-        as_method(threadspecific_free), sizeof(t_attribute_threadspecific),
-        kThreadSpecificMessages);
+    g_attribute_class =
+        make_attr_class("attribute", as_method(attribute_new), as_method(attribute_free),
+                        sizeof(t_attribute), kAttributeMessages);
+    g_threadspecific_class =
+        make_attr_class("attribute_threadspecific", as_method(attribute_threadspecific_new),
+                        as_method(threadspecific_free), sizeof(t_attribute_threadspecific),
+                        kThreadSpecificMessages);
     g_offset_class = make_attr_class("attr_offset", as_method(attr_offset_new),
-                                     as_method(plain_free), sizeof(t_attr_offset),
-                                     kOffsetMessages);
-    g_offset_array_class = make_attr_class("attr_offset_array", as_method(attr_offset_array_new),
-                                           as_method(plain_free), sizeof(t_attr_offset_array),
-                                           kOffsetArrayMessages);
+                                     as_method(plain_free), sizeof(t_attr_offset), kOffsetMessages);
+    g_offset_array_class =
+        make_attr_class("attr_offset_array", as_method(attr_offset_array_new),
+                        as_method(plain_free), sizeof(t_attr_offset_array), kOffsetArrayMessages);
     attrfilter_initclasses();
     gensym("atom_long");
 }

@@ -6,7 +6,18 @@
 
 #include "kiv/attr.h"
 
-enum class AttrType { Char, Long, Int32, Filepath, Float32, Float64, Symbol, Object, Atom, Unknown };
+enum class AttrType {
+    Char,
+    Long,
+    Int32,
+    Filepath,
+    Float32,
+    Float64,
+    Symbol,
+    Object,
+    Atom,
+    Unknown
+};
 
 // "filepath" is a type of its own only where filepath_ok (attr_offset);
 // elsewhere it is unknown.

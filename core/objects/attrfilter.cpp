@@ -25,7 +25,6 @@ namespace {
 kivclass *g_clip_class = nullptr;
 kivclass *g_proc_class = nullptr;
 
-
 typedef long (*filter_fn)(void *filter, symbol *s, long count, atom *atoms, void *owner,
                           void *attr);
 
@@ -56,8 +55,7 @@ long clip_filter(t_attr_filter_clip *x, symbol *, long count, atom *atoms)
     return 0;
 }
 
-long proc_filter(t_attr_filter_proc *x, symbol *, long count, atom *atoms, void *owner,
-                 void *attr)
+long proc_filter(t_attr_filter_proc *x, symbol *, long count, atom *atoms, void *owner, void *attr)
 {
     if (!x || !owner || !x->proc || !attr)
         return KIV_ERR_INVALID_PTR;
@@ -93,8 +91,8 @@ const ClipField kClipFields[] = {
 
 // Makes a clip filter by name, sets it up for the attribute's type and
 // installs it with `install` ("filterset" or "filterget").
-long add_clip(void *attr, const char *install, bool scaling, double scale, double min,
-              double vav, long usemin, long usemax)
+long add_clip(void *attr, const char *install, bool scaling, double scale, double min, double vav,
+              long usemin, long usemax)
 {
     if (!attr)
         return KIV_ERR_GENERIC;
@@ -147,15 +145,15 @@ void attrfilter_initclasses(void)
 {
     if (g_clip_class)
         return;
-    kivclass *c = class_new("attr_filter_clip", as_method(attr_filter_clip_new),
-                            as_method(filter_free), sizeof(t_attr_filter_clip), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("attr_filter_clip", as_method(attr_filter_clip_new), as_method(filter_free),
+                  sizeof(t_attr_filter_clip), nullptr, ATOM_CANT, 0);
     if (c) {
         class_addmethod(c, as_method(clip_filter), "filter", ATOM_CANT, 0);
         class_addmethod(c, as_method(object_clone_generic), "object_clone", ATOM_CANT, 0);
         for (const ClipField &f : kClipFields)
-            class_addattr(c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr,
-                                                       nullptr, f.offset));
+            class_addattr(c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr, nullptr,
+                                                       f.offset));
         class_register(_sym_nobox, c);
         g_clip_class = c;
     }
@@ -198,14 +196,12 @@ KIV_EXPORT t_attr_filter_proc *attr_filter_proc_new(method proc)
     return x;
 }
 
-KIV_EXPORT long attr_addfilterset_clip(void *attr, double min, double vav, long usemin,
-                                       long usemax)
+KIV_EXPORT long attr_addfilterset_clip(void *attr, double min, double vav, long usemin, long usemax)
 {
     return add_clip(attr, "filterset", false, 1.0, min, vav, usemin, usemax);
 }
 
-KIV_EXPORT long attr_addfilterget_clip(void *attr, double min, double vav, long usemin,
-                                       long usemax)
+KIV_EXPORT long attr_addfilterget_clip(void *attr, double min, double vav, long usemin, long usemax)
 {
     return add_clip(attr, "filterget", false, 1.0, min, vav, usemin, usemax);
 }

@@ -30,7 +30,6 @@ namespace {
 
 constexpr long kStackAtoms = 256;
 
-
 long set_one(void *x, symbol *name, const atom &a)
 {
     if (!x || !name)
@@ -72,8 +71,7 @@ long set_array(void *x, symbol *name, long count, const T *values, F fill)
     return object_attr_setvalueof(x, name, count, room.atoms);
 }
 
-template <typename T, typename F>
-long get_array(void *x, symbol *name, long max, T *values, F take)
+template <typename T, typename F> long get_array(void *x, symbol *name, long max, T *values, F take)
 {
     if (!x || !name || !values)
         return 0;
@@ -194,15 +192,15 @@ template <typename Add> long add_made(t_attr *made, Add add)
 t_attr *new_from_words(const char *name, symbol *type, long flags, const char *format,
                        const words8 &w)
 {
-    return attribute_new_format(name, type, flags, format, w.a[0], w.a[1], w.a[2], w.a[3],
-                                w.a[4], w.a[5], w.a[6], w.a[7]);
+    return attribute_new_format(name, type, flags, format, w.a[0], w.a[1], w.a[2], w.a[3], w.a[4],
+                                w.a[5], w.a[6], w.a[7]);
 }
 
 // The eight words after the format of a variadic caller.
-#define FORMAT_WORDS(format, w)   \
-    va_list ap;                   \
-    va_start(ap, format);         \
-    words8 w = read_words8(ap);   \
+#define FORMAT_WORDS(format, w)                                                                    \
+    va_list ap;                                                                                    \
+    va_start(ap, format);                                                                          \
+    words8 w = read_words8(ap);                                                                    \
     va_end(ap)
 
 }  // namespace
@@ -292,8 +290,7 @@ KIV_EXPORT long object_attr_setfloat_array(void *x, symbol *name, long count, co
     return set_array(x, name, count, values, [](atom *a, float v) { atom_setfloat(a, v); });
 }
 
-KIV_EXPORT long object_attr_setdouble_array(void *x, symbol *name, long count,
-                                            const double *values)
+KIV_EXPORT long object_attr_setdouble_array(void *x, symbol *name, long count, const double *values)
 {
     return set_array(x, name, count, values, [](atom *a, double v) { atom_setfloat(a, v); });
 }
@@ -348,8 +345,7 @@ KIV_EXPORT void attr_args_process(void *x, short count, atom *atoms)
     each_attr_arg(count, atoms, [&](symbol *name, long first, long end) {
         if (!object_attr_usercanset(x, name)) {
             symbol *cls = object_classname(x);
-            error("%s: \"%s\" is not a valid attribute argument", cls ? cls->name : "",
-                  name->name);
+            error("%s: \"%s\" is not a valid attribute argument", cls ? cls->name : "", name->name);
             return;
         }
         object_method(x, name, (void *)(end - first), (void *)(atoms + first));
@@ -436,15 +432,15 @@ KIV_EXPORT object *class_attr_attr_get(kivclass *c, symbol *attr, symbol *attrat
     return a ? object_attr_get(a, attrattr) : nullptr;
 }
 
-KIV_EXPORT long class_attr_attr_getvalueof(kivclass *c, symbol *attr, symbol *attrattr,
-                                           long *count, atom **atoms)
+KIV_EXPORT long class_attr_attr_getvalueof(kivclass *c, symbol *attr, symbol *attrattr, long *count,
+                                           atom **atoms)
 {
     object *a = class_attr_get(c, attr);
     return a ? object_attr_getvalueof(a, attrattr, count, atoms) : (long)KIV_ERR_GENERIC;
 }
 
-KIV_EXPORT long class_attr_attr_setvalueof(kivclass *c, symbol *attr, symbol *attrattr,
-                                           long count, atom *atoms)
+KIV_EXPORT long class_attr_attr_setvalueof(kivclass *c, symbol *attr, symbol *attrattr, long count,
+                                           atom *atoms)
 {
     object *a = class_attr_get(c, attr);
     return a ? object_attr_setvalueof(a, attrattr, count, atoms) : (long)KIV_ERR_GENERIC;
@@ -542,30 +538,30 @@ KIV_EXPORT long object_attr_addattr_parse(void *x, symbol *attr, const char *nam
                     [&](object *a) { return object_attr_addattr(x, attr, a); });
 }
 
-KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name,
-                                           symbol *type, long flags, const char *format, ...)
+KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name, symbol *type,
+                                           long flags, const char *format, ...)
 {
     FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),
                     [&](object *a) { return object_attr_addattr(x, attr, a); });
 }
 
-KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name,
-                                         symbol *type, long flags, long count, atom *atoms)
+KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                         long flags, long count, atom *atoms)
 {
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
                     [&](object *a) { return class_attr_addattr(c, attr, a); });
 }
 
-KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name,
-                                         symbol *type, long flags, const char *text)
+KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                         long flags, const char *text)
 {
     return add_made(attribute_new_parse(name, type, flags, text),
                     [&](object *a) { return class_attr_addattr(c, attr, a); });
 }
 
-KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name,
-                                          symbol *type, long flags, const char *format, ...)
+KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                          long flags, const char *format, ...)
 {
     FORMAT_WORDS(format, w);
     return add_made(new_from_words(name, type, flags, format, w),

@@ -31,9 +31,21 @@ constexpr long kObjectTableSlots = 3;
 constexpr int kTouchWords = 256;
 constexpr size_t kDumpNameLength = 255;
 
-symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
-symbol *sym_attr_added() { static symbol *s = gensym("attr_added"); return s; }
-symbol *sym_attr_deleted() { static symbol *s = gensym("attr_deleted"); return s; }
+symbol *sym_object_clone()
+{
+    static symbol *s = gensym("object_clone");
+    return s;
+}
+symbol *sym_attr_added()
+{
+    static symbol *s = gensym("attr_added");
+    return s;
+}
+symbol *sym_attr_deleted()
+{
+    static symbol *s = gensym("attr_deleted");
+    return s;
+}
 
 const method kNoHook = (method)-1;
 
@@ -136,15 +148,15 @@ long attr_dumpout_get(object *x, symbol *selector, long, atom *)
 
 messlist *attr_getdump_entry(void)
 {
-    static messlist entry = {gensym("g_mess_attr_getdump"), as_method(object_attr_getdump),
-                             {ATOM_GIMME}};
+    static messlist entry = {
+        gensym("g_mess_attr_getdump"), as_method(object_attr_getdump), {ATOM_GIMME}};
     return &entry;
 }
 
 messlist *attr_setvalueof_entry(void)
 {
-    static messlist entry = {gensym("g_mess_attr_setvalueof"),
-                             as_method(object_attr_setvalueof), {ATOM_GIMME}};
+    static messlist entry = {
+        gensym("g_mess_attr_setvalueof"), as_method(object_attr_setvalueof), {ATOM_GIMME}};
     return &entry;
 }
 

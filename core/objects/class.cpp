@@ -33,7 +33,8 @@ namespace {
 // that is outgrown is retired, never freed, because instances made before
 // the growth still point into it. Lists made elsewhere count as full. The
 // books are never destroyed: classes and their lists outlive every static.
-std::unordered_map<messlist *, int64_t> &g_messlist_capacity = *new std::unordered_map<messlist *, int64_t>;
+std::unordered_map<messlist *, int64_t> &g_messlist_capacity =
+    *new std::unordered_map<messlist *, int64_t>;
 std::vector<messlist *> &g_retired_messlists = *new std::vector<messlist *>;
 
 int64_t messlist_capacity_for(int64_t count)
@@ -77,7 +78,11 @@ bool messlist_grow(kivclass *c)
     return true;
 }
 
-symbol *sym_filevolume() { static symbol *s = gensym("filevolume"); return s; }
+symbol *sym_filevolume()
+{
+    static symbol *s = gensym("filevolume");
+    return s;
+}
 
 // The extra table of the class, made when missing; null when it cannot be.
 _hashtab *class_extra_enforce(kivclass *c)
@@ -543,9 +548,8 @@ KIV_EXPORT long symbolarray_sort(long count, symbol **symbols)
 {
     if (count <= 0 || !symbols)
         return 0;
-    std::stable_sort(symbols, symbols + count, [](symbol *a, symbol *b) {
-        return strcmp(a->name, b->name) < 0;
-    });
+    std::stable_sort(symbols, symbols + count,
+                     [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
     return 0;
 }
 

@@ -35,7 +35,11 @@ namespace {
 
 _hashtab *g_class_namespace = nullptr;
 
-symbol *sym_namespace() { static symbol *s = gensym("namespace"); return s; }
+symbol *sym_namespace()
+{
+    static symbol *s = gensym("namespace");
+    return s;
+}
 
 constexpr long kNameCopyMax = 512;
 
@@ -50,7 +54,8 @@ kivclass *namespace_lookup(symbol *name_space, symbol *name)
 
 long class_named_casefree(void *c, void *name)
 {
-    return ((kivclass *)c)->name && stringcasecmp(((kivclass *)c)->name->name, (const char *)name) == 0;
+    return ((kivclass *)c)->name &&
+           stringcasecmp(((kivclass *)c)->name->name, (const char *)name) == 0;
 }
 
 kivclass *namespace_lookup_casefree(symbol *name_space, const char *name)
@@ -202,7 +207,8 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     if (box) {
         // A taken name in "box" is not reported: the first class stays.
         c->flags |= CLASS_FLAG_BOX;
-        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(method_sendbox)),
+        class_addmethod(c,
+                        reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(method_sendbox)),
                         "sendbox", ATOM_GIMME, 0);
         box_class_register(c);
         return 0;
@@ -319,15 +325,9 @@ KIV_EXPORT symbol *class_namespace(kivclass *c)
     return s ? s : gensym("");
 }
 
-KIV_EXPORT symbol *object_namespace(object *x)
-{
-    return class_namespace(object_class(x));
-}
+KIV_EXPORT symbol *object_namespace(object *x) { return class_namespace(object_class(x)); }
 
-KIV_EXPORT long classname_isexternal(symbol *name)
-{
-    return classname_getpath(name) != 0 ? 1 : 0;
-}
+KIV_EXPORT long classname_isexternal(symbol *name) { return classname_getpath(name) != 0 ? 1 : 0; }
 
 KIV_EXPORT short classname_getpath(symbol *name)
 {

@@ -26,10 +26,26 @@ namespace {
 
 constexpr long kDisabledSlots = 3;
 
-symbol *sym_commandtab() { static symbol *s = gensym("commandtab"); return s; }
-symbol *sym_enablertab() { static symbol *s = gensym("enablertab"); return s; }
-symbol *sym_disabledattrs() { static symbol *s = gensym("disabledattrs"); return s; }
-symbol *sym_freezevalue() { static symbol *s = gensym("freezevalue"); return s; }
+symbol *sym_commandtab()
+{
+    static symbol *s = gensym("commandtab");
+    return s;
+}
+symbol *sym_enablertab()
+{
+    static symbol *s = gensym("enablertab");
+    return s;
+}
+symbol *sym_disabledattrs()
+{
+    static symbol *s = gensym("disabledattrs");
+    return s;
+}
+symbol *sym_freezevalue()
+{
+    static symbol *s = gensym("freezevalue");
+    return s;
+}
 
 // The class's table under `key`, made (read-only, holding plain function
 // pointers) when missing and `make` is set.
@@ -195,8 +211,8 @@ KIV_EXPORT long object_attr_freeze(void *x, symbol *name, long state)
     return result;
 }
 
-KIV_EXPORT long object_attr_getvalueof_frozen(void *x, symbol *name, long frozen_only,
-                                              long *count, atom **atoms)
+KIV_EXPORT long object_attr_getvalueof_frozen(void *x, symbol *name, long frozen_only, long *count,
+                                              atom **atoms)
 {
     object *attr = object_attr_get(x, name);
     if (attr && object_attr_getlong(attr, _sym_frozen))

@@ -18,9 +18,9 @@
 namespace {
 
 // What wind_setcursor reports for the cursor numbers 1 to 10.
-const char *const kCursorNames[] = {"arrowcursor",  "waitcursor", "editcursor",     "handcursor",
-                                    "crosscursor",  "pencilcursor", "blankcursor", "fourgrowcursor",
-                                    "twogrowcursor", "diaggrowcursor"};
+const char *const kCursorNames[] = {
+    "arrowcursor",  "waitcursor",  "editcursor",     "handcursor",    "crosscursor",
+    "pencilcursor", "blankcursor", "fourgrowcursor", "twogrowcursor", "diaggrowcursor"};
 
 void not_supported(const char *name) { bug("%s: not supported", name); }
 void unsupported(const char *name) { bug("%s: unsupported in this version", name); }
@@ -49,7 +49,10 @@ KIV_EXPORT void nocursor(void) { not_supported("nocursor"); }
 KIV_EXPORT void fourgrowcursor(void) { not_supported("fourgrowcursor"); }
 KIV_EXPORT void twogrowcursor(void) { not_supported("twogrowcursor"); }
 KIV_EXPORT void diaggrowcursor(void) { not_supported("diaggrowcursor"); }
-KIV_EXPORT void CopyFromGWorld(void *, void *) { bug("CopyFromGWorld: not supported on 64 bit build of kiv"); }
+KIV_EXPORT void CopyFromGWorld(void *, void *)
+{
+    bug("CopyFromGWorld: not supported on 64 bit build of kiv");
+}
 KIV_EXPORT void drawstr(const char *) { bug("drawstr: no longer supported"); }
 KIV_EXPORT void *GWorldFromPict(void *)
 {
@@ -92,11 +95,11 @@ KIV_EXPORT long qti_extra_flags_get(void *, long *)
     return 0;
 }
 
-#define KIV_QTI_FAILS(name, ...)                                                                                       \
-    KIV_EXPORT long name(void *, __VA_ARGS__)                                                                          \
-    {                                                                                                                  \
-        unsupported(#name);                                                                                            \
-        return -1;                                                                                                     \
+#define KIV_QTI_FAILS(name, ...)                                                                   \
+    KIV_EXPORT long name(void *, __VA_ARGS__)                                                      \
+    {                                                                                              \
+        unsupported(#name);                                                                        \
+        return -1;                                                                                 \
     }
 KIV_QTI_FAILS(qti_extra_time_set, double)
 KIV_QTI_FAILS(qti_extra_time_get, double *)
@@ -157,7 +160,8 @@ KIV_EXPORT unsigned long UniqueTickCount(void)
     static std::atomic<unsigned long> last{0};
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long ticks = (unsigned long)now.tv_sec * 60 + (unsigned long)now.tv_nsec / (1000000000 / 60);
+    unsigned long ticks =
+        (unsigned long)now.tv_sec * 60 + (unsigned long)now.tv_nsec / (1000000000 / 60);
     unsigned long previous = last.load(std::memory_order_relaxed);
     unsigned long next;
     do {

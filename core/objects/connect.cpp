@@ -18,10 +18,9 @@
 
 namespace {
 
-
 struct connection {
     object ob;
-    symbol *name;          // the ".connect" symbol it is bound to
+    symbol *name;  // the ".connect" symbol it is bound to
     object *server;
     object *first_client;
     method link;
@@ -39,7 +38,8 @@ void connection_free(connection *x)
 
 void *c_connection(void *)
 {
-    c_new(gensym("connection"), reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(connection_free)),
+    c_new(gensym("connection"),
+          reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(connection_free)),
           sizeof(connection), 0, 0);
     return nullptr;
 }

@@ -262,8 +262,7 @@ void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long
 
 }  // namespace
 
-void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer,
-                  long buffersize)
+void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer, long buffersize)
 {
     if (!x || !x->storage || !buffer || buffersize <= 0)
         return nullptr;

@@ -158,19 +158,19 @@ struct eventreporter {
 kivclass *g_eventreporter_class = nullptr;
 
 // The reporter's texts of kinds and variants, as data.
-const char *const kKindTexts[] = {"class_unknown", "class_startup", "class_ui",
+const char *const kKindTexts[] = {"class_unknown", "class_startup",   "class_ui",
                                   "class_queue",   "class_scheduler", "class_sysqueue",
-                                  "class_audio",   "class_midi",    "class_loading"};
+                                  "class_audio",   "class_midi",      "class_loading"};
 
 struct VariantText {
     int64_t variant;
     const char *text;
 };
 const VariantText kVariantTexts[] = {
-    {0, "variant_none"},          {256, "variant_command"},      {512, "variant_mouse"},
-    {768, "variant_keyboard"},    {769, "variant_entertext"},    {770, "variant_paint"},
-    {771, "variant_window"},      {1024, "variant_construction"}, {1025, "variant_loadbang"},
-    {1026, "variant_kivtilde"},   {1027, "variant_akvd"},
+    {0, "variant_none"},        {256, "variant_command"},       {512, "variant_mouse"},
+    {768, "variant_keyboard"},  {769, "variant_entertext"},     {770, "variant_paint"},
+    {771, "variant_window"},    {1024, "variant_construction"}, {1025, "variant_loadbang"},
+    {1026, "variant_kivtilde"}, {1027, "variant_akvd"},
 };
 
 const char *kind_text(int64_t kind)

@@ -68,19 +68,27 @@ void *call_atoms(method f, symbol *s, long count, const atom *atoms, Front... fr
     if (count < 0 || !atoms)
         return refuse(s, 0);
     uint64_t shape = shape_of(count, atoms);
-    bool words_only = std::none_of(atoms, atoms + count,
-                                   [](const atom &a) { return a.type == ATOM_FLOAT; });
+    bool words_only =
+        std::none_of(atoms, atoms + count, [](const atom &a) { return a.type == ATOM_FLOAT; });
     if (count > kMaxMixed && (!words_only || count > kMaxWords))
         return refuse(s, shape);
     switch (count) {
-    case 1: return call_mixed<1>(f, atoms, front...);
-    case 2: return call_mixed<2>(f, atoms, front...);
-    case 3: return call_mixed<3>(f, atoms, front...);
-    case 4: return call_mixed<4>(f, atoms, front...);
-    case 5: return call_words<5>(f, atoms, front...);
-    case 6: return call_words<6>(f, atoms, front...);
-    case 7: return call_words<7>(f, atoms, front...);
-    default: return call_words<8>(f, atoms, front...);
+    case 1:
+        return call_mixed<1>(f, atoms, front...);
+    case 2:
+        return call_mixed<2>(f, atoms, front...);
+    case 3:
+        return call_mixed<3>(f, atoms, front...);
+    case 4:
+        return call_mixed<4>(f, atoms, front...);
+    case 5:
+        return call_words<5>(f, atoms, front...);
+    case 6:
+        return call_words<6>(f, atoms, front...);
+    case 7:
+        return call_words<7>(f, atoms, front...);
+    default:
+        return call_words<8>(f, atoms, front...);
     }
 }
 
@@ -110,11 +118,20 @@ long funcall_letteratoms(const char *letters, va_list ap, atom *atoms, long room
     long count = 0;
     for (const char *p = letters; p && *p && count < room; p++) {
         switch (*p) {
-        case 'f': atom_setfloat(&atoms[count++], (double)(float)va_arg(ap, double)); break;
-        case 'l': atom_setlong(&atoms[count++], va_arg(ap, int)); break;
-        case 's': atom_setsym(&atoms[count++], va_arg(ap, symbol *)); break;
-        case 'o': atom_setobj(&atoms[count++], va_arg(ap, void *)); break;
-        default: break;
+        case 'f':
+            atom_setfloat(&atoms[count++], (double)(float)va_arg(ap, double));
+            break;
+        case 'l':
+            atom_setlong(&atoms[count++], va_arg(ap, int));
+            break;
+        case 's':
+            atom_setsym(&atoms[count++], va_arg(ap, symbol *));
+            break;
+        case 'o':
+            atom_setobj(&atoms[count++], va_arg(ap, void *));
+            break;
+        default:
+            break;
         }
     }
     return count;
@@ -155,9 +172,13 @@ KIV_EXPORT void *varmess(void *x, symbol *s, long n, void *a, void *b, void *c)
     }
     method f = getfn((object *)x, s);
     switch (n) {
-    case 0: return funcall_as(f, x);
-    case 1: return funcall_as(f, x, a);
-    case 2: return funcall_as(f, x, a, b);
-    default: return funcall_as(f, x, a, b, c);
+    case 0:
+        return funcall_as(f, x);
+    case 1:
+        return funcall_as(f, x, a);
+    case 2:
+        return funcall_as(f, x, a, b);
+    default:
+        return funcall_as(f, x, a, b, c);
     }
 }

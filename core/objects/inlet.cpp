@@ -67,7 +67,8 @@ void make_class()
     S.fixfix = gensym("fixfix");
     S.anything = gensym("anything");
     S.container = gensym("obex_container");
-    kivclass *c = class_new("inlet", nullptr, as_method(inlet_class_free), sizeof(inlet), nullptr, 0);
+    kivclass *c =
+        class_new("inlet", nullptr, as_method(inlet_class_free), sizeof(inlet), nullptr, 0);
     if (!c)
         return;
     c->tiny = 1;
@@ -507,7 +508,8 @@ thread_local long t_proxy_number KIV_TLS_IE = 0;
 class proxy_call
 {
 public:
-    explicit proxy_call(proxy *served) : p(served), saved_proxy(t_proxy), saved_number(t_proxy_number)
+    explicit proxy_call(proxy *served)
+        : p(served), saved_proxy(t_proxy), saved_number(t_proxy_number)
     {
         if (p->inlet_number_word) {
             saved_word = *p->inlet_number_word;
@@ -646,10 +648,7 @@ KIV_EXPORT long proxy_getinlet(object *owner)
     return 0;
 }
 
-KIV_EXPORT inlet *proxy_getinletptr(void *x)
-{
-    return is_proxy(x) ? ((proxy *)x)->in : nullptr;
-}
+KIV_EXPORT inlet *proxy_getinletptr(void *x) { return is_proxy(x) ? ((proxy *)x)->in : nullptr; }
 
 KIV_EXPORT void proxy_delete(void *x)
 {

@@ -36,7 +36,6 @@ kivclass *g_class = nullptr;
 t_kivdebug *g_instance = nullptr;
 std::recursive_mutex g_publish_mutex;
 
-
 // Steps shared by every publication: the class is set up and an instance
 // with its switch on exists.
 t_kivdebug *publishing_instance()
@@ -54,12 +53,12 @@ KIV_EXPORT long kivdebug_initclass(void)
 {
     if (g_class)
         return 0;  // a second class of the name would shadow the first
-    kivclass *c = class_new("kivdebug", as_method(kivdebug_new), nullptr, sizeof(t_kivdebug),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("kivdebug", as_method(kivdebug_new), nullptr, sizeof(t_kivdebug), nullptr, 0);
     if (!c)
         return 0;
-    class_addattr(c, (object *)attr_offset_new("enabledebug", gensym("char"), 0, nullptr,
-                                               nullptr, offsetof(t_kivdebug, enabledebug)));
+    class_addattr(c, (object *)attr_offset_new("enabledebug", gensym("char"), 0, nullptr, nullptr,
+                                               offsetof(t_kivdebug, enabledebug)));
     class_register(_sym_nobox, c);
     g_class = c;
     return 0;

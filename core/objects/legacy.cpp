@@ -34,7 +34,6 @@
 
 namespace {
 
-
 struct alias_node {
     symbol *name;
     alias_node *next;
@@ -42,19 +41,19 @@ struct alias_node {
 
 // One definition in progress; the records form a stack through `previous`.
 struct install_record {
-    t_handle messages;               // messlist entries collected so far
-    kivclass klass;                  // the class being filled in
-    int64_t capacity;                // entries `messages` can hold
-    int64_t count;                   // entries added
+    t_handle messages;  // messlist entries collected so far
+    kivclass klass;     // the class being filled in
+    int64_t capacity;   // entries `messages` can hold
+    int64_t count;      // entries added
     alias_node *aliases;
-    messlist *destination;           // the constructor entry given to c_setup
+    messlist *destination;  // the constructor entry given to c_setup
     int64_t result;
-    short path;                      // 0 for kernel-internal classes
-    messlist **setup_destination;    // where setup was asked to store the list
+    short path;                    // 0 for kernel-internal classes
+    messlist **setup_destination;  // where setup was asked to store the list
     install_record *previous;
     bool rejected;
-    symbol *file_name;               // the file the class came from
-    messlist constructor;            // copy of the constructor setup received
+    symbol *file_name;     // the file the class came from
+    messlist constructor;  // copy of the constructor setup received
 };
 
 constexpr int64_t kCapacityStep = 10;
@@ -62,7 +61,6 @@ constexpr long kNameMax = 512;
 
 install_record *g_install_current = nullptr;
 std::atomic<bool> g_memislow{false};
-
 
 // Appends one message to the open definition. A definition whose storage
 // cannot grow keeps what it collected.
@@ -236,8 +234,7 @@ KIV_EXPORT t_handle c_setup(messlist *destination, symbol *class_name, short pat
     return r->messages;
 }
 
-KIV_EXPORT void c_new(symbol *name, method free_method, long instance_size, long tiny,
-                      long noinlet)
+KIV_EXPORT void c_new(symbol *name, method free_method, long instance_size, long tiny, long noinlet)
 {
     install_record *r = g_install_current;
     if (!r)
@@ -450,10 +447,7 @@ KIV_EXPORT void *c_newobject(messlist *list)
     return list ? object_alloc((kivclass *)list[0].selector) : nullptr;
 }
 
-KIV_EXPORT void *newobject(messlist *list)
-{
-    return obj_new(&list, (method)define_nothing);
-}
+KIV_EXPORT void *newobject(messlist *list) { return obj_new(&list, (method)define_nothing); }
 
 KIV_EXPORT void class_setnoinlet(kivclass *c)
 {
@@ -471,7 +465,7 @@ KIV_EXPORT void class_noinlet(messlist *list)
 
 namespace {
 
-object g_newobject_record;       // the record bound to "#N"
+object g_newobject_record;  // the record bound to "#N"
 bool g_newobject_made = false;
 bool g_newobject_making = false;
 messlist *g_newobject_list = nullptr;
@@ -527,7 +521,8 @@ KIV_EXPORT void *outlet_atoms(void *o, short count, atom *atoms)
         return nullptr;
     switch (atoms[0].type) {
     case ATOM_SYM:
-        return outlet_anything(x, atom_getsym(&atoms[0]), count - 1, count > 1 ? atoms + 1 : nullptr);
+        return outlet_anything(x, atom_getsym(&atoms[0]), count - 1,
+                               count > 1 ? atoms + 1 : nullptr);
     case ATOM_LONG:
         return count == 1 ? outlet_int(x, atom_getlong(&atoms[0]))
                           : outlet_list(x, gensym("list"), count, atoms);
@@ -655,7 +650,10 @@ KIV_EXPORT void quittask_exec(void)
 
 // Memory blocks and handles.
 
-KIV_EXPORT char *getbytes(long size) { return size <= 0 ? nullptr : sysmem_newptr((t_ptr_size)size); }
+KIV_EXPORT char *getbytes(long size)
+{
+    return size <= 0 ? nullptr : sysmem_newptr((t_ptr_size)size);
+}
 
 KIV_EXPORT void freebytes(void *block)
 {
@@ -699,11 +697,11 @@ KIV_EXPORT void freeraw(object *x, kivclass *c)
 namespace {
 
 struct legacy_heap {
-    char *next;                // the current arena's next free address
+    char *next;  // the current arena's next free address
     char *end;
-    char *reserve_mark;        // end minus the reserve
-    char *spare;               // a prepared arena, or null
-    void **free_lists;         // one head per size class
+    char *reserve_mark;  // end minus the reserve
+    char *spare;         // a prepared arena, or null
+    void **free_lists;   // one head per size class
     size_t arena_size;
     size_t alignment;
     long classes;

@@ -32,7 +32,6 @@ namespace {
 // A message list declares at most seven types; the eighth byte ends them.
 constexpr long kMaxDeclared = 7;
 
-
 // The legacy creation receiver: its entries are constructors, called without
 // a receiver, whose result becomes the newest object.
 bool is_creation_receiver(const object *x) { return x == _sym_pound_N->thing; }
@@ -89,10 +88,7 @@ messlist *attribute_entry(object *x, symbol *s, bool *found)
     return object_method(attr, _sym_usercanset) ? attr_setvalueof_entry() : nullptr;
 }
 
-bool names_registered(symbol *s)
-{
-    return s && strncmp(s->name, "obj:", 4) == 0;
-}
+bool names_registered(symbol *s) { return s && strncmp(s->name, "obj:", 4) == 0; }
 
 // A selector "obj:" + name space + ":" + name reaches the receiver's method
 // named after the class of the object registered there; null when there is
@@ -215,11 +211,20 @@ long typedmess_checkandconverttypes(const messlist *entry, long argc, const atom
     }
     for (;; i++) {
         switch (declared(i)) {
-        case ATOM_NONE: *converted_count = i; return 0;
-        case ATOM_DEFLONG: atom_setlong(&converted[i], 0); break;
-        case ATOM_DEFFLOAT: atom_setfloat(&converted[i], 0.0); break;
-        case ATOM_DEFSYM: atom_setsym(&converted[i], _sym_nothing); break;
-        default: return -3;
+        case ATOM_NONE:
+            *converted_count = i;
+            return 0;
+        case ATOM_DEFLONG:
+            atom_setlong(&converted[i], 0);
+            break;
+        case ATOM_DEFFLOAT:
+            atom_setfloat(&converted[i], 0.0);
+            break;
+        case ATOM_DEFSYM:
+            atom_setsym(&converted[i], _sym_nothing);
+            break;
+        default:
+            return -3;
         }
     }
 }

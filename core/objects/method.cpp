@@ -41,8 +41,16 @@ constexpr int kMaxRedirections = 64;
 // The default value text is cut to this many characters.
 constexpr size_t kValueTextMax = 254;
 
-symbol *sym_getvalueof_ext() { static symbol *s = gensym("getvalueof_ext"); return s; }
-symbol *sym_setvalueof_ext() { static symbol *s = gensym("setvalueof_ext"); return s; }
+symbol *sym_getvalueof_ext()
+{
+    static symbol *s = gensym("getvalueof_ext");
+    return s;
+}
+symbol *sym_setvalueof_ext()
+{
+    static symbol *s = gensym("setvalueof_ext");
+    return s;
+}
 
 void *call9(method f, void *x, void *const a[8])
 {
@@ -220,8 +228,8 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
             object *attribute = nullptr;
             bool is_get = false;
             if (method f = attribute_method(target, s, &attribute, &is_get)) {
-                void *result = funcall_as(f, (void *)target, (void *)attribute, a1, a2, a3, a4,
-                                          a5, a6, a7, a8);
+                void *result = funcall_as(f, (void *)target, (void *)attribute, a1, a2, a3, a4, a5,
+                                          a6, a7, a8);
                 if (!is_get)
                     object_notify(target, _sym_attr_modified, attribute);
                 return result;
@@ -389,8 +397,8 @@ KIV_EXPORT long object_method_typed(void *x, symbol *s, long argc, atom *argv, a
     return object_method_typedfun(x, entry, s, argc, argv, result);
 }
 
-KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3,
-                                        void *a4, void *a5, void *a6, void *a7, void *a8)
+KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                        void *a5, void *a6, void *a7, void *a8)
 {
     object *ob = (object *)x;
     kivclass *level = class_level_get(ob);
@@ -404,8 +412,8 @@ KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, 
     return call9(f, ob, args);
 }
 
-KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3,
-                                         void *a4, void *a5, void *a6, void *a7, void *a8)
+KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                         void *a5, void *a6, void *a7, void *a8)
 {
     object *ob = (object *)x;
     kivclass *level = class_level_get(ob);
@@ -413,7 +421,8 @@ KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2,
     object *m = class_getmethod_object(super, s);
     method f = m ? method_object_getmethod(m) : nullptr;
     if (!f) {
-        object_error(ob, "object_super_method: no super class or method for %s", symbol_text(s, "(null)"));
+        object_error(ob, "object_super_method: no super class or method for %s",
+                     symbol_text(s, "(null)"));
         return nullptr;
     }
     // The level is held while the method runs, so that a super call inside

@@ -115,7 +115,11 @@ object *g_poller = nullptr;
 
 thread_local t_msg_stack *t_stack = nullptr;
 
-symbol *sym_stack() { static symbol *s = gensym("stack"); return s; }
+symbol *sym_stack()
+{
+    static symbol *s = gensym("stack");
+    return s;
+}
 
 struct Lock {
     explicit Lock(t_msg_stack *s) : x(s) { systhread_mutex_lock(x->mutex); }
@@ -212,7 +216,8 @@ long node_arguments(t_msg_stack_node *x, void *, long *count, atom **atoms)
 
 void node_attribute(const char *name, const char *type, method get, const char *label)
 {
-    class_addattr(g_node_class, (object *)attribute_new(name, gensym(type), kAttrFlags, get, nullptr));
+    class_addattr(g_node_class,
+                  (object *)attribute_new(name, gensym(type), kAttrFlags, get, nullptr));
     class_attr_addattr_format(g_node_class, gensym(name), "label", gensym("symbol"), 0, "s",
                               gensym(label));
 }
@@ -277,8 +282,8 @@ void stack_free(t_msg_stack *x)
 
 void make_classes()
 {
-    g_stack_class = class_new("msg_stack", nullptr, as_method(stack_free), sizeof(t_msg_stack),
-                              nullptr, 0);
+    g_stack_class =
+        class_new("msg_stack", nullptr, as_method(stack_free), sizeof(t_msg_stack), nullptr, 0);
     class_addmethod(g_stack_class, as_method(stack_getbase), "getstackbase", ATOM_CANT, 0);
     class_addmethod(g_stack_class, as_method(stack_gettop), "getstacktop", ATOM_CANT, 0);
     class_addmethod(g_stack_class, as_method(stack_addclient), "addclient", ATOM_CANT, 0);
@@ -496,8 +501,8 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
     object *app = application();
     if (!x || !app)
         return;  // no nested loop to hold in
-    object *poller = (object *)object_new(gensym("nobox"), gensym("sysqelem"), x,
-                                          as_method(poll_autostep));
+    object *poller =
+        (object *)object_new(gensym("nobox"), gensym("sysqelem"), x, as_method(poll_autostep));
     object *outer_poller = g_poller;
     g_poller = poller;
     if (poller)

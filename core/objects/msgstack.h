@@ -14,7 +14,10 @@ extern std::atomic<int> g_msg_trace;
 // nothing in the kernel raises it yet.
 extern std::atomic<int> g_msg_tracewait;
 
-inline bool msg_debug_tracing() { return __builtin_expect(g_msg_trace.load(std::memory_order_relaxed) != 0, 0); }
+inline bool msg_debug_tracing()
+{
+    return __builtin_expect(g_msg_trace.load(std::memory_order_relaxed) != 0, 0);
+}
 
 // A hold is running or an abort was asked: traced sends send nothing.
 bool msg_debug_holdingorabort();

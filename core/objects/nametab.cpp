@@ -37,10 +37,10 @@ struct suffix_format {
     uint32_t type;
 };
 const suffix_format kSuffixFormats[] = {
-    {".txt", nametab_fourcc("TEXT")},     {".kvo", nametab_fourcc("iLaX")},
-    {".pat", nametab_fourcc("kivb")},     {".kvb", nametab_fourcc("kivb")},
-    {".pat", nametab_fourcc("TEXT")},     {".help", nametab_fourcc("kivb")},
-    {".help", nametab_fourcc("TEXT")},    {".strings", nametab_fourcc("TEXT")},
+    {".txt", nametab_fourcc("TEXT")},  {".kvo", nametab_fourcc("iLaX")},
+    {".pat", nametab_fourcc("kivb")},  {".kvb", nametab_fourcc("kivb")},
+    {".pat", nametab_fourcc("TEXT")},  {".help", nametab_fourcc("kivb")},
+    {".help", nametab_fourcc("TEXT")}, {".strings", nametab_fourcc("TEXT")},
 };
 
 constexpr long kFileNameMax = 512;

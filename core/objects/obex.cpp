@@ -43,7 +43,11 @@
 
 namespace {
 
-symbol *sym_scheduler() { static symbol *s = gensym("#S"); return s; }
+symbol *sym_scheduler()
+{
+    static symbol *s = gensym("#S");
+    return s;
+}
 
 bool is_record_key(symbol *key)
 {
@@ -81,9 +85,9 @@ void obex_container_free(obex_container *x)
 obex_container *obex_container_new(object *owner)
 {
     if (!g_container_class) {
-        g_container_class = class_new("obex_container", (method)obex_container_new,
-                                      as_method(obex_container_free), sizeof(obex_container),
-                                      nullptr, 9, 0);
+        g_container_class =
+            class_new("obex_container", (method)obex_container_new, as_method(obex_container_free),
+                      sizeof(obex_container), nullptr, 9, 0);
         if (!g_container_class)
             return nullptr;
         g_container_class->tiny = 1;

@@ -17,18 +17,18 @@ struct _hashtab;
 // Registration fields and attachments change inside the global critical
 // region; refcount changes atomically; the rest belongs to the owner thread.
 struct obex_record {
-    uint64_t flags;              // OBEX_FLAG_...
-    symbol *name_space;          // where the object is registered, or null
-    symbol *name;                // the name it is registered under
-    method notify_method;        // 0 not looked up, (method)-1 none
-    _hashtab *attributes;        // also the table entry "attributes"
-    object *patcher;             // "#P", held only here
-    object *box;                 // "#B", held only here
-    void *time_record;           // also the table entry "time"
+    uint64_t flags;        // OBEX_FLAG_...
+    symbol *name_space;    // where the object is registered, or null
+    symbol *name;          // the name it is registered under
+    method notify_method;  // 0 not looked up, (method)-1 none
+    _hashtab *attributes;  // also the table entry "attributes"
+    object *patcher;       // "#P", held only here
+    object *box;           // "#B", held only here
+    void *time_record;     // also the table entry "time"
     std::atomic<int32_t> refcount;
-    object *owner_scheduler;     // "#S", held only here
+    object *owner_scheduler;  // "#S", held only here
     int64_t attached_count;
-    void *attached;              // the one observed object, or a list of them
+    void *attached;  // the one observed object, or a list of them
 };
 
 // The extension container: shaped exactly like an inlet record, so that the
@@ -36,7 +36,7 @@ struct obex_record {
 // The first inlet and the first outlet of an object also keep their `next`
 // at the same offset, which the release of an object relies on.
 struct obex_container {
-    messlist *messages;          // two-word header
+    messlist *messages;  // two-word header
     int64_t magic;
     object *destination;
     object *owner;
@@ -45,7 +45,7 @@ struct obex_container {
     void *next;
     void *sources;
     char flags;
-    void *extension;             // the owner's extension table
+    void *extension;  // the owner's extension table
 };
 static_assert(sizeof(obex_container) == 80, "inlet-shaped record");
 static_assert(offsetof(obex_container, next) == 48, "next of inlets and outlets");

@@ -87,7 +87,10 @@ void *tester_new(symbol *, long argc, atom *argv)
 
 void tester_cant(obex_tester *) { say("obex tester CANT"); }
 
-void tester_gimme(obex_tester *, symbol *, long argc, atom *) { say("obex tester gimme: ac %d", (int)argc); }
+void tester_gimme(obex_tester *, symbol *, long argc, atom *)
+{
+    say("obex tester gimme: ac %d", (int)argc);
+}
 
 long tester_gimmeback(obex_tester *, symbol *, long argc, atom *argv, atom *result)
 {
@@ -109,7 +112,10 @@ void tester_float(obex_tester *, double f) { say("obex tester float %f", f); }
 
 void tester_symbol(obex_tester *, symbol *s) { say("obex tester symbol %s", symbol_text(s)); }
 
-void tester_anything(obex_tester *, symbol *s, long, atom *) { say("obex tester anything: %s", symbol_text(s)); }
+void tester_anything(obex_tester *, symbol *s, long, atom *)
+{
+    say("obex tester anything: %s", symbol_text(s));
+}
 
 // Runs on the calling thread: it is there to show how long the caller is held.
 void tester_task(obex_tester *, symbol *, long, atom *)
@@ -130,9 +136,9 @@ void tester_complete(obex_tester *x, symbol *, long, atom *)
 
 void tester_notify(obex_tester *, symbol *sender_name, symbol *message, void *sender, void *data)
 {
-    say("obex tester NOTIFY: sender=%s, msg=%s, class=%s, obj=%p, data=%x", symbol_text(sender_name),
-        symbol_text(message), sender ? symbol_text(object_classname(sender)) : "", sender,
-        (unsigned)(uintptr_t)data);
+    say("obex tester NOTIFY: sender=%s, msg=%s, class=%s, obj=%p, data=%x",
+        symbol_text(sender_name), symbol_text(message),
+        sender ? symbol_text(object_classname(sender)) : "", sender, (unsigned)(uintptr_t)data);
 }
 
 long attrchar_get(obex_tester *x, void *, long *count, atom **atoms)

@@ -61,7 +61,7 @@ public:
         if ((count + 1) * 2 > slots.size())
             grow();
         size_t mask = slots.size() - 1;
-        for (size_t i = home(p); ; i = (i + 1) & mask) {
+        for (size_t i = home(p);; i = (i + 1) & mask) {
             if (slots[i] == p)
                 return;
             if (!slots[i]) {
@@ -177,17 +177,15 @@ LiveObjects &live_objects()
 std::atomic<bool> g_new_box_pending{false};
 std::atomic<int32_t> g_objects_being_freed{0};
 
-symbol *sym_object_clone() { static symbol *s = gensym("object_clone"); return s; }
-
-object *bound_object(symbol *s)
+symbol *sym_object_clone()
 {
-    return s && atom_objectvalid(s->thing) ? s->thing : nullptr;
+    static symbol *s = gensym("object_clone");
+    return s;
 }
 
-size_t header_size(const kivclass *c)
-{
-    return c->tiny ? OBJECT_TINY_HEADER_SIZE : sizeof(object);
-}
+object *bound_object(symbol *s) { return s && atom_objectvalid(s->thing) ? s->thing : nullptr; }
+
+size_t header_size(const kivclass *c) { return c->tiny ? OBJECT_TINY_HEADER_SIZE : sizeof(object); }
 
 // Methods are stored as the general method shape and called as what they are.
 
@@ -313,7 +311,8 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     if (zero)
         memset((char *)x + header_size(c), 0, size - header_size(c));
     // A body left unzeroed must still not show a stale extension pointer.
-    bool has_slot = c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size;
+    bool has_slot =
+        c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size;
     if (has_slot)
         *(void **)((char *)x + c->obex_offset) = nullptr;
 

@@ -58,8 +58,8 @@ void make_classes()
     S.errordismissed = gensym("errordismissed");
     S.nobox = gensym("nobox");
 
-    g_outlet_class = class_new("outlet", nullptr, as_method(outlet_class_free), sizeof(outlet),
-                               nullptr, 0);
+    g_outlet_class =
+        class_new("outlet", nullptr, as_method(outlet_class_free), sizeof(outlet), nullptr, 0);
     if (g_outlet_class) {
         g_outlet_class->tiny = 1;
         class_addmethod(g_outlet_class, as_method(outlet_bang), "bang", 0);
@@ -71,7 +71,6 @@ void make_classes()
     g_dll_class = class_new("dll", nullptr, as_method(dll_class_free), sizeof(dll), nullptr, 0);
     inlet_class_enforce();
 }
-
 
 // ---- Making and breaking connections ----
 
@@ -119,7 +118,8 @@ long outlet_docheck(outlet *x, object *receiver, bool reports)
         }
         return 1;
     }
-    if (egetfn(receiver, x->type) != (method)nullfn || egetfn(receiver, S.anything) != (method)nullfn)
+    if (egetfn(receiver, x->type) != (method)nullfn ||
+        egetfn(receiver, S.anything) != (method)nullfn)
         return 0;
     if ((x->type == S.list || x->type == S.float_ || x->type == S.int_) &&
         (zgetfn(receiver, S.int_) || zgetfn(receiver, S.float_)))
@@ -367,7 +367,8 @@ KIV_EXPORT long outlet_connected(outlet *x, void *receiver)
     if (!outlet_is(x))
         return 0;
     for (dll *c = x->connections; c; c = c->next)
-        if (c->receiver == receiver || (inlet_is(c->receiver) && ((inlet *)c->receiver)->owner == receiver))
+        if (c->receiver == receiver ||
+            (inlet_is(c->receiver) && ((inlet *)c->receiver)->owner == receiver))
             return 1;
     return 0;
 }
@@ -493,4 +494,3 @@ KIV_EXPORT void printobject(void *x)
         if (inlet_is(i))
             post("inlet %s", i->type ? i->type->name : "(nil)");
 }
-

@@ -16,11 +16,11 @@
 // receiver's class and the selector stay the same.
 struct dll {
     object header;
-    dll *next;              // made earlier
-    dll *prev;              // made later
-    object *receiver;       // an object, or an inlet record
-    method method_fn;       // typed outlets: the receiver's function for the type
-    long monitor;           // DLL_MONITOR_...
+    dll *next;         // made earlier
+    dll *prev;         // made later
+    object *receiver;  // an object, or an inlet record
+    method method_fn;  // typed outlets: the receiver's function for the type
+    long monitor;      // DLL_MONITOR_...
     symbol *cached_selector;
     messlist *cached_messages;
     messlist *cached_entry;

@@ -47,9 +47,10 @@ KIV_EXPORT void *outlet_substmess(outlet *x, outlet *outlets, symbol *selector, 
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, recorded(selector, count, atoms), [x, outlets, selector, count, atoms](dll *c) {
-        substmess_to(x, c, outlets, selector, count, atoms);
-    });
+    return send_walk_all(x, recorded(selector, count, atoms),
+                         [x, outlets, selector, count, atoms](dll *c) {
+                             substmess_to(x, c, outlets, selector, count, atoms);
+                         });
 }
 
 // Like outlet_substmess, but a fan-out finishes its connections even when

@@ -48,15 +48,9 @@ void patcher_setoutletsdisabled(object *top, bool on)
 }
 
 // The outermost patcher containing the patcher.
-object *patcher_top(object *patcher)
-{
-    return jpatcher_get_toppatcher(patcher);
-}
+object *patcher_top(object *patcher) { return jpatcher_get_toppatcher(patcher); }
 
-bool outlets_blocked(object *owner)
-{
-    return owner && object_patcher_outletsdisabled(owner);
-}
+bool outlets_blocked(object *owner) { return owner && object_patcher_outletsdisabled(owner); }
 
 // ---- Overflow ----
 
@@ -78,10 +72,7 @@ void overflow_begin(outlet *x, send_record &t)
 }
 
 // Asked only while an overflow is pending somewhere (see outlet_send.h).
-bool send_blocked(outlet *x, send_record &t)
-{
-    return t.overflow || outlets_blocked(x->owner);
-}
+bool send_blocked(outlet *x, send_record &t) { return t.overflow || outlets_blocked(x->owner); }
 
 // The stack position is at or below the limit: either the limit is not
 // known yet, or the thread is about to run out of stack.
@@ -230,10 +221,7 @@ constexpr const char *kOverflowText =
 
 // Runs on the main thread. The error is shown where the object stands; the
 // listener is told "errordismissed" when the user clears it.
-void listener_show(error_listener *l)
-{
-    object_error_obtrusive(l->object_, "%s", kOverflowText);
-}
+void listener_show(error_listener *l) { object_error_obtrusive(l->object_, "%s", kOverflowText); }
 
 void listener_free(error_listener *l)
 {
@@ -296,8 +284,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
         return send_cached(
             x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
-    if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
-        cached_entry_valid(x, S.bang))
+    if (KIV_LIKELY(x && x->cache[0] && !x->type) && cached_entry_valid(x, S.bang))
         return send_cached(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
@@ -340,7 +327,8 @@ namespace {
 
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
-template <typename Value> __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
+template <typename Value>
+__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
 {
     typedef value_send<Value> K;
     typedef typename K::fn value_fn;
@@ -348,8 +336,7 @@ template <typename Value> __attribute__((always_inline)) inline void *outlet_val
         return send_cached(
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
-    if (KIV_LIKELY(x && x->cache[0] && !x->type) &&
-        cached_entry_valid(x, K::selector()))
+    if (KIV_LIKELY(x && x->cache[0] && !x->type) && cached_entry_valid(x, K::selector()))
         return send_cached(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
@@ -401,11 +388,12 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, recorded(selector ? selector : S.list, count, atoms), [count, atoms](dll *c) {
-        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
-            monitor_notify(c, S.list, count, atoms);
-        stdlist(c->receiver, S.list, count, atoms);
-    });
+    return send_walk_all(x, recorded(selector ? selector : S.list, count, atoms),
+                         [count, atoms](dll *c) {
+                             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+                                 monitor_notify(c, S.list, count, atoms);
+                             stdlist(c->receiver, S.list, count, atoms);
+                         });
 }
 
 static void *outlet_anything_common(outlet *x, symbol *selector, long count, atom *atoms,
@@ -413,14 +401,15 @@ static void *outlet_anything_common(outlet *x, symbol *selector, long count, ato
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, recorded(selector, count, atoms), [selector, count, atoms, exact](dll *c) {
-        messlist *entry = typedmess_lookup(c->receiver, selector, exact);
-        if (!entry)
-            return;
-        if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
-            monitor_notify(c, selector, count, atoms);
-        typedmess_fun(c->receiver, entry, selector, count, atoms);
-    });
+    return send_walk_all(x, recorded(selector, count, atoms),
+                         [selector, count, atoms, exact](dll *c) {
+                             messlist *entry = typedmess_lookup(c->receiver, selector, exact);
+                             if (!entry)
+                                 return;
+                             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+                                 monitor_notify(c, selector, count, atoms);
+                             typedmess_fun(c->receiver, entry, selector, count, atoms);
+                         });
 }
 
 KIV_EXPORT void *outlet_anything(outlet *x, symbol *selector, long count, atom *atoms)
@@ -458,15 +447,18 @@ KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     bool typed = x->type == S.fixfix;
-    return send_walk_all(x, [a, b](auto f) {
-        atom two[2];
-        atom_setlong(two + 0, a);
-        atom_setlong(two + 1, b);
-        return f(S.fixfix, 2, two);
-    }, [a, b, typed](dll *c) {
-        method fn = typed ? c->method_fn : getfn(c->receiver, S.fixfix);
-        as_fn<fixfix_fn>(fn)(c->receiver, a, b);
-    });
+    return send_walk_all(
+        x,
+        [a, b](auto f) {
+            atom two[2];
+            atom_setlong(two + 0, a);
+            atom_setlong(two + 1, b);
+            return f(S.fixfix, 2, two);
+        },
+        [a, b, typed](dll *c) {
+            method fn = typed ? c->method_fn : getfn(c->receiver, S.fixfix);
+            as_fn<fixfix_fn>(fn)(c->receiver, a, b);
+        });
 }
 
 // ---- Overflow ----

@@ -37,8 +37,8 @@ using namespace connection_calls;
 // Symbols of the send path, set once when the outlet class is made (no
 // outlet, hence no send, exists before).
 struct send_symbols {
-    symbol *bang, *int_, *float_, *list, *anything, *fixfix, *checkin, *monitor, *patcher,
-        *box, *jpatcher, *freelines, *userconnect, *errordismissed, *nobox;
+    symbol *bang, *int_, *float_, *list, *anything, *fixfix, *checkin, *monitor, *patcher, *box,
+        *jpatcher, *freelines, *userconnect, *errordismissed, *nobox;
 };
 extern send_symbols S;
 
@@ -59,13 +59,12 @@ struct send_walk {
 constexpr uintptr_t kLimitUnset = UINTPTR_MAX;
 
 struct send_record {
-    uintptr_t stack_limit;   // kLimitUnset until the thread's first send
+    uintptr_t stack_limit;  // kLimitUnset until the thread's first send
     long depth;
     object *overflow_owner;
     bool overflow;
     send_walk *walks;
 };
-
 
 extern constinit thread_local send_record t_send KIV_TLS_IE;
 

@@ -65,8 +65,8 @@ KIV_EXPORT long class_buildprototype(kivclass *c)
 KIV_EXPORT t_dictionary *class_cloneprototype(kivclass *c)
 {
     t_dictionary *proto = c ? (t_dictionary *)class_extra_lookup(c, sym("prototype")) : nullptr;
-    t_dictionary *copy = is_dictionary(proto) ? (t_dictionary *)object_clone(&proto->ob)
-                                              : dictionary_new();
+    t_dictionary *copy =
+        is_dictionary(proto) ? (t_dictionary *)object_clone(&proto->ob) : dictionary_new();
     if (copy)
         dictionary_readonly(copy, 1);
     return copy;
@@ -106,7 +106,8 @@ KIV_EXPORT t_dictionary *object_dictionary_fromnewargs(object *patcher, kivclass
             long plain = (c->flags & CLASS_FLAG_STDARGS_ALL) || (flags & 2)
                              ? count
                              : attr_args_offset((int32_t)count, atoms);
-            as_fn<void *(*)(t_dictionary *, symbol *, long, atom *)>(stdargs)(d, c->name, plain, atoms);
+            as_fn<void *(*)(t_dictionary *, symbol *, long, atom *)>(stdargs)(d, c->name, plain,
+                                                                              atoms);
         }
         attr_args_dictionary(d, (short)count, atoms);
     }

@@ -42,8 +42,8 @@ struct reg_object {
     object ob;
     symbol *name;
     object *registered;
-    int64_t refcount;   // registrations not yet released; starts at 1
-    t_hashtab *clients; // client to client, made at the first attachment
+    int64_t refcount;    // registrations not yet released; starts at 1
+    t_hashtab *clients;  // client to client, made at the first attachment
 };
 
 // Pointer-map record, kept in step with registrations.
@@ -59,14 +59,14 @@ struct reg_subscription_entry {
     object ob;
     symbol *name_space;
     symbol *name;
-    t_hashtab *subscribers; // client to reg_subscriber
+    t_hashtab *subscribers;  // client to reg_subscriber
 };
 
 struct reg_subscriber {
     object ob;
     symbol *name_space;
     symbol *name;
-    symbol *class_name; // filter; null or empty accepts every class
+    symbol *class_name;  // filter; null or empty accepts every class
     object *client;
 };
 
@@ -75,21 +75,29 @@ kivclass *g_pmap_class = nullptr;
 kivclass *g_entry_class = nullptr;
 kivclass *g_subscriber_class = nullptr;
 
-t_hashtab *g_subscriptions = nullptr; // name space to (name to entry)
+t_hashtab *g_subscriptions = nullptr;  // name space to (name to entry)
 // Client to its number of subscriptions, so that a freed client's
 // subscriptions are found without walking every entry.
 t_hashtab *g_subscribed_clients = nullptr;
 
 t_systhread_mutex g_unique_lock = nullptr;
-t_linklist *g_unique_pool = nullptr; // released unique names, oldest first
+t_linklist *g_unique_pool = nullptr;  // released unique names, oldest first
 std::atomic<uint32_t> g_object_uid{0};
 
 constexpr long kUniquePoolReuse = 10001;
 constexpr long kClientSlots = 13;
 constexpr size_t kSingleSymPart = 2047;
 
-symbol *sym_ravlen() { static symbol *s = gensym("ravlen"); return s; }
-symbol *sym_subscribe_attach() { static symbol *s = gensym("subscribe_attach"); return s; }
+symbol *sym_ravlen()
+{
+    static symbol *s = gensym("ravlen");
+    return s;
+}
+symbol *sym_subscribe_attach()
+{
+    static symbol *s = gensym("subscribe_attach");
+    return s;
+}
 
 // Pointers are keys of the clients, subscriber and pointer-map tables: the
 // tables compare keys by identity and never read them.
@@ -139,14 +147,11 @@ kivclass *record_class(const char *name, size_t size, method new_fn, method free
     kivclass *c = class_new(name, new_fn, free_fn, (long)size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
-    c->obex_offset = -1; // records never carry an extension
+    c->obex_offset = -1;  // records never carry an extension
     return c;
 }
 
-template <typename T> T *record_new(kivclass *c)
-{
-    return c ? (T *)object_alloc(c) : nullptr;
-}
+template <typename T> T *record_new(kivclass *c) { return c ? (T *)object_alloc(c) : nullptr; }
 
 reg_object *reg_object_new(object *registered, symbol *name)
 {
@@ -491,8 +496,8 @@ void attach_subscribers(symbol *name_space, symbol *name, object *x)
 
 // Registers x (or its copy when its old registration is still held) under a
 // free name. Caller holds the global region. The object registered, or null.
-object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, object *x,
-                       bool old_held, bool *failed)
+object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, object *x, bool old_held,
+                       bool *failed)
 {
     object *target = x;
     if (old_held) {
@@ -534,9 +539,8 @@ void registry_initclasses(void)
 {
     if (g_reg_object_class)
         return;
-    g_reg_object_class =
-        record_class("reg_object", sizeof(reg_object), as_method(reg_object_new),
-                     as_method(reg_object_free));
+    g_reg_object_class = record_class("reg_object", sizeof(reg_object), as_method(reg_object_new),
+                                      as_method(reg_object_free));
     g_pmap_class = record_class("reg_object_pmap", sizeof(reg_object_pmap), nullptr, nullptr);
     g_entry_class = record_class("reg_object_subscription_entry", sizeof(reg_subscription_entry),
                                  nullptr, as_method(subscription_entry_free));
@@ -545,9 +549,9 @@ void registry_initclasses(void)
     // The count of registrations is readable, never settable, and never shown
     // to the user.
     if (g_reg_object_class) {
-        t_attr *refcount = attr_offset_new("refcount", gensym("long"),
-                                           ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET, nullptr,
-                                           nullptr, offsetof(reg_object, refcount));
+        t_attr *refcount =
+            attr_offset_new("refcount", gensym("long"), ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET,
+                            nullptr, nullptr, offsetof(reg_object, refcount));
         if (refcount && class_addattr(g_reg_object_class, (object *)refcount) != 0)
             object_free(refcount);
     }
@@ -749,8 +753,7 @@ KIV_EXPORT long object_unregister(void *x)
                 may_free = true;
             }
             if (kiv_debug)
-                post("unregistering: %s in %p. ref count now %d", name->name, x,
-                     (int)ro->refcount);
+                post("unregistering: %s in %p. ref count now %d", name->name, x, (int)ro->refcount);
             if (ro->refcount > 0) {
                 result = -1;
             } else {
@@ -946,8 +949,7 @@ KIV_EXPORT void *object_subscribe(symbol *name_space, symbol *name, symbol *clas
         object *found = nullptr;
         if (hashtab_lookup(e->subscribers, ptr_key(client), &found) == 0)
             return nullptr;
-        reg_subscriber *s =
-            reg_subscriber_new((object *)client, name_space, name, class_name);
+        reg_subscriber *s = reg_subscriber_new((object *)client, name_space, name, class_name);
         if (!s)
             return nullptr;
         hashtab_store(e->subscribers, ptr_key(client), (object *)s);

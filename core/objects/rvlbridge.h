@@ -26,8 +26,8 @@ struct rvl_bridge {
     void *(*obex_attrlist_get)(void *wrapper);
     symbol *(*mop_ioproc_tosym)(method ioproc);
     void *(*classex_get)(kivclass *c);
-    method defer_method;   // found with the others; the kernel never calls it
-    method usurp_method;   // likewise
+    method defer_method;  // found with the others; the kernel never calls it
+    method usurp_method;  // likewise
 };
 
 // The bound functions, or null while the bridge is unbound (it tries to bind

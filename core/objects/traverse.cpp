@@ -17,7 +17,6 @@
 
 namespace {
 
-
 struct traverse_symbols {
     symbol *jpatcher, *bpatcher, *newobj, *understands, *subpatcher, *getvnewobj, *getparent,
         *traverseunique, *iterate, *jwind, *nobox;
@@ -26,10 +25,9 @@ struct traverse_symbols {
 const traverse_symbols &S()
 {
     static const traverse_symbols s = {
-        gensym("jpatcher"),   gensym("bpatcher"),       gensym("newobj"),
-        gensym("understands"), gensym("subpatcher"),    gensym("getvnewobj"),
-        gensym("getparent"),  gensym("traverseunique"), gensym("iterate"),
-        gensym("jwind"),      gensym("nobox")};
+        gensym("jpatcher"),   gensym("bpatcher"),   gensym("newobj"),    gensym("understands"),
+        gensym("subpatcher"), gensym("getvnewobj"), gensym("getparent"), gensym("traverseunique"),
+        gensym("iterate"),    gensym("jwind"),      gensym("nobox")};
     return s;
 }
 

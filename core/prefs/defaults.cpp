@@ -122,8 +122,8 @@ kivclass *defaults_class()
 {
     if (g_defclass)
         return g_defclass;
-    g_defclass = class_new("defaults", nullptr, nullptr, sizeof(object) + sizeof(void *), nullptr,
-                           0);
+    g_defclass =
+        class_new("defaults", nullptr, nullptr, sizeof(object) + sizeof(void *), nullptr, 0);
     add_methods(g_defclass);
     class_register(S("nobox"), g_defclass);
     return g_defclass;
@@ -156,7 +156,8 @@ object *define(object *x, symbol *classname, symbol *attrname, symbol *label, sy
     symbol *name = S(n.c_str());
     object *attr = object_attr_get(x, name);
     if (!attr) {
-        attr = (object *)attribute_new(name->name, S("atom"), 0, as_method(def_get), as_method(def_set));
+        attr = (object *)attribute_new(name->name, S("atom"), 0, as_method(def_get),
+                                       as_method(def_set));
         if (!attr)
             return nullptr;
         object_addattr(x, attr);
@@ -223,14 +224,16 @@ Atoms class_default_value(kivclass *c, symbol *attrname)
         out.assign(av, av + n);
     if (av)
         sysmem_freeptr(av), av = nullptr;
-    if (out.empty() && class_attr_attr_getvalueof(c, attrname, S("defaultname"), &n, &av) == 0 && av)
+    if (out.empty() && class_attr_attr_getvalueof(c, attrname, S("defaultname"), &n, &av) == 0 &&
+        av)
         out.assign(av, av + n);
     if (av)
         sysmem_freeptr(av);
     return out;
 }
 
-std::vector<std::string> g_deffolders;  // the "default-definitions" folders, the application's first
+std::vector<std::string>
+    g_deffolders;  // the "default-definitions" folders, the application's first
 
 // Named defaults per patcher.
 std::map<symbol *, std::map<object *, Atoms>> g_named;
@@ -441,8 +444,9 @@ KIV_EXPORT long defaults_definefromtext(object *x, const char *text)
             continue;
         t_dictionary *e = (t_dictionary *)items[i].value.obj;
         symbol *cls = nullptr, *attr = nullptr, *style = nullptr, *label = nullptr;
-        if (dictionary_getsym(e, S("class"), &cls) != 0 || dictionary_getsym(e, S("attr"), &attr) != 0 ||
-            !cls || !attr || !*cls->name || !*attr->name)
+        if (dictionary_getsym(e, S("class"), &cls) != 0 ||
+            dictionary_getsym(e, S("attr"), &attr) != 0 || !cls || !attr || !*cls->name ||
+            !*attr->name)
             continue;
         dictionary_getsym(e, S("style"), &style);
         dictionary_getsym(e, S("label"), &label);
@@ -491,8 +495,8 @@ KIV_EXPORT long defaults_startup(void)
             g_deffolders.push_back(native);
             std::error_code ec;
             std::vector<fs::path> files;
-            for (auto it = fs::directory_iterator(native, ec); !ec && it != fs::directory_iterator();
-                 it.increment(ec))
+            for (auto it = fs::directory_iterator(native, ec);
+                 !ec && it != fs::directory_iterator(); it.increment(ec))
                 if (it->is_regular_file(ec))
                     files.push_back(it->path());
             std::sort(files.begin(), files.end());

@@ -104,7 +104,11 @@ const char *iconv_name_of(long encoding)
 long utf8_sequence(const unsigned char *p, long left)
 {
     unsigned char c = p[0];
-    long n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    long n = c < 0x80                 ? 1
+             : c >= 0xC2 && c <= 0xDF ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
     if (n == 0 || n > left)
         return 0;
     for (long i = 1; i < n; i++)
@@ -222,7 +226,8 @@ KIV_EXPORT double fontinfo_getsize(long size) { return (double)size * g_importfo
 KIV_EXPORT char fontinfo_prefcheckencoding(void) { return g_checkencoding; }
 KIV_EXPORT long fontinfo_getencoding(void) { return 0; }
 
-KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long encoding, char **out)
+KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long encoding,
+                                 char **out)
 {
     if (out)
         *out = nullptr;
@@ -230,7 +235,8 @@ KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long 
         return -2;
     const char *name = iconv_name_of(encoding);
     std::string converted;
-    long status = name ? convert_to_utf8(name, text, length, converted) : (long)FONTINFO_UNSUPPORTED;
+    long status =
+        name ? convert_to_utf8(name, text, length, converted) : (long)FONTINFO_UNSUPPORTED;
     if (status != 0 && status != FONTINFO_USEDFALLBACKS) {
         object_error(x, "error %ld converting text", status);
         return status;
@@ -239,7 +245,8 @@ KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long 
     return *out ? status : -4;
 }
 
-KIV_EXPORT long fontinfo_reconvert(object *x, const char *text, long length, long encoding, char **out)
+KIV_EXPORT long fontinfo_reconvert(object *x, const char *text, long length, long encoding,
+                                   char **out)
 {
     if (out)
         *out = nullptr;

@@ -150,8 +150,9 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
 
 object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify)
 {
-    object *attr = (object *)attribute_new(name, S("char"), 0, ptr ? as_method(option_get) : nullptr,
-                                           ptr ? as_method(option_set) : nullptr);
+    object *attr =
+        (object *)attribute_new(name, S("char"), 0, ptr ? as_method(option_get) : nullptr,
+                                ptr ? as_method(option_set) : nullptr);
     if (attr && ptr)
         g_options[attr] = {ptr, notify};
     class_addattr(c, attr);
@@ -274,10 +275,9 @@ KIV_EXPORT object *preferences_defineoption(const char *name, const char *label,
     return attr;
 }
 
-KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name,
-                                                  const char *label, const char *category,
-                                                  char *ptr, preferences_notifyfn notify,
-                                                  long flags)
+KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name, const char *label,
+                                                  const char *category, char *ptr,
+                                                  preferences_notifyfn notify, long flags)
 {
     if (!c || !name || !*name)
         return nullptr;
@@ -288,8 +288,8 @@ KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name,
 
 KIV_EXPORT object *preferences_class_define(kivclass *c, const char *name, const char *type,
                                             const char *label, const char *style,
-                                            const char *category, long, method get,
-                                            method set, long flags)
+                                            const char *category, long, method get, method set,
+                                            long flags)
 {
     if (!c || !name || !*name)
         return nullptr;

@@ -29,15 +29,15 @@ using namespace prefs_parts;
 namespace {
 
 std::vector<preferences_clientfn> g_clients;
-t_dictionary *g_filedict = nullptr;  // as read at start-up, kept to shutdown
-t_dictionary *g_prefsdict = nullptr; // its "preferences" sub-dictionary
+t_dictionary *g_filedict = nullptr;   // as read at start-up, kept to shutdown
+t_dictionary *g_prefsdict = nullptr;  // its "preferences" sub-dictionary
 object *g_watcher = nullptr;
 t_qelem *g_saveq = nullptr;
 bool g_preloaded = false;  // the file was read, so writing it loses nothing
 
 const char *const kPrefsFile = "kivpreferences.kivpref";
-const char *const kObsolete[] = {"fallback_fontname", "objectpalette_bgcolor",
-                                 "setmixerasyncmode", "politeautocompletion"};
+const char *const kObsolete[] = {"fallback_fontname", "objectpalette_bgcolor", "setmixerasyncmode",
+                                 "politeautocompletion"};
 
 // ---- the watchers ----
 
@@ -255,8 +255,8 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
                 class_addattr(object_class(x), attr);
             else
                 object_addattr(x, attr);
-            describe(object_class(x), iskiv ? nullptr : x, name, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, PREFERENCES_FLAG_INVISIBLE);
+            describe(object_class(x), iskiv ? nullptr : x, name, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, PREFERENCES_FLAG_INVISIBLE);
         }
         object_attr_setvalueof(x, name, n, av);
         sysmem_freeptr(av);

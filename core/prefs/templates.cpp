@@ -37,12 +37,32 @@ symbol *S(const char *t) { return gensym(t); }
 
 // Settings a template always gives a new patcher, saved attribute or not.
 const char *const kTemplateAttrs[] = {
-    "defrect", "locked_bgcolor", "editing_bgcolor", "bglocked", "openinpresentation",
-    "default_fontsize", "default_fontface", "default_fontname", "gridonopen", "gridsize",
-    "gridsnaponopen", "statusbarvisible", "toolbarvisible", "lefttoolbarpinned",
-    "toptoolbarpinned", "righttoolbarpinned", "bottomtoolbarpinned",
-    "toolbars_unpinned_last_save", "tallnewobj", "boxanimatetime", "enablehscroll",
-    "enablevscroll", "devicewidth", "style", "showrootpatcherontab", "objectsnaponopen",
+    "defrect",
+    "locked_bgcolor",
+    "editing_bgcolor",
+    "bglocked",
+    "openinpresentation",
+    "default_fontsize",
+    "default_fontface",
+    "default_fontname",
+    "gridonopen",
+    "gridsize",
+    "gridsnaponopen",
+    "statusbarvisible",
+    "toolbarvisible",
+    "lefttoolbarpinned",
+    "toptoolbarpinned",
+    "righttoolbarpinned",
+    "bottomtoolbarpinned",
+    "toolbars_unpinned_last_save",
+    "tallnewobj",
+    "boxanimatetime",
+    "enablehscroll",
+    "enablevscroll",
+    "devicewidth",
+    "style",
+    "showrootpatcherontab",
+    "objectsnaponopen",
     "subpatcher_template",
 };
 static_assert(sizeof kTemplateAttrs / sizeof *kTemplateAttrs == 27, "template attribute table");
@@ -290,8 +310,8 @@ KIV_EXPORT long templates_enumerate(void *, void *)
     return (long)g_templatemenu.size();
 }
 
-KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu,
-                                   symbol **file, short *path)
+KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu, symbol **file,
+                                   short *path)
 {
     return filemenu_getentry(g_templatemenu, command, label, submenu, file, path);
 }
@@ -331,7 +351,8 @@ bool g_protostarted = false;
 bool is_document(const std::string &file)
 {
     for (const char *ext : {".kivproto", ".kivpat", ".kivhelp", ".txt", ".json"})
-        if (file.size() > strlen(ext) && file.compare(file.size() - strlen(ext), std::string::npos, ext) == 0)
+        if (file.size() > strlen(ext) &&
+            file.compare(file.size() - strlen(ext), std::string::npos, ext) == 0)
             return true;
     return false;
 }
@@ -453,8 +474,9 @@ KIV_EXPORT long prototype_getdictionary(symbol *classname, symbol *protoname, t_
     if (!p || !strstr(p->file->name, ".kivproto") ||
         !fs::is_regular_file(p->folder + "/" + p->file->name, ec))
         return KIV_ERR_GENERIC;
-    return prefsfile_readjson(p->folder + "/" + p->file->name, d) == PrefsRead::ok ? 0
-                                                                                  : KIV_ERR_GENERIC;
+    return prefsfile_readjson(p->folder + "/" + p->file->name, d) == PrefsRead::ok
+               ? 0
+               : KIV_ERR_GENERIC;
 }
 
 KIV_EXPORT long prototype_getbinbuf(symbol *classname, symbol *protoname, t_binbuf **b)

@@ -88,11 +88,20 @@ std::vector<atom> letters_to_atoms(const char *types, va_list args)
     for (const char *t = types ? types : ""; *t; t++) {
         atom a;
         switch (*t) {
-        case 's': atom_setsym(&a, va_arg(args, symbol *)); break;
-        case 'l': atom_setlong(&a, (int32_t)va_arg(args, long)); break;
-        case 'f': atom_setfloat(&a, (float)va_arg(args, double)); break;
-        case 'o': atom_setobj(&a, va_arg(args, void *)); break;
-        default: continue;
+        case 's':
+            atom_setsym(&a, va_arg(args, symbol *));
+            break;
+        case 'l':
+            atom_setlong(&a, (int32_t)va_arg(args, long));
+            break;
+        case 'f':
+            atom_setfloat(&a, (float)va_arg(args, double));
+            break;
+        case 'o':
+            atom_setobj(&a, va_arg(args, void *));
+            break;
+        default:
+            continue;
         }
         out.push_back(a);
     }

@@ -120,7 +120,7 @@ void add_entry(symbol *key, symbol *value)
     g_table[key] = value;
 }
 
-bool active() 
+bool active()
 {
     std::shared_lock lock(g_tablelock);
     return !g_table.empty();
@@ -244,8 +244,8 @@ bool matches(symbol *s, symbol *name)
     if (s == name)
         return true;
     const char *paren = strchr(s->name, '(');
-    return paren && paren[1] && paren[2] && strlen(name->name) >= 2 &&
-           paren[1] == name->name[0] && paren[2] == name->name[1];
+    return paren && paren[1] && paren[2] && strlen(name->name) >= 2 && paren[1] == name->name[0] &&
+           paren[2] == name->name[1];
 }
 
 symbol *english_symbol()
@@ -290,10 +290,7 @@ void read_record_tables(const Record &r)
     }
 }
 
-std::string user_translations()
-{
-    return fileops_userdatafolder() + "/translations";
-}
+std::string user_translations() { return fileops_userdatafolder() + "/translations"; }
 
 std::string prefs_file()
 {
@@ -885,8 +882,8 @@ KIV_EXPORT long translation_checkupdates(const char *baseurl)
     post("translation_availcallback status %ld", r.status);
     if (r.status != 200)
         return KIV_ERR_GENERIC;
-    t_dictionary *offered = r.body.find('\0') == std::string::npos ? dictionary_fromjson(r.body.c_str())
-                                                                  : nullptr;
+    t_dictionary *offered =
+        r.body.find('\0') == std::string::npos ? dictionary_fromjson(r.body.c_str()) : nullptr;
     if (!offered) {
         error("translation update: the list of translations is not a dictionary");
         return KIV_ERR_GENERIC;

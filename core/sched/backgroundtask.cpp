@@ -232,9 +232,8 @@ bool object_busy(object *x, bool pending_too)
 
 }  // namespace
 
-KIV_EXPORT long backgroundtask_execute(void *data, void *argument, method task,
-                                       method completion, t_backgroundtask **request,
-                                       long caller_value)
+KIV_EXPORT long backgroundtask_execute(void *data, void *argument, method task, method completion,
+                                       t_backgroundtask **request, long caller_value)
 {
     if (request)
         *request = nullptr;
@@ -263,11 +262,11 @@ KIV_EXPORT long backgroundtask_execute(void *data, void *argument, method task,
     return 0;
 }
 
-KIV_EXPORT long backgroundtask_execute_method(object *x, symbol *selector, long count,
-                                              atom *atoms, object *completion_object,
-                                              symbol *completion_selector,
-                                              long completion_count, atom *completion_atoms,
-                                              t_backgroundtask **request, long caller_value)
+KIV_EXPORT long backgroundtask_execute_method(object *x, symbol *selector, long count, atom *atoms,
+                                              object *completion_object,
+                                              symbol *completion_selector, long completion_count,
+                                              atom *completion_atoms, t_backgroundtask **request,
+                                              long caller_value)
 {
     if (request)
         *request = nullptr;

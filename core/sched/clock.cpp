@@ -54,7 +54,6 @@ bool insert_locked(t_scheduler *e, t_clock *c, double time, double offset)
     return !had_head || e->clocks.head->fire != old_head;
 }
 
-
 }  // namespace clock_parts
 
 using namespace clock_parts;
@@ -96,8 +95,8 @@ kivclass *clock_parts::clock_class(void)
 {
     static std::once_flag made;
     std::call_once(made, [] {
-        g_clock_class = class_new("clock", nullptr, as_method(clock_class_free), sizeof(_clock),
-                                  nullptr, 0);
+        g_clock_class =
+            class_new("clock", nullptr, as_method(clock_class_free), sizeof(_clock), nullptr, 0);
         if (g_clock_class)
             g_clock_class->tiny = 1;
     });
@@ -156,7 +155,10 @@ KIV_EXPORT void clock_fdelay2(t_clock *c, double ms, double offset)
 
 KIV_EXPORT void clock_set(t_clock *c, long time) { clock_insert2(c, (double)time, 0.0); }
 KIV_EXPORT void clock_fset(t_clock *c, double time) { clock_insert2(c, time, 0.0); }
-KIV_EXPORT void clock_fset2(t_clock *c, double time, double offset) { clock_insert2(c, time, offset); }
+KIV_EXPORT void clock_fset2(t_clock *c, double time, double offset)
+{
+    clock_insert2(c, time, offset);
+}
 KIV_EXPORT void clock_insert(t_clock *c, double time) { clock_insert2(c, time, 0.0); }
 
 KIV_EXPORT long clock_unset(t_clock *c)

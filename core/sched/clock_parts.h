@@ -39,15 +39,15 @@ struct _clock {
     messlist *messages;  // the tiny object header
     int64_t magic;
     t_clock *next;
-    t_clock *prev;        // null at the head
+    t_clock *prev;          // null at the head
     t_clock *left, *right;  // the list's ordering treap
-    uint64_t order;       // when it was set, within its list: breaks fire-time ties
-    uint64_t priority;    // its treap priority, a hash of its order
-    void *argument;       // handed to the task: the owner given at creation
+    uint64_t order;         // when it was set, within its list: breaks fire-time ties
+    uint64_t priority;      // its treap priority, a hash of its order
+    void *argument;         // handed to the task: the owner given at creation
     method task;
-    t_clock **list;       // head word of the list it is queued in; null when not set
-    double fire;          // orders the list
-    double logical;       // the time the scheduler shows while the task runs
+    t_clock **list;          // head word of the list it is queued in; null when not set
+    double fire;             // orders the list
+    double logical;          // the time the scheduler shows while the task runs
     t_scheduler *scheduler;  // never changes after creation
     object *retained_owner;  // a kernel-object owner whose release purges the clock
     t_qelem *lowpriority;    // when present a due clock only sets it

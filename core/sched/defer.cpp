@@ -37,9 +37,9 @@ extern "C" __attribute__((weak)) void kivapplication_requestsysqelem(void);
 
 struct qelem {
     qelem *next;
-    void *argument;    // handed to the task: the owner given to qelem_new
+    void *argument;  // handed to the task: the owner given to qelem_new
     method task;
-    short queued;      // 1 exactly while the element is in the queue
+    short queued;  // 1 exactly while the element is in the queue
     object *purge_owner;
 };
 
@@ -48,9 +48,9 @@ struct qelem {
 struct sysqelem {
     object header;
     void *reserved[2];
-    method task;       // called as task(argument, element)
+    method task;  // called as task(argument, element)
     void *argument;
-    char queued;       // 1 exactly while it is in the system queue
+    char queued;  // 1 exactly while it is in the system queue
     sysqelem *next;
     object *purge_owner;
 };
@@ -571,8 +571,8 @@ KIV_EXPORT void *defer_sys_low(void *x, method fn, symbol *s, short argc, atom *
     if (!call)
         return nullptr;
     call->syselement = (sysqelem *)object_new_imp(gensym("nobox"), gensym("sysqelem"), call,
-                                                  (void *)as_method(defer_exec), nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
+                                                  (void *)as_method(defer_exec), nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr);
     if (!call->syselement) {
         sysmem_freeptr(call->atoms);
         sysmem_freeptr(call);
@@ -601,4 +601,3 @@ KIV_EXPORT void *defer_medium(void *x, method fn, symbol *s, short argc, atom *a
 }
 
 KIV_EXPORT void defer_init(void) { g_sym_idlepriority = gensym("idlepriority"); }
-

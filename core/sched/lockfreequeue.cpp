@@ -30,8 +30,14 @@ uint32_t round_up_pow2(uint32_t n)
     return n + 1;
 }
 
-inline uint32_t load_own(const uint32_t *counter) { return __atomic_load_n(counter, __ATOMIC_RELAXED); }
-inline uint32_t load_other(const uint32_t *counter) { return __atomic_load_n(counter, __ATOMIC_ACQUIRE); }
+inline uint32_t load_own(const uint32_t *counter)
+{
+    return __atomic_load_n(counter, __ATOMIC_RELAXED);
+}
+inline uint32_t load_other(const uint32_t *counter)
+{
+    return __atomic_load_n(counter, __ATOMIC_ACQUIRE);
+}
 inline void step_to(uint32_t *counter, uint32_t value)
 {
     __atomic_store_n(counter, value, __ATOMIC_RELEASE);
@@ -42,16 +48,25 @@ inline void step_to(uint32_t *counter, uint32_t value)
 inline void copy_element(void *dst, const void *src, int64_t size)
 {
     switch (size) {
-    case 4: memcpy(dst, src, 4); break;
-    case 8: memcpy(dst, src, 8); break;
-    case 16: memcpy(dst, src, 16); break;
-    default: memcpy(dst, src, (size_t)size); break;
+    case 4:
+        memcpy(dst, src, 4);
+        break;
+    case 8:
+        memcpy(dst, src, 8);
+        break;
+    case 16:
+        memcpy(dst, src, 16);
+        break;
+    default:
+        memcpy(dst, src, (size_t)size);
+        break;
     }
 }
 
 inline char *slot(t_lockfreequeue *q, uint32_t counter)
 {
-    return (char *)q->buffer + (size_t)((counter >> 1) & (uint32_t)(q->capacity - 1)) * (size_t)q->element_size;
+    return (char *)q->buffer +
+           (size_t)((counter >> 1) & (uint32_t)(q->capacity - 1)) * (size_t)q->element_size;
 }
 
 }  // namespace

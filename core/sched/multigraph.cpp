@@ -273,7 +273,7 @@ struct Walk {
     long flags;
     multinode_iter_fn fn;
     void *data;
-    std::unordered_set<void *> seen;        // with MULTINODE_ITER_ONCE
+    std::unordered_set<void *> seen;  // with MULTINODE_ITER_ONCE
     long stopped = 0;
 
     void *item_for(t_multinode *node, t_multiedge *edge)
@@ -359,8 +359,8 @@ KIV_EXPORT void multigraph_init(void)
     class_addmethod(edge, as_method(edge_disconnect_message), "disconnect", ATOM_CANT, 0);
     class_register(nobox, edge);
     g_edge_class = edge;
-    kivclass *graph = class_new("graph", nullptr, as_method(graph_free),
-                                (long)sizeof(t_multigraph), nullptr, 0);
+    kivclass *graph =
+        class_new("graph", nullptr, as_method(graph_free), (long)sizeof(t_multigraph), nullptr, 0);
     class_obexoffset_set(graph, (long)offsetof(t_multigraph, obex));
     class_register(nobox, graph);
     g_graph_class = graph;
@@ -406,8 +406,7 @@ KIV_EXPORT t_multiedge *multiedge_new(t_multinode *source, long outlet, t_multin
                                       long inlet, void *owner, long flags)
 {
     if (!source || !destination || outlet < 0 || outlet >= source->numoutputs || inlet < 0 ||
-        inlet >= destination->numinputs || !source->outputs[outlet] ||
-        !destination->inputs[inlet])
+        inlet >= destination->numinputs || !source->outputs[outlet] || !destination->inputs[inlet])
         return nullptr;
     multigraph_init();
     t_multiedge *e = (t_multiedge *)object_alloc(g_edge_class);
@@ -727,8 +726,9 @@ KIV_EXPORT void multigraph_scheduler_complete(t_multigraph_scheduler *s)
     systhread_mutex_unlock(s->mutex);
 }
 
-KIV_EXPORT t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(
-    t_multigraph_scheduler *scheduler, void *data, method visit, long workercount, long priority)
+KIV_EXPORT t_multigraph_parallel_iterator *
+multigraph_parallel_iterator_new(t_multigraph_scheduler *scheduler, void *data, method visit,
+                                 long workercount, long priority)
 {
     t_multigraph_parallel_iterator *it = (t_multigraph_parallel_iterator *)sysmem_newptrclear(
         sizeof(t_multigraph_parallel_iterator));

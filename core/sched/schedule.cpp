@@ -81,8 +81,9 @@ t_clock *request(void *owner, method fn, symbol *s, short argc, atom *argv, bool
         }
     }
     // The call runs where the owner's own clocks run.
-    r->clock = clock_new_withscheduler(r, through_defer ? as_method(exec_defer) : as_method(exec_call),
-                                       scheduler_fromobject(owner));
+    r->clock =
+        clock_new_withscheduler(r, through_defer ? as_method(exec_defer) : as_method(exec_call),
+                                scheduler_fromobject(owner));
     if (!r->clock) {
         object_free(r);
         return nullptr;
@@ -101,13 +102,15 @@ double until(double time)
 
 }  // namespace
 
-KIV_EXPORT void schedule_delay(void *owner, method fn, long delay, symbol *s, short argc, atom *argv)
+KIV_EXPORT void schedule_delay(void *owner, method fn, long delay, symbol *s, short argc,
+                               atom *argv)
 {
     if (t_clock *c = request(owner, fn, s, argc, argv, false))
         clock_delay(c, delay);
 }
 
-KIV_EXPORT void schedule_fdelay(void *owner, method fn, double delay, symbol *s, short argc, atom *argv)
+KIV_EXPORT void schedule_fdelay(void *owner, method fn, double delay, symbol *s, short argc,
+                                atom *argv)
 {
     if (t_clock *c = request(owner, fn, s, argc, argv, false))
         clock_fdelay(c, delay);
@@ -125,13 +128,15 @@ KIV_EXPORT void schedulef(void *owner, method fn, double time, symbol *s, short 
         clock_fdelay(c, until(time));
 }
 
-KIV_EXPORT void schedule_defer(void *owner, method fn, long delay, symbol *s, short argc, atom *argv)
+KIV_EXPORT void schedule_defer(void *owner, method fn, long delay, symbol *s, short argc,
+                               atom *argv)
 {
     if (t_clock *c = request(owner, fn, s, argc, argv, true))
         clock_delay(c, delay);
 }
 
-KIV_EXPORT void schedule_fdefer(void *owner, method fn, double delay, symbol *s, short argc, atom *argv)
+KIV_EXPORT void schedule_fdefer(void *owner, method fn, double delay, symbol *s, short argc,
+                                atom *argv)
 {
     if (t_clock *c = request(owner, fn, s, argc, argv, true))
         clock_fdelay(c, delay);

@@ -16,8 +16,6 @@ t_scheduler *g_global = nullptr;
 std::mutex g_schedulers_mutex;
 std::vector<t_scheduler *> g_schedulers;
 
-
-
 }  // namespace clock_parts
 
 using namespace clock_parts;
@@ -67,9 +65,9 @@ StatusBlock g_status = {0, {0}};
 outlet *g_suspend_outlet = nullptr;
 t_clock *g_resetcancel_clock = nullptr;
 
-TakeoverRecord g_takeover_record = {systimer_takeaction, sched_set_takeover, 0.0,
-                                    44.1, 1.0 / 44.1, 44.1, 1.0 / 44.1,
-                                    &g_status, 0, &g_overdrive};
+TakeoverRecord g_takeover_record = {
+    systimer_takeaction, sched_set_takeover, 0.0, 44.1,        1.0 / 44.1, 44.1,
+    1.0 / 44.1,          &g_status,          0,   &g_overdrive};
 
 // Empties a list (the mutex is held), leaving every clock unset.
 void empty_nolock(t_scheduler *e)
@@ -215,9 +213,8 @@ kivclass *clock_parts::scheduler_class(void)
         // The patcher that makes a scheduler names itself its owner; users
         // only read it.
         class_addattr(c, (object *)attr_offset_new("owner", gensym("object"),
-                                                   ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
-                                                   nullptr, nullptr,
-                                                   (long)offsetof(_scheduler, owner)));
+                                                   ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr,
+                                                   nullptr, (long)offsetof(_scheduler, owner)));
         class_addattr(c, (object *)attribute_new("chaintoglobal", gensym("long"), 0,
                                                  as_method(chaintoglobal_get),
                                                  as_method(chaintoglobal_set)));
@@ -277,7 +274,8 @@ KIV_EXPORT t_scheduler *scheduler_getglobal(void)
 
 KIV_EXPORT t_scheduler *scheduler_get(void)
 {
-    t_scheduler *s = g_current_key_made ? (t_scheduler *)systhread_getspecific(g_current_key) : nullptr;
+    t_scheduler *s =
+        g_current_key_made ? (t_scheduler *)systhread_getspecific(g_current_key) : nullptr;
     return s ? s : scheduler_getglobal();
 }
 
@@ -468,7 +466,10 @@ KIV_EXPORT t_scheduler *scheduler_run_flags(t_scheduler *s, long flags, double t
     return previous;
 }
 
-KIV_EXPORT t_scheduler *scheduler_run(t_scheduler *s, double t) { return scheduler_run_flags(s, 0, t); }
+KIV_EXPORT t_scheduler *scheduler_run(t_scheduler *s, double t)
+{
+    return scheduler_run_flags(s, 0, t);
+}
 
 KIV_EXPORT void scheduler_purgeclocks(t_scheduler *s, object *owner)
 {
@@ -630,7 +631,8 @@ KIV_EXPORT long sched_ignorecancel(long flag)
     // The ignoring ends a second later, so a key still held from the action
     // that asked for it does not stop the scheduler.
     if (!g_resetcancel_clock)
-        g_resetcancel_clock = clock_new_withscheduler(nullptr, as_method(resetcancel_task), nullptr);
+        g_resetcancel_clock =
+            clock_new_withscheduler(nullptr, as_method(resetcancel_task), nullptr);
     clock_fdelay(g_resetcancel_clock, 1000.0);
     return previous;
 }

@@ -224,8 +224,8 @@ const FieldAttr kWorkerAttrs[] = {
 template <size_t N> void add_field_attrs(kivclass *c, const FieldAttr (&fields)[N])
 {
     for (const FieldAttr &f : fields)
-        class_addattr(c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr, nullptr,
-                                                   f.offset));
+        class_addattr(
+            c, (object *)attr_offset_new(f.name, gensym(f.type), 0, nullptr, nullptr, f.offset));
 }
 
 }  // namespace
@@ -312,8 +312,8 @@ KIV_EXPORT t_sysparallel_task *sysparallel_task_new(void *data, method workerpro
     t->workerproc = workerproc;
     t->workercount = count;
     t->maxworkercount = count;
-    t->workers = (t_sysparallel_worker **)sysmem_newptrclear(
-        SYSPARALLEL_MAX_WORKERS * sizeof(t_sysparallel_worker *));
+    t->workers = (t_sysparallel_worker **)sysmem_newptrclear(SYSPARALLEL_MAX_WORKERS *
+                                                             sizeof(t_sysparallel_worker *));
     if (!t->workers) {
         object_free(t);
         return nullptr;

@@ -104,10 +104,7 @@ std::string executable_for(const char *path)
 
 KIV_EXPORT t_procid sysprocess_getcurrentid(void) { return (t_procid)getpid(); }
 
-KIV_EXPORT long sysprocess_isfront(void)
-{
-    return juce::Process::isForegroundProcess() ? 1 : 0;
-}
+KIV_EXPORT long sysprocess_isfront(void) { return juce::Process::isForegroundProcess() ? 1 : 0; }
 
 KIV_EXPORT long sysprocess_fitsarch(t_procid pid)
 {

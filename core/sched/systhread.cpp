@@ -285,14 +285,20 @@ KIV_EXPORT long systhread_key_create(t_systhread_key *key, void (*destructor)(vo
     return err;
 }
 
-KIV_EXPORT long systhread_key_delete(t_systhread_key key) { return pthread_key_delete((pthread_key_t)key); }
+KIV_EXPORT long systhread_key_delete(t_systhread_key key)
+{
+    return pthread_key_delete((pthread_key_t)key);
+}
 
 KIV_EXPORT long systhread_setspecific(t_systhread_key key, const void *value)
 {
     return pthread_setspecific((pthread_key_t)key, value);
 }
 
-KIV_EXPORT void *systhread_getspecific(t_systhread_key key) { return pthread_getspecific((pthread_key_t)key); }
+KIV_EXPORT void *systhread_getspecific(t_systhread_key key)
+{
+    return pthread_getspecific((pthread_key_t)key);
+}
 
 // ---- Mutexes ----
 
@@ -305,7 +311,7 @@ KIV_EXPORT long systhread_mutex_new(t_systhread_mutex *pmutex, long flags)
         return -1;
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
-    int kind = (flags & SYSTHREAD_MUTEX_RECURSIVE) ? PTHREAD_MUTEX_RECURSIVE
+    int kind = (flags & SYSTHREAD_MUTEX_RECURSIVE)    ? PTHREAD_MUTEX_RECURSIVE
                : (flags & SYSTHREAD_MUTEX_ERRORCHECK) ? PTHREAD_MUTEX_ERRORCHECK
                                                       : PTHREAD_MUTEX_NORMAL;
     pthread_mutexattr_settype(&attr, kind);
@@ -499,14 +505,21 @@ SystemRwlock *as_system(t_systhread_rwlock lock) { return (SystemRwlock *)lock; 
 LightRwlock *as_light(t_systhread_rwlock lock) { return (LightRwlock *)lock; }
 
 long system_rdlock(t_systhread_rwlock l) { return pthread_rwlock_rdlock(&as_system(l)->platform); }
-long system_tryrdlock(t_systhread_rwlock l) { return pthread_rwlock_tryrdlock(&as_system(l)->platform); }
+long system_tryrdlock(t_systhread_rwlock l)
+{
+    return pthread_rwlock_tryrdlock(&as_system(l)->platform);
+}
 long system_unlock(t_systhread_rwlock l) { return pthread_rwlock_unlock(&as_system(l)->platform); }
 long system_wrlock(t_systhread_rwlock l) { return pthread_rwlock_wrlock(&as_system(l)->platform); }
-long system_trywrlock(t_systhread_rwlock l) { return pthread_rwlock_trywrlock(&as_system(l)->platform); }
+long system_trywrlock(t_systhread_rwlock l)
+{
+    return pthread_rwlock_trywrlock(&as_system(l)->platform);
+}
 long system_free(t_systhread_rwlock l) { return pthread_rwlock_destroy(&as_system(l)->platform); }
 
-const RwlockTable kSystemTable = {system_rdlock, system_tryrdlock, system_unlock, system_wrlock,
-                                  system_trywrlock, system_unlock, system_free, nullptr, nullptr};
+const RwlockTable kSystemTable = {system_rdlock, system_tryrdlock, system_unlock,
+                                  system_wrlock, system_trywrlock, system_unlock,
+                                  system_free,   nullptr,          nullptr};
 
 double monotonic_ms(void)
 {
@@ -527,7 +540,8 @@ struct SpinClock {
     double limit;
     double start;
     explicit SpinClock(const LightRwlock *lock)
-        : limit(lock->spintime.load()), start(limit > 0 ? monotonic_ms() : 0) {}
+        : limit(lock->spintime.load()), start(limit > 0 ? monotonic_ms() : 0)
+    {}
     bool expired() const { return limit > 0 && monotonic_ms() - start > limit; }
 };
 
@@ -631,9 +645,9 @@ long light_getspintime(t_systhread_rwlock l, double *ms)
     return 0;
 }
 
-const RwlockTable kLightTable = {light_rdlock, light_tryrdlock, light_rdunlock, light_wrlock,
-                                 light_trywrlock, light_wrunlock, light_free, light_setspintime,
-                                 light_getspintime};
+const RwlockTable kLightTable = {light_rdlock, light_tryrdlock,   light_rdunlock,
+                                 light_wrlock, light_trywrlock,   light_wrunlock,
+                                 light_free,   light_setspintime, light_getspintime};
 
 }  // namespace
 
@@ -680,12 +694,30 @@ KIV_EXPORT long systhread_rwlock_free(t_systhread_rwlock lock)
     return result;
 }
 
-KIV_EXPORT long systhread_rwlock_rdlock(t_systhread_rwlock lock) { return lock ? lock->table->rdlock(lock) : -1; }
-KIV_EXPORT long systhread_rwlock_tryrdlock(t_systhread_rwlock lock) { return lock ? lock->table->tryrdlock(lock) : -1; }
-KIV_EXPORT long systhread_rwlock_rdunlock(t_systhread_rwlock lock) { return lock ? lock->table->rdunlock(lock) : -1; }
-KIV_EXPORT long systhread_rwlock_wrlock(t_systhread_rwlock lock) { return lock ? lock->table->wrlock(lock) : -1; }
-KIV_EXPORT long systhread_rwlock_trywrlock(t_systhread_rwlock lock) { return lock ? lock->table->trywrlock(lock) : -1; }
-KIV_EXPORT long systhread_rwlock_wrunlock(t_systhread_rwlock lock) { return lock ? lock->table->wrunlock(lock) : -1; }
+KIV_EXPORT long systhread_rwlock_rdlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->rdlock(lock) : -1;
+}
+KIV_EXPORT long systhread_rwlock_tryrdlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->tryrdlock(lock) : -1;
+}
+KIV_EXPORT long systhread_rwlock_rdunlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->rdunlock(lock) : -1;
+}
+KIV_EXPORT long systhread_rwlock_wrlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->wrlock(lock) : -1;
+}
+KIV_EXPORT long systhread_rwlock_trywrlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->trywrlock(lock) : -1;
+}
+KIV_EXPORT long systhread_rwlock_wrunlock(t_systhread_rwlock lock)
+{
+    return lock ? lock->table->wrunlock(lock) : -1;
+}
 
 KIV_EXPORT long systhread_rwlock_setspintime(t_systhread_rwlock lock, double spintime_ms)
 {
@@ -717,7 +749,10 @@ KIV_EXPORT void critical_free(t_critical x)
 
 KIV_EXPORT void critical_enter(t_critical x) { pthread_mutex_lock(&critical_resolve(x)->platform); }
 
-KIV_EXPORT void critical_exit(t_critical x) { pthread_mutex_unlock(&critical_resolve(x)->platform); }
+KIV_EXPORT void critical_exit(t_critical x)
+{
+    pthread_mutex_unlock(&critical_resolve(x)->platform);
+}
 
 KIV_EXPORT short critical_tryenter(t_critical x)
 {

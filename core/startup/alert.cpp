@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr size_t kShortText = 256;   // 255 characters and the terminator
-constexpr size_t kWindowText = 2048; // 2047 characters and the terminator
+constexpr size_t kShortText = 256;    // 255 characters and the terminator
+constexpr size_t kWindowText = 2048;  // 2047 characters and the terminator
 
 char quit_in_progress = 0;
 char quit_committed = 0;
@@ -49,10 +49,10 @@ std::atomic<bool> stackouch_claimed{false};
 object **g_overflow_record = nullptr;
 
 // Formats a function's variable arguments into a text buffer, cut to it.
-#define FORMAT_TEXT(text, fmt)                                                                                         \
-    va_list ap;                                                                                                        \
-    va_start(ap, fmt);                                                                                                 \
-    vsnprintf_zero(text, sizeof text, fmt ? fmt : "", ap);                                                             \
+#define FORMAT_TEXT(text, fmt)                                                                     \
+    va_list ap;                                                                                    \
+    va_start(ap, fmt);                                                                             \
+    vsnprintf_zero(text, sizeof text, fmt ? fmt : "", ap);                                         \
     va_end(ap)
 
 symbol *sym(const char *name) { return gensym(name); }
@@ -80,7 +80,10 @@ void *wind_clean_each(object *window, void *)
     return nullptr;
 }
 
-void show_ouch(const char *text) { sysalert_advise(nullptr, text, "", "OK", nullptr, nullptr, 1, 0, 0); }
+void show_ouch(const char *text)
+{
+    sysalert_advise(nullptr, text, "", "OK", nullptr, nullptr, 1, 0, 0);
+}
 
 void warn_exec_deferred(void *, symbol *, short, atom *) { warn_exec(); }
 
@@ -90,9 +93,10 @@ void stackouch_show(void)
     object *involved = g_overflow_record ? *g_overflow_record : nullptr;
     if (involved) {
         object_error(involved, "this object was involved in a stack overflow");
-        sysalert_advise(nullptr, "Stack overflow.",
-                        "Objects are probably connected in a loop. Choose Resume to restart the scheduler.", "OK",
-                        nullptr, nullptr, 1, 0, 0);
+        sysalert_advise(
+            nullptr, "Stack overflow.",
+            "Objects are probably connected in a loop. Choose Resume to restart the scheduler.",
+            "OK", nullptr, nullptr, 1, 0, 0);
     } else {
         show_ouch("Stack overflow. Choose Resume to restart the scheduler");
     }
@@ -133,20 +137,21 @@ bool wind_disablesave_take(void)
 
 // ---- alerts -----------------------------------------------------------------
 
-KIV_EXPORT long advise_explain(const char *text, const char *explanation, const char *button1, const char *button2,
-                               const char *button3)
+KIV_EXPORT long advise_explain(const char *text, const char *explanation, const char *button1,
+                               const char *button2, const char *button3)
 {
     if (!text)
         return 0;
     return sysalert_advise(nullptr, text, explanation, button1, button2, button3, 1, 1, 1);
 }
 
-KIV_EXPORT long wind_advise_explain(object *window, const char *text, const char *explanation, const char *button1,
-                                    const char *button2, const char *button3)
+KIV_EXPORT long wind_advise_explain(object *window, const char *text, const char *explanation,
+                                    const char *button1, const char *button2, const char *button3)
 {
     if (!text)
         return 0;
-    return sysalert_advise(syswind_of(window), text, explanation, button1, button2, button3, 1, 1, 1);
+    return sysalert_advise(syswind_of(window), text, explanation, button1, button2, button3, 1, 1,
+                           1);
 }
 
 KIV_EXPORT long advise(const char *fmt, ...)
@@ -160,8 +165,8 @@ KIV_EXPORT long wind_advise(object *window, const char *fmt, ...)
 {
     char text[kWindowText];
     FORMAT_TEXT(text, fmt);
-    return sysalert_advise(syswind_of(window), text, "", "Save", "Cancel", "Don't Save", disablesave_once ? 0 : 1, 1,
-                           1);
+    return sysalert_advise(syswind_of(window), text, "", "Save", "Cancel", "Don't Save",
+                           disablesave_once ? 0 : 1, 1, 1);
 }
 
 KIV_EXPORT void wind_nocancel(void) { nocancel_once = 1; }
@@ -196,8 +201,14 @@ KIV_EXPORT void warn_exec(void)
 
 KIV_EXPORT void readerror(const char *name) { error("%s: read failed", name ? name : ""); }
 KIV_EXPORT void memouch(void) { ouchstring("Out of memory"); }
-KIV_EXPORT void memloadouch(const char *name) { ouchstring("Not enough memory to open %s", name ? name : ""); }
-KIV_EXPORT void memwriteouch(const char *name) { ouchstring("Not enough memory to write %s", name ? name : ""); }
+KIV_EXPORT void memloadouch(const char *name)
+{
+    ouchstring("Not enough memory to open %s", name ? name : "");
+}
+KIV_EXPORT void memwriteouch(const char *name)
+{
+    ouchstring("Not enough memory to write %s", name ? name : "");
+}
 
 KIV_EXPORT void stackouch(void)
 {

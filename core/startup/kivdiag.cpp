@@ -73,23 +73,28 @@ t_clock *g_membench_clock = nullptr;
 uint64_t bench_size(int pass, long r)
 {
     switch (pass) {
-    case 0: return (uint64_t)(r % 32751);
-    case 1: return (uint64_t)(r % 32751 + 32752);
-    case 2: return (uint64_t)((int64_t)(int32_t)r % (1 << 20) + 1048576);
-    default: return (uint64_t)((int64_t)(int32_t)r % (1 << 20) + 20971521);
+    case 0:
+        return (uint64_t)(r % 32751);
+    case 1:
+        return (uint64_t)(r % 32751 + 32752);
+    case 2:
+        return (uint64_t)((int64_t)(int32_t)r % (1 << 20) + 1048576);
+    default:
+        return (uint64_t)((int64_t)(int32_t)r % (1 << 20) + 20971521);
     }
 }
 
 void membench_run(void)
 {
-    const char *thread = systhread_ismainthread() ? "main"
+    const char *thread = systhread_ismainthread()    ? "main"
                          : systhread_istimerthread() ? "timer"
                                                      : "unknown";
     const char *suffix = systhread_ismainthread() && sched_isinpoll() ? " (isinpoll)" : "";
     bench_record *table = (bench_record *)sysmem_newptrclear(sizeof(bench_record) * kBenchCount);
-    static const char *const kEntering[] = {
-        "entering getbytes iteration in %s thread%s\n", "entering 1. > getbytes iteration in %s thread%s\n",
-        "entering 2. > getbytes iteration in %s thread%s\n", "entering 3. > getbytes iteration in %s thread%s\n"};
+    static const char *const kEntering[] = {"entering getbytes iteration in %s thread%s\n",
+                                            "entering 1. > getbytes iteration in %s thread%s\n",
+                                            "entering 2. > getbytes iteration in %s thread%s\n",
+                                            "entering 3. > getbytes iteration in %s thread%s\n"};
     for (int pass = 0; table && pass < 4; pass++) {
         cpost(kEntering[pass], thread, suffix);
         double max_alloc = 0, max_free = 0, sum_alloc = 0, sum_free = 0, sum_size = 0;
@@ -118,19 +123,23 @@ void membench_run(void)
         }
         double mean_size = sum_size / kBenchCount;
         if (pass == 0)
-            cpost("in %s thread%s; %s; size < SYSMEM_VAV_GETBYTES\n \t\t  vav alloc time: %.3f ms for %ld bytes; "
-                  "avg alloc time: %.3f ms (%lu bytes)\n \t\t  vav delloc time: %.3f ms for %ld bytes; avg dealloc "
+            cpost("in %s thread%s; %s; size < SYSMEM_VAV_GETBYTES\n \t\t  vav alloc time: %.3f ms "
+                  "for %ld bytes; "
+                  "avg alloc time: %.3f ms (%lu bytes)\n \t\t  vav delloc time: %.3f ms for %ld "
+                  "bytes; avg dealloc "
                   "time: %.3f ms\n",
-                  thread, suffix, "SYSMEM_ONLY_MALLOC_POOL enabled", max_alloc, (long)max_alloc_size,
-                  sum_alloc / kBenchCount, (unsigned long)mean_size, max_free, (long)max_free_size,
-                  sum_free / kBenchCount);
+                  thread, suffix, "SYSMEM_ONLY_MALLOC_POOL enabled", max_alloc,
+                  (long)max_alloc_size, sum_alloc / kBenchCount, (unsigned long)mean_size, max_free,
+                  (long)max_free_size, sum_free / kBenchCount);
         else
-            cpost("in %s thread%s; %s; size > SYSMEM_VAV_GETBYTES\n \t\t  vav alloc time: %.3f ms for %ld bytes; "
-                  "avg alloc time: %.3f ms (%.4f MB)\n \t\t  vav delloc time: %.3f ms for %ld bytes; avg dealloc "
+            cpost("in %s thread%s; %s; size > SYSMEM_VAV_GETBYTES\n \t\t  vav alloc time: %.3f ms "
+                  "for %ld bytes; "
+                  "avg alloc time: %.3f ms (%.4f MB)\n \t\t  vav delloc time: %.3f ms for %ld "
+                  "bytes; avg dealloc "
                   "time: %.3f ms\n",
-                  thread, suffix, "SYSMEM_ONLY_MALLOC_POOL enabled", max_alloc, (long)max_alloc_size,
-                  sum_alloc / kBenchCount, mean_size / 1048576.0, max_free, (long)max_free_size,
-                  sum_free / kBenchCount);
+                  thread, suffix, "SYSMEM_ONLY_MALLOC_POOL enabled", max_alloc,
+                  (long)max_alloc_size, sum_alloc / kBenchCount, mean_size / 1048576.0, max_free,
+                  (long)max_free_size, sum_free / kBenchCount);
     }
     sysmem_freeptr(table);
 }
@@ -167,7 +176,8 @@ void report_nonfactory(short folder, const t_fourcc *types, short count, int dep
         if (!typelist_included(type, types, count))
             continue;
         // The bundle in this folder, not another of the same name elsewhere.
-        symbol *factory = classfilename_getproperty_forfile(name, folder, gensym("oqzfactoryexternal"));
+        symbol *factory =
+            classfilename_getproperty_forfile(name, folder, gensym("oqzfactoryexternal"));
         if (factory != gensym("yes"))
             post("%s: non-factory external\n", name);
     }
@@ -367,8 +377,9 @@ void *kiv_membench(t_kiv *x)
 {
     rand_setseed(0);
     rerand();
-    long overdrive = object_attr_get(x, gensym("overdrive")) ? object_attr_getchar(x, gensym("overdrive"))
-                                                              : sched_getoverdrive();
+    long overdrive = object_attr_get(x, gensym("overdrive"))
+                         ? object_attr_getchar(x, gensym("overdrive"))
+                         : sched_getoverdrive();
     cpost(overdrive ? "membench: overdrive is on\n" : "membench: overdrive is off\n");
     // One run at a time on the clock: a second "membench" before the first
     // clock fired only runs here.

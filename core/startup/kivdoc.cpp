@@ -52,7 +52,8 @@ void *quit_deferred(t_kiv *, symbol *, short, atom *)
 // the machine's byte order (little-endian here), then that many bytes.
 const size_t kChunkHead = 8;
 const size_t kHeaderChunk = kChunkHead + 4;
-const t_fourcc kDocumentTypes[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'), FOUR_CHAR_CODE('k', 'i', 'v', 'b'),
+const t_fourcc kDocumentTypes[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'),
+                                   FOUR_CHAR_CODE('k', 'i', 'v', 'b'),
                                    FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
 
 char *put_chunk(char *at, const char *tag, uint32_t length, const void *data)
@@ -75,8 +76,9 @@ const char *device_type(long argc, atom *argv, bool *is_type_atom)
         *is_type_atom = true;
         return "aaaa";
     }
-    static const struct { const char *word, *letter, *code; } kTypes[] = {
-        {"audio", "a", "aaaa"}, {"midi", "m", "mmmm"}, {"instrument", "i", "iiii"}};
+    static const struct {
+        const char *word, *letter, *code;
+    } kTypes[] = {{"audio", "a", "aaaa"}, {"midi", "m", "mmmm"}, {"instrument", "i", "iiii"}};
     for (const auto &t : kTypes)
         if (!strcmp(s->name, t.word) || !strcmp(s->name, t.letter)) {
             *is_type_atom = true;
@@ -98,7 +100,8 @@ bool build_device(object *x, const char *name, short path, const char *type, con
     uint64_t size = 0;
     sysfile_geteof(fh, &size);
     size_t anno_length = annotation ? strlen(annotation) + 1 : 0;
-    uint64_t limit = UINT32_MAX - kHeaderChunk - kChunkHead - (anno_length ? kChunkHead + anno_length : 0);
+    uint64_t limit =
+        UINT32_MAX - kHeaderChunk - kChunkHead - (anno_length ? kChunkHead + anno_length : 0);
     if (size > limit) {
         object_error(x, "makeakvd: %s is too large for a device file", name);
         sysfile_close(fh);
@@ -112,7 +115,8 @@ bool build_device(object *x, const char *name, short path, const char *type, con
         object_error(x, "makeakvd: %s: cannot read", name);
         return false;
     }
-    out->assign(kHeaderChunk + (anno_length ? kChunkHead + anno_length : 0) + kChunkHead + size, '\0');
+    out->assign(kHeaderChunk + (anno_length ? kChunkHead + anno_length : 0) + kChunkHead + size,
+                '\0');
     char *at = put_chunk(out->data(), "ampf", 4, type);
     if (anno_length)
         at = put_chunk(at, "anno", (uint32_t)anno_length, annotation);
@@ -151,7 +155,8 @@ const x_cursor_api *x_cursor(void)
     api.flush = (int (*)(void *))dlsym(x11, "XFlush");
     api.hide = (void (*)(void *, unsigned long))dlsym(fixes, "XFixesHideCursor");
     api.show = (void (*)(void *, unsigned long))dlsym(fixes, "XFixesShowCursor");
-    found = api.open_display && api.close_display && api.root_window && api.flush && api.hide && api.show;
+    found = api.open_display && api.close_display && api.root_window && api.flush && api.hide &&
+            api.show;
     return found ? &api : nullptr;
 }
 
@@ -274,7 +279,8 @@ void *kiv_movecursor(t_kiv *, int64_t high, int64_t low)
 // coordinates, so larger ones stop at the edge of that range.
 void *kiv_pupdate(t_kiv *k, int64_t x, int64_t y)
 {
-    return kiv_movecursor(k, std::clamp<int64_t>(x, INT16_MIN, INT16_MAX), std::clamp<int64_t>(y, INT16_MIN, INT16_MAX));
+    return kiv_movecursor(k, std::clamp<int64_t>(x, INT16_MIN, INT16_MAX),
+                          std::clamp<int64_t>(y, INT16_MIN, INT16_MAX));
 }
 
 // Hiding is not counted: one "showcursor" shows the pointer again however
@@ -408,7 +414,8 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
         const atom *a = &argv[is_type_atom ? 1 : 0];
         if (a->type == ATOM_SYM && *a->value.sym->name) {
             if (path_namehasseparators(a->value.sym->name, nullptr)) {
-                object_error((object *)x, "makeakvd: %s: names with folders are refused", a->value.sym->name);
+                object_error((object *)x, "makeakvd: %s: names with folders are refused",
+                             a->value.sym->name);
                 return nullptr;
             }
             snprintf(name, sizeof name, "%s", a->value.sym->name);
@@ -421,7 +428,8 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
         symbol *file = atom_getsym(&argv[1]);
         if (*file->name) {
             if (path_namehasseparators(file->name, nullptr)) {
-                object_error((object *)x, "makeakvd: %s: names with folders are refused", file->name);
+                object_error((object *)x, "makeakvd: %s: names with folders are refused",
+                             file->name);
                 return nullptr;
             }
             snprintf(name, sizeof name, "%s", file->name);
@@ -452,8 +460,8 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
     }
     if (path_exists(path, out_name.c_str())) {
         std::string question = "\"" + out_name + "\" already exists. Do you want to replace it?";
-        if (advise_explain(question.c_str(), "Replacing it overwrites its current contents.", "Cancel", "Replace",
-                           nullptr) != 2) {
+        if (advise_explain(question.c_str(), "Replacing it overwrites its current contents.",
+                           "Cancel", "Replace", nullptr) != 2) {
             object_error((object *)x, "makeakvd: %s exists and was kept", out_name.c_str());
             return nullptr;
         }
@@ -484,7 +492,8 @@ void *kiv_checkpatcherversion(t_kiv *, long major)
         return nullptr;
     const char *where = address_setting("newestversionurl", "https://kiv.example.org/download");
     post("You are opening a patcher or device created with Kiv %ld in an older", major);
-    post("version of the software (%ld.%ld.%ld). It's possible that everything", r_major, r_minor, r_revision);
+    post("version of the software (%ld.%ld.%ld). It's possible that everything", r_major, r_minor,
+         r_revision);
     post("will work just fine, but please be aware that some functionality");
     post("may not be backward-compatible. The newest version of the software");
     post("is available from %s.", where);

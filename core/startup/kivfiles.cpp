@@ -51,8 +51,9 @@ void openfile_now(t_kiv *, symbol *, short argc, atom *argv)
     snprintf(filename, sizeof filename, "%s", file->name);
     t_fourcc type = 0;
     if (!path) {
-        static const t_fourcc types[] = {FOUR_CHAR_CODE('k', 'i', 'v', 'b'), FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
-                                         FOUR_CHAR_CODE('J', 'S', 'O', 'N'), kProject, kZippedProject};
+        static const t_fourcc types[] = {
+            FOUR_CHAR_CODE('k', 'i', 'v', 'b'), FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
+            FOUR_CHAR_CODE('J', 'S', 'O', 'N'), kProject, kZippedProject};
         if (locatefile_extended(filename, &path, &type, types, 5) != 0) {
             error("openfile: %s: file not found", file->name);
             return;

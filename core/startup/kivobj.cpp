@@ -93,13 +93,26 @@ void parse_types(const char *text, long codes[8])
     for (const char *p = text; *p && n < 7; p++) {
         bool optional = p[1] == '?';
         switch (*p) {
-        case 'i': codes[n++] = optional ? ATOM_DEFLONG : ATOM_LONG; break;
-        case 'f': codes[n++] = optional ? ATOM_DEFFLOAT : ATOM_FLOAT; break;
-        case 's': codes[n++] = optional ? ATOM_DEFSYM : ATOM_SYM; break;
-        case 'A': codes[n++] = ATOM_GIMME; break;
-        case 'R': codes[n++] = ATOM_GIMMEBACK; break;
-        case 'C': codes[n++] = ATOM_CANT; break;
-        default: break;
+        case 'i':
+            codes[n++] = optional ? ATOM_DEFLONG : ATOM_LONG;
+            break;
+        case 'f':
+            codes[n++] = optional ? ATOM_DEFFLOAT : ATOM_FLOAT;
+            break;
+        case 's':
+            codes[n++] = optional ? ATOM_DEFSYM : ATOM_SYM;
+            break;
+        case 'A':
+            codes[n++] = ATOM_GIMME;
+            break;
+        case 'R':
+            codes[n++] = ATOM_GIMMEBACK;
+            break;
+        case 'C':
+            codes[n++] = ATOM_CANT;
+            break;
+        default:
+            break;
         }
         if (optional)
             p++;
@@ -139,8 +152,8 @@ void add_messages(kivclass *c)
         }
         long t[8];
         parse_types(m.types, t);
-        class_addmethod(c, m.handler ? m.handler : fallbacks[i], m.selector, t[0], t[1], t[2],
-                        t[3], t[4], t[5], t[6], 0L);
+        class_addmethod(c, m.handler ? m.handler : fallbacks[i], m.selector, t[0], t[1], t[2], t[3],
+                        t[4], t[5], t[6], 0L);
         if (m.mark == KIV_MARK_DOCUMENTED || m.mark == KIV_MARK_UNDOCUMENTED)
             if (object *mo = method_object_of(c, S(m.selector)))
                 object_attr_setparse(mo, S("undocumented"),
@@ -163,9 +176,9 @@ struct kiv_attribute {
     const char *name;
     const char *type;
     long offset;
-    long size;                // elements, for arrays
+    long size;  // elements, for arrays
     long flags;
-    const char *defaultvalue; // the "default" attribute, or null
+    const char *defaultvalue;  // the "default" attribute, or null
 };
 
 // In the order the class adds them (not the record's).
@@ -177,10 +190,9 @@ const kiv_attribute kAttributes[] = {
      "Arial"},
     {"fontpanelfontsize", "float32", offsetof(t_kiv, fontpanelfontsize), 1, ATTR_FLAG_NOUSERSET,
      "12"},
-    {"fontpanelfontface", "char", offsetof(t_kiv, fontpanelfontface), 1, ATTR_FLAG_NOUSERSET,
-     "0"},
-    {"fontpanelfontcolor", "float64", offsetof(t_kiv, fontpanelfontcolor), 4,
-     ATTR_FLAG_NOUSERSET, "0. 0. 0. 1."},
+    {"fontpanelfontface", "char", offsetof(t_kiv, fontpanelfontface), 1, ATTR_FLAG_NOUSERSET, "0"},
+    {"fontpanelfontcolor", "float64", offsetof(t_kiv, fontpanelfontcolor), 4, ATTR_FLAG_NOUSERSET,
+     "0. 0. 0. 1."},
     {"quitting", "char", offsetof(t_kiv, quitting), 1, ATTR_FLAG_NOUSERSET, "0"},
     {"eventinterval", "long", offsetof(t_kiv, eventinterval), 1, 0, nullptr},
     {"mixerlatency", "float64", offsetof(t_kiv, mixerlatency), 1, 0, nullptr},
@@ -198,10 +210,10 @@ void add_attributes(kivclass *c)
 {
     for (const kiv_attribute &a : kAttributes) {
         method set = !strncmp(a.name, "active", 6) ? as_method(activewindow_set) : nullptr;
-        t_attr *attr =
-            a.size > 1 ? attr_offset_array_new(a.name, S(a.type), a.size, a.flags, nullptr, set,
-                                               0, a.offset)
-                       : attr_offset_new(a.name, S(a.type), a.flags, nullptr, set, a.offset);
+        t_attr *attr = a.size > 1
+                           ? attr_offset_array_new(a.name, S(a.type), a.size, a.flags, nullptr, set,
+                                                   0, a.offset)
+                           : attr_offset_new(a.name, S(a.type), a.flags, nullptr, set, a.offset);
         if (!attr)
             continue;
         class_addattr(c, (object *)attr);
@@ -270,8 +282,8 @@ KIV_EXPORT void kiv_initclass(void)
 {
     if (g_kiv_class)
         return;
-    kivclass *c = class_new("kiv", as_method(kiv_new), nullptr, sizeof(t_kiv), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("kiv", as_method(kiv_new), nullptr, sizeof(t_kiv), nullptr, ATOM_CANT, 0);
     if (!c)
         return;
     add_messages(c);

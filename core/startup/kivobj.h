@@ -215,4 +215,3 @@ void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
 void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
 void *kiv_membench(t_kiv *x);
 void *kiv_reportnonfactoryexternals(t_kiv *x);
-

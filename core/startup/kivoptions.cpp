@@ -402,7 +402,8 @@ void *kiv_sethelppath(t_kiv *, symbol *folder)
 // "definecommand" key context selector arguments...
 void *kiv_definecommand(t_kiv *, symbol *, long argc, atom *argv)
 {
-    if (argc < 3 || argv[0].type != ATOM_SYM || argv[1].type != ATOM_SYM || argv[2].type != ATOM_SYM)
+    if (argc < 3 || argv[0].type != ATOM_SYM || argv[1].type != ATOM_SYM ||
+        argv[2].type != ATOM_SYM)
         return nullptr;
     std::vector<atom> record(argc);
     atom_setlong(&record[0], argc - 3);

@@ -48,7 +48,6 @@ void refresh_setinterval(double ms)
 unsigned char g_overdrive_lock_count = 0;
 char g_overdrive_saved = 0;
 
-
 // The overdrive preference is an attribute of the receiver whose setter
 // switches the scheduler; without the preferences the scheduler's own flag
 // is the setting.

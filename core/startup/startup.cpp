@@ -113,8 +113,16 @@ void load_folder_files(short path, bool subfolders)
 
 // Steps with arguments, as entries of the start-up table.
 void plug_defaults() { plug_setoptions(1, 1, nullptr); }
-void load_init() { startup_load("init"); startup_load_from_packages("init"); }
-void load_extensions() { startup_load("extensions"); startup_load_from_packages("extensions"); }
+void load_init()
+{
+    startup_load("init");
+    startup_load_from_packages("init");
+}
+void load_extensions()
+{
+    startup_load("extensions");
+    startup_load_from_packages("extensions");
+}
 void begin_startup_context() { eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, 0, 0, nullptr); }
 
 // A host that wants its own folders on the search path binds a function here.
@@ -159,7 +167,11 @@ const startup_step kStartup[] = {
     {"json writer", jsonwriter_initclass},
     {"message stack", msg_stack_init},
     {"file formats", fileformat_init},
-    {"search path", [] { path_init(); get_kivversion(); }},
+    {"search path",
+     [] {
+         path_init();
+         get_kivversion();
+     }},
     {"translation", translation_init},
     {"kiv receiver", m_obj_init},
     {"preference messages", preferences_kivhandlers},
@@ -183,12 +195,17 @@ const startup_step kStartup[] = {
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
     {"init folder", load_init},
-    {"MIDI", [] {
+    {"MIDI",
+     [] {
          if (g_layer_hooks.midi_init)
              g_layer_hooks.midi_init();
      }},
     {"audio extension", [] { ad_load(); }},
-    {"path cache", [] { path_buildcache(); path_loadfilepaths(); }},
+    {"path cache",
+     [] {
+         path_buildcache();
+         path_loadfilepaths();
+     }},
     {"extensions folder", load_extensions},
     {"plug-in path", set_plug_path},
     {"object defaults", [] { defaults_startup(); }},

@@ -664,7 +664,8 @@ KIV_EXPORT long atom_replacearg(atom *a, long argc, const atom *argv, char prefi
         if (!(name[0] >= '0' && name[0] <= '9'))
             return 0;
         long d = name[0] - '0';
-        atom_setsym(a, gensym(joined(replacement_text(d, argc, argv, keep_missing), name + 1).c_str()));
+        atom_setsym(
+            a, gensym(joined(replacement_text(d, argc, argv, keep_missing), name + 1).c_str()));
         return 1;
     }
     return 0;

@@ -53,9 +53,8 @@ bool storage_replace(t_atomarray *x, long count, const atom *atoms)
 
 }  // namespace
 
-kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage *messages, size_t count,
-                               unsigned options)
+kivclass *container_class_make(const char *name, method constructor, method destructor, long size,
+                               const ContainerMessage *messages, size_t count, unsigned options)
 {
     kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
     if (!c)
@@ -69,7 +68,10 @@ kivclass *container_class_make(const char *name, method constructor, method dest
     return c;
 }
 
-#define AA_MESSAGE(name, fn) {name, as_method(fn)}
+#define AA_MESSAGE(name, fn)                                                                       \
+    {                                                                                              \
+        name, as_method(fn)                                                                        \
+    }
 
 KIV_EXPORT void atomarray_init(void)
 {
@@ -96,9 +98,9 @@ KIV_EXPORT void atomarray_init(void)
         AA_MESSAGE("serializeblob", atomarray_serializeblob),
         AA_MESSAGE("deserializeblob", atomarray_deserializeblob),
     };
-    g_atomarray_class = container_class_make("atomarray", as_method(atomarray_new),
-                                             as_method(atomarray_free), sizeof(t_atomarray),
-                                             messages);
+    g_atomarray_class =
+        container_class_make("atomarray", as_method(atomarray_new), as_method(atomarray_free),
+                             sizeof(t_atomarray), messages);
 }
 
 #undef AA_MESSAGE
@@ -215,7 +217,8 @@ KIV_EXPORT long atomarray_appendatoms(t_atomarray *x, long count, const atom *at
     // The appended atoms may live inside this array's own storage.
     bool inside = atoms >= x->atoms && atoms < x->atoms + x->count;
     ptrdiff_t offset = inside ? atoms - x->atoms : 0;
-    atom *grown = (atom *)sysmem_reallocptr(x->atoms, (t_ptr_size)(x->count + count) * sizeof(atom));
+    atom *grown =
+        (atom *)sysmem_reallocptr(x->atoms, (t_ptr_size)(x->count + count) * sizeof(atom));
     if (!grown)
         return KIV_ERR_GENERIC;
     const atom *source = inside ? grown + offset : atoms;
@@ -242,7 +245,8 @@ KIV_EXPORT void atomarray_chuckindex(t_atomarray *x, long index)
     if (!x->count) {
         sysmem_freeptr(x->atoms);
         x->atoms = nullptr;
-    } else if (atom *shrunk = (atom *)sysmem_reallocptr(x->atoms, (t_ptr_size)x->count * sizeof(atom))) {
+    } else if (atom *shrunk =
+                   (atom *)sysmem_reallocptr(x->atoms, (t_ptr_size)x->count * sizeof(atom))) {
         x->atoms = shrunk;
     }
 }

@@ -23,13 +23,13 @@ enum : unsigned {
 
 // Makes a class with a "cant" constructor, the free method and the messages,
 // with the options; null when the class cannot be made.
-kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage *messages, size_t count,
+kivclass *container_class_make(const char *name, method constructor, method destructor, long size,
+                               const ContainerMessage *messages, size_t count,
                                unsigned options = kContainerRegister);
 
 template <size_t N>
-kivclass *container_class_make(const char *name, method constructor, method destructor,
-                               long size, const ContainerMessage (&messages)[N],
+kivclass *container_class_make(const char *name, method constructor, method destructor, long size,
+                               const ContainerMessage (&messages)[N],
                                unsigned options = kContainerRegister)
 {
     return container_class_make(name, constructor, destructor, size, messages, N, options);

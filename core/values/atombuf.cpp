@@ -275,8 +275,9 @@ KIV_EXPORT long atombuf_save(t_atombuf *x, atom *out, long max)
             break;
         }
         case ATOM_DOLLSYM:
-            atom_setsym(&o, gensym(("$" + msgtext_escape(a.value.sym ? a.value.sym->name : "", 0))
-                                       .c_str()));
+            atom_setsym(
+                &o,
+                gensym(("$" + msgtext_escape(a.value.sym ? a.value.sym->name : "", 0)).c_str()));
             break;
         default:
             o = a;  // numbers, and objects as they are

@@ -35,12 +35,21 @@ namespace {
 constexpr long kFormatAtoms = 2048;
 constexpr long kMostParsedAtoms = 0x100000;
 
-symbol *sym_getvaluetext() { static symbol *s = gensym("getvaluetext"); return s; }
-symbol *sym_null_text() { static symbol *s = gensym("<NULL>"); return s; }
+symbol *sym_getvaluetext()
+{
+    static symbol *s = gensym("getvaluetext");
+    return s;
+}
+symbol *sym_null_text()
+{
+    static symbol *s = gensym("<NULL>");
+    return s;
+}
 
 // ---- Array converters ----
 
-template <typename T, typename F> long set_array(long ac, atom *av, long count, const T *values, F f)
+template <typename T, typename F>
+long set_array(long ac, atom *av, long count, const T *values, F f)
 {
     long r = count > ac ? KIV_ERR_GENERIC : 0;
     if (ac < 1 || count < 1 || !av || !values)
@@ -51,7 +60,8 @@ template <typename T, typename F> long set_array(long ac, atom *av, long count, 
     return r;
 }
 
-template <typename T, typename F> long get_array(long ac, const atom *av, long count, T *values, F f)
+template <typename T, typename F>
+long get_array(long ac, const atom *av, long count, T *values, F f)
 {
     long r = count < ac ? KIV_ERR_GENERIC : 0;
     if (ac < 1 || count < 1 || !av || !values)
@@ -138,7 +148,9 @@ void append_atom(std::string &out, const atom *a, long flags)
         snprintf(buf, sizeof buf, "%lld", (long long)a->value.integer);
         out += buf;
         break;
-    case ATOM_FLOAT: append_float(out, a->value.real, flags); break;
+    case ATOM_FLOAT:
+        append_float(out, a->value.real, flags);
+        break;
     case ATOM_SYM:
         if (a->value.sym)
             append_symbol_text(out, "", a->value.sym->name, flags);
@@ -151,14 +163,22 @@ void append_atom(std::string &out, const atom *a, long flags)
         else
             out += "<unknown>";
         break;
-    case ATOM_OBJ: append_object(out, a->value.obj); break;
+    case ATOM_OBJ:
+        append_object(out, a->value.obj);
+        break;
     case ATOM_DOLLAR:
         snprintf(buf, sizeof buf, "$%lld", (long long)a->value.integer);
         out += buf;
         break;
-    case ATOM_SEMI: out += ';'; break;
-    case ATOM_COMMA: out += ','; break;
-    default: out += "<unknown>"; break;
+    case ATOM_SEMI:
+        out += ';';
+        break;
+    case ATOM_COMMA:
+        out += ',';
+        break;
+    default:
+        out += "<unknown>";
+        break;
     }
 }
 
@@ -367,20 +387,31 @@ KIV_EXPORT long atom_setformat_va(long *count, atom **atoms, const char *format,
             break;
         }
         case 'c':
-        case 'l': atom_setlong(dst + n++, va_arg(ap, int)); break;
-        case 'x': atom_setlong(dst + n++, va_arg(ap, int64_t)); break;
+        case 'l':
+            atom_setlong(dst + n++, va_arg(ap, int));
+            break;
+        case 'x':
+            atom_setlong(dst + n++, va_arg(ap, int64_t));
+            break;
         case 'd':
-        case 'f': atom_setfloat(dst + n++, va_arg(ap, double)); break;
-        case 's': atom_setsym(dst + n++, va_arg(ap, symbol *)); break;
+        case 'f':
+            atom_setfloat(dst + n++, va_arg(ap, double));
+            break;
+        case 's':
+            atom_setsym(dst + n++, va_arg(ap, symbol *));
+            break;
         case 'z': {
             const char *z = va_arg(ap, const char *);
             atom_setsym(dst + n++, z ? gensym(z) : sym_null_text());
             break;
         }
-        case 'o': atom_setobj(dst + n++, va_arg(ap, void *)); break;
+        case 'o':
+            atom_setobj(dst + n++, va_arg(ap, void *));
+            break;
         case 'v': {
             void *from = va_arg(ap, void *);
-            n += append_from(dst + n, room, [&](long *c, atom **a) { object_getvalueof(from, c, a); });
+            n += append_from(dst + n, room,
+                             [&](long *c, atom **a) { object_getvalueof(from, c, a); });
             break;
         }
         case '@': {
@@ -401,14 +432,14 @@ KIV_EXPORT long atom_setformat_va(long *count, atom **atoms, const char *format,
             n += v ? k : 0;
             break;
         }
-#define ARRAY_LETTER(letter, T, setter)                                     \
-    case letter: {                                                          \
-        long k = va_arg(ap, int);                                           \
-        T *v = va_arg(ap, T *);                                             \
-        k = k < 0 ? 0 : k > room ? room : k;                                \
-        setter(k, dst + n, k, v);                                           \
-        n += v ? k : 0;                                                     \
-        break;                                                              \
+#define ARRAY_LETTER(letter, T, setter)                                                            \
+    case letter: {                                                                                 \
+        long k = va_arg(ap, int);                                                                  \
+        T *v = va_arg(ap, T *);                                                                    \
+        k = k < 0 ? 0 : k > room ? room : k;                                                       \
+        setter(k, dst + n, k, v);                                                                  \
+        n += v ? k : 0;                                                                            \
+        break;                                                                                     \
     }
             ARRAY_LETTER('A', const atom, atom_setatom_array)
             ARRAY_LETTER('C', const unsigned char, atom_setchar_array)
@@ -435,7 +466,8 @@ KIV_EXPORT long atom_setformat_va(long *count, atom **atoms, const char *format,
             n += append_from(dst + n, room, [&](long *c, atom **a) { atom_setbinbuf(c, a, b); });
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     va_end(ap);
@@ -458,15 +490,15 @@ KIV_EXPORT long atom_getformat_va(long count, atom *atoms, const char *format, v
     long i = 0;
     for (const char *p = format ? format : ""; *p && i < count && atoms; p++) {
         switch (*p) {
-#define ONE_LETTER(letter, T, expr)                 \
-    case letter: {                                  \
-        T *out = va_arg(ap, T *);                   \
-        if (out) {                                  \
-            const atom *a = atoms + i;              \
-            *out = expr;                            \
-        }                                           \
-        i++;                                        \
-        break;                                      \
+#define ONE_LETTER(letter, T, expr)                                                                \
+    case letter: {                                                                                 \
+        T *out = va_arg(ap, T *);                                                                  \
+        if (out) {                                                                                 \
+            const atom *a = atoms + i;                                                             \
+            *out = expr;                                                                           \
+        }                                                                                          \
+        i++;                                                                                       \
+        break;                                                                                     \
     }
             ONE_LETTER('a', atom, *a)
             ONE_LETTER('c', char, (char)(atom_getlong(a) & 0xFF))
@@ -489,14 +521,14 @@ KIV_EXPORT long atom_getformat_va(long count, atom *atoms, const char *format, v
             i += k;
             break;
         }
-#define ARRAY_LETTER(letter, T, getter)                 \
-    case letter: {                                      \
-        long k = va_arg(ap, int);                       \
-        T *v = va_arg(ap, T *);                         \
-        k = k < 0 ? 0 : k > count - i ? count - i : k;  \
-        getter(k, atoms + i, k, v);                     \
-        i += k;                                         \
-        break;                                          \
+#define ARRAY_LETTER(letter, T, getter)                                                            \
+    case letter: {                                                                                 \
+        long k = va_arg(ap, int);                                                                  \
+        T *v = va_arg(ap, T *);                                                                    \
+        k = k < 0 ? 0 : k > count - i ? count - i : k;                                             \
+        getter(k, atoms + i, k, v);                                                                \
+        i += k;                                                                                    \
+        break;                                                                                     \
     }
             ARRAY_LETTER('A', atom, atom_getatom_array)
             ARRAY_LETTER('C', unsigned char, atom_getchar_array)
@@ -516,7 +548,8 @@ KIV_EXPORT long atom_getformat_va(long count, atom *atoms, const char *format, v
             i += k;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     va_end(ap);
@@ -608,23 +641,21 @@ KIV_EXPORT long atom_setbinbuf(long *count, atom **atoms, void *b)
 // ---- Consumers ----
 
 // The variadic consumers: the arguments after the format are read once.
-#define WITH_FORMAT(format, use)                                                           \
-    va_list ap;                                                                            \
-    va_start(ap, format);                                                                  \
-    auto r = with_atoms([&](long *c, atom **a) { atom_setformat_va(c, a, format, ap); }, use); \
-    va_end(ap);                                                                            \
+#define WITH_FORMAT(format, use)                                                                   \
+    va_list ap;                                                                                    \
+    va_start(ap, format);                                                                          \
+    auto r = with_atoms([&](long *c, atom **a) { atom_setformat_va(c, a, format, ap); }, use);     \
+    va_end(ap);                                                                                    \
     return r
 #define PARSE_SOURCE(text) [&](long *c, atom **a) { atom_setparse(c, a, text); }
 #define BINBUF_SOURCE(b) [&](long *c, atom **a) { atom_setbinbuf(c, a, b); }
 #define OBJVAL_SOURCE(from) [&](long *c, atom **a) { atom_setobjval(c, a, from); }
 #define ATTRVAL_SOURCE(name, from) [&](long *c, atom **a) { atom_setattrval(c, a, name, from); }
 
-KIV_EXPORT void *object_new_format(symbol *name_space, symbol *class_name, const char *format,
-                                   ...)
+KIV_EXPORT void *object_new_format(symbol *name_space, symbol *class_name, const char *format, ...)
 {
-    WITH_FORMAT(format, [&](long c, atom *a) {
-        return object_new_typed(name_space, class_name, c, a);
-    });
+    WITH_FORMAT(format,
+                [&](long c, atom *a) { return object_new_typed(name_space, class_name, c, a); });
 }
 
 KIV_EXPORT void *object_new_objval(symbol *name_space, symbol *class_name, void *from)
@@ -661,9 +692,8 @@ KIV_EXPORT t_attr *attribute_new_atoms(const char *name, symbol *type, long flag
 KIV_EXPORT t_attr *attribute_new_format(const char *name, symbol *type, long flags,
                                         const char *format, ...)
 {
-    WITH_FORMAT(format, [&](long c, atom *a) {
-        return attribute_new_atoms(name, type, flags, c, a);
-    });
+    WITH_FORMAT(format,
+                [&](long c, atom *a) { return attribute_new_atoms(name, type, flags, c, a); });
 }
 
 KIV_EXPORT t_attr *attribute_new_objval(const char *name, symbol *type, long flags, void *from)
@@ -683,23 +713,19 @@ KIV_EXPORT t_attr *attribute_new_attrval(const char *name, symbol *type, long fl
 
 KIV_EXPORT long object_attr_setformat(void *x, symbol *name, const char *format, ...)
 {
-    WITH_FORMAT(format, [&](long c, atom *a) {
-        return object_attr_setvalueof(x, name, c, a);
-    });
+    WITH_FORMAT(format, [&](long c, atom *a) { return object_attr_setvalueof(x, name, c, a); });
 }
 
 KIV_EXPORT long object_attr_setobjval(void *x, symbol *name, void *from)
 {
-    return with_atoms(OBJVAL_SOURCE(from), [&](long c, atom *a) {
-        return object_attr_setvalueof(x, name, c, a);
-    });
+    return with_atoms(OBJVAL_SOURCE(from),
+                      [&](long c, atom *a) { return object_attr_setvalueof(x, name, c, a); });
 }
 
 KIV_EXPORT long object_attr_setattrval(void *x, symbol *name, symbol *attrname, void *from)
 {
-    return with_atoms(ATTRVAL_SOURCE(attrname, from), [&](long c, atom *a) {
-        return object_attr_setvalueof(x, name, c, a);
-    });
+    return with_atoms(ATTRVAL_SOURCE(attrname, from),
+                      [&](long c, atom *a) { return object_attr_setvalueof(x, name, c, a); });
 }
 
 KIV_EXPORT long call_method_typed(method fn, void *x, symbol *s, long count, atom *atoms,
@@ -708,49 +734,41 @@ KIV_EXPORT long call_method_typed(method fn, void *x, symbol *s, long count, ato
     return typed_call(fn, x, s, count, atoms, result);
 }
 
-KIV_EXPORT long call_method_format(method fn, void *x, symbol *s, atom *result,
-                                   const char *format, ...)
+KIV_EXPORT long call_method_format(method fn, void *x, symbol *s, atom *result, const char *format,
+                                   ...)
 {
-    WITH_FORMAT(format, [&](long c, atom *a) {
-        return typed_call(fn, x, s, c, a, result);
-    });
+    WITH_FORMAT(format, [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });
 }
 
 KIV_EXPORT long call_method_objval(method fn, void *x, symbol *s, void *from, atom *result)
 {
-    return with_atoms(OBJVAL_SOURCE(from), [&](long c, atom *a) {
-        return typed_call(fn, x, s, c, a, result);
-    });
+    return with_atoms(OBJVAL_SOURCE(from),
+                      [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });
 }
 
 KIV_EXPORT long call_method_attrval(method fn, void *x, symbol *s, symbol *attrname, void *from,
                                     atom *result)
 {
-    return with_atoms(ATTRVAL_SOURCE(attrname, from), [&](long c, atom *a) {
-        return typed_call(fn, x, s, c, a, result);
-    });
+    return with_atoms(ATTRVAL_SOURCE(attrname, from),
+                      [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });
 }
 
 KIV_EXPORT long object_method_format(void *x, symbol *s, atom *result, const char *format, ...)
 {
-    WITH_FORMAT(format, [&](long c, atom *a) {
-        return object_method_typed(x, s, c, a, result);
-    });
+    WITH_FORMAT(format, [&](long c, atom *a) { return object_method_typed(x, s, c, a, result); });
 }
 
 KIV_EXPORT long object_method_objval(void *x, symbol *s, void *from, atom *result)
 {
-    return with_atoms(OBJVAL_SOURCE(from), [&](long c, atom *a) {
-        return object_method_typed(x, s, c, a, result);
-    });
+    return with_atoms(OBJVAL_SOURCE(from),
+                      [&](long c, atom *a) { return object_method_typed(x, s, c, a, result); });
 }
 
 KIV_EXPORT long object_method_attrval(void *x, symbol *s, symbol *attrname, void *from,
                                       atom *result)
 {
-    return with_atoms(ATTRVAL_SOURCE(attrname, from), [&](long c, atom *a) {
-        return object_method_typed(x, s, c, a, result);
-    });
+    return with_atoms(ATTRVAL_SOURCE(attrname, from),
+                      [&](long c, atom *a) { return object_method_typed(x, s, c, a, result); });
 }
 
 KIV_EXPORT void *object_new_parse(symbol *name_space, symbol *class_name, const char *text)
@@ -767,8 +785,7 @@ KIV_EXPORT void *object_new_binbuf(symbol *name_space, symbol *class_name, void 
     });
 }
 
-KIV_EXPORT t_attr *attribute_new_parse(const char *name, symbol *type, long flags,
-                                       const char *text)
+KIV_EXPORT t_attr *attribute_new_parse(const char *name, symbol *type, long flags, const char *text)
 {
     return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
         return attribute_new_atoms(name, type, flags, c, a);
@@ -784,44 +801,38 @@ KIV_EXPORT t_attr *attribute_new_binbuf(const char *name, symbol *type, long fla
 
 KIV_EXPORT long object_attr_setparse(void *x, symbol *name, const char *text)
 {
-    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
-        return object_attr_setvalueof(x, name, c, a);
-    });
+    return with_atoms(PARSE_SOURCE(text),
+                      [&](long c, atom *a) { return object_attr_setvalueof(x, name, c, a); });
 }
 
 KIV_EXPORT long object_attr_setbinbuf(void *x, symbol *name, void *b)
 {
-    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
-        return object_attr_setvalueof(x, name, c, a);
-    });
+    return with_atoms(BINBUF_SOURCE(b),
+                      [&](long c, atom *a) { return object_attr_setvalueof(x, name, c, a); });
 }
 
 KIV_EXPORT long call_method_parse(method fn, void *x, symbol *s, const char *text, atom *result)
 {
-    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
-        return typed_call(fn, x, s, c, a, result);
-    });
+    return with_atoms(PARSE_SOURCE(text),
+                      [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });
 }
 
 KIV_EXPORT long call_method_binbuf(method fn, void *x, symbol *s, void *b, atom *result)
 {
-    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
-        return typed_call(fn, x, s, c, a, result);
-    });
+    return with_atoms(BINBUF_SOURCE(b),
+                      [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });
 }
 
 KIV_EXPORT long object_method_parse(void *x, symbol *s, const char *text, atom *result)
 {
-    return with_atoms(PARSE_SOURCE(text), [&](long c, atom *a) {
-        return object_method_typed(x, s, c, a, result);
-    });
+    return with_atoms(PARSE_SOURCE(text),
+                      [&](long c, atom *a) { return object_method_typed(x, s, c, a, result); });
 }
 
 KIV_EXPORT long object_method_binbuf(void *x, symbol *s, void *b, atom *result)
 {
-    return with_atoms(BINBUF_SOURCE(b), [&](long c, atom *a) {
-        return object_method_typed(x, s, c, a, result);
-    });
+    return with_atoms(BINBUF_SOURCE(b),
+                      [&](long c, atom *a) { return object_method_typed(x, s, c, a, result); });
 }
 
 #undef WITH_FORMAT
@@ -832,18 +843,18 @@ KIV_EXPORT long object_method_binbuf(void *x, symbol *s, void *b, atom *result)
 
 // ---- One value, or an array ----
 
-#define SINGLE_VALUE(suffix, T, setter)                                                    \
-    KIV_EXPORT long call_method_##suffix(method fn, void *x, symbol *s, T value, atom *result) \
-    {                                                                                      \
-        atom a;                                                                            \
-        setter(&a, value);                                                                 \
-        return typed_call(fn, x, s, 1, &a, result);                                        \
-    }                                                                                      \
-    KIV_EXPORT long object_method_##suffix(void *x, symbol *s, T value, atom *result)      \
-    {                                                                                      \
-        atom a;                                                                            \
-        setter(&a, value);                                                                 \
-        return object_method_typed(x, s, 1, &a, result);                                   \
+#define SINGLE_VALUE(suffix, T, setter)                                                            \
+    KIV_EXPORT long call_method_##suffix(method fn, void *x, symbol *s, T value, atom *result)     \
+    {                                                                                              \
+        atom a;                                                                                    \
+        setter(&a, value);                                                                         \
+        return typed_call(fn, x, s, 1, &a, result);                                                \
+    }                                                                                              \
+    KIV_EXPORT long object_method_##suffix(void *x, symbol *s, T value, atom *result)              \
+    {                                                                                              \
+        atom a;                                                                                    \
+        setter(&a, value);                                                                         \
+        return object_method_typed(x, s, 1, &a, result);                                           \
     }
 
 SINGLE_VALUE(long, int64_t, atom_setlong)
@@ -854,20 +865,19 @@ SINGLE_VALUE(sym, symbol *, atom_setsym)
 SINGLE_VALUE(obj, void *, atom_setobj)
 #undef SINGLE_VALUE
 
-#define ARRAY_VALUES(suffix, T, setter)                                                     \
-    KIV_EXPORT long call_method_##suffix##_array(method fn, void *x, symbol *s, long count, \
-                                                 T *values, atom *result)                   \
-    {                                                                                       \
-        return with_array(count, values, setter, [&](long c, atom *a) {                     \
-            return typed_call(fn, x, s, c, a, result);                                      \
-        });                                                                                 \
-    }                                                                                       \
-    KIV_EXPORT long object_method_##suffix##_array(void *x, symbol *s, long count,          \
-                                                   T *values, atom *result)                 \
-    {                                                                                       \
-        return with_array(count, values, setter, [&](long c, atom *a) {                     \
-            return object_method_typed(x, s, c, a, result);                                 \
-        });                                                                                 \
+#define ARRAY_VALUES(suffix, T, setter)                                                            \
+    KIV_EXPORT long call_method_##suffix##_array(method fn, void *x, symbol *s, long count,        \
+                                                 T *values, atom *result)                          \
+    {                                                                                              \
+        return with_array(count, values, setter,                                                   \
+                          [&](long c, atom *a) { return typed_call(fn, x, s, c, a, result); });    \
+    }                                                                                              \
+    KIV_EXPORT long object_method_##suffix##_array(void *x, symbol *s, long count, T *values,      \
+                                                   atom *result)                                   \
+    {                                                                                              \
+        return with_array(count, values, setter, [&](long c, atom *a) {                            \
+            return object_method_typed(x, s, c, a, result);                                        \
+        });                                                                                        \
     }
 
 ARRAY_VALUES(long, const int64_t, atom_setlong_array)

@@ -17,8 +17,7 @@ public:
     // be allocated.
     explicit AtomRoom(long count)
         : atoms(count > N ? (atom *)sysmem_newptr((t_ptr_size)count * sizeof(atom)) : fixed)
-    {
-    }
+    {}
     ~AtomRoom()
     {
         if (atoms && atoms != fixed)

@@ -494,8 +494,8 @@ KIV_EXPORT void binbuf_delete(t_binbuf *x, long fromtype, long totype, long from
     if (!x || !x->storage)
         return;
     int64_t values = x->size - x->valoffset;
-    if (fromtype < 0 || totype > x->count || fromtype > totype || fromval < 0 ||
-        toval > values || fromval > toval)
+    if (fromtype < 0 || totype > x->count || fromtype > totype || fromval < 0 || toval > values ||
+        fromval > toval)
         return;
     unsigned char *b = base(x);
     int64_t removed = totype - fromtype;

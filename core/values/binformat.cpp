@@ -46,8 +46,16 @@ Writer g_writer;
 long g_temp_serial = 0;
 
 enum Kind : unsigned {
-    kInteger = 1, kFloat = 2, kSymbol = 3, kSmallInteger = 5, kSmallSymbol = 7,
-    kSmallDollsym = 9, kSemi = 10, kComma = 11, kDollar = 12, kDollsym = 13
+    kInteger = 1,
+    kFloat = 2,
+    kSymbol = 3,
+    kSmallInteger = 5,
+    kSmallSymbol = 7,
+    kSmallDollsym = 9,
+    kSemi = 10,
+    kComma = 11,
+    kDollar = 12,
+    kDollsym = 13
 };
 
 // The number of n bytes after a tag: 1 unsigned, 2 and 4 signed. False at

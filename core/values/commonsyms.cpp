@@ -34,7 +34,8 @@ void common_symbols_init(void)
     std::lock_guard<std::mutex> guard(s_init_mutex);
     if (published.load(std::memory_order_relaxed))
         return;
-    auto *table = reinterpret_cast<t_common_symbols_table *>(sysmem_newptr(sizeof(t_common_symbols_table)));
+    auto *table =
+        reinterpret_cast<t_common_symbols_table *>(sysmem_newptr(sizeof(t_common_symbols_table)));
     if (!table)
         return;
     table->leading = 500;

@@ -115,8 +115,7 @@ KIV_EXPORT long binarydata_appendtodictionary(const void *bytes, long count, sym
     return 0;
 }
 
-KIV_EXPORT long atomarray_decodebinarydata(t_atomarray *x, char **bytes, long *count,
-                                           symbol **type)
+KIV_EXPORT long atomarray_decodebinarydata(t_atomarray *x, char **bytes, long *count, symbol **type)
 {
     if (!x || !bytes || !count || !type)
         return KIV_ERR_GENERIC;

@@ -59,10 +59,12 @@ struct Syms {
 
 const Syms &syms()
 {
-    static const Syms s = {gensym("atomarray"), gensym("dictionary"), gensym("prototype"),
-                           gensym("getptr"),    gensym("string"),     gensym("attr_offset_array"),
-                           gensym("nobox"),     gensym("style"),      gensym("onoff"),
-                           gensym("rgba"),      gensym("")};
+    static const Syms s = {gensym("atomarray"), gensym("dictionary"),
+                           gensym("prototype"), gensym("getptr"),
+                           gensym("string"),    gensym("attr_offset_array"),
+                           gensym("nobox"),     gensym("style"),
+                           gensym("onoff"),     gensym("rgba"),
+                           gensym("")};
     return s;
 }
 
@@ -186,8 +188,8 @@ struct dictionary_store {
     t_dictionary_entry first[4];
     std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
     t_dictionary_entry *newest = nullptr;
-    size_t block_used = 0;  // entries handed out from the newest block
-    size_t block_size = 0;  // entries in the newest block
+    size_t block_used = 0;                // entries handed out from the newest block
+    size_t block_size = 0;                // entries in the newest block
     t_dictionary_entry *spare = nullptr;  // free list, linked through value
 
     t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
@@ -230,9 +232,9 @@ struct dictionary_store {
     }
 
     EntryOrder order;
-    std::vector<t_dictionary_entry *> index;   // empty while the store is small
-    std::vector<t_dictionary_entry *> retired; // removed during a walk
-    std::recursive_mutex mutex;  // a value freed under it may call back
+    std::vector<t_dictionary_entry *> index;    // empty while the store is small
+    std::vector<t_dictionary_entry *> retired;  // removed during a walk
+    std::recursive_mutex mutex;                 // a value freed under it may call back
     bool readonly = false;
     int walks = 0;
 
@@ -381,10 +383,7 @@ void tables_free(t_dictionary *d)
     d->store = nullptr;
 }
 
-bool is_class(void *x, symbol *name)
-{
-    return atom_objectvalid(x) && object_classname(x) == name;
-}
+bool is_class(void *x, symbol *name) { return atom_objectvalid(x) && object_classname(x) == name; }
 
 // The converting lookup: a string value turns into the symbol of its text.
 t_dictionary_entry *lookup(t_dictionary *d, symbol *key, bool convert)
@@ -485,7 +484,10 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
 
 // ---- Classes ----
 
-#define D_MESSAGE(name, fn) {name, as_method(fn)}
+#define D_MESSAGE(name, fn)                                                                        \
+    {                                                                                              \
+        name, as_method(fn)                                                                        \
+    }
 
 KIV_EXPORT void dictionary_initclass(void)
 {
@@ -500,9 +502,9 @@ KIV_EXPORT void dictionary_initclass(void)
         D_MESSAGE("getvalue", dictionary_entry_getvalue),
         D_MESSAGE("getvalues", dictionary_entry_getvalues),
     };
-    g_entry_class = container_class_make("dictionary_entry", as_method(entry_new),
-                                         as_method(entry_free), sizeof(t_dictionary_entry),
-                                         entry_messages);
+    g_entry_class =
+        container_class_make("dictionary_entry", as_method(entry_new), as_method(entry_free),
+                             sizeof(t_dictionary_entry), entry_messages);
     static const ContainerMessage messages[] = {
         D_MESSAGE("appendlong", dictionary_appendlong),
         D_MESSAGE("appendfloat", dictionary_appendfloat),
@@ -536,9 +538,9 @@ KIV_EXPORT void dictionary_initclass(void)
         D_MESSAGE("serializeblob", dictionary_serializeblob),
         D_MESSAGE("deserializeblob", dictionary_deserializeblob),
     };
-    g_dictionary_class = container_class_make("dictionary", as_method(dictionary_new),
-                                              as_method(dictionary_free), sizeof(t_dictionary),
-                                              messages);
+    g_dictionary_class =
+        container_class_make("dictionary", as_method(dictionary_new), as_method(dictionary_free),
+                             sizeof(t_dictionary), messages);
 }
 
 #undef D_MESSAGE
@@ -732,14 +734,15 @@ KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
             dictionary_appendatom_flags(dst, e->key, &e->value, 0);
             return;
         }
-        void *clone = atom_objectvalid(e->value.value.obj) ? object_clone(e->value.value.obj)
-                                                          : nullptr;
+        void *clone =
+            atom_objectvalid(e->value.value.obj) ? object_clone(e->value.value.obj) : nullptr;
         if (!clone)
-            cpost("dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s\n",
-                  symbol_text(e->key),
-                  atom_objectvalid(e->value.value.obj)
-                      ? symbol_text(object_classname(e->value.value.obj))
-                      : "<NULL>");
+            cpost(
+                "dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s\n",
+                symbol_text(e->key),
+                atom_objectvalid(e->value.value.obj)
+                    ? symbol_text(object_classname(e->value.value.obj))
+                    : "<NULL>");
         atom a;
         atom_setobj(&a, clone);
         dictionary_appendatom_flags(dst, e->key, &a, 0);
@@ -855,8 +858,7 @@ KIV_EXPORT long dictionary_appendatoms_flags(t_dictionary *d, symbol *key, long 
     return r;
 }
 
-KIV_EXPORT long dictionary_appendatoms(t_dictionary *d, symbol *key, long count,
-                                       const atom *atoms)
+KIV_EXPORT long dictionary_appendatoms(t_dictionary *d, symbol *key, long count, const atom *atoms)
 {
     return dictionary_appendatoms_flags(d, key, count, atoms, 0);
 }
@@ -893,8 +895,8 @@ KIV_EXPORT long dictionary_appendattribute(t_dictionary *d, symbol *key, symbol 
     return dictionary_appendattribute_frozen(d, key, attribute, 0, x);
 }
 
-KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key,
-                                                  symbol *attribute, long frozen, void *x)
+KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key, symbol *attribute,
+                                                  long frozen, void *x)
 {
     (void)frozen;  // frozen values arrive with the freeze layer; the live value stands in
     if (!d || !x || !attribute)
@@ -1210,8 +1212,8 @@ KIV_EXPORT long dictionary_get_ex(t_dictionary *d, symbol *key, long *count, ato
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         size_t at = path.find("::", start);
-        parts.push_back(capped(path.substr(start, at == std::string::npos ? std::string::npos
-                                                                            : at - start)));
+        parts.push_back(
+            capped(path.substr(start, at == std::string::npos ? std::string::npos : at - start)));
         if (at == std::string::npos)
             break;
         start = at + 2;
@@ -1235,8 +1237,9 @@ KIV_EXPORT long dictionary_get_ex(t_dictionary *d, symbol *key, long *count, ato
             }
             // The element must be a dictionary, not merely an object.
             if (!atomisdictionary(&av[index])) {
-                path_error(error_text, "index %ld for dictionary named %s is not itself a dictionary",
-                           index, name.c_str());
+                path_error(error_text,
+                           "index %ld for dictionary named %s is not itself a dictionary", index,
+                           name.c_str());
                 return KIV_ERR_GENERIC;
             }
             current = (t_dictionary *)av[index].value.obj;
@@ -1282,7 +1285,8 @@ KIV_EXPORT long dictionary_getattribute(t_dictionary *d, symbol *key, symbol *at
 {
     if (!x)
         return KIV_ERR_GENERIC;
-    t_dictionary *source = d ? d : (t_dictionary *)class_extra_lookup(object_class(x), syms().prototype);
+    t_dictionary *source =
+        d ? d : (t_dictionary *)class_extra_lookup(object_class(x), syms().prototype);
     if (!source || !is_class(source, syms().dictionary))
         return KIV_ERR_GENERIC;
     long n = 0;
@@ -1352,7 +1356,8 @@ KIV_EXPORT long dictionary_applyattributes(t_dictionary *d, void *x, symbol *att
             accepted = true;
             for (long k = 0; k < n && accepted; k++) {
                 auto numeric = [](long t) { return t == ATOM_LONG || t == ATOM_FLOAT; };
-                accepted = av[k].type == cur[k].type || (numeric(av[k].type) && numeric(cur[k].type));
+                accepted =
+                    av[k].type == cur[k].type || (numeric(av[k].type) && numeric(cur[k].type));
             }
         }
         if (accepted) {

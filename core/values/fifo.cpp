@@ -26,8 +26,8 @@ long item_count(t_fifo *x) { return x && x->items ? linklist_getsize(x->items) :
 
 void fifo_initclass()
 {
-    kivclass *c = class_new("fifo", as_method(fifo_new), as_method(fifo_free), sizeof(t_fifo),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("fifo", as_method(fifo_new), as_method(fifo_free), sizeof(t_fifo), nullptr, 0);
     class_register(gensym("nobox"), c);
     g_fifo_class = c;
 }

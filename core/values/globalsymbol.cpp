@@ -25,11 +25,11 @@ namespace {
 
 struct globalsymbol_record {
     object ob;
-    symbol *name;        // the global name
-    symbol *classname;   // the class whose objects may bind the name
-    int64_t refcount;    // references minus dereferences
-    object *bound;       // the bound object, or null
-    void *extension;     // the object extension (registration, clients)
+    symbol *name;       // the global name
+    symbol *classname;  // the class whose objects may bind the name
+    int64_t refcount;   // references minus dereferences
+    object *bound;      // the bound object, or null
+    void *extension;    // the object extension (registration, clients)
 };
 
 kivclass *g_globalsymbol_class = nullptr;
@@ -134,9 +134,9 @@ void globalsymbol_initclass(void)
 {
     if (g_globalsymbol_class)
         return;
-    kivclass *c = class_new("globalsymbol", as_method(globalsymbol_new),
-                            as_method(globalsymbol_free), (long)sizeof(globalsymbol_record),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("globalsymbol", as_method(globalsymbol_new), as_method(globalsymbol_free),
+                  (long)sizeof(globalsymbol_record), nullptr, 0);
     if (!c)
         return;
     c->obex_offset = offsetof(globalsymbol_record, extension);

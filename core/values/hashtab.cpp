@@ -38,10 +38,7 @@ constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 typedef void *(*fn2)(void *, void *);
 
 // The one place notifications leave a table: to the table's clients.
-void table_notify(t_hashtab *x, symbol *message, void *data)
-{
-    object_notify(x, message, data);
-}
+void table_notify(t_hashtab *x, symbol *message, void *data) { object_notify(x, message, data); }
 
 // Releases a value that leaves the table, by the table's and the entry's
 // flags together: 1 or 2 keep it (whatever 4 says), 4 frees it as memory,
@@ -181,7 +178,11 @@ void *collect_key(t_hashtab_entry *e, KeyCollect *c)
     return nullptr;
 }
 
-void *null_value(t_hashtab_entry *e, void *) { e->value = nullptr; return nullptr; }
+void *null_value(t_hashtab_entry *e, void *)
+{
+    e->value = nullptr;
+    return nullptr;
+}
 
 struct ValueMatch {
     linklist_matchfn fn;
@@ -214,8 +215,9 @@ t_linklist *append_each(t_hashtab *x, t_linklist *list, bool values)
         return list;
     if (!list && !(list = linklist_new()))
         return nullptr;
-    hashtab_funall(x, values ? (method)(void (*)(void))append_value
-                             : (method)(void (*)(void))append_entry, list);
+    hashtab_funall(
+        x, values ? (method)(void (*)(void))append_value : (method)(void (*)(void))append_entry,
+        list);
     return list;
 }
 
@@ -492,8 +494,8 @@ KIV_EXPORT long hashtab_objfunall(t_hashtab *x, method fn, void *arg)
     return 0;
 }
 
-KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, void *a2,
-                                      void *a3, void *a4, void *a5, void *a6, void *a7)
+KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, void *a2, void *a3,
+                                      void *a4, void *a5, void *a6, void *a7)
 {
     each_slot(x, [&](t_linklist *list) {
         linklist_methodall_imp(list, g_sym_forward, selector, a1, a2, a3, a4, a5, a6, a7);
@@ -557,10 +559,9 @@ KIV_EXPORT void hashtab_entry_free(t_hashtab_entry *x)
 }
 
 KIV_EXPORT void *hashtab_entry_forward(t_hashtab_entry *x, symbol *selector, void *a1, void *a2,
-                                       void *a3, void *a4, void *a5, void *a6, void *a7,
-                                       void *a8)
+                                       void *a3, void *a4, void *a5, void *a6, void *a7, void *a8)
 {
-    (void)a8; // the table's walks pass seven words; the last word sent on is zero
+    (void)a8;  // the table's walks pass seven words; the last word sent on is zero
     if (!x || ((x->flags | (x->owner ? x->owner->flags : 0)) & kNoMessageFlags))
         return nullptr;
     if (!atom_objectvalid(x->value))
@@ -583,7 +584,10 @@ KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg)
 
 namespace {
 
-#define TABLE_MESSAGE(name, fn) {name, (method)(void (*)(void))fn}
+#define TABLE_MESSAGE(name, fn)                                                                    \
+    {                                                                                              \
+        name, (method)(void (*)(void))fn                                                           \
+    }
 
 const ContainerMessage kTableMessages[] = {
     TABLE_MESSAGE("class_hashtab", method_true),
@@ -628,14 +632,13 @@ void hashtab_initclass(void)
     g_sym_forward = gensym("forward");
     g_sym_objfun = gensym("objfun");
     // Registered in "nobox" by the object layer's start-up, which runs later.
-    g_entry_class = container_class_make("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
-                                         (method)(void (*)(void))hashtab_entry_free,
-                                         (long)sizeof(t_hashtab_entry), kEntryMessages,
-                                         kContainerNoZero);
-    g_hashtab_class = container_class_make("hashtab", (method)(void (*)(void))hashtab_new,
-                                           (method)(void (*)(void))hashtab_free,
-                                           (long)sizeof(t_hashtab), kTableMessages,
-                                           kContainerNoZero);
+    g_entry_class =
+        container_class_make("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
+                             (method)(void (*)(void))hashtab_entry_free,
+                             (long)sizeof(t_hashtab_entry), kEntryMessages, kContainerNoZero);
+    g_hashtab_class = container_class_make(
+        "hashtab", (method)(void (*)(void))hashtab_new, (method)(void (*)(void))hashtab_free,
+        (long)sizeof(t_hashtab), kTableMessages, kContainerNoZero);
 }
 
 kivclass *hashtab_class(void) { return g_hashtab_class; }

@@ -36,21 +36,63 @@ kivclass *g_stack_entry_class = nullptr;
 
 // Byte classes, in the column order of the transition table.
 enum : uint8_t {
-    C_SPACE, C_WHITE, C_LBRACE, C_RBRACE, C_LBRACKET, C_RBRACKET, C_COLON, C_COMMA, C_QUOTE,
-    C_BACKSLASH, C_SLASH, C_PLUS, C_MINUS, C_POINT, C_ZERO, C_DIGIT, C_a, C_b, C_c, C_d, C_e,
-    C_f, C_l, C_n, C_r, C_s, C_t, C_u, C_ABCDF, C_E, C_OTHER,
+    C_SPACE,
+    C_WHITE,
+    C_LBRACE,
+    C_RBRACE,
+    C_LBRACKET,
+    C_RBRACKET,
+    C_COLON,
+    C_COMMA,
+    C_QUOTE,
+    C_BACKSLASH,
+    C_SLASH,
+    C_PLUS,
+    C_MINUS,
+    C_POINT,
+    C_ZERO,
+    C_DIGIT,
+    C_a,
+    C_b,
+    C_c,
+    C_d,
+    C_e,
+    C_f,
+    C_l,
+    C_n,
+    C_r,
+    C_s,
+    C_t,
+    C_u,
+    C_ABCDF,
+    C_E,
+    C_OTHER,
     kClassCount,
-    C_SKIP = kClassCount, C_END, C_NBSP
+    C_SKIP = kClassCount,
+    C_END,
+    C_NBSP
 };
 
 // Actions, stored in the state field only after a number.
 enum : int16_t {
-    A_BEGIN_OBJECT = 100, A_END_EMPTY_OBJECT, A_END_OBJECT, A_BEGIN_ARRAY, A_END_ARRAY,
-    A_END_STRING, A_COMMA, A_COLON, A_ERROR
+    A_BEGIN_OBJECT = 100,
+    A_END_EMPTY_OBJECT,
+    A_END_OBJECT,
+    A_BEGIN_ARRAY,
+    A_END_ARRAY,
+    A_END_STRING,
+    A_COMMA,
+    A_COLON,
+    A_ERROR
 };
 
 enum Mode : int32_t {
-    M_UNKNOWN = 0, M_DONE = 1, M_DICTIONARY = 2, M_KEY = 3, M_DICTVALUE = 5, M_ARRAY = 9
+    M_UNKNOWN = 0,
+    M_DONE = 1,
+    M_DICTIONARY = 2,
+    M_KEY = 3,
+    M_DICTVALUE = 5,
+    M_ARRAY = 9
 };
 
 constexpr int kStateCount = 30;
@@ -65,8 +107,8 @@ enum : uint8_t { R_STRING = 1, R_BLANK = 2, R_DIGITS = 4 };
 struct Tables {
     uint8_t byte_class[256];
     int16_t next[kStateCount][kClassCount];
-    uint8_t run_bytes[256];         // which runs the byte may belong to
-    uint8_t run_state[kStateCount]; // which run a state continues
+    uint8_t run_bytes[256];          // which runs the byte may belong to
+    uint8_t run_state[kStateCount];  // which run a state continues
 };
 
 const Tables &tables()
@@ -93,19 +135,19 @@ const Tables &tables()
                 c = C_ABCDF;
             else {
                 static const char marks[] = "{}[]:,\"\\/+-.0lnrstuE";
-                static const uint8_t classes[] = {C_LBRACE, C_RBRACE, C_LBRACKET, C_RBRACKET,
-                                                  C_COLON,  C_COMMA,  C_QUOTE,    C_BACKSLASH,
-                                                  C_SLASH,  C_PLUS,   C_MINUS,    C_POINT,
-                                                  C_ZERO,   C_l,      C_n,        C_r,
-                                                  C_s,      C_t,      C_u,        C_E};
+                static const uint8_t classes[] = {
+                    C_LBRACE,    C_RBRACE, C_LBRACKET, C_RBRACKET, C_COLON, C_COMMA, C_QUOTE,
+                    C_BACKSLASH, C_SLASH,  C_PLUS,     C_MINUS,    C_POINT, C_ZERO,  C_l,
+                    C_n,         C_r,      C_s,        C_t,        C_u,     C_E};
                 if (const char *m = b < 0x80 ? strchr(marks, b) : nullptr)
                     c = classes[m - marks];
             }
             t.byte_class[b] = c;
             // 0xA0 depends on the bytes before it, so it never joins a run.
-            t.run_bytes[b] = (uint8_t)((b >= 0x20 && b != '"' && b != '\\' && b != 0xA0 ? R_STRING : 0) |
-                                       (b == ' ' || b == '\t' ? R_BLANK : 0) |
-                                       (b >= '0' && b <= '9' ? R_DIGITS : 0));
+            t.run_bytes[b] =
+                (uint8_t)((b >= 0x20 && b != '"' && b != '\\' && b != 0xA0 ? R_STRING : 0) |
+                          (b == ' ' || b == '\t' ? R_BLANK : 0) |
+                          (b >= '0' && b <= '9' ? R_DIGITS : 0));
         }
         t.run_state[3] = R_STRING;
         for (int state : {0, 1, 2, 9, 27, 28, 29})
@@ -137,8 +179,8 @@ const Tables &tables()
             set(state, {C_RBRACKET}, A_END_ARRAY);
             set(state, {C_COMMA}, A_COMMA);
         };
-        const std::initializer_list<int> hex = {C_ZERO, C_DIGIT, C_a, C_b, C_c, C_d,
-                                                C_e,    C_f,     C_ABCDF, C_E};
+        const std::initializer_list<int> hex = {C_ZERO, C_DIGIT, C_a, C_b,     C_c,
+                                                C_d,    C_e,     C_f, C_ABCDF, C_E};
         const std::initializer_list<int> digits = {C_ZERO, C_DIGIT};
 
         blank(0, 0);
@@ -212,7 +254,9 @@ uint8_t nbsp_class(const unsigned char *text, int64_t pos)
 {
     auto at = [&](int64_t i) -> unsigned { return i >= 0 ? text[i] : 0; };
     unsigned b1 = at(pos - 1), b2 = at(pos - 2), b3 = at(pos - 3);
-    auto lead = [](unsigned b) { return (b & 0xE0) == 0xC0 || (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0; };
+    auto lead = [](unsigned b) {
+        return (b & 0xE0) == 0xC0 || (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0;
+    };
     auto lead34 = [](unsigned b) { return (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0; };
     auto cont = [](unsigned b) { return (b & 0xC0) == 0x80; };
     if (lead(b1) || (cont(b1) && lead34(b2)) || (cont(b1) && cont(b2) && (b3 & 0xF8) == 0xF0))
@@ -223,16 +267,26 @@ uint8_t nbsp_class(const unsigned char *text, int64_t pos)
 const char *mode_name(int64_t mode)
 {
     switch (mode) {
-    case 1: return "done";
-    case 2: return "dictionary";
-    case 3: return "key";
-    case 4: return "string";
-    case 5: return "dictvalue";
-    case 6: return "value";
-    case 7: return "number";
-    case 8: return "string";
-    case 9: return "array";
-    default: return "unknown";
+    case 1:
+        return "done";
+    case 2:
+        return "dictionary";
+    case 3:
+        return "key";
+    case 4:
+        return "string";
+    case 5:
+        return "dictvalue";
+    case 6:
+        return "value";
+    case 7:
+        return "number";
+    case 8:
+        return "string";
+    case 9:
+        return "array";
+    default:
+        return "unknown";
     }
 }
 
@@ -247,8 +301,8 @@ struct jsonreader_state {
     };
     std::vector<Frame> frames;
     size_t depth = 0;
-    uint32_t hex = 0;          // the \u escape being read
-    uint32_t high = 0;         // a high surrogate waiting for its low half
+    uint32_t hex = 0;   // the \u escape being read
+    uint32_t high = 0;  // a high surrogate waiting for its low half
     // The symbols of recent keys: a document repeats a few keys many times.
     symbol *keys[64] = {};
 
@@ -364,7 +418,8 @@ struct Parser {
         const char *t = token_text();
         size_t n = strlen(t);
         size_t slot = n ? (n * 31 + (unsigned char)t[0] * 7 + (unsigned char)t[n / 2] * 13 +
-                           (unsigned char)t[n - 1]) & 63
+                           (unsigned char)t[n - 1]) &
+                              63
                         : 0;
         // The cached symbol's own text is compared: a name that gensym
         // changes (a context mark, an overlong name) is simply looked up.
@@ -647,7 +702,8 @@ struct Parser {
             }
             if (next < A_BEGIN_OBJECT) {
                 if (next == 3 || is_number_state(next)) {
-                    bool starts = !(state == 3 || state == 4 || state == 8 || is_number_state(state));
+                    bool starts =
+                        !(state == 3 || state == 4 || state == 8 || is_number_state(state));
                     if (starts) {
                         x->token_length = 0;
                         x->escaped = 0;
@@ -660,7 +716,8 @@ struct Parser {
                         const char *m = strchr(from, byte);
                         token_byte(m ? to[m - from] : (char)byte);
                     } else if (state == 8) {
-                        st.hex = st.hex * 16 + (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
+                        st.hex = st.hex * 16 +
+                                 (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
                         escape_done(st.hex);
                     } else if (!(starts && byte == '"')) {
                         flush_high();
@@ -669,7 +726,8 @@ struct Parser {
                 } else if (next == 5) {
                     st.hex = 0;
                 } else if (next >= 6 && next <= 8) {
-                    st.hex = st.hex * 16 + (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
+                    st.hex = st.hex * 16 +
+                             (uint32_t)(byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10);
                 }
                 state = next;
                 continue;
@@ -716,9 +774,9 @@ KIV_EXPORT void jsonreader_initclass(void)
         {"parse_len", as_method(jsonreader_parse_len)},
         {"errorstring", as_method(jsonreader_errorstring)},
     };
-    g_reader_class = container_class_make("jsonreader", as_method(jsonreader_new),
-                                          as_method(jsonreader_free), sizeof(t_jsonreader),
-                                          messages);
+    g_reader_class =
+        container_class_make("jsonreader", as_method(jsonreader_new), as_method(jsonreader_free),
+                             sizeof(t_jsonreader), messages);
     // Stack entries are the reader's own frames; the class keeps its name
     // registered for code that asks for it.
     g_stack_entry_class = container_class_make("jsonreader_stack_entry", nullptr, nullptr,
@@ -796,37 +854,71 @@ std::string state_text(const t_jsonreader *x)
     int64_t fm = x->final_mode;
     int s = x->state;
     switch (s) {
-    case A_END_EMPTY_OBJECT: return "'}' character unexpected (empty)";
-    case A_BEGIN_OBJECT: return "'{' character unexpected";
-    case A_END_OBJECT: return "'}' character unexpected";
-    case A_BEGIN_ARRAY: return "'[' character unexpected";
-    case A_END_ARRAY: return "']' character unexpected";
-    case A_END_STRING: return "'\"' character unexpected";
-    case A_COMMA: return "',' character unexpected";
-    case A_COLON: return "':' character unexpected";
+    case A_END_EMPTY_OBJECT:
+        return "'}' character unexpected (empty)";
+    case A_BEGIN_OBJECT:
+        return "'{' character unexpected";
+    case A_END_OBJECT:
+        return "'}' character unexpected";
+    case A_BEGIN_ARRAY:
+        return "'[' character unexpected";
+    case A_END_ARRAY:
+        return "']' character unexpected";
+    case A_END_STRING:
+        return "'\"' character unexpected";
+    case A_COMMA:
+        return "',' character unexpected";
+    case A_COLON:
+        return "':' character unexpected";
     case A_ERROR:
         if (fm == M_DICTVALUE)
             return std::string("syntax error in value for key '") + key + "'";
         return std::string("syntax error in ") + mode_name(fm);
-    case kJsonStateEndOfText: return "unexpected end of text";
-    case kJsonStateTooDeep: return "values nested too deeply";
-    case 0: return "parsing object, possible missing initial '{' character";
-    case 1: return "parsing object";
-    case 2: return "parsing array";
+    case kJsonStateEndOfText:
+        return "unexpected end of text";
+    case kJsonStateTooDeep:
+        return "values nested too deeply";
+    case 0:
+        return "parsing object, possible missing initial '{' character";
+    case 1:
+        return "parsing object";
+    case 2:
+        return "parsing array";
     case 3:
     case 4:
         return fm == M_KEY ? "parsing key, possible missing quote"
                            : "parsing string, possible missing quote";
-    case 5: case 6: case 7: case 8: return "parsing unicode escape";
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return "parsing unicode escape";
     case 9:
         if (fm == M_DICTVALUE)
             return std::string("',' or '}' character expected after value for key '") + key + "'";
         if (fm == M_ARRAY)
             return "',' or ']' character expected in array";
         return "',' or ']' or '}' character expected";
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: return "parsing boolean";
-    case 17: case 18: case 19: return "parsing null";
-    case 20: case 21: case 22: case 23: case 24: case 25: case 26: return "parsing number";
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+        return "parsing boolean";
+    case 17:
+    case 18:
+    case 19:
+        return "parsing null";
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        return "parsing number";
     case 27:
         return fm == M_KEY || fm == M_DICTVALUE ? "':' character expected after key"
                                                 : "':' character expected";
@@ -836,8 +928,10 @@ std::string state_text(const t_jsonreader *x)
         if (fm == M_ARRAY)
             return "value expected in array, possible extra comma or missing ']'";
         return "value expected, possible extra comma";
-    case 29: return "key expected, possible extra comma or missing '}'";
-    default: return "state=" + std::to_string(s);
+    case 29:
+        return "key expected, possible extra comma or missing '}'";
+    default:
+        return "state=" + std::to_string(s);
     }
 }
 
@@ -900,6 +994,9 @@ KIV_EXPORT const char *json_skipsection(const char *text, char open, char close)
     return nullptr;
 }
 
-KIV_EXPORT const char *json_skipobject(const char *text) { return json_skipsection(text, '{', '}'); }
+KIV_EXPORT const char *json_skipobject(const char *text)
+{
+    return json_skipsection(text, '{', '}');
+}
 
 KIV_EXPORT const char *json_skiparray(const char *text) { return json_skipsection(text, '[', ']'); }

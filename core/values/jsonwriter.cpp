@@ -101,12 +101,24 @@ void out_string(t_jsonwriter *w, const char *s, bool guard_special)
         }
         *o++ = '\\';
         switch (c) {
-        case '"': *o++ = '"'; break;
-        case '\\': *o++ = '\\'; break;
-        case '\b': *o++ = 'b'; break;
-        case '\t': *o++ = 't'; break;
-        case '\n': *o++ = 'n'; break;
-        case '\r': *o++ = 'r'; break;
+        case '"':
+            *o++ = '"';
+            break;
+        case '\\':
+            *o++ = '\\';
+            break;
+        case '\b':
+            *o++ = 'b';
+            break;
+        case '\t':
+            *o++ = 't';
+            break;
+        case '\n':
+            *o++ = 'n';
+            break;
+        case '\r':
+            *o++ = 'r';
+            break;
         default:
             // Other control bytes would be dropped by a reader: \u00XX.
             memcpy(o, "u00", 3);
@@ -123,7 +135,8 @@ void out_string(t_jsonwriter *w, const char *s, bool guard_special)
 void out_float(t_jsonwriter *w, double v)
 {
     if (!std::isfinite(v)) {
-        warn("detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+        warn("detected out-of-range float value (inf or nan) when writing JSON file, replacing "
+             "with 0");
         out_text(w, "0.");
         return;
     }
@@ -144,7 +157,6 @@ void out_long(t_jsonwriter *w, int64_t v)
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out_bytes(w, buf, (size_t)(r.ptr - buf));
 }
-
 
 void write_entry(t_dictionary_entry *e, void *arg)
 {
@@ -172,9 +184,9 @@ KIV_EXPORT void jsonwriter_initclass(void)
         {"getoutput", as_method(jsonwriter_getoutput)},
         {"detachoutput", as_method(jsonwriter_detachoutput)},
     };
-    g_writer_class = container_class_make("jsonwriter", as_method(jsonwriter_new),
-                                          as_method(jsonwriter_free), sizeof(t_jsonwriter),
-                                          messages);
+    g_writer_class =
+        container_class_make("jsonwriter", as_method(jsonwriter_new), as_method(jsonwriter_free),
+                             sizeof(t_jsonwriter), messages);
 }
 
 KIV_EXPORT t_jsonwriter *jsonwriter_new(void)

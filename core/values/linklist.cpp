@@ -86,7 +86,10 @@ private:
     t_linklist *list;
 };
 
-std::atomic_ref<int32_t> walk_counter(t_linklist *x) { return std::atomic_ref<int32_t>(x->walk_count); }
+std::atomic_ref<int32_t> walk_counter(t_linklist *x)
+{
+    return std::atomic_ref<int32_t>(x->walk_count);
+}
 
 t_linklistelem *node_new(void *item)
 {
@@ -539,8 +542,7 @@ KIV_EXPORT long linklist_findfirst(t_linklist *x, void **out, linklist_matchfn m
     return -1;
 }
 
-KIV_EXPORT void linklist_findall(t_linklist *x, t_linklist **out, linklist_matchfn match,
-                                 void *arg)
+KIV_EXPORT void linklist_findall(t_linklist *x, t_linklist **out, linklist_matchfn match, void *arg)
 {
     if (!out)
         return;
@@ -952,9 +954,10 @@ KIV_EXPORT long linklist_funall_break(t_linklist *x, method fn, void *arg)
 {
     if (!x || !fn)
         return 0;
-    return walk_run(x, [&](linklist_walk *, void *item) {
-        return as_fn<fn2>(fn)(item, arg) != nullptr;
-    }) ? 1 : 0;
+    return walk_run(
+               x, [&](linklist_walk *, void *item) { return as_fn<fn2>(fn)(item, arg) != nullptr; })
+               ? 1
+               : 0;
 }
 
 KIV_EXPORT void *linklist_funindex(t_linklist *x, long index, method fn, void *arg)
@@ -966,8 +969,7 @@ KIV_EXPORT void *linklist_funindex(t_linklist *x, long index, method fn, void *a
 }
 
 KIV_EXPORT void linklist_methodall_imp(t_linklist *x, symbol *selector, void *a1, void *a2,
-                                       void *a3, void *a4, void *a5, void *a6, void *a7,
-                                       void *a8)
+                                       void *a3, void *a4, void *a5, void *a6, void *a7, void *a8)
 {
     if (!x || (x->flags & kNoMessageFlags))
         return;
@@ -1055,7 +1057,10 @@ void *container_sendmessage(void *item, symbol *selector, void *a1, void *a2, vo
 
 namespace {
 
-#define LIST_MESSAGE(name, fn) {name, (method)(void (*)(void))fn}
+#define LIST_MESSAGE(name, fn)                                                                     \
+    {                                                                                              \
+        name, (method)(void (*)(void))fn                                                           \
+    }
 
 const ContainerMessage kListMessages[] = {
     LIST_MESSAGE("chuck", linklist_chuck),
@@ -1102,10 +1107,9 @@ void linklist_initclass(void)
     if (g_linklist_class)
         return;
     // Registered in "nobox" by the object layer's start-up, which runs later.
-    g_linklist_class = container_class_make("linklist", (method)(void (*)(void))linklist_new,
-                                            (method)(void (*)(void))linklist_free,
-                                            (long)sizeof(t_linklist), kListMessages,
-                                            kContainerNoZero);
+    g_linklist_class = container_class_make(
+        "linklist", (method)(void (*)(void))linklist_new, (method)(void (*)(void))linklist_free,
+        (long)sizeof(t_linklist), kListMessages, kContainerNoZero);
 }
 
 kivclass *linklist_class(void) { return g_linklist_class; }

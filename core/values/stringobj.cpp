@@ -57,7 +57,10 @@ bool block_resize(t_string *x, int64_t size)
 
 }  // namespace
 
-#define STRING_MESSAGE(name, fn) {name, as_method(fn)}
+#define STRING_MESSAGE(name, fn)                                                                   \
+    {                                                                                              \
+        name, as_method(fn)                                                                        \
+    }
 
 KIV_EXPORT void string_initclass(void)
 {

@@ -36,10 +36,10 @@ struct RunSymbol {
 static_assert(sizeof(RunSymbol) == 48, "a run-time record is six words");
 static_assert(std::atomic<RunSymbol *>::is_always_lock_free);
 
-constexpr size_t kRecordBlockBytes = 3840; // 80 records
+constexpr size_t kRecordBlockBytes = 3840;  // 80 records
 constexpr size_t kRecordsPerBlock = kRecordBlockBytes / sizeof(RunSymbol);
 constexpr size_t kNameBlockBytes = 32768;
-constexpr size_t kChainHeads = 32768; // the last 19 stay null
+constexpr size_t kChainHeads = 32768;  // the last 19 stay null
 
 // The hash of at most 8 bytes of the name: h = (h + c) * c for each byte c,
 // from h = 1, wrapping, bytes taken as signed (128..255 count as -128..-1).
@@ -247,7 +247,8 @@ symbol *record_make(const char *name, size_t len, uint64_t h)
     s_name_next += n;
 
     std::atomic<RunSymbol *> &head = s_mess_sym_hash[h % kSymbolChains];
-    RunSymbol *r = new (s_record_next) RunSymbol{symbol{text, nullptr}, {nullptr}, hash_fold(h), full_hash(text), {}};
+    RunSymbol *r = new (s_record_next)
+        RunSymbol{symbol{text, nullptr}, {nullptr}, hash_fold(h), full_hash(text), {}};
     memcpy(r->head, text, n < kHeadBytes ? n : kHeadBytes);
     r->next.store(head.load(std::memory_order_relaxed), std::memory_order_relaxed);
     // Publishes the complete record: a reader that sees it as the head sees its
@@ -370,12 +371,16 @@ KIV_EXPORT long utils_usecontext(long flag)
     return s_mess_context_inuse.exchange(flag != 0, std::memory_order_relaxed);
 }
 
-KIV_EXPORT long utils_contextinuse(void) { return s_mess_context_inuse.load(std::memory_order_relaxed); }
+KIV_EXPORT long utils_contextinuse(void)
+{
+    return s_mess_context_inuse.load(std::memory_order_relaxed);
+}
 
 KIV_EXPORT long utils_getcontextnumber(void)
 {
     uint32_t d = s_mess_context_sn.load(std::memory_order_relaxed);
-    return (long)((d & 0xff) - '0') * 100 + (long)((d >> 8 & 0xff) - '0') * 10 + (long)((d >> 16 & 0xff) - '0');
+    return (long)((d & 0xff) - '0') * 100 + (long)((d >> 8 & 0xff) - '0') * 10 +
+           (long)((d >> 16 & 0xff) - '0');
 }
 
 namespace {

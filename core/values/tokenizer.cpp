@@ -174,8 +174,8 @@ long read_new(char *token, const char *text, long *pos, long length, atom *a, lo
             ++p;
             continue;
         }
-        if (!in_quote && (tokenizer_isspace((unsigned char)c) || (c == ';' && semis) ||
-                          (c == ',' && commas)))
+        if (!in_quote &&
+            (tokenizer_isspace((unsigned char)c) || (c == ';' && semis) || (c == ',' && commas)))
             break;
         if (n == kTokenMax)
             break;

@@ -170,7 +170,10 @@ KIV_EXPORT t_xmltree_element *xmltree_element_new(symbol *tag)
     return (t_xmltree_element *)node_alloc(ready(g_element_class), tag, nullptr);
 }
 
-KIV_EXPORT void xmltree_element_free(t_xmltree_element *x) { xmltree_node_free((t_xmltree_node *)x); }
+KIV_EXPORT void xmltree_element_free(t_xmltree_element *x)
+{
+    xmltree_node_free((t_xmltree_node *)x);
+}
 
 KIV_EXPORT t_xmltree_attribute *xmltree_attribute_new(symbol *name)
 {
@@ -209,11 +212,12 @@ KIV_EXPORT long xmltree_element_symcompare(void *a, void *b)
     return strcmp(name_of(x), name_of(y)) <= 0;
 }
 
-KIV_EXPORT long xmltree_attr_symcompare(void *a, void *b) { return xmltree_element_symcompare(a, b); }
+KIV_EXPORT long xmltree_attr_symcompare(void *a, void *b)
+{
+    return xmltree_element_symcompare(a, b);
+}
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace xmltree_parts {
 
@@ -555,9 +559,9 @@ KIV_EXPORT void xmltree_init(void)
 {
     if (g_document_class)
         return;
-    g_syms = {gensym(""),      gensym("document"), gensym("element"),    gensym("attribute"),
-              gensym("text"),  gensym("comment"),  gensym("cdata"),      gensym("nodevalue"),
-              gensym("specified"), gensym("utf-8"), gensym("utf-16"),   gensym("iso-8859-1"),
+    g_syms = {gensym(""),          gensym("document"), gensym("element"), gensym("attribute"),
+              gensym("text"),      gensym("comment"),  gensym("cdata"),   gensym("nodevalue"),
+              gensym("specified"), gensym("utf-8"),    gensym("utf-16"),  gensym("iso-8859-1"),
               gensym("us-ascii")};
     symbol *nobox = gensym("nobox");
 
@@ -575,8 +579,8 @@ KIV_EXPORT void xmltree_init(void)
         {"createcomment", as_method(xmltree_document_createcomment), ATOM_CANT},
         {"createcdatasection", as_method(xmltree_document_createcdatasection), ATOM_CANT},
         {"createheader", as_method(xmltree_document_createheader), ATOM_CANT},
-        {"createprocessinginstruction",
-         as_method(xmltree_document_createprocessinginstruction), ATOM_CANT},
+        {"createprocessinginstruction", as_method(xmltree_document_createprocessinginstruction),
+         ATOM_CANT},
         {"createattribute", as_method(xmltree_document_createattribute), ATOM_CANT},
         {"getelementsbytagname", as_method(xmltree_document_getelementsbytagname), ATOM_CANT},
         {"readbuffer", as_method(xmltree_document_read_frombuffer), ATOM_CANT},
@@ -590,8 +594,8 @@ KIV_EXPORT void xmltree_init(void)
     class_register(nobox, c);
     g_document_class = c;
 
-    c = make_class("xmltree_element", as_method(xmltree_element_new), as_method(xmltree_element_free),
-                   sizeof(t_xmltree_element), ATOM_DEFSYM);
+    c = make_class("xmltree_element", as_method(xmltree_element_new),
+                   as_method(xmltree_element_free), sizeof(t_xmltree_element), ATOM_DEFSYM);
     struct {
         const char *name;
         method fn;
@@ -610,8 +614,8 @@ KIV_EXPORT void xmltree_init(void)
     class_register(nobox, c);
     g_element_class = c;
 
-    c = make_class("xmltree_attribute", as_method(xmltree_attribute_new), as_method(xmltree_attribute_free),
-                   sizeof(t_xmltree_attribute), ATOM_DEFSYM);
+    c = make_class("xmltree_attribute", as_method(xmltree_attribute_new),
+                   as_method(xmltree_attribute_free), sizeof(t_xmltree_attribute), ATOM_DEFSYM);
     add_offset_attr(c, "name", "symbol", offsetof(t_xmltree_node, name));
     add_offset_attr(c, "specified", "long", offsetof(t_xmltree_attribute, specified));
     class_register(nobox, c);
@@ -792,11 +796,9 @@ KIV_EXPORT t_xmltree_attribute *xmltree_document_createattribute(t_xmltree_docum
     return (t_xmltree_attribute *)node_alloc(g_attribute_class, name, x ? &x->node : nullptr);
 }
 
-KIV_EXPORT t_xmltree_text *xmltree_document_createtextnode(t_xmltree_document *x,
-                                                           const char *text)
+KIV_EXPORT t_xmltree_text *xmltree_document_createtextnode(t_xmltree_document *x, const char *text)
 {
-    return x ? charnode_make(g_text_class, syms().text, x, text, text ? strlen(text) : 0)
-             : nullptr;
+    return x ? charnode_make(g_text_class, syms().text, x, text, text ? strlen(text) : 0) : nullptr;
 }
 
 KIV_EXPORT t_xmltree_comment *xmltree_document_createcomment(t_xmltree_document *x,
@@ -832,8 +834,8 @@ KIV_EXPORT long xmltree_document_createheader(t_xmltree_document *x, symbol *enc
     return 0;
 }
 
-KIV_EXPORT long xmltree_document_createprocessinginstruction(t_xmltree_document *x,
-                                                             symbol *target, symbol *data)
+KIV_EXPORT long xmltree_document_createprocessinginstruction(t_xmltree_document *x, symbol *target,
+                                                             symbol *data)
 {
     if (!x)
         return -1;
@@ -909,8 +911,9 @@ KIV_EXPORT long xmltree_element_setattribute(t_xmltree_node *x, symbol *name, lo
     t_xmltree_attribute *a = xmltree_element_getattributenode(x, name);
     if (a)
         return xmltree_node_nodevalue(&a->node, nullptr, count, atoms);
-    auto *doc = (t_xmltree_document *)(x->ownerdocument ? x->ownerdocument
-                                       : x->type == syms().document ? x : nullptr);
+    auto *doc = (t_xmltree_document *)(x->ownerdocument             ? x->ownerdocument
+                                       : x->type == syms().document ? x
+                                                                    : nullptr);
     a = xmltree_document_createattribute(doc, name);
     if (!a)
         return -1;
@@ -937,20 +940,20 @@ KIV_EXPORT symbol *xmltree_element_getattribute_sym(t_xmltree_node *x, symbol *n
     return v.empty() ? gensym("") : atom_getsym(&v[0]);
 }
 
-KIV_EXPORT long xmltree_element_getattribute_long_array(t_xmltree_node *x, symbol *name,
-                                                        long room, int64_t *values)
+KIV_EXPORT long xmltree_element_getattribute_long_array(t_xmltree_node *x, symbol *name, long room,
+                                                        int64_t *values)
 {
     return from_atoms(attribute_atoms(x, name), room, values, get_long);
 }
 
-KIV_EXPORT long xmltree_element_getattribute_float_array(t_xmltree_node *x, symbol *name,
-                                                         long room, float *values)
+KIV_EXPORT long xmltree_element_getattribute_float_array(t_xmltree_node *x, symbol *name, long room,
+                                                         float *values)
 {
     return from_atoms(attribute_atoms(x, name), room, values, get_float);
 }
 
-KIV_EXPORT long xmltree_element_getattribute_sym_array(t_xmltree_node *x, symbol *name,
-                                                       long room, symbol **values)
+KIV_EXPORT long xmltree_element_getattribute_sym_array(t_xmltree_node *x, symbol *name, long room,
+                                                       symbol **values)
 {
     return from_atoms(attribute_atoms(x, name), room, values, get_sym);
 }
@@ -982,8 +985,8 @@ KIV_EXPORT long xmltree_element_setattribute_sym(t_xmltree_node *x, symbol *name
     return xmltree_element_setattribute(x, name, 1, &a);
 }
 
-KIV_EXPORT long xmltree_element_setattribute_long_array(t_xmltree_node *x, symbol *name,
-                                                        long count, const int64_t *values)
+KIV_EXPORT long xmltree_element_setattribute_long_array(t_xmltree_node *x, symbol *name, long count,
+                                                        const int64_t *values)
 {
     if (!x || !name || !values)
         return -1;
@@ -1000,8 +1003,8 @@ KIV_EXPORT long xmltree_element_setattribute_float_array(t_xmltree_node *x, symb
     return xmltree_element_setattribute(x, name, (long)a.size(), a.data());
 }
 
-KIV_EXPORT long xmltree_element_setattribute_sym_array(t_xmltree_node *x, symbol *name,
-                                                       long count, symbol **values)
+KIV_EXPORT long xmltree_element_setattribute_sym_array(t_xmltree_node *x, symbol *name, long count,
+                                                       symbol **values)
 {
     if (!x || !name || !values)
         return -1;
@@ -1032,8 +1035,7 @@ KIV_EXPORT long xmltree_node_getnodevalue(t_xmltree_node *x, void *, long *count
     if (!x || !count || !atoms)
         return -1;
     if (x->value_kind == XMLTREE_VALUE_ATOMS)
-        return getter_output((long)x->value_count, x->value, count, atoms) ? 0
-                                                                            : KIV_ERR_OUT_OF_MEM;
+        return getter_output((long)x->value_count, x->value, count, atoms) ? 0 : KIV_ERR_OUT_OF_MEM;
     if (x->value_kind == XMLTREE_VALUE_TEXT && x->value_text) {
         std::vector<atom> v = text_atoms(x->value_text);
         return getter_output((long)v.size(), v.data(), count, atoms) ? 0 : KIV_ERR_OUT_OF_MEM;
@@ -1139,8 +1141,7 @@ KIV_EXPORT symbol *xmltree_node_getnodevalue_sym(t_xmltree_node *x)
     return v.empty() ? gensym("") : atom_getsym(&v[0]);
 }
 
-KIV_EXPORT long xmltree_node_getnodevalue_long_array(t_xmltree_node *x, long room,
-                                                     int64_t *values)
+KIV_EXPORT long xmltree_node_getnodevalue_long_array(t_xmltree_node *x, long room, int64_t *values)
 {
     if (!x || !values)
         return -1;
@@ -1154,8 +1155,7 @@ KIV_EXPORT long xmltree_node_getnodevalue_float_array(t_xmltree_node *x, long ro
     return from_atoms(value_atoms(x), room, values, get_float);
 }
 
-KIV_EXPORT long xmltree_node_getnodevalue_sym_array(t_xmltree_node *x, long room,
-                                                    symbol **values)
+KIV_EXPORT long xmltree_node_getnodevalue_sym_array(t_xmltree_node *x, long room, symbol **values)
 {
     if (!x || !values)
         return -1;

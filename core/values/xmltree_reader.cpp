@@ -272,8 +272,7 @@ KIV_EXPORT void xmltree_document_xmlparse_default(void *, const char *, int) {}
 
 KIV_EXPORT void xmltree_document_xmlparse_doctype_start(void *, const char *, const char *,
                                                         const char *, int)
-{
-}
+{}
 
 KIV_EXPORT void xmltree_document_xmlparse_doctype_end(void *) {}
 

@@ -35,11 +35,21 @@ void append_escaped(std::string &out, const char *s, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         switch (s[i]) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += s[i]; break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += s[i];
+            break;
         }
     }
 }

@@ -15,8 +15,8 @@
 KIV_BEGIN_C
 
 typedef struct _asyncfile {
-  t_filehandle fh;  /* null once closed */
-  long flags;       /* the caller's, stored and not used here */
+  t_filehandle fh; /* null once closed */
+  long flags;      /* the caller's, stored and not used here */
   short permission;
 } t_asyncfile;
 
@@ -41,14 +41,14 @@ typedef void (*asyncfile_callback)(t_asyncfile_params *params);
 
 struct _asyncfile_params {
   t_asyncfile *file;
-  long request;        /* ASYNCFILE_* code */
-  long flags;          /* ASYNCFILE_WAIT */
-  uint64_t count;      /* bytes asked for */
-  uint64_t count_done; /* bytes transferred */
-  char *buffer;        /* read into or written from */
-  uint64_t position;   /* from the start; the length for the length requests */
+  long request;                /* ASYNCFILE_* code */
+  long flags;                  /* ASYNCFILE_WAIT */
+  uint64_t count;              /* bytes asked for */
+  uint64_t count_done;         /* bytes transferred */
+  char *buffer;                /* read into or written from */
+  uint64_t position;           /* from the start; the length for the length requests */
   asyncfile_callback callback; /* called on the worker when done, or null */
-  long result;         /* the request's error code */
+  long result;                 /* the request's error code */
 };
 
 /* Opens the file (created when the permission writes) into *file, starting

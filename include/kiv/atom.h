@@ -15,37 +15,37 @@ KIV_BEGIN_C
 /* Type codes. The deferral codes 65 to 68 of method type lists belong to
    typed dispatch. */
 enum {
-  ATOM_NONE = 0,       /* end of a type list; no atom */
-  ATOM_LONG = 1,       /* 64-bit signed integer */
-  ATOM_FLOAT = 2,      /* double */
-  ATOM_SYM = 3,        /* symbol pointer */
-  ATOM_OBJ = 4,        /* object pointer (never parsed from text) */
-  ATOM_DEFLONG = 5,    /* type lists: optional integer */
-  ATOM_DEFFLOAT = 6,   /* type lists: optional float */
-  ATOM_DEFSYM = 7,     /* type lists: optional symbol */
-  ATOM_GIMME = 8,      /* type lists: selector and atoms as given */
-  ATOM_CANT = 9,       /* type lists: called directly only */
-  ATOM_SEMI = 10,      /* message text: ";" */
-  ATOM_COMMA = 11,     /* message text: "," */
-  ATOM_DOLLAR = 12,    /* message text: $N, the value holds N */
-  ATOM_DOLLSYM = 13,   /* message text: $N..., the value holds the text after "$" */
-  ATOM_GIMMEBACK = 14  /* type lists: as ATOM_GIMME, with a result atom */
+  ATOM_NONE = 0,      /* end of a type list; no atom */
+  ATOM_LONG = 1,      /* 64-bit signed integer */
+  ATOM_FLOAT = 2,     /* double */
+  ATOM_SYM = 3,       /* symbol pointer */
+  ATOM_OBJ = 4,       /* object pointer (never parsed from text) */
+  ATOM_DEFLONG = 5,   /* type lists: optional integer */
+  ATOM_DEFFLOAT = 6,  /* type lists: optional float */
+  ATOM_DEFSYM = 7,    /* type lists: optional symbol */
+  ATOM_GIMME = 8,     /* type lists: selector and atoms as given */
+  ATOM_CANT = 9,      /* type lists: called directly only */
+  ATOM_SEMI = 10,     /* message text: ";" */
+  ATOM_COMMA = 11,    /* message text: "," */
+  ATOM_DOLLAR = 12,   /* message text: $N, the value holds N */
+  ATOM_DOLLSYM = 13,  /* message text: $N..., the value holds the text after "$" */
+  ATOM_GIMMEBACK = 14 /* type lists: as ATOM_GIMME, with a result atom */
 };
 
 /* The value word. Message storage keeps atoms as separate type bytes and
    value words, so the word has a type of its own. */
 typedef union atom_word {
-  int64_t integer;  /* ATOM_LONG, ATOM_DOLLAR */
-  double real;      /* ATOM_FLOAT */
-  symbol *sym;      /* ATOM_SYM, ATOM_DOLLSYM */
-  object *obj;      /* ATOM_OBJ */
+  int64_t integer; /* ATOM_LONG, ATOM_DOLLAR */
+  double real;     /* ATOM_FLOAT */
+  symbol *sym;     /* ATOM_SYM, ATOM_DOLLSYM */
+  object *obj;     /* ATOM_OBJ */
 } atom_word;
 
 /* The atom record: a binary interface that separately built externals read
    and write directly. The value starts on an 8-byte boundary, so an atom takes
    16 bytes and an array of atoms is a contiguous run of them. */
 struct atom {
-  int16_t type;     /* ATOM_... code */
+  int16_t type; /* ATOM_... code */
   atom_word value;
 };
 

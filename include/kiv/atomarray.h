@@ -20,9 +20,9 @@ KIV_BEGIN_C
 
 struct _atomarray {
   object ob;
-  int64_t count;    /* atoms held */
-  atom *atoms;      /* count atoms from sysmem_newptr; null when empty */
-  int64_t flags;    /* ATOMARRAY_FLAG_...; other bits are kept, not read */
+  int64_t count; /* atoms held */
+  atom *atoms;   /* count atoms from sysmem_newptr; null when empty */
+  int64_t flags; /* ATOMARRAY_FLAG_...; other bits are kept, not read */
 };
 typedef struct _atomarray t_atomarray;
 

@@ -51,18 +51,17 @@ KIV_EXPORT long atom_setattrval(long *count, atom **atoms, symbol *name, void *x
 
 /* Text flags of atom_gettext. */
 enum {
-  ATOM_TEXT_BARE = 0x02,          /* symbols without quotes or escapes */
-  ATOM_TEXT_QUOTE = 0x04,         /* symbols always quoted */
-  ATOM_TEXT_COMMA = 0x08,         /* ", " between atoms */
-  ATOM_TEXT_KEEPZEROS = 0x10,     /* floats keep their trailing zeros */
-  ATOM_TEXT_SHORTFLOAT = 0x20,    /* floats in the shortest form that reads back */
-  ATOM_TEXT_TWODECIMALS = 0x40    /* floats with two decimals */
+  ATOM_TEXT_BARE = 0x02,       /* symbols without quotes or escapes */
+  ATOM_TEXT_QUOTE = 0x04,      /* symbols always quoted */
+  ATOM_TEXT_COMMA = 0x08,      /* ", " between atoms */
+  ATOM_TEXT_KEEPZEROS = 0x10,  /* floats keep their trailing zeros */
+  ATOM_TEXT_SHORTFLOAT = 0x20, /* floats in the shortest form that reads back */
+  ATOM_TEXT_TWODECIMALS = 0x40 /* floats with two decimals */
 };
 KIV_EXPORT long atom_gettext(long count, const atom *atoms, long *size, char **text, long flags);
 
 /* Consumers. */
-KIV_EXPORT void *object_new_format(symbol *name_space, symbol *class_name, const char *format,
-                                   ...);
+KIV_EXPORT void *object_new_format(symbol *name_space, symbol *class_name, const char *format, ...);
 KIV_EXPORT void *object_new_parse(symbol *name_space, symbol *class_name, const char *text);
 KIV_EXPORT void *object_new_binbuf(symbol *name_space, symbol *class_name, void *b);
 KIV_EXPORT void *object_new_objval(symbol *name_space, symbol *class_name, void *from);
@@ -87,8 +86,8 @@ KIV_EXPORT long call_method_typed(method fn, void *x, symbol *s, long count, ato
                                   atom *result);
 KIV_EXPORT long call_method_parse(method fn, void *x, symbol *s, const char *text, atom *result);
 KIV_EXPORT long call_method_binbuf(method fn, void *x, symbol *s, void *b, atom *result);
-KIV_EXPORT long call_method_format(method fn, void *x, symbol *s, atom *result,
-                                   const char *format, ...);
+KIV_EXPORT long call_method_format(method fn, void *x, symbol *s, atom *result, const char *format,
+                                   ...);
 KIV_EXPORT long call_method_objval(method fn, void *x, symbol *s, void *from, atom *result);
 KIV_EXPORT long call_method_attrval(method fn, void *x, symbol *s, symbol *attrname, void *from,
                                     atom *result);

@@ -46,23 +46,23 @@ typedef struct _attr {
   symbol *name;
   symbol *type;
   int64_t flags;
-  method get;         /* never null after construction */
-  method set;         /* never null after construction */
-  object *filterget;  /* owned */
-  object *filterset;  /* owned */
+  method get;        /* never null after construction */
+  method set;        /* never null after construction */
+  object *filterget; /* owned */
+  object *filterset; /* owned */
   void *reserved;
 } t_attr;
 
 typedef struct _attribute {
   t_attr attr;
-  char *value;        /* size x element size bytes, or null */
-  int64_t size;       /* element count */
+  char *value;  /* size x element size bytes, or null */
+  int64_t size; /* element count */
   t_systhread_mutex lock;
 } t_attribute;
 
 typedef struct _attr_offset {
   t_attr attr;
-  int64_t offset;     /* byte offset of the value in the owner */
+  int64_t offset; /* byte offset of the value in the owner */
 } t_attr_offset;
 
 typedef struct _attr_offset_array {
@@ -87,7 +87,7 @@ typedef struct _attr_filter_clip {
   symbol *type;
   double scale;
   double min;
-  double vav;         /* the upper bound */
+  double vav; /* the upper bound */
   char usescale;
   char usemin;
   char usemax;
@@ -102,7 +102,8 @@ KIV_STATIC_ASSERT(sizeof(t_attr) == 96, "attribute record");
 KIV_STATIC_ASSERT(offsetof(t_attr, name) == 32, "t_attr.name");
 KIV_STATIC_ASSERT(offsetof(t_attr, filterget) == 72, "t_attr.filterget");
 KIV_STATIC_ASSERT(offsetof(t_attribute, value) == 96, "t_attribute.value");
-KIV_STATIC_ASSERT(offsetof(t_attr_offset_array, offsetcount) == 112, "t_attr_offset_array.offsetcount");
+KIV_STATIC_ASSERT(offsetof(t_attr_offset_array, offsetcount) == 112,
+                  "t_attr_offset_array.offsetcount");
 
 /* Makes the attribute classes; later calls do nothing. */
 KIV_EXPORT void attr_init(void);

@@ -65,10 +65,10 @@ KIV_EXPORT long object_attr_attr_setvalueof(void *x, symbol *attr, symbol *attra
                                             atom *atoms);
 KIV_EXPORT int64_t object_attr_attr_getlong(void *x, symbol *attr, symbol *attrattr);
 KIV_EXPORT object *class_attr_attr_get(kivclass *c, symbol *attr, symbol *attrattr);
-KIV_EXPORT long class_attr_attr_getvalueof(kivclass *c, symbol *attr, symbol *attrattr,
-                                           long *count, atom **atoms);
-KIV_EXPORT long class_attr_attr_setvalueof(kivclass *c, symbol *attr, symbol *attrattr,
-                                           long count, atom *atoms);
+KIV_EXPORT long class_attr_attr_getvalueof(kivclass *c, symbol *attr, symbol *attrattr, long *count,
+                                           atom **atoms);
+KIV_EXPORT long class_attr_attr_setvalueof(kivclass *c, symbol *attr, symbol *attrattr, long count,
+                                           atom *atoms);
 /* 0 once x holds its own copy of the attribute (never the class's). */
 KIV_EXPORT long object_attr_enforcelocal(void *x, symbol *attr);
 KIV_EXPORT long object_attr_addattr(void *x, symbol *attr, object *newattr);
@@ -92,14 +92,14 @@ KIV_EXPORT long object_attr_addattr_atoms(void *x, symbol *attr, const char *nam
                                           long flags, long count, atom *atoms);
 KIV_EXPORT long object_attr_addattr_parse(void *x, symbol *attr, const char *name, symbol *type,
                                           long flags, const char *text);
-KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name,
-                                           symbol *type, long flags, const char *format, ...);
-KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name,
-                                         symbol *type, long flags, long count, atom *atoms);
-KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name,
-                                         symbol *type, long flags, const char *text);
-KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name,
-                                          symbol *type, long flags, const char *format, ...);
+KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *name, symbol *type,
+                                           long flags, const char *format, ...);
+KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                         long flags, long count, atom *atoms);
+KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                         long flags, const char *text);
+KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name, symbol *type,
+                                          long flags, const char *format, ...);
 
 KIV_END_C
 

@@ -15,16 +15,15 @@ typedef struct _backgroundtask t_backgroundtask;
 typedef void (*backgroundtask_fn)(void *data, void *argument, t_backgroundtask *request);
 
 /* 0, or -1 when the request cannot be made or the system is stopping. */
-KIV_EXPORT long backgroundtask_execute(void *data, void *argument, method task,
-                                       method completion, t_backgroundtask **request,
-                                       long caller_value);
+KIV_EXPORT long backgroundtask_execute(void *data, void *argument, method task, method completion,
+                                       t_backgroundtask **request, long caller_value);
 /* Calls object_method_typed(object, selector, count, atoms) in the background
    (the atoms are copied), then the completion message when an object is given. */
-KIV_EXPORT long backgroundtask_execute_method(object *x, symbol *selector, long count,
-                                              atom *atoms, object *completion_object,
-                                              symbol *completion_selector,
-                                              long completion_count, atom *completion_atoms,
-                                              t_backgroundtask **request, long caller_value);
+KIV_EXPORT long backgroundtask_execute_method(object *x, symbol *selector, long count, atom *atoms,
+                                              object *completion_object,
+                                              symbol *completion_selector, long completion_count,
+                                              atom *completion_atoms, t_backgroundtask **request,
+                                              long caller_value);
 /* Waits until the request has run. */
 KIV_EXPORT long backgroundtask_join(t_backgroundtask *request);
 /* 0 when the request was still waiting (it never runs), 1 when it was running

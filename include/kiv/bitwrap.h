@@ -17,14 +17,14 @@ KIV_BEGIN_C
 
 /* The bitmap wrapper: a layout externals compile against. */
 typedef struct _bitwrap {
-  unsigned char *data;  /* first byte of the first row */
-  int32_t width;        /* pixels per row */
-  int32_t height;       /* rows */
-  int32_t rowbytes;     /* bytes from one row to the next */
-  int32_t planecount;   /* bytes per pixel; the resampler needs 4 */
-  int32_t bitdepth;     /* bits per plane; 8 */
-  int32_t reserved0;    /* 0 */
-  void *reserved1;      /* 0 */
+  unsigned char *data; /* first byte of the first row */
+  int32_t width;       /* pixels per row */
+  int32_t height;      /* rows */
+  int32_t rowbytes;    /* bytes from one row to the next */
+  int32_t planecount;  /* bytes per pixel; the resampler needs 4 */
+  int32_t bitdepth;    /* bits per plane; 8 */
+  int32_t reserved0;   /* 0 */
+  void *reserved1;     /* 0 */
 } t_bitwrap;
 
 #ifdef __cplusplus
@@ -46,7 +46,8 @@ typedef double (*t_bitwrap_filter)(double x);
    no data, a size below 1 or above 32768 or rows shorter than its width, the
    filter is null, or a table or buffer cannot be had; the destination is
    then untouched. support is read only for a filter that is not built in. */
-KIV_EXPORT long bitwrap_interp(t_bitwrap *src, t_bitwrap *dst, t_bitwrap_filter filter, double support);
+KIV_EXPORT long bitwrap_interp(t_bitwrap *src, t_bitwrap *dst, t_bitwrap_filter filter,
+                               double support);
 /* The Mitchell filter, whatever the wrappers. */
 KIV_EXPORT t_bitwrap_filter bitwrap_filter_default(t_bitwrap *src, t_bitwrap *dst);
 

@@ -24,8 +24,8 @@ KIV_EXPORT long charset_converter_convert(t_charset_converter *x, const char *in
                                           char **out, long *outbytes);
 /* As a converter made and freed for the call; the result is zero-terminated,
    the terminator counted in *outbytes. */
-KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long inbytes,
-                                char **out, long *outbytes);
+KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long inbytes, char **out,
+                                long *outbytes);
 
 /* Through the shared converters; a negative length takes the text up to and
    including its terminating zero. */

@@ -26,22 +26,22 @@ struct messlist {
    against it. */
 struct kivclass {
   symbol *name;
-  void *reserved;                     /* always null; keeps its place */
+  void *reserved; /* always null; keeps its place */
   method free_method;
-  int64_t instance_size;              /* bytes per instance, header included */
-  char tiny;                          /* two-word header, no inlets/outlets */
-  char noinlet;                       /* no automatic first inlet */
+  int64_t instance_size; /* bytes per instance, header included */
+  char tiny;             /* two-word header, no inlets/outlets */
+  char noinlet;          /* no automatic first inlet */
   symbol *file_name;
-  messlist *new_entry;                /* constructor: class name, new function, types */
+  messlist *new_entry; /* constructor: class name, new function, types */
   method menu_method;
-  uint64_t flags;                     /* CLASS_FLAG_... */
-  int64_t message_count;              /* entries, header and terminator included */
+  uint64_t flags;        /* CLASS_FLAG_... */
+  int64_t message_count; /* entries, header and terminator included */
   messlist *message_list;
   struct _hashtab *attributes;
-  struct _hashtab *extra;             /* named per-class data */
-  int64_t obex_offset;                /* >0 word offset, 0 first inlet, <0 none */
-  struct _hashtab *methods;           /* selector -> method object, set at registration */
-  method attr_get_method;             /* 0 not looked up, (method)-1 none */
+  struct _hashtab *extra;   /* named per-class data */
+  int64_t obex_offset;      /* >0 word offset, 0 first inlet, <0 none */
+  struct _hashtab *methods; /* selector -> method object, set at registration */
+  method attr_get_method;   /* 0 not looked up, (method)-1 none */
   method attr_gettarget_method;
   method attr_getnames_method;
   kivclass *superclass;
@@ -68,7 +68,8 @@ KIV_STATIC_ASSERT(offsetof(kivclass, extra) == 96, "kivclass.extra");
 KIV_STATIC_ASSERT(offsetof(kivclass, obex_offset) == 104, "kivclass.obex_offset");
 KIV_STATIC_ASSERT(offsetof(kivclass, methods) == 112, "kivclass.methods");
 KIV_STATIC_ASSERT(offsetof(kivclass, attr_get_method) == 120, "kivclass.attr_get_method");
-KIV_STATIC_ASSERT(offsetof(kivclass, attr_gettarget_method) == 128, "kivclass.attr_gettarget_method");
+KIV_STATIC_ASSERT(offsetof(kivclass, attr_gettarget_method) == 128,
+                  "kivclass.attr_gettarget_method");
 KIV_STATIC_ASSERT(offsetof(kivclass, attr_getnames_method) == 136, "kivclass.attr_getnames_method");
 KIV_STATIC_ASSERT(offsetof(kivclass, superclass) == 144, "kivclass.superclass");
 KIV_STATIC_ASSERT(sizeof(kivclass) == 152, "kivclass size");
@@ -80,14 +81,14 @@ KIV_STATIC_ASSERT(sizeof(kivclass) == 152, "kivclass size");
 
 /* Class flags. */
 enum {
-  CLASS_FLAG_BOX = 0x1,               /* instances can stand in a patcher */
-  CLASS_FLAG_TESTER = 0x2,            /* kept, read by nothing */
+  CLASS_FLAG_BOX = 0x1,    /* instances can stand in a patcher */
+  CLASS_FLAG_TESTER = 0x2, /* kept, read by nothing */
   CLASS_FLAG_DICTIONARY_CONSTRUCTOR = 0x4,
-  CLASS_FLAG_METHODS_ONLY = 0x8,      /* class_addmethod leaves the message list alone */
+  CLASS_FLAG_METHODS_ONLY = 0x8, /* class_addmethod leaves the message list alone */
   CLASS_FLAG_UI = 0x10,
-  CLASS_FLAG_ALIAS = 0x20,            /* alias or copy of another record */
-  CLASS_FLAG_STDARGS_ALL = 0x80,      /* "stdargs" gets attribute arguments too */
-  CLASS_FLAG_NOZERO = 0x100,          /* allocation leaves the body as it is */
+  CLASS_FLAG_ALIAS = 0x20,       /* alias or copy of another record */
+  CLASS_FLAG_STDARGS_ALL = 0x80, /* "stdargs" gets attribute arguments too */
+  CLASS_FLAG_NOZERO = 0x100,     /* allocation leaves the body as it is */
   CLASS_FLAG_NOATTRIBUTES = 0x10000,
   CLASS_FLAG_PARAMETER = 0x40000,
   CLASS_FLAG_OBJECT_METHODS = 0x100000 /* some instance has its own methods */

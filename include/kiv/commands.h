@@ -13,8 +13,7 @@
 KIV_BEGIN_C
 
 /* handler(x, command, count, atoms, result) and enabler(x, command). */
-typedef long (*command_handler_fn)(void *x, symbol *command, long count, atom *atoms,
-                                   atom *result);
+typedef long (*command_handler_fn)(void *x, symbol *command, long count, atom *atoms, atom *result);
 typedef long (*command_enabler_fn)(void *x, symbol *command);
 
 /* Adds the command to the class: a message of that name (the message
@@ -49,8 +48,8 @@ KIV_EXPORT long object_attr_freeze(void *x, symbol *name, long state);
 /* The frozen value when the attribute is frozen, else (unless frozen_only,
    which answers KIV_ERR_GENERIC) the current value; in result room
    (kiv/atom.h), with object_attr_getvalueof's answer. */
-KIV_EXPORT long object_attr_getvalueof_frozen(void *x, symbol *name, long frozen_only,
-                                              long *count, atom **atoms);
+KIV_EXPORT long object_attr_getvalueof_frozen(void *x, symbol *name, long frozen_only, long *count,
+                                              atom **atoms);
 /* Sets the attribute to its frozen value; 0, or the error of reading that
    value (KIV_ERR_GENERIC when it is not frozen). */
 KIV_EXPORT long object_attr_copyfrozenvalue(void *x, symbol *name);

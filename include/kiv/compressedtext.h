@@ -21,7 +21,8 @@ KIV_EXPORT t_max_err compression_decompressjson(const char *text, long length, t
 /* 1 when the text holds a begin marker, else 0. */
 KIV_EXPORT long compression_istextcompressedjson(const char *text, long length);
 /* The payload text alone: no markers, no line breaks. */
-KIV_EXPORT t_max_err compression_compressjson_headless(const char *bytes, long length, t_handle out);
+KIV_EXPORT t_max_err compression_compressjson_headless(const char *bytes, long length,
+                                                       t_handle out);
 KIV_EXPORT t_max_err compression_decompressjson_headless(const char *text, long length,
                                                          t_handle out);
 

@@ -24,7 +24,7 @@ typedef struct _defaults_change {
   symbol *classname;
   long newcount;
   atom *newatoms;
-  symbol *name;      /* "<class>_<attribute>" */
+  symbol *name; /* "<class>_<attribute>" */
 } t_defaults_change;
 
 /* The process's defaults object, made and registered (bound to "defs") on

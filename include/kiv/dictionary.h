@@ -24,10 +24,10 @@ struct dictionary_store;
 
 struct _dictionary {
   object ob;
-  t_hashtab *entries;   /* holds no entries: the object its clients attach to, which
+  t_hashtab *entries;             /* holds no entries: the object its clients attach to, which
                            announces "hashtab_entry_new" and "hashtab_entry_free";
                            made on first request (dictionary_gethashtab) */
-  struct dictionary_store *store;  /* the entries in insertion order and their key
+  struct dictionary_store *store; /* the entries in insertion order and their key
                                       index; the dictionary's own */
 };
 
@@ -35,7 +35,7 @@ struct _dictionary_entry {
   object ob;
   symbol *key;
   atom value;
-  uint64_t flags;       /* 1 or 2: an object value is not owned */
+  uint64_t flags; /* 1 or 2: an object value is not owned */
 };
 
 typedef struct _dictionary t_dictionary;
@@ -79,16 +79,15 @@ KIV_EXPORT long dictionary_appendobject_flags(t_dictionary *d, symbol *key, obje
                                               long flags);
 KIV_EXPORT long dictionary_appendatomarray(t_dictionary *d, symbol *key, object *value);
 KIV_EXPORT long dictionary_appenddictionary(t_dictionary *d, symbol *key, object *value);
-KIV_EXPORT long dictionary_appendatoms(t_dictionary *d, symbol *key, long count,
-                                       const atom *atoms);
+KIV_EXPORT long dictionary_appendatoms(t_dictionary *d, symbol *key, long count, const atom *atoms);
 KIV_EXPORT long dictionary_appendatoms_flags(t_dictionary *d, symbol *key, long count,
                                              const atom *atoms, long flags);
 KIV_EXPORT long dictionary_appendbinbuf(t_dictionary *d, symbol *key, void *binbuf);
 KIV_EXPORT long dictionary_appendstring(t_dictionary *d, symbol *key, const char *text);
 KIV_EXPORT long dictionary_appendattribute(t_dictionary *d, symbol *key, symbol *attribute,
                                            void *x);
-KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key,
-                                                  symbol *attribute, long frozen, void *x);
+KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key, symbol *attribute,
+                                                  long frozen, void *x);
 
 /* Reading. The typed getters turn a string value into a symbol first. */
 KIV_EXPORT long dictionary_hasentry(t_dictionary *d, symbol *key);

@@ -39,8 +39,8 @@ KIV_EXPORT long dictobj_atom_safety(atom *a);
 KIV_EXPORT long dictobj_dictionaryfromatoms(t_dictionary **d, long count, const atom *atoms);
 /* Dictionary from message atoms: JSON in one symbol or string, compressed
    JSON, or the dict syntax. Always 0; *d stays null when nothing parsed. */
-KIV_EXPORT long dictobj_dictionaryfromatoms_extended(t_dictionary **d, symbol *message,
-                                                     long count, const atom *atoms);
+KIV_EXPORT long dictobj_dictionaryfromatoms_extended(t_dictionary **d, symbol *message, long count,
+                                                     const atom *atoms);
 /* Dictionary from text, JSON when json is non-zero, else the dict syntax.
    -2 for a null d; otherwise the parser's result. error_text (512 bytes)
    receives the parser's description when given. */

@@ -28,10 +28,10 @@ KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short pa
                                                       atom *argv, symbol *name_space);
 /* A document dictionary (with its "patcher" entry, changed in place) to a
    patcher. */
-KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d,
-                                                long argc, atom *argv);
-KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path,
-                                                          object *d, long argc, atom *argv,
+KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d, long argc,
+                                                atom *argv);
+KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path, object *d,
+                                                          long argc, atom *argv,
                                                           symbol *name_space);
 /* JSON patcher text loaded inside its own loadbang bracket. */
 KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length);

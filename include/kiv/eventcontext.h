@@ -15,12 +15,12 @@
 KIV_BEGIN_C
 
 typedef struct _eventcontext {
-  int64_t kind;                    /* EVENTCONTEXT_CLASS_... */
-  int64_t variant;                 /* EVENTCONTEXT_VARIANT_..., 0 when not refined */
-  intptr_t detail;                 /* the beginner's own value; the system passes 0 */
-  object *object;                  /* on whose behalf; not owned; may be null */
-  struct _eventcontext *previous;  /* the context current when this one began */
-  int32_t inuse;                   /* 1 while a pool record is taken; heap records keep 0 */
+  int64_t kind;                   /* EVENTCONTEXT_CLASS_... */
+  int64_t variant;                /* EVENTCONTEXT_VARIANT_..., 0 when not refined */
+  intptr_t detail;                /* the beginner's own value; the system passes 0 */
+  object *object;                 /* on whose behalf; not owned; may be null */
+  struct _eventcontext *previous; /* the context current when this one began */
+  int32_t inuse;                  /* 1 while a pool record is taken; heap records keep 0 */
 } t_eventcontext;
 
 KIV_STATIC_ASSERT(sizeof(t_eventcontext) == 48, "eventcontext size");

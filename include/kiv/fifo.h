@@ -14,16 +14,16 @@ KIV_BEGIN_C
 
 struct _fifo {
   object ob;
-  t_linklist *items;  /* newest at index 0 */
-  int64_t length;     /* the capacity */
+  t_linklist *items; /* newest at index 0 */
+  int64_t length;    /* the capacity */
 };
 typedef struct _fifo t_fifo;
 
 /* Flags of fifo_symbols_fromatoms and fifo_symbols_readdictionary. */
 enum {
-  FIFO_FLAG_KEEP = 1,     /* reading: add to what the fifo holds */
-  FIFO_FLAG_UNIQUE = 2,   /* add with fifo_add_unique */
-  FIFO_FLAG_FORWARD = 4   /* first atom to last, so the last ends newest */
+  FIFO_FLAG_KEEP = 1,   /* reading: add to what the fifo holds */
+  FIFO_FLAG_UNIQUE = 2, /* add with fifo_add_unique */
+  FIFO_FLAG_FORWARD = 4 /* first atom to last, so the last ends newest */
 };
 
 /* A new empty fifo keeping at most length items; null when memory runs out. */

@@ -37,9 +37,10 @@ KIV_EXPORT long dialog_getsetdlgtofilepath(void);
 KIV_EXPORT void dialog_setsuppress(long on);
 
 /* Dialogs: 0 when the user chose, nonzero when cancelled or suppressed. */
-KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count);
-KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                                      long count);
+KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                            long count);
+KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type,
+                                      const t_fourcc *types, long count);
 KIV_EXPORT long saveas_dialog(char *name, short *path, short *binary);
 KIV_EXPORT long getfolder(short *path);
 

@@ -29,8 +29,8 @@ KIV_EXPORT long prefeditors_fromcmd(long command);
    its file name and folder. 0, or -1 when there is no such entry. */
 KIV_EXPORT long extras_getentry(long command, symbol **label, symbol **submenu, symbol **file,
                                 short *path);
-KIV_EXPORT long prefeditors_getentry(long command, symbol **label, symbol **submenu,
-                                     symbol **file, short *path);
+KIV_EXPORT long prefeditors_getentry(long command, symbol **label, symbol **submenu, symbol **file,
+                                     short *path);
 
 KIV_END_C
 

@@ -26,7 +26,8 @@ KIV_EXPORT long path_tonativename(short path, const char *name, char *result, lo
 KIV_EXPORT long path_resolvefile(char *name, short path, short *outpath);
 /* As path_resolvefile; with packagesarefiles 0 a package answers itself as
    any folder does. */
-KIV_EXPORT long path_resolvefile_pack(char *name, short path, short *outpath, long packagesarefiles);
+KIV_EXPORT long path_resolvefile_pack(char *name, short path, short *outpath,
+                                      long packagesarefiles);
 /* UTF-16 names (machine byte order, zero-terminated on input): parsed as by
    path_frompathname (mustexist) or path_frompotentialpathname; the native
    path of a name in a folder as a new sysmem block of length units. */
@@ -53,7 +54,8 @@ KIV_EXPORT long pathobject_tempfolder(t_pathobject *out);
    2 let the type decision look into folders, 4 do not resolve links. */
 typedef struct folderstate t_folderstate;
 KIV_EXPORT t_folderstate *path_openfolder(short path);
-KIV_EXPORT short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, short flags);
+KIV_EXPORT short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name,
+                                     short flags);
 KIV_EXPORT void path_closefolder(t_folderstate *state);
 
 /* Information. Dates are seconds since 1970. */
@@ -75,11 +77,13 @@ KIV_EXPORT long path_setfileinfo(const char *name, short path, t_path_fileinfo *
 
 /* Opening and creating. Permissions READ_PERM, WRITE_PERM, READWRITE_PERM. */
 KIV_EXPORT long path_opensysfile(const char *name, short path, t_filehandle *fh, short permission);
-KIV_EXPORT long path_createsysfile(const char *name, short path, uint32_t filetype, t_filehandle *fh);
+KIV_EXPORT long path_createsysfile(const char *name, short path, uint32_t filetype,
+                                   t_filehandle *fh);
 KIV_EXPORT void path_setexistingfile(const char *name, short path);
 /* Replaces the content of newname by that of oldname in one folder; the
    target is left as it was when the copy fails. */
-KIV_EXPORT long path_overwritefile(const char *oldname, short path, const char *newname, uint32_t filetype);
+KIV_EXPORT long path_overwritefile(const char *oldname, short path, const char *newname,
+                                   uint32_t filetype);
 
 /* Copying, moving, deleting. */
 KIV_EXPORT long path_copyfile(short path, const char *name, short dstpath, const char *newname);
@@ -114,7 +118,8 @@ KIV_EXPORT long path_kitf_getapppath(char *result);
    missing); and the names of the files in Contents/Resources, as a new
    sysmem array of count symbols (none when count is 0). */
 KIV_EXPORT long path_getbundleresfile(const char *name, short path, char *outname, short *outpath);
-KIV_EXPORT long path_getbundleexecutable(const char *name, short path, char *outname, short *outpath);
+KIV_EXPORT long path_getbundleexecutable(const char *name, short path, char *outname,
+                                         short *outpath);
 KIV_EXPORT long path_getbundleplist(const char *name, short path, char *outname, short *outpath);
 KIV_EXPORT long path_getbundlenamedresfiles(const char *name, short path, symbol ***names,
                                             long *count, short *respath);
@@ -122,7 +127,8 @@ KIV_EXPORT long path_getbundlenamedresfiles(const char *name, short path, symbol
 /* Resource forks: Linux files have none, so these answer -1. */
 KIV_EXPORT long path_createressysfile(const char *name, short path, uint32_t filetype,
                                       t_filehandle *fh);
-KIV_EXPORT long path_openressysfile(const char *name, short path, t_filehandle *fh, short permission);
+KIV_EXPORT long path_openressysfile(const char *name, short path, t_filehandle *fh,
+                                    short permission);
 KIV_EXPORT long path_openresfile(const char *name, short path, short *refnum, short permission);
 KIV_EXPORT long path_opendataforkresfile(const char *name, short path, short *refnum,
                                          short permission);

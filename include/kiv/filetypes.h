@@ -13,7 +13,7 @@ KIV_BEGIN_C
 
 typedef uint32_t t_fourcc;
 
-#define FOUR_CHAR_CODE(a, b, c, d) \
+#define FOUR_CHAR_CODE(a, b, c, d)                                                                 \
   ((t_fourcc)(((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d)))
 
 /* Registry entry flag: a help-file format, whose extension belongs to the
@@ -22,11 +22,11 @@ enum { FILEFORMAT_FLAG_HELP = 1 };
 
 /* A sniffer's test: nonzero when the bytes are of its type. Pattern elements
    of 65535 match any byte. */
-typedef long (*fileformat_sniffer)(const unsigned char *data, long length, const unsigned short *pattern,
-                                   long patterncount);
+typedef long (*fileformat_sniffer)(const unsigned char *data, long length,
+                                   const unsigned short *pattern, long patterncount);
 
 typedef struct _fileformat_entry {
-  symbol *extension;  /* with its dot: ".kivpat" */
+  symbol *extension; /* with its dot: ".kivpat" */
   t_fourcc type;
   long flags;
   symbol *description; /* the empty symbol when none */
@@ -34,8 +34,15 @@ typedef struct _fileformat_entry {
 } t_fileformat_entry;
 
 /* Type lists: flag groups, in this order. At most 14 types. */
-enum { TYPELIST_DOCUMENTS = 1, TYPELIST_EXTERNALS = 2, TYPELIST_COLLECTIVES = 4, TYPELIST_DEVICES = 8,
-       TYPELIST_SNAPSHOTS_KVS = 16, TYPELIST_GENERATORS = 32, TYPELIST_SNIPPETS = 64 };
+enum {
+  TYPELIST_DOCUMENTS = 1,
+  TYPELIST_EXTERNALS = 2,
+  TYPELIST_COLLECTIVES = 4,
+  TYPELIST_DEVICES = 8,
+  TYPELIST_SNAPSHOTS_KVS = 16,
+  TYPELIST_GENERATORS = 32,
+  TYPELIST_SNIPPETS = 64
+};
 #define TYPELIST_SIZE 32
 KIV_EXPORT short typelist_make(t_fourcc *types, long flags, short *count);
 KIV_EXPORT long typelist_included(t_fourcc type, const t_fourcc *types, long count);
@@ -45,7 +52,7 @@ KIV_EXPORT void fileformat_init(void);
 KIV_EXPORT void fileformat_shutdown(void);
 KIV_EXPORT void fileformat_add(symbol *extension, symbol *type, long flags, symbol *description,
                                symbol *kind);
-KIV_EXPORT void fileformat_message(long argc, atom *argv);       /* "fileformat" */
+KIV_EXPORT void fileformat_message(long argc, atom *argv); /* "fileformat" */
 KIV_EXPORT void fileformat_installsniffer(t_fourcc type, fileformat_sniffer test, long bytes,
                                           const unsigned short *pattern, long patterncount);
 KIV_EXPORT void fileformat_definesniffer(long argc, atom *argv); /* "definesniffer" */
@@ -69,20 +76,22 @@ KIV_EXPORT void fileformat_typetofirstsuffix(t_fourcc type, symbol **out);
 KIV_EXPORT long fileformat_suffixcouldmap(const char *name, t_fourcc type);
 KIV_EXPORT long fileformat_match(const char *name, const t_fourcc *types, long count, char *base,
                                  t_fourcc *type);
-KIV_EXPORT void fileformat_typesuffix(const char *name, char *out, const t_fourcc *types, long count);
-KIV_EXPORT void fileformat_stripsuffixnosub(char *name, const t_fourcc *types, long count, long force);
+KIV_EXPORT void fileformat_typesuffix(const char *name, char *out, const t_fourcc *types,
+                                      long count);
+KIV_EXPORT void fileformat_stripsuffixnosub(char *name, const t_fourcc *types, long count,
+                                            long force);
 KIV_EXPORT void fileformat_stripsuffix(char *name, const t_fourcc *types, long count);
 KIV_EXPORT void fileformat_symtofiletype(symbol *s, t_fourcc *out);
 KIV_EXPORT void fileformat_filetypetosym(t_fourcc type, symbol **out);
 KIV_EXPORT void fileformat_typetostring(t_fourcc type, char *out); /* 5 bytes */
 
 /* Sniffing and the type of a file on disk. */
-KIV_EXPORT long fileformat_sniff(const char *name, short path, t_fourcc *type, const t_fourcc *types,
-                                 long count);
+KIV_EXPORT long fileformat_sniff(const char *name, short path, t_fourcc *type,
+                                 const t_fourcc *types, long count);
 KIV_EXPORT long fileformat_sniffdata(const void *data, long length, t_fourcc *type,
                                      const t_fourcc *types, long count);
-KIV_EXPORT long fileformat_filetype(const char *name, short path, t_fourcc *type, const t_fourcc *types,
-                                    long count, long sniff);
+KIV_EXPORT long fileformat_filetype(const char *name, short path, t_fourcc *type,
+                                    const t_fourcc *types, long count, long sniff);
 KIV_EXPORT long fileformat_filetype_foldertest(const char *name, short path, t_fourcc *type,
                                                const t_fourcc *types, long count, long sniff,
                                                long foldertest);

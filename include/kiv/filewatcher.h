@@ -19,15 +19,16 @@ KIV_BEGIN_C
 
 typedef struct _filewatcher {
   object ob;
-  object *owner;     /* receives "filechanged" */
-  short path;        /* the folder, or the watched folder itself */
-  char name[2048];   /* the watched file; empty when a folder is watched */
-  int64_t moddate;   /* last modification date seen (seconds since 1970) */
-  int64_t modnsec;   /* and its nanoseconds */
-  int64_t size;      /* and the file's size */
-  t_qelem *update;   /* runs the update on the main thread */
-  int subscription;  /* the folder's watch, or -1 */
-  int64_t due;       /* when the pending update runs (steady ns), 0 for none; the source's lock guards it */
+  object *owner;    /* receives "filechanged" */
+  short path;       /* the folder, or the watched folder itself */
+  char name[2048];  /* the watched file; empty when a folder is watched */
+  int64_t moddate;  /* last modification date seen (seconds since 1970) */
+  int64_t modnsec;  /* and its nanoseconds */
+  int64_t size;     /* and the file's size */
+  t_qelem *update;  /* runs the update on the main thread */
+  int subscription; /* the folder's watch, or -1 */
+  int64_t
+      due; /* when the pending update runs (steady ns), 0 for none; the source's lock guards it */
   char started;
 } t_filewatcher;
 

@@ -50,11 +50,13 @@ KIV_EXPORT long fontinfo_getencoding(void);
 /* Text in the encoding to new UTF-8 text (*out, freed with sysmem_freeptr):
    0, FONTINFO_USEDFALLBACKS, or an error status with "error %ld converting
    text" posted on the object and no output. */
-KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long encoding, char **out);
+KIV_EXPORT long fontinfo_convert(object *x, const char *text, long length, long encoding,
+                                 char **out);
 /* UTF-8 text that was really bytes of the encoding read as Mac Roman, made
    right: back to those bytes, then converted as above; -1 when the text has
    no Mac Roman form. */
-KIV_EXPORT long fontinfo_reconvert(object *x, const char *text, long length, long encoding, char **out);
+KIV_EXPORT long fontinfo_reconvert(object *x, const char *text, long length, long encoding,
+                                   char **out);
 /* fontinfo_reconvert on the handle's text, replaced only on a clean
    conversion. */
 KIV_EXPORT void fontinfo_reconverthandle(object *x, t_handle text, long encoding);

@@ -22,8 +22,8 @@ typedef struct _usergesture_subscriber {
 } t_usergesture_subscriber;
 
 typedef struct _usergesture {
-  void *owner;              /* who began it: an object, or USERGESTURE_OWNER_BOX */
-  t_linklist *subscribers;  /* of t_usergesture_subscriber, made on the first add; owns them */
+  void *owner;             /* who began it: an object, or USERGESTURE_OWNER_BOX */
+  t_linklist *subscribers; /* of t_usergesture_subscriber, made on the first add; owns them */
 } t_usergesture;
 
 /* Makes a gesture the calling thread's current one; one that was current is

@@ -35,9 +35,9 @@ KIV_EXPORT symbol *globalsymbol_hash(const char *name, const char *classname);
 /* The symbol object (class "symobject" in "nobox"). */
 typedef struct _symobject {
   object ob;
-  symbol *sym;    /* never null: the empty symbol when none was given */
-  int64_t flags;  /* the caller's, 0 at creation */
-  void *data;     /* the caller's, 0 at creation */
+  symbol *sym;   /* never null: the empty symbol when none was given */
+  int64_t flags; /* the caller's, 0 at creation */
+  void *data;    /* the caller's, 0 at creation */
 } t_symobject;
 
 KIV_STATIC_ASSERT(offsetof(t_symobject, sym) == 32, "symobject.sym");

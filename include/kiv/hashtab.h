@@ -19,18 +19,18 @@ KIV_BEGIN_C
 
 struct _hashtab {
   object ob;
-  int64_t slotcount;          /* always odd */
-  t_linklist **slots;         /* slot i: a list of entries, made on the first store there */
-  int64_t readonly;           /* non-zero: the slot lists take no lock */
-  int64_t flags;              /* CONTAINER_FLAG_... for every value */
-  void *extension_record;     /* never read by the table; the object extension's record */
+  int64_t slotcount;      /* always odd */
+  t_linklist **slots;     /* slot i: a list of entries, made on the first store there */
+  int64_t readonly;       /* non-zero: the slot lists take no lock */
+  int64_t flags;          /* CONTAINER_FLAG_... for every value */
+  void *extension_record; /* never read by the table; the object extension's record */
 };
 
 struct _hashtab_entry {
   object ob;
   symbol *key;
-  object *value;              /* an object, a memory block or plain data */
-  int64_t flags;              /* CONTAINER_FLAG_...; 0x100 silences this key */
+  object *value; /* an object, a memory block or plain data */
+  int64_t flags; /* CONTAINER_FLAG_...; 0x100 silences this key */
   struct _hashtab *owner;
 };
 
@@ -94,16 +94,15 @@ KIV_EXPORT long hashtab_funall_sorted(t_hashtab *x, method fn, void *arg,
                                       linklist_comparefn compare);
 KIV_EXPORT long hashtab_objfunall(t_hashtab *x, method fn, void *arg);
 KIV_EXPORT long hashtab_methodall(t_hashtab *x, symbol *selector, ...);
-KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, void *a2,
-                                      void *a3, void *a4, void *a5, void *a6, void *a7);
+KIV_EXPORT long hashtab_methodall_imp(t_hashtab *x, symbol *selector, void *a1, void *a2, void *a3,
+                                      void *a4, void *a5, void *a6, void *a7);
 KIV_EXPORT long hashtab_findfirst(t_hashtab *x, void **out, linklist_matchfn fn, void *arg);
 
 /* The entry class's own methods. */
 KIV_EXPORT t_hashtab_entry *hashtab_entry_new(symbol *key, object *value);
 KIV_EXPORT void hashtab_entry_free(t_hashtab_entry *x);
 KIV_EXPORT void *hashtab_entry_forward(t_hashtab_entry *x, symbol *selector, void *a1, void *a2,
-                                       void *a3, void *a4, void *a5, void *a6, void *a7,
-                                       void *a8);
+                                       void *a3, void *a4, void *a5, void *a6, void *a7, void *a8);
 KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg);
 
 KIV_END_C

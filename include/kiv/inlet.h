@@ -19,14 +19,14 @@ KIV_BEGIN_C
 typedef struct inlet {
   messlist *messages;
   int64_t magic;
-  object *destination;   /* usually the owner; a proxy; or an outlet record */
+  object *destination; /* usually the owner; a proxy; or an outlet record */
   object *owner;
-  symbol *type;          /* the message kind it translates; null passes all */
-  method method_fn;      /* the destination's function for `type` */
-  struct inlet *next;    /* the owner's next inlet record */
-  struct dll *sources;   /* incoming connections, newest first */
-  char flags;            /* INLET_FLAG_... */
-  void *extension;       /* the owner's extension while this is its first inlet */
+  symbol *type;        /* the message kind it translates; null passes all */
+  method method_fn;    /* the destination's function for `type` */
+  struct inlet *next;  /* the owner's next inlet record */
+  struct dll *sources; /* incoming connections, newest first */
+  char flags;          /* INLET_FLAG_... */
+  void *extension;     /* the owner's extension while this is its first inlet */
 } inlet;
 
 KIV_STATIC_ASSERT(offsetof(inlet, destination) == 16, "inlet.destination");

@@ -25,10 +25,10 @@ typedef void (*itm_getsr_fn)(t_itm_clocksource *source, t_itm *tb, double *rate)
 
 /* Flags of itm_parse and itm_format. */
 enum {
-  ITM_FLAG_POSITION = 1,      /* bars.beats.units are positions (bar 1, beat 1 is tick 0) */
-  ITM_FLAG_TICKS = 2,         /* the caller wants ticks */
-  ITM_FLAG_MS = 4,            /* the caller wants ms */
-  ITM_FLAG_NOUNIT = 0x1000,   /* format without the trailing unit symbol */
+  ITM_FLAG_POSITION = 1,        /* bars.beats.units are positions (bar 1, beat 1 is tick 0) */
+  ITM_FLAG_TICKS = 2,           /* the caller wants ticks */
+  ITM_FLAG_MS = 4,              /* the caller wants ms */
+  ITM_FLAG_NOUNIT = 0x1000,     /* format without the trailing unit symbol */
   ITM_FLAG_NONNEGATIVE = 0x4000 /* negative results become 0 */
 };
 
@@ -89,8 +89,8 @@ KIV_EXPORT long itm_format(t_itm *tb, long flags, symbol *unit, long *count, ato
                            double ms, double ticks);
 /* Reads a time from atoms; bbu receives three integers. Answers 0, or -1 when
    nothing could be read (the outputs are then 0). */
-KIV_EXPORT long itm_parse(t_itm *tb, long count, atom *atoms, long flags, double *ticks,
-                          double *ms, symbol **unit, long *bbu, char *bbu_given);
+KIV_EXPORT long itm_parse(t_itm *tb, long count, atom *atoms, long flags, double *ticks, double *ms,
+                          symbol **unit, long *bbu, char *bbu_given);
 /* The ticks of a note value ("4n", "8nt", "128nd"), 0 for a name not known. */
 KIV_EXPORT double itm_notevalue_ticks(symbol *name);
 KIV_EXPORT symbol *itm_notevalue_name(long ticks);

@@ -15,14 +15,14 @@ typedef struct _timeobject t_timeobject;
 
 /* Creation flags. */
 enum {
-  TIME_FLAGS_LOCATION = 1,      /* bars.beats.units are positions (with 128: schedule there) */
+  TIME_FLAGS_LOCATION = 1, /* bars.beats.units are positions (with 128: schedule there) */
   TIME_FLAGS_TICKSONLY = 2,
   TIME_FLAGS_FIXEDONLY = 4,
   TIME_FLAGS_LOOKAHEAD = 8,
-  TIME_FLAGS_USECLOCK = 16,     /* make the clocks */
-  TIME_FLAGS_USEQUEUE = 32,     /* the clocks call time_tick; a "defer" attribute */
-  TIME_FLAGS_FIXED = 64,        /* the current unit is fixed (kept by parsing) */
-  TIME_FLAGS_PERMANENT = 128,   /* schedule whenever set; permanent time-base clock */
+  TIME_FLAGS_USECLOCK = 16,   /* make the clocks */
+  TIME_FLAGS_USEQUEUE = 32,   /* the clocks call time_tick; a "defer" attribute */
+  TIME_FLAGS_FIXED = 64,      /* the current unit is fixed (kept by parsing) */
+  TIME_FLAGS_PERMANENT = 128, /* schedule whenever set; permanent time-base clock */
   TIME_FLAGS_TRANSPORT = 0x100,
   TIME_FLAGS_EVENTLIST = 0x200,
   TIME_FLAGS_CHECKSCHEDULE = 0x400,

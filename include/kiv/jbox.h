@@ -25,11 +25,11 @@ typedef struct _jbox {
   t_rect b_presentation_rect;
   symbol *b_varname;
   symbol *b_id;
-  object *b_object;        /* held object; the box itself for a UI class */
-  object *b_textfield;     /* owned; null for classes without text */
+  object *b_object;    /* held object; the box itself for a UI class */
+  object *b_textfield; /* owned; null for classes without text */
   symbol *b_fontname;
   double b_fontsize;
-  char *b_hint;            /* owned; null when none */
+  char *b_hint; /* owned; null when none */
   t_jrgba b_color;
   void *b_boxatoms;
   uint64_t b_tempmarks;
@@ -53,16 +53,16 @@ typedef struct _jbox {
   char b_drawframe;
   char b_hinttrack;
   char b_fontface;
-  char *b_annotation;      /* owned; null when none */
+  char *b_annotation; /* owned; null when none */
   char b_opaque;
   char b_useimagebuffer;
   char b_editactive;
   symbol *b_prototypename;
   char b_newobjtext;
-  char b_boxstate;         /* 1 ready, 2 first layout pending */
+  char b_boxstate; /* 1 ready, 2 first layout pending */
   char b_textjustification;
   void *b_pending;
-  long b_flags;            /* the class's box flag word */
+  long b_flags; /* the class's box flag word */
 } t_jbox;
 
 #ifdef __cplusplus
@@ -170,8 +170,8 @@ KIV_EXPORT void jbox_sortoutlet(object *box, void *outlet_record);
 /* Tab of inlet (which 0) or outlet (which 1) number index, relative to the
    box's top-left corner; 0, or -1 past the last one. extra, when given,
    receives the corner radius the painter uses. */
-KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r,
-                                 double *extra, long which);
+KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r, double *extra,
+                                 long which);
 /* The smallest width that holds the box's tabs. */
 KIV_EXPORT double jbox_iowidth(object *box);
 /* What the point (patcher coordinates) hits: *hitcode 0 nothing, 1 the

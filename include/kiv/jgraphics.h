@@ -114,10 +114,7 @@ enum {
 
 /* Layout flags: 1 keeps each line unwrapped; 3 also ends a cut line with an
    ellipsis. */
-enum {
-  JGRAPHICS_TEXTLAYOUT_NOWRAP = 1,
-  JGRAPHICS_TEXTLAYOUT_USEELLIPSIS = 3
-};
+enum { JGRAPHICS_TEXTLAYOUT_NOWRAP = 1, JGRAPHICS_TEXTLAYOUT_USEELLIPSIS = 3 };
 
 /* ---- Rounding, handles ---- */
 
@@ -126,7 +123,8 @@ KIV_EXPORT long jgraphics_round(double d);
 
 /* A new surface cleared to transparent; width or height 0 become 1; null for
    negative sizes or sizes beyond 32768. */
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int width, int height);
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int width,
+                                                      int height);
 KIV_EXPORT t_jsurface *jgraphics_surface_reference(t_jsurface *s);
 /* Releases one reference; frees at zero. Null is ignored. */
 KIV_EXPORT void jgraphics_surface_destroy(t_jsurface *s);
@@ -165,7 +163,8 @@ KIV_EXPORT void jgraphics_identity_matrix(t_jgraphics *g);
 KIV_EXPORT void jgraphics_user_to_device(t_jgraphics *g, double *x, double *y);
 KIV_EXPORT void jgraphics_device_to_user(t_jgraphics *g, double *x, double *y);
 
-KIV_EXPORT void jgraphics_matrix_init(t_jmatrix *m, double xx, double yx, double xy, double yy, double x0, double y0);
+KIV_EXPORT void jgraphics_matrix_init(t_jmatrix *m, double xx, double yx, double xy, double yy,
+                                      double x0, double y0);
 KIV_EXPORT void jgraphics_matrix_init_identity(t_jmatrix *m);
 KIV_EXPORT void jgraphics_matrix_init_translate(t_jmatrix *m, double tx, double ty);
 KIV_EXPORT void jgraphics_matrix_init_scale(t_jmatrix *m, double sx, double sy);
@@ -177,7 +176,8 @@ KIV_EXPORT void jgraphics_matrix_rotate(t_jmatrix *m, double radians);
 /* A singular matrix is left unchanged. */
 KIV_EXPORT void jgraphics_matrix_invert(t_jmatrix *m);
 /* result := a followed by b; result may be a or b. */
-KIV_EXPORT void jgraphics_matrix_multiply(t_jmatrix *result, const t_jmatrix *a, const t_jmatrix *b);
+KIV_EXPORT void jgraphics_matrix_multiply(t_jmatrix *result, const t_jmatrix *a,
+                                          const t_jmatrix *b);
 KIV_EXPORT void jgraphics_matrix_transform_point(const t_jmatrix *m, double *x, double *y);
 
 /* ---- Paths ---- */
@@ -185,51 +185,64 @@ KIV_EXPORT void jgraphics_matrix_transform_point(const t_jmatrix *m, double *x, 
 KIV_EXPORT void jgraphics_new_path(t_jgraphics *g);
 KIV_EXPORT void jgraphics_move_to(t_jgraphics *g, double x, double y);
 KIV_EXPORT void jgraphics_line_to(t_jgraphics *g, double x, double y);
-KIV_EXPORT void jgraphics_curve_to(t_jgraphics *g, double x1, double y1, double x2, double y2, double x3, double y3);
+KIV_EXPORT void jgraphics_curve_to(t_jgraphics *g, double x1, double y1, double x2, double y2,
+                                   double x3, double y3);
 KIV_EXPORT void jgraphics_rel_move_to(t_jgraphics *g, double dx, double dy);
 KIV_EXPORT void jgraphics_rel_line_to(t_jgraphics *g, double dx, double dy);
-KIV_EXPORT void jgraphics_rel_curve_to(t_jgraphics *g, double dx1, double dy1, double dx2, double dy2, double dx3,
-                                       double dy3);
+KIV_EXPORT void jgraphics_rel_curve_to(t_jgraphics *g, double dx1, double dy1, double dx2,
+                                       double dy2, double dx3, double dy3);
 KIV_EXPORT void jgraphics_close_path(t_jgraphics *g);
 KIV_EXPORT void jgraphics_get_current_point(t_jgraphics *g, double *x, double *y);
-KIV_EXPORT void jgraphics_rectangle(t_jgraphics *g, double x, double y, double width, double height);
-KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double width, double height,
-                                            double ovalwidth, double ovalheight);
+KIV_EXPORT void jgraphics_rectangle(t_jgraphics *g, double x, double y, double width,
+                                    double height);
+KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double width,
+                                            double height, double ovalwidth, double ovalheight);
 KIV_EXPORT void jgraphics_ellipse(t_jgraphics *g, double x, double y, double width, double height);
 /* The ellipse in device space: the user transform is not applied. */
 KIV_EXPORT void jgraphics_oval(t_jgraphics *g, double x, double y, double width, double height);
-KIV_EXPORT void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double x2, double y2, double x3, double y3);
-KIV_EXPORT void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth, double bodyheight,
-                                 double cornersize, double arrowtipx, double arrowtipy, long whichside,
-                                 double arrowedgeprop, double arrowwidth);
-KIV_EXPORT void jgraphics_arc(t_jgraphics *g, double xc, double yc, double radius, double angle1, double angle2);
-KIV_EXPORT void jgraphics_arc_negative(t_jgraphics *g, double xc, double yc, double radius, double angle1,
-                                       double angle2);
-KIV_EXPORT void jgraphics_ovalarc(t_jgraphics *g, double xc, double yc, double radiusx, double radiusy,
-                                  double angle1, double angle2);
-KIV_EXPORT void jgraphics_piesegment(t_jgraphics *g, double xc, double yc, double radius, double angle1,
-                                     double angle2, double innercircleproportionalsize);
+KIV_EXPORT void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double x2, double y2,
+                                   double x3, double y3);
+KIV_EXPORT void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth,
+                                 double bodyheight, double cornersize, double arrowtipx,
+                                 double arrowtipy, long whichside, double arrowedgeprop,
+                                 double arrowwidth);
+KIV_EXPORT void jgraphics_arc(t_jgraphics *g, double xc, double yc, double radius, double angle1,
+                              double angle2);
+KIV_EXPORT void jgraphics_arc_negative(t_jgraphics *g, double xc, double yc, double radius,
+                                       double angle1, double angle2);
+KIV_EXPORT void jgraphics_ovalarc(t_jgraphics *g, double xc, double yc, double radiusx,
+                                  double radiusy, double angle1, double angle2);
+KIV_EXPORT void jgraphics_piesegment(t_jgraphics *g, double xc, double yc, double radius,
+                                     double angle1, double angle2,
+                                     double innercircleproportionalsize);
 KIV_EXPORT void jgraphics_append_path(t_jgraphics *g, t_jpath *path);
 /* A copy of the current path (device space) that the caller destroys. */
 KIV_EXPORT t_jpath *jgraphics_copy_path(t_jgraphics *g);
 KIV_EXPORT void jgraphics_path_roundcorners(t_jgraphics *g, double cornerradius);
 KIV_EXPORT long jgraphics_in_fill(t_jgraphics *g, double x, double y);
-KIV_EXPORT long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double y1, double x2, double y2);
+KIV_EXPORT long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double y1, double x2,
+                                               double y2);
 /* Bounding box of the current path in user space; nothing without all four
    pointers. */
-KIV_EXPORT void jgraphics_fill_extents(t_jgraphics *g, double *x1, double *y1, double *x2, double *y2);
+KIV_EXPORT void jgraphics_fill_extents(t_jgraphics *g, double *x1, double *y1, double *x2,
+                                       double *y2);
 KIV_EXPORT void jgraphics_path_destroy(t_jpath *path);
 /* Allocates the listing (free it with sysmem_freeptr) and returns its count;
    0 and a null listing for a null path. */
 KIV_EXPORT long jgraphics_path_getpathelems(t_jpath *path, t_jgraphics_path_elem **elems);
 KIV_EXPORT double jgraphics_path_getlength(t_jpath *path);
-KIV_EXPORT void jgraphics_path_getpointalongpath(t_jpath *path, double distance, double *x, double *y);
-KIV_EXPORT double jgraphics_path_getnearestpoint(t_jpath *path, double x, double y, double *px, double *py);
-KIV_EXPORT t_jpath *jgraphics_path_createstroked(t_jpath *path, long join, long cap, double thickness);
-KIV_EXPORT long jgraphics_path_intersectsline(t_jpath *path, double x1, double y1, double x2, double y2);
+KIV_EXPORT void jgraphics_path_getpointalongpath(t_jpath *path, double distance, double *x,
+                                                 double *y);
+KIV_EXPORT double jgraphics_path_getnearestpoint(t_jpath *path, double x, double y, double *px,
+                                                 double *py);
+KIV_EXPORT t_jpath *jgraphics_path_createstroked(t_jpath *path, long join, long cap,
+                                                 double thickness);
+KIV_EXPORT long jgraphics_path_intersectsline(t_jpath *path, double x1, double y1, double x2,
+                                              double y2);
 KIV_EXPORT long jgraphics_path_contains(t_jpath *path, double x, double y);
 /* Half-open rectangle test with the corners cut as a rounded rectangle. */
-KIV_EXPORT long jgraphics_ptinroundedrect(t_rect rect, double x, double y, double ovalwidth, double ovalheight);
+KIV_EXPORT long jgraphics_ptinroundedrect(t_rect rect, double x, double y, double ovalwidth,
+                                          double ovalheight);
 
 /* ---- Painting, clipping and line settings ---- */
 
@@ -254,23 +267,24 @@ KIV_EXPORT void jgraphics_stroke_preserve_with_alpha(t_jgraphics *g, double alph
 KIV_EXPORT void jgraphics_paint(t_jgraphics *g);
 KIV_EXPORT void jgraphics_paint_with_alpha(t_jgraphics *g, double alpha);
 KIV_EXPORT void jgraphics_clip(t_jgraphics *g, double x, double y, double width, double height);
-KIV_EXPORT void jgraphics_rectangle_fill_fast(t_jgraphics *g, double x, double y, double width, double height);
-KIV_EXPORT void jgraphics_rectangle_draw_fast(t_jgraphics *g, double x, double y, double width, double height,
-                                              double linewidth);
+KIV_EXPORT void jgraphics_rectangle_fill_fast(t_jgraphics *g, double x, double y, double width,
+                                              double height);
+KIV_EXPORT void jgraphics_rectangle_draw_fast(t_jgraphics *g, double x, double y, double width,
+                                              double height, double linewidth);
 KIV_EXPORT void jgraphics_line_draw_fast(t_jgraphics *g, double x1, double y1, double x2, double y2,
                                          double linewidth);
 /* Diagonal hatching; nothing for pixels, width or height of 0 or less. */
-KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double x, double y, double width,
-                                             double height);
+KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double x, double y,
+                                             double width, double height);
 
 /* ---- Sources and patterns ---- */
 
 KIV_EXPORT t_jpattern *jgraphics_pattern_create_linear(double x1, double y1, double x2, double y2);
-KIV_EXPORT t_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double r0, double cx1, double cy1,
-                                                       double r1);
+KIV_EXPORT t_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double r0,
+                                                       double cx1, double cy1, double r1);
 KIV_EXPORT t_jpattern *jgraphics_pattern_create_for_surface(t_jsurface *s);
-KIV_EXPORT void jgraphics_pattern_add_color_stop_rgba(t_jpattern *p, double offset, double r, double g, double b,
-                                                      double a);
+KIV_EXPORT void jgraphics_pattern_add_color_stop_rgba(t_jpattern *p, double offset, double r,
+                                                      double g, double b, double a);
 KIV_EXPORT void jgraphics_pattern_set_extend(t_jpattern *p, t_jgraphics_extend extend);
 KIV_EXPORT t_jgraphics_extend jgraphics_pattern_get_extend(t_jpattern *p);
 KIV_EXPORT void jgraphics_pattern_set_matrix(t_jpattern *p, const t_jmatrix *m);
@@ -290,8 +304,10 @@ KIV_EXPORT void jgraphics_set_source_jrgba(t_jgraphics *g, const t_jrgba *c);
 KIV_EXPORT void jgraphics_set_source_surface(t_jgraphics *g, t_jsurface *s, double x, double y);
 /* Index 0, the checkerboard; other indexes are ignored. */
 KIV_EXPORT void jgraphics_set_source_shared(t_jgraphics *g, long index);
-KIV_EXPORT void jgraphics_scale_source_rgba(t_jgraphics *g, double r, double gr, double b, double a);
-KIV_EXPORT void jgraphics_translate_source_rgba(t_jgraphics *g, double r, double gr, double b, double a);
+KIV_EXPORT void jgraphics_scale_source_rgba(t_jgraphics *g, double r, double gr, double b,
+                                            double a);
+KIV_EXPORT void jgraphics_translate_source_rgba(t_jgraphics *g, double r, double gr, double b,
+                                                double a);
 KIV_EXPORT void jgraphics_init(void);
 
 KIV_EXPORT void jgraphics_push_group(t_jgraphics *g);
@@ -303,12 +319,14 @@ KIV_EXPORT void jgraphics_pop_group_to_source(t_jgraphics *g);
 /* Linear gradients across a rectangle (its origin not added); the caller
    owns the pattern stored in *out. */
 KIV_EXPORT void jgraphics_pattern_create_linear_from_points(t_jgraphics *g, const t_jrgba *color1,
-                                                            const t_jrgba *color2, const t_rect *rect,
-                                                            t_jpattern **out, double x1, double y1, double x2,
+                                                            const t_jrgba *color2,
+                                                            const t_rect *rect, t_jpattern **out,
+                                                            double x1, double y1, double x2,
                                                             double y2, double proportion);
 KIV_EXPORT void jgraphics_pattern_create_linear_from_angle(t_jgraphics *g, const t_jrgba *color1,
-                                                           const t_jrgba *color2, const t_rect *rect,
-                                                           t_jpattern **out, double proportion, double angle);
+                                                           const t_jrgba *color2,
+                                                           const t_rect *rect, t_jpattern **out,
+                                                           double proportion, double angle);
 
 /* ---- Image surfaces and image files ---- */
 
@@ -317,28 +335,33 @@ typedef void (*t_jsurface_freefun)(void *arg);
 /* A surface over the caller's pixels (not copied); freefun(freearg) runs when
    they are released. Null for a null data pointer, sizes below 1 or a stride
    too small for the width. */
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
-                                                               int width, int height, int stride,
-                                                               t_jsurface_freefun freefun, void *freearg);
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data,
-                                                                       t_jgraphics_format format, int width,
-                                                                       int height, int stride,
-                                                                       t_jsurface_freefun freefun,
-                                                                       void *freearg);
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data,
+                                                               t_jgraphics_format format, int width,
+                                                               int height, int stride,
+                                                               t_jsurface_freefun freefun,
+                                                               void *freearg);
+KIV_EXPORT t_jsurface *
+jgraphics_image_surface_create_for_data_premult(unsigned char *data, t_jgraphics_format format,
+                                                int width, int height, int stride,
+                                                t_jsurface_freefun freefun, void *freearg);
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path);
 /* Shares one surface per file and path while anyone holds it. */
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_referenced(const char *filename, short path);
 /* PNG, JPEG or GIF data; null when nothing decodes. */
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsigned long datalen);
-KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *bundle, const char *resname);
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data,
+                                                                    unsigned long datalen);
+KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *bundle,
+                                                                    const char *resname);
 /* Null for empty or invalid base64; a placeholder image when the base64 is
    good but its bytes are no image. */
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_base64(const char *text, long length);
 
-KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels(t_jsurface *s, int x, int y, int width, int height,
-                                                             int *linestride, int *pixelstride);
-KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels_readonly(t_jsurface *s, int x, int y, int width,
-                                                                      int height, int *linestride,
+KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels(t_jsurface *s, int x, int y, int width,
+                                                             int height, int *linestride,
+                                                             int *pixelstride);
+KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels_readonly(t_jsurface *s, int x, int y,
+                                                                      int width, int height,
+                                                                      int *linestride,
                                                                       int *pixelstride);
 KIV_EXPORT void jgraphics_image_surface_unlockpixels(t_jsurface *s, unsigned char *data);
 KIV_EXPORT void jgraphics_image_surface_unlockpixels_readonly(t_jsurface *s, unsigned char *data);
@@ -346,21 +369,25 @@ KIV_EXPORT void jgraphics_image_surface_unlockpixels_readonly(t_jsurface *s, uns
 KIV_EXPORT void jgraphics_image_surface_get_pixel(t_jsurface *s, int x, int y, t_jrgba *color);
 KIV_EXPORT void jgraphics_image_surface_set_pixel(t_jsurface *s, int x, int y, t_jrgba color);
 KIV_EXPORT void jgraphics_image_surface_clear(t_jsurface *s, int x, int y, int width, int height);
-KIV_EXPORT void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int width, int height, int dx, int dy,
-                                               t_jpath **invalid);
+KIV_EXPORT void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int width, int height,
+                                               int dx, int dy, t_jpath **invalid);
 KIV_EXPORT void jgraphics_surface_set_device_offset(t_jsurface *s, double x, double y);
 KIV_EXPORT void jgraphics_surface_get_device_offset(t_jsurface *s, double *x, double *y);
-KIV_EXPORT void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_rect srcRect, t_rect destRect);
+KIV_EXPORT void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_rect srcRect,
+                                             t_rect destRect);
 KIV_EXPORT void jgraphics_image_surface_draw_fast(t_jgraphics *g, t_jsurface *s);
 /* 0 on success, -1 on failure; the file is replaced only once the new one is
    complete. */
-KIV_EXPORT long jgraphics_image_surface_writepng(t_jsurface *s, const char *filename, short path, long dpi);
+KIV_EXPORT long jgraphics_image_surface_writepng(t_jsurface *s, const char *filename, short path,
+                                                 long dpi);
 KIV_EXPORT long jgraphics_image_surface_writejpeg(t_jsurface *s, const char *filename, short path);
 /* type 0 PNG, 1 JPEG; the block comes from sysmem_newptr (the caller frees
    it); other types give an empty block and size 0. */
-KIV_EXPORT void jgraphics_write_image_surface_to_filedata(t_jsurface *s, long type, void **data, size_t *size);
+KIV_EXPORT void jgraphics_write_image_surface_to_filedata(t_jsurface *s, long type, void **data,
+                                                          size_t *size);
 /* Base64 text (sysmem block, zero-terminated) of the encoded image. */
-KIV_EXPORT void jgraphics_write_image_surface_to_base64(t_jsurface *s, long type, char **text, long *size);
+KIV_EXPORT void jgraphics_write_image_surface_to_base64(t_jsurface *s, long type, char **text,
+                                                        long *size);
 /* 34 file types; the list is not to be freed. */
 KIV_EXPORT void jgraphics_getfiletypes(void *x, long *count, t_fourcc **types, char *alloc);
 KIV_EXPORT long jgraphics_get_resource_data(const void *bundle, const char *name, long nextensions,
@@ -397,8 +424,8 @@ KIV_EXPORT void jfont_text_measure(t_jfont *f, const char *text, double *width, 
 /* The text laid out left-justified at the wrap width and measured whole;
    includewhitespace counts trailing blanks into the width. */
 KIV_EXPORT void jfont_text_measuretext_wrapped(t_jfont *f, const char *text, double wrapwidth,
-                                               long includewhitespace, double *width, double *height,
-                                               long *numlines);
+                                               long includewhitespace, double *width,
+                                               double *height, long *numlines);
 /* The installed families (sysmem array of symbols the caller frees); 0. */
 KIV_EXPORT long jfont_getfontlist(long *count, symbol ***list);
 KIV_EXPORT long jfont_isfixedwidth(const char *name);
@@ -407,15 +434,17 @@ KIV_EXPORT void jbox_fontface_to_weight_slant(object *box, long *weight, long *s
 KIV_EXPORT long jbox_get_font_weight(object *box);
 KIV_EXPORT long jbox_get_font_slant(object *box);
 
-KIV_EXPORT void jgraphics_select_font_face(t_jgraphics *g, const char *family, long slant, long weight);
+KIV_EXPORT void jgraphics_select_font_face(t_jgraphics *g, const char *family, long slant,
+                                           long weight);
 KIV_EXPORT void jgraphics_select_jfont(t_jgraphics *g, t_jfont *f);
 KIV_EXPORT void jgraphics_set_font_size(t_jgraphics *g, double size);
 KIV_EXPORT void jgraphics_set_underline(t_jgraphics *g, long underline);
 KIV_EXPORT void jgraphics_font_extents(t_jgraphics *g, t_jgraphics_font_extents *extents);
-KIV_EXPORT void jgraphics_text_measure(t_jgraphics *g, const char *text, double *width, double *height);
-KIV_EXPORT void jgraphics_text_measuretext_wrapped(t_jgraphics *g, const char *text, double wrapwidth,
-                                                   long includewhitespace, double *width, double *height,
-                                                   long *numlines);
+KIV_EXPORT void jgraphics_text_measure(t_jgraphics *g, const char *text, double *width,
+                                       double *height);
+KIV_EXPORT void jgraphics_text_measuretext_wrapped(t_jgraphics *g, const char *text,
+                                                   double wrapwidth, long includewhitespace,
+                                                   double *width, double *height, long *numlines);
 /* One line at the current point, which then moves past the text. */
 KIV_EXPORT void jgraphics_show_text(t_jgraphics *g, const char *text);
 KIV_EXPORT void jgraphics_text_path(t_jgraphics *g, const char *text);
@@ -429,12 +458,14 @@ KIV_EXPORT void jgraphics_set_default_fontname(const char *name);
 KIV_EXPORT t_jtextlayout *jtextlayout_create(void);
 KIV_EXPORT t_jtextlayout *jtextlayout_withbgcolor(t_jgraphics *g, t_jrgba *bgcolor);
 KIV_EXPORT void jtextlayout_destroy(t_jtextlayout *tl);
-KIV_EXPORT void jtextlayout_set(t_jtextlayout *tl, const char *text, t_jfont *font, double x, double y,
-                                double width, double height, long justification, long flags);
+KIV_EXPORT void jtextlayout_set(t_jtextlayout *tl, const char *text, t_jfont *font, double x,
+                                double y, double width, double height, long justification,
+                                long flags);
 KIV_EXPORT void jtextlayout_settext(t_jtextlayout *tl, const char *text, t_jfont *font);
 KIV_EXPORT void jtextlayout_settextcolor(t_jtextlayout *tl, t_jrgba *color);
-KIV_EXPORT void jtextlayout_measuretext(t_jtextlayout *tl, long startindex, long numchars, long includewhitespace,
-                                        double *width, double *height, long *numlines);
+KIV_EXPORT void jtextlayout_measuretext(t_jtextlayout *tl, long startindex, long numchars,
+                                        long includewhitespace, double *width, double *height,
+                                        long *numlines);
 KIV_EXPORT long jtextlayout_getnumchars(t_jtextlayout *tl);
 KIV_EXPORT long jtextlayout_getchar(t_jtextlayout *tl, long index, long *c);
 KIV_EXPORT long jtextlayout_getcharbox(t_jtextlayout *tl, long index, t_rect *rect);
@@ -473,7 +504,8 @@ KIV_EXPORT long object_attr_setjrgba(void *o, symbol *name, const t_jrgba *c);
 KIV_EXPORT long object_attr_getjrgba(void *o, symbol *name, t_jrgba *c);
 KIV_EXPORT void jgraphics_jrgba_gethsb(const t_jrgba *c, double *h, double *s, double *b);
 KIV_EXPORT t_jrgba jgraphics_jrgba_fromhsb(double h, double s, double b, double a);
-KIV_EXPORT t_jrgba jgraphics_jrgba_interpolate(const t_jrgba *c1, const t_jrgba *c2, double proportion);
+KIV_EXPORT t_jrgba jgraphics_jrgba_interpolate(const t_jrgba *c1, const t_jrgba *c2,
+                                               double proportion);
 KIV_EXPORT t_jrgba jgraphics_jrgba_overlay(const t_jrgba *under, const t_jrgba *over);
 KIV_EXPORT t_jrgba jgraphics_jrgba_brighter(const t_jrgba *c, double amount);
 KIV_EXPORT t_jrgba jgraphics_jrgba_darker(const t_jrgba *c, double amount);
@@ -492,13 +524,14 @@ KIV_EXPORT long jgraphics_ptinrect(t_pt pt, t_rect rect);
 /* -1 when the rectangles overlap (shared edges do not). */
 KIV_EXPORT long jgraphics_rectintersectsrect(const t_rect *r1, const t_rect *r2);
 KIV_EXPORT long jgraphics_rectcontainsrect(const t_rect *outer, const t_rect *inner);
-KIV_EXPORT long jgraphics_pt_aboveline(double px, double py, double x1, double y1, double x2, double y2);
-KIV_EXPORT long jgraphics_points_sameside(double ax, double ay, double bx, double by, double x1, double y1,
-                                          double x2, double y2);
-KIV_EXPORT long jgraphics_lines_intersect(double *ix, double *iy, double x1, double y1, double x2, double y2,
-                                          double x3, double y3, double x4, double y4);
-KIV_EXPORT long jgraphics_line_intersectsrect(double *ix, double *iy, const t_rect *r, double x1, double y1,
-                                              double x2, double y2);
+KIV_EXPORT long jgraphics_pt_aboveline(double px, double py, double x1, double y1, double x2,
+                                       double y2);
+KIV_EXPORT long jgraphics_points_sameside(double ax, double ay, double bx, double by, double x1,
+                                          double y1, double x2, double y2);
+KIV_EXPORT long jgraphics_lines_intersect(double *ix, double *iy, double x1, double y1, double x2,
+                                          double y2, double x3, double y3, double x4, double y4);
+KIV_EXPORT long jgraphics_line_intersectsrect(double *ix, double *iy, const t_rect *r, double x1,
+                                              double y1, double x2, double y2);
 KIV_EXPORT void jgraphics_position_one_rect_near_another_rect_but_keep_inside_a_third_rect(
     t_rect *r, const t_rect *near_rect, const t_rect *bounds);
 KIV_EXPORT long jkeyboard_getcurrentmodifiers(void);
@@ -510,7 +543,8 @@ KIV_EXPORT long jmonitor_getnumdisplays(void);
 KIV_EXPORT void jmonitor_getdisplayrect(long workarea, long index, t_rect *rect);
 KIV_EXPORT void jmonitor_getdisplayrect_foralldisplays(long workarea, t_rect *rect);
 KIV_EXPORT void jmonitor_getdisplayrect_forpoint(long workarea, t_pt pt, t_rect *rect);
-KIV_EXPORT void rect_positionrect(const t_rect *anchor, t_rect *r, long flags, double margin, double x, double y);
+KIV_EXPORT void rect_positionrect(const t_rect *anchor, t_rect *r, long flags, double margin,
+                                  double x, double y);
 KIV_EXPORT void jgraphics_setrefreshrate(long ms);
 KIV_EXPORT long jgraphics_getrefreshrate(void);
 KIV_EXPORT void jgraphics_setscrollmultiplier(double m);

@@ -27,8 +27,7 @@ KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *patcher_dictionary)
 /* Makes a box from its dictionary ({"box": B} or B) or from an old-format
    message; the box goes into *result (null when none was made). -1 when the
    arguments name no class, else 0 (a missing class gives a placeholder). */
-KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *s, long argc, atom *argv,
-                                   atom *result);
+KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *s, long argc, atom *argv, atom *result);
 /* The placeholder box for a class that could not be made; keeps the whole
    dictionary and writes it back unchanged. */
 KIV_EXPORT object *jpatcher_makejuibogus(object *patcher, symbol *classname, t_dictionary *d);
@@ -51,8 +50,8 @@ KIV_EXPORT object *jpatcher_getclassfactory(object *patcher);
 /* Connecting: a cord from outlet of box1 to inlet of box2; 0 or -1. */
 KIV_EXPORT long jpatcher_connect(object *patcher, object *box1, long outlet, object *box2,
                                  long inlet);
-KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outlet,
-                                       object *box2, long inlet);
+KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outlet, object *box2,
+                                       long inlet);
 KIV_EXPORT long jpatcher_disconnect(object *patcher, object *box1, long outlet, object *box2,
                                     long inlet);
 

@@ -21,30 +21,30 @@ struct jsonreader_state;
 
 struct _jsonreader {
   object ob;
-  const char *text;            /* the text being parsed */
-  int64_t length;              /* bytes to parse */
-  int64_t position;            /* offset of the byte being examined */
-  int32_t state;               /* parser state, or the action that followed a number */
-  symbol *key;                 /* key of the member being read, null before the first */
-  struct jsonreader_state *stack;  /* partly built values; the reader's own */
-  int64_t error;               /* result of the last parse: 0 or -1 */
-  int64_t line;                /* from 1 */
-  int64_t line_start;          /* offset of the last line break */
-  int64_t column;              /* "char" of the error text */
-  int64_t final_mode;          /* mode of the top stack entry when the parse ended, -1 none */
-  char *token;                 /* characters of the current string or number */
+  const char *text;               /* the text being parsed */
+  int64_t length;                 /* bytes to parse */
+  int64_t position;               /* offset of the byte being examined */
+  int32_t state;                  /* parser state, or the action that followed a number */
+  symbol *key;                    /* key of the member being read, null before the first */
+  struct jsonreader_state *stack; /* partly built values; the reader's own */
+  int64_t error;                  /* result of the last parse: 0 or -1 */
+  int64_t line;                   /* from 1 */
+  int64_t line_start;             /* offset of the last line break */
+  int64_t column;                 /* "char" of the error text */
+  int64_t final_mode;             /* mode of the top stack entry when the parse ended, -1 none */
+  char *token;                    /* characters of the current string or number */
   int64_t token_length;
   int64_t token_capacity;
-  int64_t escaped;             /* the current token held a \u escape */
+  int64_t escaped; /* the current token held a \u escape */
 };
 
 struct _jsonwriter {
   object ob;
-  int64_t depth;               /* nesting level, 0 at the start */
-  t_handle output;             /* the text, always terminated */
-  int64_t length;              /* characters written */
-  int64_t entry_written;       /* the dictionary being written has had an entry */
-  unsigned char detached;      /* 255: the output handle is the caller's */
+  int64_t depth;          /* nesting level, 0 at the start */
+  t_handle output;        /* the text, always terminated */
+  int64_t length;         /* characters written */
+  int64_t entry_written;  /* the dictionary being written has had an entry */
+  unsigned char detached; /* 255: the output handle is the caller's */
 };
 
 typedef struct _jsonreader t_jsonreader;

@@ -26,11 +26,11 @@ enum {
 
 /* One node, allocated zero-filled. */
 struct linklistelem {
-  void *object;               /* the item; null once released while its removal waits */
+  void *object; /* the item; null once released while its removal waits */
   struct linklistelem *next;
   struct linklistelem *prev;
-  int64_t flags;              /* only 1 and 2 are read: they keep the item from being freed */
-  int64_t deleted;            /* released during a walk, waits for removal */
+  int64_t flags;   /* only 1 and 2 are read: they keep the item from being freed */
+  int64_t deleted; /* released during a walk, waits for removal */
 };
 
 struct linklist_walk;
@@ -39,19 +39,19 @@ struct linklist_walk;
    belong to the list alone. */
 struct _linklist {
   object ob;
-  int64_t count;              /* nodes in the chain, deferred ones included */
+  int64_t count; /* nodes in the chain, deferred ones included */
   struct linklistelem *head;
   struct linklistelem *tail;
-  int64_t readonly;           /* non-zero: no locking, the owner guarantees exclusion */
-  t_systhread_mutex mutex;    /* plain: not recursive */
-  struct linklistelem *cache; /* last node reached by next/prev/last; a hint only */
-  int64_t flags;              /* CONTAINER_FLAG_... */
+  int64_t readonly;               /* non-zero: no locking, the owner guarantees exclusion */
+  t_systhread_mutex mutex;        /* plain: not recursive */
+  struct linklistelem *cache;     /* last node reached by next/prev/last; a hint only */
+  int64_t flags;                  /* CONTAINER_FLAG_... */
   struct linklistelem *walk_node; /* node the most recent walk step visits */
-  int32_t walk_count;         /* walks running; changed by atomic addition only */
-  int64_t pending;            /* nodes marked deleted wait for the purge */
+  int32_t walk_count;             /* walks running; changed by atomic addition only */
+  int64_t pending;                /* nodes marked deleted wait for the purge */
   /* private */
-  struct linklist_walk *walks;     /* records of the running walks, newest first */
-  struct linklistelem *orphans;    /* deferred nodes a clear took out of the chain */
+  struct linklist_walk *walks;  /* records of the running walks, newest first */
+  struct linklistelem *orphans; /* deferred nodes a clear took out of the chain */
 };
 
 typedef struct _linklist t_linklist;
@@ -142,8 +142,7 @@ KIV_EXPORT void *linklist_funindex(t_linklist *x, long index, method fn, void *a
 KIV_EXPORT void linklist_methodall(t_linklist *x, symbol *selector, ...);
 KIV_EXPORT void *linklist_methodindex(t_linklist *x, long index, symbol *selector, ...);
 KIV_EXPORT void linklist_methodall_imp(t_linklist *x, symbol *selector, void *a1, void *a2,
-                                       void *a3, void *a4, void *a5, void *a6, void *a7,
-                                       void *a8);
+                                       void *a3, void *a4, void *a5, void *a6, void *a7, void *a8);
 KIV_EXPORT void *linklist_methodindex_imp(t_linklist *x, long index, symbol *selector, void *a1,
                                           void *a2, void *a3, void *a4, void *a5, void *a6,
                                           void *a7);

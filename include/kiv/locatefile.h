@@ -64,7 +64,8 @@ KIV_EXPORT long path_absolutepath(symbol **out, symbol *name, const t_fourcc *ty
 KIV_EXPORT long path_findfile(char *name, short folder, short *resolved, t_fourcc *type,
                               const t_fourcc *types, t_fourcc creator, long count, long resolve);
 KIV_EXPORT long path_searchfilelist(t_pathlink **list, char *name, short *path, t_fourcc *type,
-                                    const t_fourcc *types, t_fourcc creator, long count, long resolve);
+                                    const t_fourcc *types, t_fourcc creator, long count,
+                                    long resolve);
 KIV_EXPORT long path_pathlistextendedsearch(t_pathlink **list, char *name, short *path,
                                             t_fourcc *type, const t_fourcc *types, long count);
 KIV_EXPORT long path_searchpathname(char *name, short *path, t_fourcc *type, const t_fourcc *types,

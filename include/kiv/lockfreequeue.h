@@ -18,28 +18,29 @@ KIV_BEGIN_C
    operation uses slot (counter / 2) & (capacity - 1) with its counter as it
    was before the operation. */
 struct _lockfreequeue {
-  uint32_t write_count;   /* written by the writer only */
-  uint32_t read_count;    /* written by the reader only */
-  int64_t capacity;       /* slots, a power of two */
-  int64_t full_span;      /* 2 * capacity: the counter difference of a full queue */
-  int64_t element_size;   /* bytes per element, a power of two */
-  void *buffer;           /* capacity * element_size bytes; null once freed */
+  uint32_t write_count; /* written by the writer only */
+  uint32_t read_count;  /* written by the reader only */
+  int64_t capacity;     /* slots, a power of two */
+  int64_t full_span;    /* 2 * capacity: the counter difference of a full queue */
+  int64_t element_size; /* bytes per element, a power of two */
+  void *buffer;         /* capacity * element_size bytes; null once freed */
 };
 typedef struct _lockfreequeue t_lockfreequeue;
 
 KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, read_count) == 4, "lockfreequeue.read_count");
 KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, capacity) == 8, "lockfreequeue.capacity");
 KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, full_span) == 16, "lockfreequeue.full_span");
-KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, element_size) == 24, "lockfreequeue.element_size");
+KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, element_size) == 24,
+                  "lockfreequeue.element_size");
 KIV_STATIC_ASSERT(offsetof(struct _lockfreequeue, buffer) == 32, "lockfreequeue.buffer");
 KIV_STATIC_ASSERT(sizeof(struct _lockfreequeue) == 40, "lockfreequeue size");
 
 /* Results of push and pop. */
 enum {
   LOCKFREEQUEUE_OK = 0,
-  LOCKFREEQUEUE_FULL = 1,   /* push: no slot free */
-  LOCKFREEQUEUE_EMPTY = 1,  /* pop: nothing waiting */
-  LOCKFREEQUEUE_BUSY = 2    /* the other side is still copying the one slot in question */
+  LOCKFREEQUEUE_FULL = 1,  /* push: no slot free */
+  LOCKFREEQUEUE_EMPTY = 1, /* pop: nothing waiting */
+  LOCKFREEQUEUE_BUSY = 2   /* the other side is still copying the one slot in question */
 };
 
 /* count below 2 gives 32 slots, element_size below 1 gives 8 bytes; both are

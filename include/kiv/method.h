@@ -38,11 +38,11 @@ KIV_EXPORT long object_method_typedfun(void *x, messlist *entry, symbol *s, long
 
 /* Calls on the class level being run (this) or the one above it (super). */
 KIV_EXPORT void *object_this_method(void *x, symbol *s, ...);
-KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3,
-                                        void *a4, void *a5, void *a6, void *a7, void *a8);
+KIV_EXPORT void *object_this_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                        void *a5, void *a6, void *a7, void *a8);
 KIV_EXPORT void *object_super_method(void *x, symbol *s, ...);
-KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3,
-                                         void *a4, void *a5, void *a6, void *a7, void *a8);
+KIV_EXPORT void *object_super_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                         void *a5, void *a6, void *a7, void *a8);
 
 /* Methods that answer 1 and 0 (null); method_false also marks "no method" in
    the results of class_method and object_getmethod. */

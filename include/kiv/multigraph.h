@@ -16,20 +16,20 @@ KIV_BEGIN_C
 
 /* How a node's or edge's owner is released when it is freed. */
 enum {
-  MULTIGRAPH_OWNER_KEEP = 1,     /* bit 1 or 2: not at all */
+  MULTIGRAPH_OWNER_KEEP = 1, /* bit 1 or 2: not at all */
   MULTIGRAPH_OWNER_KEEP2 = 2,
-  MULTIGRAPH_OWNER_MEMORY = 4    /* sysmem_freeptr; otherwise freed as an object */
+  MULTIGRAPH_OWNER_MEMORY = 4 /* sysmem_freeptr; otherwise freed as an object */
 };
 
 /* multinode_iterfun flags. */
 enum {
-  MULTINODE_ITER_INPUTS = 1,     /* follow inputs (upstream); else outputs */
-  MULTINODE_ITER_EDGES = 2,      /* pass the edge instead of the node */
-  MULTINODE_ITER_OWNERS = 4,     /* pass the owner instead of the node or edge */
-  MULTINODE_ITER_ONCE = 8,       /* visit each item once */
-  MULTINODE_ITER_STOP = 16,      /* stop when the function answers nonzero */
-  MULTINODE_ITER_NEIGHBOURS = 32,/* only the immediate neighbours */
-  MULTINODE_ITER_SELF = 64       /* first the start node itself (not with EDGES) */
+  MULTINODE_ITER_INPUTS = 1,      /* follow inputs (upstream); else outputs */
+  MULTINODE_ITER_EDGES = 2,       /* pass the edge instead of the node */
+  MULTINODE_ITER_OWNERS = 4,      /* pass the owner instead of the node or edge */
+  MULTINODE_ITER_ONCE = 8,        /* visit each item once */
+  MULTINODE_ITER_STOP = 16,       /* stop when the function answers nonzero */
+  MULTINODE_ITER_NEIGHBOURS = 32, /* only the immediate neighbours */
+  MULTINODE_ITER_SELF = 64        /* first the start node itself (not with EDGES) */
 };
 
 typedef struct _multinode t_multinode;
@@ -43,12 +43,12 @@ struct _multinode {
   long flags;
   void *owner;
   long numinputs;
-  t_linklist **inputs;     /* one edge list per input */
+  t_linklist **inputs; /* one edge list per input */
   long indegree;
   long numoutputs;
-  t_linklist **outputs;    /* one edge list per output */
+  t_linklist **outputs; /* one edge list per output */
   long outdegree;
-  int32_t readycount;      /* atomic: incoming edges satisfied in this run */
+  int32_t readycount; /* atomic: incoming edges satisfied in this run */
 };
 
 struct _multiedge {
@@ -67,8 +67,8 @@ struct _multigraph {
   void *owner;
   t_linklist *nodes;
   t_linklist *edges;
-  t_linklist *sources;     /* indegree 0 */
-  t_linklist *sinks;       /* outdegree 0 */
+  t_linklist *sources; /* indegree 0 */
+  t_linklist *sinks;   /* outdegree 0 */
   void *obex;
 };
 
@@ -77,10 +77,10 @@ struct _multigraph_scheduler {
   t_systhread_mutex mutex;
   t_systhread_cond cond;
   t_multigraph *graph;
-  t_linklist *pending;     /* not yet visited in this run, in dependency order */
+  t_linklist *pending; /* not yet visited in this run, in dependency order */
   t_linklist *done;
-  long active;             /* workers not waiting */
-  long ready;              /* nodes that may start now; -1 once the run is over */
+  long active; /* workers not waiting */
+  long ready;  /* nodes that may start now; -1 once the run is over */
 };
 
 /* visit(worker, node, data) */
@@ -142,15 +142,14 @@ KIV_EXPORT long multinode_iterfun(t_multinode *node, long flags, method function
 /* Null when the graph has a cycle. */
 KIV_EXPORT t_multigraph_scheduler *multigraph_scheduler_new(t_multigraph *graph);
 KIV_EXPORT t_multinode *multigraph_scheduler_acquire(t_multigraph_scheduler *scheduler);
-KIV_EXPORT long multigraph_scheduler_release(t_multigraph_scheduler *scheduler,
-                                             t_multinode *node);
+KIV_EXPORT long multigraph_scheduler_release(t_multigraph_scheduler *scheduler, t_multinode *node);
 KIV_EXPORT void multigraph_scheduler_complete(t_multigraph_scheduler *scheduler);
 
 /* A new iterator calling visit for each node the scheduler hands out, on a
    task of workercount workers; null when memory runs out. */
-KIV_EXPORT t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(
-    t_multigraph_scheduler *scheduler, void *data, method visit, long workercount,
-    long priority);
+KIV_EXPORT t_multigraph_parallel_iterator *
+multigraph_parallel_iterator_new(t_multigraph_scheduler *scheduler, void *data, method visit,
+                                 long workercount, long priority);
 /* Set the iterator's scheduler and the data handed to visit. */
 KIV_EXPORT void multigraph_parallel_iterator_scheduler(t_multigraph_parallel_iterator *iterator,
                                                        t_multigraph_scheduler *scheduler);

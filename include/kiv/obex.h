@@ -12,12 +12,12 @@ KIV_BEGIN_C
 
 /* Flag bits of the extension record. */
 enum {
-  OBEX_FLAG_AUTOSTIMULATE = 1,   /* the object receives its own notifications */
+  OBEX_FLAG_AUTOSTIMULATE = 1, /* the object receives its own notifications */
   OBEX_FLAG_REGISTERED = 2,
   OBEX_FLAG_HAS_CLIENTS = 4,
   OBEX_FLAG_PURGE_CLOCKS = 16,
   OBEX_FLAG_PURGE_QELEMS = 32,
-  OBEX_FLAG_POSTED = 64          /* the console holds lines about the object */
+  OBEX_FLAG_POSTED = 64 /* the console holds lines about the object */
 };
 
 /* The object's extension; null when x is not an object or has none. */

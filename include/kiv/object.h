@@ -15,10 +15,10 @@ KIV_BEGIN_C
 /* The object header. Objects of a tiny class have only the first two
    words; their body follows at once. */
 struct object {
-  messlist *messages;   /* entry 1 of the class's message list */
-  int64_t magic;        /* OBJECT_MAGIC while the object exists, 0 once released */
-  void *inlets;         /* first inlet record, or null */
-  void *outlets;        /* first outlet, or null */
+  messlist *messages; /* entry 1 of the class's message list */
+  int64_t magic;      /* OBJECT_MAGIC while the object exists, 0 once released */
+  void *inlets;       /* first inlet record, or null */
+  void *outlets;      /* first outlet, or null */
 };
 
 KIV_STATIC_ASSERT(sizeof(object) == 32, "object header is four words");

@@ -21,14 +21,14 @@ struct dll;
 typedef struct outlet {
   messlist *messages;
   int64_t magic;
-  struct dll *connections;  /* the newest connection, or null */
+  struct dll *connections; /* the newest connection, or null */
   object *owner;
-  symbol *type;             /* what a typed outlet sends; null when untyped */
-  struct inlet *chain;      /* the inlet that passes messages into this outlet */
-  struct outlet *next;      /* the owner's next outlet, to the right */
-  char flags;               /* OUTLET_FLAG_... */
-  uint32_t cache_epoch;     /* the kernel's method epoch when cache was filled */
-  void *cache[2];           /* cleared whenever the connections change */
+  symbol *type;         /* what a typed outlet sends; null when untyped */
+  struct inlet *chain;  /* the inlet that passes messages into this outlet */
+  struct outlet *next;  /* the owner's next outlet, to the right */
+  char flags;           /* OUTLET_FLAG_... */
+  uint32_t cache_epoch; /* the kernel's method epoch when cache was filled */
+  void *cache[2];       /* cleared whenever the connections change */
 } outlet;
 
 KIV_STATIC_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");

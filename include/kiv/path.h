@@ -26,12 +26,12 @@ typedef struct _pathobject {
 
 /* One element of a search list; one allocation per element, fields in this order. */
 typedef struct _pathlink {
-  short id;          /* the folder */
-  short root;        /* the top folder whose walk added this element (= id for a top folder) */
-  short mark;        /* scratch flag of rescans, 0 otherwise */
+  short id;   /* the folder */
+  short root; /* the top folder whose walk added this element (= id for a top folder) */
+  short mark; /* scratch flag of rescans, 0 otherwise */
   struct _pathlink *next;
-  short parent;      /* the folder whose walk added it, 0 for a top folder */
-  short subfolders;  /* 1 for walked elements; the caller's choice for a top folder */
+  short parent;     /* the folder whose walk added it, 0 for a top folder */
+  short subfolders; /* 1 for walked elements; the caller's choice for a top folder */
 } t_pathlink;
 
 /* Kinds of named list for path_addnamed and path_makefromsymbol. */

@@ -27,8 +27,8 @@ KIV_EXPORT t_pathcache_fast *pathcache_fast_new(void);
 /* Frees the cache with its folders and single files; nothing for null. */
 KIV_EXPORT void pathcache_fast_free(t_pathcache_fast *x);
 /* The function told when a cached folder changes on disk. */
-KIV_EXPORT void pathacache_fast_setfolderchangedcallback(t_pathcache_fast *x, pathcache_folderchangedfn fn,
-                                                         void *arg);
+KIV_EXPORT void pathacache_fast_setfolderchangedcallback(t_pathcache_fast *x,
+                                                         pathcache_folderchangedfn fn, void *arg);
 /* Indexes the folder's files (hidden ones left out) and watches it; 0 (also
    when it is cached already), or -1 when it cannot be read. */
 KIV_EXPORT long pathcache_fast_addfolder(t_pathcache_fast *x, short pathid);
@@ -43,11 +43,13 @@ KIV_EXPORT long pathcache_fast_addsinglefile(t_pathcache_fast *x, const char *na
                                              t_fourcc type);
 /* Finds the name (full or base name, case ignored) of one of the types,
    writing the actual name, folder, type and entry; 0, or -1 when not found. */
-KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short *path, t_fourcc *type,
-                                          const t_fourcc *types, long count, t_pathcache_file **entry);
+KIV_EXPORT long pathcache_fast_locatefile(t_pathcache_fast *x, char *name, short *path,
+                                          t_fourcc *type, const t_fourcc *types, long count,
+                                          t_pathcache_file **entry);
 /* pathcache_fast_locatefile without the entry. */
 KIV_EXPORT long pathcache_fast_locatefile_noentry(t_pathcache_fast *x, char *name, short *path,
-                                                  t_fourcc *type, const t_fourcc *types, long count);
+                                                  t_fourcc *type, const t_fourcc *types,
+                                                  long count);
 /* Drops the entry of the lower-cased name in that folder (0: the first of
    the name); nothing when there is none. */
 KIV_EXPORT void pathcache_fast_removefile(t_pathcache_fast *x, const char *lowername, short pathid);

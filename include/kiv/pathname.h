@@ -14,15 +14,28 @@ KIV_BEGIN_C
 
 /* Styles: 0 default, 1 native, 3 slash (all three the same here), 2 colon,
    4 backslash. */
-enum { PATH_STYLE_DEFAULT = 0, PATH_STYLE_NATIVE = 1, PATH_STYLE_COLON = 2, PATH_STYLE_SLASH = 3,
-       PATH_STYLE_BACKSLASH = 4 };
+enum {
+  PATH_STYLE_DEFAULT = 0,
+  PATH_STYLE_NATIVE = 1,
+  PATH_STYLE_COLON = 2,
+  PATH_STYLE_SLASH = 3,
+  PATH_STYLE_BACKSLASH = 4
+};
 
 /* Types of result: 0 as passed, 1 absolute, 2 application-relative,
    3 boot-relative (native), 4 support-relative, 5 as 3 but native names
    stay as they are in style 1, 6 desktop-, 7 home-, 8 temporary-relative. */
-enum { PATH_TYPE_IGNORE = 0, PATH_TYPE_ABSOLUTE = 1, PATH_TYPE_RELATIVE = 2, PATH_TYPE_BOOT = 3,
-       PATH_TYPE_C74 = 4, PATH_TYPE_TILDE_BOOT = 5, PATH_TYPE_DESKTOP = 6, PATH_TYPE_TILDE = 7,
-       PATH_TYPE_TEMPFOLDER = 8 };
+enum {
+  PATH_TYPE_IGNORE = 0,
+  PATH_TYPE_ABSOLUTE = 1,
+  PATH_TYPE_RELATIVE = 2,
+  PATH_TYPE_BOOT = 3,
+  PATH_TYPE_C74 = 4,
+  PATH_TYPE_TILDE_BOOT = 5,
+  PATH_TYPE_DESKTOP = 6,
+  PATH_TYPE_TILDE = 7,
+  PATH_TYPE_TEMPFOLDER = 8
+};
 
 /* Writes src in the style and of the type into dst; 0, or -1 (dst empty)
    for null arguments or a name that has no form of that type. */

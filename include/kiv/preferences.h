@@ -48,10 +48,9 @@ KIV_EXPORT object *preferences_define(const char *name, const char *type, const 
 KIV_EXPORT object *preferences_defineoption(const char *name, const char *label,
                                             const char *category, char *ptr,
                                             preferences_notifyfn notify, long flags);
-KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name,
-                                                  const char *label, const char *category,
-                                                  char *ptr, preferences_notifyfn notify,
-                                                  long flags);
+KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name, const char *label,
+                                                  const char *category, char *ptr,
+                                                  preferences_notifyfn notify, long flags);
 KIV_EXPORT object *preferences_class_define(kivclass *c, const char *name, const char *type,
                                             const char *label, const char *style,
                                             const char *category, long ignored, method get,

@@ -15,8 +15,8 @@ KIV_BEGIN_C
 
 struct _quickmap {
   object ob;
-  t_hashtab *by_key1;  /* key1 -> key2 */
-  t_hashtab *by_key2;  /* key2 -> key1 */
+  t_hashtab *by_key1; /* key1 -> key2 */
+  t_hashtab *by_key2; /* key2 -> key1 */
 };
 typedef struct _quickmap t_quickmap;
 

@@ -31,29 +31,27 @@ KIV_EXPORT void *remote_object_new_typed(const char *address, symbol *name_space
                                          long contentlength, const char *content);
 KIV_EXPORT void *remote_object_new_typed_flags(const char *address, symbol *name_space,
                                                symbol *class_name, long argc, atom *argv,
-                                               long flags, long contentlength,
-                                               const char *content);
+                                               long flags, long contentlength, const char *content);
 KIV_EXPORT void *remote_object_get(const char *address, symbol *s, long contentlength,
                                    const char *content);
 KIV_EXPORT void *remote_object_get_flags(const char *address, symbol *s, long flags,
                                          long contentlength, const char *content);
-KIV_EXPORT long remote_object_method_typed(void *ro, symbol *s, long argc, atom *argv,
-                                           atom *result, long contentlength,
-                                           const char *content);
+KIV_EXPORT long remote_object_method_typed(void *ro, symbol *s, long argc, atom *argv, atom *result,
+                                           long contentlength, const char *content);
 KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc, atom *argv,
-                                                 atom *result, long flags,
-                                                 long contentlength, const char *content);
+                                                 atom *result, long flags, long contentlength,
+                                                 const char *content);
 KIV_EXPORT long remote_object_attr_setvalueof(void *ro, symbol *s, long argc, atom *argv,
                                               long contentlength, const char *content);
-KIV_EXPORT long remote_object_attr_setvalueof_flags(void *ro, symbol *s, long argc,
-                                                    atom *argv, long flags,
-                                                    long contentlength, const char *content);
+KIV_EXPORT long remote_object_attr_setvalueof_flags(void *ro, symbol *s, long argc, atom *argv,
+                                                    long flags, long contentlength,
+                                                    const char *content);
 /* The values are newly allocated for the caller (sysmem_freeptr). */
 KIV_EXPORT long remote_object_attr_getvalueof(void *ro, symbol *s, long *argc, atom **argv,
                                               long contentlength, const char *content);
-KIV_EXPORT long remote_object_attr_getvalueof_flags(void *ro, symbol *s, long *argc,
-                                                    atom **argv, long flags,
-                                                    long contentlength, const char *content);
+KIV_EXPORT long remote_object_attr_getvalueof_flags(void *ro, symbol *s, long *argc, atom **argv,
+                                                    long flags, long contentlength,
+                                                    const char *content);
 /* Classes whose objects a peer may hand back by value ("deserializeblob"). */
 KIV_EXPORT long remote_object_allowvalueclass(symbol *class_name);
 

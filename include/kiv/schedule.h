@@ -11,7 +11,8 @@
 KIV_BEGIN_C
 
 /* After a delay in ms (a negative delay counts as 0). */
-KIV_EXPORT void schedule_delay(void *owner, method fn, long delay, symbol *s, short argc, atom *argv);
+KIV_EXPORT void schedule_delay(void *owner, method fn, long delay, symbol *s, short argc,
+                               atom *argv);
 KIV_EXPORT void schedule_fdelay(void *owner, method fn, double delay, symbol *s, short argc,
                                 atom *argv);
 /* At an absolute time of the caller's scheduler; a past time runs at the
@@ -19,7 +20,8 @@ KIV_EXPORT void schedule_fdelay(void *owner, method fn, double delay, symbol *s,
 KIV_EXPORT void schedule(void *owner, method fn, long time, symbol *s, short argc, atom *argv);
 KIV_EXPORT void schedulef(void *owner, method fn, double time, symbol *s, short argc, atom *argv);
 /* After the delay, handed to defer: the call itself runs on the main thread. */
-KIV_EXPORT void schedule_defer(void *owner, method fn, long delay, symbol *s, short argc, atom *argv);
+KIV_EXPORT void schedule_defer(void *owner, method fn, long delay, symbol *s, short argc,
+                               atom *argv);
 KIV_EXPORT void schedule_fdefer(void *owner, method fn, double delay, symbol *s, short argc,
                                 atom *argv);
 

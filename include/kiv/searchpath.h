@@ -32,7 +32,7 @@ KIV_EXPORT long path_getprefsize(long kind);
 KIV_EXPORT void path_setsearchpath(symbol *s, long argc, atom *argv); /* "setsearchpath" */
 /* The same row without its subfolders ("setsearchpath_nonrecursive"). */
 KIV_EXPORT void path_setsearchpath_nonrecursive(symbol *s, long argc, atom *argv);
-KIV_EXPORT void path_sethelppath(symbol *s, long argc, atom *argv);   /* "sethelppath" */
+KIV_EXPORT void path_sethelppath(symbol *s, long argc, atom *argv); /* "sethelppath" */
 KIV_EXPORT void path_addfolders(long argc, atom *argv);
 
 /* The path id of the application's folder of that name (support folder,
@@ -47,9 +47,9 @@ KIV_EXPORT long nameinpath(const char *name, short *pathid);
 /* Posts the full name of the application folder of that name, or
    " <no named path>". */
 KIV_EXPORT void path_printnamed(const char *name);
-KIV_EXPORT void path_printpaths(void);                 /* "paths" */
-KIV_EXPORT void path_sendapppath(symbol *receiver);    /* "sendapppath" */
-KIV_EXPORT void path_pathtest(symbol *name);           /* "pathtest" */
+KIV_EXPORT void path_printpaths(void);              /* "paths" */
+KIV_EXPORT void path_sendapppath(symbol *receiver); /* "sendapppath" */
+KIV_EXPORT void path_pathtest(symbol *name);        /* "pathtest" */
 
 KIV_END_C
 

@@ -14,24 +14,24 @@
 KIV_BEGIN_C
 
 /* Four-character codes, most significant byte first. */
-#define SNDFILE_FOURCC(a, b, c, d) \
+#define SNDFILE_FOURCC(a, b, c, d)                                                                 \
   (((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d))
 
 typedef struct soundfile_info_record {
-  int32_t srate;          /* frames per second (an AIFF rate is truncated) */
-  int64_t datasize;       /* bytes of sample data */
-  int64_t samplesize;     /* bytes per sample of one channel */
-  uint32_t filetype;      /* the type the file was read as */
-  uint32_t format;        /* "NONE", "UNSN", "FL32", "FL64", "ALAW", "ULAW" or "????" */
+  int32_t srate;      /* frames per second (an AIFF rate is truncated) */
+  int64_t datasize;   /* bytes of sample data */
+  int64_t samplesize; /* bytes per sample of one channel */
+  uint32_t filetype;  /* the type the file was read as */
+  uint32_t format;    /* "NONE", "UNSN", "FL32", "FL64", "ALAW", "ULAW" or "????" */
   int32_t unused;
-  char name[128];         /* the name as passed, cut to fit */
-  int32_t bigendian;      /* 1 when the samples are stored big-endian */
+  char name[128];    /* the name as passed, cut to fit */
+  int32_t bigendian; /* 1 when the samples are stored big-endian */
   int32_t channels;
-  int64_t frames;         /* datasize / framesize */
-  char *inst;             /* AIFF "INST" chunk, in processor order where swapped; caller frees */
-  char *mark;             /* AIFF "MARK" chunk, in processor order where swapped; caller frees */
-  int64_t framesize;      /* channels x samplesize */
-  int64_t dataoffset;     /* byte position of the first sample */
+  int64_t frames;     /* datasize / framesize */
+  char *inst;         /* AIFF "INST" chunk, in processor order where swapped; caller frees */
+  char *mark;         /* AIFF "MARK" chunk, in processor order where swapped; caller frees */
+  int64_t framesize;  /* channels x samplesize */
+  int64_t dataoffset; /* byte position of the first sample */
 } soundfile_info_record;
 
 /* Reads the header of a file named in a folder; type 0 finds the type from

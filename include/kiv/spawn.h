@@ -11,8 +11,8 @@
 
 KIV_BEGIN_C
 
-KIV_EXPORT object *spawn_new(object *target, method task, method on_free, void *user, long argc, atom *argv,
-                             long front);
+KIV_EXPORT object *spawn_new(object *target, method task, method on_free, void *user, long argc,
+                             atom *argv, long front);
 /* Marks the task killed: it is freed at its next step without a call. */
 KIV_EXPORT void spawn_kill(object *task);
 

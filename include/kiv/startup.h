@@ -46,7 +46,6 @@ KIV_EXPORT long kiv_unicodekeyup(long a, long b, long modifiers, long c);
 KIV_EXPORT long kiv_dounicodekey(long a, long b, long modifiers, long c, symbol *listener,
                                  void **outlets);
 
-
 /* The program: the application shell's entry, called by main(). */
 KIV_EXPORT int kiv_main(int argc, char **argv);
 

@@ -16,8 +16,8 @@ KIV_BEGIN_C
 
 struct _string {
   object ob;
-  char *text;         /* terminated, from sysmem_newptr, owned; null when made without text */
-  int64_t capacity;   /* bytes recorded for the block: text and terminator fit in it */
+  char *text;       /* terminated, from sysmem_newptr, owned; null when made without text */
+  int64_t capacity; /* bytes recorded for the block: text and terminator fit in it */
 };
 typedef struct _string t_string;
 

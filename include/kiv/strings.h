@@ -45,7 +45,7 @@ KIV_EXPORT char *quotestring_copy(const char *s, char *dst, long escape);
 /* Length-prefixed strings: one length byte, then the characters. */
 KIV_EXPORT void ctopcpy(unsigned char *dst, const char *src);
 KIV_EXPORT long ptoccpy(char *dst, const unsigned char *src);
-KIV_EXPORT void pstrcpy(const unsigned char *src, unsigned char *dst);  /* source first */
+KIV_EXPORT void pstrcpy(const unsigned char *src, unsigned char *dst); /* source first */
 
 /* "[name]" and "[[name]]" become "name". */
 KIV_EXPORT void debracket(char *s);

@@ -16,8 +16,8 @@ typedef struct t_sysalert {
   const char *explanation; /* never null; "" when there is none */
   const char *buttons[3];  /* null where a button is absent */
   char enabled[3];
-  void *window;            /* the system window it is attached to, or null */
-  long mainthread;         /* 1 when shown on the main thread */
+  void *window;    /* the system window it is attached to, or null */
+  long mainthread; /* 1 when shown on the main thread */
 } t_sysalert;
 
 typedef long (*sysalert_answer_fn)(void *ctx, const t_sysalert *alert);

@@ -15,10 +15,10 @@ KIV_BEGIN_C
 
 /* A date: local calendar fields. */
 typedef struct _datetime {
-  uint32_t year;         /* e.g. 2014 */
-  uint32_t month;        /* 1 to 12 */
-  uint32_t day;          /* 1 to 31 */
-  uint32_t hour;         /* 0 to 23 */
+  uint32_t year;  /* e.g. 2014 */
+  uint32_t month; /* 1 to 12 */
+  uint32_t day;   /* 1 to 31 */
+  uint32_t hour;  /* 0 to 23 */
   uint32_t minute;
   uint32_t second;
   uint32_t millisecond;

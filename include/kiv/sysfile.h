@@ -34,20 +34,15 @@ enum {
 };
 
 /* Position modes of sysfile_setpos. */
-enum {
-  SYSFILE_ATMARK = 0,
-  SYSFILE_FROMSTART = 1,
-  SYSFILE_FROMLEOF = 2,
-  SYSFILE_FROMMARK = 3
-};
+enum { SYSFILE_ATMARK = 0, SYSFILE_FROMSTART = 1, SYSFILE_FROMLEOF = 2, SYSFILE_FROMMARK = 3 };
 
 /* Text flags of the text reader and writer. When several break bits are set
    the lowest wins; other bits without a break bit give "\n". */
 enum {
-  TEXT_LB_NATIVE = 0x1,  /* "\n" */
-  TEXT_LB_MAC = 0x2,     /* "\r" */
-  TEXT_LB_PC = 0x4,      /* "\r\n" */
-  TEXT_LB_UNIX = 0x8,    /* "\n" */
+  TEXT_LB_NATIVE = 0x1, /* "\n" */
+  TEXT_LB_MAC = 0x2,    /* "\r" */
+  TEXT_LB_PC = 0x4,     /* "\r\n" */
+  TEXT_LB_UNIX = 0x8,   /* "\n" */
   TEXT_LB_MASK = 0xF,
   TEXT_ENCODING_USE_FILE = 0x100, /* reader: keep the file's character set */
   TEXT_NULL_TERMINATE = 0x200     /* reader: end the text with one zero byte */

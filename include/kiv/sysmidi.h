@@ -16,46 +16,46 @@ struct _linklist;
 
 /* A port, in or out. Drivers keep their own state in the driver fields. */
 typedef struct _sysmidiport {
-  symbol *name;          /* unique within its direction */
-  object *driver;        /* the driver that published the port */
-  int64_t drivernum;     /* the driver's own number, shown in the listing */
-  int64_t id;            /* from sysmidi_uniqueid, never 0 */
-  int16_t abbrev;        /* 1 = "a" ... 26 = "z"; 0 none */
-  int16_t offset;        /* added to the channel nibble; a multiple of 16 */
+  symbol *name;      /* unique within its direction */
+  object *driver;    /* the driver that published the port */
+  int64_t drivernum; /* the driver's own number, shown in the listing */
+  int64_t id;        /* from sysmidi_uniqueid, never 0 */
+  int16_t abbrev;    /* 1 = "a" ... 26 = "z"; 0 none */
+  int16_t offset;    /* added to the channel nibble; a multiple of 16 */
   uint8_t enabled;
-  uint8_t created;       /* created on request; its settings line re-creates it */
-  uint8_t keepsettings;  /* written to the driver's settings file */
-  uint8_t deletemark;    /* sysmidi_deletemarked removes the port */
-  int64_t data1;         /* free for the driver */
-  int64_t words[2];      /* free for the driver */
-  int64_t state[5];      /* input state: kind, channel, sysex flag, size, bytes */
+  uint8_t created;      /* created on request; its settings line re-creates it */
+  uint8_t keepsettings; /* written to the driver's settings file */
+  uint8_t deletemark;   /* sysmidi_deletemarked removes the port */
+  int64_t data1;        /* free for the driver */
+  int64_t words[2];     /* free for the driver */
+  int64_t state[5];     /* input state: kind, channel, sysex flag, size, bytes */
 } t_sysmidiport;
 
 /* What the system needs of a driver object: these fields follow its header. */
 typedef struct _mididriver t_mididriver;
-typedef void (*mididriver_sendfn)(t_mididriver *driver, t_sysmidiport *port, long count,
-                                  long b1, long b2, long b3);
+typedef void (*mididriver_sendfn)(t_mididriver *driver, t_sysmidiport *port, long count, long b1,
+                                  long b2, long b3);
 struct _mididriver {
   object ob;
-  symbol *name;            /* names the settings file "midi@NAME.txt" */
-  char ready;              /* set by "mididriverinfo" when usable */
-  mididriver_sendfn send;  /* output, count 1 to 3 */
+  symbol *name;           /* names the settings file "midi@NAME.txt" */
+  char ready;             /* set by "mididriverinfo" when usable */
+  mididriver_sendfn send; /* output, count 1 to 3 */
 };
 
 /* The system object. */
 typedef struct _sysmidi {
   object ob;
-  int16_t inchans;          /* 16 x input ports */
-  int16_t outchans;         /* 16 x output ports */
-  int64_t ringsize;         /* 150000 */
+  int16_t inchans;  /* 16 x input ports */
+  int16_t outchans; /* 16 x output ports */
+  int64_t ringsize; /* 150000 */
   int64_t readpos;
   int64_t writepos;
-  int64_t wraplimit;        /* 150000 */
-  char *ring;               /* ring size + 300-byte tail */
+  int64_t wraplimit; /* 150000 */
+  char *ring;        /* ring size + 300-byte tail */
   struct _linklist *drivers;
   struct _linklist *inports;
   struct _linklist *outports;
-  char opened;              /* "openports" was sent */
+  char opened; /* "openports" was sent */
   int64_t reserved;
   short copyfolder;
 } t_sysmidi;

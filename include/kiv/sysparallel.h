@@ -21,7 +21,7 @@ enum {
   SYSPARALLEL_PRIORITY_RAISED = 4,   /* pooled threads at priority 15 */
   SYSPARALLEL_PRIORITY_REALTIME = 8, /* pooled threads take the caller's real-time policy */
   SYSPARALLEL_PRIORITY_PRIVATE = 0x20,
-  SYSPARALLEL_EXEC_NOPOOL = 1        /* execution flag: run every worker on the caller */
+  SYSPARALLEL_EXEC_NOPOOL = 1 /* execution flag: run every worker on the caller */
 };
 
 /* The record of a task; the field order is an interface. */
@@ -30,11 +30,11 @@ struct _sysparallel_task {
   void *data;
   method workerproc;
   long workercount;
-  t_sysparallel_worker **workers;  /* maximum slots */
+  t_sysparallel_worker **workers; /* maximum slots */
   char priority;
   char benchmark;
   long iteration;
-  double begintime;                /* system-timer ms; 0 without benchmark */
+  double begintime; /* system-timer ms; 0 without benchmark */
   double endtime;
   long cancel;
   void *privatepool;

@@ -26,11 +26,7 @@ typedef unsigned long t_systhread_key;
 typedef struct _systhread_mutex *t_critical;
 
 /* Mutex kinds given to systhread_mutex_new and systhread_mutex_newlock. */
-enum {
-  SYSTHREAD_MUTEX_NORMAL = 0,
-  SYSTHREAD_MUTEX_ERRORCHECK = 1,
-  SYSTHREAD_MUTEX_RECURSIVE = 2
-};
+enum { SYSTHREAD_MUTEX_NORMAL = 0, SYSTHREAD_MUTEX_ERRORCHECK = 1, SYSTHREAD_MUTEX_RECURSIVE = 2 };
 
 /* Reader-writer lock kinds. */
 enum {

@@ -25,8 +25,8 @@ KIV_EXPORT void templates_getnames(long *count, symbol ***names);
    folder, extension removed, subfolders as submenus; until the shell shows
    it the menu is this table, command n being entry n (from 1). */
 KIV_EXPORT long templates_enumerate(void *menu, void *context);
-KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu,
-                                   symbol **file, short *path);
+KIV_EXPORT long templates_getentry(long command, symbol **label, symbol **submenu, symbol **file,
+                                   short *path);
 KIV_EXPORT long templates_getentrybyname(const char *filename, short *path);
 /* The user's own template folder, made when missing; 0 when it cannot be. */
 KIV_EXPORT short templates_userfolder(void);

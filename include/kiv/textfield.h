@@ -39,15 +39,14 @@ KIV_EXPORT long textfield_resizetextbuffer(t_textfield *x, long capacity);
 KIV_EXPORT long textfield_resizetextbuffer_huge(t_textfield *x, uint64_t capacity);
 KIV_EXPORT void textfield_seteditview(t_textfield *x, object *view);
 KIV_EXPORT void textfield_notifytextchanged(t_textfield *x);
-KIV_EXPORT void textfield_notify(t_textfield *x, symbol *sender_name, symbol *message,
-                                 void *sender, void *data);
+KIV_EXPORT void textfield_notify(t_textfield *x, symbol *sender_name, symbol *message, void *sender,
+                                 void *data);
 KIV_EXPORT void textfield_clearlayoutcache(t_textfield *x);
 
 /* Measures the text: width and height in and out (margins included), the
    rest out; any out address but width and height may be null. */
-KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width,
-                                        double *height, long *numlines, double *minwidth,
-                                        double *minheight);
+KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width, double *height,
+                                        long *numlines, double *minwidth, double *minheight);
 /* The layout that paints the text in the view; the caller destroys it. */
 KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlayout **layout);
 KIV_EXPORT t_jfont *textfield_createfont(t_textfield *x);

@@ -31,16 +31,18 @@ KIV_EXPORT t_through *through_findpeer(t_through *x, t_scheduler *s);
    exactly once, after the last delivery. */
 KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *handler, long flags,
                                          symbol *selector, long argc, atom *argv);
-KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, object *handler, long flags,
-                                                  symbol *selector, long argc, atom *argv, method done,
-                                                  void *done_arg);
+KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, object *handler,
+                                                  long flags, symbol *selector, long argc,
+                                                  atom *argv, method done, void *done_arg);
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags);
-KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags, int64_t n);
-KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags, double f);
-KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags, long argc,
-                                       atom *argv);
-KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler, long flags,
-                                           symbol *selector, long argc, atom *argv);
+KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
+                                      int64_t n);
+KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags,
+                                        double f);
+KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags,
+                                       long argc, atom *argv);
+KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler,
+                                           long flags, symbol *selector, long argc, atom *argv);
 
 KIV_END_C
 

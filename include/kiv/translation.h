@@ -23,8 +23,7 @@ KIV_EXPORT const char *str_tr(const char *text);
 /* Formats into a buffer of `size` bytes with the translated format, which is
    used only when its conversions are exactly the English format's; the count
    of characters written (never more than size - 1) is returned. */
-KIV_EXPORT long sprintf_tr(char *buffer, size_t size, const char *format, ...)
-    KIV_PRINTF(3, 4);
+KIV_EXPORT long sprintf_tr(char *buffer, size_t size, const char *format, ...) KIV_PRINTF(3, 4);
 /* The text itself when it starts and ends with a double quote or has no
    space; otherwise the text in double quotes, in one static buffer (valid
    until the next call; texts over 510 characters are cut). */

@@ -24,27 +24,27 @@ enum { XMLTREE_VALUE_NONE = 0, XMLTREE_VALUE_ATOMS = 1, XMLTREE_VALUE_TEXT = 2 }
 /* The fields every node class starts with; each is also an attribute. */
 typedef struct _xmltree_node {
   object ob;
-  symbol *name;                           /* tag or attribute name; the type word otherwise */
-  atom *value;                            /* kind 1: the value atoms, owned */
+  symbol *name; /* tag or attribute name; the type word otherwise */
+  atom *value;  /* kind 1: the value atoms, owned */
   int64_t value_count;
-  char *value_text;                       /* kind 2: the value text, owned */
-  symbol *type;                           /* "document", "element", ... */
+  char *value_text; /* kind 2: the value text, owned */
+  symbol *type;     /* "document", "element", ... */
   struct _xmltree_node *parent;
-  t_linklist *children;                   /* owned; null until the first child */
+  t_linklist *children; /* owned; null until the first child */
   struct _xmltree_node *firstchild;
   struct _xmltree_node *lastchild;
   struct _xmltree_node *previoussibling;
   struct _xmltree_node *nextsibling;
-  t_linklist *attributes;                 /* owned; null until the first attribute */
-  struct _xmltree_node *ownerdocument;    /* null for a document */
-  char value_kind;                        /* XMLTREE_VALUE_... */
+  t_linklist *attributes;              /* owned; null until the first attribute */
+  struct _xmltree_node *ownerdocument; /* null for a document */
+  char value_kind;                     /* XMLTREE_VALUE_... */
 } t_xmltree_node;
 
 /* Text, comment and CDATA nodes. */
 typedef struct _xmltree_charnode {
   t_xmltree_node node;
   int64_t length;
-  char *data;                             /* owned, terminated */
+  char *data; /* owned, terminated */
 } t_xmltree_charnode;
 typedef t_xmltree_charnode t_xmltree_text;
 typedef t_xmltree_charnode t_xmltree_comment;
@@ -52,26 +52,26 @@ typedef t_xmltree_charnode t_xmltree_cdata;
 
 typedef struct _xmltree_attribute {
   t_xmltree_node node;
-  int64_t specified;                      /* 1 for attributes read from a file */
+  int64_t specified; /* 1 for attributes read from a file */
 } t_xmltree_attribute;
 
 typedef struct _xmltree_element {
   t_xmltree_node node;
-  char reserved;                          /* always 0 */
+  char reserved; /* always 0 */
 } t_xmltree_element;
 
 typedef struct _xmltree_document {
   t_xmltree_node node;
   symbol *filename;
   short path;
-  t_xmltree_node *cursor;                 /* during a parse only */
-  int64_t depth;                          /* during a parse only */
-  char header;                            /* write the XML declaration */
-  symbol *encoding;                       /* "utf-8", "utf-16", "iso-8859-1", "us-ascii" */
-  char pi;                                /* write the processing instruction */
+  t_xmltree_node *cursor; /* during a parse only */
+  int64_t depth;          /* during a parse only */
+  char header;            /* write the XML declaration */
+  symbol *encoding;       /* "utf-8", "utf-16", "iso-8859-1", "us-ascii" */
+  char pi;                /* write the processing instruction */
   symbol *pi_target;
   symbol *pi_data;
-  object *converter;                      /* during a write only */
+  object *converter; /* during a write only */
 } t_xmltree_document;
 
 KIV_STATIC_ASSERT(offsetof(t_xmltree_node, name) == 32, "node.name");
@@ -93,7 +93,7 @@ KIV_STATIC_ASSERT(offsetof(t_xmltree_document, filename) == 144, "document.filen
 /* Plain text taken out of markup by xmltree_text_collect. */
 typedef struct _xmltree_textbuffer {
   char *text;
-  long capacity;                          /* bytes, the terminator included */
+  long capacity; /* bytes, the terminator included */
   long length;
 } t_xmltree_textbuffer;
 
@@ -163,15 +163,14 @@ KIV_EXPORT t_xmltree_document *xmltree_document_new(void);
 KIV_EXPORT t_xmltree_element *xmltree_document_createelement(t_xmltree_document *x, symbol *tag);
 KIV_EXPORT t_xmltree_attribute *xmltree_document_createattribute(t_xmltree_document *x,
                                                                  symbol *name);
-KIV_EXPORT t_xmltree_text *xmltree_document_createtextnode(t_xmltree_document *x,
-                                                           const char *text);
+KIV_EXPORT t_xmltree_text *xmltree_document_createtextnode(t_xmltree_document *x, const char *text);
 KIV_EXPORT t_xmltree_comment *xmltree_document_createcomment(t_xmltree_document *x,
                                                              const char *text);
 KIV_EXPORT t_xmltree_cdata *xmltree_document_createcdatasection(t_xmltree_document *x,
                                                                 const char *text);
 KIV_EXPORT long xmltree_document_createheader(t_xmltree_document *x, symbol *encoding);
-KIV_EXPORT long xmltree_document_createprocessinginstruction(t_xmltree_document *x,
-                                                             symbol *target, symbol *data);
+KIV_EXPORT long xmltree_document_createprocessinginstruction(t_xmltree_document *x, symbol *target,
+                                                             symbol *data);
 
 /* Attributes of elements. */
 KIV_EXPORT t_xmltree_attribute *xmltree_element_getattributenode(t_xmltree_node *x, symbol *name);
@@ -185,27 +184,26 @@ KIV_EXPORT long xmltree_element_setattribute(t_xmltree_node *x, symbol *name, lo
 KIV_EXPORT int64_t xmltree_element_getattribute_long(t_xmltree_node *x, symbol *name);
 KIV_EXPORT float xmltree_element_getattribute_float(t_xmltree_node *x, symbol *name);
 KIV_EXPORT symbol *xmltree_element_getattribute_sym(t_xmltree_node *x, symbol *name);
-KIV_EXPORT long xmltree_element_getattribute_long_array(t_xmltree_node *x, symbol *name,
-                                                        long room, int64_t *values);
-KIV_EXPORT long xmltree_element_getattribute_float_array(t_xmltree_node *x, symbol *name,
-                                                         long room, float *values);
-KIV_EXPORT long xmltree_element_getattribute_sym_array(t_xmltree_node *x, symbol *name,
-                                                       long room, symbol **values);
+KIV_EXPORT long xmltree_element_getattribute_long_array(t_xmltree_node *x, symbol *name, long room,
+                                                        int64_t *values);
+KIV_EXPORT long xmltree_element_getattribute_float_array(t_xmltree_node *x, symbol *name, long room,
+                                                         float *values);
+KIV_EXPORT long xmltree_element_getattribute_sym_array(t_xmltree_node *x, symbol *name, long room,
+                                                       symbol **values);
 KIV_EXPORT long xmltree_element_setattribute_long(t_xmltree_node *x, symbol *name, int64_t value);
 KIV_EXPORT long xmltree_element_setattribute_float(t_xmltree_node *x, symbol *name, float value);
 KIV_EXPORT long xmltree_element_setattribute_sym(t_xmltree_node *x, symbol *name, symbol *value);
-KIV_EXPORT long xmltree_element_setattribute_long_array(t_xmltree_node *x, symbol *name,
-                                                        long count, const int64_t *values);
+KIV_EXPORT long xmltree_element_setattribute_long_array(t_xmltree_node *x, symbol *name, long count,
+                                                        const int64_t *values);
 KIV_EXPORT long xmltree_element_setattribute_float_array(t_xmltree_node *x, symbol *name,
                                                          long count, const float *values);
-KIV_EXPORT long xmltree_element_setattribute_sym_array(t_xmltree_node *x, symbol *name,
-                                                       long count, symbol **values);
+KIV_EXPORT long xmltree_element_setattribute_sym_array(t_xmltree_node *x, symbol *name, long count,
+                                                       symbol **values);
 
 /* Node values; the attribute argument is that of an attribute getter or
    setter and is not read. */
 KIV_EXPORT long xmltree_node_nodevalue(t_xmltree_node *x, void *attr, long count, atom *atoms);
-KIV_EXPORT long xmltree_node_getnodevalue(t_xmltree_node *x, void *attr, long *count,
-                                          atom **atoms);
+KIV_EXPORT long xmltree_node_getnodevalue(t_xmltree_node *x, void *attr, long *count, atom **atoms);
 KIV_EXPORT long xmltree_node_setnodevalasstring(t_xmltree_node *x, const char *text);
 KIV_EXPORT long xmltree_node_getnodevalasstring(t_xmltree_node *x, long *size, char **text);
 KIV_EXPORT long xmltree_node_nodevalue_long(t_xmltree_node *x, int64_t value);
@@ -215,17 +213,13 @@ KIV_EXPORT long xmltree_node_nodevalue_long_array(t_xmltree_node *x, long count,
                                                   const int64_t *values);
 KIV_EXPORT long xmltree_node_nodevalue_float_array(t_xmltree_node *x, long count,
                                                    const float *values);
-KIV_EXPORT long xmltree_node_nodevalue_sym_array(t_xmltree_node *x, long count,
-                                                 symbol **values);
+KIV_EXPORT long xmltree_node_nodevalue_sym_array(t_xmltree_node *x, long count, symbol **values);
 KIV_EXPORT int64_t xmltree_node_getnodevalue_long(t_xmltree_node *x);
 KIV_EXPORT float xmltree_node_getnodevalue_float(t_xmltree_node *x);
 KIV_EXPORT symbol *xmltree_node_getnodevalue_sym(t_xmltree_node *x);
-KIV_EXPORT long xmltree_node_getnodevalue_long_array(t_xmltree_node *x, long room,
-                                                     int64_t *values);
-KIV_EXPORT long xmltree_node_getnodevalue_float_array(t_xmltree_node *x, long room,
-                                                      float *values);
-KIV_EXPORT long xmltree_node_getnodevalue_sym_array(t_xmltree_node *x, long room,
-                                                    symbol **values);
+KIV_EXPORT long xmltree_node_getnodevalue_long_array(t_xmltree_node *x, long room, int64_t *values);
+KIV_EXPORT long xmltree_node_getnodevalue_float_array(t_xmltree_node *x, long room, float *values);
+KIV_EXPORT long xmltree_node_getnodevalue_sym_array(t_xmltree_node *x, long room, symbol **values);
 /* The atoms' text form in a new block (sysmem_freeptr). */
 KIV_EXPORT char *xmltree_atoms_totext(long count, const atom *atoms);
 

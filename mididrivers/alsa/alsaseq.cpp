@@ -39,7 +39,10 @@ struct t_alsa {
 
 kivclass *s_class;
 
-template <typename F> method M(F f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); }
+template <typename F> method M(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
 
 int64_t address(int client, int port) { return ((int64_t)client << 8) | (port & 255); }
 
@@ -139,10 +142,10 @@ void read_input(t_alsa *x)
             case SND_SEQ_EVENT_PORT_EXIT:
             case SND_SEQ_EVENT_CLIENT_START:
             case SND_SEQ_EVENT_CLIENT_EXIT: {
-                bool start = ev->type == SND_SEQ_EVENT_PORT_START ||
-                             ev->type == SND_SEQ_EVENT_CLIENT_START;
-                bool whole = ev->type == SND_SEQ_EVENT_CLIENT_START ||
-                             ev->type == SND_SEQ_EVENT_CLIENT_EXIT;
+                bool start =
+                    ev->type == SND_SEQ_EVENT_PORT_START || ev->type == SND_SEQ_EVENT_CLIENT_START;
+                bool whole =
+                    ev->type == SND_SEQ_EVENT_CLIENT_START || ev->type == SND_SEQ_EVENT_CLIENT_EXIT;
                 atom av[3];
                 atom_setlong(av, start);
                 atom_setlong(av + 1, ev->data.addr.client);
@@ -160,7 +163,9 @@ void read_input(t_alsa *x)
                 if (p && p->enabled) {
                     // Long system exclusive messages go in packets the ring takes.
                     for (long at = 0; at < n; at += SYSMIDI_MAXNOWPACKET) {
-                        long piece = n - at < (long)SYSMIDI_MAXNOWPACKET ? n - at : (long)SYSMIDI_MAXNOWPACKET;
+                        long piece = n - at < (long)SYSMIDI_MAXNOWPACKET
+                                         ? n - at
+                                         : (long)SYSMIDI_MAXNOWPACKET;
                         sysmidi_enqbigpacket(p, bytes + at, piece, 1, 0);
                     }
                 }

@@ -11,9 +11,9 @@
 #include "kiv/sysmidi.h"
 
 typedef struct {
-  t_mididriver d;
-  t_sysmidi *system;
-  long opened; /* times "openports" arrived */
+    t_mididriver d;
+    t_sysmidi *system;
+    long opened; /* times "openports" arrived */
 } t_loopback;
 
 static kivclass *s_class;
@@ -21,28 +21,28 @@ static kivclass *s_class;
 static void loopback_send(t_mididriver *d, t_sysmidiport *port, long count, long b1, long b2,
                           long b3)
 {
-  unsigned char bytes[3];
-  t_sysmidiport *in;
-  (void)d;
-  if (count < 1 || count > 3)
-    return;
-  in = sysmidi_nametoport(port->name, 1);
-  if (!in)
-    return;
-  bytes[0] = (unsigned char)b1;
-  bytes[1] = (unsigned char)b2;
-  bytes[2] = (unsigned char)b3;
-  sysmidi_enqbigpacket(in, bytes, count, 1, 0.0);
+    unsigned char bytes[3];
+    t_sysmidiport *in;
+    (void)d;
+    if (count < 1 || count > 3)
+        return;
+    in = sysmidi_nametoport(port->name, 1);
+    if (!in)
+        return;
+    bytes[0] = (unsigned char)b1;
+    bytes[1] = (unsigned char)b2;
+    bytes[2] = (unsigned char)b3;
+    sysmidi_enqbigpacket(in, bytes, count, 1, 0.0);
 }
 
 static void *loopback_new(void)
 {
-  t_loopback *x = (t_loopback *)object_alloc(s_class);
-  if (!x)
-    return NULL;
-  x->d.name = gensym("loopback");
-  x->d.send = loopback_send;
-  return x;
+    t_loopback *x = (t_loopback *)object_alloc(s_class);
+    if (!x)
+        return NULL;
+    x->d.name = gensym("loopback");
+    x->d.send = loopback_send;
+    return x;
 }
 
 static void loopback_info(t_loopback *x) { x->d.ready = 1; }
@@ -52,60 +52,60 @@ static void loopback_nothing(t_loopback *x) { (void)x; }
 
 static void loopback_create(t_loopback *x, symbol *s, long argc, atom *argv, long in)
 {
-  (void)s;
-  if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
-    return;
-  sysmidi_createport(sysmidi_uniqueid(), sysmidi_numdriverports((object *)x, in),
-                     atom_getsym(argv), (object *)x, in,
-                     SYSMIDI_PORTENABLED | SYSMIDI_PORTCREATED | SYSMIDI_PORTKEEP);
+    (void)s;
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    sysmidi_createport(sysmidi_uniqueid(), sysmidi_numdriverports((object *)x, in),
+                       atom_getsym(argv), (object *)x, in,
+                       SYSMIDI_PORTENABLED | SYSMIDI_PORTCREATED | SYSMIDI_PORTKEEP);
 }
 
 static void loopback_createin(t_loopback *x, symbol *s, long argc, atom *argv)
 {
-  loopback_create(x, s, argc, argv, 1);
+    loopback_create(x, s, argc, argv, 1);
 }
 
 static void loopback_createout(t_loopback *x, symbol *s, long argc, atom *argv)
 {
-  loopback_create(x, s, argc, argv, 0);
+    loopback_create(x, s, argc, argv, 0);
 }
 
 static void loopback_delete(t_loopback *x, t_sysmidiport *port, long in, short *result)
 {
-  (void)x;
-  (void)port;
-  (void)in;
-  if (result)
-    *result = 1;
+    (void)x;
+    (void)port;
+    (void)in;
+    if (result)
+        *result = 1;
 }
 
 static void loopback_saveprefs(t_loopback *x, symbol *md, void *buffer)
 {
-  (void)x;
-  (void)md;
-  (void)buffer;
+    (void)x;
+    (void)md;
+    (void)buffer;
 }
 
 #define M(f) ((method)(void (*)(void))(f))
 
 KIV_EXPORT void ext_main(void *bundle)
 {
-  kivclass *c;
-  (void)bundle;
-  c = class_new("loopback", M(loopback_new), NULL, sizeof(t_loopback), NULL, 0);
-  class_addmethod(c, M(loopback_info), "mididriverinfo", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_setup), "setup", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_openports), "openports", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_nothing), "portenable", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_saveprefs), "saveprefs", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_nothing), "stop", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_nothing), "suspend", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_nothing), "resume", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_nothing), "setupdialog", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_createin), "createinport", ATOM_GIMME, 0);
-  class_addmethod(c, M(loopback_createout), "createoutport", ATOM_GIMME, 0);
-  class_addmethod(c, M(loopback_delete), "deleteinport", ATOM_CANT, 0);
-  class_addmethod(c, M(loopback_delete), "deleteoutport", ATOM_CANT, 0);
-  class_register(gensym("nobox"), c);
-  s_class = c;
+    kivclass *c;
+    (void)bundle;
+    c = class_new("loopback", M(loopback_new), NULL, sizeof(t_loopback), NULL, 0);
+    class_addmethod(c, M(loopback_info), "mididriverinfo", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_setup), "setup", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_openports), "openports", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_nothing), "portenable", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_saveprefs), "saveprefs", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_nothing), "stop", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_nothing), "suspend", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_nothing), "resume", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_nothing), "setupdialog", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_createin), "createinport", ATOM_GIMME, 0);
+    class_addmethod(c, M(loopback_createout), "createoutport", ATOM_GIMME, 0);
+    class_addmethod(c, M(loopback_delete), "deleteinport", ATOM_CANT, 0);
+    class_addmethod(c, M(loopback_delete), "deleteoutport", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    s_class = c;
 }

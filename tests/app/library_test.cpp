@@ -39,7 +39,8 @@ TEST(Library, ExportsOnlyCLinkageApi)
         EXPECT_NE(name.rfind("_Z", 0), 0u) << "C++ symbol leaks: " << name;
         EXPECT_EQ(name.find("juce"), std::string::npos) << "framework symbol leaks: " << name;
     }
-    for (const char *api : {"post", "error", "cpost", "object_poststring", "kiv_startup", "kiv_shutdown"})
+    for (const char *api :
+         {"post", "error", "cpost", "object_poststring", "kiv_startup", "kiv_shutdown"})
         EXPECT_EQ(names.count(api), 1u) << api;
 }
 
@@ -61,7 +62,8 @@ TEST(Library, LoadsAndAnswersThroughDlsym)
 // thread-local block must stay small enough for a library loaded this way.
 TEST(Library, LoadsIntoAPlainHostAtRunTime)
 {
-    std::string command = std::string("'") + KIV_DLOPEN_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
+    std::string command =
+        std::string("'") + KIV_DLOPEN_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

@@ -113,9 +113,9 @@ TEST(Program, PatchersOpenInOrderAndBadFilesGiveOneLineEach)
     ASSERT_NE(first, std::string::npos) << run.out;
     size_t second = run.out.find("newobj: frobnicate: No such object\nsum: 42\n", first + 1);
     EXPECT_NE(second, std::string::npos) << run.out;
-    for (const char *line : {"error parsing patcher file bad.kivpat: ",
-                             "picture.png: can't open this kind of file\n",
-                             "Kiv: unable to open missing.kivpat\n"}) {
+    for (const char *line :
+         {"error parsing patcher file bad.kivpat: ", "picture.png: can't open this kind of file\n",
+          "Kiv: unable to open missing.kivpat\n"}) {
         size_t at = run.out.find(line);
         EXPECT_NE(at, std::string::npos) << line << "\n" << run.out;
         EXPECT_LT(at, second) << line;
@@ -125,8 +125,8 @@ TEST(Program, PatchersOpenInOrderAndBadFilesGiveOneLineEach)
 TEST(Program, TheExamplesComputePrintAndQuit)
 {
     std::string examples = std::string(KIV_TEST_DATA) + "/../../examples/";
-    ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" +
-                                        examples + "average.kivpat' '" + examples + "quit.txt'",
+    ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" + examples +
+                                        "average.kivpat' '" + examples + "quit.txt'",
                                     0);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;

@@ -30,7 +30,10 @@ struct Bitmap {
         wrap.planecount = planes;
         wrap.bitdepth = 8;
     }
-    unsigned char &at(int x, int y, int p) { return bytes[((size_t)y * wrap.width + x) * wrap.planecount + p]; }
+    unsigned char &at(int x, int y, int p)
+    {
+        return bytes[((size_t)y * wrap.width + x) * wrap.planecount + p];
+    }
     // Sets all four planes of one pixel to v, v+1, v+2, v+3.
     void set(int x, int y, int v)
     {
@@ -45,8 +48,9 @@ struct NamedFilter {
 };
 
 const NamedFilter kAllFilters[] = {
-    {"hermite", bitwrap_filter_filter}, {"box", bitwrap_box_filter},         {"triangle", bitwrap_triangle_filter},
-    {"bell", bitwrap_bell_filter},      {"bspline", bitwrap_bspline_filter}, {"mitchell", bitwrap_mitchell_filter},
+    {"hermite", bitwrap_filter_filter},    {"box", bitwrap_box_filter},
+    {"triangle", bitwrap_triangle_filter}, {"bell", bitwrap_bell_filter},
+    {"bspline", bitwrap_bspline_filter},   {"mitchell", bitwrap_mitchell_filter},
     {"lanczos3", bitwrap_lanczos3_filter},
 };
 
@@ -57,19 +61,21 @@ TEST(Bitwrap, FiltersHaveTheirShapesAndSupports)
         double x, expected;
     };
     const Case cases[] = {
-        {bitwrap_filter_filter, 0, 1},        {bitwrap_filter_filter, 0.5, 0.5},   {bitwrap_filter_filter, -1, 0},
-        {bitwrap_box_filter, 0.5, 1},         {bitwrap_box_filter, -0.5, 0},       {bitwrap_box_filter, 0.51, 0},
-        {bitwrap_triangle_filter, -0.25, 0.75}, {bitwrap_triangle_filter, 1, 0},
-        {bitwrap_bell_filter, 0, 0.75},       {bitwrap_bell_filter, 1, 0.125},     {bitwrap_bell_filter, 1.5, 0},
-        {bitwrap_bspline_filter, 0, 2.0 / 3}, {bitwrap_bspline_filter, 1, 1.0 / 6}, {bitwrap_bspline_filter, 2, 0},
+        {bitwrap_filter_filter, 0, 1},           {bitwrap_filter_filter, 0.5, 0.5},
+        {bitwrap_filter_filter, -1, 0},          {bitwrap_box_filter, 0.5, 1},
+        {bitwrap_box_filter, -0.5, 0},           {bitwrap_box_filter, 0.51, 0},
+        {bitwrap_triangle_filter, -0.25, 0.75},  {bitwrap_triangle_filter, 1, 0},
+        {bitwrap_bell_filter, 0, 0.75},          {bitwrap_bell_filter, 1, 0.125},
+        {bitwrap_bell_filter, 1.5, 0},           {bitwrap_bspline_filter, 0, 2.0 / 3},
+        {bitwrap_bspline_filter, 1, 1.0 / 6},    {bitwrap_bspline_filter, 2, 0},
         {bitwrap_mitchell_filter, 0, 16.0 / 18}, {bitwrap_mitchell_filter, 1, 1.0 / 18},
-        {bitwrap_mitchell_filter, -2, 0},     {bitwrap_lanczos3_filter, 0, 1},     {bitwrap_lanczos3_filter, 2, 0},
-        {bitwrap_lanczos3_filter, 3, 0},
+        {bitwrap_mitchell_filter, -2, 0},        {bitwrap_lanczos3_filter, 0, 1},
+        {bitwrap_lanczos3_filter, 2, 0},         {bitwrap_lanczos3_filter, 3, 0},
     };
     for (const Case &c : cases)
         EXPECT_NEAR(c.fn(c.x), c.expected, 1e-12) << "x = " << c.x;
-    EXPECT_NEAR(bitwrap_lanczos3_filter(0.5), std::sin(M_PI / 2) / (M_PI / 2) * std::sin(M_PI / 6) / (M_PI / 6),
-                1e-12);
+    EXPECT_NEAR(bitwrap_lanczos3_filter(0.5),
+                std::sin(M_PI / 2) / (M_PI / 2) * std::sin(M_PI / 6) / (M_PI / 6), 1e-12);
     EXPECT_EQ(bitwrap_filter_default(nullptr, nullptr), bitwrap_mitchell_filter);
 }
 
@@ -93,7 +99,8 @@ TEST(Bitwrap, EnlargingPutsRoundedMeansBetweenTheCorners)
     src.set(0, 1, 100);
     src.set(1, 1, 201);
     ASSERT_EQ(bitwrap_interp(&src.wrap, &dst.wrap, bitwrap_triangle_filter, 0), 0);
-    const int expected[3][3] = {{10, 16, 21}, {55, 83, 111}, {100, 151, 201}};  // (10+21)/2 = 15.5 -> 16
+    const int expected[3][3] = {
+        {10, 16, 21}, {55, 83, 111}, {100, 151, 201}};  // (10+21)/2 = 15.5 -> 16
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(dst.at(x, y, 0), expected[y][x]) << x << "," << y;
@@ -170,13 +177,15 @@ TEST(Bitwrap, OnePixelImagesAndWideFiltersStayInsideBothImages)
     struct Size {
         int sw, sh, dw, dh;
     };
-    const Size sizes[] = {{1, 1, 5, 3}, {1, 1, 1, 1}, {8, 2, 1, 1}, {2, 2, 7, 9}, {1, 6, 4, 1}, {3, 1, 1, 5}};
+    const Size sizes[] = {{1, 1, 5, 3}, {1, 1, 1, 1}, {8, 2, 1, 1},
+                          {2, 2, 7, 9}, {1, 6, 4, 1}, {3, 1, 1, 5}};
     for (const NamedFilter &f : kAllFilters)
         for (const Size &s : sizes) {
             Bitmap src(s.sw, s.sh, 4, 200), dst(s.dw, s.dh);
             ASSERT_EQ(bitwrap_interp(&src.wrap, &dst.wrap, f.fn, 0), 0) << f.name;
             for (unsigned char b : dst.bytes)
-                ASSERT_NEAR(b, 200, 4) << f.name << " " << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh;
+                ASSERT_NEAR(b, 200, 4)
+                    << f.name << " " << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh;
         }
 }
 
@@ -205,7 +214,8 @@ TEST(Bitwrap, WrappingAGraphicsWorldIsNotSupported)
 {
     kivtest::ConsoleCapture console;
     EXPECT_EQ(bitwrap_wrap_gworld(nullptr, nullptr), -1);
-    EXPECT_EQ(console.texts(CONSOLE_BUG), std::vector<std::string>{"bitwrap_wrap_gworld: not yet supported on x64"});
+    EXPECT_EQ(console.texts(CONSOLE_BUG),
+              std::vector<std::string>{"bitwrap_wrap_gworld: not yet supported on x64"});
 }
 
 }  // namespace

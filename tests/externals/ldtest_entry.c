@@ -13,6 +13,7 @@ KIV_EXPORT void ext_main(void *bundle)
 {
     if (!bundle)
         return;
-    s_class = class_new("ldtest_entry", (method)(void (*)(void))ldtest_entry_new, NULL, sizeof(object), NULL, 0);
+    s_class = class_new("ldtest_entry", (method)(void (*)(void))ldtest_entry_new, NULL,
+                        sizeof(object), NULL, 0);
     class_register(gensym("box"), s_class);
 }

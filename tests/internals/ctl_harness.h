@@ -42,10 +42,16 @@ inline std::string atom_text(const atom *a)
 {
     char buf[64];
     switch (atom_gettype(a)) {
-    case ATOM_LONG: snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a)); return buf;
-    case ATOM_FLOAT: snprintf(buf, sizeof buf, "%g", atom_getfloat(a)); return buf;
-    case ATOM_SYM: return atom_getsym(a)->name;
-    default: return "?";
+    case ATOM_LONG:
+        snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a));
+        return buf;
+    case ATOM_FLOAT:
+        snprintf(buf, sizeof buf, "%g", atom_getfloat(a));
+        return buf;
+    case ATOM_SYM:
+        return atom_getsym(a)->name;
+    default:
+        return "?";
     }
 }
 
@@ -98,10 +104,7 @@ inline void sink_anything(Sink *s, symbol *sel, long argc, atom *argv)
 {
     sink_record(s, describe(sel->name, argc, argv));
 }
-inline void sink_free(Sink *s)
-{
-    delete s->tag;
-}
+inline void sink_free(Sink *s) { delete s->tag; }
 
 template <typename F> method fn(F f)
 {
@@ -111,7 +114,8 @@ template <typename F> method fn(F f)
 inline kivclass *sink_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("ctltest.sink", nullptr, fn(sink_free), sizeof(Sink), nullptr, 0, 0);
+        kivclass *k =
+            class_new("ctltest.sink", nullptr, fn(sink_free), sizeof(Sink), nullptr, 0, 0);
         class_addmethod(k, fn(sink_int), "int", ATOM_LONG, 0);
         class_addmethod(k, fn(sink_float), "float", ATOM_FLOAT, 0);
         class_addmethod(k, fn(sink_bang), "bang", 0);

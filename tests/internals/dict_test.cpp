@@ -45,7 +45,8 @@ void listener_notify(Listener *l, symbol *, symbol *msg, void *, void *)
 kivclass *listener_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("dict_test.listener", nullptr, nullptr, sizeof(Listener), nullptr, 0, 0);
+        kivclass *k =
+            class_new("dict_test.listener", nullptr, nullptr, sizeof(Listener), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(listener_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
@@ -85,19 +86,38 @@ TEST(Dict, WorkedCases)
     const BoxCase cases[] = {
         {"dict", "", {{0, "replace a::b::c 1"}, {0, "get a::b::c"}}, {"1: a::b::c 1"}},
         {"dict", "", {{0, "set x"}, {0, "gettype x"}}, {"1: x symbol"}},
-        {"dict", "", {{0, "set x 1 2 3"}, {0, "set x[1] 5"}, {0, "get x"}, {0, "get x[2]"}},
+        {"dict",
+         "",
+         {{0, "set x 1 2 3"}, {0, "set x[1] 5"}, {0, "get x"}, {0, "get x[2]"}},
          {"1: x 1 5 3", "1: x[2] 3"}},
         {"dict", "", {{0, "set x 1 2 3"}, {0, "remove x[1]"}, {0, "contains x"}}, {"2: int 0"}},
-        {"dict", "", {{0, "parse a : 1 b : foo bar"}, {0, "getkeys"}, {0, "get b"}}, {"2: a b", "1: b foo bar"}},
+        {"dict",
+         "",
+         {{0, "parse a : 1 b : foo bar"}, {0, "getkeys"}, {0, "get b"}},
+         {"2: a b", "1: b foo bar"}},
         {"dict", "", {{0, "set z 1"}, {0, "parse 1 : 2"}, {0, "getkeys"}}, {"2: z"}},
-        {"dict", "", {{0, "set k 1 2"}, {0, "append k 4"}, {0, "get k"}, {0, "append m 4"}, {0, "get m"}},
+        {"dict",
+         "",
+         {{0, "set k 1 2"}, {0, "append k 4"}, {0, "get k"}, {0, "append m 4"}, {0, "get m"}},
          {"1: k 1 2 4", "1: m 4"}},
         {"dict", "", {{0, "set k 1"}, {0, "append k 2 3"}, {0, "getsize k"}}, {"1: k 3"}},
         {"dict", "", {{0, "getkeys"}}, {}},
-        {"dict", "", {{0, "set b 1"}, {0, "set a 2"}, {0, "getkeys"}, {0, "getkeys 1"}}, {"2: b a", "2: a b"}},
-        {"dict", "", {{0, "set f 2.5"}, {0, "set l 1 x"}, {0, "gettype f"}, {0, "gettype l"}, {0, "gettype nope"}},
+        {"dict",
+         "",
+         {{0, "set b 1"}, {0, "set a 2"}, {0, "getkeys"}, {0, "getkeys 1"}},
+         {"2: b a", "2: a b"}},
+        {"dict",
+         "",
+         {{0, "set f 2.5"},
+          {0, "set l 1 x"},
+          {0, "gettype f"},
+          {0, "gettype l"},
+          {0, "gettype nope"}},
          {"1: f float", "1: l array", "1: nope "}},
-        {"dict", "", {{0, "replace s::t 1"}, {0, "getsize s[0]"}, {0, "gettype s"}}, {"1: s[0] 1", "1: s dictionary"}},
+        {"dict",
+         "",
+         {{0, "replace s::t 1"}, {0, "getsize s[0]"}, {0, "gettype s"}},
+         {"1: s[0] 1", "1: s dictionary"}},
         {"dict", "", {{0, "setparse p a : 1 b : 2"}, {0, "get p::b"}}, {"1: p::b 2"}},
         {"dict", "", {{0, "set a 1"}, {0, "clear"}, {0, "contains a"}}, {"2: int 0"}},
     };
@@ -183,7 +203,8 @@ TEST(Dict, DictionaryMessageByInlet)
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: a 1"}));
     send(dst.x, "dictionary dict_test_src", 0);
     send(dst.x, "");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"0: dictionary dict_test_dst", "0: dictionary dict_test_dst"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"0: dictionary dict_test_dst",
+                                                    "0: dictionary dict_test_dst"}));
     kivtest::ConsoleCapture console;
     send(dst.x, "clone dict_test_dst");
     EXPECT_TRUE(console.contains("cannot clone dictionary 'dict_test_dst' to itself."));
@@ -226,8 +247,9 @@ TEST(Dict, CollExchangeReadsOnlyColls)
     send(d.x, "pull_from_coll dict_test_not_a_coll");
     send(d.x, "pull_from_coll dict_test_unbound");
     bound->thing = saved;
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{"dict_test_not_a_coll is not a valid coll reference",
-                                                         "dict_test_unbound is not an object reference"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"dict_test_not_a_coll is not a valid coll reference",
+                                        "dict_test_unbound is not an object reference"}));
 }
 
 TEST(Dict, InstanceListHoldsWhileOtherThreadsMakeAndFreeBoxes)
@@ -310,8 +332,8 @@ TEST(DictWrap, MethodsAnswerOneAtom)
         const char *msg, *args;
         int64_t expected;
     };
-    const Case numbers[] = {{"get", "b", 5}, {"get", "a[1]", 2}, {"get", "a[5]", -1}, {"get", "nope", -1},
-                            {"contains", "a", 1}, {"contains", "zz::y", 0}};
+    const Case numbers[] = {{"get", "b", 5},     {"get", "a[1]", 2},   {"get", "a[5]", -1},
+                            {"get", "nope", -1}, {"contains", "a", 1}, {"contains", "zz::y", 0}};
     for (const Case &c : numbers) {
         atom rv = call(c.msg, c.args);
         EXPECT_EQ(atom_gettype(&rv), ATOM_LONG) << c.msg << " " << c.args;

@@ -25,9 +25,14 @@ std::string show_atom(const atom *a)
 {
     char buf[64];
     switch (atom_gettype(a)) {
-    case ATOM_LONG: snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a)); return buf;
-    case ATOM_FLOAT: snprintf(buf, sizeof buf, "%g", atom_getfloat(a)); return std::string(buf) + "f";
-    case ATOM_SYM: return std::string("'") + atom_getsym(a)->name + "'";
+    case ATOM_LONG:
+        snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a));
+        return buf;
+    case ATOM_FLOAT:
+        snprintf(buf, sizeof buf, "%g", atom_getfloat(a));
+        return std::string(buf) + "f";
+    case ATOM_SYM:
+        return std::string("'") + atom_getsym(a)->name + "'";
     case ATOM_OBJ: {
         object *o = (object *)atom_getobj(a);
         if (object_classname(o) == gensym("dictionary"))
@@ -45,7 +50,8 @@ std::string show_atom(const atom *a)
         }
         return "<" + std::string(object_classname(o)->name) + ">";
     }
-    default: return "?";
+    default:
+        return "?";
     }
 }
 
@@ -141,8 +147,9 @@ TEST(DictSyntax, FailureWithoutBufferGoesToTheSystemLog)
     t_dictionary *d = nullptr;
     EXPECT_NE(dictobj_dictionaryfromstring(&d, "no colon here", 0, nullptr), 0);
     EXPECT_EQ(d, nullptr);
-    EXPECT_NE(log.text().find("dict_dictionaryfromstring(): json parsing failed to produce dictionary"),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("dict_dictionaryfromstring(): json parsing failed to produce dictionary"),
+        std::string::npos);
     EXPECT_EQ(dictobj_dictionaryfromstring(nullptr, "a : 1", 0, nullptr), -2);
 }
 
@@ -185,7 +192,8 @@ TEST_F(KeyPaths, MissingPartsFailOrAreMade)
     t_dictionary *where = nullptr;
     symbol *k = nullptr;
     EXPECT_EQ(parse("a::b::c", 0, &where, &k, nullptr), -1);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{"no dictionary named a, cannot access values"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"no dictionary named a, cannot access values"}));
     EXPECT_EQ(parse("a::b::c", 1, &where, &k, nullptr), 0);
     EXPECT_EQ(k, gensym("c"));
     dictionary_appendlong(where, k, 7);
@@ -276,9 +284,10 @@ TEST(NamedDictionaries, SendingByName)
         dictobj_outlet_atoms(o, 2, list);
         atom_setobj(&a, arr);
         dictobj_outlet_atoms(o, 1, &a);
-        EXPECT_EQ(cap.take(), (std::vector<std::string>{"dictionary " + std::string(name->name),
-                                                        "list 3 obj:dictionary:" + std::string(name->name),
-                                                        "<atomarray-object>"}));
+        EXPECT_EQ(cap.take(),
+                  (std::vector<std::string>{"dictionary " + std::string(name->name),
+                                            "list 3 obj:dictionary:" + std::string(name->name),
+                                            "<atomarray-object>"}));
         // The name stays with the dictionary until its owner frees it.
         EXPECT_EQ(object_findregistered(gensym("dictionary"), name), d);
         object_free(d);
@@ -304,8 +313,8 @@ TEST(NamedDictionaries, ToAtomsAndValidation)
         bool valid;
     };
     const Case cases[] = {
-        {"a : 1", true}, {"a : * c : *", true}, {"b : x", true}, {"b : x y z", false},
-        {"a : 2", false}, {"missing : *", false},
+        {"a : 1", true},      {"a : * c : *", true}, {"b : x", true},
+        {"b : x y z", false}, {"a : 2", false},      {"missing : *", false},
     };
     for (const Case &c : cases) {
         t_dictionary *s = nullptr;

@@ -33,7 +33,8 @@ void td_free(TableData *t) { delete[] t->entries; }
 kivclass *tabledata_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("tabledata", nullptr, ctltest::fn(td_free), sizeof(TableData), nullptr, 0, 0);
+        kivclass *k =
+            class_new("tabledata", nullptr, ctltest::fn(td_free), sizeof(TableData), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(td_gettabhandle), "gettabhandle", ATOM_CANT, 0);
         class_addmethod(k, ctltest::fn(td_getsize), "getsize", ATOM_CANT, 0);
         return k;
@@ -177,7 +178,8 @@ TEST(ExprLanguage, WorkedExpressions)
         if (c.console)
             EXPECT_TRUE(console.contains(c.console)) << testing::PrintToString(console.texts());
         else
-            EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << testing::PrintToString(console.texts());
+            EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
+                << testing::PrintToString(console.texts());
     }
 }
 
@@ -304,7 +306,8 @@ TEST(ExprBox, StoringErrors)
     typedmess(b.x, gensym("sm1"), 1, &one);
     typedmess(b.x, gensym("in1"), 1, &one);
     EXPECT_EQ(console.texts(CONSOLE_ERROR),
-              (std::vector<std::string>{"expr_integer: inlet out of range 10", "list: inlet 2 expects a symbol",
+              (std::vector<std::string>{"expr_integer: inlet out of range 10",
+                                        "list: inlet 2 expects a symbol",
                                         "expr_integer: bad type for inlet 2"}));
 }
 

@@ -25,9 +25,17 @@ TEST(If, WorkedCases)
 {
     const Case cases[] = {
         {"$i1 > 5 then bang", 1, 1, {{0, "7"}, {0, "3"}, {0, "6.9"}}, {"0: bang", "0: bang"}},
-        {"$i1 == $i2 then out2 $i1 else $i2", 2, 2, {{1, "4"}, {0, "4"}, {0, "3"}}, {"1: int 4", "0: int 4"}},
+        {"$i1 == $i2 then out2 $i1 else $i2",
+         2,
+         2,
+         {{1, "4"}, {0, "4"}, {0, "3"}},
+         {"1: int 4", "0: int 4"}},
         {"$i1 then $s2", 1, 2, {{1, "symbol hello"}, {0, "1"}, {0, "0"}}, {"0: hello"}},
-        {"$f1 > 0.5 then big $f1 else small", 1, 1, {{0, "0.75"}, {0, "0"}}, {"0: big 0.75", "0: small"}},
+        {"$f1 > 0.5 then big $f1 else small",
+         1,
+         1,
+         {{0, "0.75"}, {0, "0"}},
+         {"0: big 0.75", "0: small"}},
         {"$i1 then 1 2 3", 1, 1, {{0, "set 1 2 3"}, {0, "bang"}}, {"0: list 1 2 3"}},
         {"$i1 + $i3 > 2 then ok", 1, 3, {{2, "2"}, {0, "1"}}, {"0: ok"}},
     };
@@ -73,7 +81,8 @@ TEST(If, TypeConflictLeavesTheSlot)
     send(b.x, "set foo");
     send(b.x, "bang");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"int 2", "int 2"}));
-    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{"type conflict, 0, if 1, in 3"});
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              std::vector<std::string>{"type conflict, 0, if 1, in 3"});
 }
 
 TEST(If, CreationErrors)

@@ -228,16 +228,20 @@ TEST(JSoundFile, AiffInstrumentAndMarkers)
     put16(inst, 1);   // sustain loop: forward, markers 1 and 2
     put16(inst, 1);
     put16(inst, 2);
-    put16(inst, 2);   // release loop: forward and back, markers 2 and 1
+    put16(inst, 2);  // release loop: forward and back, markers 2 and 1
     put16(inst, 2);
     put16(inst, 1);
     put16(mark, 2);
     put16(mark, 1);
     put32(mark, 1);
-    mark += std::string("\x01" "a", 2);
+    mark += std::string("\x01"
+                        "a",
+                        2);
     put16(mark, 2);
     put32(mark, 3);
-    mark += std::string("\x01" "b", 2);
+    mark += std::string("\x01"
+                        "b",
+                        2);
     put32(ssnd, 0);
     put32(ssnd, 0);
     ssnd += std::string(8, '\0');
@@ -261,10 +265,10 @@ TEST(JSoundFile, AiffInstrumentAndMarkers)
     struct Case {
         const char *message;
         long expected;
-    } cases[] = {{"getbasepitch", 60},       {"getdetune", 5},          {"getlowpitch", 16},
-                 {"gethighpitch", 112},      {"getlowvelocity", 1},     {"gethighvelocity", 127},
-                 {"getgain", -3},            {"getsustainloopmode", 1}, {"getsustainloopstart", 1},
-                 {"getsustainloopend", 2},   {"getreleaseloopmode", 2}, {"getreleaseloopstart", 2},
+    } cases[] = {{"getbasepitch", 60},     {"getdetune", 5},          {"getlowpitch", 16},
+                 {"gethighpitch", 112},    {"getlowvelocity", 1},     {"gethighvelocity", 127},
+                 {"getgain", -3},          {"getsustainloopmode", 1}, {"getsustainloopstart", 1},
+                 {"getsustainloopend", 2}, {"getreleaseloopmode", 2}, {"getreleaseloopstart", 2},
                  {"getreleaseloopend", 1}};
     for (Case &c : cases)
         EXPECT_EQ(r.call(c.message), c.expected) << c.message;

@@ -26,7 +26,10 @@ TEST(Pack, WorkedCases)
         {"pack", "foo 1", {{0, "2"}}, {"0:  1"}},
         {"pack", "foo 1", {{0, "symbol bar"}}, {"0: bar 1"}},
         {"pack", "1 2 3", {{0, "nth 2"}, {0, "nth 0"}, {0, "nth 4"}}, {"0: int 2"}},
-        {"pack", "i f s", {{0, "2.7"}, {1, "3"}, {2, "9"}, {0, "bang"}}, {"0: list 2 0 s", "0: list 2 3 "}},
+        {"pack",
+         "i f s",
+         {{0, "2.7"}, {1, "3"}, {2, "9"}, {0, "bang"}},
+         {"0: list 2 0 s", "0: list 2 3 "}},
         {"pack", "0 0 0", {{1, "list 5 6 7 8"}, {0, "bang"}}, {"0: list 0 5 6"}},
         {"pack", "0 sym 0", {{0, "hello 4 5"}}, {"0: list 0  5"}},
         {"pack", "0 0", {{1, "bang"}, {0, "list"}}, {"0: list 0 0"}},
@@ -42,8 +45,9 @@ TEST(Pack, SendNeedsAName)
     kivtest::ConsoleCapture console;
     send(b.x, "send");
     send(b.x, "send 3");
-    EXPECT_EQ(console.texts(CONSOLE_ERROR), (std::vector<std::string>{"missing or incorrect arguments to send",
-                                                                         "missing or incorrect arguments to send"}));
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              (std::vector<std::string>{"missing or incorrect arguments to send",
+                                        "missing or incorrect arguments to send"}));
 }
 
 TEST(Pack, SendReachesTheBoundObject)
@@ -100,13 +104,22 @@ TEST(Route, WorkedCases)
         {"routepass", "1 2", {{0, "1"}}, {"0: int 1"}},
         {"route", "1 1", {{0, "1"}}, {"0: bang", "1: bang"}},
         {"route", "1", {{0, "1.0"}}, {"1: float 1"}},
-        {"route", "foo", {{0, "foo 1"}, {0, "foo bar 2"}, {0, "foo"}}, {"0: int 1", "0: bar 2", "0: bang"}},
+        {"route",
+         "foo",
+         {{0, "foo 1"}, {0, "foo bar 2"}, {0, "foo"}},
+         {"0: int 1", "0: bar 2", "0: bang"}},
         {"route", "foo", {{0, "foo 1 2"}}, {"0: list 1 2"}},
         {"route", "list", {{0, "1 2"}}, {"0: list 1 2"}},
-        {"route", "1", {{0, "1. 5"}, {0, "1 5 6"}, {0, "1 x 6"}}, {"0: int 5", "0: list 5 6", "0: x 6"}},
+        {"route",
+         "1",
+         {{0, "1. 5"}, {0, "1 5 6"}, {0, "1 x 6"}},
+         {"0: int 5", "0: list 5 6", "0: x 6"}},
         {"route", "int float", {{0, "3"}, {0, "2.5"}}, {"0: int 3", "1: float 2.5"}},
         {"route", "bang", {{0, "bang"}}, {"0: bang"}},
-        {"route", "foo", {{0, "bar 1"}, {0, "bang"}, {0, "1 2"}}, {"1: bar 1", "1: bang", "1: list 1 2"}},
+        {"route",
+         "foo",
+         {{0, "bar 1"}, {0, "bang"}, {0, "1 2"}},
+         {"1: bar 1", "1: bang", "1: list 1 2"}},
         {"route", "1", {{1, "7"}, {0, "1"}, {0, "7"}}, {"1: int 1", "0: bang"}},
         {"route", "1", {{1, "go"}, {0, "go 3"}}, {"0: int 3"}},
         {"routepass", "foo", {{0, "foo 1"}}, {"0: foo 1"}},
@@ -118,8 +131,14 @@ TEST(Route, WorkedCases)
 TEST(Messfilt, MatchesEverySlotLastToFirst)
 {
     const Case cases[] = {
-        {"messfilt", "bang int foo int", {{0, "bang"}, {0, "4"}}, {"0: bang", "3: int 4", "1: int 4"}},
-        {"messfilt", "foo", {{0, "foo 1 2"}, {0, "foo"}, {0, "bar 1"}}, {"0: list 1 2", "0: bang", "1: bar 1"}},
+        {"messfilt",
+         "bang int foo int",
+         {{0, "bang"}, {0, "4"}},
+         {"0: bang", "3: int 4", "1: int 4"}},
+        {"messfilt",
+         "foo",
+         {{0, "foo 1 2"}, {0, "foo"}, {0, "bar 1"}},
+         {"0: list 1 2", "0: bang", "1: bar 1"}},
         {"messfilt", "list", {{0, "1 2"}, {0, "2.5"}}, {"0: list 1 2", "1: float 2.5"}},
     };
     for (const Case &c : cases)

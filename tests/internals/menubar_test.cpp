@@ -56,9 +56,10 @@ TEST(Menubar, ScriptIsSavedBackWithTheSameText)
     Box b("menubar", "5");
     load_script(b.x);
     std::string text = script_text(b.x);
-    for (const char *line : {"#N menubar 5 0;", "#X about My Patch;", "#X saveas 5;", "#X closeitem;",
-                             "#X file 3 (Print/P;", "#X file 4 Export;", "#X menutitle 5 Tools;",
-                             "#X item 5 1 Tune/T;", "#X item 5 2 Reset;", "#X end;"})
+    for (const char *line :
+         {"#N menubar 5 0;", "#X about My Patch;", "#X saveas 5;", "#X closeitem;",
+          "#X file 3 (Print/P;", "#X file 4 Export;", "#X menutitle 5 Tools;",
+          "#X item 5 1 Tune/T;", "#X item 5 2 Reset;", "#X end;"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -74,10 +75,11 @@ TEST(Menubar, ScriptErrors)
     send(b.x, "item 9 1 Far");
     send(b.x, "file Nope");
     EXPECT_EQ(console.texts(CONSOLE_ERROR),
-              (std::vector<std::string>{"file: not reading a script", "menutitle: index must be >= 5 (was 4)",
-                                        "menutitle: index must be <= 6 (was 7)",
-                                        "item: menu 5 not initialized with menutitle message",
-                                        "item: 9 illegal as item number", "file: bad or missing arguments"}));
+              (std::vector<std::string>{
+                  "file: not reading a script", "menutitle: index must be >= 5 (was 4)",
+                  "menutitle: index must be <= 6 (was 7)",
+                  "item: menu 5 not initialized with menutitle message",
+                  "item: 9 illegal as item number", "file: bad or missing arguments"}));
 }
 
 TEST(Menubar, ChosenItemsLeaveByTheirMenusOutlet)
@@ -101,7 +103,8 @@ TEST(Menubar, ChosenItemsLeaveByTheirMenusOutlet)
     typedmess(receiver, gensym("windowmenuindex"), 1, &a);
     send(b.x, "0");
     typedmess(receiver, gensym("customabout"), 1, &a);  // hidden: nothing
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"4: int 2", "0: int 1", "1: int 4", "1: int 5", "3: int 2"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"4: int 2", "0: int 1", "1: int 4", "1: int 5",
+                                                    "3: int 2"}));
 }
 
 TEST(Menubar, ShownBarPicture)
@@ -113,7 +116,8 @@ TEST(Menubar, ShownBarPicture)
     const char *out_dir = getenv("KIV_SCREENSHOT_DIR");
     std::filesystem::path dir = out_dir ? out_dir : std::filesystem::temp_directory_path();
     std::filesystem::path png = dir / "menubar.png";
-    long r = (long)(intptr_t)object_method(b.x, gensym("snapshot"), png.c_str(), (void *)400, (void *)24);
+    long r = (long)(intptr_t)object_method(b.x, gensym("snapshot"), png.c_str(), (void *)400,
+                                           (void *)24);
     EXPECT_EQ(r, 0);
     EXPECT_GT(std::filesystem::file_size(png), 100u);
     send(b.x, "0");

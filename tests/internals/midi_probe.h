@@ -48,7 +48,9 @@ inline void probe_list(Probe *p, symbol *, long argc, atom *argv)
 inline kivclass *probe_class()
 {
     static kivclass *c = [] {
-        auto m = [](auto f) { return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)); };
+        auto m = [](auto f) {
+            return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+        };
         kivclass *k = class_new("midi_test_probe", nullptr, nullptr, sizeof(Probe), nullptr, 0);
         class_addmethod(k, m(probe_int), "int", ATOM_LONG, 0);
         class_addmethod(k, m(probe_float), "float", ATOM_FLOAT, 0);

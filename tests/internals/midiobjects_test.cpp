@@ -42,15 +42,18 @@ protected:
         kivtest::midi_only_loopback_ports();
         for (const char *n : names) {
             std::vector<atom> args = {S(n), S("loopback")};
-            object_method_typed(sysmidi_getinstance(), gensym("createinport"), 2, args.data(), nullptr);
-            object_method_typed(sysmidi_getinstance(), gensym("createoutport"), 2, args.data(), nullptr);
+            object_method_typed(sysmidi_getinstance(), gensym("createinport"), 2, args.data(),
+                                nullptr);
+            object_method_typed(sysmidi_getinstance(), gensym("createoutport"), 2, args.data(),
+                                nullptr);
         }
         object_method(sysmidi_getinstance(), gensym("autosetup"));
     }
 
     object *make(const char *cls, std::vector<atom> args = {})
     {
-        auto *o = (object *)object_new_typed(gensym("box"), gensym(cls), (long)args.size(), args.data());
+        auto *o =
+            (object *)object_new_typed(gensym("box"), gensym(cls), (long)args.size(), args.data());
         if (o)
             made.push_back(o);
         return o;
@@ -66,7 +69,8 @@ protected:
     void input(long port, std::vector<int> bytes)
     {
         std::vector<unsigned char> b(bytes.begin(), bytes.end());
-        ASSERT_EQ(sysmidi_enqbigpacket(sysmidi_indextoport(port, 1), b.data(), (long)b.size(), 1, 0), 0);
+        ASSERT_EQ(
+            sysmidi_enqbigpacket(sysmidi_indextoport(port, 1), b.data(), (long)b.size(), 1, 0), 0);
         sysmidi_poll(100);
     }
 
@@ -104,12 +108,9 @@ TEST_F(MidiObjects, NoteinChannelArithmetic)
         int status;
         Log expected;
     } cases[] = {
-        {{S("b")}, 1, 0x90, {"c 1", "v 100", "p 60"}},
-        {{S("b")}, 0, 0x90, {}},
-        {{S("b"), L(3)}, 1, 0x92, {"v 100", "p 60"}},
-        {{S("b"), L(3)}, 1, 0x90, {}},
-        {{L(19)}, 1, 0x92, {"v 100", "p 60"}},
-        {{L(19)}, 0, 0x92, {}},
+        {{S("b")}, 1, 0x90, {"c 1", "v 100", "p 60"}}, {{S("b")}, 0, 0x90, {}},
+        {{S("b"), L(3)}, 1, 0x92, {"v 100", "p 60"}},  {{S("b"), L(3)}, 1, 0x90, {}},
+        {{L(19)}, 1, 0x92, {"v 100", "p 60"}},         {{L(19)}, 0, 0x92, {}},
         {{L(40)}, 0, 0x95, {"c 6", "v 100", "p 60"}},
     };
     for (Case &c : cases) {
@@ -146,8 +147,8 @@ TEST_F(MidiObjects, EveryInputKindReachesItsObject)
     input(0, {0xB0, 7, 99});
     input(0, {0xB0, 8, 98});
     input(0, {0xB1, 9, 97});
-    EXPECT_EQ(take(), (Log{"bend 64", "pgm 1", "touch 33", "pc 1", "key 60", "poly 30",
-                           "cc7chan 1", "cc7 99", "ccn 9", "ccv 97"}));
+    EXPECT_EQ(take(), (Log{"bend 64", "pgm 1", "touch 33", "pc 1", "key 60", "poly 30", "cc7chan 1",
+                           "cc7 99", "ccn 9", "ccv 97"}));
     // After "set -1", an object made with a controller number reports values only.
     call(ctl7, "set", -1);
     input(0, {0xB0, 8, 98});
@@ -270,7 +271,8 @@ TEST_F(MidiObjects, MidiformatBytes)
     struct Case {
         long value;
         Log expected;
-    } bends[] = {{64, {"o 224", "o 0", "o 64"}}, {127, {"o 224", "o 126", "o 127"}},
+    } bends[] = {{64, {"o 224", "o 0", "o 64"}},
+                 {127, {"o 224", "o 126", "o 127"}},
                  {66, {"o 224", "o 4", "o 66"}}};
     for (Case &c : bends) {
         call(f, "in6", c.value);

@@ -68,7 +68,10 @@ protected:
         sched_takepoll(1, &now);
     }
 
-    void msg(const char *selector) { object_method_typed(seq, gensym(selector), 0, nullptr, nullptr); }
+    void msg(const char *selector)
+    {
+        object_method_typed(seq, gensym(selector), 0, nullptr, nullptr);
+    }
     void msg(const char *selector, long n)
     {
         atom a;
@@ -167,8 +170,8 @@ TEST_F(Seq, WritesTheSysexFileByteForByte)
     msg("record");
     record({0xF0, 1, 2, 3, 4, 5, 0xF7});
     msg("stop");
-    EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(0) 240 1 2 3 ",
-                                                   "(0)-> 4 5 247 "}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"midiseq:", "(0) 240 1 2 3 ", "(0)-> 4 5 247 "}));
     file("write", scratch("sysex.mid"));
     EXPECT_EQ(slurp(scratch("sysex.mid")), slurp(golden("sysex.mid")));
     msg("start");
@@ -230,7 +233,8 @@ TEST_F(Seq, RefusesBadFilesAndSurvivesBadTempos)
         {smf({0, 1, 0, 2, 0, 96}, {}), "sorry, I take single-track files only", -1},
         {smf({0, 0, 0, 1, 0, 0}, {0, 0x90, 60, 1}), "bad midi file", -1},
         // A tempo of 0 and a tempo of the wrong length are ignored.
-        {smf({0, 0, 0, 1, 0, 96}, {0, 0xFF, 0x51, 3, 0, 0, 0, 0, 0xFF, 0x51, 1, 9, 0x60, 0x90, 60, 1}),
+        {smf({0, 0, 0, 1, 0, 96},
+             {0, 0xFF, 0x51, 3, 0, 0, 0, 0, 0xFF, 0x51, 1, 9, 0x60, 0x90, 60, 1}),
          nullptr, 3},
         // A variable-length number that never ends stops the reading.
         {smf({0, 0, 0, 1, 0, 96}, {0, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), nullptr, 1},
@@ -284,11 +288,12 @@ TEST_F(Seq, DelayAndHookEdits)
     atom f;
     atom_setfloat(&f, 1000.0);
     object_method_typed(seq, gensym("hook"), 1, &f, nullptr);
-    EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(7000) 144 60 100",
-                                                   "(65535) 144 61 100"}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"midiseq:", "(7000) 144 60 100", "(65535) 144 61 100"}));
     atom_setfloat(&f, -2.0);
     object_method_typed(seq, gensym("hook"), 1, &f, nullptr);
-    EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(0) 144 60 100", "(0) 144 61 100"}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"midiseq:", "(0) 144 60 100", "(0) 144 61 100"}));
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ struct Sink {
     object ob;
     long tag;
 };
-void sink_int(Sink *k, int64_t n) { g_log.push_back("out" + std::to_string(k->tag) + " " + std::to_string(n)); }
+void sink_int(Sink *k, int64_t n)
+{
+    g_log.push_back("out" + std::to_string(k->tag) + " " + std::to_string(n));
+}
 
 struct World {
     kivclass *patcher_class, *target_class, *sink_class;
@@ -99,7 +102,8 @@ struct World {
     World()
     {
         pvar_initclass();
-        patcher_class = class_new("pvar_test_patcher", nullptr, as_method(patcher_free), sizeof(Patcher), nullptr, 0);
+        patcher_class = class_new("pvar_test_patcher", nullptr, as_method(patcher_free),
+                                  sizeof(Patcher), nullptr, 0);
         class_addmethod(patcher_class, as_method(patcher_getnamedbox), "getnamedbox", ATOM_CANT, 0);
         class_addmethod(patcher_class, as_method(patcher_addpvar), "addpvar", ATOM_CANT, 0);
         class_addmethod(patcher_class, as_method(patcher_deletepvar), "deletepvar", ATOM_CANT, 0);
@@ -121,7 +125,8 @@ struct World {
     object *pvar(std::vector<atom> args)
     {
         gensym("#P")->thing = (object *)patcher;
-        object *x = (object *)object_new_typed(gensym("box"), gensym("pvar"), (long)args.size(), args.data());
+        object *x = (object *)object_new_typed(gensym("box"), gensym("pvar"), (long)args.size(),
+                                               args.data());
         gensym("#P")->thing = nullptr;
         return x;
     }
@@ -205,8 +210,8 @@ TEST(Pvar, ForwardsToTheBoxThatHoldsTheNameAndRepeatsItsOutlets)
     typedmess(p, gensym("preset"), 1, args.data());
     typedmess(p, gensym("color"), 2, args.data());
     typedmess(p, gensym("bang"), 1, args.data());  // its atoms are dropped
-    EXPECT_EQ(g_log, (std::vector<std::string>{"target1 list 1 x", "target1 preset 1", "target1 color 1 x",
-                                               "target1 bang"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"target1 list 1 x", "target1 preset 1",
+                                               "target1 color 1 x", "target1 bang"}));
     object_free(p);
     EXPECT_TRUE(w.patcher->pvars->empty());  // "deletepvar" too
     object_free(t);
@@ -362,7 +367,8 @@ TEST(Pvar, NameEventsForOtherNamesAreIgnored)
     target_int(t, 2);
     w.unname_box("foo");
     target_int(t, 3);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"target1 int 1", "target1 int 2", "out0 20", "target1 int 3"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"target1 int 1", "target1 int 2", "out0 20",
+                                               "target1 int 3"}));
     object_free(p);
     object_free(t);
     object_free(out);

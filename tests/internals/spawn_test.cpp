@@ -52,7 +52,8 @@ TEST(Spawn, RunsUntilANegativeAnswer)
 TEST(Spawn, KilledBeforeItsFirstStepIsNeverCalled)
 {
     Script s{{0}};
-    object *t = spawn_new(nullptr, ctltest::fn(script_task), ctltest::fn(script_free), &s, 0, nullptr, 1);
+    object *t =
+        spawn_new(nullptr, ctltest::fn(script_task), ctltest::fn(script_free), &s, 0, nullptr, 1);
     spawn_kill(t);
     run_until([&] { return s.freed > 0; });
     EXPECT_EQ(s.calls, 0u);

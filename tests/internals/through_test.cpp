@@ -44,8 +44,8 @@ TEST(Send, SameSchedulerIsSynchronousAndInOrder)
     send(s.x, "foo 1 2");
     send(s.x, "1 2");
     send(s.x, "bang");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r2: foo 1 2", "r1: foo 1 2", "r2: list 1 2", "r1: list 1 2",
-                                                    "r2: bang", "r1: bang"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"r2: foo 1 2", "r1: foo 1 2", "r2: list 1 2",
+                                                    "r1: list 1 2", "r2: bang", "r1: bang"}));
 }
 
 TEST(Send, DepthFirstThroughAChain)
@@ -128,7 +128,8 @@ TEST(Value, BoxesShareOneMessage)
     send(v2.x, "bang");
     send(v2.x, "2.5");
     send(v1.x, "bang");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"v1: list 8 9", "v1: symbol hi", "v2: set 3", "v1: float 2.5"}));
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"v1: list 8 9", "v1: symbol hi", "v2: set 3",
+                                                    "v1: float 2.5"}));
 }
 
 TEST(Value, NeedsANameFirst)
@@ -172,7 +173,8 @@ void recorder_int(Recorder *r, int64_t n)
 kivclass *recorder_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("through_test.recorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0, 0);
+        kivclass *k =
+            class_new("through_test.recorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(recorder_int), "int", ATOM_LONG, 0);
         return k;
     }();
@@ -263,7 +265,8 @@ void lengths_list(Lengths *l, symbol *, long argc, atom *argv)
 TEST(Value, SetAndBangFromTwoThreads)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("through_test.lengths", nullptr, nullptr, sizeof(Lengths), nullptr, 0, 0);
+        kivclass *k =
+            class_new("through_test.lengths", nullptr, nullptr, sizeof(Lengths), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(lengths_list), "list", ATOM_GIMME, 0);
         return k;
     }();

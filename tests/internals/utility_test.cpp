@@ -32,8 +32,9 @@ TEST(Print, LinesAndNames)
     std::vector<std::string> got;
     for (const auto &l : console.lines())
         got.push_back(l.source + "|" + l.text);
-    EXPECT_EQ(got, (std::vector<std::string>{"print|bang", "print|3", "print|2.500000", "print|1 two 3", "print|foo ",
-                                             "5|bar 1", "foo|bang"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"print|bang", "print|3", "print|2.500000", "print|1 two 3",
+                                        "print|foo ", "5|bar 1", "foo|bang"}));
 }
 
 TEST(Random, RangeAndSeeds)
@@ -76,7 +77,8 @@ TEST(Float, StoresAndSends)
     send(f.x, "");
     send(f.x, "0.25", 1);
     send(f.x, "");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"float 1.5", "float 3", "float 2", "float 0.25"}));
+    EXPECT_EQ(cap.take(),
+              (std::vector<std::string>{"float 1.5", "float 3", "float 2", "float 0.25"}));
 }
 
 TEST(ErrorBox, ReceivesEveryErrorWithThePostersName)
@@ -89,7 +91,8 @@ TEST(ErrorBox, ReceivesEveryErrorWithThePostersName)
     post("not an error");
     send(e.x, "0");
     error("after");
-    EXPECT_EQ(cap.take(), (std::vector<std::string>{"error +: something bad 3", "error plain trouble"}));
+    EXPECT_EQ(cap.take(),
+              (std::vector<std::string>{"error +: something bad 3", "error plain trouble"}));
 }
 
 // A listener that frees another listener while the error is passed round.
@@ -108,7 +111,8 @@ void killer_error(Killer *k, symbol *, long, atom *)
 TEST(ErrorBox, ListenerFreedDuringADispatchIsNotCalled)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("utility_test.killer", nullptr, nullptr, sizeof(Killer), nullptr, 0, 0);
+        kivclass *k =
+            class_new("utility_test.killer", nullptr, nullptr, sizeof(Killer), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(killer_error), "error", ATOM_GIMME, 0);
         return k;
     }();
@@ -133,7 +137,8 @@ void counter_error(Counter *c, symbol *, long, atom *) { c->count->fetch_add(1);
 TEST(ErrorBox, ErrorsFromTwoThreads)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("utility_test.counter", nullptr, nullptr, sizeof(Counter), nullptr, 0, 0);
+        kivclass *k =
+            class_new("utility_test.counter", nullptr, nullptr, sizeof(Counter), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(counter_error), "error", ATOM_GIMME, 0);
         return k;
     }();

@@ -77,9 +77,9 @@ TEST_F(TimeBase, TempoOfZeroOrBelowIsRefusedWithTheConsoleError)
     EXPECT_EQ(itm_settempo(tb, -5), -1);
     EXPECT_EQ(itm_settempo(tb, 0), -1);
     EXPECT_DOUBLE_EQ(itm_gettempo(tb), 120.0);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{
-                                   "cannot set master clock tempo negative or zero",
-                                   "cannot set master clock tempo negative or zero"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"cannot set master clock tempo negative or zero",
+                                        "cannot set master clock tempo negative or zero"}));
 }
 
 TEST_F(TimeBase, SourceTempoOfZeroReadsAsDefault)
@@ -105,9 +105,9 @@ TEST(TimeBaseBars, TicksToBarsBeatsUnits)
         long bars, beats;
         double units;
     } cases[] = {
-        {4, 4, 1, 0, 1, 1, 0},      {4, 4, 1, 1920, 2, 1, 0},  {4, 4, 0, 1920, 1, 0, 0},
-        {4, 4, 1, 3000, 2, 3, 120}, {4, 4, 0, 500, 0, 1, 20},  {6, 8, 1, 240, 1, 2, 0},
-        {6, 8, 1, 1440, 2, 1, 0},   {3, 4, 1, 1440, 2, 1, 0},  {4, 4, 1, -100, -1, 4, 380},
+        {4, 4, 1, 0, 1, 1, 0},      {4, 4, 1, 1920, 2, 1, 0}, {4, 4, 0, 1920, 1, 0, 0},
+        {4, 4, 1, 3000, 2, 3, 120}, {4, 4, 0, 500, 0, 1, 20}, {6, 8, 1, 240, 1, 2, 0},
+        {6, 8, 1, 1440, 2, 1, 0},   {3, 4, 1, 1440, 2, 1, 0}, {4, 4, 1, -100, -1, 4, 380},
         {4, 4, 1, -480, -1, 4, 0},
     };
     for (const Case &c : cases) {
@@ -163,10 +163,10 @@ TEST(TimeBaseNotes, NoteValuesMapBothWays)
         const char *name;
         long ticks;
     } cases[] = {
-        {"1nd", 2880}, {"1n", 1920},  {"2nd", 1440}, {"1nt", 1280},  {"2n", 960},   {"4nd", 720},
-        {"2nt", 640},  {"4n", 480},   {"8nd", 360},  {"4nt", 320},   {"8n", 240},   {"16nd", 180},
-        {"8nt", 160},  {"16n", 120},  {"32nd", 90},  {"16nt", 80},   {"32n", 60},   {"64nd", 45},
-        {"32nt", 40},  {"64n", 30},   {"128nd", 22}, {"128n", 15},
+        {"1nd", 2880}, {"1n", 1920}, {"2nd", 1440}, {"1nt", 1280}, {"2n", 960}, {"4nd", 720},
+        {"2nt", 640},  {"4n", 480},  {"8nd", 360},  {"4nt", 320},  {"8n", 240}, {"16nd", 180},
+        {"8nt", 160},  {"16n", 120}, {"32nd", 90},  {"16nt", 80},  {"32n", 60}, {"64nd", 45},
+        {"32nt", 40},  {"64n", 30},  {"128nd", 22}, {"128n", 15},
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(itm_notevalue_ticks(gensym(c.name)), (double)c.ticks) << c.name;
@@ -215,7 +215,7 @@ TEST_F(TimeBase, ParsesEveryUnit)
         {{S("1:02:03.500")}, 0, 0, 0, 3723500, "hh:mm:ss", 0},
         {{S("0:00:01.000")}, 2, 0, 960, 1000, "hh:mm:ss", 0},
         {{S("2.3.120")}, 1, 0, 3000, 0, "bbu", 1},
-        {{S("2.3.120")}, 0, 0, 2*1920 + 3*480 + 120, 0, "bbu", 1},
+        {{S("2.3.120")}, 0, 0, 2 * 1920 + 3 * 480 + 120, 0, "bbu", 1},
         {{L(2), S("hz")}, 0, 0, 0, 500, "hz", 0},
         {{L(0), S("hz")}, 0, 0, 0, 0, "hz", 0},
         {{L(44100), S("samples")}, 0, 0, 0, 1000, "samples", 0},
@@ -265,9 +265,14 @@ std::string text_of(long count, atom *atoms)
             out += ' ';
         char buf[64];
         switch (atom_gettype(atoms + i)) {
-        case ATOM_LONG: snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(atoms + i)); break;
-        case ATOM_FLOAT: snprintf(buf, sizeof buf, "%g", atom_getfloat(atoms + i)); break;
-        default: snprintf(buf, sizeof buf, "%s", atom_getsym(atoms + i)->name);
+        case ATOM_LONG:
+            snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(atoms + i));
+            break;
+        case ATOM_FLOAT:
+            snprintf(buf, sizeof buf, "%g", atom_getfloat(atoms + i));
+            break;
+        default:
+            snprintf(buf, sizeof buf, "%s", atom_getsym(atoms + i)->name);
         }
         out += buf;
     }
@@ -373,9 +378,9 @@ TEST(TimeBaseDump, ListsEventsByOwnerAndTick)
     itm_reference(tb);
     kivtest::ConsoleCapture console;
     itm_dump(tb);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{"itm_test_dump regular list:",
-                                                         "itm_test_dump permanent list:",
-                                                         "itm_test_dump current eventlist:"}));
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{
+                                   "itm_test_dump regular list:", "itm_test_dump permanent list:",
+                                   "itm_test_dump current eventlist:"}));
     itm_dereference(tb);
 }
 

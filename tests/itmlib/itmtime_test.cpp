@@ -40,8 +40,8 @@ struct owner {
 kivclass *owner_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("itmtime_test_owner", nullptr, nullptr, (long)sizeof(owner),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("itmtime_test_owner", nullptr, nullptr, (long)sizeof(owner), nullptr, 0);
         class_obexoffset_set(k, (long)offsetof(owner, obex));
         class_register(gensym("nobox"), k);
         return k;
@@ -89,8 +89,9 @@ protected:
 
     t_timeobject *value(const char *text, long flags)
     {
-        t_timeobject *t = time_new((object *)o, gensym(("v" + std::to_string(values.size())).c_str()),
-                                   as_method(owner_tick), flags);
+        t_timeobject *t =
+            time_new((object *)o, gensym(("v" + std::to_string(values.size())).c_str()),
+                     as_method(owner_tick), flags);
         values.push_back(t);
         atom a;
         atom_setsym(&a, gensym(text));
@@ -303,9 +304,8 @@ TEST_F(TimeValues, SignatureChangeMovesAPositionNotYetReached)
 TEST_F(TimeValues, PermanentPositionsFollowTheSignatureUnasked)
 {
     kivtest::in_fresh_process([&] {
-        t_timeobject *t =
-            value("3.1.0", TIME_FLAGS_LOCATION | TIME_FLAGS_PERMANENT | TIME_FLAGS_USECLOCK |
-                               TIME_FLAGS_USEQUEUE);
+        t_timeobject *t = value("3.1.0", TIME_FLAGS_LOCATION | TIME_FLAGS_PERMANENT |
+                                             TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
         EXPECT_DOUBLE_EQ(time_getticks(t), 3840.0);
         kivtest::ConsoleCapture console;
         itm_dump(itm_getglobal());
@@ -345,8 +345,8 @@ void timed_owner_reschedule(timed_owner *x, t_timeobject *t) { x->rescheduled->p
 kivclass *timed_owner_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("itmtime_test_timed", nullptr, nullptr,
-                                (long)sizeof(timed_owner), nullptr, 0);
+        kivclass *k = class_new("itmtime_test_timed", nullptr, nullptr, (long)sizeof(timed_owner),
+                                nullptr, 0);
         class_obexoffset_set(k, (long)offsetof(timed_owner, obex));
         class_addmethod(k, as_method(timed_owner_reschedule), "reschedule", ATOM_CANT, 0);
         class_time_addattr(k, "delay", "Delay Time",
@@ -372,8 +372,8 @@ TEST(TimeAttributes, ClassAttributeReadsAndWritesTheOwnersTimeValue)
     ASSERT_NE(o, nullptr);
     std::vector<t_timeobject *> rescheduled;
     o->rescheduled = &rescheduled;
-    o->delay = time_new((object *)o, gensym("delay"), nullptr,
-                        TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
+    o->delay =
+        time_new((object *)o, gensym("delay"), nullptr, TIME_FLAGS_USECLOCK | TIME_FLAGS_USEQUEUE);
     atom a[2];
     atom_setsym(a, gensym("4n"));
     ASSERT_EQ(object_attr_setvalueof(o, gensym("delay"), 1, a), 0);
@@ -397,7 +397,8 @@ TEST(TimeAttributes, ClassAttributeReadsAndWritesTheOwnersTimeValue)
         {"delay", "style", {"time"}},
         {"delay", "label", {"Delay Time"}},
         {"delay", "category", {"Timing"}},
-        {"delay", "units",
+        {"delay",
+         "units",
          {"ms", "hh:mm:ss", "ticks", "bars.beats.units", "notevalues", "hz", "samples"}},
         {"lookahead", "timeobj", {"delay"}},
         {"defer", "style", {"onoff"}},
@@ -426,7 +427,8 @@ TEST(TimeAttributes, ClassAttributeReadsAndWritesTheOwnersTimeValue)
     EXPECT_EQ(object_attr_getsym(o, gensym("transport")), gensym("<default>"));
     ASSERT_EQ(object_attr_setsym(o, gensym("transport"), gensym("itmtime_test_band")), 0);
     EXPECT_EQ(object_attr_getsym(o, gensym("transport")), gensym("itmtime_test_band"));
-    EXPECT_EQ(time_getitm(o->delay), itm_getnamed(gensym("itmtime_test_band"), nullptr, nullptr, 0));
+    EXPECT_EQ(time_getitm(o->delay),
+              itm_getnamed(gensym("itmtime_test_band"), nullptr, nullptr, 0));
     EXPECT_EQ(rescheduled, (std::vector<t_timeobject *>{o->delay}));
     ASSERT_EQ(object_attr_setsym(o, gensym("transport"), gensym("itmtime_test_band")), 0);
     EXPECT_EQ(rescheduled.size(), 1u) << "the same transport moves nothing";

@@ -115,8 +115,9 @@ t_jcommand *command(const char *message, const char *target, long flags = 0,
                     const char *invlabel = nullptr)
 {
     auto sym = [](const char *s) { return s ? gensym(s) : nullptr; };
-    return jcommand_new(gensym(message), gensym(message), sym(target), sym(enummsg ? target : nullptr),
-                        sym(enummsg), sym(invmsg), sym(invlabel), nullptr, flags, 0);
+    return jcommand_new(gensym(message), gensym(message), sym(target),
+                        sym(enummsg ? target : nullptr), sym(enummsg), sym(invmsg), sym(invlabel),
+                        nullptr, flags, 0);
 }
 
 struct Dispatch : testing::Test {
@@ -166,7 +167,8 @@ TEST_F(Dispatch, EachTargetReachesItsReceiver)
 TEST_F(Dispatch, TogglesInverseLabelsAndEnumeratedCommands)
 {
     t_jmenu *m = jmenu_new(gensym("t_kinds"), gensym("K"), nullptr, nullptr, 0, 0, 0, nullptr);
-    t_jcommand *toggle = command("t_toggle", "t_receiver", JCOMMAND_FLAG_TOGGLE | JCOMMAND_FLAG_CHECKED);
+    t_jcommand *toggle =
+        command("t_toggle", "t_receiver", JCOMMAND_FLAG_TOGGLE | JCOMMAND_FLAG_CHECKED);
     t_jmenuitem *titem = jmenu_add(m, toggle);
     EXPECT_EQ(jmenuitem_getcheck(titem), 1);  // the initial state shows on a new item
     EXPECT_EQ(jmenu_command_process(toggle, titem, 0, nullptr), 0);
@@ -233,7 +235,10 @@ TEST(Commands, StateEnableAndIdsOfEveryItem)
                     +[] { return jmenu_command_enable(gensym("t_none"), 1); },
                     +[] { return jmenu_command_settext(gensym("t_none"), gensym("x")); },
                     +[] { return jmenu_command_invert(gensym("t_none"), 1); },
-                    +[] { long s; return jmenu_command_getstate(gensym("t_none"), &s); }})
+                    +[] {
+                        long s;
+                        return jmenu_command_getstate(gensym("t_none"), &s);
+                    }})
         EXPECT_EQ(op(), -1);
 
     // Ordinary items count up; the editing commands keep the toolkit's ids,

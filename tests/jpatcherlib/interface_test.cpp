@@ -124,7 +124,8 @@ TEST(Interface, ColoursFollowTheColourRule)
     const Case cases[] = {
         {"t_orange", {1.0, 128 / 255.0, 0.0, 1.0}, {1.0, 128 / 255.0, 0.0, 1.0}},
         {"t_short", {0, 0, 0, 1}, {0.1, 0.2, 0.3, 1.0}},
-        {"t_long", {10 / 255.0, 20 / 255.0, 30 / 255.0, 40 / 255.0},
+        {"t_long",
+         {10 / 255.0, 20 / 255.0, 30 / 255.0, 40 / 255.0},
          {10 / 255.0, 20 / 255.0, 30 / 255.0, 40 / 255.0}},
         // a single colour leaves the second one untouched
         {"t_single", {0.25, 0.5, 0.75, 0.5}, {9, 9, 9, 9}},
@@ -178,8 +179,9 @@ TEST(Interface, DamagedAndForeignFilesBuildNothing)
     // A file of another type is passed over quietly, and a missing one fails
     // without a line.
     ConsoleCapture console;
-    EXPECT_EQ(files.load("picture.png", std::string("\x89PNG\r\n\x1a\n", 8) +
-                                           R"({ "interface": { "commands": [ { "message": "t_half" } ] } })"),
+    EXPECT_EQ(files.load("picture.png",
+                         std::string("\x89PNG\r\n\x1a\n", 8) +
+                             R"({ "interface": { "commands": [ { "message": "t_half" } ] } })"),
               0);
     EXPECT_EQ(jmenu_interface_fromfile("absent.json", files.folder()), -1);
     EXPECT_TRUE(console.lines().empty());
@@ -192,7 +194,8 @@ TEST(Interface, ADuplicateCommandIsLoggedAndTheNewerOneWins)
     SystemLogCapture log;
     ASSERT_EQ(files.load("dup.json", R"({ "interface": { "commands": [
         { "message": "t_dup", "label": "First" }, { "message": "t_dup", "label": "Second" } ],
-        "menus": [ { "id": "t_m", "commands": ["t_dup"] } ] } })"), 0);
+        "menus": [ { "id": "t_m", "commands": ["t_dup"] } ] } })"),
+              0);
     EXPECT_NE(log.text().find("jcommand_new: duplicate command for t_dup\n"), std::string::npos);
     EXPECT_STREQ(jcommand_getlabel(jcommand_lookup(gensym("t_dup")))->name, "Second");
     EXPECT_STREQ(jmenuitem_gettext(jmenu_getitem(jmenu_lookup(gensym("t_m")), 1))->name, "Second");
@@ -254,9 +257,12 @@ TEST(Interface, StartUpLoadsTheProgramsOwnDefinition)
     ASSERT_EQ(jmenubar_getmenucount(bar), 5);
     EXPECT_STREQ(jmenu_gettitle(jmenubar_getmenu(bar, 0))->name, "File");
     // The application menu reaches these through fixed ids.
-    EXPECT_EQ(jcommand_getid(jcommand_lookup(gensym("quit"))), (long)FOUR_CHAR_CODE('q', 'u', 'i', 't'));
-    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('p', 'r', 'e', 'f')), jcommand_lookup(gensym("preferences")));
-    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('a', 'b', 'o', 'u')), jcommand_lookup(gensym("about")));
+    EXPECT_EQ(jcommand_getid(jcommand_lookup(gensym("quit"))),
+              (long)FOUR_CHAR_CODE('q', 'u', 'i', 't'));
+    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('p', 'r', 'e', 'f')),
+              jcommand_lookup(gensym("preferences")));
+    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('a', 'b', 'o', 'u')),
+              jcommand_lookup(gensym("about")));
     t_jshortcut key;
     jcommand_getshortcut(jcommand_lookup(gensym("newpatcher")), &key);
     EXPECT_EQ(key.kind, JSHORTCUT_COMMANDKEY);

@@ -85,8 +85,8 @@ TEST_F(BoxTest, TheDictionaryHoldsOnlyWhatDiffersFromTheDefaults)
         {R"({"kivclass":"kivtest.node","hidden":0,"background":0,"value":0,"presentation_rect":[0.0,0.0,0.0,0.0]})",
          {"kivclass", "patching_rect", "id", "numinlets", "numoutlets", "outlettype"}},
         {R"({"kivclass":"kivtest.node","hidden":1,"value":3,"varname":"v","hint":"h"})",
-         {"kivclass", "hint", "varname", "patching_rect", "hidden", "id", "numinlets",
-          "numoutlets", "outlettype", "value"}},
+         {"kivclass", "hint", "varname", "patching_rect", "hidden", "id", "numinlets", "numoutlets",
+          "outlettype", "value"}},
         {R"({"kivclass":"kivtest.node","presentation":1,"patching_rect":[5.0,6.0,7.0,8.0]})",
          {"kivclass", "presentation_rect", "patching_rect", "id", "presentation", "numinlets",
           "numoutlets", "outlettype"}},
@@ -104,11 +104,10 @@ TEST_F(BoxTest, TheDictionaryHoldsOnlyWhatDiffersFromTheDefaults)
     // With "imprint" every saved attribute is written.
     object_attr_setchar(patcher, gensym("imprint"), 1);
     object *b = make_box(patcher, R"({"kivclass":"kivtest.node"})");
-    EXPECT_EQ(keys_of(b), (std::vector<std::string>{"kivclass", "presentation_rect",
-                                                    "patching_rect", "hidden", "id",
-                                                    "background", "ignoreclick", "presentation",
-                                                    "numinlets", "numoutlets", "outlettype",
-                                                    "value"}));
+    EXPECT_EQ(keys_of(b),
+              (std::vector<std::string>{"kivclass", "presentation_rect", "patching_rect", "hidden",
+                                        "id", "background", "ignoreclick", "presentation",
+                                        "numinlets", "numoutlets", "outlettype", "value"}));
 }
 
 TEST_F(BoxTest, BoxesRoundTripThroughTheirDictionaries)
@@ -145,7 +144,9 @@ TEST_F(BoxTest, RectanglesAndTheColourTable)
     EXPECT_EQ(r.height, 4);
     // A presentation rectangle without a size is ignored; "presentation" 1
     // copies the patching rectangle, 0 clears it again.
-    object *c = make_box(patcher, R"({"kivclass":"kivtest.node","patching_rect":[5.0,6.0,7.0,8.0],"presentation_rect":[9.0,9.0,0.0,5.0]})");
+    object *c = make_box(
+        patcher,
+        R"({"kivclass":"kivtest.node","patching_rect":[5.0,6.0,7.0,8.0],"presentation_rect":[9.0,9.0,0.0,5.0]})");
     jbox_get_presentation_rect(c, &r);
     EXPECT_EQ(r.width, 0);
     object_attr_setlong(c, gensym("presentation"), 1);
@@ -188,7 +189,7 @@ TEST_F(BoxTest, TabsArePlacedAndHitWhereThePlacementPutsThem)
     object_attr_setfloat(patcher, gensym("inletscaleratio"), 0.8);
     struct Case {
         double width;
-        long outlets;     // the placeholder's outlets (and inlets)
+        long outlets;  // the placeholder's outlets (and inlets)
         long index;
         double x, tab;
     };
@@ -196,15 +197,14 @@ TEST_F(BoxTest, TabsArePlacedAndHitWhereThePlacementPutsThem)
         {20, 1, 0, 4, 10},   // fits: starts at the inset with the full width
         {8, 1, 0, 0.8, 6},   // too narrow: a small tab inside the box
         {100, 3, 0, 4, 10},  // three: centres 9, 50, 91
-        {100, 3, 1, 45, 10},
-        {100, 3, 2, 86, 10},
+        {100, 3, 1, 45, 10}, {100, 3, 2, 86, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.outlets << " " << c.index);
         std::string json = "{\"kivclass\":\"gone\",\"patching_rect\":[0.0,0.0," +
-                           std::to_string(c.width) + ",20.0],\"numinlets\":" +
-                           std::to_string(c.outlets) + ",\"numoutlets\":" +
-                           std::to_string(c.outlets) + "}";
+                           std::to_string(c.width) +
+                           ",20.0],\"numinlets\":" + std::to_string(c.outlets) +
+                           ",\"numoutlets\":" + std::to_string(c.outlets) + "}";
         ConsoleCapture quiet;
         object *b = make_box(patcher, json.c_str());
         t_rect r;
@@ -215,7 +215,9 @@ TEST_F(BoxTest, TabsArePlacedAndHitWhereThePlacementPutsThem)
         object_free(b);
     }
     ConsoleCapture quiet;
-    object *b = make_box(patcher, R"({"kivclass":"gone","patching_rect":[100.0,100.0,100.0,20.0],"numinlets":3,"numoutlets":3})");
+    object *b = make_box(
+        patcher,
+        R"({"kivclass":"gone","patching_rect":[100.0,100.0,100.0,20.0],"numinlets":3,"numoutlets":3})");
     struct Hit {
         double x, y;
         long code, index;

@@ -42,8 +42,9 @@ TEST(JgraphicsColours, AtomsAndComparison)
 TEST(JgraphicsColours, ArithmeticResultsLieOnTheEightBitGrid)
 {
     t_jrgba c = {0.3, 0.5, 0.7, 1};
-    for (t_jrgba r : {jgraphics_jrgba_brighter(&c, 0.4), jgraphics_jrgba_darker(&c, 0.4),
-                      jgraphics_jrgba_contrasting(&c, 0.5), jgraphics_jrgba_interpolate(&c, &c, 0.5)})
+    for (t_jrgba r :
+         {jgraphics_jrgba_brighter(&c, 0.4), jgraphics_jrgba_darker(&c, 0.4),
+          jgraphics_jrgba_contrasting(&c, 0.5), jgraphics_jrgba_interpolate(&c, &c, 0.5)})
         for (double v : {r.red, r.green, r.blue, r.alpha})
             EXPECT_NEAR(v * 255, std::round(v * 255), 1e-9);
     t_jrgba mid = jgraphics_jrgba_interpolate(&c, &c, 0.5);
@@ -103,7 +104,8 @@ TEST(JgraphicsGeometry, PlacementKeepsRectanglesOnScreen)
     EXPECT_EQ(r.y, screen.y + 55);
 
     t_rect bounds = {0, 0, 200, 200}, nearr = {10, 150, 20, 20}, box = {0, 0, 40, 60};
-    jgraphics_position_one_rect_near_another_rect_but_keep_inside_a_third_rect(&box, &nearr, &bounds);
+    jgraphics_position_one_rect_near_another_rect_but_keep_inside_a_third_rect(&box, &nearr,
+                                                                               &bounds);
     EXPECT_EQ(box.x, 10);  // no room below: above
     EXPECT_EQ(box.y, 90);
 }

@@ -19,8 +19,8 @@ TEST(JgraphicsRound, BiasThenTiesToEven)
     struct Case {
         double in;
         long out;
-    } cases[] = {{2.5, 3},  {-2.5, -2}, {0.49999999, 1}, {0.4999999, 0}, {0.5, 1},
-                 {1.5, 2},  {-0.5, 0},  {3.49, 3},       {-1.6, -2},     {1e6 + 0.25, 1000000}};
+    } cases[] = {{2.5, 3}, {-2.5, -2}, {0.49999999, 1}, {0.4999999, 0}, {0.5, 1},
+                 {1.5, 2}, {-0.5, 0},  {3.49, 3},       {-1.6, -2},     {1e6 + 0.25, 1000000}};
     for (const Case &c : cases)
         EXPECT_EQ(jgraphics_round(c.in), c.out) << c.in;
 }
@@ -49,8 +49,8 @@ TEST(JgraphicsHandles, SurfacesAreFreedWithTheirLastReference)
     static unsigned char pixels[4 * 4 * 4];
     int one = 1;
     g_freed = 0;
-    t_jsurface *s = jgraphics_image_surface_create_for_data(pixels, JGRAPHICS_FORMAT_ARGB32, 4, 4, 16,
-                                                            count_free, &one);
+    t_jsurface *s = jgraphics_image_surface_create_for_data(pixels, JGRAPHICS_FORMAT_ARGB32, 4, 4,
+                                                            16, count_free, &one);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(jgraphics_surface_reference(s), s);
     t_jgraphics *g = jgraphics_create(s);  // the context holds its own references

@@ -24,7 +24,9 @@ t_jsurface *through_png(t_jsurface *s)
     return back;
 }
 
-class SceneTest : public testing::TestWithParam<int> {};
+class SceneTest : public testing::TestWithParam<int>
+{
+};
 
 TEST_P(SceneTest, MatchesItsReferenceImage)
 {
@@ -35,12 +37,15 @@ TEST_P(SceneTest, MatchesItsReferenceImage)
     ASSERT_NE(expected, nullptr) << reference;
     t_jsurface *drawn = kivtest::render_scene(scene);
     t_jsurface *actual = through_png(drawn);
-    ASSERT_EQ(jgraphics_image_surface_get_width(actual), jgraphics_image_surface_get_width(expected));
-    ASSERT_EQ(jgraphics_image_surface_get_height(actual), jgraphics_image_surface_get_height(expected));
+    ASSERT_EQ(jgraphics_image_surface_get_width(actual),
+              jgraphics_image_surface_get_width(expected));
+    ASSERT_EQ(jgraphics_image_surface_get_height(actual),
+              jgraphics_image_surface_get_height(expected));
     int differing = 0;
     for (int y = 0; y < kivtest::kSceneHeight; ++y)
         for (int x = 0; x < kivtest::kSceneWidth; ++x)
-            if (!(kivtest::pixel(actual, x, y) == kivtest::pixel(expected, x, y)) && differing++ < 5)
+            if (!(kivtest::pixel(actual, x, y) == kivtest::pixel(expected, x, y)) &&
+                differing++ < 5)
                 ADD_FAILURE() << scene.name << " differs at " << x << "," << y << ": "
                               << kivtest::describe(kivtest::pixel(actual, x, y)) << " vs "
                               << kivtest::describe(kivtest::pixel(expected, x, y));

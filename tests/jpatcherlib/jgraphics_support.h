@@ -21,8 +21,8 @@ inline Px pixel(t_jsurface *s, int x, int y)
 {
     t_jrgba c;
     jgraphics_image_surface_get_pixel(s, x, y, &c);
-    return {(int)std::lround(c.red * 255), (int)std::lround(c.green * 255), (int)std::lround(c.blue * 255),
-            (int)std::lround(c.alpha * 255)};
+    return {(int)std::lround(c.red * 255), (int)std::lround(c.green * 255),
+            (int)std::lround(c.blue * 255), (int)std::lround(c.alpha * 255)};
 }
 
 inline std::string describe(const Px &p)
@@ -37,8 +37,7 @@ struct Canvas {
     t_jgraphics *g;
     Canvas(int w, int h)
         : s(jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, w, h)), g(jgraphics_create(s))
-    {
-    }
+    {}
     ~Canvas()
     {
         jgraphics_destroy(g);

@@ -25,10 +25,7 @@ using kivtest::Px;
 
 namespace {
 
-std::string temp_file(const char *name)
-{
-    return std::string(std::getenv("TMPDIR")) + "/" + name;
-}
+std::string temp_file(const char *name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
 std::vector<unsigned char> read_all(const std::string &path)
 {
@@ -169,8 +166,8 @@ TEST(JgraphicsSurface, CallerMemoryIsDrawnInPlaceAndPremultiplied)
     argb[0] = argb[1] = argb[2] = 255;
     argb[7] = 0;  // pixel 1: alpha 0, colour 200
     argb[4] = argb[5] = argb[6] = 200;
-    t_jsurface *s = jgraphics_image_surface_create_for_data_premult(argb.data(), JGRAPHICS_FORMAT_ARGB32, 4, 4,
-                                                                    16, nullptr, nullptr);
+    t_jsurface *s = jgraphics_image_surface_create_for_data_premult(
+        argb.data(), JGRAPHICS_FORMAT_ARGB32, 4, 4, 16, nullptr, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(argb[0], 127);
     EXPECT_EQ(argb[4], 0);
@@ -183,8 +180,8 @@ TEST(JgraphicsSurface, CallerMemoryIsDrawnInPlaceAndPremultiplied)
     jgraphics_surface_destroy(s);
 
     std::vector<unsigned char> a8(10 * 2, 0);
-    t_jsurface *m = jgraphics_image_surface_create_for_data(a8.data(), JGRAPHICS_FORMAT_A8, 10, 2, 10, nullptr,
-                                                            nullptr);
+    t_jsurface *m = jgraphics_image_surface_create_for_data(a8.data(), JGRAPHICS_FORMAT_A8, 10, 2,
+                                                            10, nullptr, nullptr);
     int line = 0, pix = 0;
     unsigned char *p = jgraphics_image_surface_lockpixels(m, 0, 0, 10, 2, &line, &pix);
     EXPECT_EQ(p, a8.data());
@@ -193,10 +190,11 @@ TEST(JgraphicsSurface, CallerMemoryIsDrawnInPlaceAndPremultiplied)
     jgraphics_image_surface_unlockpixels(m, p);
     jgraphics_surface_destroy(m);
 
-    EXPECT_EQ(jgraphics_image_surface_create_for_data(a8.data(), JGRAPHICS_FORMAT_ARGB32, 10, 2, 10, nullptr,
-                                                      nullptr),
+    EXPECT_EQ(jgraphics_image_surface_create_for_data(a8.data(), JGRAPHICS_FORMAT_ARGB32, 10, 2, 10,
+                                                      nullptr, nullptr),
               nullptr);  // a stride too small for the width
-    EXPECT_EQ(jgraphics_image_surface_create_for_data(nullptr, JGRAPHICS_FORMAT_A8, 10, 2, 10, nullptr, nullptr),
+    EXPECT_EQ(jgraphics_image_surface_create_for_data(nullptr, JGRAPHICS_FORMAT_A8, 10, 2, 10,
+                                                      nullptr, nullptr),
               nullptr);
 }
 
@@ -328,8 +326,9 @@ TEST(JgraphicsImageFile, FailedWritesKeepTheOldFile)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             seed = seed * 1103515245u + 12345u;
-            jgraphics_image_surface_set_pixel(noise, x, y, {(seed >> 8 & 255) / 255.0, (seed >> 16 & 255) / 255.0,
-                                                            (seed >> 24) / 255.0, 1});
+            jgraphics_image_surface_set_pixel(
+                noise, x, y,
+                {(seed >> 8 & 255) / 255.0, (seed >> 16 & 255) / 255.0, (seed >> 24) / 255.0, 1});
         }
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit saved;
@@ -340,7 +339,8 @@ TEST(JgraphicsImageFile, FailedWritesKeepTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(read_all(path), before);
     jgraphics_surface_destroy(noise);
-    EXPECT_EQ(jgraphics_image_surface_writepng(s, dir.c_str(), 0, 72), -1);  // a folder is not replaced
+    EXPECT_EQ(jgraphics_image_surface_writepng(s, dir.c_str(), 0, 72),
+              -1);  // a folder is not replaced
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     // No temporary files are left beside the image.
     int entries = 0;
@@ -365,7 +365,8 @@ TEST(JgraphicsImageFile, JpegFilesLoadAsArgbAndFromMemoryAsRgb)
     EXPECT_EQ(jgraphics_image_surface_get_width(mem), 7);
     jgraphics_surface_destroy(mem);
     jgraphics_surface_destroy(file);
-    EXPECT_EQ(jgraphics_image_surface_create_from_file(temp_file("missing.png").c_str(), 0), nullptr);
+    EXPECT_EQ(jgraphics_image_surface_create_from_file(temp_file("missing.png").c_str(), 0),
+              nullptr);
     jgraphics_surface_destroy(s);
 }
 

@@ -78,9 +78,11 @@ TEST(JgraphicsSvg, RemappedCopiesChangeAndTheLaterMappingWins)
 TEST(JgraphicsSvg, BrokenPathDataIsDroppedWellFormedKept)
 {
     const char *const svgs[] = {
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><path d=\"M4 30 L1DDpsaux hhhhih\"/>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><path d=\"M4 30 "
+        "L1DDpsaux hhhhih\"/>"
         "<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#0000ff\"/><polygon points=\"1 2 3\"/></svg>",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"h\"/><path d=\"M1\"/><path d=\"M1 2 C3\"/></svg>",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"h\"/><path d=\"M1\"/><path d=\"M1 2 "
+        "C3\"/></svg>",
     };
     for (const char *text : svgs) {
         t_jsvg *svg = jsvg_create_from_xmlstring(text);

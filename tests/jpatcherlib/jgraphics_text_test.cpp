@@ -18,7 +18,8 @@ namespace {
 
 struct Font {
     t_jfont *f;
-    explicit Font(double size, const char *family = "Arial") : f(jfont_create(family, 0, 0, size)) {}
+    explicit Font(double size, const char *family = "Arial") : f(jfont_create(family, 0, 0, size))
+    {}
     ~Font() { jfont_destroy(f); }
 };
 
@@ -180,7 +181,8 @@ TEST(JgraphicsLayout, BrokenUtf8IsReplacedNotOverread)
         EXPECT_GT(w, 0);
     }
     jtextlayout_destroy(tl);
-    t_jsvg *svg = jsvg_create_from_xmlstring("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>\xf0\x9f</text></svg>");
+    t_jsvg *svg = jsvg_create_from_xmlstring(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>\xf0\x9f</text></svg>");
     jsvg_destroy(svg);
 }
 

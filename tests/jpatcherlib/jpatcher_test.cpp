@@ -137,14 +137,38 @@ TEST_F(PatcherTest, AnEmptyPatcherWritesTheDocumentKeysInOrder)
     for (long i = 0; i < count; i++)
         names.push_back(keys[i]->name);
     dictionary_freekeys((t_dictionary *)P, count, keys);
-    const std::vector<std::string> expected = {
-        "fileversion", "appversion", "rect", "bglocked", "openinpresentation",
-        "default_fontsize", "default_fontface", "default_fontname", "gridonopen", "gridsize",
-        "gridsnaponopen", "objectsnaponopen", "statusbarvisible", "toolbarvisible",
-        "lefttoolbarpinned", "toptoolbarpinned", "righttoolbarpinned", "bottomtoolbarpinned",
-        "toolbars_unpinned_last_save", "tallnewobj", "boxanimatetime", "enablehscroll",
-        "enablevscroll", "devicewidth", "description", "digest", "tags", "style",
-        "subpatcher_template", "boxes", "lines", "dependency_cache"};
+    const std::vector<std::string> expected = {"fileversion",
+                                               "appversion",
+                                               "rect",
+                                               "bglocked",
+                                               "openinpresentation",
+                                               "default_fontsize",
+                                               "default_fontface",
+                                               "default_fontname",
+                                               "gridonopen",
+                                               "gridsize",
+                                               "gridsnaponopen",
+                                               "objectsnaponopen",
+                                               "statusbarvisible",
+                                               "toolbarvisible",
+                                               "lefttoolbarpinned",
+                                               "toptoolbarpinned",
+                                               "righttoolbarpinned",
+                                               "bottomtoolbarpinned",
+                                               "toolbars_unpinned_last_save",
+                                               "tallnewobj",
+                                               "boxanimatetime",
+                                               "enablehscroll",
+                                               "enablevscroll",
+                                               "devicewidth",
+                                               "description",
+                                               "digest",
+                                               "tags",
+                                               "style",
+                                               "subpatcher_template",
+                                               "boxes",
+                                               "lines",
+                                               "dependency_cache"};
     EXPECT_EQ(names, expected);
     object_free(d);
     EXPECT_EQ(jpatcher_appendtodictionary(p, nullptr), -1);
@@ -159,7 +183,8 @@ TEST_F(PatcherTest, PatcherSettingsFromTheDocument)
     };
     const Case cases[] = {
         {R"({"rect":[10.0,20.0,300.0,200.0],"gridonopen":2})", 10, 20, 300, 200, 1},
-        {R"({"rect":[10.0,20.0,300.0,200.0],"openrect":[100.0,50.0,0.0,0.0],"gridonopen":1})", 100, 50, 300, 200, 0},
+        {R"({"rect":[10.0,20.0,300.0,200.0],"openrect":[100.0,50.0,0.0,0.0],"gridonopen":1})", 100,
+         50, 300, 200, 0},
         {R"({"gridonopen":3})", 0, 0, 640, 480, 0},
         {R"({})", 0, 0, 640, 480, 0},
     };
@@ -257,7 +282,8 @@ TEST_F(PatcherTest, NewObjectTakesTheBoxWithOrWithoutItsWrapper)
     struct Bad {
         const char *json;
     };
-    for (const Bad &bad : {Bad{R"({"patching_rect":[1.0,2.0,3.0,4.0]})"}, Bad{R"({"kivclass":7})"}}) {
+    for (const Bad &bad :
+         {Bad{R"({"patching_rect":[1.0,2.0,3.0,4.0]})"}, Bad{R"({"kivclass":7})"}}) {
         t_dictionary *d = dictionary_fromjson(bad.json);
         atom arg, rv{};
         atom_setobj(&arg, d);
@@ -323,9 +349,9 @@ TEST_F(PatcherTest, ConnectRefusesWhatCannotBeJoined)
     object *a = make_box(p, R"({"kivclass":"kivtest.node"})");
     object *b = make_box(p, R"({"kivclass":"kivtest.node"})");
     object *elsewhere = make_box(other, R"({"kivclass":"kivtest.node"})");
-    EXPECT_EQ(jpatcher_connect(p, a, 0, a, 1), -1);      // itself
-    EXPECT_EQ(jpatcher_connect(p, a, 2, b, 0), -1);      // no outlet 2
-    EXPECT_EQ(jpatcher_connect(p, a, 0, b, 2), -1);      // no inlet 2
+    EXPECT_EQ(jpatcher_connect(p, a, 0, a, 1), -1);  // itself
+    EXPECT_EQ(jpatcher_connect(p, a, 2, b, 0), -1);  // no outlet 2
+    EXPECT_EQ(jpatcher_connect(p, a, 0, b, 2), -1);  // no inlet 2
     EXPECT_EQ(jpatcher_connect(p, a, 0, elsewhere, 0), -1);
     EXPECT_EQ(jpatcher_get_linecount(p), 0);
     // A document's cord to a missing outlet or inlet reports and is dropped.
@@ -406,7 +432,8 @@ TEST_F(PatcherTest, LoadbangNotifiesClientsAroundItsPasses)
     static std::vector<std::string> heard;
     heard.clear();
     static kivclass *listener = [] {
-        kivclass *c = class_new("kivtest.loadlistener", nullptr, nullptr, sizeof(object), nullptr, 0);
+        kivclass *c =
+            class_new("kivtest.loadlistener", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(c, as_method(+[](object *, symbol *, symbol *msg, void *, void *) {
                             if (std::string(msg->name).rfind("loadbang", 0) == 0 ||
                                 msg == gensym("aftersnapshotrestore"))
@@ -420,10 +447,10 @@ TEST_F(PatcherTest, LoadbangNotifiesClientsAroundItsPasses)
     object *l = object_alloc(listener);
     object_attach_byptr_register(l, p, gensym("nobox"));
     loadbang_patcher(p);
-    EXPECT_EQ(heard, (std::vector<std::string>{"loadbang_start", "loadbang_parameter",
-                                               "loadbang_pattr", "loadbang_internal",
-                                               "loadbang_loadbang", "loadbang_end",
-                                               "aftersnapshotrestore"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"loadbang_start", "loadbang_parameter", "loadbang_pattr",
+                                        "loadbang_internal", "loadbang_loadbang", "loadbang_end",
+                                        "aftersnapshotrestore"}));
     object_detach_byptr(l, p);
     object_free(l);
 }
@@ -555,8 +582,7 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
             EXPECT_STREQ(text ? text : "", c.text);
         }
         if (c.oldfontsize) {
-            EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")),
-                      fontinfo_getsize(c.oldfontsize));
+            EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")), fontinfo_getsize(c.oldfontsize));
         }
         if (c.placeholder || c.text) {
             t_rect r;
@@ -623,7 +649,8 @@ std::vector<std::string> &heard_lines()
 kivclass *listener_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivtest.textlistener", nullptr, nullptr, sizeof(object), nullptr, 0);
+        kivclass *k =
+            class_new("kivtest.textlistener", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(k, as_method(+[](object *, symbol *s, long, atom *) {
                             heard_lines().push_back(s->name);
                         }),

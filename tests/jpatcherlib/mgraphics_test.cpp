@@ -99,8 +99,11 @@ TEST(Mgraphics, CreationSizesAreRaisedToOne)
         std::vector<atom> args;
         int64_t w, h;
     };
-    const Case cases[] = {{atoms({}), 64, 64}, {atoms({0, -5}), 1, 1}, {atoms({300}), 300, 300},
-                          {atoms({20.5, 7}), 20, 7}, {atoms({1e300, (double)NAN}), 32768, 1}};
+    const Case cases[] = {{atoms({}), 64, 64},
+                          {atoms({0, -5}), 1, 1},
+                          {atoms({300}), 300, 300},
+                          {atoms({20.5, 7}), 20, 7},
+                          {atoms({1e300, (double)NAN}), 32768, 1}};
     for (const Case &c : cases) {
         std::vector<atom> args = c.args;
         void *x = object_new_typed(S("nobox"), S("mgraphics"), (long)args.size(), args.data());
@@ -117,7 +120,8 @@ TEST(Mgraphics, CreationSizesAreRaisedToOne)
     }
 }
 
-class Relative : public testing::Test {
+class Relative : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -144,12 +148,14 @@ TEST_F(Relative, PositionsOffsetsAndLengthsScaleByHalfTheHeight)
         double px, py;
     };
     const Case cases[] = {
-        {"move_to", 0, 0, 100, 50},     {"line_to", 2, 1, 200, 0},      {"line_to", -2, -1, 0, 100},
-        {"move_to", 0, 0, 100, 50},     {"rel_line_to", 0, 1, 100, 0},  {"rel_move_to", 0.5, -1, 125, 50},
+        {"move_to", 0, 0, 100, 50},    {"line_to", 2, 1, 200, 0},
+        {"line_to", -2, -1, 0, 100},   {"move_to", 0, 0, 100, 50},
+        {"rel_line_to", 0, 1, 100, 0}, {"rel_move_to", 0.5, -1, 125, 50},
     };
     for (const Case &c : cases) {
         send(x, c.message, {c.a, c.b});
-        EXPECT_EQ(point(), (std::vector<double>{c.px, c.py})) << c.message << " " << c.a << " " << c.b;
+        EXPECT_EQ(point(), (std::vector<double>{c.px, c.py}))
+            << c.message << " " << c.a << " " << c.b;
     }
     // Results come back relative.
     EXPECT_EQ(numbers(ask(x, "get_current_point")), (std::vector<double>{0.5, 0}));
@@ -310,7 +316,8 @@ void testbox_paint(TestBox *b, t_jgraphics *g)
     object_attr_setlong_array(x, S("size"), 2, size);
     object_attr_setobj(x, S("jgraphics"), g);
     object_attr_setlong(x, S("relative_coords"), 1);
-    atom pattern = ask(x, "pattern_create_linear", {0, 0, 200, 0});  // pixels: patterns are never relative
+    atom pattern =
+        ask(x, "pattern_create_linear", {0, 0, 200, 0});  // pixels: patterns are never relative
     void *p = atom_getobj(&pattern);
     send(p, "add_color_stop_rgba", {0, 0.1, 0.2, 0.5, 1});
     send(p, "add_color_stop_rgba", {1, 0.9, 0.9, 1, 1});
@@ -336,10 +343,11 @@ void testbox_paint(TestBox *b, t_jgraphics *g)
     send(x, "set_dash", {0, 0});
     atom svg = ask(x, "copy_path");  // nothing left after the stroke; freed below
     object_free(atom_getobj(&svg));
-    void *s = object_new_typed(S("nobox"), S("mgraphics_svg"), 1,
-                               atoms({"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                                      "<rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>"})
-                                   .data());
+    void *s = object_new_typed(
+        S("nobox"), S("mgraphics_svg"), 1,
+        atoms({"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+               "<rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>"})
+            .data());
     send(s, "mapcolor", {0, 0, 1, 1, 1, 0.8, 0, 1});
     send(x, "svg_render", {s, 150, 10, 30, 30, 1});
     object_free(s);
@@ -350,16 +358,25 @@ TEST(Mgraphics, OwnedByABoxItDrawsOnlyWhileThePaintHandsItAContext)
 {
     TestBox *b = testbox_new(200, 100);
     kivtest::ConsoleCapture console;
-    const char *needs_context[] = {"move_to", "rectangle", "stroke", "select_font_face", "append_path",
-                                   "image_surface_draw", "image_surface_draw_fast", "svg_render", "attr_setfill"};
+    const char *needs_context[] = {"move_to",
+                                   "rectangle",
+                                   "stroke",
+                                   "select_font_face",
+                                   "append_path",
+                                   "image_surface_draw",
+                                   "image_surface_draw_fast",
+                                   "svg_render",
+                                   "attr_setfill"};
     for (const char *m : needs_context)
         send(b->mg, m, {1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(console.texts(CONSOLE_ERROR),
-              std::vector<std::string>(std::size(needs_context), "mgraphics: no jgraphics context"));
+    EXPECT_EQ(
+        console.texts(CONSOLE_ERROR),
+        std::vector<std::string>(std::size(needs_context), "mgraphics: no jgraphics context"));
     console.clear();
     EXPECT_EQ(atom_getlong(&(const atom &)ask(b->mg, "get_matrix")), -1);
     EXPECT_TRUE(console.contains("mgraphics: no jgraphics context"));
-    for (const char *m : {"get_current_point", "font_extents", "fill_extents", "get_line_width", "pop_group"})
+    for (const char *m :
+         {"get_current_point", "font_extents", "fill_extents", "get_line_width", "pop_group"})
         EXPECT_EQ(atom_getlong(&(const atom &)ask(b->mg, m)), -1) << m;
     EXPECT_STREQ(atom_getsym(&(const atom &)ask(b->mg, "get_line_join"))->name, "miter");
     EXPECT_EQ(object_method(b->mg, S("get_surface_private")), nullptr);
@@ -419,7 +436,8 @@ TEST(Mgraphics, BoxSceneMatchesItsReferenceImage)
     TestBox *b = testbox_new(200, 100);
     kivtest::Canvas canvas(200, 100);
     testbox_paint(b, canvas.g);
-    const std::string reference = std::string(KIV_TEST_DATA) + "/../jpatcherlib/mgraphics_scene.png";
+    const std::string reference =
+        std::string(KIV_TEST_DATA) + "/../jpatcherlib/mgraphics_scene.png";
     if (const char *out = std::getenv("KIV_WRITE_MGRAPHICS_SCENE"))
         jgraphics_image_surface_writepng(canvas.s, out, 0, 72);
     void *data = nullptr;
@@ -491,22 +509,27 @@ TEST(MgraphicsValues, PathsRoundTripThroughCopyAndAppend)
     object_free(x);
 }
 
-const char *const kBlueSquare = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
-                                "<rect width=\"20\" height=\"10\" fill=\"#0000ff\"/></svg>";
+const char *const kBlueSquare =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+    "<rect width=\"20\" height=\"10\" fill=\"#0000ff\"/></svg>";
 
 TEST(MgraphicsValues, SvgObjectsFromTextOrFilesWithColourMaps)
 {
     kivtest::ConsoleCapture console;
-    void *missing = object_new_typed(S("nobox"), S("mgraphics_svg"), 1, atoms({"nofile.svg"}).data());
-    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{"could not locate svg file: nofile.svg"});
+    void *missing =
+        object_new_typed(S("nobox"), S("mgraphics_svg"), 1, atoms({"nofile.svg"}).data());
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              std::vector<std::string>{"could not locate svg file: nofile.svg"});
     EXPECT_EQ(object_attr_getlong(missing, S("loaded")), 0);
     double size[2] = {-1, -1};
     EXPECT_EQ(object_attr_getdouble_array(missing, S("size"), 2, size), 2);
     EXPECT_EQ(size[0], 0);
     EXPECT_EQ(size[1], 0);
     console.clear();
-    void *broken = object_new_typed(S("nobox"), S("mgraphics_svg"), 1, atoms({"name</with a tag"}).data());
-    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{"could not create svg object from XML string"});
+    void *broken =
+        object_new_typed(S("nobox"), S("mgraphics_svg"), 1, atoms({"name</with a tag"}).data());
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              std::vector<std::string>{"could not create svg object from XML string"});
 
     void *svg = object_new_typed(S("nobox"), S("mgraphics_svg"), 1, atoms({kBlueSquare}).data());
     EXPECT_EQ(object_attr_getlong(svg, S("loaded")), 1);

@@ -3,8 +3,6 @@
 // for missing classes that grow to fit their cords and write back unchanged,
 // and the refusals of text it cannot make.
 
-
-
 #include "kiv/docloader.h"
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
@@ -36,8 +34,7 @@ struct Loaded {
     object *p = nullptr;
     explicit Loaded(const std::string &text)
         : p(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()))
-    {
-    }
+    {}
     ~Loaded()
     {
         if (p)
@@ -93,13 +90,14 @@ TEST(NewObj, SubpatcherAndPlaceholderRunAndWriteBackByteForByte)
 
 TEST(NewObj, InletBoxesAreNumberedLeftToRight)
 {
-    std::string text = R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
-                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p three","patcher":{)"
-                       R"("fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
-                       R"({"box":{"kivclass":"inlet","id":"obj-1","patching_rect":[100.0,0.0,30.0,30.0]}},)"
-                       R"({"box":{"kivclass":"inlet","id":"obj-2","patching_rect":[20.0,0.0,30.0,30.0]}},)"
-                       R"({"box":{"kivclass":"inlet","id":"obj-3","comment":"mid","patching_rect":[60.0,0.0,30.0,30.0]}}],)"
-                       R"("lines":[]}}}],"lines":[]}})";
+    std::string text =
+        R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
+        R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p three","patcher":{)"
+        R"("fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)"
+        R"({"box":{"kivclass":"inlet","id":"obj-1","patching_rect":[100.0,0.0,30.0,30.0]}},)"
+        R"({"box":{"kivclass":"inlet","id":"obj-2","patching_rect":[20.0,0.0,30.0,30.0]}},)"
+        R"({"box":{"kivclass":"inlet","id":"obj-3","comment":"mid","patching_rect":[60.0,0.0,30.0,30.0]}}],)"
+        R"("lines":[]}}}],"lines":[]}})";
     Loaded doc(text);
     ASSERT_NE(doc.p, nullptr);
     object *holder = doc.box("obj-1");
@@ -173,12 +171,13 @@ TEST(NewObj, SavedMessagesReachOnlyTheLoadTimeReceivers)
 
 TEST(NewObj, FreebangBangsOnceAsItsPatcherIsFreed)
 {
-    std::string text = R"({"patcher":{"boxes":[)"
-                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[)"
-                       R"({"box":{"kivclass":"newobj","id":"obj-1","text":"freebang"}},)"
-                       R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print closing"}}],)"
-                       R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}}}],)"
-                       R"("lines":[]}})";
+    std::string text =
+        R"({"patcher":{"boxes":[)"
+        R"({"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[)"
+        R"({"box":{"kivclass":"newobj","id":"obj-1","text":"freebang"}},)"
+        R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print closing"}}],)"
+        R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}}}],)"
+        R"("lines":[]}})";
     ConsoleCapture console;
     auto doc = std::make_unique<Loaded>(text);
     ASSERT_NE(doc->p, nullptr);

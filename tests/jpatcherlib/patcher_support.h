@@ -68,8 +68,8 @@ inline kivclass *node_class_named(const char *name)
 {
     if (kivclass *c = class_findbyname(gensym("box"), gensym(name)))
         return c;
-    kivclass *c = class_new(name, as_method(node_new), as_method(node_free), sizeof(Node),
-                            nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new(name, as_method(node_new), as_method(node_free), sizeof(Node), nullptr,
+                            ATOM_GIMME, 0);
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
     class_addmethod(c, as_method(node_int), "int", ATOM_LONG, 0);
@@ -144,7 +144,10 @@ inline void holder_free(Holder *x)
     if (x->sub)
         object_free(x->sub);
 }
-inline object *holder_subpatcher(Holder *x, long index, void *) { return index == 0 ? x->sub : nullptr; }
+inline object *holder_subpatcher(Holder *x, long index, void *)
+{
+    return index == 0 ? x->sub : nullptr;
+}
 inline void holder_jsave(Holder *x, t_dictionary *d)
 {
     t_dictionary *inner = dictionary_new();

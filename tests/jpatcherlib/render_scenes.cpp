@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     const kivtest::Scene *scenes = kivtest::jgraphics_scenes(&count);
     for (int i = 0; i < count; ++i) {
         t_jsurface *s = kivtest::render_scene(scenes[i]);
-        const std::string path = (std::filesystem::absolute(argv[1]) / (std::string(scenes[i].name) + ".png")).string();
+        const std::string path =
+            (std::filesystem::absolute(argv[1]) / (std::string(scenes[i].name) + ".png")).string();
         if (jgraphics_image_surface_writepng(s, path.c_str(), 0, 72) != 0) {
             std::fprintf(stderr, "render_scenes: cannot write %s\n", path.c_str());
             ++failed;

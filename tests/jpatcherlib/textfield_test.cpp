@@ -58,16 +58,16 @@ kivclass *box_class()
                                                    nullptr, offsetof(Box, fontname)));
         class_addattr(k, (object *)attr_offset_new("fontsize", gensym("float64"), 0, nullptr,
                                                    nullptr, offsetof(Box, fontsize)));
-        class_addattr(k, (object *)attr_offset_new("fontface", gensym("char"), 0, nullptr,
-                                                   nullptr, offsetof(Box, fontface)));
+        class_addattr(k, (object *)attr_offset_new("fontface", gensym("char"), 0, nullptr, nullptr,
+                                                   offsetof(Box, fontface)));
         class_addattr(k, (object *)attr_offset_new("presentation", gensym("char"), 0, nullptr,
                                                    nullptr, offsetof(Box, presentation)));
         for (auto [name, offset] :
              {std::pair{"textcolor", offsetof(Box, textcolor)},
               std::pair{"patching_rect", offsetof(Box, patching_rect)},
               std::pair{"presentation_rect", offsetof(Box, presentation_rect)}})
-            class_addattr(k, (object *)attr_offset_array_new(name, gensym("float64"), 4, 0,
-                                                             nullptr, nullptr, 0, (long)offset));
+            class_addattr(k, (object *)attr_offset_array_new(name, gensym("float64"), 4, 0, nullptr,
+                                                             nullptr, 0, (long)offset));
         class_addmethod(k, as_method(box_textchanged), "textchanged", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
@@ -157,8 +157,8 @@ protected:
         atom args[2];
         atom_setobj(args, box);
         atom_setobj(args + 1, saved);
-        return (t_textfield *)object_new_typed(gensym("nobox"), gensym("textfield"),
-                                               saved ? 2 : 1, args);
+        return (t_textfield *)object_new_typed(gensym("nobox"), gensym("textfield"), saved ? 2 : 1,
+                                               args);
     }
 
     void ready() { object_attr_setchar(tf, gensym("ready"), 1); }
@@ -252,8 +252,9 @@ TEST_F(TextfieldTest, CreationNeedsAnOwnerAndTakesTheSavedText)
         atom notowner;
         atom_setlong(&notowner, 3);
         EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("textfield"), 1, &notowner), nullptr);
-        EXPECT_EQ(console.texts(CONSOLE_ERROR),
-                  std::vector<std::string>(2, "textfield_new: first parameter needs to be the owner."));
+        EXPECT_EQ(
+            console.texts(CONSOLE_ERROR),
+            std::vector<std::string>(2, "textfield_new: first parameter needs to be the owner."));
     }
     textfield_settext(tf, "saved text");
     t_dictionary *d = dictionary_new();
@@ -498,16 +499,16 @@ TEST_F(TextfieldTest, ShowsTheFrozenTextInUnlockedViewsAndMeasuresTheLonger)
         const char *text;
     };
     static kivclass *fc = [] {
-        kivclass *k = class_new("textfield_test_frozen", nullptr, nullptr, sizeof(Frozen),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("textfield_test_frozen", nullptr, nullptr, sizeof(Frozen), nullptr, 0);
         class_addmethod(k, as_method(+[](Frozen *f) { return f->text; }), "getptr", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
     Frozen *frozen = (Frozen *)object_alloc(fc);
     frozen->text = "the frozen text, longer";
-    object_addattr(box, (object *)attribute_new("frozen_text", gensym("object"), 0, nullptr,
-                                                nullptr));
+    object_addattr(box,
+                   (object *)attribute_new("frozen_text", gensym("object"), 0, nullptr, nullptr));
     object_attr_setobj(box, gensym("frozen_text"), frozen);
     ASSERT_EQ(object_attr_getobj(box, gensym("frozen_text")), frozen);
 

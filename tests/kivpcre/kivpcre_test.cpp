@@ -111,7 +111,8 @@ const Case kCases[] = {
     {",", "+", "a,b", 0, ",", "a+b"},
 };
 
-class Kivpcre : public testing::Test {
+class Kivpcre : public testing::Test
+{
 protected:
     void SetUp() override { kivpcre_init(); }
 };

@@ -33,8 +33,7 @@ struct Watchdog {
                   _exit(3);
               }
           })
-    {
-    }
+    {}
     ~Watchdog()
     {
         done = true;
@@ -90,8 +89,9 @@ struct Attacked : testing::Test {
         int served = 0;
         serve_while([&] {
             for (int i = 0; i < count; ++i) {
-                void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"),
-                                                   0, nullptr, 0, nullptr);
+                void *ro =
+                    remote_object_new_typed(address.c_str(), gensym("nobox"),
+                                            gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
                 if (ro) {
                     ++served;
                     object_free(ro);
@@ -107,7 +107,8 @@ TEST_F(Attacked, PeerThatVanishesAfterItsRequestDoesNotKillTheProcess)
     Watchdog dog(20);
     start();
     // SIGPIPE as a process that does not ignore it has it.
-    struct sigaction plain {}, old {};
+    struct sigaction plain {
+    }, old{};
     plain.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &plain, &old);
     for (int i = 0; i < 20; ++i) {
@@ -128,7 +129,8 @@ TEST_F(Attacked, OnlyAllowedNamesAndThePeersOwnObjectsCanBeLookedUp)
     Watchdog dog(20);
     start();
     // A receiver as the "kiv" object is: bound, but not given to peers.
-    object *receiver = (object *)object_new_typed(gensym("nobox"), gensym("remotetest_thing"), 0, nullptr);
+    object *receiver =
+        (object *)object_new_typed(gensym("nobox"), gensym("remotetest_thing"), 0, nullptr);
     symbol *name = gensym("remotetest_receiver");
     name->thing = receiver;
     symbol *kiv = gensym("kiv");
@@ -163,8 +165,8 @@ TEST_F(Attacked, StoppingTheServerFromInsideARequestEndsAfterTheReply)
     atom rv;
     rv.type = ATOM_NONE;
     ASSERT_TRUE(serve_while([&] {
-        void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                           nullptr, 0, nullptr);
+        void *ro = remote_object_new_typed(address.c_str(), gensym("nobox"),
+                                           gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
         ASSERT_NE(ro, nullptr);
         err = remote_object_method_typed(ro, gensym("stopserver"), 0, nullptr, &rv, 0, nullptr);
         object_free(ro);  // finds no server any more and fails quietly
@@ -241,8 +243,9 @@ uid_t other_user()
     const char *name = "kivtestpeer";
     if (passwd *pw = getpwnam(name))
         return pw->pw_uid;
-    std::string command = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + name +
-                          " >/dev/null 2>&1";
+    std::string command =
+        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + name +
+        " >/dev/null 2>&1";
     if (system(command.c_str()) != 0)
         return 0;
     passwd *pw = getpwnam(name);
@@ -252,7 +255,8 @@ uid_t other_user()
 TEST_F(Attacked, AnotherUsersConnectionsAreRefusedBeforeTheyTakeASlot)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a second user (useradd, setuid); run the suite as root to cover it";
+        GTEST_SKIP() << "needs root to run a second user (useradd, setuid); run the suite as root "
+                        "to cover it";
     uid_t uid = other_user();
     if (!uid)
         GTEST_SKIP() << "useradd could not make the second user kivtestpeer";
@@ -275,8 +279,11 @@ TEST_F(Attacked, AnotherUsersConnectionsAreRefusedBeforeTheyTakeASlot)
     waitpid(probe, &status, 0);
     stop_flood(pid);
     EXPECT_EQ(served, 20);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's connection stayed open";
-    pump_until([&] { return console.contains("tcpconnection: refused a connection from another user"); }, 2000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the other user's connection stayed open";
+    pump_until(
+        [&] { return console.contains("tcpconnection: refused a connection from another user"); },
+        2000);
     EXPECT_TRUE(console.contains("tcpconnection: refused a connection from another user"));
 }
 
@@ -317,7 +324,9 @@ TEST_F(Attacked, NoTokenIsWrittenWhenListeningFailsAndASquatterLearnsNothing)
     int squatted = free_port();
     ScriptedPeer squatter;
     squatter.prove = false;
-    squatter.answer = [](const std::string &) { return std::string("remote message object_get_response 0 1\r\n"); };
+    squatter.answer = [](const std::string &) {
+        return std::string("remote message object_get_response 0 1\r\n");
+    };
     squatter.start(squatted, folder);
     std::string token_path = folder + "/tcp-" + std::to_string(squatted) + ".token";
     unlink(token_path.c_str());
@@ -327,11 +336,13 @@ TEST_F(Attacked, NoTokenIsWrittenWhenListeningFailsAndASquatterLearnsNothing)
         atom_setlong(&a, squatted);
         ASSERT_EQ(kivserver_startkivserver(1, &a), 0);
         sched_dequeue();
-        EXPECT_TRUE(console.contains("kivserver: cannot listen on port " + std::to_string(squatted) +
+        EXPECT_TRUE(console.contains("kivserver: cannot listen on port " +
+                                     std::to_string(squatted) +
                                      "; no peer can reach this process"));
     }
     struct stat st;
-    EXPECT_NE(stat(token_path.c_str(), &st), 0) << "a token was written for a port the server does not hold";
+    EXPECT_NE(stat(token_path.c_str(), &st), 0)
+        << "a token was written for a port the server does not hold";
     std::string there = "127.0.0.1:" + std::to_string(squatted);
     EXPECT_EQ(remote_object_get(there.c_str(), gensym("anything"), 0, nullptr), nullptr);
     // A connection the client made is recorded on the squatter's thread once
@@ -375,13 +386,15 @@ TEST_F(Attacked, DrippingBytesDoesNotStretchAnExchange)
     bool early_closed = false, late_closed = false;
     double early_at = 0, late_at = 0;
     for (size_t i = 0; !(early_closed && late_closed) && i < 2 * drip.size(); ++i) {
-        for (auto [fd, closed, at] : {std::tie(early, early_closed, early_at), std::tie(late, late_closed, late_at)}) {
+        for (auto [fd, closed, at] :
+             {std::tie(early, early_closed, early_at), std::tie(late, late_closed, late_at)}) {
             if (closed)
                 continue;
             send(fd, &drip[i % drip.size()], 1, MSG_NOSIGNAL);
             if (closed_by_peer(fd, 250)) {
                 closed = true;
-                at = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                at =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             }
         }
     }
@@ -422,8 +435,8 @@ struct Program {
         if (pid == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            std::string command = std::string("exec '") + KIV_PROGRAM_PATH + "' --headless " + args + " >'" + log +
-                                  "' 2>&1";
+            std::string command = std::string("exec '") + KIV_PROGRAM_PATH + "' --headless " +
+                                  args + " >'" + log + "' 2>&1";
             execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
             _exit(127);
         }

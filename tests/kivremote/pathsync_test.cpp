@@ -81,8 +81,8 @@ TEST_F(PathSync, PeerReportsAndLocalChangesStayInStep)
     ASSERT_TRUE(serve_while([&] {
         atom id;
         atom_setsym(&id, gensym("peer_sync_object"));
-        ro = remote_object_new_typed(address().c_str(), gensym("nobox"), gensym("remotekivpathsync"),
-                                     1, &id, 0, nullptr);
+        ro = remote_object_new_typed(address().c_str(), gensym("nobox"),
+                                     gensym("remotekivpathsync"), 1, &id, 0, nullptr);
         ASSERT_NE(ro, nullptr);
         atom args[2], rv;
         atom_setsym(args, gensym((base + "/a").c_str()));
@@ -97,7 +97,8 @@ TEST_F(PathSync, PeerReportsAndLocalChangesStayInStep)
     EXPECT_EQ(subfolders, 1);
     EXPECT_TRUE(in_search_list(base + "/a/sub", nullptr, false));
     EXPECT_FALSE(in_search_list(base + "/missing"));
-    EXPECT_TRUE(console.contains("remotekivpathsync: addpath refused: " + base + "/missing is not an existing folder"));
+    EXPECT_TRUE(console.contains("remotekivpathsync: addpath refused: " + base +
+                                 "/missing is not an existing folder"));
     EXPECT_TRUE(peer.seen().empty()) << "the peer's own change came back to it";
 
     // A local top folder with subfolders is reported once, and its removal too.
@@ -106,16 +107,18 @@ TEST_F(PathSync, PeerReportsAndLocalChangesStayInStep)
     std::vector<std::string> seen = peer.seen();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], "remote message object_get \"peer_sync_object\"");
-    EXPECT_EQ(seen[1], "remote message object_method_typed 5 \"addpath\" \"" + canonical(base + "/b") + "\" 1");
-    EXPECT_EQ(seen[2], "remote message object_method_typed 5 \"removepath\" \"" + canonical(base + "/b") +
-                           "\" 0");
+    EXPECT_EQ(seen[1], "remote message object_method_typed 5 \"addpath\" \"" +
+                           canonical(base + "/b") + "\" 1");
+    EXPECT_EQ(seen[2], "remote message object_method_typed 5 \"removepath\" \"" +
+                           canonical(base + "/b") + "\" 0");
     EXPECT_FALSE(in_search_list(base + "/b/sub", nullptr, false));
 
     // The whole list comes back by value: pairs of name and flag, top folders only.
     path_addnamed(PATH_LIST_SEARCH, (base + "/c").c_str(), 0, 0);
     ASSERT_TRUE(serve_while([&] {
         atom rv;
-        ASSERT_EQ(remote_object_method_typed(ro, gensym("getallpaths"), 0, nullptr, &rv, 0, nullptr), 0);
+        ASSERT_EQ(
+            remote_object_method_typed(ro, gensym("getallpaths"), 0, nullptr, &rv, 0, nullptr), 0);
         ASSERT_EQ(atom_gettype(&rv), ATOM_OBJ);
         long count = 0;
         atom *pairs = nullptr;
@@ -147,7 +150,8 @@ TEST_F(PathSync, AddpathOutsideAPeerRequestIsRefused)
     atom_setsym(&arg, gensym((base + "/a").c_str()));
     EXPECT_EQ(object_method_typed(x, gensym("addpath"), 1, &arg, &rv), -1);
     EXPECT_FALSE(in_search_list(base + "/a"));
-    EXPECT_TRUE(console.contains("remotekivpathsync: addpath refused: not asked by an authenticated peer"));
+    EXPECT_TRUE(
+        console.contains("remotekivpathsync: addpath refused: not asked by an authenticated peer"));
     // No arguments at all.
     EXPECT_EQ(object_method_typed(x, gensym("addpath"), 0, nullptr, &rv), -1);
     object_free(x);

@@ -98,8 +98,8 @@ inline void pipe_free(Pipe *x)
 inline kivclass *pipe_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("remotetest_pipe", nullptr, as_method(pipe_free), sizeof(Pipe),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("remotetest_pipe", nullptr, as_method(pipe_free), sizeof(Pipe), nullptr, 0);
         class_addmethod(k, as_method(pipe_write), "write", ATOM_CANT, 0);
         class_addmethod(k, as_method(pipe_read), "read", ATOM_CANT, 0);
         class_addmethod(k, as_method(pipe_readline), "readline", ATOM_CANT, 0);
@@ -420,7 +420,8 @@ inline bool closed_by_peer(int fd, int ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       end - std::chrono::steady_clock::now())
                        .count();
         pollfd p{fd, POLLIN, 0};
         char buffer[256];
@@ -462,7 +463,8 @@ inline std::string raw_line(int fd, int ms = 3000)
     std::string line;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       end - std::chrono::steady_clock::now())
                        .count();
         pollfd p{fd, POLLIN, 0};
         char c;
@@ -485,7 +487,8 @@ inline bool raw_handshake(int fd, const std::string &token)
         return false;
     challenge = challenge.substr(13);
     std::string nonce(32, '7');
-    std::string line = "kivproof " + nonce + " " + proof_of(token, "client", challenge, nonce) + "\r\n";
+    std::string line =
+        "kivproof " + nonce + " " + proof_of(token, "client", challenge, nonce) + "\r\n";
     send(fd, line.data(), line.size(), MSG_NOSIGNAL);
     return raw_line(fd) == "kivproof " + proof_of(token, "server", challenge, nonce);
 }
@@ -536,8 +539,9 @@ struct ScriptedPeer {
             raw_send(fd, "kivchallenge " + challenge + "\r\n");
             std::string proof = raw_line(fd, 2000);
             std::string nonce = proof.size() > 41 ? proof.substr(9, 32) : std::string();
-            raw_send(fd, "kivproof " + (prove ? proof_of(std::string(64, 'c'), "server", challenge, nonce)
-                                              : std::string(64, '0')) +
+            raw_send(fd, "kivproof " +
+                             (prove ? proof_of(std::string(64, 'c'), "server", challenge, nonce)
+                                    : std::string(64, '0')) +
                              "\r\n");
             std::string request = raw_line(fd, prove ? 2000 : 300);
             {

@@ -40,7 +40,8 @@ TEST(RemoteWire, RequestsAreWrittenByteForByte)
 
     // No atoms: the selector ends the line.
     p->out->clear();
-    EXPECT_EQ(kivremote_sendmessage(p, gensym("object_free_response"), 0, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(kivremote_sendmessage(p, gensym("object_free_response"), 0, nullptr, 0, 0, nullptr),
+              0);
     EXPECT_EQ(*p->out, "remote message object_free_response\r\n");
     object_free(p);
 }
@@ -91,17 +92,19 @@ TEST(RemoteWire, HeaderLinesAreReadAsTheFormatSays)
         long flags, argc, contentlength;
         std::string content;
     } cases[] = {
-        {"leading empty lines and CRs", "\r\n\n\r\nre\rmote message foo\r 1\r\n", 0, "foo", 0, 1, 0, ""},
-        {"flags and content", "remote flags 5 content-length 3 message bar\r\nabc\r\n", 0, "bar", 5, 0, 3,
-         "abc"},
-        {"text before remote", "junk remote message baz 2 3\n", 0, "baz", 0, 2, 0, ""},
-        {"long selector", "remote message " + long_selector + " 1\n", 0, std::string(2047, 'x'), 0, 1, 0,
+        {"leading empty lines and CRs", "\r\n\n\r\nre\rmote message foo\r 1\r\n", 0, "foo", 0, 1, 0,
          ""},
+        {"flags and content", "remote flags 5 content-length 3 message bar\r\nabc\r\n", 0, "bar", 5,
+         0, 3, "abc"},
+        {"text before remote", "junk remote message baz 2 3\n", 0, "baz", 0, 2, 0, ""},
+        {"long selector", "remote message " + long_selector + " 1\n", 0, std::string(2047, 'x'), 0,
+         1, 0, ""},
         {"no remote", "message foo\n", -1, "", 0, 0, 0, ""},
         {"no message, content read", "remote content-length 2 mess foo\nab", -1, "", 0, 0, 0, ""},
         {"flags end the header", "remote flags 1", -1, "", 0, 0, 0, ""},
         {"flags without a number", "remote flags x message foo\n", -1, "", 0, 0, 0, ""},
-        {"content beyond the bound", "remote content-length 99999999999 message foo\n", -1, "", 0, 0, 0, ""},
+        {"content beyond the bound", "remote content-length 99999999999 message foo\n", -1, "", 0,
+         0, 0, ""},
         {"short content", "remote content-length 10 message foo\nabc", -1, "", 0, 0, 0, ""},
         {"unterminated quote", "remote message foo \"abc\n", -1, "", 0, 0, 0, ""},
         {"nothing", "", -1, "", 0, 0, 0, ""},
@@ -120,7 +123,8 @@ TEST(RemoteWire, HeaderLinesAreReadAsTheFormatSays)
             EXPECT_EQ(flags, c.flags) << c.what;
             EXPECT_EQ(argc, c.argc) << c.what;
             EXPECT_EQ(len, c.contentlength) << c.what;
-            EXPECT_EQ(content ? std::string(content, (size_t)len) : std::string(), c.content) << c.what;
+            EXPECT_EQ(content ? std::string(content, (size_t)len) : std::string(), c.content)
+                << c.what;
         } else {
             EXPECT_EQ(argc, 0) << c.what;
             EXPECT_EQ(argv, nullptr) << c.what;
@@ -190,25 +194,31 @@ TEST(RemoteClient, PeerAnswersAreCheckedBeforeTheyAreBelieved)
         int freed;  // objects made and freed again on our side
     } cases[] = {
         {"plain result", "remote message object_method_typed_response 0 42\r\n", 0, ATOM_LONG, 0},
-        {"peer's error passes through", "remote message object_method_typed_response 7 0\r\n", 7, ATOM_LONG, 0},
+        {"peer's error passes through", "remote message object_method_typed_response 7 0\r\n", 7,
+         ATOM_LONG, 0},
         {"class not allowed by value",
-         "remote content-length 3 message object_method_typed_response 0 \"tcpconnection\"\r\nabc\r\n", -1,
-         ATOM_NONE, 0},
+         "remote content-length 3 message object_method_typed_response 0 "
+         "\"tcpconnection\"\r\nabc\r\n",
+         -1, ATOM_NONE, 0},
         {"bytes the class refuses",
-         "remote content-length 3 message object_method_typed_response 0 \"remotetest_thing\"\r\nabc\r\n", -1,
-         ATOM_NONE, 1},
+         "remote content-length 3 message object_method_typed_response 0 "
+         "\"remotetest_thing\"\r\nabc\r\n",
+         -1, ATOM_NONE, 1},
         {"content beyond the bound",
-         "remote content-length 999999999 message object_method_typed_response 0 \"remotetest_thing\"\r\n", -1,
-         ATOM_NONE, 0},
+         "remote content-length 999999999 message object_method_typed_response 0 "
+         "\"remotetest_thing\"\r\n",
+         -1, ATOM_NONE, 0},
         {"another response", "remote message object_get_response 0 1\r\n", -1, ATOM_NONE, 0},
-        {"no error code", "remote message object_method_typed_response \"x\"\r\n", -1, ATOM_NONE, 0},
+        {"no error code", "remote message object_method_typed_response \"x\"\r\n", -1, ATOM_NONE,
+         0},
         {"nothing at all", "", -1, ATOM_NONE, 0},
     };
     for (const Case &c : cases) {
         method_answer = c.answer;
         int freed = things_freed();
         atom rv;
-        EXPECT_EQ(remote_object_method_typed(ro, gensym("foo"), 0, nullptr, &rv, 0, nullptr), c.err) << c.what;
+        EXPECT_EQ(remote_object_method_typed(ro, gensym("foo"), 0, nullptr, &rv, 0, nullptr), c.err)
+            << c.what;
         EXPECT_EQ(atom_gettype(&rv), c.type) << c.what;
         EXPECT_EQ(things_freed(), freed + c.freed) << c.what;
     }
@@ -258,8 +268,8 @@ void client_round(const std::string &address, std::string *failure)
     };
     atom arg;
     atom_setlong(&arg, 40);
-    auto *ro = (_remoteobject *)remote_object_new_typed(address.c_str(), gensym("nobox"),
-                                                        gensym("remotetest_thing"), 1, &arg, 0, nullptr);
+    auto *ro = (_remoteobject *)remote_object_new_typed(
+        address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 1, &arg, 0, nullptr);
     if (!ro)
         return fail("object_new_typed gave no proxy");
     atom two, rv;
@@ -309,10 +319,10 @@ TEST_F(Served, IdsAreHandedOutAndRefusedInOrder)
 {
     std::string address = start(true);
     ASSERT_TRUE(serve_while([&] {
-        auto *a = (_remoteobject *)remote_object_new_typed(address.c_str(), gensym("nobox"),
-                                                           gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
-        auto *b = (_remoteobject *)remote_object_new_typed(address.c_str(), gensym("nobox"),
-                                                           gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
+        auto *a = (_remoteobject *)remote_object_new_typed(
+            address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
+        auto *b = (_remoteobject *)remote_object_new_typed(
+            address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->id, 1);
         EXPECT_EQ(b->id, 2);
@@ -323,13 +333,16 @@ TEST_F(Served, IdsAreHandedOutAndRefusedInOrder)
         long kept = stale->id;
         stale->id = id;
         atom rv;
-        EXPECT_EQ(remote_object_method_typed(stale, gensym("add"), 0, nullptr, &rv, 0, nullptr), -1);
+        EXPECT_EQ(remote_object_method_typed(stale, gensym("add"), 0, nullptr, &rv, 0, nullptr),
+                  -1);
         stale->id = kept;
         object_free(b);
         // Unknown symbols and classes outside the allow-list make nothing.
-        EXPECT_EQ(remote_object_get(address.c_str(), gensym("remotetest_nothing_bound"), 0, nullptr), nullptr);
-        EXPECT_EQ(remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("tcpconnection"), 0,
-                                          nullptr, 0, nullptr),
+        EXPECT_EQ(
+            remote_object_get(address.c_str(), gensym("remotetest_nothing_bound"), 0, nullptr),
+            nullptr);
+        EXPECT_EQ(remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("tcpconnection"),
+                                          0, nullptr, 0, nullptr),
                   nullptr);
     }));
 }
@@ -339,8 +352,8 @@ TEST_F(Served, ObjectsByValueAreFreedOnlyWhenMadeForTheReply)
     std::string address = start(true);
     int freed = things_freed();
     ASSERT_TRUE(serve_while([&] {
-        auto *ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                           nullptr, 0, nullptr);
+        auto *ro = remote_object_new_typed(address.c_str(), gensym("nobox"),
+                                           gensym("remotetest_thing"), 0, nullptr, 0, nullptr);
         ASSERT_NE(ro, nullptr);
         atom nine, rv;
         atom_setlong(&nine, 9);
@@ -352,7 +365,8 @@ TEST_F(Served, ObjectsByValueAreFreedOnlyWhenMadeForTheReply)
         object_free(atom_getobj(&rv));
         long count = 0;
         atom *values = nullptr;
-        EXPECT_EQ(remote_object_attr_getvalueof(ro, gensym("value"), &count, &values, 0, nullptr), 0);
+        EXPECT_EQ(remote_object_attr_getvalueof(ro, gensym("value"), &count, &values, 0, nullptr),
+                  0);
         ASSERT_EQ(count, 1);
         EXPECT_EQ(atom_getlong(values), 9);
         sysmem_freeptr(values);
@@ -372,8 +386,8 @@ TEST_F(Served, StoppingFreesWhatThePeerCreated)
     int freed = things_freed();
     void *ro = nullptr;
     ASSERT_TRUE(serve_while([&] {
-        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                     nullptr, 0, nullptr);
+        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"),
+                                     0, nullptr, 0, nullptr);
     }));
     ASSERT_NE(ro, nullptr);
     EXPECT_EQ(kivserver_stopkivserver(), 0);
@@ -418,26 +432,33 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
     struct Case {
         const char *what;
         std::function<std::string(const std::string &)> bytes;  // from the challenge
-        bool proved;   // the server proves itself, then closes
-        bool posted;   // the refusal is said in the console
+        bool proved;  // the server proves itself, then closes
+        bool posted;  // the refusal is said in the console
     } cases[] = {
-        {"the request instead of a proof", [&](const std::string &) { return request; }, false, true},
-        {"the token itself instead of a proof", [&](const std::string &) { return "kivtoken " + token + "\r\n"; },
-         false, true},
-        {"a proof made with another token", [&](const std::string &c) { return proof(wrong, c) + request; }, false,
+        {"the request instead of a proof", [&](const std::string &) { return request; }, false,
          true},
+        {"the token itself instead of a proof",
+         [&](const std::string &) { return "kivtoken " + token + "\r\n"; }, false, true},
+        {"a proof made with another token",
+         [&](const std::string &c) { return proof(wrong, c) + request; }, false, true},
         {"a proof for another challenge",
-         [&](const std::string &) { return proof(token, std::string(32, '0')) + request; }, false, true},
-        {"an endless proof line", [&](const std::string &) { return "kivproof " + std::string(300, 'k'); }, false,
-         false},
-        {"an oversized line", [&](const std::string &c) { return proof(token, c) + "remote message " + std::string(70000, 'y'); },
+         [&](const std::string &) { return proof(token, std::string(32, '0')) + request; }, false,
+         true},
+        {"an endless proof line",
+         [&](const std::string &) { return "kivproof " + std::string(300, 'k'); }, false, false},
+        {"an oversized line",
+         [&](const std::string &c) {
+             return proof(token, c) + "remote message " + std::string(70000, 'y');
+         },
          true, false},
         {"oversized content",
          [&](const std::string &c) {
-             return proof(token, c) + "remote content-length 999999999 message object_get \"a\"\r\n";
+             return proof(token, c) +
+                    "remote content-length 999999999 message object_get \"a\"\r\n";
          },
          true, false},
-        {"malformed", [&](const std::string &c) { return proof(token, c) + "hello there\r\n"; }, true, false},
+        {"malformed", [&](const std::string &c) { return proof(token, c) + "hello there\r\n"; },
+         true, false},
     };
     for (const Case &c : cases) {
         kivtest::ConsoleCapture console;
@@ -450,9 +471,12 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
         std::string answer;
         ASSERT_TRUE(serve_while([&] { answer = raw_receive(fd); })) << c.what;
         close(fd);
-        EXPECT_EQ(answer, c.proved ? "kivproof " + proof_of(token, "server", challenge, nonce) + "\r\n" : "")
+        EXPECT_EQ(answer, c.proved
+                              ? "kivproof " + proof_of(token, "server", challenge, nonce) + "\r\n"
+                              : "")
             << c.what;
-        EXPECT_EQ(console.contains("kivserver: refused a connection that does not know the token"), c.posted)
+        EXPECT_EQ(console.contains("kivserver: refused a connection that does not know the token"),
+                  c.posted)
             << c.what;
         EXPECT_EQ(kivserver_connectionspending(), 0) << c.what;
     }
@@ -498,8 +522,8 @@ TEST_F(Served, UnprovenConnectionsHaveADeadlineAndASmallShare)
     // A client is served all along.
     void *ro = nullptr;
     ASSERT_TRUE(serve_while([&] {
-        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0, nullptr, 0,
-                                     nullptr);
+        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"),
+                                     0, nullptr, 0, nullptr);
         if (ro)
             object_free(ro);
     }));
@@ -518,8 +542,8 @@ TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
     std::string address = start(true);
     void *ro = nullptr;
     ASSERT_TRUE(serve_while([&] {
-        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"), 0,
-                                     nullptr, 0, nullptr);
+        ro = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remotetest_thing"),
+                                     0, nullptr, 0, nullptr);
     }));
     ASSERT_NE(ro, nullptr);
     std::atomic<int> flagged_done{0}, plain_done{0};
@@ -573,8 +597,9 @@ TEST_F(Served, CommandLineStartsTheServerOnDemand)
         kivtest::ConsoleCapture console;
         kivserver_setcommandline("/sms 99999999999999999999");
         EXPECT_EQ(kivserver_getremoteurl(), nullptr);
-        EXPECT_TRUE(console.contains("kivserver: cannot listen on port 9223372036854775807; no peer can reach "
-                                     "this process"));
+        EXPECT_TRUE(console.contains(
+            "kivserver: cannot listen on port 9223372036854775807; no peer can reach "
+            "this process"));
         EXPECT_EQ(kivserver_stopkivserver(), 0);
     }
 
@@ -603,7 +628,8 @@ TEST(RemoteChild, Client)
     EXPECT_EQ(failure, "");
 }
 
-struct TwoProcesses : Served, testing::WithParamInterface<bool> {};
+struct TwoProcesses : Served, testing::WithParamInterface<bool> {
+};
 
 TEST_P(TwoProcesses, ChildProcessIsServed)
 {

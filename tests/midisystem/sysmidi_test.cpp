@@ -147,7 +147,8 @@ TEST(SysMidi, PortsGetLettersOffsetsAndLookups)
         std::vector<std::string> names;
         for (long i = 0; i < count; i++)
             names.push_back(items[i]->name);
-        EXPECT_EQ(names, (std::vector<std::string>{"-", "All Devices by Channel", "-", "A", "!x", "C"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"-", "All Devices by Channel", "-", "A", "!x", "C"}));
         sysmem_freeptr(items);
 
         kivtest::ConsoleCapture console;
@@ -360,7 +361,8 @@ TEST(SysMidiReceiver, ListsPortsAndSaysTheSetupWindowIsMissing)
     EXPECT_TRUE(console.contains("input ports"));
     EXPECT_TRUE(console.contains("output ports"));
     object_method_typed(kiv, gensym("midisetup"), 0, nullptr, nullptr);
-    EXPECT_TRUE(console.contains("midisetup: the MIDI Setup window is not available in this build"));
+    EXPECT_TRUE(
+        console.contains("midisetup: the MIDI Setup window is not available in this build"));
     // "midi" forwards to the MIDI system.
     atom a[1];
     atom_setsym(a, gensym("revert"));

@@ -25,16 +25,33 @@ using Bytes = std::vector<unsigned char>;
 uint32_t fcc(const char *s) { return SNDFILE_FOURCC(s[0], s[1], s[2], s[3]); }
 
 void tag(Bytes &b, const char *id) { b.insert(b.end(), id, id + 4); }
-void le16(Bytes &b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void le32(Bytes &b, uint32_t v) { le16(b, v & 0xFFFF); le16(b, v >> 16); }
-void be16(Bytes &b, uint32_t v) { b.push_back((v >> 8) & 0xFF); b.push_back(v & 0xFF); }
-void be32(Bytes &b, uint32_t v) { be16(b, v >> 16); be16(b, v & 0xFFFF); }
+void le16(Bytes &b, uint32_t v)
+{
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void le32(Bytes &b, uint32_t v)
+{
+    le16(b, v & 0xFFFF);
+    le16(b, v >> 16);
+}
+void be16(Bytes &b, uint32_t v)
+{
+    b.push_back((v >> 8) & 0xFF);
+    b.push_back(v & 0xFF);
+}
+void be32(Bytes &b, uint32_t v)
+{
+    be16(b, v >> 16);
+    be16(b, v & 0xFFFF);
+}
 void zeros(Bytes &b, size_t n) { b.insert(b.end(), n, 0); }
 
 void guid(Bytes &b, uint32_t first)
 {
     le32(b, first);
-    const unsigned char base[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const unsigned char base[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                    0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     b.insert(b.end(), base, base + 12);
 }
 
@@ -169,7 +186,11 @@ TEST(Soundheader, ReadsWaveFiles)
     le16(misplaced, 16);
     le32(misplaced, 0xF);
     guid(misplaced, 1);
-    struct Case { const char *name; Bytes file; Expected e; } cases[] = {
+    struct Case {
+        const char *name;
+        Bytes file;
+        Expected e;
+    } cases[] = {
         {"16-bit stereo", wave(pcm_fmt(1, 2, 44100, 16), 176400), {44100, 2, 2, 44100, "NONE", 0}},
         {"8-bit", wave(pcm_fmt(1, 1, 8000, 8), 100), {8000, 1, 1, 100, "UNSN", 0}},
         {"double", wave(pcm_fmt(3, 1, 8000, 64), 80), {8000, 1, 8, 10, "FL64", 0}},
@@ -205,16 +226,34 @@ TEST(Soundheader, RefusesBrokenWaveFiles)
 
 TEST(Soundheader, ReadsAiffAndAifcFiles)
 {
-    struct Case { const char *name; Bytes file; Expected e; } cases[] = {
-        {"AIFF 8-bit", aiff("AIFF", 1, 8, ext80(22050), nullptr, 100), {22050, 1, 1, 100, "NONE", 1}},
-        {"AIFF 24-bit", aiff("AIFF", 2, 24, ext80(96000), nullptr, 600), {96000, 2, 3, 100, "NONE", 1}},
-        {"AIFC sowt", aiff("AIFC", 2, 16, ext80(44100), "sowt", 400), {44100, 2, 2, 100, "NONE", 0}},
-        {"AIFC fl32", aiff("AIFC", 1, 32, ext80(44100), "fl32", 400), {44100, 1, 4, 100, "FL32", 1}},
-        {"AIFC FL64", aiff("AIFC", 1, 64, ext80(44100), "FL64", 800), {44100, 1, 8, 100, "FL64", 1}},
+    struct Case {
+        const char *name;
+        Bytes file;
+        Expected e;
+    } cases[] = {
+        {"AIFF 8-bit",
+         aiff("AIFF", 1, 8, ext80(22050), nullptr, 100),
+         {22050, 1, 1, 100, "NONE", 1}},
+        {"AIFF 24-bit",
+         aiff("AIFF", 2, 24, ext80(96000), nullptr, 600),
+         {96000, 2, 3, 100, "NONE", 1}},
+        {"AIFC sowt",
+         aiff("AIFC", 2, 16, ext80(44100), "sowt", 400),
+         {44100, 2, 2, 100, "NONE", 0}},
+        {"AIFC fl32",
+         aiff("AIFC", 1, 32, ext80(44100), "fl32", 400),
+         {44100, 1, 4, 100, "FL32", 1}},
+        {"AIFC FL64",
+         aiff("AIFC", 1, 64, ext80(44100), "FL64", 800),
+         {44100, 1, 8, 100, "FL64", 1}},
         {"AIFC ulaw", aiff("AIFC", 1, 16, ext80(8000), "ulaw", 100), {8000, 1, 1, 100, "ULAW", 1}},
         {"AIFC in24", aiff("AIFC", 1, 24, ext80(8000), "in24", 300), {8000, 1, 3, 100, "NONE", 1}},
-        {"AIFC NONE 24", aiff("AIFC", 1, 24, ext80(8000), "NONE", 200), {8000, 1, 2, 100, "NONE", 1}},
-        {"fractional rate", aiff("AIFF", 1, 16, ext80(44100.7), nullptr, 200), {44100, 1, 2, 100, "NONE", 1}},
+        {"AIFC NONE 24",
+         aiff("AIFC", 1, 24, ext80(8000), "NONE", 200),
+         {8000, 1, 2, 100, "NONE", 1}},
+        {"fractional rate",
+         aiff("AIFF", 1, 16, ext80(44100.7), nullptr, 200),
+         {44100, 1, 2, 100, "NONE", 1}},
     };
     for (const Case &c : cases) {
         soundfile_info_record r;
@@ -233,9 +272,10 @@ TEST(Soundheader, InfiniteOrNanRatesAndUnknownCompressionAreRefused)
     Bytes nan = {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::isinf(sndfile_ieee80_to_double(inf.data())));
     EXPECT_TRUE(std::isnan(sndfile_ieee80_to_double(nan.data())));
-    for (const Bytes &file : {aiff("AIFF", 1, 16, inf, nullptr, 20), aiff("AIFF", 1, 16, nan, nullptr, 20),
-                              aiff("AIFC", 1, 16, ext80(8000), "mp3 ", 20),
-                              aiff("AIFF", 1, 16, ext80(1e12), nullptr, 20)}) {
+    for (const Bytes &file :
+         {aiff("AIFF", 1, 16, inf, nullptr, 20), aiff("AIFF", 1, 16, nan, nullptr, 20),
+          aiff("AIFC", 1, 16, ext80(8000), "mp3 ", 20),
+          aiff("AIFF", 1, 16, ext80(1e12), nullptr, 20)}) {
         soundfile_info_record r;
         EXPECT_EQ(info_of(file, fcc("AIFF"), &r), -1);
     }
@@ -280,7 +320,7 @@ TEST(Soundheader, MarkersAreCopiedAndSwappedWithinTheChunk)
     be16(inst, 1);       // sustain: forward
     be16(inst, 1);
     be16(inst, 2);
-    be16(inst, 3);       // release loop, left as stored
+    be16(inst, 3);  // release loop, left as stored
     be16(inst, 4);
     be16(inst, 5);
     Bytes extra = mark;
@@ -335,8 +375,13 @@ TEST(Soundheader, ReadsAuFiles)
 
 TEST(Soundheader, WrittenHeadersReadBack)
 {
-    struct Case { uint32_t type; long channels, samplesize; const char *format; size_t bytes;
-                  Expected e; } cases[] = {
+    struct Case {
+        uint32_t type;
+        long channels, samplesize;
+        const char *format;
+        size_t bytes;
+        Expected e;
+    } cases[] = {
         {fcc("WAVE"), 2, 2, "NONE", 48, {44100, 2, 2, 250, "NONE", 0}},
         {fcc("WAVE"), 1, 4, "FL32", 48, {44100, 1, 4, 250, "FL32", 0}},
         {fcc("WAVE"), 6, 4, "FL32", 68, {44100, 6, 4, 41, "FL32", 0}},
@@ -379,9 +424,10 @@ TEST(Soundheader, ReadsFilesByNameInAFolder)
     Bytes w = wave(pcm_fmt(1, 2, 44100, 16), 400);
     Bytes a = aiff("AIFF", 1, 16, ext80(22050), nullptr, 200);
     // Names without a known extension are read from their headers.
-    for (auto [name, bytes] : {std::pair<const char *, Bytes *>{"take.wav", &w}, {"take.aiff", &a},
-                               {"noextension", &a}})
-        std::ofstream(folder / name, std::ios::binary).write((const char *)bytes->data(), (long)bytes->size());
+    for (auto [name, bytes] :
+         {std::pair<const char *, Bytes *>{"take.wav", &w}, {"take.aiff", &a}, {"noextension", &a}})
+        std::ofstream(folder / name, std::ios::binary)
+            .write((const char *)bytes->data(), (long)bytes->size());
     short path;
     ASSERT_EQ(path_fromnativefolder(folder.c_str(), &path), 0);
     soundfile_info_record r;

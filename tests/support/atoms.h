@@ -9,8 +9,23 @@
 
 namespace kivtest {
 
-inline atom L(int64_t n) { atom a; atom_setlong(&a, n); return a; }
-inline atom F(double f) { atom a; atom_setfloat(&a, f); return a; }
-inline atom Sy(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
+inline atom L(int64_t n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+inline atom F(double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    return a;
+}
+inline atom Sy(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
 
 }  // namespace kivtest

@@ -137,7 +137,8 @@ void text(t_jgraphics *g)
     t_jtextlayout *tl = jtextlayout_create();
     t_jrgba ink = {0.1, 0.1, 0.4, 1};
     jtextlayout_settextcolor(tl, &ink);
-    const long justs[3] = {JGRAPHICS_TEXT_JUSTIFICATION_LEFT, JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED,
+    const long justs[3] = {JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
+                           JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED,
                            JGRAPHICS_TEXT_JUSTIFICATION_RIGHT};
     for (int i = 0; i < 3; ++i) {
         jgraphics_set_source_rgb(g, 0.9, 0.9, 0.95);
@@ -145,7 +146,8 @@ void text(t_jgraphics *g)
         jtextlayout_set(tl, "Patch cords", font, 10, 8 + i * 22, 180, 18, justs[i] | 32, 1);
         jtextlayout_draw(tl, g);
     }
-    jtextlayout_set(tl, "A long line of text that is cut with an ellipsis", font, 10, 76, 120, 18, 1, 3);
+    jtextlayout_set(tl, "A long line of text that is cut with an ellipsis", font, 10, 76, 120, 18,
+                    1, 3);
     jtextlayout_draw(tl, g);
     jtextlayout_set(tl, "Wrapped text runs over two or more lines", font, 130, 76, 65, 60, 1, 0);
     jtextlayout_draw(tl, g);
@@ -230,7 +232,8 @@ void svg_and_qd(t_jgraphics *g)
 }
 
 const Scene kScenes[] = {
-    {"shapes", shapes}, {"transforms", transforms}, {"patterns", patterns}, {"text", text}, {"svg_qd", svg_and_qd},
+    {"shapes", shapes}, {"transforms", transforms}, {"patterns", patterns},
+    {"text", text},     {"svg_qd", svg_and_qd},
 };
 
 }  // namespace
@@ -243,7 +246,8 @@ const Scene *jgraphics_scenes(int *count)
 
 t_jsurface *render_scene(const Scene &scene)
 {
-    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
+    t_jsurface *s =
+        jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
     t_jgraphics *g = jgraphics_create(s);
     jgraphics_set_source_rgb(g, 1, 1, 1);
     jgraphics_paint(g);

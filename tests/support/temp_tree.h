@@ -34,8 +34,7 @@ public:
     // thousands of folders use the memory file system), else under TMPDIR.
     explicit TempTree(const char *base)
         : root(std::filesystem::canonical(make_temp_folder("tree", base)))
-    {
-    }
+    {}
     ~TempTree()
     {
         std::error_code ignored;

@@ -27,8 +27,8 @@ std::atomic<bool> g_refuse_threads{false};
 // Thread creation as the kernel sees it: refused while a test asks for it,
 // otherwise the next definition in the process (the C library's, or a
 // sanitizer's in front of it).
-extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr,
-                              void *(*entry)(void *), void *arg)
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*entry)(void *),
+                              void *arg)
 {
     if (g_refuse_threads.load())
         return EAGAIN;
@@ -151,7 +151,9 @@ TEST(Systimer, SkippedPollsInOverdriveDoNotSpin)
         auto wall_before = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         double cpu = cpu_ms() - cpu_before;
-        double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
+        double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                wall_before)
+                          .count();
         critical_exit(nullptr);
         EXPECT_EQ(g_fired.load(), 0);
         // A spinning thread would burn about the whole wall time.

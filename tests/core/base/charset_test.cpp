@@ -21,7 +21,10 @@ std::string bytes(const char *p, long n) { return std::string(p, (size_t)n); }
 
 TEST(Charset, ConvertsBetweenNamedEncodingsAndTerminates)
 {
-    struct Case { const char *from, *to; std::string in, out; } cases[] = {
+    struct Case {
+        const char *from, *to;
+        std::string in, out;
+    } cases[] = {
         {"macroman", "utf-8", "\x8E", std::string("\xC3\xA9\0", 3)},
         {"utf-8", "macroman", "caf\xC3\xA9", std::string("caf\x8E\0", 5)},
         {"iso-8859-1", "utf-8", "\xE9t\xE9", std::string("\xC3\xA9t\xC3\xA9\0", 6)},
@@ -32,8 +35,10 @@ TEST(Charset, ConvertsBetweenNamedEncodingsAndTerminates)
     for (const auto &c : cases) {
         char *out = nullptr;
         long n = 0;
-        ASSERT_EQ(charset_convert(gensym(c.from), gensym(c.to), c.in.data(), (long)c.in.size(),
-                                  &out, &n), 0) << c.from << "->" << c.to;
+        ASSERT_EQ(
+            charset_convert(gensym(c.from), gensym(c.to), c.in.data(), (long)c.in.size(), &out, &n),
+            0)
+            << c.from << "->" << c.to;
         EXPECT_EQ(bytes(out, n), c.out) << c.from << "->" << c.to;
         sysmem_freeptr(out);
     }
@@ -90,7 +95,11 @@ TEST(Charset, SharedMacRomanConverters)
 
 TEST(Charset, Utf8ValidityAndPlainAsciiFlag)
 {
-    struct Case { std::string text; long length; long valid, ascii; } cases[] = {
+    struct Case {
+        std::string text;
+        long length;
+        long valid, ascii;
+    } cases[] = {
         {"\xC3\xA9", 2, 1, 0},
         {"\xC3", 1, 0, 0},
         {"\xE0\xA4\x85", 3, 1, 0},
@@ -101,7 +110,7 @@ TEST(Charset, Utf8ValidityAndPlainAsciiFlag)
         {"\xC3(", 2, 0, 0},
         {"\x80", 1, 0, 0},
         {"\xF5\x80\x80\x80", 4, 0, 0},
-        {"\xE0\xA4", 2, 0, 0},                 // cut short by the length
+        {"\xE0\xA4", 2, 0, 0},  // cut short by the length
         // Long plain runs, with the fault past the first eight bytes.
         {"abcdefghijklmnopq", 17, 1, 1},
         {std::string("abcdefghij\0klmnop", 17), 17, 0, 0},
@@ -144,20 +153,25 @@ TEST(Charset, GuessesEncodings)
     for (char c = 'a'; c <= 'j'; c++)
         wide += std::string{c, '\0'};
     std::string mixed = std::string("a\0\0b", 4) + std::string(60, 'x');
-    struct Case { std::string data; const char *expected; long ascii; } cases[] = {
+    struct Case {
+        std::string data;
+        const char *expected;
+        long ascii;
+    } cases[] = {
         {std::string("\xFF\xFE\x61\x00", 4), "utf-16le", 0},
         {std::string("\xFE\xFF\x00\x61", 4), "utf-16be", 0},
         {"plain ascii", "utf-8", 1},
         {mac, "macroman", 0},
         {std::string("ab\0\0cd", 6), "binary", 0},
-        {mixed, "binary", 0},  // a non-zero/zero pair and a zero/non-zero pair
-        {wide, "binary", 0},   // a zero among the bytes left unexamined
+        {mixed, "binary", 0},                       // a non-zero/zero pair and a zero/non-zero pair
+        {wide, "binary", 0},                        // a zero among the bytes left unexamined
         {std::string("\x8E\0", 2), "macroman", 0},  // one pair of each kind is needed
     };
     for (const auto &c : cases) {
         long ascii = -1;
         EXPECT_EQ(charset_whichencoding(c.data.data(), (long)c.data.size(), &ascii),
-                  gensym(c.expected)) << c.expected;
+                  gensym(c.expected))
+            << c.expected;
         EXPECT_EQ(ascii, c.ascii) << c.expected;
     }
 }
@@ -203,7 +217,9 @@ TEST(Charset, ConformComposesOnlyNonAscii)
 
 TEST(Charset, UrlEncodeKeepsOnlyUnreservedCharacters)
 {
-    struct Case { const char *in, *out; } cases[] = {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
         {"a b#c", "a%20b%23c"},
         {"~", "%7E"},
         {"AZaz09-._", "AZaz09-._"},

@@ -22,7 +22,10 @@ TEST(Console, EachPostingFunctionPostsOneLineOfItsKind)
     bug("d");
     auto lines = console.lines();
     ASSERT_EQ(lines.size(), 4u);
-    struct Case { long kind; const char *text; } expected[] = {
+    struct Case {
+        long kind;
+        const char *text;
+    } expected[] = {
         {CONSOLE_POST, "a 1"}, {CONSOLE_ERROR, "b x"}, {CONSOLE_WARNING, "c"}, {CONSOLE_BUG, "d"}};
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].kind, expected[i].kind) << i;
@@ -86,18 +89,61 @@ TEST(Console, TrailingLineFeedIsDropped)
 TEST(Console, UnformattedHelpersPostTheirTexts)
 {
     atom a;
-    struct Case { const char *what; void (*postIt)(atom *); std::vector<std::string> texts; long kind; } cases[] = {
+    struct Case {
+        const char *what;
+        void (*postIt)(atom *);
+        std::vector<std::string> texts;
+        long kind;
+    } cases[] = {
         {"postlong", [](atom *) { postlong(-12); }, {"-12"}, CONSOLE_POST},
-        {"postatom 5", [](atom *x) { atom_setlong(x, 5); postatom(x); }, {"5 "}, CONSOLE_POST},
-        {"postatom 2.5", [](atom *x) { atom_setfloat(x, 2.5); postatom(x); }, {"2.500000 "}, CONSOLE_POST},
-        {"postatom foo", [](atom *x) { atom_setsym(x, gensym("foo")); postatom(x); }, {"foo "}, CONSOLE_POST},
-        {"postatom ;", [](atom *x) { x->type = ATOM_SEMI; postatom(x); }, {}, CONSOLE_POST},
-        {"postatom ,", [](atom *x) { x->type = ATOM_COMMA; postatom(x); }, {}, CONSOLE_POST},
-        {"postatom gimme", [](atom *x) { x->type = ATOM_GIMME; postatom(x); }, {}, CONSOLE_POST},
+        {"postatom 5",
+         [](atom *x) {
+             atom_setlong(x, 5);
+             postatom(x);
+         },
+         {"5 "},
+         CONSOLE_POST},
+        {"postatom 2.5",
+         [](atom *x) {
+             atom_setfloat(x, 2.5);
+             postatom(x);
+         },
+         {"2.500000 "},
+         CONSOLE_POST},
+        {"postatom foo",
+         [](atom *x) {
+             atom_setsym(x, gensym("foo"));
+             postatom(x);
+         },
+         {"foo "},
+         CONSOLE_POST},
+        {"postatom ;",
+         [](atom *x) {
+             x->type = ATOM_SEMI;
+             postatom(x);
+         },
+         {},
+         CONSOLE_POST},
+        {"postatom ,",
+         [](atom *x) {
+             x->type = ATOM_COMMA;
+             postatom(x);
+         },
+         {},
+         CONSOLE_POST},
+        {"postatom gimme",
+         [](atom *x) {
+             x->type = ATOM_GIMME;
+             postatom(x);
+         },
+         {},
+         CONSOLE_POST},
         {"postatom null", [](atom *) { postatom(nullptr); }, {}, CONSOLE_POST},
         {"xsetpost", [](atom *) { xsetpost(); }, {""}, CONSOLE_POST},
-        {"post_displayrecent", [](atom *) { post_displayrecent(); },
-         {"post_displayrecent: deprecated and no longer supported"}, CONSOLE_BUG},
+        {"post_displayrecent",
+         [](atom *) { post_displayrecent(); },
+         {"post_displayrecent: deprecated and no longer supported"},
+         CONSOLE_BUG},
     };
     for (const auto &c : cases) {
         ConsoleCapture console;
@@ -192,7 +238,11 @@ TEST(Console, LinesOfAnObjectShowItsPostnameOrClassName)
     EXPECT_EQ(errorcount_get(), 1);
     auto lines = console.lines();
     ASSERT_EQ(lines.size(), 3u);
-    struct Expected { object *x; long kind; const char *source, *text; } expected[] = {
+    struct Expected {
+        object *x;
+        long kind;
+        const char *source, *text;
+    } expected[] = {
         {x, CONSOLE_ERROR, "foo", "refused 3"},
         {y, CONSOLE_POST, "shownname", "hello"},
         {&notAnObject, CONSOLE_WARNING, "", "odd"},

@@ -17,8 +17,8 @@
 namespace {
 
 // The first values from a fresh state seeded with 1, and with 12345.
-const long kSeed1[] = {893351816, 197493099, 1624379149, 1137522503, 1998097157,
-                       823564440, 1404280278, 143542612, 1551901393, 1441282327};
+const long kSeed1[] = {893351816, 197493099,  1624379149, 1137522503, 1998097157,
+                       823564440, 1404280278, 143542612,  1551901393, 1441282327};
 const long kSeed12345[] = {1982386332, 715426902, 424962143, 2038867620, 1683198519};
 
 struct State {
@@ -122,9 +122,22 @@ TEST(Ieee80, KnownValuesAndTheMachinesExtendedForm)
 
     // Every finite double has an exact extended form: the machine's must match,
     // including values whose logarithm rounds badly and subnormals.
-    const double values[] = {1.0 / 3.0, M_PI, -M_E, 0.1, 96000.0, 22050.5, 4294967296.0, 4294967295.0,
-                             1e-300, 4.9e-324, DBL_MIN, DBL_MAX, -DBL_MAX, 0.9999999999999999,
-                             std::nextafter(2.0, 0.0), 1e300};
+    const double values[] = {1.0 / 3.0,
+                             M_PI,
+                             -M_E,
+                             0.1,
+                             96000.0,
+                             22050.5,
+                             4294967296.0,
+                             4294967295.0,
+                             1e-300,
+                             4.9e-324,
+                             DBL_MIN,
+                             DBL_MAX,
+                             -DBL_MAX,
+                             0.9999999999999999,
+                             std::nextafter(2.0, 0.0),
+                             1e300};
     for (double v : values)
         EXPECT_EQ(converted(v), x87(v)) << v;
 }
@@ -142,8 +155,14 @@ TEST(Ieee80, DoubleToUlongTruncatesIntoThirtyTwoBits)
     struct Case {
         double v;
         uint32_t expected;
-    } cases[] = {{0.0, 0u},           {1.9, 1u},           {2147483648.0, 2147483648u}, {4294967295.0, 4294967295u},
-                 {4294967295.9, 4294967295u}, {1e20, 4294967295u}, {-1.0, 0u}, {std::nan(""), 0u}};
+    } cases[] = {{0.0, 0u},
+                 {1.9, 1u},
+                 {2147483648.0, 2147483648u},
+                 {4294967295.0, 4294967295u},
+                 {4294967295.9, 4294967295u},
+                 {1e20, 4294967295u},
+                 {-1.0, 0u},
+                 {std::nan(""), 0u}};
     for (const Case &c : cases)
         EXPECT_EQ(myDoubleToUlong(c.v), c.expected) << c.v;
 }

@@ -26,7 +26,11 @@ struct Guarded {
 
 TEST(Strings, StrncpyZeroCopiesAtMostSizeMinusOneAndTerminates)
 {
-    struct Case { const char *src; long size; const char *expected; } cases[] = {
+    struct Case {
+        const char *src;
+        long size;
+        const char *expected;
+    } cases[] = {
         {"hello", 3, "he"}, {"hello", 6, "hello"}, {"hello", 5, "hell"},
         {"hello", 1, ""},   {"", 4, ""},
     };
@@ -46,10 +50,16 @@ TEST(Strings, StrncpyZeroCopiesAtMostSizeMinusOneAndTerminates)
 
 TEST(Strings, StrncatZeroAppendsWithinTheSizeOrRefuses)
 {
-    struct Case { const char *start; const char *src; long size; const char *expected; bool ok; } cases[] = {
+    struct Case {
+        const char *start;
+        const char *src;
+        long size;
+        const char *expected;
+        bool ok;
+    } cases[] = {
         {"ab", "cd", 10, "abcd", true},
-        {"ab", "cdef", 5, "abcd", true},   // cut to size - 1 characters in all
-        {"abcd", "x", 5, "abcd", false},   // already holds size - 1
+        {"ab", "cdef", 5, "abcd", true},  // cut to size - 1 characters in all
+        {"abcd", "x", 5, "abcd", false},  // already holds size - 1
         {"abcdef", "x", 4, "abcdef", false},
         {"", "xyz", 3, "xy", true},
         {"ab", "x", 0, "ab", false},
@@ -98,9 +108,16 @@ TEST(Strings, CaseConversionCoversAsciiOnly)
 
 TEST(Strings, StringcasecmpIgnoresCaseAndSortsPrefixesFirst)
 {
-    struct Case { const char *a, *b; long expected; } cases[] = {
-        {"abc", "ABD", -1}, {"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"b", "A", 1},      {"", "", 0},
+    struct Case {
+        const char *a, *b;
+        long expected;
+    } cases[] = {
+        {"abc", "ABD", -1},
+        {"abc", "ABC", 0},
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"b", "A", 1},
+        {"", "", 0},
         // Bytes above 127 are negative as signed 8-bit values, so they sort first.
         {"\xe9", "a", -1},
     };
@@ -117,8 +134,13 @@ TEST(Strings, QuotestringQuotesOnlyTextsWithWhiteSpace)
     const char *quoted = "\"a b\"";
     EXPECT_EQ(quotestring(quoted), quoted);
 
-    struct Case { const char *in, *out; } cases[] = {
-        {"a b", "\"a b\""}, {"tab\there", "\"tab\there\""}, {"\"", "\""}, {"\"a", "\"a"},
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"a b", "\"a b\""},
+        {"tab\there", "\"tab\there\""},
+        {"\"", "\""},
+        {"\"a", "\"a"},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(quotestring(c.in), c.out) << c.in;
@@ -135,7 +157,12 @@ TEST(Strings, QuotestringQuotesOnlyTextsWithWhiteSpace)
 
 TEST(Strings, QuotestringCopyQuotesAsTheEscapeFlagAsks)
 {
-    struct Case { const char *in; long escape; const char *out; size_t textAt; } cases[] = {
+    struct Case {
+        const char *in;
+        long escape;
+        const char *out;
+        size_t textAt;
+    } cases[] = {
         {"ab", 0, "ab", 0},
         {"a b", 0, "\"a b\"", 1},
         {"ab", 1, "\"ab\"", 1},
@@ -175,11 +202,15 @@ TEST(Strings, LengthPrefixedStringsRoundTripAndCapAt255)
 
 TEST(Strings, SmallEditors)
 {
-    struct Case { void (*edit)(char *); const char *in, *out; } cases[] = {
-        {debracket, "[x]", "x"},       {debracket, "[[name]]", "name"}, {debracket, "[ab", "a"},
-        {debracket, "[", ""},          {debracket, "x]", "x]"},         {truncate_zeros, "100", "1"},
-        {truncate_zeros, "0", "0"},    {truncate_zeros, "0.500", "0.5"}, {truncate_zeros, "000", "0"},
-        {truncate_zeros, "2.5", "2.5"},
+    struct Case {
+        void (*edit)(char *);
+        const char *in, *out;
+    } cases[] = {
+        {debracket, "[x]", "x"},      {debracket, "[[name]]", "name"},
+        {debracket, "[ab", "a"},      {debracket, "[", ""},
+        {debracket, "x]", "x]"},      {truncate_zeros, "100", "1"},
+        {truncate_zeros, "0", "0"},   {truncate_zeros, "0.500", "0.5"},
+        {truncate_zeros, "000", "0"}, {truncate_zeros, "2.5", "2.5"},
     };
     for (const auto &c : cases) {
         char s[32];
@@ -191,7 +222,9 @@ TEST(Strings, SmallEditors)
 
 TEST(Strings, SqlEscapelikeBracketsTheWildcards)
 {
-    struct Case { const char *in, *out; } cases[] = {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
         {"plain", "plain"}, {"a_b", "a[_]b"}, {"100%", "100[%]"}, {"_%_", "[_][%][_]"}, {"", ""},
     };
     for (const auto &c : cases) {

@@ -39,10 +39,7 @@ t_datetime date(uint32_t y, uint32_t mo, uint32_t d, uint32_t h = 0, uint32_t mi
     return t_datetime{y, mo, d, h, mi, s, 0};
 }
 
-bool same(const t_datetime &a, const t_datetime &b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
+bool same(const t_datetime &a, const t_datetime &b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 long relative(t_datetime d) { return sysdateformat_relative(&d); }
 uint64_t seconds_of(t_datetime d) { return systime_datetoseconds(&d); }
@@ -57,14 +54,15 @@ std::string formatted(t_datetime d, long flags)
 std::string show(const t_datetime &d)
 {
     char text[64];
-    snprintf(text, sizeof text, "%u-%u-%u %u:%u:%u.%u", d.year, d.month, d.day, d.hour,
-             d.minute, d.second, d.millisecond);
+    snprintf(text, sizeof text, "%u-%u-%u %u:%u:%u.%u", d.year, d.month, d.day, d.hour, d.minute,
+             d.second, d.millisecond);
     return text;
 }
 
 // Each test runs in its own process: the zone and locale chosen here are
 // the ones the C library and ICU start with.
-class SysDate : public testing::Test {
+class SysDate : public testing::Test
+{
 protected:
     void zone(const char *tz)
     {
@@ -78,7 +76,10 @@ protected:
         kiv_internal_systime_setclocks(fixed_now, fixed_counter);
     }
     void TearDown() override { kiv_internal_systime_setclocks(nullptr, nullptr); }
-    void today(int year, int month, int day, int hour = 12) { g_now = utc_ms(year, month, day, hour); }
+    void today(int year, int month, int day, int hour = 12)
+    {
+        g_now = utc_ms(year, month, day, hour);
+    }
 };
 
 }  // namespace
@@ -157,20 +158,13 @@ TEST_F(SysDate, RelativeDaysFollowTheCalendar)
         int today[3];
         long expected;
     } cases[] = {
-        {date(2014, 5, 1, 9), {2014, 5, 1}, 1},
-        {date(2014, 5, 3, 23), {2014, 5, 4}, -1},
-        {date(2014, 5, 2), {2014, 5, 4}, 0},
-        {date(2014, 4, 30), {2014, 5, 1}, -1},
-        {date(2014, 3, 30), {2014, 4, 1}, 0},
-        {date(2014, 3, 31), {2014, 4, 1}, -1},
-        {date(2014, 6, 30), {2014, 7, 1}, -1},
-        {date(2014, 1, 30), {2014, 2, 1}, 0},
-        {date(2012, 2, 29), {2012, 3, 1}, -1},
-        {date(2012, 2, 28), {2012, 3, 1}, 0},
-        {date(2013, 2, 28), {2013, 3, 1}, -1},
-        {date(2013, 12, 31), {2014, 1, 1}, -1},
-        {date(2013, 12, 30), {2014, 1, 1}, 0},
-        {date(2013, 5, 1), {2014, 5, 1}, 0},
+        {date(2014, 5, 1, 9), {2014, 5, 1}, 1}, {date(2014, 5, 3, 23), {2014, 5, 4}, -1},
+        {date(2014, 5, 2), {2014, 5, 4}, 0},    {date(2014, 4, 30), {2014, 5, 1}, -1},
+        {date(2014, 3, 30), {2014, 4, 1}, 0},   {date(2014, 3, 31), {2014, 4, 1}, -1},
+        {date(2014, 6, 30), {2014, 7, 1}, -1},  {date(2014, 1, 30), {2014, 2, 1}, 0},
+        {date(2012, 2, 29), {2012, 3, 1}, -1},  {date(2012, 2, 28), {2012, 3, 1}, 0},
+        {date(2013, 2, 28), {2013, 3, 1}, -1},  {date(2013, 12, 31), {2014, 1, 1}, -1},
+        {date(2013, 12, 30), {2014, 1, 1}, 0},  {date(2013, 5, 1), {2014, 5, 1}, 0},
         {date(2014, 5, 2), {2014, 5, 1}, 0},
     };
     for (const Case &c : cases) {

@@ -21,7 +21,7 @@ TEST(SysInfo, NamesAreReadOnceAndLeadFromTheAppNameSymbol)
     const char *name = (const char *)(void *)s->thing;
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "kiv_tests");  // the running program
-    sysinfo_acquire();  // reads nothing again: the same text in the same place
+    sysinfo_acquire();                // reads nothing again: the same text in the same place
     EXPECT_EQ((const char *)(void *)sysinfo_getappname()->thing, name);
 }
 

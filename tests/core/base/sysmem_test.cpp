@@ -42,12 +42,14 @@ TEST(Sysmem, BlocksRecordTheirSizeAndClearWhenAsked)
 
 TEST(Sysmem, SizesThatWouldWrapWithTheHeaderAreRefused)
 {
-    for (t_ptr_size size : {(t_ptr_size)SIZE_MAX, (t_ptr_size)SIZE_MAX - 1, (t_ptr_size)SIZE_MAX - 15}) {
+    for (t_ptr_size size :
+         {(t_ptr_size)SIZE_MAX, (t_ptr_size)SIZE_MAX - 1, (t_ptr_size)SIZE_MAX - 15}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(sysmem_newptr(size), nullptr) << size;
         EXPECT_EQ(sysmem_newptrclear(size), nullptr) << size;
         std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("sysmem_newptr: unable to allocate block of size"), std::string::npos) << size;
+        EXPECT_NE(log.find("sysmem_newptr: unable to allocate block of size"), std::string::npos)
+            << size;
     }
     // A resize to such a size gives null too (and, as documented, frees the old block).
     t_ptr p = sysmem_newptr(8);
@@ -64,7 +66,8 @@ TEST(Sysmem, FreeingAnUntaggedPointerIsReportedAndReleasesNothing)
     sysmem_freeptr(inside);
     std::string log = testing::internal::GetCapturedStderr();
     char expected[64];
-    snprintf(expected, sizeof expected, "sysmem_freeptr: trying to free bad ptr %p\n", (void *)inside);
+    snprintf(expected, sizeof expected, "sysmem_freeptr: trying to free bad ptr %p\n",
+             (void *)inside);
     EXPECT_EQ(log, expected);
     // The block is still ours: writing it and freeing it properly is fine.
     memset(block, 1, 64);
@@ -77,7 +80,8 @@ TEST(Sysmem, ResizeKeepsTheCommonPrefixAndClearVariantZeroesTheGrowth)
     struct Case {
         t_ptr_size from, to;
         bool clear;
-    } cases[] = {{10, 4, false}, {10, 20, false}, {10, 20, true}, {10, 10, true}, {0, 8, false}, {0, 8, true}};
+    } cases[] = {{10, 4, false}, {10, 20, false}, {10, 20, true},
+                 {10, 10, true}, {0, 8, false},   {0, 8, true}};
     for (const Case &c : cases) {
         t_ptr p = c.from ? sysmem_newptr(c.from) : nullptr;
         for (t_ptr_size i = 0; i < c.from; i++)
@@ -126,7 +130,8 @@ TEST(Sysmem, HandleResizeKeepsThePrefixAndReportsSizes)
     testing::internal::CaptureStderr();
     EXPECT_LT(sysmem_resizehandle(h, SIZE_MAX), 0);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("sysmem_resizehandle: allocsize 2 is not equal to requested size"), std::string::npos);
+    EXPECT_NE(log.find("sysmem_resizehandle: allocsize 2 is not equal to requested size"),
+              std::string::npos);
     EXPECT_EQ(handleBytes(h), "ok");
     EXPECT_EQ(sysmem_resizehandle(nullptr, 4), KIV_ERR_INVALID_PTR);
     sysmem_freehandle(h);
@@ -139,7 +144,8 @@ TEST(Sysmem, HandleResizeKeepsThePrefixAndReportsSizes)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(sysmem_newhandle(SIZE_MAX), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("sysmem_newhandle: allocsize 0 is not equal to requested size"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "sysmem_newhandle: allocsize 0 is not equal to requested size"),
               std::string::npos);
 }
 
@@ -166,16 +172,11 @@ TEST(Sysmem, HandleTextHelpers)
         std::string arg;
         std::string after;
     } cases[] = {
-        {"append", "xy\0"s, "ab", "xyab\0"s},
-        {"append", "xy", "ab", "xyab\0"s},
-        {"append", "", "ab", "ab\0"s},
-        {"append", "\0"s, "", "\0"s},
-        {"terminate", "ab\0"s, "", "ab\0"s},
-        {"terminate", "ab", "", "ab\0"s},
-        {"terminate", "", "", "\0"s},
-        {"after", "cd", "ab", "cdab"},
-        {"before", "cd", "ab", "abcd"},
-        {"before", "", "ab", "ab"},
+        {"append", "xy\0"s, "ab", "xyab\0"s}, {"append", "xy", "ab", "xyab\0"s},
+        {"append", "", "ab", "ab\0"s},        {"append", "\0"s, "", "\0"s},
+        {"terminate", "ab\0"s, "", "ab\0"s},  {"terminate", "ab", "", "ab\0"s},
+        {"terminate", "", "", "\0"s},         {"after", "cd", "ab", "cdab"},
+        {"before", "cd", "ab", "abcd"},       {"before", "", "ab", "ab"},
     };
     for (const Case &c : cases) {
         t_handle h = handleOf(c.before);

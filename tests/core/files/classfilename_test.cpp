@@ -24,9 +24,13 @@ std::string info(const std::string &version, const std::string &properties)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
            "\t<key>CFBundleExecutable</key>\n\t<string>x</string>\n"
-           "\t<key>CFBundleVersion</key>\n\t<string>" + version + "</string>\n"
+           "\t<key>CFBundleVersion</key>\n\t<string>" +
+           version +
+           "</string>\n"
            "\t<key>LSMinimumSystemVersion</key>\n\t<integer>12</integer>\n"
-           "\t<key>OQZObjectProperties</key>\n\t<dict>\n" + properties + "\t</dict>\n"
+           "\t<key>OQZObjectProperties</key>\n\t<dict>\n" +
+           properties +
+           "\t</dict>\n"
            "</dict>\n</plist>\n";
 }
 
@@ -65,12 +69,13 @@ protected:
 TEST_F(BundleProperties, PairsAreReadOnceAndCutToTheirLimits)
 {
     std::string long_key(300, 'k'), long_value(600, 'v');
-    bundle("p.kvo", info("7.0.1", pair("colour", "red") + pair("empty", "") +
-                                      pair(long_key, long_value)));
+    bundle("p.kvo",
+           info("7.0.1", pair("colour", "red") + pair("empty", "") + pair(long_key, long_value)));
     search();
     EXPECT_EQ(property("p.kvo", "colour"), gensym("red"));
     EXPECT_EQ(property("p.kvo", "empty"), gensym(""));
-    EXPECT_EQ(property("p.kvo", std::string(255, 'k').c_str()), gensym(std::string(511, 'v').c_str()));
+    EXPECT_EQ(property("p.kvo", std::string(255, 'k').c_str()),
+              gensym(std::string(511, 'v').c_str()));
     // Values outside the properties dictionary are not properties.
     EXPECT_EQ(property("p.kvo", "CFBundleVersion"), nullptr);
     // The file is not read again for another property.
@@ -122,8 +127,10 @@ TEST_F(BundleProperties, SystemExternalsOfAnotherVersionAreReported)
         const char *line;
     } cases[] = {
         {"7.0.1", true, 0, nullptr},
-        {"7.1.0", true, 1, "You are using a newer version of 'v' (7.1.0) than was shipped with Kiv 7.0.1."},
-        {"6.1.8", true, -1, "You are using an older version of 'v' (6.1.8) than was shipped with Kiv 7.0.1."},
+        {"7.1.0", true, 1,
+         "You are using a newer version of 'v' (7.1.0) than was shipped with Kiv 7.0.1."},
+        {"6.1.8", true, -1,
+         "You are using an older version of 'v' (6.1.8) than was shipped with Kiv 7.0.1."},
         {"6.1.8", false, 0, nullptr},
     };
     int n = 0;

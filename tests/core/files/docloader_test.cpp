@@ -29,7 +29,9 @@ std::string printing_patcher(const std::string &what)
 {
     return R"({"patcher":{"boxes":[)"
            R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
-           R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print )" + what + R"("}}],)"
+           R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print )" +
+           what +
+           R"("}}],)"
            R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}})";
 }
 
@@ -212,7 +214,8 @@ TEST(DocLoader, DeviceFilesGiveTheirPatcherChunk)
         {"ptch before ampf", chunk("ptch", json, 14) + chunk("ampf", "aaaa", 4), false},
         {"ampf shorter than its kind", chunk("ampf", "aa", 2) + chunk("ptch", json, 14), false},
         {"size past the end", chunk("ampf", "aaaa", 4) + chunk("ptch", json, 0x7fffffff), false},
-        {"skipped chunk past the end", chunk("ampf", "aaaa", 4) + chunk("xxxx", "", 0xffffffff), false},
+        {"skipped chunk past the end", chunk("ampf", "aaaa", 4) + chunk("xxxx", "", 0xffffffff),
+         false},
         {"cut header", chunk("ampf", "aaaa", 4) + "ptc", false},
     };
     for (const Case &c : cases) {

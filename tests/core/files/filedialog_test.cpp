@@ -23,7 +23,8 @@ t_fourcc fourcc(const char *t) { return FOUR_CHAR_CODE(t[0], t[1], t[2], t[3]); 
 
 std::filesystem::path dialogpaths_txt()
 {
-    return std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" / "kivdialogpaths.txt";
+    return std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" /
+           "kivdialogpaths.txt";
 }
 
 std::string read_file(const std::filesystem::path &p)
@@ -70,7 +71,8 @@ TEST(FileDialog, AKeyRemembersItsFolderAcrossRunsAndACancelKeepsIt)
     fileutils_saveprefs();
     char full[KIV_PATH_MAX];
     path_topathname(good, "", full);
-    EXPECT_EQ(read_file(dialogpaths_txt()), std::string("kiv setdialogpath TEXT \"") + full + "\";\n");
+    EXPECT_EQ(read_file(dialogpaths_txt()),
+              std::string("kiv setdialogpath TEXT \"") + full + "\";\n");
 
     fileutils_savedialogpath(fourcc("TEXT"), tree.id(), 0);
     fileutils_init();  // a new run reads the file again

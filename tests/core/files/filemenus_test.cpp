@@ -39,8 +39,7 @@ TEST(FileMenus, ExtrasListPatchersWithoutTheirExtensionAndEditorsEndInDots)
     path_addpath(tree.id("lib"), 1, 0);
 
     long count = extras_enumerate(nullptr, nullptr);
-    EXPECT_EQ(labels(extras_getentry, count),
-              (std::vector<std::string>{"More/Tools", "Overview"}));
+    EXPECT_EQ(labels(extras_getentry, count), (std::vector<std::string>{"More/Tools", "Overview"}));
     symbol *file = nullptr;
     short path = 0;
     ASSERT_EQ(extras_getentry(2, nullptr, nullptr, &file, &path), 0);

@@ -70,11 +70,16 @@ protected:
 
 TEST_F(FileopsTest, FullNamesGiveFoldersAndNames)
 {
-    struct Case { fs::path item; long result; short expected_path; const char *name; } cases[] = {
+    struct Case {
+        fs::path item;
+        long result;
+        short expected_path;
+        const char *name;
+    } cases[] = {
         {root / "sub", 0, sub, ""},          // a folder answers itself
         {root / "x.kvo", 0, path, "x.kvo"},  // a package answers its folder and name
         {root / "a.txt", 0, path, "a.txt"},
-        {root / "link", 0, path, "a.txt"},   // a link is resolved
+        {root / "link", 0, path, "a.txt"},  // a link is resolved
         {root / "missing.txt", -1, 0, ""},
     };
     for (const Case &c : cases) {
@@ -361,7 +366,7 @@ TEST_F(FileopsTest, FileInformationSetsOnlyWhatTheItemCanKeep)
         {"a.txt", 0, 0},
         {"a.txt", PATH_FILEINFO_ALIAS, -1},  // a file cannot be made a link
         {"link", PATH_FILEINFO_ALIAS, 0},
-        {"link", 0, -1},                     // nor a link a plain file
+        {"link", 0, -1},  // nor a link a plain file
         {"missing.txt", 0, -1},
     };
     for (const Case &c : cases) {

@@ -51,9 +51,10 @@ TEST(TypeList, GroupsComeInTableOrder)
 
 TEST(FileFormat, BuiltInTableInOrder)
 {
-    const char *table[][2] = {{".txt", "TEXT"},    {".kvo", "iLaX"},     {".app", "APPL"},   {".pat", "kivb"},
-                              {".kvb", "kivb"},    {".pat", "TEXT"},     {".kvf", "kv@c"},   {".help", "kivb"},
-                              {".help", "TEXT"},   {".kivpat", "JSON"},  {".kivhelp", "JSON"}, {".strings", "TEXT"},
+    const char *table[][2] = {{".txt", "TEXT"},    {".kvo", "iLaX"},     {".app", "APPL"},
+                              {".pat", "kivb"},    {".kvb", "kivb"},     {".pat", "TEXT"},
+                              {".kvf", "kv@c"},    {".help", "kivb"},    {".help", "TEXT"},
+                              {".kivpat", "JSON"}, {".kivhelp", "JSON"}, {".strings", "TEXT"},
                               {".akvd", "akvd"},   {".kivsnap", "kv@s"}};
     ASSERT_GE(fileformat_getcount(), 14);
     for (int i = 0; i < 14; i++) {

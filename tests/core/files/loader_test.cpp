@@ -39,7 +39,9 @@ const std::string kNoEntry =
 std::string plist(const std::string &executable)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>CFBundleExecutable</key><string>" + executable + "</string>\n"
+           "<key>CFBundleExecutable</key><string>" +
+           executable +
+           "</string>\n"
            "<key>CFBundleVersion</key><string>7.0.1</string>\n</dict>\n</plist>\n";
 }
 
@@ -232,7 +234,8 @@ TEST_F(Externals, OldLoaderEntriesDoNothing)
 {
     ConsoleCapture console;
     EXPECT_EQ(force_install(), 0);
-    EXPECT_EQ(console.texts(CONSOLE_BUG), std::vector<std::string>{"force_install: no longer supported"});
+    EXPECT_EQ(console.texts(CONSOLE_BUG),
+              std::vector<std::string>{"force_install: no longer supported"});
     Install();
     newobject_reset();
     EXPECT_EQ(vstplug_load(), 0);

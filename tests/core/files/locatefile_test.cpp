@@ -64,12 +64,15 @@ protected:
         return {result, buf, path, result == 0 ? text : ""};
     }
     Found find_docs(const std::string &name) { return find(name, docs, ndocs); }
-    void search(const std::string &rel, long subfolders = 0) { path_addpath(tree.id(rel), subfolders, 0); }
-    std::string full(const std::string &rel)
+    void search(const std::string &rel, long subfolders = 0)
     {
-        return pathname_fromnative_test(tree.root / rel);
+        path_addpath(tree.id(rel), subfolders, 0);
     }
-    static std::string pathname_fromnative_test(const fs::path &native) { return "Root:" + native.string(); }
+    std::string full(const std::string &rel) { return pathname_fromnative_test(tree.root / rel); }
+    static std::string pathname_fromnative_test(const fs::path &native)
+    {
+        return "Root:" + native.string();
+    }
 
     kivtest::TempTree tree;
     t_fourcc docs[TYPELIST_SIZE];
@@ -190,7 +193,8 @@ TEST_F(Locate, ExactNamesComeBeforeCaseInsensitiveOnes)
     Found f = find("FOO.kivpat");
     EXPECT_EQ(f.path, tree.id("a"));
     EXPECT_EQ(f.name, "Foo.kivpat");
-    EXPECT_TRUE(console.contains("Warning: you have multiple files in your search path with the name Foo.kivpat"));
+    EXPECT_TRUE(console.contains(
+        "Warning: you have multiple files in your search path with the name Foo.kivpat"));
     // The default folder answers the one case-insensitive match as well.
     tree.file("default/Bar.txt");
     EXPECT_EQ(find("bar.txt").name, "Bar.txt");
@@ -206,7 +210,10 @@ TEST_F(Locate, DuplicatesKeepTheFirstFileAndWarnOnce)
     EXPECT_EQ(find("foo.kivpat").path, tree.id("a"));
     EXPECT_EQ(find_docs("foo").path, tree.id("a"));
     std::vector<std::string> texts = console.texts();
-    EXPECT_EQ(count_of(texts, "Warning: you have multiple files in your search path with the name foo.kivpat"), 1);
+    EXPECT_EQ(
+        count_of(texts,
+                 "Warning: you have multiple files in your search path with the name foo.kivpat"),
+        1);
     EXPECT_EQ(count_of(texts, "  using this file: " + full("a/foo.kivpat")), 1);
     // Dropping the later duplicate leaves the first one answering.
     path_removepath(tree.id("b"));
@@ -253,7 +260,8 @@ const Switch kSlowSearch[] = {
 
 const Switch kExclusive[] = {
     {"call", [](long on) { locatefile_setexclusive(on); }},
-    {"message", [](long on) {
+    {"message",
+     [](long on) {
          kiv_send("setoption", {kivtest::Sy("searchformissingfiles"), kivtest::L(on ? 0 : 1)});
      }},
 };

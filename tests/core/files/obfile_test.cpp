@@ -72,7 +72,8 @@ protected:
     // An obfile made with these creation arguments (name, access, types...).
     object *make(std::vector<atom> args)
     {
-        object *x = (object *)object_new_typed(gensym("nobox"), gensym("obfile"), (long)args.size(), args.data());
+        object *x = (object *)object_new_typed(gensym("nobox"), gensym("obfile"), (long)args.size(),
+                                               args.data());
         if (x)
             made.push_back(x);
         return x;
@@ -157,7 +158,10 @@ TEST_F(Obfile, LinesAreWrittenWithTheirBreakAndReadUpToAnyBreak)
     struct Write {
         const char *linebreak;
         const char *bytes;
-    } writes[] = {{"dos", "hello\r\n"}, {"mac", "hello\r"}, {"unix", "hello\n"}, {"native", "hello\n"},
+    } writes[] = {{"dos", "hello\r\n"},
+                  {"mac", "hello\r"},
+                  {"unix", "hello\n"},
+                  {"native", "hello\n"},
                   {"other", "hello\n"}};
     for (const Write &w : writes) {
         SCOPED_TRACE(w.linebreak);
@@ -258,12 +262,14 @@ TEST_F(Obfile, AttributesTakeOnlyTheirWords)
         const char *given;
         const char *kept;
     } cases[] = {
-        {"byteorder", "big", "big"},      {"byteorder", "middle", "native"}, {"linebreak", "mac", "mac"},
-        {"linebreak", "crlf", "native"},  {"access", "write", "write"},      {"access", "append", "read"},
+        {"byteorder", "big", "big"},  {"byteorder", "middle", "native"},
+        {"linebreak", "mac", "mac"},  {"linebreak", "crlf", "native"},
+        {"access", "write", "write"}, {"access", "append", "read"},
     };
     for (const Case &c : cases) {
         object_attr_setsym(x, gensym(c.attr), gensym(c.given));
-        EXPECT_STREQ(object_attr_getsym(x, gensym(c.attr))->name, c.kept) << c.attr << " " << c.given;
+        EXPECT_STREQ(object_attr_getsym(x, gensym(c.attr))->name, c.kept)
+            << c.attr << " " << c.given;
     }
     // Creation stores the access as given.
     object *y = make({sym(""), sym("append")});
@@ -300,7 +306,8 @@ TEST_F(Obfile, OpeningFindsMakesOrRefuses)
     EXPECT_EQ(object_attr_getlong(made_there, gensym("isopen")), 1);
     EXPECT_TRUE(fs::exists(tree.root / "elsewhere" / "made.txt"));
     EXPECT_STREQ(object_attr_getsym(made_there, gensym("filename"))->name, "made.txt");
-    EXPECT_STREQ(object_attr_getsym(made_there, gensym("filetype"))->name, "TEXT");  // no type given
+    EXPECT_STREQ(object_attr_getsym(made_there, gensym("filetype"))->name,
+                 "TEXT");  // no type given
 
     // A folder that does not exist makes nothing.
     std::string lost = (tree.root / "no" / "such" / "x.txt").string();

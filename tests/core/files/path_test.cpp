@@ -167,7 +167,8 @@ TEST(PathLists, BuildWalksFoldersButNotPackagesLinksOrHiddenFolders)
     fs::create_directory_symlink(tree.root / "top", tree.root / "top/a/loop");
     t_pathlink *list = nullptr;
     path_build(&list, tree.id("top"), 1);
-    std::vector<short> expected = {tree.id("top"), tree.id("top/a"), tree.id("top/a/deep"), tree.id("top/b")};
+    std::vector<short> expected = {tree.id("top"), tree.id("top/a"), tree.id("top/a/deep"),
+                                   tree.id("top/b")};
     EXPECT_EQ(list_ids(list), expected);
     EXPECT_EQ(list->root, tree.id("top"));
     EXPECT_EQ(list->next->parent, tree.id("top"));

@@ -95,7 +95,8 @@ TEST(PathName, NamesRelativeToWellKnownFolders)
         {"./a", PATH_TYPE_BOOT, app.substr(5) + "/a"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(conform(c.source, PATH_STYLE_DEFAULT, c.type), c.expected) << c.source << " type " << c.type;
+        EXPECT_EQ(conform(c.source, PATH_STYLE_DEFAULT, c.type), c.expected)
+            << c.source << " type " << c.type;
 }
 
 TEST(PathName, ConversionsThatCannotBeMadeFailWithAnEmptyResult)
@@ -106,11 +107,11 @@ TEST(PathName, ConversionsThatCannotBeMadeFailWithAnEmptyResult)
         long type;
     };
     const Case cases[] = {
-        {"Desktop:/a", PATH_TYPE_RELATIVE},     // desktop-relative cannot be application-relative
-        {"~/a", PATH_TYPE_RELATIVE},            // nor can home-relative
-        {"Other:/a", PATH_TYPE_RELATIVE},       // not inside the application folder
-        {app + "x/a", PATH_TYPE_RELATIVE},      // a sibling whose name starts like it
-        {"./a", PATH_TYPE_C74},                 // relative is not support-relative
+        {"Desktop:/a", PATH_TYPE_RELATIVE},  // desktop-relative cannot be application-relative
+        {"~/a", PATH_TYPE_RELATIVE},         // nor can home-relative
+        {"Other:/a", PATH_TYPE_RELATIVE},    // not inside the application folder
+        {app + "x/a", PATH_TYPE_RELATIVE},   // a sibling whose name starts like it
+        {"./a", PATH_TYPE_C74},              // relative is not support-relative
         {"Desktop:/a", PATH_TYPE_TILDE},
         {"OQZ:/a", PATH_TYPE_DESKTOP},
     };

@@ -42,7 +42,8 @@ TEST(SearchFolders, TheTableGrowsByTenWhenFull)
         EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), 1);
         EXPECT_EQ(path_getsearchcount(), 16);
         for (long row = 1; row <= 16; row++)
-            path_setprefstring(PATH_LIST_SEARCH, row, gensym(("Disk:/f" + std::to_string(row)).c_str()), 0,
+            path_setprefstring(PATH_LIST_SEARCH, row,
+                               gensym(("Disk:/f" + std::to_string(row)).c_str()), 0,
                                gensym("<none>"), 0);
         EXPECT_EQ(path_expandsearchnames(-1), 26);
         EXPECT_EQ(path_getsearchcount(), 26);

@@ -94,12 +94,14 @@ TEST(Sysfile, MemoryFileReadsAndPositionsStayInsideTheFile)
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(std::string(buf, 2), "89");
 
-    struct Case { long mode; int64_t start, offset; uint64_t expected; } cases[] = {
-        {SYSFILE_FROMSTART, 5, -3, 0}, {SYSFILE_FROMSTART, 5, 50, 10},
-        {SYSFILE_FROMLEOF, 5, 4, 10},  {SYSFILE_FROMLEOF, 5, -4, 6},
-        {SYSFILE_FROMMARK, 5, 3, 8},   {SYSFILE_FROMMARK, 5, -9, 0},
-        {SYSFILE_FROMMARK, 5, 90, 10}, {SYSFILE_ATMARK, 5, 3, 5},
-        {17, 5, 3, 5}};
+    struct Case {
+        long mode;
+        int64_t start, offset;
+        uint64_t expected;
+    } cases[] = {
+        {SYSFILE_FROMSTART, 5, -3, 0}, {SYSFILE_FROMSTART, 5, 50, 10}, {SYSFILE_FROMLEOF, 5, 4, 10},
+        {SYSFILE_FROMLEOF, 5, -4, 6},  {SYSFILE_FROMMARK, 5, 3, 8},    {SYSFILE_FROMMARK, 5, -9, 0},
+        {SYSFILE_FROMMARK, 5, 90, 10}, {SYSFILE_ATMARK, 5, 3, 5},      {17, 5, 3, 5}};
     for (const Case &c : cases) {
         sysfile_setpos(m.fh, SYSFILE_FROMSTART, c.start);
         EXPECT_EQ(sysfile_setpos(m.fh, c.mode, c.offset), 0);
@@ -218,7 +220,10 @@ TEST(Sysfile, FileReadsEndWithTheEndOfFileError)
 TEST(Sysfile, TextReaderConvertsEveryLineBreak)
 {
     const std::string text = "a\rb\r\nc\n";
-    struct Case { long flags; const char *expected; } cases[] = {
+    struct Case {
+        long flags;
+        const char *expected;
+    } cases[] = {
         {TEXT_LB_PC, "a\r\nb\r\nc\r\n"},
         {TEXT_LB_NATIVE, "a\nb\nc\n"},
         {TEXT_LB_MAC, "a\rb\rc\r"},
@@ -273,7 +278,10 @@ TEST(Sysfile, TextWriterConvertsBreaksAndCutsTheOldContent)
 {
     fs::path p = scratch("out.txt");
     write_file(p, "an older and much longer content");
-    struct Case { long flags; std::string text, expected; } cases[] = {
+    struct Case {
+        long flags;
+        std::string text, expected;
+    } cases[] = {
         {0, std::string("x\r\ny\0", 5), "x\r\ny"},
         {TEXT_LB_PC, "a\nb\rc\r\n", "a\r\nb\r\nc\r\n"},
         {TEXT_LB_UNIX, "a\r\nb", "a\nb"},
@@ -313,7 +321,10 @@ TEST(Sysfile, SpoolCopyStopsAtTheCountAndAtTheEnd)
         bytes += char('a' + i % 26);
     fs::path src = scratch("src.bin"), dst = scratch("dst.bin");
     write_file(src, bytes);
-    struct Case { uint64_t skip, count; std::string expected; } cases[] = {
+    struct Case {
+        uint64_t skip, count;
+        std::string expected;
+    } cases[] = {
         {0, 5000, bytes.substr(0, 5000)},  // not rounded up to whole chunks
         {0, 0, bytes},                     // 0: the whole source
         {9000, 5000, bytes.substr(9000)},  // the source ends first

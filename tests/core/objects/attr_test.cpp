@@ -87,7 +87,8 @@ std::string text_of(t_attr *a, void *owner, long maxcount, long maxchars)
     long size = 0;
     char *text = nullptr;
     EXPECT_EQ((long)object_method(a, gensym("gettext"), owner, &size, &text, (void *)maxcount,
-                                  (void *)maxchars, (void *)0), 0);
+                                  (void *)maxchars, (void *)0),
+              0);
     std::string out = text ? text : "";
     if (text)
         sysmem_freeptr(text);
@@ -140,7 +141,12 @@ TEST(Attr, SelfStoringAttributeStartsWithOneZeroAtomAndResizesOnWrite)
 
 TEST(Attr, ValueTypesConvertByTheTypeTable)
 {
-    struct Case { const char *type; atom in; int16_t out_type; double out; } cases[] = {
+    struct Case {
+        const char *type;
+        atom in;
+        int16_t out_type;
+        double out;
+    } cases[] = {
         {"char", {ATOM_LONG, {.integer = 300}}, ATOM_LONG, 44},
         {"char", {ATOM_LONG, {.integer = 200}}, ATOM_LONG, 200},
         {"int32", {ATOM_LONG, {.integer = 0x1FFFFFFFFLL}}, ATOM_LONG, -1},
@@ -179,7 +185,8 @@ TEST(Attr, OffsetAttributesReadAndWriteTheOwner)
 {
     Owner *x = new_owner();
     t_attr *c = attr_offset_new("c", gensym("char"), 0, nullptr, nullptr, offsetof(Owner, c));
-    t_attr *p = attr_offset_new("p", gensym("filepath"), 0, nullptr, nullptr, offsetof(Owner, path));
+    t_attr *p =
+        attr_offset_new("p", gensym("filepath"), 0, nullptr, nullptr, offsetof(Owner, path));
     write(c, x, longs({200}));
     EXPECT_EQ(as_longs(read(c, x)), (std::vector<int64_t>{200}));
     write(c, x, longs({300}));
@@ -268,7 +275,13 @@ TEST(Attr, GetAndSetFiltersRunAroundTheValue)
 
 TEST(Attr, ClipFilterClipsScalesAndTruncatesByType)
 {
-    struct Case { const char *type; bool scale; double in; int16_t out_type; double out; } cases[] = {
+    struct Case {
+        const char *type;
+        bool scale;
+        double in;
+        int16_t out_type;
+        double out;
+    } cases[] = {
         {"long", false, 12.7, ATOM_LONG, 10},
         {"long", false, -3, ATOM_LONG, 0},
         {"long", true, 7, ATOM_LONG, 3},  // 3.5 truncated
@@ -290,7 +303,7 @@ TEST(Attr, ClipFilterClipsScalesAndTruncatesByType)
         method m = object_getmethod(f, gensym("filter"));
         using FilterFn = long (*)(void *, symbol *, long, atom *, void *, void *);
         reinterpret_cast<FilterFn>(reinterpret_cast<void (*)()>(m))(f, gensym("filter"), 1, &a,
-                                                                   nullptr, nullptr);
+                                                                    nullptr, nullptr);
         EXPECT_EQ(a.type, c.out_type) << c.type << " " << c.in;
         EXPECT_DOUBLE_EQ(atom_getfloat(&a), c.out) << c.type << " " << c.in;
         object_free(f);
@@ -310,7 +323,11 @@ TEST(Attr, ClipFilterClipsScalesAndTruncatesByType)
 
 TEST(Attr, MethodTypesFollowTheDeferralFlags)
 {
-    struct Case { long flags; const char *which; long type; } cases[] = {
+    struct Case {
+        long flags;
+        const char *which;
+        long type;
+    } cases[] = {
         {0, "get", 8},          {0x10000, "get", 65},   {0x30000, "get", 66},
         {0x40000, "get", 67},   {0xF0000, "get", 68},   {0x1000000, "set", 65},
         {0x6000000, "set", 66}, {0x4000000, "set", 67}, {0x8000000, "set", 68},
@@ -371,7 +388,8 @@ TEST(Attr, TextOfValuesIsCutWithASuffix)
     object_method(ints, gensym("gettext"), x, &size, &text, (void *)0, (void *)0, (void *)0);
     EXPECT_STREQ(buf, "1 2 3");
     EXPECT_EQ((long)object_method(ints, gensym("gettext"), nullptr, &size, &text, (void *)0,
-                                  (void *)0, (void *)0), -1);
+                                  (void *)0, (void *)0),
+              -1);
     object_free(ints);
     object_free(syms);
     object_free(x);
@@ -379,7 +397,10 @@ TEST(Attr, TextOfValuesIsCutWithASuffix)
 
 TEST(Attr, PlaceholdersCountTheValueWithinOneToNine)
 {
-    struct Case { long size; long expected; } cases[] = {{12, 9}, {0, 1}, {3, 3}, {6, 6}};
+    struct Case {
+        long size;
+        long expected;
+    } cases[] = {{12, 9}, {0, 1}, {3, 3}, {6, 6}};
     for (const auto &c : cases) {
         t_attr *a = attribute_new("v", gensym("long"), 0, nullptr, nullptr);
         object_method(a, gensym("size"), (void *)c.size);

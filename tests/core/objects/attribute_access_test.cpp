@@ -43,8 +43,8 @@ struct Thing {
 kivclass *thing_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("attribute_access_thing", nullptr, nullptr, sizeof(Thing),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("attribute_access_thing", nullptr, nullptr, sizeof(Thing), nullptr, 0);
         class_addattr(k, (object *)attr_offset_new("n", gensym("long"), 0, nullptr, nullptr,
                                                    offsetof(Thing, n)));
         class_addattr(k, (object *)attr_offset_new("c", gensym("char"), 0, nullptr, nullptr,
@@ -169,8 +169,8 @@ TEST(AttributeAccess, AttributeArgumentsApplyToTheObject)
     object_attr_setlong(x, gensym("color"), 9);
     // 1 2 @size 3 4 @color: the plain arguments stay, size becomes 3 4 and
     // color is sent with no values.
-    atom args[] = {long_atom(1), long_atom(2), sym_atom("@size"), long_atom(3), long_atom(4),
-                   sym_atom("@color")};
+    atom args[] = {long_atom(1), long_atom(2), sym_atom("@size"),
+                   long_atom(3), long_atom(4), sym_atom("@color")};
     EXPECT_EQ(attr_args_offset(6, args), 2);
     attr_args_process(x, 6, args);
     EXPECT_EQ(x->size_count, 2);
@@ -188,11 +188,13 @@ TEST(AttributeAccess, InvalidAttributeArgumentsAreReportedAndTheRestApplied)
 {
     Thing *x = new_thing();
     kivtest::ConsoleCapture console;
-    atom args[] = {sym_atom("@bogus"), long_atom(1), sym_atom("@locked"), long_atom(5),
-                   sym_atom("@n"), long_atom(8)};
+    atom args[] = {sym_atom("@bogus"), long_atom(1),   sym_atom("@locked"),
+                   long_atom(5),       sym_atom("@n"), long_atom(8)};
     attr_args_process(x, 6, args);
-    EXPECT_TRUE(console.contains("attribute_access_thing: \"bogus\" is not a valid attribute argument"));
-    EXPECT_TRUE(console.contains("attribute_access_thing: \"locked\" is not a valid attribute argument"));
+    EXPECT_TRUE(
+        console.contains("attribute_access_thing: \"bogus\" is not a valid attribute argument"));
+    EXPECT_TRUE(
+        console.contains("attribute_access_thing: \"locked\" is not a valid attribute argument"));
     EXPECT_EQ(x->n, 8);
     object_free(x);
 }
@@ -244,7 +246,8 @@ TEST(AttributeAccess, AttributesOfAttributesLiveOnTheObjectsOwnCopy)
     Thing *y = new_thing();
     object *shared = class_attr_get(thing_class(), gensym("n"));
     atom label = sym_atom("Count");
-    ASSERT_EQ(object_attr_addattr_atoms(x, gensym("n"), "label", gensym("symbol"), 0, 1, &label), 0);
+    ASSERT_EQ(object_attr_addattr_atoms(x, gensym("n"), "label", gensym("symbol"), 0, 1, &label),
+              0);
     object *local = object_attr_get(x, gensym("n"));
     EXPECT_NE(local, shared);
     EXPECT_EQ(object_attr_get(y, gensym("n")), shared);
@@ -256,7 +259,8 @@ TEST(AttributeAccess, AttributesOfAttributesLiveOnTheObjectsOwnCopy)
     ASSERT_EQ(count, 1);
     EXPECT_EQ(atom_getsym(atoms), gensym("Count"));
     sysmem_freeptr(atoms);
-    EXPECT_EQ(object_attr_attr_getvalueof(x, gensym("missing"), gensym("label"), &count, &atoms), -1);
+    EXPECT_EQ(object_attr_attr_getvalueof(x, gensym("missing"), gensym("label"), &count, &atoms),
+              -1);
 
     // The own copy still reads and writes the same field.
     object_attr_setlong(x, gensym("n"), 12);
@@ -270,11 +274,13 @@ TEST(AttributeAccess, AttributesOfAttributesLiveOnTheObjectsOwnCopy)
         "object_attr_enforcelocal: could not enforce missing in attribute_access_thing"));
 
     // Class attributes of attributes go on the shared attribute.
-    EXPECT_EQ(class_attr_addattr_format(thing_class(), gensym("color"), "style", gensym("long"),
-                                        0, "l", 4), 0);
+    EXPECT_EQ(class_attr_addattr_format(thing_class(), gensym("color"), "style", gensym("long"), 0,
+                                        "l", 4),
+              0);
     EXPECT_EQ(object_attr_attr_getlong(y, gensym("color"), gensym("style")), 4);
-    EXPECT_EQ(class_attr_addattr_atoms(thing_class(), gensym("missing"), "style", gensym("long"),
-                                       0, 0, nullptr), -1);
+    EXPECT_EQ(class_attr_addattr_atoms(thing_class(), gensym("missing"), "style", gensym("long"), 0,
+                                       0, nullptr),
+              -1);
     object_free(x);
     object_free(y);
 }
@@ -294,8 +300,8 @@ TEST(AttributeAccess, WritesByNameMarkTheAttributeTouched)
 TEST(AttributeAccess, AttributeArgumentsGoIntoADictionary)
 {
     t_dictionary *d = dictionary_new();
-    atom args[] = {long_atom(0), sym_atom("@a"), long_atom(1), sym_atom("@b"), long_atom(2),
-                   long_atom(3), sym_atom("@c")};
+    atom args[] = {long_atom(0), sym_atom("@a"), long_atom(1),  sym_atom("@b"),
+                   long_atom(2), long_atom(3),   sym_atom("@c")};
     attr_args_dictionary(d, 7, args);
     atom a;
     ASSERT_EQ(dictionary_getatom(d, gensym("a"), &a), 0);
@@ -341,8 +347,8 @@ TEST(AttributeAccess, DictionariesSetAttributesAndClearTheTouchedFlag)
     for (const std::string &t : reported)
         if (t.rfind("invalid attribute ", 0) == 0)
             invalid.push_back(t);
-    EXPECT_EQ(invalid, (std::vector<std::string>{"invalid attribute boxy",
-                                                 "invalid attribute unknown"}));
+    EXPECT_EQ(invalid,
+              (std::vector<std::string>{"invalid attribute boxy", "invalid attribute unknown"}));
     object_free(d);
     object_free(x);
 }

@@ -95,7 +95,8 @@ void *attr_getmethod(fake_attr *, symbol *which)
 kivclass *attr_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("attrtable_test_attr", nullptr, nullptr, sizeof(fake_attr), nullptr, 0);
+        kivclass *k =
+            class_new("attrtable_test_attr", nullptr, nullptr, sizeof(fake_attr), nullptr, 0);
         class_addmethod(k, as_method(attr_getname), "getname", ATOM_CANT, 0);
         class_addmethod(k, as_method(attr_getmethod), "getmethod", ATOM_CANT, 0);
         class_addmethod(k, as_method(attr_getflags), "getflags", ATOM_CANT, 0);
@@ -126,7 +127,8 @@ void client_notify(object *, symbol *, symbol *message, void *sender, void *data
 kivclass *client_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("attrtable_test_client", nullptr, nullptr, sizeof(owner), nullptr, 0);
+        kivclass *k =
+            class_new("attrtable_test_client", nullptr, nullptr, sizeof(owner), nullptr, 0);
         k->obex_offset = offsetof(owner, extension);
         class_addmethod(k, as_method(client_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
@@ -138,7 +140,8 @@ kivclass *client_class()
 // An owner class with class attributes "color" and "size".
 kivclass *owner_class(const char *suffix, uint64_t flags = 0)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(owner), nullptr, 0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(owner), nullptr, 0);
     c->obex_offset = offsetof(owner, extension);
     c->flags |= flags;
     class_register(gensym("nobox"), c);
@@ -191,8 +194,8 @@ TEST(Attrtable, OwnAttributesHideTheClassesAndNamesAreListedOnce)
     Strings listed = names_of(count, names);
     ASSERT_EQ(listed.size(), 3u);
     // Class names first, then the object's own that the class lacks.
-    EXPECT_TRUE(std::is_permutation(listed.begin(), listed.begin() + 2,
-                                    Strings{"color", "size"}.begin()));
+    EXPECT_TRUE(
+        std::is_permutation(listed.begin(), listed.begin() + 2, Strings{"color", "size"}.begin()));
     EXPECT_EQ(listed[2], "extra");
     sysmem_freeptr(names);
 
@@ -226,11 +229,11 @@ TEST(Attrtable, SelectorsResolveToGettersAndSetters)
     } cases[] = {
         {x, "getcolor", as_method(attr_read), "color", 1},
         {x, "color", as_method(attr_write), "color", 0},
-        {x, "getown", as_method(attr_read), "own", 1},   // the object's own table
+        {x, "getown", as_method(attr_read), "own", 1},  // the object's own table
         {x, "own", as_method(attr_write), "own", 0},
         {x, "getnothing", nullptr, nullptr, 0},
         {x, "get", nullptr, nullptr, 0},
-        {y, "getcolor", nullptr, nullptr, 0},           // no attribute messages
+        {y, "getcolor", nullptr, nullptr, 0},  // no attribute messages
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.selector);
@@ -455,7 +458,8 @@ TEST(Attrtable, GetMessagesReportThroughDumpout)
     EXPECT_EQ(dumped(), Strings{"color=3"});
     EXPECT_EQ(object_attr_getdump(x, gensym("getnothing"), 0, nullptr), -1);
 
-    kivclass *bare = class_new(unique_name("bare").c_str(), nullptr, nullptr, sizeof(owner), nullptr, 0);
+    kivclass *bare =
+        class_new(unique_name("bare").c_str(), nullptr, nullptr, sizeof(owner), nullptr, 0);
     EXPECT_EQ(class_dumpout_wrap(bare), -1);
     class_register(gensym("nobox"), bare);
     object_free(x);

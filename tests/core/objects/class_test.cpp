@@ -83,9 +83,9 @@ TEST(Class, ConstructorTypeListsEndAtZeroAtListCodesAndAfterSix)
         std::vector<int> a = k.given;
         a.resize(9, 0);
         std::string name = unique_name("t") + std::to_string(n++);
-        kivclass *c = class_new(name.c_str(), as_method(new_plain), nullptr, sizeof(object),
-                                nullptr, (short)a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                                a[8]);
+        kivclass *c =
+            class_new(name.c_str(), as_method(new_plain), nullptr, sizeof(object), nullptr,
+                      (short)a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(types_of(*c->new_entry), k.kept) << name;
     }
@@ -127,8 +127,8 @@ TEST(Class, SevenMethodTypesAreKeptAndReportedAsABug)
         a.resize(10, 0);
         std::string name = "m" + std::to_string(n++);
         ConsoleCapture console;
-        class_addmethod(c, as_method(m_one), name.c_str(), a[0], a[1], a[2], a[3], a[4], a[5],
-                        a[6], a[7], a[8], a[9]);
+        class_addmethod(c, as_method(m_one), name.c_str(), a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                        a[7], a[8], a[9]);
         messlist *entry = &c->message_list[c->message_count - 2];
         ASSERT_EQ(entry->selector, gensym(name.c_str()));
         EXPECT_EQ(types_of(*entry), k.kept) << name;
@@ -277,7 +277,10 @@ TEST(Class, SubclassTakesTheSuperclassRecordAndMessages)
     EXPECT_EQ(sub->new_entry->function, base->new_entry->function);
     EXPECT_EQ(sub->free_method, base->free_method);
     ASSERT_EQ(sub->message_count, 6);
-    struct { const char *selector; method function; } expected[] = {
+    struct {
+        const char *selector;
+        method function;
+    } expected[] = {
         {"shared", as_method(m_two)}, {"kept", as_method(m_one)}, {"own", as_method(m_two)}};
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(sub->message_list[2 + i].selector, gensym(expected[i].selector)) << i;
@@ -351,7 +354,8 @@ TEST(Class, AliasAndCopyShareTheOriginalsMessages)
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a, c);
     EXPECT_EQ(a->name, alias);
-    EXPECT_EQ(a->flags & (CLASS_FLAG_BOX | CLASS_FLAG_ALIAS), (uint64_t)(CLASS_FLAG_BOX | CLASS_FLAG_ALIAS));
+    EXPECT_EQ(a->flags & (CLASS_FLAG_BOX | CLASS_FLAG_ALIAS),
+              (uint64_t)(CLASS_FLAG_BOX | CLASS_FLAG_ALIAS));
     EXPECT_EQ(a->message_list, c->message_list);
     EXPECT_EQ(class_namespace(a), gensym("box"));
 
@@ -359,7 +363,8 @@ TEST(Class, AliasAndCopyShareTheOriginalsMessages)
     ASSERT_EQ(class_copy(gensym("box"), c->name, gensym("nobox"), copy_name), 0);
     kivclass *copy = class_findbyname(gensym("nobox"), copy_name);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->flags & (CLASS_FLAG_BOX | CLASS_FLAG_ALIAS), (uint64_t)(CLASS_FLAG_BOX | CLASS_FLAG_ALIAS));
+    EXPECT_EQ(copy->flags & (CLASS_FLAG_BOX | CLASS_FLAG_ALIAS),
+              (uint64_t)(CLASS_FLAG_BOX | CLASS_FLAG_ALIAS));
     EXPECT_EQ(class_copy(gensym("box"), gensym("not registered anywhere"), nullptr, copy_name), -1);
 
     // Releasing an alias leaves the original's shared lists alone, and the

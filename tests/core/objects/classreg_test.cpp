@@ -49,19 +49,18 @@ TEST(Classreg, LookupsMatchExactlyOrIgnoringCaseAndDropExternalSuffixes)
         bool exact;
         bool casefree;
     } cases[] = {
-        {"Mixed.Case.Name", true, true},
-        {"Mixed.Case.Name.kvo", true, true},
-        {"mixed.case.NAME", false, true},
-        {"MIXED.CASE.NAME.kvo", false, true},
-        {"Mixed.Case", false, false},
-        {"Mixed.Case.Name.txt", false, false},
+        {"Mixed.Case.Name", true, true},  {"Mixed.Case.Name.kvo", true, true},
+        {"mixed.case.NAME", false, true}, {"MIXED.CASE.NAME.kvo", false, true},
+        {"Mixed.Case", false, false},     {"Mixed.Case.Name.txt", false, false},
     };
     for (const Case &k : cases) {
         symbol *s = gensym(k.name);
         EXPECT_EQ(class_getifloaded(gensym("nobox"), s), k.exact ? c : nullptr) << k.name;
-        EXPECT_EQ(class_getifloaded_casefree(gensym("nobox"), s), k.casefree ? c : nullptr) << k.name;
+        EXPECT_EQ(class_getifloaded_casefree(gensym("nobox"), s), k.casefree ? c : nullptr)
+            << k.name;
         EXPECT_EQ(class_getifloaded_casefree(nullptr, s), k.casefree ? c : nullptr) << k.name;
-        EXPECT_EQ(class_findbyname_casefree(gensym("nobox"), s), k.casefree ? c : nullptr) << k.name;
+        EXPECT_EQ(class_findbyname_casefree(gensym("nobox"), s), k.casefree ? c : nullptr)
+            << k.name;
         EXPECT_EQ(class_getifloaded_casefree(gensym("box"), s), nullptr) << k.name;
     }
     EXPECT_EQ(class_getifloaded_casefree(gensym("nobox"), nullptr), nullptr);

@@ -55,10 +55,11 @@ long enabler(void *, symbol *) { return 1; }
 
 kivclass *thing_class(const char *suffix)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(Thing), nullptr, 0);
     c->obex_offset = offsetof(Thing, extension);
-    class_addattr(c, (object *)attr_offset_new("v", gensym("long"), 0, nullptr, nullptr,
-                                               offsetof(Thing, v)));
+    class_addattr(
+        c, (object *)attr_offset_new("v", gensym("long"), 0, nullptr, nullptr, offsetof(Thing, v)));
     class_register(gensym("nobox"), c);
     return c;
 }
@@ -83,7 +84,8 @@ void client_notify(object *, symbol *, symbol *message, void *, void *data)
 object *observe(object *x)
 {
     static kivclass *k = [] {
-        kivclass *c = class_new("commands_test_client", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+        kivclass *c =
+            class_new("commands_test_client", nullptr, nullptr, sizeof(Thing), nullptr, 0);
         c->obex_offset = offsetof(Thing, extension);
         class_addmethod(c, as_method(client_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), c);
@@ -120,8 +122,9 @@ int64_t frozen_value(Thing *x, long frozen_only, long *result)
 TEST(Commands, MessageFunctionAnswersTheMessageAndTheHandlerTheCommand)
 {
     kivclass *c = thing_class("c");
-    ASSERT_EQ(class_addcommand(c, as_method(handler), as_method(enabler), as_method(message_fn),
-                               "copy"), 0);
+    ASSERT_EQ(
+        class_addcommand(c, as_method(handler), as_method(enabler), as_method(message_fn), "copy"),
+        0);
     ASSERT_EQ(class_addcommand(c, as_method(handler), nullptr, nullptr, "paste"), 0);
     Thing *x = (Thing *)object_alloc(c);
     calls().clear();

@@ -25,17 +25,19 @@ TEST(Compat, CursorCallsReportTheirNames)
     for (long n = 1; n <= 10; n++)
         wind_setcursor(n);
     std::vector<std::string> expected = {
-        "arrowcursor: not supported",    "waitcursor: not supported",    "editcursor: not supported",
-        "handcursor: not supported",     "crosscursor: not supported",   "pencilcursor: not supported",
-        "blankcursor: not supported",    "fourgrowcursor: not supported", "twogrowcursor: not supported",
-        "diaggrowcursor: not supported"};
+        "arrowcursor: not supported",   "waitcursor: not supported",
+        "editcursor: not supported",    "handcursor: not supported",
+        "crosscursor: not supported",   "pencilcursor: not supported",
+        "blankcursor: not supported",   "fourgrowcursor: not supported",
+        "twogrowcursor: not supported", "diaggrowcursor: not supported"};
     EXPECT_EQ(console.texts(), expected);
     console.clear();
     nocursor();
     drawstr("x");
     plug_setloopfun(nullptr);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{"nocursor: not supported", "drawstr: no longer supported",
-                                                         "plug_setloopfun: no longer supported in kiv 5."}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"nocursor: not supported", "drawstr: no longer supported",
+                                        "plug_setloopfun: no longer supported in kiv 5."}));
 }
 
 TEST(Compat, OldImageCallsReportAndFail)
@@ -46,11 +48,12 @@ TEST(Compat, OldImageCallsReportAndFail)
     EXPECT_EQ(qti_extra_flags_set(nullptr, 3), 0);
     EXPECT_EQ(qti_extra_time_set(nullptr, 1.5), -1);
     EXPECT_EQ(qti_extra_matrix_get(nullptr, nullptr), -1);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{
-                                   "qtimage_open: unsupported in this version", "qti_extra_new: unsupported in this version",
-                                   "qti_extra_flags_set: unsupported in this version",
-                                   "qti_extra_time_set: unsupported in this version",
-                                   "qti_extra_matrix_get: unsupported in this version"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"qtimage_open: unsupported in this version",
+                                        "qti_extra_new: unsupported in this version",
+                                        "qti_extra_flags_set: unsupported in this version",
+                                        "qti_extra_time_set: unsupported in this version",
+                                        "qti_extra_matrix_get: unsupported in this version"}));
 }
 
 TEST(Compat, FileDatabaseAndHooksAnswerQuietly)
@@ -101,7 +104,8 @@ TEST(Compat, StringResources)
     EXPECT_EQ(sysres_getstring(128, 1, text), -1);  // nothing stores lists
     EXPECT_STREQ(text, "");
     // Two strings: "One" and "Two words".
-    static const unsigned char list[] = {2, 0, 3, 'O', 'n', 'e', 9, 'T', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's'};
+    static const unsigned char list[] = {2,   0,   3,   'O', 'n', 'e', 9,   'T',
+                                         'w', 'o', ' ', 'w', 'o', 'r', 'd', 's'};
     sysres_addstring(list, 200);
     struct Case {
         short index;

@@ -42,10 +42,18 @@ std::string join(const char *head, long argc, atom *argv)
     for (long i = 0; i < argc; ++i) {
         out << ' ';
         switch (argv[i].type) {
-        case ATOM_LONG: out << argv[i].value.integer; break;
-        case ATOM_FLOAT: out << argv[i].value.real << "f"; break;
-        case ATOM_SYM: out << argv[i].value.sym->name; break;
-        default: out << "?" << argv[i].type; break;
+        case ATOM_LONG:
+            out << argv[i].value.integer;
+            break;
+        case ATOM_FLOAT:
+            out << argv[i].value.real << "f";
+            break;
+        case ATOM_SYM:
+            out << argv[i].value.sym->name;
+            break;
+        default:
+            out << "?" << argv[i].type;
+            break;
         }
     }
     return out.str();
@@ -99,8 +107,8 @@ protected:
     void SetUp() override
     {
         g_log.clear();
-        kivclass *c = class_new(unique_name("recorder").c_str(), nullptr, nullptr,
-                                sizeof(recorder), nullptr, 0);
+        kivclass *c = class_new(unique_name("recorder").c_str(), nullptr, nullptr, sizeof(recorder),
+                                nullptr, 0);
         c->obex_offset = offsetof(recorder, extension);
         class_addmethod(c, as_method(r_int), "int", ATOM_LONG, 0);
         class_addmethod(c, as_method(r_float), "float", ATOM_FLOAT, 0);

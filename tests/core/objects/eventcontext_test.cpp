@@ -140,13 +140,12 @@ TEST(EventContext, PoolIsSharedByThreadsAndRefilledWhenTheyEnd)
             for (int round = 0; round < 2000; ++round) {
                 int depth = 1 + (round + t) % 6;
                 for (int d = 0; d < depth; ++d)
-                    open.push_back(eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, t, round * 8 + d,
-                                                      nullptr));
+                    open.push_back(
+                        eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, t, round * 8 + d, nullptr));
                 for (int d = depth - 1; d >= 0; --d) {
                     t_eventcontext *c = open.back();
                     open.pop_back();
-                    if (c != eventcontext_get() || c->variant != t ||
-                        c->detail != round * 8 + d ||
+                    if (c != eventcontext_get() || c->variant != t || c->detail != round * 8 + d ||
                         c->previous != (open.empty() ? nullptr : open.back()))
                         mixups++;
                     eventcontext_end();
@@ -194,8 +193,8 @@ void note_context(void *, ...)
 
 TEST(EventContext, QueueServiceRunsEachTaskInAQueueContextOfItsTarget)
 {
-    kivclass *c = class_new(unique_name("target").c_str(), nullptr, nullptr, sizeof(object),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("target").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     object *target = object_alloc(c);
     t_qelem *q = qelem_new(target, as_method(note_context));
     qelem_set(q);
@@ -232,13 +231,14 @@ void heard_anything(heard *x, symbol *s, long argc, atom *argv)
     x->log->push_back(line);
 }
 
-class EventReporter : public testing::Test {
+class EventReporter : public testing::Test
+{
 protected:
     void SetUp() override
     {
         eventreporter_init();
-        kivclass *c = class_new(unique_name("heard").c_str(), nullptr, nullptr, sizeof(heard),
-                                nullptr, 0);
+        kivclass *c =
+            class_new(unique_name("heard").c_str(), nullptr, nullptr, sizeof(heard), nullptr, 0);
         class_addmethod(c, as_method(heard_anything), "anything", ATOM_GIMME, 0);
         class_register(gensym("nobox"), c);
         listener = (heard *)object_alloc(c);
@@ -277,7 +277,8 @@ TEST_F(EventReporter, ReportsTheCurrentContextAndItsObjectsPatcher)
         {2, 512, 0, true, "event class_ui variant_mouse 0 eventreporter patcher_untitled <none>"},
         {10, 2305, 7, false, "event class_other variant_other 7 <none> <none> <none>"},
         {8, 1025, 0, false, "event class_loading variant_loadbang 0 <none> <none> <none>"},
-        {-1, 771, 0, true, "event class_other variant_window 0 eventreporter patcher_untitled <none>"},
+        {-1, 771, 0, true,
+         "event class_other variant_window 0 eventreporter patcher_untitled <none>"},
     };
     for (const Case &c : cases) {
         log.clear();
@@ -308,7 +309,8 @@ TEST_F(EventReporter, AFreedObjectIsNoLongerNamed)
     EXPECT_EQ(eventcontext_get()->object, nullptr);
     EXPECT_EQ(eventcontext_get()->previous->object, nullptr);
     typedmess(reporter, gensym("bang"), 0, nullptr);
-    EXPECT_EQ(log, std::vector<std::string>{"event class_ui variant_command 0 <none> <none> <none>"});
+    EXPECT_EQ(log,
+              std::vector<std::string>{"event class_ui variant_command 0 <none> <none> <none>"});
     eventcontext_end();
     eventcontext_end();
 }

@@ -92,7 +92,8 @@ template <long N, unsigned Mask> Shape shape()
             with_object_for<Mask>(std::make_index_sequence<N>{})};
 }
 
-template <long N, unsigned... Masks> void add_shapes(std::vector<Shape> &out, std::integer_sequence<unsigned, Masks...>)
+template <long N, unsigned... Masks>
+void add_shapes(std::vector<Shape> &out, std::integer_sequence<unsigned, Masks...>)
 {
     (out.push_back(shape<N, Masks>()), ...);
 }
@@ -171,8 +172,8 @@ TEST(Funcall, UnsupportedShapesAreRefusedWithTheirNumber)
         long count;         // passed count (may differ from kinds for -1)
         std::string text;
     } cases[] = {
-        {"fllll", 5, "sel: 69906: unknown argument combination"},        // 0x11112
-        {"llllf", 5, "sel: 135441: unknown argument combination"},       // 0x21111
+        {"fllll", 5, "sel: 69906: unknown argument combination"},           // 0x11112
+        {"llllf", 5, "sel: 135441: unknown argument combination"},          // 0x21111
         {"lllllllll", 9, "sel: 4581298449: unknown argument combination"},  // 0x111111111
         {"", -1, "sel: 0: unknown argument combination"},
     };
@@ -256,8 +257,8 @@ void *three_words(caller *x, void *a, void *b, void *c)
 
 TEST(Funcall, VarmessCallsByNameWithUpToThreeWords)
 {
-    kivclass *c = class_new(unique_name("caller").c_str(), nullptr, nullptr, sizeof(caller),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("caller").c_str(), nullptr, nullptr, sizeof(caller), nullptr, 0);
     class_addmethod(c, as_method(three_words), "three", ATOM_CANT, 0);
     class_register(gensym("nobox"), c);
     object *x = object_alloc(c);

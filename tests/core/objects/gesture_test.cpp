@@ -26,7 +26,8 @@ template <typename F> method as_method(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
 }
 
-class UserGesture : public testing::Test {
+class UserGesture : public testing::Test
+{
 protected:
     void SetUp() override { calls().clear(); }
     void TearDown() override { usergesture_end(); }

@@ -48,11 +48,15 @@ void owner_int(owner_t *x, int64_t n) { record(x, "int " + std::to_string(n)); }
 void owner_float(owner_t *x, double f) { record(x, "float " + std::to_string(f)); }
 void owner_in2(owner_t *x, int64_t n) { record(x, "in2 " + std::to_string(n)); }
 void owner_ft1(owner_t *x, double f) { record(x, "ft1 " + std::to_string(f)); }
-void owner_set(owner_t *x, symbol *s, long count, atom *) { record(x, std::string(s->name) + " " + std::to_string(count)); }
+void owner_set(owner_t *x, symbol *s, long count, atom *)
+{
+    record(x, std::string(s->name) + " " + std::to_string(count));
+}
 
 kivclass *make_owner_class(const char *suffix, bool with_list)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(owner_t), nullptr, 0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(owner_t), nullptr, 0);
     class_addmethod(c, as_method(owner_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(owner_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(owner_in2), "in2", ATOM_LONG, 0);
@@ -86,29 +90,55 @@ TEST_F(InletTest, TypedInletsTranslate)
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"int into a float inlet", [](owner_t *x) { return c_inlet_new(x, x, gensym("float"), gensym("ft1")); },
-         [](inlet *i) { inlet_int(i, 7); }, {"ft1 7.000000 @0/0"}, {}},
-        {"float into an int inlet", [](owner_t *x) { return intin(x, 2); },
-         [](inlet *i) { inlet_float(i, 2.9); }, {"in2 2 @0/0"}, {}},
-        {"negative float into an int inlet", [](owner_t *x) { return intin(x, 2); },
-         [](inlet *i) { inlet_float(i, -2.9); }, {"in2 -2 @0/0"}, {}},
-        {"float into floatin", [](owner_t *x) { return floatin(x, 1); },
-         [](inlet *i) { inlet_float(i, 0.25); }, {"ft1 0.250000 @0/0"}, {}},
-        {"set into an int inlet", [](owner_t *x) { return intin(x, 2); },
-         [](inlet *i) { inlet_anything(i, gensym("set"), 0, nullptr); }, {}, {"inlet: wrong message or type"}},
-        {"bang into an int inlet", [](owner_t *x) { return intin(x, 2); },
-         [](inlet *i) { inlet_bang(i); }, {}, {"inlet: bang: wrong message int"}},
-        {"list into an int inlet", [](owner_t *x) { return intin(x, 2); },
-         [](inlet *i) { inlet_list(i, gensym("list"), 0, nullptr); }, {}, {"inlet: list: wrong message or type"}},
-        {"set into a set inlet", [](owner_t *x) { return inlet_new(x, "set"); },
+        {"int into a float inlet",
+         [](owner_t *x) { return c_inlet_new(x, x, gensym("float"), gensym("ft1")); },
+         [](inlet *i) { inlet_int(i, 7); },
+         {"ft1 7.000000 @0/0"},
+         {}},
+        {"float into an int inlet",
+         [](owner_t *x) { return intin(x, 2); },
+         [](inlet *i) { inlet_float(i, 2.9); },
+         {"in2 2 @0/0"},
+         {}},
+        {"negative float into an int inlet",
+         [](owner_t *x) { return intin(x, 2); },
+         [](inlet *i) { inlet_float(i, -2.9); },
+         {"in2 -2 @0/0"},
+         {}},
+        {"float into floatin",
+         [](owner_t *x) { return floatin(x, 1); },
+         [](inlet *i) { inlet_float(i, 0.25); },
+         {"ft1 0.250000 @0/0"},
+         {}},
+        {"set into an int inlet",
+         [](owner_t *x) { return intin(x, 2); },
+         [](inlet *i) { inlet_anything(i, gensym("set"), 0, nullptr); },
+         {},
+         {"inlet: wrong message or type"}},
+        {"bang into an int inlet",
+         [](owner_t *x) { return intin(x, 2); },
+         [](inlet *i) { inlet_bang(i); },
+         {},
+         {"inlet: bang: wrong message int"}},
+        {"list into an int inlet",
+         [](owner_t *x) { return intin(x, 2); },
+         [](inlet *i) { inlet_list(i, gensym("list"), 0, nullptr); },
+         {},
+         {"inlet: list: wrong message or type"}},
+        {"set into a set inlet",
+         [](owner_t *x) { return inlet_new(x, "set"); },
          [](inlet *i) {
              atom a;
              atom_setlong(&a, 1);
              inlet_anything(i, gensym("set"), 1, &a);
          },
-         {"set 1 @0/0"}, {}},
-        {"untyped passes unchanged", [](owner_t *x) { return inlet_new(x, nullptr); },
-         [](inlet *i) { inlet_float(i, 1.5); }, {"float 1.500000 @0/0"}, {}},
+         {"set 1 @0/0"},
+         {}},
+        {"untyped passes unchanged",
+         [](owner_t *x) { return inlet_new(x, nullptr); },
+         [](inlet *i) { inlet_float(i, 1.5); },
+         {"float 1.500000 @0/0"},
+         {}},
     };
     kivclass *c = make_owner_class("owner", false);
     for (const Case &k : cases) {
@@ -233,7 +263,8 @@ TEST_F(InletTest, SourcesFollowConnections)
     EXPECT_EQ(outlet_connected(sender->out, x), 1);
     ConsoleCapture console;
     EXPECT_EQ(outlet_add(sender->out, i), 0);  // a second connection from the same outlet
-    EXPECT_EQ(console.texts(CONSOLE_BUG), std::vector<std::string>{"inlet_notify: already in table"});
+    EXPECT_EQ(console.texts(CONSOLE_BUG),
+              std::vector<std::string>{"inlet_notify: already in table"});
     outlet_int(sender->out, 4);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"in2 4 @0/0", "in2 4 @0/0"}));
     outlet_rm(sender->out, i);

@@ -55,8 +55,8 @@ TEST(DebugValues, EachNameIsOneAttributeAndEveryChangeIsNotified)
 {
     object *x = (object *)kivdebug_new();
     ASSERT_NE(x, nullptr);
-    kivclass *c = class_new(unique_name("client").c_str(), nullptr, nullptr, sizeof(object),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("client").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     class_addmethod(c, as_method(client_notify), "notify", ATOM_CANT, 0);
     object *client = (object *)object_alloc(c);
     object_attach_byptr_register(client, x, gensym("nobox"));

@@ -170,8 +170,9 @@ TEST(Legacy, DefinitionCallsRefuseAndClampAsDocumented)
             addmess(as_method(nothing), ("m" + std::to_string(i)).c_str(), 0);
         EXPECT_EQ(sysmem_handlesize(messages), 20 * sizeof(messlist));  // grown once, at the 11th
         c_install(&list);
-        EXPECT_EQ(console.texts(CONSOLE_ERROR),
-                  (std::vector<std::string>{"inlet method out of range", "inlet method out of range"}));
+        EXPECT_EQ(
+            console.texts(CONSOLE_ERROR),
+            (std::vector<std::string>{"inlet method out of range", "inlet method out of range"}));
         ASSERT_NE(list, nullptr);
         kivclass *c = (kivclass *)list[0].selector;
         EXPECT_EQ(c->message_count, 13);
@@ -275,9 +276,9 @@ TEST(Legacy, HeapsRecycleBlocksAndCountBytes)
 
     ConsoleCapture console;
     utils_report();
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{
-                                   "s_util_heap_vav_mem: gb 0, fb 0",
-                                   "s_util_heap_vav_16mem: gb 100064, fb 100064"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"s_util_heap_vav_mem: gb 0, fb 0",
+                                        "s_util_heap_vav_16mem: gb 100064, fb 100064"}));
     utils_resetcount();
 
     SystemLogCapture log;
@@ -320,7 +321,11 @@ TEST(Legacy, SupportCallsAnswerAsDocumented)
 
 namespace {
 
-std::vector<std::string> &ran() { static std::vector<std::string> r; return r; }
+std::vector<std::string> &ran()
+{
+    static std::vector<std::string> r;
+    return r;
+}
 void task_a(void *arg) { ran().push_back(std::string("a") + (const char *)arg); }
 void task_b(void *arg) { ran().push_back(std::string("b") + (const char *)arg); }
 
@@ -344,7 +349,11 @@ TEST(Legacy, QuitTasksRunNewestFirstOnceAndCanBeRemoved)
 
 namespace {
 
-std::vector<std::string> &received() { static std::vector<std::string> r; return r; }
+std::vector<std::string> &received()
+{
+    static std::vector<std::string> r;
+    return r;
+}
 
 std::string text_of(long argc, atom *argv)
 {
@@ -356,7 +365,10 @@ std::string text_of(long argc, atom *argv)
 
 void rec_int(object *, int64_t n) { received().push_back("int " + std::to_string(n)); }
 void rec_float(object *, double f) { received().push_back("float " + std::to_string(f)); }
-void rec_list(object *, symbol *, long argc, atom *argv) { received().push_back("list" + text_of(argc, argv)); }
+void rec_list(object *, symbol *, long argc, atom *argv)
+{
+    received().push_back("list" + text_of(argc, argv));
+}
 void rec_anything(object *, symbol *s, long argc, atom *argv)
 {
     received().push_back(std::string(s->name) + text_of(argc, argv));
@@ -389,13 +401,8 @@ TEST(Legacy, OutletAtomsPicksTheMessageFromTheFirstAtom)
     atom_setsym(&s2, gensym("now"));
     atom_setobj(&o, receiver);
     Case cases[] = {
-        {{f}, {"float 1.500000"}},
-        {{n}, {"int 3"}},
-        {{s1}, {"go"}},
-        {{s1, s2}, {"go now"}},
-        {{n, f}, {"list 3 1.50"}},
-        {{o, n}, {}},
-        {{}, {}},
+        {{f}, {"float 1.500000"}}, {{n}, {"int 3"}}, {{s1}, {"go"}}, {{s1, s2}, {"go now"}},
+        {{n, f}, {"list 3 1.50"}}, {{o, n}, {}},     {{}, {}},
     };
     for (Case &k : cases) {
         received().clear();

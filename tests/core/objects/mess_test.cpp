@@ -40,10 +40,18 @@ std::string text_of(const atom &a)
 {
     std::ostringstream out;
     switch (a.type) {
-    case ATOM_LONG: out << a.value.integer; break;
-    case ATOM_FLOAT: out << a.value.real; break;
-    case ATOM_SYM: out << "'" << a.value.sym->name << "'"; break;
-    default: out << "?" << a.type; break;
+    case ATOM_LONG:
+        out << a.value.integer;
+        break;
+    case ATOM_FLOAT:
+        out << a.value.real;
+        break;
+    case ATOM_SYM:
+        out << "'" << a.value.sym->name << "'";
+        break;
+    default:
+        out << "?" << a.type;
+        break;
     }
     return out.str();
 }
@@ -90,8 +98,7 @@ void *m_two(probe *x, double a, int64_t b)
     g_ran = out.str();
     return (void *)6;
 }
-void *m_seven(probe *x, int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f,
-              int64_t g)
+void *m_seven(probe *x, int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f, int64_t g)
 {
     g_self = &x->ob;
     g_ran = "seven " + std::to_string(a + b + c + d + e + f + g);
@@ -106,12 +113,20 @@ void *gimme_note(const char *what, probe *x, symbol *s, long argc, atom *argv)
     g_ran = t;
     return (void *)8;
 }
-void *m_list(probe *x, symbol *s, long argc, atom *argv) { return gimme_note("gimme", x, s, argc, argv); }
+void *m_list(probe *x, symbol *s, long argc, atom *argv)
+{
+    return gimme_note("gimme", x, s, argc, argv);
+}
 void *m_anything(probe *x, symbol *s, long argc, atom *argv)
 {
     return gimme_note("anything", x, s, argc, argv);
 }
-void *m_cant(probe *x) { g_self = &x->ob; g_ran = "cant"; return (void *)9; }
+void *m_cant(probe *x)
+{
+    g_self = &x->ob;
+    g_ran = "cant";
+    return (void *)9;
+}
 void *m_own_int(probe *x, int64_t v)
 {
     g_self = &x->ob;
@@ -127,7 +142,8 @@ void *m_wrapper(probe *x, int64_t v)
 
 kivclass *make_probe(bool with_anything, const char *suffix = "probe")
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(probe), nullptr, 0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(probe), nullptr, 0);
     c->obex_offset = offsetof(probe, extension);
     class_addmethod(c, as_method(m_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(m_float), "float", ATOM_FLOAT, 0);
@@ -145,9 +161,24 @@ kivclass *make_probe(bool with_anything, const char *suffix = "probe")
     return c;
 }
 
-atom L(int64_t v) { atom a; atom_setlong(&a, v); return a; }
-atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom S(const char *v) { atom a; atom_setsym(&a, gensym(v)); return a; }
+atom L(int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+atom F(double v)
+{
+    atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+atom S(const char *v)
+{
+    atom a;
+    atom_setsym(&a, gensym(v));
+    return a;
+}
 
 struct Lines {
     std::vector<std::string> errors, warnings, bugs;
@@ -179,7 +210,10 @@ TEST(Typedmess, MessagesReachTheirMethodWithConvertedArguments)
         {"seven", {L(1), L(2), L(3), L(4), L(5), L(6), F(7.9)}, "seven 28", (void *)7, {}},
         {"list", {L(1), S("a")}, "gimme list 1 'a'", (void *)8, {}},
         {"zap", {L(1)}, "anything zap 1", (void *)8, {}},
-        {"int", {L(1), L(2)}, "int 1", (void *)1,
+        {"int",
+         {L(1), L(2)},
+         "int 1",
+         (void *)1,
          {{}, {cls + ": extra arguments for message \"int\""}, {}}},
         {"two", {F(1.5)}, "", nullptr, {{"missing arguments for message \"two\""}, {}, {}}},
         {"int", {}, "", nullptr, {{"missing arguments for message \"int\""}, {}, {}}},
@@ -187,7 +221,10 @@ TEST(Typedmess, MessagesReachTheirMethodWithConvertedArguments)
         {"sym", {L(1)}, "", nullptr, {{"bad arguments for message \"sym\""}, {}, {}}},
         {"float", {S("x")}, "", nullptr, {{"bad arguments for message \"float\""}, {}, {}}},
         {"cant", {}, "", nullptr, {{"missing arguments for message \"cant\""}, {}, {}}},
-        {"cant", {L(1)}, "", nullptr,
+        {"cant",
+         {L(1)},
+         "",
+         nullptr,
          {{"bad arguments for message \"cant\""}, {}, {"unknown message argument type"}}},
     };
     for (Case &k : cases) {
@@ -274,8 +311,8 @@ TEST(Typedmess, OwnMethodsComeBeforeTheClassListAndAnythingStillAnswers)
 
 TEST(Typedmess, ACantMethodIsReachedThroughItsTypedWrapper)
 {
-    kivclass *c = class_new(unique_name("wrapped").c_str(), nullptr, nullptr, sizeof(probe),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("wrapped").c_str(), nullptr, nullptr, sizeof(probe), nullptr, 0);
     class_addmethod(c, as_method(m_cant), "cant", ATOM_CANT, 0);
     class_addtypedwrapper(c, as_method(m_wrapper), "cant", ATOM_LONG, 0);
     class_register(gensym("nobox"), c);
@@ -311,15 +348,25 @@ TEST(Typedmess, ObjectArgumentsNamedBySymbolsMustBeLiveObjects)
         std::string ran;
         Lines lines;
     } cases[] = {
-        {[&] { atom a; atom_setobj(&a, x); return a; }(), "obj self", {}},
+        {[&] {
+             atom a;
+             atom_setobj(&a, x);
+             return a;
+         }(),
+         "obj self",
+         {}},
         {S(self.c_str()), "obj self", {}},
-        {S(unbound.c_str()), "",
+        {S(unbound.c_str()),
+         "",
          {{unbound + ": no such object", "bad arguments for message \"obj\""}, {}, {}}},
-        {S(str.c_str()), "",
+        {S(str.c_str()),
+         "",
          {{"bad arguments for message \"obj\""}, {}, {str + ": garbage object"}}},
-        {S(gone.c_str()), "",
+        {S(gone.c_str()),
+         "",
          {{"bad arguments for message \"obj\""}, {}, {gone + ": garbage object"}}},
-        {S(look.c_str()), "",
+        {S(look.c_str()),
+         "",
          {{"bad arguments for message \"obj\""}, {}, {look + ": garbage object"}}},
         {L(3), "", {{"bad arguments for message \"obj\""}, {}, {}}},
     };
@@ -380,8 +427,8 @@ void *make_gimme(symbol *s, long argc, atom *)
 
 TEST(Typedmess, TheCreationReceiverCallsConstructorsWithoutAReceiver)
 {
-    kivclass *c = class_new(unique_name("creator").c_str(), nullptr, nullptr, sizeof(probe),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("creator").c_str(), nullptr, nullptr, sizeof(probe), nullptr, 0);
     class_addmethod(c, as_method(make_counted), "counted", ATOM_LONG, 0);
     class_addmethod(c, as_method(make_gimme), "gimmemade", ATOM_GIMME, 0);
     class_register(gensym("nobox"), c);
@@ -407,18 +454,30 @@ TEST(Typedmess, FunctionLookupsByName)
     struct Case {
         object *x;
         const char *selector;
-        method z, e, g;            // zgetfn, egetfn, getfn
-        Lines lines;               // what all three post together
+        method z, e, g;  // zgetfn, egetfn, getfn
+        Lines lines;     // what all three post together
     } cases[] = {
         {x, "int", as_method(m_int), as_method(m_int), as_method(m_int), {}},
         // "anything" is not a fall-back of these lookups.
         {x, "zap", nullptr, nullfn, nullfn, {{"doesn't understand \"zap\""}, {}, {}}},
-        {nullptr, "int", nullfn, nullfn, nullfn,
-         {{}, {}, {"zgetfn (int): corrupt object", "egetfn (int): corrupt object",
-                   "getfn (int): corrupt object"}}},
-        {&fake.ob, "int", nullfn, nullfn, nullfn,
-         {{}, {}, {"zgetfn (int): corrupt object", "egetfn (int): corrupt object",
-                   "getfn (int): corrupt object"}}},
+        {nullptr,
+         "int",
+         nullfn,
+         nullfn,
+         nullfn,
+         {{},
+          {},
+          {"zgetfn (int): corrupt object", "egetfn (int): corrupt object",
+           "getfn (int): corrupt object"}}},
+        {&fake.ob,
+         "int",
+         nullfn,
+         nullfn,
+         nullfn,
+         {{},
+          {},
+          {"zgetfn (int): corrupt object", "egetfn (int): corrupt object",
+           "getfn (int): corrupt object"}}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.selector);

@@ -47,9 +47,17 @@ void *m_words(target *x, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_
             std::to_string(g) + " " + std::to_string(h);
     return (void *)42;
 }
-void *m_only_there(target *x) { g_ran = "only there " + std::to_string(x->level); return (void *)5; }
+void *m_only_there(target *x)
+{
+    g_ran = "only there " + std::to_string(x->level);
+    return (void *)5;
+}
 object *m_decorator(target *x, symbol *) { return x->delegate; }
-void *m_anything(target *, symbol *s, long, atom *) { g_ran = std::string("anything ") + s->name; return nullptr; }
+void *m_anything(target *, symbol *s, long, atom *)
+{
+    g_ran = std::string("anything ") + s->name;
+    return nullptr;
+}
 void m_free(target *) { events().push_back("freed"); }
 
 kivclass *make_target(const char *suffix, bool decorated)
@@ -72,9 +80,9 @@ TEST(ObjectMethod, PassesZeroToEightWordArgumentsInOrder)
         intptr_t a[8] = {};
         for (int i = 0; i < n; i++)
             a[i] = i + 1;
-        void *result = object_method_imp(x, gensym("words"), (void *)a[0], (void *)a[1],
-                                         (void *)a[2], (void *)a[3], (void *)a[4], (void *)a[5],
-                                         (void *)a[6], (void *)a[7]);
+        void *result =
+            object_method_imp(x, gensym("words"), (void *)a[0], (void *)a[1], (void *)a[2],
+                              (void *)a[3], (void *)a[4], (void *)a[5], (void *)a[6], (void *)a[7]);
         EXPECT_EQ(result, (void *)42);
         std::string expected;
         for (int i = 0; i < 8; i++)
@@ -196,7 +204,11 @@ long m_gimmeback(target *, symbol *s, long argc, atom *, atom *result)
     g_typed = s->name;
     return 7;
 }
-void *m_long(target *, int64_t v) { g_typed = "long " + std::to_string(v); return nullptr; }
+void *m_long(target *, int64_t v)
+{
+    g_typed = "long " + std::to_string(v);
+    return nullptr;
+}
 
 TEST(ObjectMethod, TypedCallsByEntryKind)
 {
@@ -254,7 +266,11 @@ TEST(ObjectMethod, TypedCallsByEntryKind)
 // Three class levels with a "who" method each; the lower two call up.
 kivclass *g_levels[3];
 
-void *who_base(target *) { events().push_back("base"); return (void *)1; }
+void *who_base(target *)
+{
+    events().push_back("base");
+    return (void *)1;
+}
 void *who_middle(target *x)
 {
     events().push_back("middle");
@@ -272,8 +288,8 @@ TEST(ObjectMethod, SuperCallsClimbOneLevelEachAndComeBack)
     const char *names[3] = {"base", "middle", "top"};
     method whos[3] = {as_method(who_base), as_method(who_middle), as_method(who_top)};
     for (int i = 0; i < 3; i++) {
-        g_levels[i] = class_new(unique_name(names[i]).c_str(), nullptr, nullptr, sizeof(target),
-                                nullptr, 0);
+        g_levels[i] =
+            class_new(unique_name(names[i]).c_str(), nullptr, nullptr, sizeof(target), nullptr, 0);
         if (i)
             class_subclass(g_levels[i - 1], g_levels[i]);
         class_addmethod(g_levels[i], whos[i], "who", ATOM_CANT, 0);
@@ -311,7 +327,8 @@ TEST(ObjectMethod, LargeClassesAreSearchedThroughTheirMethodTable)
         kivclass *c = class_new(unique_name(std::to_string(added).c_str()).c_str(), nullptr,
                                 nullptr, sizeof(target), nullptr, 0);
         for (int i = 0; i < added; i++)
-            class_addmethod(c, as_method(numbered), ("m" + std::to_string(i)).c_str(), ATOM_CANT, 0);
+            class_addmethod(c, as_method(numbered), ("m" + std::to_string(i)).c_str(), ATOM_CANT,
+                            0);
         class_register(gensym("nobox"), c);
         EXPECT_EQ(c->message_count, 3 + added);
         messlist *entry = class_fastmess(c, gensym("m5"));
@@ -372,7 +389,8 @@ void *fa_usercanset(fake_attr *a) { return (void *)a->usercanset; }
 object *make_attr(const char *name, long usercanset)
 {
     if (!g_fake_attr) {
-        g_fake_attr = class_new("method_test_attr", nullptr, nullptr, sizeof(fake_attr), nullptr, 0);
+        g_fake_attr =
+            class_new("method_test_attr", nullptr, nullptr, sizeof(fake_attr), nullptr, 0);
         class_addmethod(g_fake_attr, as_method(fa_getname), "getname", ATOM_CANT, 0);
         class_addmethod(g_fake_attr, as_method(fa_getmethod), "getmethod", ATOM_CANT, 0);
         class_addmethod(g_fake_attr, as_method(fa_usercanget), "usercanget", ATOM_CANT, 0);
@@ -404,8 +422,8 @@ TEST(ObjectMethod, AttributeNamesAreMessagesAndSettersNotify)
     class_addattr(c, make_attr("fixed", 0));
     target *x = (target *)object_alloc(c);
 
-    kivclass *lc = class_new(unique_name("listener").c_str(), nullptr, nullptr, sizeof(listener),
-                             nullptr, 0);
+    kivclass *lc =
+        class_new(unique_name("listener").c_str(), nullptr, nullptr, sizeof(listener), nullptr, 0);
     lc->obex_offset = offsetof(listener, extension);
     class_addmethod(lc, as_method(heard), "notify", ATOM_CANT, 0);
     class_register(gensym("nobox"), lc);

@@ -97,8 +97,8 @@ protected:
         g_holds = 0;
         cells = class_new(unique_name("cell").c_str(), nullptr, nullptr, sizeof(cell), nullptr, 0);
         class_addmethod(cells, as_method(cell_int), "int", ATOM_LONG, 0);
-        kivclass *apps = class_new(unique_name("app").c_str(), nullptr, nullptr, sizeof(object),
-                                   nullptr, 0);
+        kivclass *apps =
+            class_new(unique_name("app").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(apps, as_method(app_run), "run", ATOM_CANT, 0);
         class_addmethod(apps, as_method(app_quit), "quit", ATOM_CANT, 0);
         app = (object *)object_alloc(apps);
@@ -305,8 +305,8 @@ TEST_F(Debugger, QuittingDuringAHoldTurnsItIntoAnAbort)
         object ob;
         int64_t quitting;
     };
-    kivclass *c = class_new(unique_name("kiv").c_str(), nullptr, nullptr, sizeof(receiver),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("kiv").c_str(), nullptr, nullptr, sizeof(receiver), nullptr, 0);
     class_addattr(c, (object *)attr_offset_new("quitting", gensym("long"), 0, nullptr, nullptr,
                                                offsetof(receiver, quitting)));
     receiver *kiv = (receiver *)object_alloc(c);
@@ -434,17 +434,17 @@ object *patcher_linefromobjects(fake_patcher *x, object *sender, object *target,
 
 TEST_F(Debugger, AHoldHighlightsTheCordAndNamesItsWatchpoint)
 {
-    kivclass *wc = class_new(unique_name("wiretap").c_str(), nullptr, nullptr,
-                             sizeof(watchpoint), nullptr, 0);
+    kivclass *wc =
+        class_new(unique_name("wiretap").c_str(), nullptr, nullptr, sizeof(watchpoint), nullptr, 0);
     class_addattr(wc, (object *)attr_offset_new("id", gensym("long"), 0, nullptr, nullptr,
                                                 offsetof(watchpoint, id)));
-    kivclass *cc = class_new(unique_name("cord").c_str(), nullptr, nullptr, sizeof(cord),
-                             nullptr, 0);
+    kivclass *cc =
+        class_new(unique_name("cord").c_str(), nullptr, nullptr, sizeof(cord), nullptr, 0);
     class_addmethod(cc, as_method(cord_pulsate), "pulsate", ATOM_CANT, 0);
-    class_addattr(cc, (object *)attr_offset_new("wiretap", gensym("object"), 0, nullptr,
-                                                nullptr, offsetof(cord, wiretap)));
-    kivclass *pc = class_new(unique_name("patcher").c_str(), nullptr, nullptr,
-                             sizeof(fake_patcher), nullptr, 0);
+    class_addattr(cc, (object *)attr_offset_new("wiretap", gensym("object"), 0, nullptr, nullptr,
+                                                offsetof(cord, wiretap)));
+    kivclass *pc = class_new(unique_name("patcher").c_str(), nullptr, nullptr, sizeof(fake_patcher),
+                             nullptr, 0);
     class_addmethod(pc, as_method(patcher_linefromobjects), "linefromobjects", ATOM_CANT, 0);
     class_addattr(pc, (object *)attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr,
                                                 offsetof(fake_patcher, name)));
@@ -469,11 +469,11 @@ TEST_F(Debugger, AHoldHighlightsTheCordAndNamesItsWatchpoint)
     };
     std::vector<Held> held;
     g_script = {[&] {
-        t_msg_stack_node *top = msg_stack_top(msg_stack_current());
-        held.push_back({(long)object_attr_getlong(top, sym("breakpoint")),
-                        object_attr_getsym(top, sym("patchersym")), pulses});
-        msg_debug_step();
-    },
+                    t_msg_stack_node *top = msg_stack_top(msg_stack_current());
+                    held.push_back({(long)object_attr_getlong(top, sym("breakpoint")),
+                                    object_attr_getsym(top, sym("patchersym")), pulses});
+                    msg_debug_step();
+                },
                 // One step on: a's send to a2, which lives in no patcher.
                 [&] {
                     t_msg_stack_node *top = msg_stack_top(msg_stack_current());
@@ -577,8 +577,10 @@ TEST(MessageStack, NodesKeepAtMost256AtomsAndAnswerTheirQueries)
     struct Attr {
         const char *name;
         symbol *value;
-    } attrs[] = {{"classsym", gensym("<none>")},   {"messagesym", gensym("list")},
-                 {"patchersym", gensym("<none>")}, {"breakpoint", gensym("")}};
+    } attrs[] = {{"classsym", gensym("<none>")},
+                 {"messagesym", gensym("list")},
+                 {"patchersym", gensym("<none>")},
+                 {"breakpoint", gensym("")}};
     for (const Attr &k : attrs)
         EXPECT_EQ(object_attr_getsym(base, gensym(k.name)), k.value) << k.name;
 
@@ -609,8 +611,8 @@ void watcher_notify(object *, symbol *, symbol *message, void *, void *)
 TEST(MessageStack, WatchingClientsSeeChangesAndFindTheNodesByName)
 {
     t_msg_stack *stack = msg_stack_current();
-    kivclass *c = class_new(unique_name("view").c_str(), nullptr, nullptr, sizeof(object),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("view").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     class_addmethod(c, as_method(watcher_notify), "notify", ATOM_CANT, 0);
     object *view = (object *)object_alloc(c);
     ASSERT_EQ(object_attach_byptr(view, stack), 0);
@@ -636,7 +638,8 @@ TEST(MessageStack, WatchingClientsSeeChangesAndFindTheNodesByName)
 
 TEST(MessageStack, ContainsTheBaseSenderAndEveryTargetButNotOtherSenders)
 {
-    kivclass *c = class_new(unique_name("box").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("box").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     object *first = (object *)object_alloc(c);
     object *middle = (object *)object_alloc(c);
     object *target = (object *)object_alloc(c);

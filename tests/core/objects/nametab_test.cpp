@@ -75,9 +75,9 @@ TEST(Nametab, AFilesClassesAreCountedAndIndexedInOrder)
         long result;
         const char *name;
     } cases[] = {
-        {"pair", 0, 1, "first.class"},  {"pair", 1, 1, "second.class"},
-        {"pair", 2, 1, "pair"},         {"pair", 3, 0, "pair"},
-        {"pair", -1, 0, "pair"},        {"pair.kvo", 1, 1, "second.class"},
+        {"pair", 0, 1, "first.class"},    {"pair", 1, 1, "second.class"},
+        {"pair", 2, 1, "pair"},           {"pair", 3, 0, "pair"},
+        {"pair", -1, 0, "pair"},          {"pair.kvo", 1, 1, "second.class"},
         {"nothing.kvo", 0, 0, "nothing"},
     };
     for (const Case &k : cases) {
@@ -144,7 +144,7 @@ TEST(Nametab, CategoriesAndTheirClassesKeepCaseFreeOrderAndDuplicates)
 
     ConsoleCapture console;
     finder_test();
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{"cat: Alpha", " mu", " zeta", "cat: beta",
-                                                         " Eta", " zeta", " zeta", "cat: gamma",
-                                                         " Zeta"}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"cat: Alpha", " mu", " zeta", "cat: beta", " Eta", " zeta",
+                                        " zeta", "cat: gamma", " Zeta"}));
 }

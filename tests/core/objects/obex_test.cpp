@@ -27,7 +27,10 @@ struct with_slot {
     void *extension;
 };
 
-void logged_free(object *x) { events().push_back(std::string("free ") + object_classname(x)->name); }
+void logged_free(object *x)
+{
+    events().push_back(std::string("free ") + object_classname(x)->name);
+}
 
 // offset > 0: the extension in the body; 0: through the first inlet;
 // negative: none.
@@ -42,8 +45,8 @@ kivclass *make_class(const char *suffix, long offset, bool box = false)
 
 object *make_value()
 {
-    static kivclass *c = class_new("obex_test_value", nullptr, as_method(logged_free),
-                                   sizeof(object), nullptr, 0);
+    static kivclass *c =
+        class_new("obex_test_value", nullptr, as_method(logged_free), sizeof(object), nullptr, 0);
     return object_alloc(c);
 }
 
@@ -163,7 +166,8 @@ TEST(Obex, AnObjectWithoutInletsGetsAContainerAsItsFirstInlet)
     EXPECT_EQ(object_obex_set(x, other), -1);
     EXPECT_EQ(console.texts(CONSOLE_ERROR),
               std::vector<std::string>{"object_obex_set_sneaky: already existing outlet object "
-                                       "hashtab for " + unique_name("c")});
+                                       "hashtab for " +
+                                       unique_name("c")});
     EXPECT_EQ(object_obex_get(x), extension);
     object_free(other);
     object_free(x);  // frees the container too; the sanitizers see no leak
@@ -265,7 +269,8 @@ TEST(Obex, FlagAccessors)
     object_obex_registered_set(x, 1);
     object_obex_has_clients_set(x, 1);
     object_obex_posted_set(x, 1);
-    EXPECT_EQ(object_obex_flags_get(x), OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS | OBEX_FLAG_POSTED);
+    EXPECT_EQ(object_obex_flags_get(x),
+              OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS | OBEX_FLAG_POSTED);
     EXPECT_EQ(object_obex_registered_get(x), 1);
     EXPECT_EQ(object_obex_posted_get(x), 1);
     EXPECT_EQ(object_obex_flags_get(nullptr), 0);

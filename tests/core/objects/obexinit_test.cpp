@@ -61,9 +61,9 @@ std::string attr_attr_text(kivclass *c, const char *attr, const char *attrattr)
 
 TEST(ObexInit, SecondStartUpChangesNothing)
 {
-    const char *names[] = {"method_object", "attribute", "reg_object", "object_reference",
-                           "string", "dictionary", "obex_tester", "obex_tester_subclass",
-                           "quickmap", "symobject", "graph"};
+    const char *names[] = {"method_object", "attribute",  "reg_object",  "object_reference",
+                           "string",        "dictionary", "obex_tester", "obex_tester_subclass",
+                           "quickmap",      "symobject",  "graph"};
     std::vector<kivclass *> before;
     for (const char *name : names) {
         before.push_back(class_findbyname(S("nobox"), S(name)));
@@ -99,23 +99,28 @@ void *bridge_found_method(void *) { return nullptr; }
 
 method bridge_object_getmethod(void *, symbol *) { return as_method(bridge_found_method); }
 
-constexpr const char *kBridgeNames[] = {
-    "exp_rvl_object_method",         "exp_rvl_object_getmethod",
-    "exp_rvl_object_findregistered", "exp_kiv_rvl_obex_rvlob_get",
-    "exp_kiv_rvl_method_is_attr",    "exp_kiv_rvl_method_is_undocumented",
-    "exp_kiv_rvl_method_is_groupreference", "exp_kiv_rvl_obex_attrlist_get",
-    "exp_rvl_mop_ioproc_tosym",      "exp_kiv_rvl_classex_get",
-    "exp_kiv_defer_method",          "exp_kiv_rvl_usurp_method"};
+constexpr const char *kBridgeNames[] = {"exp_rvl_object_method",
+                                        "exp_rvl_object_getmethod",
+                                        "exp_rvl_object_findregistered",
+                                        "exp_kiv_rvl_obex_rvlob_get",
+                                        "exp_kiv_rvl_method_is_attr",
+                                        "exp_kiv_rvl_method_is_undocumented",
+                                        "exp_kiv_rvl_method_is_groupreference",
+                                        "exp_kiv_rvl_obex_attrlist_get",
+                                        "exp_rvl_mop_ioproc_tosym",
+                                        "exp_kiv_rvl_classex_get",
+                                        "exp_kiv_defer_method",
+                                        "exp_kiv_rvl_usurp_method"};
 
 // An anchor object answering the first `count` bridge functions.
 object *anchor_with(size_t count, const char *suffix)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(object), nullptr,
-                            0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     for (size_t i = 0; i < count; i++) {
-        method f = i == 0 ? as_method(bridge_object_method)
-                 : i == 1 ? as_method(bridge_object_getmethod)
-                          : as_method(bridge_fn);
+        method f = i == 0   ? as_method(bridge_object_method)
+                   : i == 1 ? as_method(bridge_object_getmethod)
+                            : as_method(bridge_fn);
         class_addmethod(c, f, kBridgeNames[i], ATOM_CANT, 0);
     }
     class_register(S("nobox"), c);
@@ -166,8 +171,8 @@ void *target_ping(target *x, long n)
 
 TEST(ObexInit, ObjectReferenceForwardsToItsTargetAndClonesItself)
 {
-    kivclass *c = class_new(unique_name("target").c_str(), nullptr, nullptr, sizeof(target),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("target").c_str(), nullptr, nullptr, sizeof(target), nullptr, 0);
     class_addmethod(c, as_method(target_ping), "ping", ATOM_CANT, 0);
     class_register(S("nobox"), c);
     auto *t = (target *)object_alloc(c);
@@ -214,8 +219,8 @@ struct matrix_dress {
 
 TEST(ObexInit, MatrixObjectsGoThroughTheBridgeOnceBound)
 {
-    kivclass *c = class_new(unique_name("matrix").c_str(), nullptr, nullptr, sizeof(target),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("matrix").c_str(), nullptr, nullptr, sizeof(target), nullptr, 0);
     class_addmethod(c, as_method(target_ping), "ping", ATOM_CANT, 0);
     class_register(S("nobox"), c);
     auto *t = (target *)object_alloc(c);
@@ -311,8 +316,8 @@ TEST(ObexInit, TesterAttributesCarryTheStickyAttributesOfTheirTurn)
 
     struct Mark {
         const char *selector, *mark;
-    } marks[] = {{"myhiddenmess", "undocumented"}, {"myhiddenmess", "obsolete"},
-                 {"cant", "documentable"}};
+    } marks[] = {
+        {"myhiddenmess", "undocumented"}, {"myhiddenmess", "obsolete"}, {"cant", "documentable"}};
     for (const Mark &m : marks) {
         object *method_object = class_getmethod_object(c, S(m.selector));
         ASSERT_NE(method_object, nullptr) << m.selector;
@@ -351,8 +356,7 @@ TEST(ObexInit, TesterAnswersItsMessages)
                                         "obex tester int 3", "obex tester float 1.500000",
                                         "obex tester symbol foo", "obex tester gimme: ac 2",
                                         "obex tester anything: zork",
-                                        "obex tester anything: myhiddenmess",
-                                        "obex tester CANT"}));
+                                        "obex tester anything: myhiddenmess", "obex tester CANT"}));
 
     // "complete" frees the tester (a leak would fail the run).
     console.clear();
@@ -394,8 +398,8 @@ TEST(ObexInit, SubclassCallsItsSuperclassAndItself)
 
 TEST(ObexInit, SymbolLinesAreWrittenOnTheMainThread)
 {
-    kivclass *c = class_new(unique_name("poster").c_str(), nullptr, nullptr, sizeof(object),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("poster").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     class_register(S("nobox"), c);
     object *x = object_alloc(c);
     ConsoleCapture console;
@@ -423,8 +427,8 @@ TEST(ObexInit, SymbolLinesAreWrittenOnTheMainThread)
 
 TEST(ObexInit, RegistrationRecordCountIsReadableButNotByTheUser)
 {
-    kivclass *c = class_new(unique_name("registered").c_str(), nullptr, nullptr, sizeof(object),
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name("registered").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
     class_register(S("nobox"), c);
     object *x = object_alloc(c);
     object *record = (object *)object_new(S("nobox"), S("reg_object"), x, S("some name"));

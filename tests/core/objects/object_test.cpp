@@ -68,17 +68,28 @@ void held_free(object *) { events().push_back("held_free"); }
 
 kivclass *make_logged(const char *suffix, long size, bool tiny = false)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, as_method(held_free), size,
-                            nullptr, 0);
+    kivclass *c =
+        class_new(unique_name(suffix).c_str(), nullptr, as_method(held_free), size, nullptr, 0);
     c->tiny = tiny ? 1 : 0;
     return c;
 }
 
 // Three levels: base <- mid <- leaf, each constructor building its
 // superclass part first, each free method logging its level.
-struct base_t { object ob; void *extension; long base_field; };
-struct mid_t { base_t base; long mid_field; };
-struct leaf_t { mid_t mid; long leaf_field; char tail[40]; };
+struct base_t {
+    object ob;
+    void *extension;
+    long base_field;
+};
+struct mid_t {
+    base_t base;
+    long mid_field;
+};
+struct leaf_t {
+    mid_t mid;
+    long leaf_field;
+    char tail[40];
+};
 
 kivclass *g_base, *g_mid, *g_leaf;
 
@@ -188,7 +199,11 @@ TEST(Object, AnUnzeroedBodyStillGetsAFreshExtension)
 
 TEST(Object, TinyClassWithoutOffsetHasNoExtensionAndABodyAfterTwoWords)
 {
-    struct tiny_t { messlist *messages; int64_t magic; long body; };
+    struct tiny_t {
+        messlist *messages;
+        int64_t magic;
+        long body;
+    };
     kivclass *c = make_logged("tiny", sizeof(tiny_t), true);
     tiny_t *x = (tiny_t *)object_alloc(c);
     ASSERT_NE(x, nullptr);
@@ -221,9 +236,9 @@ TEST(Object, CreationByNamePassesTheArgumentsOn)
 
     EXPECT_EQ(object_new(gensym("nobox"), gensym("no such class here")), nullptr);
     EXPECT_EQ(object_new(gensym("box"), g_thing->name), nullptr);
-    EXPECT_EQ(object_new_menufun(gensym("nobox"), g_thing->name, nullptr, nullptr, nullptr,
-                                 nullptr),
-              nullptr);  // no menu constructor
+    EXPECT_EQ(
+        object_new_menufun(gensym("nobox"), g_thing->name, nullptr, nullptr, nullptr, nullptr),
+        nullptr);  // no menu constructor
 }
 
 TEST(Object, CreationFromAtomsCallsAGimmeConstructor)
@@ -275,9 +290,9 @@ void *typed_new(long number, double real, symbol *name)
 // optional arguments come as zero and the empty symbol.
 TEST(Object, CreationFromAtomsConvertsToTheDeclaredTypes)
 {
-    g_typed_class = class_new(unique_name("t").c_str(), as_method(typed_new), nullptr,
-                              sizeof(typed_thing), nullptr, ATOM_DEFLONG, ATOM_DEFFLOAT,
-                              ATOM_DEFSYM, 0);
+    g_typed_class =
+        class_new(unique_name("t").c_str(), as_method(typed_new), nullptr, sizeof(typed_thing),
+                  nullptr, ATOM_DEFLONG, ATOM_DEFFLOAT, ATOM_DEFSYM, 0);
     class_register(gensym("nobox"), g_typed_class);
     atom av[3];
     atom_setfloat(av, 7.9);

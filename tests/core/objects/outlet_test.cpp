@@ -95,8 +95,8 @@ enum Methods { INT = 1, FLOAT = 2, BANG = 4, LIST = 8, ANYTHING = 16, LOOP = 32,
 
 kivclass *make_class(const char *suffix, int methods)
 {
-    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, as_method(node_free), sizeof(node),
-                            nullptr, 0);
+    kivclass *c = class_new(unique_name(suffix).c_str(), nullptr, as_method(node_free),
+                            sizeof(node), nullptr, 0);
     if (methods & INT)
         class_addmethod(c, as_method(node_int), "int", ATOM_LONG, 0);
     if (methods & LOOP)
@@ -210,7 +210,11 @@ TEST_F(OutletTest, ConnectionCheck)
         {"list outlet to int only", "list", INT, 0, {}},
         {"bang outlet to int only", "bang", INT, 1, {}},
         {"untyped outlet to anything", nullptr, BANG, 0, {}},
-        {"checkin refuses", "float", FLOAT | CHECKIN, 1, {"can't connect (%S) to (%R)", "(doesn't match \"float\")"}},
+        {"checkin refuses",
+         "float",
+         FLOAT | CHECKIN,
+         1,
+         {"can't connect (%S) to (%R)", "(doesn't match \"float\")"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -246,8 +250,9 @@ TEST_F(OutletTest, TypedOutletToReceiverWithoutTheMethodIsSilentUntypedReports)
     EXPECT_TRUE(console.texts().empty());
     outlet_int(untyped->out, 1);
     outlet_int(untyped->out, 2);
-    EXPECT_EQ(console.texts(CONSOLE_ERROR),
-              (std::vector<std::string>{"doesn't understand \"int\"", "doesn't understand \"int\""}));
+    EXPECT_EQ(
+        console.texts(CONSOLE_ERROR),
+        (std::vector<std::string>{"doesn't understand \"int\"", "doesn't understand \"int\""}));
     EXPECT_TRUE(g_log.empty());
     for (node *x : {typed, untyped, r})
         object_free(x);
@@ -260,7 +265,8 @@ TEST_F(OutletTest, DuplicateConnectionWarnsAndDeliversTwice)
     ASSERT_EQ(outlet_add(sender->out, r), 0);
     ConsoleCapture console;
     EXPECT_EQ(outlet_add(sender->out, r), 0);
-    EXPECT_EQ(console.texts(CONSOLE_WARNING), std::vector<std::string>{"outlet_add: already in table"});
+    EXPECT_EQ(console.texts(CONSOLE_WARNING),
+              std::vector<std::string>{"outlet_add: already in table"});
     EXPECT_EQ(outlet_canadd(sender->out, r), 0);
     outlet_int(sender->out, 3);
     EXPECT_EQ(g_log, (std::vector<std::string>{"R int 3", "R int 3"}));
@@ -297,24 +303,30 @@ TEST_F(OutletTest, ReceiversMayRemoveConnectionsAndFreeObjectsDuringASend)
     const Case cases[] = {
         {"removes its own connection",
          [](node *s, node *, node *b, node *) { outlet_rm(s->out, b); },
-         {"C int 1", "B int 1", "A int 1"}, false},
+         {"C int 1", "B int 1", "A int 1"},
+         false},
         {"removes the next connection",
          [](node *s, node *a, node *, node *) { outlet_rm(s->out, a); },
-         {"C int 1", "B int 1"}, false},
+         {"C int 1", "B int 1"},
+         false},
         {"removes its connection and frees itself",
          [](node *s, node *, node *b, node *) {
              outlet_rm(s->out, b);
              object_free(b);
          },
-         {"C int 1", "B int 1", "A int 1"}, false},
+         {"C int 1", "B int 1", "A int 1"},
+         false},
         {"frees the next receiver after removing it",
          [](node *s, node *a, node *, node *) {
              outlet_rm(s->out, a);
              object_free(a);
          },
-         {"C int 1", "B int 1"}, false},
-        {"frees the sender", [](node *s, node *, node *, node *) { object_free(s); },
-         {"C int 1", "B int 1"}, true},
+         {"C int 1", "B int 1"},
+         false},
+        {"frees the sender",
+         [](node *s, node *, node *, node *) { object_free(s); },
+         {"C int 1", "B int 1"},
+         true},
     };
     kivclass *cls = make_class("node", INT);
     for (const Case &k : cases) {
@@ -389,7 +401,8 @@ TEST_F(OutletTest, FeedbackLoopTripsTheGuardOfItsTopPatcherOnly)
 
         sched_dequeue();  // the error is put up on the main thread
         sched_dequeue();
-        const std::string text = "stack overflow -- outlets are disabled until this message is cleared";
+        const std::string text =
+            "stack overflow -- outlets are disabled until this message is cleared";
         long shown = 0;
         for (const std::string &line : console.texts())
             shown += line == text;
@@ -490,7 +503,8 @@ TEST_F(OutletTest, MonitorsSeeWhatPassesTheirConnection)
     outlet_int(sender->out, 1);  // a send before the monitor exists
     EXPECT_EQ(outlet_addmonitor(sender->out, (object *)w, w, gensym("monitor"), DLL_MONITOR_WATCH),
               (long)(intptr_t)w);  // no connection to w
-    EXPECT_EQ(outlet_addmonitor(sender->out, (object *)w, r, gensym("monitor"), DLL_MONITOR_WATCH), 0);
+    EXPECT_EQ(outlet_addmonitor(sender->out, (object *)w, r, gensym("monitor"), DLL_MONITOR_WATCH),
+              0);
     outlet_int(sender->out, 7);
     outlet_removemonitor(sender->out, r, gensym("monitor"), DLL_MONITOR_WATCH);
     outlet_int(sender->out, 8);
@@ -506,7 +520,8 @@ TEST_F(OutletTest, GrabSendsTheReceiversOutputElsewhere)
     kivclass *pc = make_class("pass", LOOP);
     kivclass *nc = make_class("node", INT);
     node *sender = make_node(nc, "S"), *pass = make_node(pc, "P");
-    node *own = make_node(nc, "own"), *grabbed = make_node(nc, "grabbed"), *grab = make_node(nc, "G");
+    node *own = make_node(nc, "own"), *grabbed = make_node(nc, "grabbed"),
+         *grab = make_node(nc, "G");
     outlet_add(sender->out, pass);
     outlet_add(pass->out, own);
     outlet_add(grab->out, grabbed);

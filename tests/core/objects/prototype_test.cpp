@@ -23,7 +23,8 @@ namespace {
 kivclass *plain_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new(unique_name("plain").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
+        kivclass *k =
+            class_new(unique_name("plain").c_str(), nullptr, nullptr, sizeof(object), nullptr, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();

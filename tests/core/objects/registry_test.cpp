@@ -174,8 +174,9 @@ TEST_F(Registry, RefusalsAndSingleSymbolNames)
     EXPECT_EQ(object_findregistered(gensym("box"), single), x);
     console.clear();
     EXPECT_EQ(object_findregistered(gensym("nobox"), single), nullptr);
-    EXPECT_TRUE(console.contains("object_findregistered: looking for single sym registered object "
-                                 "obj:box:registry_test_single in namespace:nobox, but found in box"));
+    EXPECT_TRUE(
+        console.contains("object_findregistered: looking for single sym registered object "
+                         "obj:box:registry_test_single in namespace:nobox, but found in box"));
     EXPECT_EQ(object_singlesym_make(gensym("nobox"), name), nullptr);
     EXPECT_EQ(object_findregistered(gensym("box"), gensym("obj:box:nobody")), nullptr);
     EXPECT_EQ(object_findregistered(gensym("box"), gensym("obj:nocolon")), nullptr);
@@ -316,8 +317,10 @@ TEST_F(Registry, NotificationsReachEachAttachedClientOnceUntilItDetaches)
     EXPECT_EQ(object_detach_byptr(a, loose), -1);
     EXPECT_EQ(object_attach_byptr(a, loose), -1);
     std::string cls = object_classname(loose)->name;
-    EXPECT_TRUE(console.contains("object_attach_byptr: " + cls + " is not registered. trying to "
-                                 "attach " + cls));
+    EXPECT_TRUE(console.contains("object_attach_byptr: " + cls +
+                                 " is not registered. trying to "
+                                 "attach " +
+                                 cls));
     // attach_byptr_register names the object first.
     EXPECT_EQ(object_attach_byptr_register(a, loose, ns), 0);
     EXPECT_EQ(object_obex_registered_get(loose), 1);

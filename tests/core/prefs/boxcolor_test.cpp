@@ -19,7 +19,8 @@ namespace {
 
 std::filesystem::path prefs_file()
 {
-    return std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" / "kivboxcolors.txt";
+    return std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" /
+           "kivboxcolors.txt";
 }
 
 std::string read_file(const std::filesystem::path &p)
@@ -53,7 +54,9 @@ TEST(BoxColor, BuiltInTablesAndLookups)
     struct Case {
         long index;
         t_rgbcolor palette;
-    } cases[] = {{0, {0xffff, 0xffff, 0xffff}}, {1, {0, 0, 0}}, {39, {0x7000, 0x1c69, 0x4d6b}},
+    } cases[] = {{0, {0xffff, 0xffff, 0xffff}},
+                 {1, {0, 0, 0}},
+                 {39, {0x7000, 0x1c69, 0x4d6b}},
                  {47, {0x5eb3, 0xcddd, 0xcddd}}};
     for (const Case &c : cases) {
         t_rgbcolor got{}, also{};

@@ -117,8 +117,8 @@ TEST(Defaults, BoxesAtTheOldDefaultFollowAChangeAndOthersKeepTheirValue)
     EXPECT_EQ(defaults_isdirty(), 1);
 
     // Only what differs from the defined value is saved.
-    defaults_define_parse(nullptr, gensym("defbox"), gensym("unchanged"), nullptr, nullptr,
-                          nullptr, "1 2 3");
+    defaults_define_parse(nullptr, gensym("defbox"), gensym("unchanged"), nullptr, nullptr, nullptr,
+                          "1 2 3");
     preferences_savefile(defaults_getinstance(), gensym("defaults"), "defaults.kivdefaults", 0,
                          PREFERENCES_SAVE_ALL | PREFERENCES_SAVE_CHANGEDONLY);
     std::ifstream in(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" /
@@ -134,7 +134,8 @@ TEST(Defaults, BoxesAtTheOldDefaultFollowAChangeAndOthersKeepTheirValue)
 
 TEST(Defaults, APatchersOwnDefaultsWinInsideIt)
 {
-    defaults_define_parse(nullptr, gensym("defbox"), gensym("size"), nullptr, nullptr, nullptr, "10");
+    defaults_define_parse(nullptr, gensym("defbox"), gensym("size"), nullptr, nullptr, nullptr,
+                          "10");
     object *local = defaults_new();
     defaults_define_parse(local, gensym("defbox"), gensym("size"), nullptr, nullptr, nullptr, "99");
     object *patcher = object_alloc(box_class());
@@ -183,7 +184,8 @@ TEST(Defaults, NamedDefaultsFollowTheParentChainAndRespectTheCapacity)
     kivclass *k = class_new("defchain", nullptr, nullptr, sizeof(object), nullptr, 0);
     class_register(gensym("nobox"), k);
     object *top = object_alloc(k), *sub = object_alloc(k), *other = object_alloc(k);
-    object_addattr(sub, (object *)attribute_new("parentpatcher", gensym("object"), 0, nullptr, nullptr));
+    object_addattr(sub,
+                   (object *)attribute_new("parentpatcher", gensym("object"), 0, nullptr, nullptr));
     object_attr_setobj(sub, gensym("parentpatcher"), top);
     atom five[5], one;
     for (int i = 0; i < 5; i++)
@@ -227,8 +229,8 @@ TEST(Defaults, SkinsOverridesAndResetsWorkOnAnyDefaultsObject)
     atom_setlong(&v, 7);
     object_attr_setvalueof(local, gensym("defbox_size"), 1, &v);
     EXPECT_EQ(object_attr_getlong(defs, gensym("defbox_size")), 33);
-    t_dictionary *proto = (t_dictionary *)object_method(local, gensym("createoverridenprototype"),
-                                                        box_class());
+    t_dictionary *proto =
+        (t_dictionary *)object_method(local, gensym("createoverridenprototype"), box_class());
     ASSERT_NE(proto, nullptr);
     int64_t size = 0;
     EXPECT_EQ(dictionary_getlong(proto, gensym("size"), &size), 0);
@@ -278,7 +280,8 @@ TEST(Defaults, RegistrationDefinesFromTheClassAndFollowsANewSize)
 
     // An older definition of one atom gives way to the class's four; a
     // default without a label of its own takes the class's, with the class.
-    defaults_define_parse(nullptr, gensym("defreg"), gensym("color"), nullptr, nullptr, nullptr, "5");
+    defaults_define_parse(nullptr, gensym("defreg"), gensym("color"), nullptr, nullptr, nullptr,
+                          "5");
     defaults_register(k, gensym("color"));
     long n = 0;
     atom *av = nullptr;
@@ -288,7 +291,8 @@ TEST(Defaults, RegistrationDefinesFromTheClassAndFollowsANewSize)
         sysmem_freeptr(av);
     n = 0;
     av = nullptr;
-    ASSERT_EQ(object_attr_attr_getvalueof(defs, gensym("defreg_color"), gensym("label"), &n, &av), 0);
+    ASSERT_EQ(object_attr_attr_getvalueof(defs, gensym("defreg_color"), gensym("label"), &n, &av),
+              0);
     EXPECT_STREQ(atom_getsym(av)->name, "Color (defreg)");
     sysmem_freeptr(av);
 

@@ -19,17 +19,19 @@ TEST(FontInfo, BuiltInTableBothWays)
     struct NameCase {
         long number;
         const char *name;
-    } names[] = {{0, "Arial"},         {3, "Geneva"},          {4, "Courier New"}, {142, "@Arial Unicode MS"},
-                 {251, "Modern No. 20"}, {315, "WST_Span"}, {12077, "Arial Black"}, {316, "Arial"},
+    } names[] = {{0, "Arial"},           {3, "Geneva"},
+                 {4, "Courier New"},     {142, "@Arial Unicode MS"},
+                 {251, "Modern No. 20"}, {315, "WST_Span"},
+                 {12077, "Arial Black"}, {316, "Arial"},
                  {-5, "Arial"}};
     for (const NameCase &c : names)
         EXPECT_STREQ(fontinfo_getname(c.number)->name, c.name) << c.number;
     struct NumberCase {
         const char *name;
         long number;
-    } numbers[] = {{"ARIAL", 139},     {"arial", 139},        {"geneva", 3},        {"Times New Roman", 140},
-                   {"Courier New", 141}, {"Baskerville Old Face", 152}, {"arial black", 12077},
-                   {"No Such Font", -1}};
+    } numbers[] = {{"ARIAL", 139},           {"arial", 139},       {"geneva", 3},
+                   {"Times New Roman", 140}, {"Courier New", 141}, {"Baskerville Old Face", 152},
+                   {"arial black", 12077},   {"No Such Font", -1}};
     for (const NumberCase &c : numbers)
         EXPECT_EQ(fontinfo_getnumber(gensym(c.name)), c.number) << c.name;
     EXPECT_EQ(fontinfo_getnumber(nullptr), -1);
@@ -60,16 +62,26 @@ TEST(FontInfo, ConvertsOldEncodingsToUtf8)
         {"caf\x8e", FONTINFO_ENCODING_MACROMAN, "caf\xc3\xa9", 0},
         {"caf\xe9", FONTINFO_ENCODING_WINDOWSLATIN1, "caf\xc3\xa9", 0},
         {"\x82\xa0", FONTINFO_ENCODING_MACJAPANESE, "\xe3\x81\x82", 0},
-        {"a\xff" "b", FONTINFO_ENCODING_USASCII, "a\xef\xbf\xbd" "b", FONTINFO_USEDFALLBACKS},
+        {"a\xff"
+         "b",
+         FONTINFO_ENCODING_USASCII,
+         "a\xef\xbf\xbd"
+         "b",
+         FONTINFO_USEDFALLBACKS},
         {"\xc3\xa9", FONTINFO_ENCODING_UTF8, "\xc3\xa9", 0},
         // The old five-byte form and an overlong slash are not UTF-8 text.
-        {"\xfb\x8a\x8a\x8a\x8a" "c", FONTINFO_ENCODING_UTF8,
-         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "c", FONTINFO_USEDFALLBACKS},
+        {"\xfb\x8a\x8a\x8a\x8a"
+         "c",
+         FONTINFO_ENCODING_UTF8,
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "c",
+         FONTINFO_USEDFALLBACKS},
         {"\xc0\xaf", FONTINFO_ENCODING_UTF8, "\xef\xbf\xbd\xef\xbf\xbd", FONTINFO_USEDFALLBACKS},
     };
     for (const Case &c : cases) {
         char *out = nullptr;
-        EXPECT_EQ(fontinfo_convert(nullptr, c.bytes, (long)strlen(c.bytes), c.encoding, &out), c.status)
+        EXPECT_EQ(fontinfo_convert(nullptr, c.bytes, (long)strlen(c.bytes), c.encoding, &out),
+                  c.status)
             << c.bytes;
         ASSERT_NE(out, nullptr);
         EXPECT_STREQ(out, c.utf8);
@@ -88,7 +100,9 @@ TEST(FontInfo, ReinterpretsTextThatWasReadAsMacRoman)
     // its Mac Roman character; reinterpreting gives the real text.
     const char *misread = "caf\xc3\x88";  // 0xE9 in Mac Roman
     char *out = nullptr;
-    EXPECT_EQ(fontinfo_reconvert(nullptr, misread, (long)strlen(misread), FONTINFO_ENCODING_WINDOWSLATIN1, &out), 0);
+    EXPECT_EQ(fontinfo_reconvert(nullptr, misread, (long)strlen(misread),
+                                 FONTINFO_ENCODING_WINDOWSLATIN1, &out),
+              0);
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out, "caf\xc3\xa9");
     sysmem_freeptr(out);

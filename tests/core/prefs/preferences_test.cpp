@@ -31,10 +31,7 @@ namespace {
 // The receiver the preferences live on, as every caller finds it.
 object *kiv_receiver() { return (object *)gensym("kiv")->thing; }
 
-fs::path prefs_folder()
-{
-    return fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7";
-}
+fs::path prefs_folder() { return fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7"; }
 
 std::string slurp(const fs::path &p)
 {
@@ -79,8 +76,8 @@ TEST(Preferences, BuiltInRowsHaveTheirTypesLabelsCategoriesAndDefaults)
         {"kivatstartup", "char", "Kiv Window at Startup", "Windows", "1", 1},
         {"disableschedstop", "char", "Disable Scheduler Stopping", "Debugging", "1", 0},
         {"wiggletime", "long", "Patch Cord Wiggle Time (ms)", "Patching", "0", 350},
-        {"imprint_setdefaults", "char", "Import Patches Using Default Values",
-         "Files and Folders", "0", 0},
+        {"imprint_setdefaults", "char", "Import Patches Using Default Values", "Files and Folders",
+         "0", 0},
         {"restorewindows", "char", "Restore Windows on Launch", "Interface", "0", 1},
         {"setpollthrottle", "long", "Poll Throttle", "Scheduler", "0", 20},
     };
@@ -94,7 +91,8 @@ TEST(Preferences, BuiltInRowsHaveTheirTypesLabelsCategoriesAndDefaults)
         EXPECT_EQ(attrattr_text(gensym(r.name), "label"), r.label);
         EXPECT_EQ(attrattr_text(gensym(r.name), "category"), r.category);
         EXPECT_EQ(attrattr_text(gensym(r.name), "save"), "1");
-        EXPECT_EQ(attrattr_text(gensym(r.name), "invisible"), r.hidden == std::string("1") ? "1" : "");
+        EXPECT_EQ(attrattr_text(gensym(r.name), "invisible"),
+                  r.hidden == std::string("1") ? "1" : "");
         EXPECT_EQ(preferences_getlong(r.name), r.value);
     }
     EXPECT_EQ(attrattr_text(gensym("crashrecovery"), "style"), "enum");
@@ -125,7 +123,8 @@ TEST(Preferences, ForwardedPreferencesReachTheirComponents)
     preferences_setlong("setmixerparallel", 1);
     EXPECT_EQ(preferences_getlong("setmixerparallel"), 1);
     object *kiv = kiv_receiver();
-    object_addattr(kiv, (object *)attribute_new("eventinterval", gensym("long"), 0, nullptr, nullptr));
+    object_addattr(kiv,
+                   (object *)attribute_new("eventinterval", gensym("long"), 0, nullptr, nullptr));
     object_attr_setlong(kiv, gensym("eventinterval"), 9);
     EXPECT_EQ(preferences_getlong("seteventinterval"), 9);
     preferences_setlong("seteventinterval", -3);
@@ -171,9 +170,9 @@ TEST(Preferences, FileDropsObsoleteNamesKeepsUnknownOnesAndFeedsLateDefinitions)
           R"("late_component_value":42,"cluewindow_rect":[1,2,30,40]}})");
     object *kiv = kiv_receiver();
     t_dictionary *file = nullptr, *sub = nullptr;
-    ASSERT_EQ(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file,
-                                  &sub),
-              0);
+    ASSERT_EQ(
+        preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file, &sub),
+        0);
     object_free(file);
     EXPECT_EQ(object_attr_get(kiv, gensym("politeautocompletion")), nullptr);
     EXPECT_EQ(preferences_getlong("nobody_defines_this"), 3);
@@ -204,7 +203,9 @@ TEST(Preferences, NumbersOutOfRangeAreCutWhenReadBack)
     sched_setpollthrottle(-1, &poll);
     sched_setqueuethrottle(-1, &queue);
     t_dictionary *file = nullptr, *sub = nullptr;
-    ASSERT_EQ(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file, &sub), 0);
+    ASSERT_EQ(
+        preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file, &sub),
+        0);
     object_free(file);
     double slop = 0;
     sched_setslop(&slop, -1.0);
@@ -224,8 +225,8 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
         bool refused;  // nothing of it can be used
     } const bad[] = {
         {"{\"preferences\": {\"wiggletime\": 12", true},            // truncated
-        {"[1, 2, 3]", true},                                       // not an object
-        {"{\"preferences\": 5}", true},                            // wrong type under the key
+        {"[1, 2, 3]", true},                                        // not an object
+        {"{\"preferences\": 5}", true},                             // wrong type under the key
         {"{\"preferences\": {\"wiggletime\": {\"a\":1}}}", false},  // a value of the wrong kind
     };
     object *kiv = kiv_receiver();
@@ -236,8 +237,8 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
         spill(prefs_folder() / "kivpreferences.kivpref", c.text);
         preferences_setlong("wiggletime", 350);
         t_dictionary *file = nullptr;
-        long r = preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0,
-                                     &file, nullptr);
+        long r = preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0, &file,
+                                     nullptr);
         if (file)
             object_free(file);
         EXPECT_EQ(preferences_getlong("wiggletime"), 350);
@@ -253,7 +254,8 @@ TEST(Preferences, BadFilesGiveTheBuiltInValuesAndAreKeptAside)
         EXPECT_NE(preferences_restore(kiv, "kivpreferences.kivpref", gensym("preferences"), 0,
                                       nullptr, nullptr),
                   0);
-        EXPECT_TRUE(console.contains("kivpreferences.kivpref: file too big, using the built-in settings (kept as kivpreferences.kivpref.bad)"));
+        EXPECT_TRUE(console.contains("kivpreferences.kivpref: file too big, using the built-in "
+                                     "settings (kept as kivpreferences.kivpref.bad)"));
         EXPECT_EQ(fs::file_size(prefs_folder() / "kivpreferences.kivpref.bad"), 17u << 20);
     }
 }

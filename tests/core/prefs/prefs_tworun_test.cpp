@@ -50,7 +50,8 @@ object *tworun_patcher()
 {
     object *x = object_alloc(tworun_patcher_class());
     object_addattr(x, (object *)attribute_new("gridsize", gensym("atom"), 0, nullptr, nullptr));
-    object_addattr(x, (object *)attribute_new("locked_bgcolor", gensym("atom"), 0, nullptr, nullptr));
+    object_addattr(x,
+                   (object *)attribute_new("locked_bgcolor", gensym("atom"), 0, nullptr, nullptr));
     return x;
 }
 
@@ -77,14 +78,15 @@ std::string slurp(const fs::path &p)
 int run_phase(const fs::path &home, const std::string &phase)
 {
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string command = "KIV_TEST_SHARED_HOME='" + home.string() + "' KIV_TWORUN_PHASE=" +
-                          phase + " '" + self +
+    std::string command = "KIV_TEST_SHARED_HOME='" + home.string() + "' KIV_TWORUN_PHASE=" + phase +
+                          " '" + self +
                           "' --gtest_also_run_disabled_tests"
                           " --gtest_filter=TwoRunPhase.DISABLED_" +
                           phase + " > '" + home.string() + "/" + phase + ".log' 2>&1";
     int status = std::system(command.c_str());
     // A filter that matched nothing would pass without running the phase.
-    if (status == 0 && slurp(home / (phase + ".log")).find("[  PASSED  ] 1 test.") == std::string::npos)
+    if (status == 0 &&
+        slurp(home / (phase + ".log")).find("[  PASSED  ] 1 test.") == std::string::npos)
         return -1;
     return status;
 }
@@ -145,12 +147,13 @@ TEST(TwoRunPhase, DISABLED_Phase1)
 
     defaults_define_parse(nullptr, gensym("tworunbox"), gensym("bgcolor"), gensym("Background"),
                           nullptr, nullptr, "0.1 0.2 0.3 1.");
-    defaults_define_parse(nullptr, gensym("tworunbox"), gensym("fontsize"), gensym("Size"),
-                          nullptr, nullptr, "12");
+    defaults_define_parse(nullptr, gensym("tworunbox"), gensym("fontsize"), gensym("Size"), nullptr,
+                          nullptr, "12");
     atom color[4];
     for (int i = 0; i < 4; i++)
         atom_setfloat(color + i, 0.25 * i);
-    ASSERT_EQ(object_attr_setvalueof(defaults_getinstance(), gensym("tworunbox_bgcolor"), 4, color), 0);
+    ASSERT_EQ(object_attr_setvalueof(defaults_getinstance(), gensym("tworunbox_bgcolor"), 4, color),
+              0);
 
     object *patcher = tworun_patcher();
     atom grid[2];

@@ -31,7 +31,8 @@ namespace {
 
 fs::path user_templates()
 {
-    return fs::path(getenv("XDG_DATA_HOME")) / "Orvane" / "Kiv 7" / "Packages" / "Kiv" / "templates";
+    return fs::path(getenv("XDG_DATA_HOME")) / "Orvane" / "Kiv 7" / "Packages" / "Kiv" /
+           "templates";
 }
 
 object *new_patcher()
@@ -42,7 +43,8 @@ object *new_patcher()
         return k;
     }();
     object *x = object_alloc(c);
-    for (const char *name : {"locked_bgcolor", "bgcolor", "gridonopen", "fontname", "unsaved", "classnamespace"})
+    for (const char *name :
+         {"locked_bgcolor", "bgcolor", "gridonopen", "fontname", "unsaved", "classnamespace"})
         object_addattr(x, (object *)attribute_new(name, gensym("atom"), 0, nullptr, nullptr));
     atom one;
     atom_setlong(&one, 1);

@@ -70,12 +70,9 @@ TEST_F(Translation, QuotedPairsSpaceTheirPercentSigns)
         const char *key;
         const char *value;
     } const cases[] = {
-        {"\"Open\" = \"Ouvrir\";", "Open", "Ouvrir"},
-        {"\"a\\\"b\" \"c\"", "a\"b", "c"},
-        {"\"x%d\" \"y%d\"", "x %d", "y %d"},
-        {"\"x %d\" \"y %d\"", "x %d", "y %d"},
-        {"\"v% d\" \"w% d\"", "v %d", "w %d"},
-        {"\"end%\" \"fin%\"", "end%", "fin%"},
+        {"\"Open\" = \"Ouvrir\";", "Open", "Ouvrir"}, {"\"a\\\"b\" \"c\"", "a\"b", "c"},
+        {"\"x%d\" \"y%d\"", "x %d", "y %d"},          {"\"x %d\" \"y %d\"", "x %d", "y %d"},
+        {"\"v% d\" \"w% d\"", "v %d", "w %d"},        {"\"end%\" \"fin%\"", "end%", "fin%"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -152,7 +149,8 @@ TEST_F(Translation, ServerNamesMustBePlainBaseNames)
 {
     for (const char *good : {"fr", "Deutsch (de)", "strings_1.2-b.csv"})
         EXPECT_EQ(translation_isplainname(good), 1) << good;
-    for (const char *bad : {"", ".", "..", "../x.csv", "a/b", "x\\y", "name;rm", "\xc3\xa9t\xc3\xa9"})
+    for (const char *bad :
+         {"", ".", "..", "../x.csv", "a/b", "x\\y", "name;rm", "\xc3\xa9t\xc3\xa9"})
         EXPECT_EQ(translation_isplainname(bad), 0) << bad;
 }
 
@@ -173,7 +171,8 @@ TEST_F(Translation, UpdateCheckDownloadsNewerTablesUnderPlainNamesOnly)
     EXPECT_EQ(text.str(), "Open,Ouvrir\n");
     EXPECT_TRUE(fs::exists(user / "fr" / "versioninfo.json"));
     EXPECT_TRUE(console.contains("wrote fr.csv"));
-    EXPECT_TRUE(console.contains("translation update: refusing the language name \"../../escape\""));
+    EXPECT_TRUE(
+        console.contains("translation update: refusing the language name \"../../escape\""));
     EXPECT_FALSE(fs::exists(user.parent_path().parent_path() / "escape"));
     EXPECT_FALSE(fs::exists(user / "de"));
 

@@ -176,8 +176,8 @@ TEST(Backgroundtask, JoiningAnObjectWaitsForItsMethodCallsAndCompletions)
     atom_setlong(&reply, 99);
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(backgroundtask_execute_method((object *)target, gensym("work"), 2, args,
-                                                (object *)done, gensym("work"), 1, &reply,
-                                                nullptr, 0),
+                                                (object *)done, gensym("work"), 1, &reply, nullptr,
+                                                0),
                   0);
     atom_setlong(args, 0);  // the request kept its own copy
     EXPECT_EQ(backgroundtask_join_object((object *)done), 0);

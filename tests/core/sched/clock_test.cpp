@@ -61,7 +61,8 @@ struct Clocks {
     Clocks(int n, t_scheduler *s = nullptr) : tags((size_t)n)
     {
         for (int i = 0; i < n; ++i)
-            tags[(size_t)i] = {i, clock_new_withscheduler(&tags[(size_t)i], as_method(record_fired), s)};
+            tags[(size_t)i] = {
+                i, clock_new_withscheduler(&tags[(size_t)i], as_method(record_fired), s)};
     }
     ~Clocks()
     {
@@ -99,10 +100,18 @@ TEST_F(Clock, DueClocksRunInTimeOrderWithTiesFirstInFirstOut)
         double poll;
         std::vector<long> order;
     } cases[] = {
-        {"earliest first, ties in setting order", {{0, 100, 0}, {1, 100, 0}, {2, 50, 0}}, 200, {2, 0, 1}},
-        {"set again for the same time goes behind", {{0, 100, 0}, {1, 100, 0}, {0, 100, 0}}, 200, {1, 0}},
+        {"earliest first, ties in setting order",
+         {{0, 100, 0}, {1, 100, 0}, {2, 50, 0}},
+         200,
+         {2, 0, 1}},
+        {"set again for the same time goes behind",
+         {{0, 100, 0}, {1, 100, 0}, {0, 100, 0}},
+         200,
+         {1, 0}},
         {"the latest set again earliest, then a middle one",
-         {{0, 100, 0}, {1, 150, 0}, {1, 50, 0}, {2, 120, 0}}, 200, {1, 0, 2}},
+         {{0, 100, 0}, {1, 150, 0}, {1, 50, 0}, {2, 120, 0}},
+         200,
+         {1, 0, 2}},
         {"only what is due", {{0, 100, 0}, {1, 201, 0}}, 200, {0}},
         {"due exactly now", {{0, 200, 0}}, 200, {0}},
         {"a negative offset is due earlier", {{0, 100, 0}, {1, 100, -5}}, 95, {1}},
@@ -133,11 +142,21 @@ TEST_F(Clock, ClocksSetAfterTheLastOneLeftStillFire)
         std::vector<Step> steps;
         std::vector<long> order;
     } cases[] = {
-        {"the last fired", {{set, 0, 10}, {set, 1, 20}, {poll, 0, 25}, {set, 2, 30}, {poll, 0, 35}}, {0, 1, 2}},
-        {"the last unset", {{set, 0, 10}, {set, 1, 20}, {unset, 1, 0}, {set, 2, 30}, {poll, 0, 35}}, {0, 2}},
-        {"the last set earlier", {{set, 0, 10}, {set, 1, 20}, {set, 1, 5}, {set, 2, 30}, {poll, 0, 35}}, {1, 0, 2}},
-        {"each one later than the last", {{set, 0, 10}, {set, 1, 20}, {set, 2, 20}, {set, 0, 30}, {poll, 0, 35}}, {1, 2, 0}},
-        {"the only clock set again later", {{set, 0, 10}, {set, 0, 20}, {set, 1, 20}, {poll, 0, 35}}, {0, 1}},
+        {"the last fired",
+         {{set, 0, 10}, {set, 1, 20}, {poll, 0, 25}, {set, 2, 30}, {poll, 0, 35}},
+         {0, 1, 2}},
+        {"the last unset",
+         {{set, 0, 10}, {set, 1, 20}, {unset, 1, 0}, {set, 2, 30}, {poll, 0, 35}},
+         {0, 2}},
+        {"the last set earlier",
+         {{set, 0, 10}, {set, 1, 20}, {set, 1, 5}, {set, 2, 30}, {poll, 0, 35}},
+         {1, 0, 2}},
+        {"each one later than the last",
+         {{set, 0, 10}, {set, 1, 20}, {set, 2, 20}, {set, 0, 30}, {poll, 0, 35}},
+         {1, 2, 0}},
+        {"the only clock set again later",
+         {{set, 0, 10}, {set, 0, 20}, {set, 1, 20}, {poll, 0, 35}},
+         {0, 1}},
     };
     for (const Case &c : cases) {
         g_fired.clear();
@@ -159,11 +178,10 @@ TEST_F(Clock, LateClockShowsItsLogicalTimeWithinTheSlopAndNowBeyond)
     struct Case {
         double time, offset, poll, shown;
     } cases[] = {
-        {100, 0, 110, 100},    // 10 ms late
-        {100, 0, 124.9, 100},  // just inside the slop
-        {100, 0, 125, 125},    // exactly the slop is too late
-        {100, 0, 130, 130},
-        {100, -5, 95, 100},    // due at 95, shows 100 while it runs
+        {100, 0, 110, 100},                        // 10 ms late
+        {100, 0, 124.9, 100},                      // just inside the slop
+        {100, 0, 125, 125},                        // exactly the slop is too late
+        {100, 0, 130, 130},   {100, -5, 95, 100},  // due at 95, shows 100 while it runs
     };
     double slop = 0;
     sched_setslop(&slop, -1.0);
@@ -319,11 +337,10 @@ TEST_F(Clock, SeparateSchedulerJudgesDueAndLateOnFireTime)
         bool runs;
         double shown;
     } cases[] = {
-        {100, 0, 110, true, 100},   // inside the slop: its logical time
-        {100, 0, 130, true, 130},   // 30 ms late: the run's time
-        {100, 10, 105, false, 0},   // logical time passed, fire time not
-        {100, 10, 112, true, 100},
-        {100, 0, 99, false, 0},
+        {100, 0, 110, true, 100},  // inside the slop: its logical time
+        {100, 0, 130, true, 130},  // 30 ms late: the run's time
+        {100, 10, 105, false, 0},  // logical time passed, fire time not
+        {100, 10, 112, true, 100}, {100, 0, 99, false, 0},
     };
     for (const auto &c : cases) {
         g_fired.clear();
@@ -348,21 +365,21 @@ TEST_F(Clock, ChainingMovesPendingClocksBetweenLists)
     EXPECT_EQ(scheduler_allchainedtoglobal(), 0);
     g_fired.clear();
     {
-    Clocks clocks(2, s);
-    clock_fset2(clocks[0], kBase + 200, 5);  // the offset is dropped on the move
-    clock_fset(clocks[1], kBase + 300);
-    poll_at(kBase + 1000);
-    EXPECT_TRUE(g_fired.empty()) << "an unchained scheduler's clocks are not polled";
-    scheduler_chaintoglobal(s, 1);
-    EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
-    poll_at(kBase + 201);  // 205 before the move
-    EXPECT_EQ(ids(), (std::vector<long>{0}));
-    scheduler_chaintoglobal(s, 0);
-    poll_at(kBase + 1000);
-    EXPECT_EQ(g_fired.size(), 1u);
-    std::thread runner([&] { scheduler_run(s, kBase + 1000); });
-    runner.join();
-    EXPECT_EQ(ids(), (std::vector<long>{0, 1}));
+        Clocks clocks(2, s);
+        clock_fset2(clocks[0], kBase + 200, 5);  // the offset is dropped on the move
+        clock_fset(clocks[1], kBase + 300);
+        poll_at(kBase + 1000);
+        EXPECT_TRUE(g_fired.empty()) << "an unchained scheduler's clocks are not polled";
+        scheduler_chaintoglobal(s, 1);
+        EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+        poll_at(kBase + 201);  // 205 before the move
+        EXPECT_EQ(ids(), (std::vector<long>{0}));
+        scheduler_chaintoglobal(s, 0);
+        poll_at(kBase + 1000);
+        EXPECT_EQ(g_fired.size(), 1u);
+        std::thread runner([&] { scheduler_run(s, kBase + 1000); });
+        runner.join();
+        EXPECT_EQ(ids(), (std::vector<long>{0, 1}));
     }  // a scheduler's clocks go before it
     object_free(s);
     EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
@@ -376,23 +393,23 @@ TEST_F(Clock, SchedulerAttributesChainAndNameTheOwner)
     ASSERT_NE(s, nullptr);
     g_fired.clear();
     {
-    Clocks clocks(1, s);
-    clock_fset(clocks[0], kBase + 100);
-    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
-    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 5), 0);
-    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 1);
-    EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
-    poll_at(kBase + 100);
-    EXPECT_EQ(ids(), (std::vector<long>{0}));
-    EXPECT_NE(object_attr_setvalueof(s, gensym("chaintoglobal"), 0, nullptr), 0);
-    ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 0), 0);
-    EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
-    long count = 0;
-    atom *value = nullptr;
-    ASSERT_EQ(object_attr_getvalueof(s, gensym("owner"), &count, &value), 0);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(atom_getobj(value), nullptr);
-    sysmem_freeptr(value);
+        Clocks clocks(1, s);
+        clock_fset(clocks[0], kBase + 100);
+        EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+        ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 5), 0);
+        EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 1);
+        EXPECT_EQ(scheduler_allchainedtoglobal(), 1);
+        poll_at(kBase + 100);
+        EXPECT_EQ(ids(), (std::vector<long>{0}));
+        EXPECT_NE(object_attr_setvalueof(s, gensym("chaintoglobal"), 0, nullptr), 0);
+        ASSERT_EQ(object_attr_setlong(s, gensym("chaintoglobal"), 0), 0);
+        EXPECT_EQ(object_attr_getlong(s, gensym("chaintoglobal")), 0);
+        long count = 0;
+        atom *value = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(s, gensym("owner"), &count, &value), 0);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(atom_getobj(value), nullptr);
+        sysmem_freeptr(value);
     }
     object_free(s);
 }

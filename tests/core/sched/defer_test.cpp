@@ -22,11 +22,7 @@
 namespace {
 
 // Tasks and deferred functions travel as the general method type.
-template <typename Fn>
-method as_method(Fn fn)
-{
-    return (method)(void (*)(void))fn;
-}
+template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
 
 // Records each deferred call it receives.
 struct Call {
@@ -361,8 +357,8 @@ TEST(Sysqelem, SetsMergeAndTheThrottleBoundsAService)
     std::vector<object *> q;
     for (long i = 0; i < 3; ++i) {
         q.push_back((object *)object_new_imp(gensym("nobox"), gensym("sysqelem"), (void *)i,
-                                             (void *)as_method(note_sys), nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr));
+                                             (void *)as_method(note_sys), nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr));
         ASSERT_NE(q.back(), nullptr);
     }
     for (int round = 0; round < 3; ++round)

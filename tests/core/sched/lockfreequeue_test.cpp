@@ -33,7 +33,7 @@ TEST(LockFreeQueue, SizesRoundUpToPowersOfTwo)
         long count, size;
         int64_t capacity, element_size;
     } cases[] = {
-        {0, 0, 32, 8}, {1, 8, 32, 8}, {5, 3, 8, 4}, {32, 8, 32, 8},
+        {0, 0, 32, 8}, {1, 8, 32, 8},   {5, 3, 8, 4},    {32, 8, 32, 8},
         {2, 1, 2, 1},  {33, 9, 64, 16}, {-4, -1, 32, 8},
     };
     for (const Case &c : cases) {

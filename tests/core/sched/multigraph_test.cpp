@@ -46,7 +46,10 @@ protected:
         multigraph_add(g, n);
         return n;
     }
-    long connect(t_multinode *a, t_multinode *b) { return multigraph_connect(g, a, 0, b, 0, nullptr, 1); }
+    long connect(t_multinode *a, t_multinode *b)
+    {
+        return multigraph_connect(g, a, 0, b, 0, nullptr, 1);
+    }
 
     std::string text(const std::vector<t_multinode *> &nodes)
     {
@@ -182,7 +185,8 @@ TEST_F(Graph, TraversalFollowsItsFlags)
         EXPECT_EQ(text(nodes), k.visited) << names[k.start] << " flags " << k.flags;
     }
     Visits edges;
-    multinode_iterfun(a, MULTINODE_ITER_EDGES | MULTINODE_ITER_NEIGHBOURS, as_method(record), &edges);
+    multinode_iterfun(a, MULTINODE_ITER_EDGES | MULTINODE_ITER_NEIGHBOURS, as_method(record),
+                      &edges);
     ASSERT_EQ(edges.seen.size(), 2u);
     EXPECT_EQ(((t_multiedge *)edges.seen[0])->destination, b);
     EXPECT_EQ(multinode_iterfun(a, MULTINODE_ITER_STOP, as_method(stop_at), c), 1);
@@ -243,9 +247,9 @@ TEST(MultigraphParallel, EveryNodeRunsOnceAfterAllItsFeeders)
             for (size_t k = 0; l > 0 && k < 3; k++) {
                 auto &from = layers[rng() % l];
                 t_multinode *src = from[rng() % from.size()];
-                ASSERT_EQ(multigraph_connect(g, src, (long)(rng() % 2), n, (long)(rng() % 2),
-                                             nullptr, 1),
-                          0);
+                ASSERT_EQ(
+                    multigraph_connect(g, src, (long)(rng() % 2), n, (long)(rng() % 2), nullptr, 1),
+                    0);
             }
             layers[l].push_back(n);
         }

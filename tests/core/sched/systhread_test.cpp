@@ -26,8 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs fn on a thread made by the thread layer and answers its result.
-template <typename Fn>
-auto on_systhread(Fn fn)
+template <typename Fn> auto on_systhread(Fn fn)
 {
     struct Box {
         Fn fn;
@@ -39,15 +38,14 @@ auto on_systhread(Fn fn)
         return nullptr;
     };
     t_systhread thread = nullptr;
-    EXPECT_EQ(systhread_create((method)+entry, &box, 0, 0, 0, &thread), 0);
+    EXPECT_EQ(systhread_create((method) + entry, &box, 0, 0, 0, &thread), 0);
     EXPECT_EQ(systhread_join(thread, nullptr), 0);
     return box.result;
 }
 
 // Fails and ends the process when fn does not finish in time: a deadlocked
 // lock cannot be unwound.
-template <typename Fn>
-void within_seconds(int seconds, Fn fn)
+template <typename Fn> void within_seconds(int seconds, Fn fn)
 {
     auto done = std::async(std::launch::async, fn);
     if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
@@ -72,7 +70,8 @@ TEST(Systhread, SleepTakesMillisecondsFromOneAndMicrosecondsBelow)
     for (const Case &c : cases) {
         auto start = Clock::now();
         systhread_sleep(c.n);
-        long us = (long)std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        long us = (long)std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
+                      .count();
         EXPECT_GE(us, c.min_us) << "n=" << c.n;
         EXPECT_LT(us, c.max_us) << "n=" << c.n;
     }
@@ -91,7 +90,8 @@ TEST(Systhread, PriorityScaleSpansThePolicyBounds)
         std::vector<std::pair<int, long>> seen;  // platform priority, scale read back
     };
     Result r = on_systhread([] {
-        Result out{false, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO), {}};
+        Result out{
+            false, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO), {}};
         sched_param param{};
         param.sched_priority = out.lowest;
         if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
@@ -124,7 +124,7 @@ TEST(Systhread, ThreadsReturnTheirResultAndRunWithoutDenormals)
         return (void *)(uintptr_t)(half == 0.0 ? 0x1234567800000042ULL : 7);
     };
     t_systhread thread = nullptr;
-    ASSERT_EQ(systhread_create((method)+entry, nullptr, 0, 0, 0, &thread), 0);
+    ASSERT_EQ(systhread_create((method) + entry, nullptr, 0, 0, 0, &thread), 0);
     unsigned int status = 0;
     EXPECT_EQ(systhread_join(thread, &status), 0);
     EXPECT_EQ(status, 0x42u);  // the low 32 bits of the result
@@ -360,7 +360,10 @@ TEST(Systhread, MainTimerAndAudioMarks)
     struct Marks {
         short main, timer, audio;
     };
-    auto marks = [] { return Marks{systhread_ismainthread(), systhread_istimerthread(), systhread_isaudiothread()}; };
+    auto marks = [] {
+        return Marks{systhread_ismainthread(), systhread_istimerthread(),
+                     systhread_isaudiothread()};
+    };
 
     Marks here = marks();
     EXPECT_EQ(here.main, 1);
@@ -446,7 +449,8 @@ TEST(Systhread, StackBaseLiesSixtyFourKilobytesAboveTheRealBottom)
         {"timer thread, first call deep", false, true, true},
     };
     for (const Case &c : cases) {
-        Seen s = c.on_main ? probe(c.deep, c.timer) : on_systhread([&] { return probe(c.deep, c.timer); });
+        Seen s = c.on_main ? probe(c.deep, c.timer)
+                           : on_systhread([&] { return probe(c.deep, c.timer); });
         EXPECT_EQ(s.base, s.real.low + 64 * 1024) << c.where;
         EXPECT_GT(s.here, s.base) << c.where;
         EXPECT_LT(s.here, s.real.high) << c.where;

@@ -253,7 +253,10 @@ struct QuitWorld {
             wind_quit();  // a close question that asks to quit again
         return (void *)closeall_answer;
     }
-    static void app_quit(object *, void *flag) { log.push_back("quit " + std::to_string((intptr_t)flag)); }
+    static void app_quit(object *, void *flag)
+    {
+        log.push_back("quit " + std::to_string((intptr_t)flag));
+    }
 
     QuitWorld()
     {
@@ -264,9 +267,10 @@ struct QuitWorld {
             return c;
         }();
         static kivclass *receiver = [] {
-            kivclass *c = class_new("alert_test_receiver", nullptr, nullptr, sizeof(Receiver), nullptr, 0);
-            class_addattr(c, (object *)attr_offset_new("quitting", gensym("long"), 0, nullptr, nullptr,
-                                                       offsetof(Receiver, quitting)));
+            kivclass *c =
+                class_new("alert_test_receiver", nullptr, nullptr, sizeof(Receiver), nullptr, 0);
+            class_addattr(c, (object *)attr_offset_new("quitting", gensym("long"), 0, nullptr,
+                                                       nullptr, offsetof(Receiver, quitting)));
             class_addmethod(c, as_method(&QuitWorld::app_quit), "quit", ATOM_CANT, 0);
             class_register(gensym("nobox"), c);
             return c;
@@ -302,7 +306,8 @@ TEST(Quit, CancelledCloseKeepsRunningAndCanBeAskedAgain)
 
         QuitWorld::closeall_answer = 0;
         wind_quit();
-        EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1", "closeall quitting=1", "quit 1"}));
+        EXPECT_EQ(QuitWorld::log, (std::vector<std::string>{"closeall quitting=1",
+                                                            "closeall quitting=1", "quit 1"}));
         EXPECT_EQ(QuitWorld::kiv->quitting, 1);
     });
 }
@@ -345,9 +350,10 @@ TEST(Clean, EveryWindowsPatcherBecomesClean)
     kivtest::in_fresh_process([&] {
         EXPECT_EQ(wind_allclean(), nullptr);  // no window class yet
         kivclass *docs = class_new("alert_test_doc", nullptr, nullptr, sizeof(Doc), nullptr, 0);
-        class_addattr(docs, (object *)attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
-                                                      offsetof(Doc, patcher)));
-        class_addattr(docs, (object *)attr_offset_new("dirty", gensym("long"), 0, nullptr, nullptr, offsetof(Doc, dirty)));
+        class_addattr(docs, (object *)attr_offset_new("patcher", gensym("object"), 0, nullptr,
+                                                      nullptr, offsetof(Doc, patcher)));
+        class_addattr(docs, (object *)attr_offset_new("dirty", gensym("long"), 0, nullptr, nullptr,
+                                                      offsetof(Doc, dirty)));
         class_register(gensym("nobox"), docs);
         kivclass *window = class_new("jwind", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(window, as_method(iterate_windows), "iterate", ATOM_CANT, 0);

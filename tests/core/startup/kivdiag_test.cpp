@@ -59,7 +59,8 @@ TEST(KivDiagnostics, ExternalsThatDidNotComeWithTheSystemAreReported)
     ASSERT_NE(support, 0);
     ASSERT_EQ(path_toabsolutesystempath(support, "", folder), 0);
     auto bundle = [&](const std::string &where, const char *factory) {
-        std::filesystem::path info = std::filesystem::path(folder) / where / "Contents" / "Info.plist";
+        std::filesystem::path info =
+            std::filesystem::path(folder) / where / "Contents" / "Info.plist";
         std::filesystem::create_directories(info.parent_path());
         std::ofstream out(info);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"

@@ -133,9 +133,10 @@ TEST(KivServices, NewerDocumentsAreWarnedAbout)
     object_method(kiv(), gensym("checkpatcherversion"), (void *)(running_major + 1));
     auto lines = console.texts();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "You are opening a patcher or device created with Kiv " + std::to_string(running_major + 1) +
-                            " in an older");
-    EXPECT_EQ(lines[1].rfind("version of the software (" + std::to_string(running_major) + ".", 0), 0u);
+    EXPECT_EQ(lines[0], "You are opening a patcher or device created with Kiv " +
+                            std::to_string(running_major + 1) + " in an older");
+    EXPECT_EQ(lines[1].rfind("version of the software (" + std::to_string(running_major) + ".", 0),
+              0u);
 }
 
 TEST_F(KivReceiver, CommandsThatNeedNoWindowDoWhatTheySay)
@@ -242,8 +243,8 @@ void *browser_new(symbol *address, void *, long new_window)
 TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
 {
     if (!class_findbyname(gensym("nobox"), gensym("unibrowser"))) {
-        kivclass *c = class_new("unibrowser", as_method(browser_new), nullptr, sizeof(object), nullptr,
-                                ATOM_CANT, 0);
+        kivclass *c = class_new("unibrowser", as_method(browser_new), nullptr, sizeof(object),
+                                nullptr, ATOM_CANT, 0);
         class_register(gensym("nobox"), c);
     }
     kivtest::TempTree tree;
@@ -259,8 +260,11 @@ TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
         std::vector<std::pair<std::string, long>> opened;
         std::vector<std::string> texts;
     } cases[] = {
-        {"showdoc", {Sy("kivobj-page.kivref.xml"), Sy("style"), Sy("sec 2")}, true,
-         {{"#kivobject/kivobj-page%23sec%202", 0}}, {}},
+        {"showdoc",
+         {Sy("kivobj-page.kivref.xml"), Sy("style"), Sy("sec 2")},
+         true,
+         {{"#kivobject/kivobj-page%23sec%202", 0}},
+         {}},
         {"opendoc", {Sy("kivobj-guide.txt")}, true, {{"#documentation/kivobj-guide.txt", 1}}, {}},
         {"showdoc", {Sy("kivobj-guide.txt")}, false, {}, {}},
         {"showdoc", {Sy("kivobj-no-such-page")}, true, {}, {}},

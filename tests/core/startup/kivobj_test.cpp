@@ -52,13 +52,26 @@ std::vector<Expected> message_table()
         while (words >> word) {
             bool optional = word.size() > 1 && word[1] == '?';
             switch (word[0]) {
-            case 'i': e.types.push_back(optional ? ATOM_DEFLONG : ATOM_LONG); break;
-            case 'f': e.types.push_back(optional ? ATOM_DEFFLOAT : ATOM_FLOAT); break;
-            case 's': e.types.push_back(optional ? ATOM_DEFSYM : ATOM_SYM); break;
-            case 'A': e.types.push_back(ATOM_GIMME); break;
-            case 'R': e.types.push_back(ATOM_GIMMEBACK); break;
-            case 'C': e.types.push_back(ATOM_CANT); break;
-            default: break;  // "-": no arguments
+            case 'i':
+                e.types.push_back(optional ? ATOM_DEFLONG : ATOM_LONG);
+                break;
+            case 'f':
+                e.types.push_back(optional ? ATOM_DEFFLOAT : ATOM_FLOAT);
+                break;
+            case 's':
+                e.types.push_back(optional ? ATOM_DEFSYM : ATOM_SYM);
+                break;
+            case 'A':
+                e.types.push_back(ATOM_GIMME);
+                break;
+            case 'R':
+                e.types.push_back(ATOM_GIMMEBACK);
+                break;
+            case 'C':
+                e.types.push_back(ATOM_CANT);
+                break;
+            default:
+                break;  // "-": no arguments
             }
         }
         if (!e.selector.empty())

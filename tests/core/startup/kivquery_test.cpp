@@ -59,8 +59,8 @@ TEST(KivServices, UrlsOpenOnlyForWebAndFileSchemes)
     setenv("PATH", path.c_str(), 1);
 
     ConsoleCapture console;
-    for (const char *url : {"https://example.org/a b", "file:///tmp/x.html", "-e", "javascript:alert(1)",
-                            "smb://host/share"}) {
+    for (const char *url : {"https://example.org/a b", "file:///tmp/x.html", "-e",
+                            "javascript:alert(1)", "smb://host/share"}) {
         atom a = Sy(url);
         typedmess(kiv(), gensym("launchbrowser"), 1, &a);
     }
@@ -88,10 +88,10 @@ TEST(KivServices, MissingReferencePageIsExplained)
     ConsoleCapture console;
     atom a = Sy("kivobj.test.nopage");
     typedmess(kiv(), gensym("htmlref"), 1, &a);
-    EXPECT_EQ(console.texts(), (std::vector<std::string>{
-                                   "Kiv could not locate kivobj.test.nopage.kivref.xml",
-                                   "Please make sure that the xml object ",
-                                   "reference is in the Kiv search path."}));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"Kiv could not locate kivobj.test.nopage.kivref.xml",
+                                        "Please make sure that the xml object ",
+                                        "reference is in the Kiv search path."}));
 }
 
 TEST(KivServices, SignedTextWrappersRoundTrip)

@@ -15,10 +15,30 @@ using kivtest::ConsoleCapture;
 
 namespace {
 
-atom makeLong(int64_t v) { atom a; atom_setlong(&a, v); return a; }
-atom makeFloat(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom makeSym(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
-atom makeObj(void *o) { atom a; atom_setobj(&a, o); return a; }
+atom makeLong(int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+atom makeFloat(double v)
+{
+    atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+atom makeSym(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+atom makeObj(void *o)
+{
+    atom a;
+    atom_setobj(&a, o);
+    return a;
+}
 atom makeType(short type, int64_t value = 0)
 {
     atom a;
@@ -74,7 +94,8 @@ TEST(Atom, EveryGetterOnEveryType)
         {"float 1.0", makeFloat(1.0), ATOM_FLOAT, 1, 1.0, empty, nullptr, 255},
         {"float 7.9", makeFloat(7.9), ATOM_FLOAT, 7, 7.9, empty, nullptr, 255},
         {"sym 42abc", makeSym("42abc"), ATOM_SYM, 42, 42.0, gensym("42abc"), nullptr, 0},
-        {"sym  -3.5x", makeSym(" -3.5x"), ATOM_SYM, -3, (double)-3.5f, gensym(" -3.5x"), nullptr, 0},
+        {"sym  -3.5x", makeSym(" -3.5x"), ATOM_SYM, -3, (double)-3.5f, gensym(" -3.5x"), nullptr,
+         0},
         {"sym 0.1", makeSym("0.1"), ATOM_SYM, 0, (double)0.1f, gensym("0.1"), nullptr, 0},
         {"obj", makeObj(kSomeObject), ATOM_OBJ, 0, 0.0, empty, kSomeObject, 0},
         {"dollar", makeType(ATOM_DOLLAR, 3), ATOM_DOLLAR, 0, 0.0, empty, nullptr, 0},
@@ -111,13 +132,18 @@ TEST(Atom, ASymbolThatIsNoNumberWarnsAndGivesZero)
     atom a = makeSym("abc");
     EXPECT_EQ(atom_getlong(&a), 0);
     EXPECT_EQ(atom_getfloat(&a), 0.0);
-    EXPECT_EQ(console.texts(CONSOLE_WARNING), (std::vector<std::string>{"abc: bad number", "abc: bad number"}));
+    EXPECT_EQ(console.texts(CONSOLE_WARNING),
+              (std::vector<std::string>{"abc: bad number", "abc: bad number"}));
 }
 
 TEST(Atom, ListConversionsTruncateFloatsAndIgnoreOtherTypes)
 {
-    struct Case { atom a; int64_t asInt; double asFloat; } cases[] = {
-        {makeLong(-4), -4, -4.0}, {makeFloat(-3.9), -3, -3.9}, {makeFloat(1e300), 0, 1e300},
+    struct Case {
+        atom a;
+        int64_t asInt;
+        double asFloat;
+    } cases[] = {
+        {makeLong(-4), -4, -4.0}, {makeFloat(-3.9), -3, -3.9},    {makeFloat(1e300), 0, 1e300},
         {makeSym("12"), 0, 0.0},  {makeObj(kSomeObject), 0, 0.0},
     };
     for (const auto &c : cases) {
@@ -143,7 +169,10 @@ TEST(Atom, ArgumentReadersRefuseIndexesOutsideTheList)
     EXPECT_EQ(atom_arg_getsym(&s, 2, 3, argv), 0);
     EXPECT_EQ(s, gensym("s"));
 
-    struct Bad { long index, argc; const atom *argv; } bad[] = {
+    struct Bad {
+        long index, argc;
+        const atom *argv;
+    } bad[] = {
         {3, 3, argv}, {-1, 3, argv}, {0, 0, argv}, {0, 3, nullptr}, {1, 1, argv},
     };
     for (const auto &b : bad) {
@@ -183,7 +212,10 @@ TEST(Atom, ResultRoomUsesTheCallersArrayOrAllocates)
 
     // No array (either half zero): the function allocates; sysmem_freeptr
     // releases it (the sanitizers catch any other kind of block).
-    struct Start { long argc; atom *argv; } starts[] = {{0, nullptr}, {5, nullptr}, {0, mine}};
+    struct Start {
+        long argc;
+        atom *argv;
+    } starts[] = {{0, nullptr}, {5, nullptr}, {0, mine}};
     for (const auto &start : starts) {
         argc = start.argc;
         argv = start.argv;
@@ -215,7 +247,10 @@ TEST(Atom, ResultRoomUsesTheCallersArrayOrAllocates)
 TEST(Atom, DynamicArraysAllocateOnlyForLongLists)
 {
     atom fixed[4];
-    struct Case { long count; bool fixedExpected; } cases[] = {{0, true}, {-2, true}, {4, true}, {5, false}};
+    struct Case {
+        long count;
+        bool fixedExpected;
+    } cases[] = {{0, true}, {-2, true}, {4, true}, {5, false}};
     for (const auto &c : cases) {
         atom *in_use = atom_dynamic_start(fixed, 4, c.count);
         EXPECT_EQ(in_use == fixed, c.fixedExpected) << c.count;
@@ -230,7 +265,8 @@ TEST(Atom, DynamicArraysAllocateOnlyForLongLists)
 
 TEST(Atom, CopyatomsFillsTheCallersRoomOrAllocates)
 {
-    atom src[5] = {makeLong(1), makeFloat(2.0), makeSym("three"), makeObj(kSomeObject), makeType(ATOM_SEMI)};
+    atom src[5] = {makeLong(1), makeFloat(2.0), makeSym("three"), makeObj(kSomeObject),
+                   makeType(ATOM_SEMI)};
 
     atom room[3];
     long argc = 3;
@@ -312,7 +348,10 @@ TEST(Atom, CloneatomsClonesObjectsThatCanBeCloned)
 
 TEST(Atom, AtomEqualComparesNumbersAndSymbolsOnly)
 {
-    struct Case { atom a, b; long equal; } cases[] = {
+    struct Case {
+        atom a, b;
+        long equal;
+    } cases[] = {
         {makeLong(2), makeLong(2), 1},
         {makeLong(2), makeLong(3), 0},
         {makeFloat(2.5), makeFloat(2.5), 1},
@@ -331,7 +370,8 @@ TEST(Atom, AtomEqualComparesNumbersAndSymbolsOnly)
         {makeType(ATOM_DOLLAR, 1), makeType(ATOM_DOLLAR, 1), 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(atom_equal(&c.a, &c.b), c.equal) << atom_string(&c.a) << " vs " << atom_string(&c.b);
+        EXPECT_EQ(atom_equal(&c.a, &c.b), c.equal)
+            << atom_string(&c.a) << " vs " << atom_string(&c.b);
     atom a = makeLong(1);
     EXPECT_EQ(atom_equal(&a, nullptr), 0);
 }
@@ -341,7 +381,10 @@ TEST(Atom, TextFormsOfEachType)
     kivclass *c = class_new("textformthing", nullptr, nullptr, sizeof(object), nullptr, 0);
     object *x = object_alloc(c);
     ASSERT_NE(x, nullptr);
-    struct Case { atom a; const char *string, *append; } cases[] = {
+    struct Case {
+        atom a;
+        const char *string, *append;
+    } cases[] = {
         {makeType(ATOM_NONE), "(end)", ""},
         {makeLong(-42), "-42", "-42 "},
         {makeLong(5000000000LL), "5000000000", "5000000000 "},
@@ -371,7 +414,10 @@ TEST(Atom, TextFormsOfEachType)
 
 TEST(Atom, AtomsTotextJoinsWithBlanksAndDropsTheLastOne)
 {
-    struct Case { std::vector<atom> atoms; const char *text; } cases[] = {
+    struct Case {
+        std::vector<atom> atoms;
+        const char *text;
+    } cases[] = {
         {{makeLong(1), makeFloat(2.5), makeSym("foo")}, "1 2.500000 foo"},
         {{}, ""},
         {{makeSym("a"), makeType(ATOM_SEMI), makeSym("b"), makeType(ATOM_COMMA)}, "a b"},
@@ -390,7 +436,13 @@ TEST(Atom, AtomsTotextJoinsWithBlanksAndDropsTheLastOne)
 TEST(Atom, ReplaceargFillsNumberedPlaceholders)
 {
     atom args[2] = {makeLong(7), makeLong(8)};
-    struct Case { atom in; char prefix; long keepMissing; long changed; atom out; } cases[] = {
+    struct Case {
+        atom in;
+        char prefix;
+        long keepMissing;
+        long changed;
+        atom out;
+    } cases[] = {
         {makeSym("#1"), '#', 0, 1, makeLong(8)},
         {makeSym("#0"), '#', 0, 1, makeLong(7)},
         {makeSym("#5"), '#', 0, 1, makeLong(0)},
@@ -435,7 +487,9 @@ TEST(Atom, KindTestsNeedALiveObjectOfTheClass)
     object *x = object_alloc(c);
     ASSERT_NE(x, nullptr);
     object dead{};  // magic word 0, as after release
-    struct Case { atom a; } cases[] = {
+    struct Case {
+        atom a;
+    } cases[] = {
         {makeObj(x)}, {makeObj(&dead)}, {makeObj(nullptr)}, {makeSym("string")}, {makeLong(4)},
     };
     for (const auto &k : cases) {
@@ -465,7 +519,8 @@ void textthing_free(TextThing *) { ++g_textthings_freed; }
 kivclass *textthing_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("string", nullptr, (method)(void (*)(void))textthing_free, sizeof(TextThing), nullptr, 0);
+        kivclass *k = class_new("string", nullptr, (method)(void (*)(void))textthing_free,
+                                sizeof(TextThing), nullptr, 0);
         class_addmethod(k, (method)textthing_getptr, "getptr", ATOM_CANT, 0);
         return k;
     }();
@@ -496,7 +551,10 @@ TEST(Atom, StringObjectsReadAsTheirText)
 TEST(Atom, ReplaceargOnAStringObjectFreesItUnlessKept)
 {
     atom args[2] = {makeLong(7), makeLong(8)};
-    struct Case { long keepString; int freed; } cases[] = {{0, 1}, {1, 0}};
+    struct Case {
+        long keepString;
+        int freed;
+    } cases[] = {{0, 1}, {1, 0}};
     for (const auto &c : cases) {
         TextThing *s = textthing_new("#1");
         ASSERT_NE(s, nullptr);

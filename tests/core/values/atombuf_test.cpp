@@ -42,8 +42,8 @@ TEST(Atombuf, MiscFlags)
         const char *text;
         long flags;
     };
-    const Case cases[] = {{"p foo", 1}, {"patcher a, b", 3}, {"foo; bar", 2},
-                          {"foo;", 0},  {"", 0},              {"x", 0}};
+    const Case cases[] = {{"p foo", 1}, {"patcher a, b", 3}, {"foo; bar", 2}, {"foo;", 0}, {"", 0},
+                          {"x", 0}};
     for (const Case &c : cases) {
         t_atombuf *x = from_text(c.text);
         EXPECT_EQ(atombuf_misc(x), c.flags) << c.text;

@@ -28,12 +28,44 @@ using kivtest::as_method;
 
 namespace {
 
-atom L(int64_t v) { atom a; atom_setlong(&a, v); return a; }
-atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom S(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
-atom T(int16_t type, int64_t v) { atom a; a.type = type; a.value.integer = v; return a; }
-atom DS(const char *s) { atom a; a.type = ATOM_DOLLSYM; a.value.sym = gensym(s); return a; }
-atom O(void *o) { atom a; atom_setobj(&a, o); return a; }
+atom L(int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+atom F(double v)
+{
+    atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+atom S(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+atom T(int16_t type, int64_t v)
+{
+    atom a;
+    a.type = type;
+    a.value.integer = v;
+    return a;
+}
+atom DS(const char *s)
+{
+    atom a;
+    a.type = ATOM_DOLLSYM;
+    a.value.sym = gensym(s);
+    return a;
+}
+atom O(void *o)
+{
+    atom a;
+    atom_setobj(&a, o);
+    return a;
+}
 
 std::string text(std::vector<atom> atoms, long flags = 0)
 {
@@ -94,7 +126,11 @@ long record_typed(void *, symbol *, long count, atom *atoms, atom *)
 
 TEST(Atomtext, TextOfEachKindOfAtom)
 {
-    struct Case { std::vector<atom> atoms; long flags; const char *expected; } cases[] = {
+    struct Case {
+        std::vector<atom> atoms;
+        long flags;
+        const char *expected;
+    } cases[] = {
         {{L(5), F(0.5), S("a b"), S("x;y")}, 0, "5 0.5 \"a b\" x\\;y"},
         {{L(5), F(0.5), S("a b"), S("x;y")}, 0x08, "5, 0.5, \"a b\", x\\;y"},
         {{F(3.0)}, 0, "3."},
@@ -175,8 +211,8 @@ TEST(Atomtext, SetFormatBuildsAtomsByLetter)
     count = 0;
     atoms = nullptr;
     kivtest::ConsoleCapture console;
-    ASSERT_EQ(atom_setformat(&count, &atoms, "zZa?La", nullptr, 2, names, &given, 1, pair,
-                             nullptr), 0);
+    ASSERT_EQ(atom_setformat(&count, &atoms, "zZa?La", nullptr, 2, names, &given, 1, pair, nullptr),
+              0);
     ASSERT_EQ(count, 6);
     EXPECT_EQ(atom_getsym(&atoms[0]), gensym("<NULL>"));
     EXPECT_EQ(atom_getsym(&atoms[1]), gensym("p"));
@@ -261,10 +297,12 @@ TEST(Atomtext, ConsumersGetTheBuiltAtoms)
     EXPECT_EQ(g_seen_first, 3);
     std::vector<int64_t> many(3000, 6);
     EXPECT_EQ(call_method_long_array(as_method(record_typed), nullptr, gensym("x"), 3000,
-                                     many.data(), &result), 17);
+                                     many.data(), &result),
+              17);
     EXPECT_EQ(g_seen_count, 3000);
     EXPECT_EQ(call_method_format(as_method(record_typed), nullptr, gensym("x"), &result, "xl",
-                                 (int64_t)1 << 40, 2), 17);
+                                 (int64_t)1 << 40, 2),
+              17);
     EXPECT_EQ(g_seen_count, 2);
     EXPECT_EQ(g_seen_first, (int64_t)1 << 40);
 }

@@ -22,11 +22,37 @@
 
 namespace {
 
-atom L(int64_t v) { atom a; atom_setlong(&a, v); return a; }
-atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom S(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
-atom T(short type, int64_t v = 0) { atom a; a.type = type; a.value.integer = v; return a; }
-atom DS(const char *s) { atom a = S(s); a.type = ATOM_DOLLSYM; return a; }
+atom L(int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+atom F(double v)
+{
+    atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+atom S(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+atom T(short type, int64_t v = 0)
+{
+    atom a;
+    a.type = type;
+    a.value.integer = v;
+    return a;
+}
+atom DS(const char *s)
+{
+    atom a = S(s);
+    a.type = ATOM_DOLLSYM;
+    return a;
+}
 
 struct Binbuf {
     t_binbuf *x = (t_binbuf *)binbuf_new();
@@ -62,10 +88,7 @@ bool same(const atom &a, const atom &b)
     return a.value.integer == b.value.integer;
 }
 
-std::string temp_path(const char *name)
-{
-    return std::string(std::getenv("TMPDIR")) + "/" + name;
-}
+std::string temp_path(const char *name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
 TEST(Binbuf, EmptyLayout)
 {
@@ -168,11 +191,14 @@ TEST(Binbuf, AtomsToText)
 TEST(Binbuf, TextReadsBackTheSameAtoms)
 {
     const std::vector<atom> atoms = {
-        S("foo"), L(1), T(ATOM_SEMI), S("a b"), S("12"), S("-3"), S("1.5"), S("0x10"),
-        S("0x"), S("1e5"), S("a;b"), S(","), S(";"), S("\"q\""), S("x\\y"), S("$1"),
-        S("$0"), S("$12"), S("$1 x"), S(""), S("tab\there"), S("é"), T(ATOM_COMMA),
-        T(ATOM_DOLLAR, 4), DS("2-x"), DS("1 2"), L(-5), L(9223372036854775807LL), F(2.5),
-        F(-1.0), F(4294967296.0), T(ATOM_SEMI)};
+        S("foo"),       L(1),       T(ATOM_SEMI),    S("a b"),
+        S("12"),        S("-3"),    S("1.5"),        S("0x10"),
+        S("0x"),        S("1e5"),   S("a;b"),        S(","),
+        S(";"),         S("\"q\""), S("x\\y"),       S("$1"),
+        S("$0"),        S("$12"),   S("$1 x"),       S(""),
+        S("tab\there"), S("é"),     T(ATOM_COMMA),   T(ATOM_DOLLAR, 4),
+        DS("2-x"),      DS("1 2"),  L(-5),           L(9223372036854775807LL),
+        F(2.5),         F(-1.0),    F(4294967296.0), T(ATOM_SEMI)};
     Binbuf b;
     binbuf_insq(b, (long)atoms.size(), atoms.data(), 1, 1);
     std::string text = to_text(b);
@@ -187,8 +213,8 @@ TEST(Binbuf, TextReadsBackTheSameAtoms)
 TEST(Binbuf, SetConvertsPlaceholdersSeparatorsAndEscapes)
 {
     Binbuf b;
-    std::vector<atom> in = {S("$1"), S("\\;"), S(";x"), S(","), S("$2abc"), S("$12"),
-                            S("a\\\\b\\"), S("$0")};
+    std::vector<atom> in = {S("$1"),    S("\\;"), S(";x"),       S(","),
+                            S("$2abc"), S("$12"), S("a\\\\b\\"), S("$0")};
     binbuf_set(b, nullptr, (short)in.size(), in.data());
     auto got = contents(b);
     ASSERT_EQ(got.size(), in.size());
@@ -257,7 +283,8 @@ TEST(Binbuf, MacRomanTextIsConvertedAndItsCurlyQuotesStraightened)
 {
     Binbuf b;
     // Mac Roman 0xD4 and 0xD5 are the single curly quotes, 0x8E is e acute.
-    from_text(b, "\xD4" "a b\xD5 caf\x8E");
+    from_text(b, "\xD4"
+                 "a b\xD5 caf\x8E");
     auto got = contents(b);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].value.sym, gensym("a b"));

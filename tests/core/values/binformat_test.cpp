@@ -25,10 +25,31 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-atom L(int64_t v) { atom a; atom_setlong(&a, v); return a; }
-atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom S(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
-atom T(short type, int64_t v = 0) { atom a; a.type = type; a.value.integer = v; return a; }
+atom L(int64_t v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+atom F(double v)
+{
+    atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+atom S(const char *s)
+{
+    atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+atom T(short type, int64_t v = 0)
+{
+    atom a;
+    a.type = type;
+    a.value.integer = v;
+    return a;
+}
 
 std::string temp_path(const char *name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
@@ -78,8 +99,8 @@ TEST(Binformat, WriterByteTable)
     for (int i = 0; i < 17; ++i) {
         std::string name = "s" + std::to_string(i);
         seventeen.push_back(S(name.c_str()));
-        seventeen_bytes = with_name(i < 16 ? Bytes{(unsigned char)(0x70 | i)} : Bytes{0x31, 0x10},
-                                    name.c_str());
+        seventeen_bytes =
+            with_name(i < 16 ? Bytes{(unsigned char)(0x70 | i)} : Bytes{0x31, 0x10}, name.c_str());
     }
     const Case cases[] = {
         {{L(5)}, {0x55}},
@@ -113,9 +134,10 @@ TEST(Binformat, ReadsBackWhatItWrites)
 {
     atom ds = S("2-y");
     ds.type = ATOM_DOLLSYM;
-    std::vector<atom> atoms = {S("foo"), L(1), L(-2), L(300), L(-40000), L(2000000000),
-                               F(0.25), T(ATOM_SEMI), S("bar"), T(ATOM_COMMA), S("foo"),
-                               T(ATOM_DOLLAR, 2), ds, S("é")};
+    std::vector<atom> atoms = {S("foo"),  L(1),          L(-2),    L(300),
+                               L(-40000), L(2000000000), F(0.25),  T(ATOM_SEMI),
+                               S("bar"),  T(ATOM_COMMA), S("foo"), T(ATOM_DOLLAR, 2),
+                               ds,        S("é")};
     Bytes bytes = written(atoms);
     bytes.insert(bytes.begin(), {2, 0, 0, 0});
     t_binbuf *b = (t_binbuf *)binbuf_new();

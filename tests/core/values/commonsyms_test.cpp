@@ -15,7 +15,10 @@ const char *const kNames[] = {
 #undef COMMON_SYMBOL
 };
 
-symbol *word(const t_common_symbols_table *table, int n) { return reinterpret_cast<symbol *const *>(table)[n]; }
+symbol *word(const t_common_symbols_table *table, int n)
+{
+    return reinterpret_cast<symbol *const *>(table)[n];
+}
 
 }  // namespace
 
@@ -40,11 +43,15 @@ TEST(CommonSymbols, FixedPositionsOfTheOrder)
         int n;
         const char *name;
     } cases[] = {
-        {1, "_preset"},  {41, "anything"},  {125, "<default>"},  {126, "<none>"},   {137, "oqzobject"},
-        {161, ","},      {162, "-"},        {163, ";"},          {164, " "},        {269, "delete"},
-        {270, "delete"}, {567, "line_loop"}, {569, "lines"},     {578, "triangles"}, {579, "global"},
-        {644, "insert"}, {646, "insert"},   {667, "int"},        {781, "lines"},    {812, "kiv"},
-        {921, ""},       {922, "notify"},   {1043, "#B"},        {1047, "#X"},      {1454, "Sans Serif"},
+        {1, "_preset"},       {41, "anything"},   {125, "<default>"},
+        {126, "<none>"},      {137, "oqzobject"}, {161, ","},
+        {162, "-"},           {163, ";"},         {164, " "},
+        {269, "delete"},      {270, "delete"},    {567, "line_loop"},
+        {569, "lines"},       {578, "triangles"}, {579, "global"},
+        {644, "insert"},      {646, "insert"},    {667, "int"},
+        {781, "lines"},       {812, "kiv"},       {921, ""},
+        {922, "notify"},      {1043, "#B"},       {1047, "#X"},
+        {1454, "Sans Serif"},
     };
     t_common_symbols_table *table = common_symbols_gettable();
     for (const Case &c : cases)
@@ -58,11 +65,23 @@ TEST(CommonSymbols, AccessMacrosNameTheirPositions)
         symbol *s;
         const char *name;
     } cases[] = {
-        {_sym__preset, "_preset"}, {_sym_comma, ","},       {_sym_dash, "-"},         {_sym_semicolon, ";"},
-        {_sym_space, " "},         {_sym_nothing, ""},      {_sym_bracket_default, "<default>"},
-        {_sym_pound_N, "#N"},      {_sym_iso_8859_1, "iso-8859-1"}, {_sym_utf_8, "utf-8"},
-        {_sym_delete, "delete"},   {_sym_delete2, "delete"}, {_sym_lines2, "lines"}, {_sym_insert2, "insert"},
-        {_sym_int, "int"},         {_sym_zzz, "zzz"},       {_sym_Sans_Serif, "Sans Serif"},
+        {_sym__preset, "_preset"},
+        {_sym_comma, ","},
+        {_sym_dash, "-"},
+        {_sym_semicolon, ";"},
+        {_sym_space, " "},
+        {_sym_nothing, ""},
+        {_sym_bracket_default, "<default>"},
+        {_sym_pound_N, "#N"},
+        {_sym_iso_8859_1, "iso-8859-1"},
+        {_sym_utf_8, "utf-8"},
+        {_sym_delete, "delete"},
+        {_sym_delete2, "delete"},
+        {_sym_lines2, "lines"},
+        {_sym_insert2, "insert"},
+        {_sym_int, "int"},
+        {_sym_zzz, "zzz"},
+        {_sym_Sans_Serif, "Sans Serif"},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.s, nullptr) << c.name;

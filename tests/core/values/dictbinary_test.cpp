@@ -21,7 +21,8 @@ TEST(DictBinary, BytesRoundTripThroughTheDictionary)
 {
     t_dictionary *d = dictionary_new();
     const unsigned char three[3] = {0x01, 0x80, 0xFF};
-    ASSERT_EQ(binarydata_appendtodictionary(three, 3, gensym("preview_image"), gensym("png"), d), 0);
+    ASSERT_EQ(binarydata_appendtodictionary(three, 3, gensym("preview_image"), gensym("png"), d),
+              0);
     const unsigned char ff[1] = {0xFF};
     binarydata_appendtodictionary(ff, 1, gensym("ff"), gensym("raw"), d);
 
@@ -107,7 +108,8 @@ TEST(DictBinary, PrintingAndObjectHelpers)
     dictionary_appendsym(d, gensym("p"), gensym("100%"));
     postdictionary(d);
     ASSERT_FALSE(console.texts().empty());
-    EXPECT_EQ(console.texts().back().rfind("{\n\t\"p\" : \"100%\"\n}", 0), 0u) << console.texts().back();
+    EXPECT_EQ(console.texts().back().rfind("{\n\t\"p\" : \"100%\"\n}", 0), 0u)
+        << console.texts().back();
 
     atom atoms[2];
     atom_setobj(&atoms[0], d);

@@ -62,8 +62,8 @@ void *listener_notify(Listener *, symbol *, symbol *msg, void *, void *data)
 Listener *listener()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("dictionary_test.listener", nullptr, nullptr, sizeof(Listener),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("dictionary_test.listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
         class_addmethod(k, kivtest::as_method(listener_notify), "notify", ATOM_CANT, 0);
         return k;
     }();
@@ -99,7 +99,7 @@ TEST(Dictionary, StoringReplacesInPlaceAndFreesOnlyWhatItOwns)
 
     Tracked *shared = tracked(3);
     dictionary_appendobject_flags(d, S("shared"), &shared->ob, 1);
-    EXPECT_EQ(dictionary_chuckentry(d, S("b")), 0);  // the caller keeps b's object
+    EXPECT_EQ(dictionary_chuckentry(d, S("b")), 0);        // the caller keeps b's object
     EXPECT_EQ(dictionary_deleteentry(d, S("shared")), 0);  // not owned: not freed
     EXPECT_EQ(dictionary_deleteentry(d, S("missing")), -1);
     EXPECT_EQ(g_freed, std::vector<long>{1});
@@ -165,8 +165,8 @@ TEST(Dictionary, TextFormsOfGetstring)
     struct Case {
         const char *key, *text;
     };
-    for (const Case &c : {Case{"d12", "$0"}, Case{"d3", "$3"}, Case{"semi", ";"},
-                          Case{"ds", "$1x"}, Case{"n", ""}}) {
+    for (const Case &c : {Case{"d12", "$0"}, Case{"d3", "$3"}, Case{"semi", ";"}, Case{"ds", "$1x"},
+                          Case{"n", ""}}) {
         const char *text = nullptr;
         EXPECT_EQ(dictionary_getstring(d, S(c.key), &text), 0);
         EXPECT_STREQ(text, c.text) << c.key;

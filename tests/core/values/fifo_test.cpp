@@ -59,19 +59,27 @@ TEST(Fifo, OperationsKeepTheNewestWithinCapacity)
         const char *answer;
         const char *after;
     } steps[] = {
-        {'a', "a", "-", "a"},       {'a', "b", "-", "b a"},     {'a', "c", "-", "c b a"},
-        {'a', "d", "a", "d c b"},   {'u', "d", "-", "d c b"},   {'u', "b", "-", "b d c"},
-        {'u', "e", "c", "e b d"},   {'n', "", "e", "b d"},      {'o', "", "d", "b"},
-        {'o', "", "b", ""},         {'n', "", "-", ""},
+        {'a', "a", "-", "a"},     {'a', "b", "-", "b a"},   {'a', "c", "-", "c b a"},
+        {'a', "d", "a", "d c b"}, {'u', "d", "-", "d c b"}, {'u', "b", "-", "b d c"},
+        {'u', "e", "c", "e b d"}, {'n', "", "e", "b d"},    {'o', "", "d", "b"},
+        {'o', "", "b", ""},       {'n', "", "-", ""},
     };
     Fifo x(3);
     for (const Step &s : steps) {
         void *answer = nullptr;
         switch (s.op) {
-        case 'a': answer = fifo_add(x.f, gensym(s.item)); break;
-        case 'u': answer = fifo_add_unique(x.f, gensym(s.item)); break;
-        case 'n': answer = fifo_remove_newest(x.f); break;
-        case 'o': answer = fifo_remove_oldest(x.f); break;
+        case 'a':
+            answer = fifo_add(x.f, gensym(s.item));
+            break;
+        case 'u':
+            answer = fifo_add_unique(x.f, gensym(s.item));
+            break;
+        case 'n':
+            answer = fifo_remove_newest(x.f);
+            break;
+        case 'o':
+            answer = fifo_remove_oldest(x.f);
+            break;
         }
         EXPECT_EQ(name_of(answer), s.answer) << s.op << " " << s.item;
         EXPECT_EQ(contents(x.f), s.after) << s.op << " " << s.item;

@@ -51,7 +51,8 @@ void thing_notify(thing *x, symbol *, symbol *message, void *, void *data)
     heard().push_back({x->id, message->name, data});
 }
 
-class GlobalSymbol : public testing::Test {
+class GlobalSymbol : public testing::Test
+{
 protected:
     void SetUp() override { heard().clear(); }
 

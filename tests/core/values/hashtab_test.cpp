@@ -87,7 +87,7 @@ TEST(Hashtab, SlotCountIsOddAndDefaultsTo59)
         EXPECT_EQ(object_classname(x), gensym("hashtab"));
         object_free(x);
     }
-    EXPECT_EQ(hashtab_new(1L << 62 | 1), nullptr); // the slot array cannot be made
+    EXPECT_EQ(hashtab_new(1L << 62 | 1), nullptr);  // the slot array cannot be made
 }
 
 // How a value leaves the table, by the table's flags and the entry's flags.
@@ -103,17 +103,17 @@ TEST(Hashtab, OwnershipFlagsDecideWhatLeavingFrees)
         bool frees;
     };
     const Case cases[] = {
-        {0, 0, Delete, true},        {0, 0, ChuckKey, false},     {0, 0, Clear, true},
-        {0, 0, FreeTable, true},     {0, 0, Chuck, false},        {0, 0, Replace, true},
-        {1, 0, Delete, false},       {1, 0, Replace, false},      {0, 1, Clear, false},
-        {2, 0, FreeTable, false},    {0, 2, Replace, false},      {4, 0, Delete, true},
-        {4, 0, Clear, true},         {4, 0, FreeTable, true},     {4, 0, Replace, true},
-        {4, 0, ChuckKey, false},     {4 | 1, 0, Clear, false},    {4, 1, FreeTable, false},
-        {0, 4 | 2, Delete, false},   {0, 4, Clear, true},         {4 | 2, 0, Replace, false},
+        {0, 0, Delete, true},      {0, 0, ChuckKey, false},  {0, 0, Clear, true},
+        {0, 0, FreeTable, true},   {0, 0, Chuck, false},     {0, 0, Replace, true},
+        {1, 0, Delete, false},     {1, 0, Replace, false},   {0, 1, Clear, false},
+        {2, 0, FreeTable, false},  {0, 2, Replace, false},   {4, 0, Delete, true},
+        {4, 0, Clear, true},       {4, 0, FreeTable, true},  {4, 0, Replace, true},
+        {4, 0, ChuckKey, false},   {4 | 1, 0, Clear, false}, {4, 1, FreeTable, false},
+        {0, 4 | 2, Delete, false}, {0, 4, Clear, true},      {4 | 2, 0, Replace, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "table " << c.table_flags << " entry "
-                                        << c.entry_flags << " op " << c.op);
+        SCOPED_TRACE(testing::Message()
+                     << "table " << c.table_flags << " entry " << c.entry_flags << " op " << c.op);
         g_freed.clear();
         bool memory = (c.table_flags | c.entry_flags) & CONTAINER_FLAG_MEMORY;
         object *value = memory ? (object *)sysmem_newptr(16) : (object *)counted(7);
@@ -122,12 +122,26 @@ TEST(Hashtab, OwnershipFlagsDecideWhatLeavingFrees)
         EXPECT_EQ(hashtab_storeflags(x, key("k"), value, c.entry_flags), 0);
         bool alive = true;
         switch (c.op) {
-        case Delete: EXPECT_EQ(hashtab_delete(x, key("k")), 0); break;
-        case ChuckKey: EXPECT_EQ(hashtab_chuckkey(x, key("k")), 0); break;
-        case Clear: EXPECT_EQ(hashtab_clear(x), -1); break;
-        case FreeTable: object_free(x); alive = false; break;
-        case Chuck: EXPECT_EQ(hashtab_chuck(x), -1); alive = false; break;
-        case Replace: hashtab_storeflags(x, key("k"), nullptr, 0); break;
+        case Delete:
+            EXPECT_EQ(hashtab_delete(x, key("k")), 0);
+            break;
+        case ChuckKey:
+            EXPECT_EQ(hashtab_chuckkey(x, key("k")), 0);
+            break;
+        case Clear:
+            EXPECT_EQ(hashtab_clear(x), -1);
+            break;
+        case FreeTable:
+            object_free(x);
+            alive = false;
+            break;
+        case Chuck:
+            EXPECT_EQ(hashtab_chuck(x), -1);
+            alive = false;
+            break;
+        case Replace:
+            hashtab_storeflags(x, key("k"), nullptr, 0);
+            break;
         }
         if (alive) {
             EXPECT_EQ(hashtab_getsize(x), c.op == Replace ? 1 : 0);
@@ -154,16 +168,16 @@ TEST(Hashtab, StoreReplaceAndRestore)
     Counted *a = counted(1);
     Counted *b = counted(2);
     hashtab_store(x, key("k"), (object *)a);
-    hashtab_store(x, key("k"), (object *)a); // the same value again: not released
+    hashtab_store(x, key("k"), (object *)a);  // the same value again: not released
     EXPECT_TRUE(g_freed.empty());
     object *out = nullptr;
     EXPECT_EQ(hashtab_lookup(x, key("k"), &out), 0);
     EXPECT_EQ(out, (object *)a);
     EXPECT_EQ(a->ob.magic, OBJECT_MAGIC);
 
-    hashtab_store_safe(x, key("k"), (object *)b); // a is left to the caller
+    hashtab_store_safe(x, key("k"), (object *)b);  // a is left to the caller
     EXPECT_TRUE(g_freed.empty());
-    hashtab_store(x, key("k"), (object *)a); // b released
+    hashtab_store(x, key("k"), (object *)a);  // b released
     EXPECT_EQ(g_freed, std::vector<long>{2});
     EXPECT_EQ(hashtab_getsize(x), 1);
 
@@ -236,7 +250,7 @@ TEST(Hashtab, GetKeys)
     symbol *buffer[2] = {};
     long count = 2;
     symbol **keys = buffer;
-    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0); // empty: the caller's array is dropped
+    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0);  // empty: the caller's array is dropped
     EXPECT_EQ(count, 0);
     EXPECT_EQ(keys, nullptr);
 
@@ -244,7 +258,7 @@ TEST(Hashtab, GetKeys)
         hashtab_storelong(x, key(k), 1);
     count = 2;
     keys = buffer;
-    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0); // the caller's capacity holds
+    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0);  // the caller's capacity holds
     EXPECT_EQ(count, 2);
     EXPECT_EQ(keys, buffer);
     EXPECT_EQ(sorted_keys(x), (std::vector<std::string>{"a", "b", "c"}));
@@ -262,7 +276,7 @@ TEST(Hashtab, GetKeys)
 TEST(Hashtab, ChangesFromWalkCallbacks)
 {
     g_freed.clear();
-    t_hashtab *x = hashtab_new(1); // one slot: every walk step is in the same list
+    t_hashtab *x = hashtab_new(1);  // one slot: every walk step is in the same list
     for (long i = 1; i <= 4; i++)
         hashtab_store(x, gensym(("k" + std::to_string(i)).c_str()), (object *)counted(i));
     struct Ctx {

@@ -130,7 +130,8 @@ TEST(Json, WorkedLayoutAndEmptyDictionary)
     atom_setsym(&items[1], gensym("x"));
     dictionary_appendatoms(b, gensym("c"), 2, items);
     dictionary_appenddictionary(d, gensym("b"), &b->ob);
-    EXPECT_EQ(write_dictionary(d), "{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : [ 1.5, \"x\" ]\n\t}\n\n}\n");
+    EXPECT_EQ(write_dictionary(d),
+              "{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : [ 1.5, \"x\" ]\n\t}\n\n}\n");
     object_free(d);
 
     t_dictionary *empty = dictionary_new();
@@ -144,8 +145,16 @@ TEST(Json, AtomFormsOfTheWriter)
         atom value;
         const char *text;
     };
-    auto sym = [](const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; };
-    auto flt = [](double v) { atom a; atom_setfloat(&a, v); return a; };
+    auto sym = [](const char *s) {
+        atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    };
+    auto flt = [](double v) {
+        atom a;
+        atom_setfloat(&a, v);
+        return a;
+    };
     atom semi{ATOM_SEMI, {0}}, comma{ATOM_COMMA, {0}}, dollar{ATOM_DOLLAR, {3}};
     atom dollsym{ATOM_DOLLSYM, {0}};
     dollsym.value.sym = gensym("foo");
@@ -154,13 +163,13 @@ TEST(Json, AtomFormsOfTheWriter)
         {flt(100.0), "100.0"},
         {flt(1.5), "1.5"},
         {flt(-0.0), "-0.0"},
-        {flt(1e-7), "1e-07"},          // shortest digits, not "%f"'s 0.0
+        {flt(1e-7), "1e-07"},  // shortest digits, not "%f"'s 0.0
         {flt(0.1), "0.1"},
         {flt(123456789.123), "123456789.123"},
         {sym(";"), "\"\\u003b\""},
         {sym(","), "\"\\u002c\""},
         {sym("$"), "\"\\u0024\""},
-        {sym("$1"), "\"\\u00241\""},    // would read back as a dollar argument
+        {sym("$1"), "\"\\u00241\""},  // would read back as a dollar argument
         {sym("$1abc"), "\"\\u00241abc\""},
         {sym("$12"), "\"$12\""},
         {sym(""), "\"\""},
@@ -208,12 +217,12 @@ TEST(Json, ReaderValues)
         long type;
     };
     const Case cases[] = {
-        {"{\"v\":\";\"}", ATOM_SEMI},       {"{\"v\":\"\\u003b\"}", ATOM_OBJ},
-        {"{\"v\":\",\"}", ATOM_COMMA},      {"{\"v\":\"$1\"}", ATOM_DOLLAR},
-        {"{\"v\":\"$10\"}", ATOM_DOLLSYM},  {"{\"v\":\"$12\"}", ATOM_OBJ},
-        {"{\"v\":\"$a\"}", ATOM_OBJ},       {"{\"v\":1.}", ATOM_FLOAT},
-        {"{\"v\":-5}", ATOM_LONG},          {"{\"v\":2e3}", ATOM_FLOAT},
-        {"{\"v\":true}", ATOM_LONG},        {"{\"v\":null}", ATOM_NONE},
+        {"{\"v\":\";\"}", ATOM_SEMI},      {"{\"v\":\"\\u003b\"}", ATOM_OBJ},
+        {"{\"v\":\",\"}", ATOM_COMMA},     {"{\"v\":\"$1\"}", ATOM_DOLLAR},
+        {"{\"v\":\"$10\"}", ATOM_DOLLSYM}, {"{\"v\":\"$12\"}", ATOM_OBJ},
+        {"{\"v\":\"$a\"}", ATOM_OBJ},      {"{\"v\":1.}", ATOM_FLOAT},
+        {"{\"v\":-5}", ATOM_LONG},         {"{\"v\":2e3}", ATOM_FLOAT},
+        {"{\"v\":true}", ATOM_LONG},       {"{\"v\":null}", ATOM_NONE},
     };
     for (const Case &c : cases) {
         Parsed q = parse(c.text);
@@ -247,34 +256,46 @@ TEST(Json, ReaderErrorTexts)
     };
     const Case cases[] = {
         {"{\"v\":0e1}", "parsing number: line=1, char=8, text='...{\"v\":0e'"},
-        {"{\"v\":\"a\tb\"}", "parsing string, possible missing quote: line=1, char=9, text='...{\"v\":\"a '"},
+        {"{\"v\":\"a\tb\"}",
+         "parsing string, possible missing quote: line=1, char=9, text='...{\"v\":\"a '"},
         {"{} x", "',' or ']' or '}' character expected: line=1, char=5, text='...{} x'"},
-        {"x", "parsing object, possible missing initial '{' character: line=1, char=2, text='...x'"},
+        {"x",
+         "parsing object, possible missing initial '{' character: line=1, char=2, text='...x'"},
         {"{\"a\" 1}", "':' character expected after key: line=1, char=7, text='...{\"a\" 1'"},
         {"{\"a\":}", "value expected for key 'a': line=1, char=7, text='...{\"a\":}'"},
-        {"[1,]", "value expected in array, possible extra comma or missing ']': line=1, char=5, text='...[1,]'"},
-        {"{\"a\":1,}", "key expected, possible extra comma or missing '}': line=1, char=9, text='...{\"a\":1,}'"},
-        {"{\"a\":1 2}", "',' or '}' character expected after value for key 'a': line=1, char=9, text='...{\"a\":1 2'"},
+        {"[1,]", "value expected in array, possible extra comma or missing ']': line=1, char=5, "
+                 "text='...[1,]'"},
+        {"{\"a\":1,}",
+         "key expected, possible extra comma or missing '}': line=1, char=9, text='...{\"a\":1,}'"},
+        {"{\"a\":1 2}", "',' or '}' character expected after value for key 'a': line=1, char=9, "
+                        "text='...{\"a\":1 2'"},
         {"[1 2]", "',' or ']' character expected in array: line=1, char=5, text='...[1 2'"},
         {"{\"a\":1]", "']' character unexpected: line=1, char=8, text='...{\"a\":1]'"},
         {"{\"a\":1.5]", "']' character unexpected: line=1, char=10, text='...{\"a\":1.5]'"},
         {"{\"a\":-20]", "']' character unexpected: line=1, char=10, text='...{\"a\":-20]'"},
         {"{\"a\":1e3]", "']' character unexpected: line=1, char=10, text='...{\"a\":1e3]'"},
-        {"{\"a\":{\"b\":2]", "']' character unexpected: line=1, char=13, text='...{\"a\":{\"b\":2]'"},
+        {"{\"a\":{\"b\":2]",
+         "']' character unexpected: line=1, char=13, text='...{\"a\":{\"b\":2]'"},
         {"{\"a\":tru }", "parsing boolean: line=1, char=10, text='...{\"a\":tru '"},
         {"{\"a\":nul}", "parsing null: line=1, char=10, text='...{\"a\":nul}'"},
-        {"{\"a\":\"\\x\"}", "parsing string, possible missing quote: line=1, char=9, text='...{\"a\":\"\\x'"},
-        {"{\"a\":\"\\u12g4\"}", "parsing unicode escape: line=1, char=12, text='...{\"a\":\"\\u12g'"},
-        {"{\n  \"a\" :\r\n\t 1 x", "',' or '}' character expected after value for key 'a': line=3, char=6, text='...{ \"a\" : 1 x'"},
-        {"{\"a\":1}}", "',' or ']' or '}' character expected: line=1, char=9, text='...{\"a\":1}}'"},
+        {"{\"a\":\"\\x\"}",
+         "parsing string, possible missing quote: line=1, char=9, text='...{\"a\":\"\\x'"},
+        {"{\"a\":\"\\u12g4\"}",
+         "parsing unicode escape: line=1, char=12, text='...{\"a\":\"\\u12g'"},
+        {"{\n  \"a\" :\r\n\t 1 x", "',' or '}' character expected after value for key 'a': line=3, "
+                                   "char=6, text='...{ \"a\" : 1 x'"},
+        {"{\"a\":1}}",
+         "',' or ']' or '}' character expected: line=1, char=9, text='...{\"a\":1}}'"},
         {"{\"a\":[}", "parsing array: line=1, char=8, text='...{\"a\":[}'"},
         {"{a:1}", "parsing object: line=1, char=3, text='...{a'"},
         {"{\"a\tb\":1}", "parsing key, possible missing quote: line=1, char=5, text='...{\"a '"},
-        {"\"x\"", "parsing object, possible missing initial '{' character: line=1, char=2, text='...\"'"},
+        {"\"x\"",
+         "parsing object, possible missing initial '{' character: line=1, char=2, text='...\"'"},
         {"[1x]", "parsing number: line=1, char=4, text='...[1x'"},
         {"{\"a\":-}", "parsing number: line=1, char=8, text='...{\"a\":-}'"},
         {"[1}", "'}' character unexpected: line=1, char=4, text='...[1}'"},
-        {"{\"a\":1,\"b\"}", "':' character expected after key: line=1, char=12, text='...{\"a\":1,\"b\"}'"},
+        {"{\"a\":1,\"b\"}",
+         "':' character expected after key: line=1, char=12, text='...{\"a\":1,\"b\"}'"},
         {"{\"a\":[1,2", "unexpected end of text: line=1, char=10, text='...{\"a\":[1,2'"},
         {"{\"a\":1", "unexpected end of text: line=1, char=7, text='...{\"a\":1'"},
     };

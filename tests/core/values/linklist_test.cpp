@@ -119,17 +119,17 @@ TEST(Linklist, OwnershipFlagsDecideWhatRemovalFrees)
         bool frees;
     };
     const Case cases[] = {
-        {0, 0, DeleteIndex, true},   {0, 0, ChuckIndex, false}, {0, 0, DeleteObject, true},
-        {0, 0, ChuckObject, false},  {0, 0, Clear, true},       {0, 0, FreeList, true},
-        {0, 0, Chuck, false},        {1, 0, DeleteIndex, false}, {1, 0, Clear, false},
-        {2, 0, DeleteIndex, false},  {2, 0, FreeList, false},   {0, 1, DeleteIndex, false},
-        {0, 2, Clear, false},        {4, 0, DeleteIndex, true}, {4, 0, Clear, true},
-        {4, 0, FreeList, true},      {4, 0, ChuckIndex, false}, {4 | 1, 0, DeleteIndex, false},
-        {4 | 2, 0, Clear, false},    {4, 1, DeleteIndex, false}, {4, 0, Chuck, false},
+        {0, 0, DeleteIndex, true},  {0, 0, ChuckIndex, false},  {0, 0, DeleteObject, true},
+        {0, 0, ChuckObject, false}, {0, 0, Clear, true},        {0, 0, FreeList, true},
+        {0, 0, Chuck, false},       {1, 0, DeleteIndex, false}, {1, 0, Clear, false},
+        {2, 0, DeleteIndex, false}, {2, 0, FreeList, false},    {0, 1, DeleteIndex, false},
+        {0, 2, Clear, false},       {4, 0, DeleteIndex, true},  {4, 0, Clear, true},
+        {4, 0, FreeList, true},     {4, 0, ChuckIndex, false},  {4 | 1, 0, DeleteIndex, false},
+        {4 | 2, 0, Clear, false},   {4, 1, DeleteIndex, false}, {4, 0, Chuck, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.list_flags << " node " << c.node_flags
-                                        << " op " << c.op);
+        SCOPED_TRACE(testing::Message()
+                     << "flags " << c.list_flags << " node " << c.node_flags << " op " << c.op);
         g_freed.clear();
         bool memory = c.list_flags & CONTAINER_FLAG_MEMORY;
         void *item = memory ? (void *)sysmem_newptr(16) : (void *)counted(7);
@@ -139,13 +139,29 @@ TEST(Linklist, OwnershipFlagsDecideWhatRemovalFrees)
         linklist_objptrflags(x, item, c.node_flags);
         bool list_alive = true;
         switch (c.op) {
-        case DeleteIndex: EXPECT_EQ(linklist_deleteindex(x, 0), 0); break;
-        case ChuckIndex: EXPECT_EQ(linklist_chuckindex(x, 0), 0); break;
-        case DeleteObject: EXPECT_EQ(linklist_deleteobject(x, item), 0); break;
-        case ChuckObject: EXPECT_EQ(linklist_chuckobject(x, item), 0); break;
-        case Clear: linklist_clear(x); break;
-        case FreeList: object_free(x); list_alive = false; break;
-        case Chuck: linklist_chuck(x); list_alive = false; break;
+        case DeleteIndex:
+            EXPECT_EQ(linklist_deleteindex(x, 0), 0);
+            break;
+        case ChuckIndex:
+            EXPECT_EQ(linklist_chuckindex(x, 0), 0);
+            break;
+        case DeleteObject:
+            EXPECT_EQ(linklist_deleteobject(x, item), 0);
+            break;
+        case ChuckObject:
+            EXPECT_EQ(linklist_chuckobject(x, item), 0);
+            break;
+        case Clear:
+            linklist_clear(x);
+            break;
+        case FreeList:
+            object_free(x);
+            list_alive = false;
+            break;
+        case Chuck:
+            linklist_chuck(x);
+            list_alive = false;
+            break;
         }
         if (list_alive) {
             EXPECT_EQ(linklist_getsize(x), 0);
@@ -169,10 +185,10 @@ TEST(Linklist, RemovalDuringWalk)
 {
     struct Case {
         const char *name;
-        long visited_id;      // where the callback removes
-        long remove_index;    // what it removes
-        long expect_result;   // linklist_deleteindex's answer
-        long size_in_walk;    // size right after the removal
+        long visited_id;     // where the callback removes
+        long remove_index;   // what it removes
+        long expect_result;  // linklist_deleteindex's answer
+        long size_in_walk;   // size right after the removal
         std::vector<long> visits;
     };
     const Case cases[] = {
@@ -218,8 +234,8 @@ namespace {
 
 struct NestedCase {
     const char *name;
-    long remove_id; // removed by the inner walk ...
-    long at_id;     // ... while it visits this item
+    long remove_id;  // removed by the inner walk ...
+    long at_id;      // ... while it visits this item
     std::vector<long> outer_visits;
 };
 
@@ -262,7 +278,7 @@ TEST(Linklist, NestedWalksDeferRemovalsTheOuterWalkNeeds)
         NestedWalk w{x, &c, {}};
         linklist_funall(x, as_method(nested_outer), &w);
         EXPECT_EQ(w.outer, c.outer_visits);
-        EXPECT_EQ(w.size_after_inner, 3); // still counted while the outer walk runs
+        EXPECT_EQ(w.size_after_inner, 3);  // still counted while the outer walk runs
         EXPECT_EQ(g_freed, std::vector<long>{c.remove_id});
         EXPECT_EQ(linklist_getsize(x), 2);
         object_free(x);
@@ -305,7 +321,7 @@ TEST(Linklist, WalksOnTwoThreadsKeepEachOthersNextNode)
         return nullptr;
     };
     linklist_funall(x, as_method(+b_cb), &s);
-    EXPECT_EQ(linklist_getsize(x), 3); // A's walk still needs the node
+    EXPECT_EQ(linklist_getsize(x), 3);  // A's walk still needs the node
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.b_done = true;
@@ -355,7 +371,7 @@ TEST(Linklist, PruneAndFunallBreak)
     t_linklist *y = list_of({1, 2, 3}, &kept);
     linklist_prune(y, id_is, (void *)2, 1);
     EXPECT_EQ(ids_of(y), (std::vector<long>{1, 3}));
-    EXPECT_EQ(g_freed.size(), 3u); // chucked, not freed
+    EXPECT_EQ(g_freed.size(), 3u);  // chucked, not freed
     object_free(kept[1]);
 
     std::vector<long> seen;
@@ -377,7 +393,7 @@ TEST(Linklist, PruneAndFunallBreak)
 TEST(Linklist, DeleteObjRangeStaysInTheChain)
 {
     struct Case {
-        std::vector<long> range; // ids; 0 means an item not in the list
+        std::vector<long> range;  // ids; 0 means an item not in the list
         std::vector<long> left;
     };
     const Case cases[] = {
@@ -524,7 +540,7 @@ TEST(Linklist, StepsAndLookups)
     void *out = (void *)1;
     linklist_next(x, (void *)6, &out);
     EXPECT_EQ((long)out, 5);
-    linklist_next(x, out, &out); // the second 5, found through the cache
+    linklist_next(x, out, &out);  // the second 5, found through the cache
     EXPECT_EQ((long)out, 7);
     linklist_next(x, out, &out);
     EXPECT_EQ(out, nullptr);

@@ -32,7 +32,8 @@ std::vector<long> chainLengths()
     size_t at = 0;
     while ((at = log.find("sym_hash[", at)) != std::string::npos) {
         int chain = 0, len = 0;
-        if (sscanf(log.c_str() + at, "sym_hash[%d] len:%d", &chain, &len) == 2 && chain == (int)lengths.size())
+        if (sscanf(log.c_str() + at, "sym_hash[%d] len:%d", &chain, &len) == 2 &&
+            chain == (int)lengths.size())
             lengths.push_back(len);
         at++;
     }
@@ -95,12 +96,12 @@ TEST(Symbol, HashChoosesTheChainFromAtMostEightCharacters)
         std::string name;
         int chain;
     } cases[] = {
-        {freshName("abcdefgh"), 16549},            // only the first 8 characters count
-        {freshName("abcdefgh"), 16549},            // ... so a second such name shares the chain
+        {freshName("abcdefgh"), 16549},  // only the first 8 characters count
+        {freshName("abcdefgh"), 16549},  // ... so a second such name shares the chain
         {freshName("obj:nobox:u0") + "01000002", 144},  // "obj:" names hash their last 8
-        {freshName("Obj:nobox:"), 31078},          // capital O: hashed from the start
-        {"obj:abcd", 563},                         // "obj:" but shorter than 9: from the start
-        {"\xff\x80z", 16043},                      // bytes from 128 count as negative
+        {freshName("Obj:nobox:"), 31078},               // capital O: hashed from the start
+        {"obj:abcd", 563},                              // "obj:" but shorter than 9: from the start
+        {"\xff\x80z", 16043},                           // bytes from 128 count as negative
     };
     std::vector<long> before = chainLengths();
     ASSERT_EQ(before.size(), 32749u);
@@ -124,7 +125,8 @@ TEST(Symbol, StatisticsSummariseTheChains)
     const std::string heading = "____________SYS_HASH_STATS____________\n";
     ASSERT_EQ(log.rfind(heading + heading, 0), 0u) << "no chain lines without verbose";
     long long runtime = symtab_total() - 1973;
-    EXPECT_NE(log.find("total symbols:" + std::to_string(runtime) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("total symbols:" + std::to_string(runtime) + "\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("total small (<16) slots:"), std::string::npos);
     EXPECT_NE(log.find("total medium (>16,<256) slots:"), std::string::npos);
     EXPECT_NE(log.find("total large (>256) slots:0\n"), std::string::npos);
@@ -132,7 +134,8 @@ TEST(Symbol, StatisticsSummariseTheChains)
     testing::internal::CaptureStderr();
     sym_hash_stats(8, 4, 0);
     log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("total medium (>8,<9) slots:"), std::string::npos) << "large below small becomes small + 1";
+    EXPECT_NE(log.find("total medium (>8,<9) slots:"), std::string::npos)
+        << "large below small becomes small + 1";
 }
 
 TEST(Symbol, TotalPostsTheIndexSizeAndCountsRunTimeRecords)
@@ -173,7 +176,8 @@ TEST(Symbol, ConcurrentCreationGivesOneRecordPerName)
                 int k = (i * 7 + t * 61) % kShared;
                 seen[t].push_back(gensym(shared[k].c_str()));
                 if (i < kOwn)
-                    own[t].push_back(gensym(("kivtest-own-" + std::to_string(t) + "-" + std::to_string(i)).c_str()));
+                    own[t].push_back(gensym(
+                        ("kivtest-own-" + std::to_string(t) + "-" + std::to_string(i)).c_str()));
             }
         });
     }
@@ -228,7 +232,8 @@ TEST(Symbol, ContextSubstitutionOfThreeDashes)
     struct Case {
         const char *name;
         const char *becomes;
-    } on[] = {{"---x", "042x"}, {"---", "042"}, {"----x", "----x"}, {"--x", "--x"}, {"x---", "x---"}};
+    } on[] = {
+        {"---x", "042x"}, {"---", "042"}, {"----x", "----x"}, {"--x", "--x"}, {"x---", "x---"}};
     for (const Case &c : on)
         EXPECT_STREQ(gensym(c.name)->name, c.becomes) << c.name;
     EXPECT_EQ(gensym("---x"), gensym("042x"));
@@ -252,7 +257,8 @@ TEST(Symbol, ContextNumberKeepsThreeDigits)
     struct Case {
         long n;
         long stored;
-    } cases[] = {{0, 0}, {7, 7}, {42, 42}, {999, 999}, {1234, 234}, {-1, 999}, {-1234, 766}, {LONG_MIN, 192}};
+    } cases[] = {{0, 0},      {7, 7},    {42, 42},     {999, 999},
+                 {1234, 234}, {-1, 999}, {-1234, 766}, {LONG_MIN, 192}};
     long was = utils_usecontext(1);
     for (const Case &c : cases) {
         utils_setcontext(nullptr, c.n);

@@ -48,9 +48,9 @@ std::vector<std::string> tokens(const std::string &text, long flags = 0, bool ol
     atom a;
     std::vector<std::string> out;
     for (;;) {
-        long got = old ? readatom_old(token.data(), &cursor, &pos, (long)text.size(), &a)
-                       : readatom_new_flags(token.data(), &cursor, &pos, (long)text.size(), &a,
-                                            flags);
+        long got =
+            old ? readatom_old(token.data(), &cursor, &pos, (long)text.size(), &a)
+                : readatom_new_flags(token.data(), &cursor, &pos, (long)text.size(), &a, flags);
         if (!got)
             break;
         out.push_back(describe(a));

@@ -138,7 +138,10 @@ void expect_linked(t_xmltree_node *parent)
     }
 }
 
-std::string golden(const char *name) { return read_bytes(std::string(KIV_TEST_DATA) + "/xml/" + name); }
+std::string golden(const char *name)
+{
+    return read_bytes(std::string(KIV_TEST_DATA) + "/xml/" + name);
+}
 
 }  // namespace
 
@@ -174,7 +177,8 @@ TEST(XmlTree, MarkupInsideDataAndValuesIsWrittenSoThatItParsesAgain)
         const char *data;
         const char *expected_shape;  // after writing and reading again
     } cases[] = {
-        {"cdata", "if (a[b[0]]>c) x = \"]]>\";", "r(cdata'if (a[b[0]]',cdata'>c) x = \"]]',cdata'>\";')"},
+        {"cdata", "if (a[b[0]]>c) x = \"]]>\";",
+         "r(cdata'if (a[b[0]]',cdata'>c) x = \"]]',cdata'>\";')"},
         {"cdata", "]]>", "r(cdata']]',cdata'>')"},
         {"comment", "a--b---c-", "r(comment'a- -b- - -c- ')"},
         {"comment", "-", "r(comment'- ')"},
@@ -188,11 +192,14 @@ TEST(XmlTree, MarkupInsideDataAndValuesIsWrittenSoThatItParsesAgain)
             xmltree_node_appendchild(doc.node(), r);
             std::string what = c.what;
             if (what == "cdata")
-                xmltree_node_appendchild(r, (t_xmltree_node *)xmltree_document_createcdatasection(doc.d, c.data));
+                xmltree_node_appendchild(
+                    r, (t_xmltree_node *)xmltree_document_createcdatasection(doc.d, c.data));
             else if (what == "comment")
-                xmltree_node_appendchild(r, (t_xmltree_node *)xmltree_document_createcomment(doc.d, c.data));
+                xmltree_node_appendchild(
+                    r, (t_xmltree_node *)xmltree_document_createcomment(doc.d, c.data));
             else if (what == "text")
-                xmltree_node_appendchild(r, (t_xmltree_node *)xmltree_document_createtextnode(doc.d, c.data));
+                xmltree_node_appendchild(
+                    r, (t_xmltree_node *)xmltree_document_createtextnode(doc.d, c.data));
             else {
                 t_xmltree_attribute *a = xmltree_document_createattribute(doc.d, gensym("v"));
                 xmltree_node_setnodevalasstring(&a->node, c.data);
@@ -303,11 +310,13 @@ TEST(XmlTree, ParseErrorsNameTheOffsetLineAndText)
     } cases[] = {
         {"<a><b></a>", "xmltree_document: error reading buffer at byte offset 8 / mismatched tag",
          "line (1): a>", "(a(b))"},
-        {"<a>\n<b>x</b>\n</c>\r\nmore", "xmltree_document: error reading buffer at byte offset 15 / mismatched tag",
+        {"<a>\n<b>x</b>\n</c>\r\nmore",
+         "xmltree_document: error reading buffer at byte offset 15 / mismatched tag",
          "line (3): c>", "(a(b(text'x')))"},
         {"", "xmltree_document: error reading buffer at byte offset 0 / no element found",
          "line (1): ", ""},
-        {"<a/><b/>", "xmltree_document: error reading buffer at byte offset 4 / junk after document element",
+        {"<a/><b/>",
+         "xmltree_document: error reading buffer at byte offset 4 / junk after document element",
          "line (1): <b/>", "(a)"},
         {deep,
          "xmltree_document: error reading buffer at byte offset 3000 / elements nested too deeply",
@@ -371,10 +380,10 @@ TEST(XmlTree, ChildEditsKeepParentAndSiblingsLinked)
     struct Step {
         const char *op;
         const char *after;
-    } steps[] = {{"insert d before b", "a d b c"},  {"insert e before nothing", "e a d b c"},
-                 {"replace d by f", "e a f b c"},   {"remove b", "e a f c"},
-                 {"remove a stranger", "e a f c"},  {"append a again", "e f c a"},
-                 {"append the root", "e f c a"},    {"sort by name", "a c e f"}};
+    } steps[] = {{"insert d before b", "a d b c"}, {"insert e before nothing", "e a d b c"},
+                 {"replace d by f", "e a f b c"},  {"remove b", "e a f c"},
+                 {"remove a stranger", "e a f c"}, {"append a again", "e f c a"},
+                 {"append the root", "e f c a"},   {"sort by name", "a c e f"}};
     for (const Step &s : steps) {
         std::string op = s.op;
         if (op == "insert d before b")
@@ -394,11 +403,13 @@ TEST(XmlTree, ChildEditsKeepParentAndSiblingsLinked)
         else if (op == "append the root")
             EXPECT_EQ(xmltree_node_appendchild(c, root), -1);  // would make a loop
         else
-            EXPECT_EQ(xmltree_node_sortchildlist(root, [](void *p, void *q) -> long {
-                          return strcmp(((t_xmltree_node *)p)->name->name,
-                                        ((t_xmltree_node *)q)->name->name) < 0;
-                      }),
-                      0);
+            EXPECT_EQ(
+                xmltree_node_sortchildlist(root,
+                                           [](void *p, void *q) -> long {
+                                               return strcmp(((t_xmltree_node *)p)->name->name,
+                                                             ((t_xmltree_node *)q)->name->name) < 0;
+                                           }),
+                0);
         EXPECT_EQ(names(root), s.after) << op;
         expect_linked(root);
     }
@@ -434,7 +445,9 @@ TEST(XmlTree, TagSearchesGoDepthFirstInChildOrder)
         return s;
     };
     EXPECT_EQ(ids(xmltree_document_getelementsbytagname(doc.node(), gensym("x"))), "1234");
-    EXPECT_EQ(ids(xmltree_element_getelementsbytagname(top->lastchild->previoussibling, gensym("x"))), "34");
+    EXPECT_EQ(
+        ids(xmltree_element_getelementsbytagname(top->lastchild->previoussibling, gensym("x"))),
+        "34");
     EXPECT_EQ(ids(xmltree_element_getchildrenbytagname(top, gensym("x"))), "3");
     EXPECT_EQ(xmltree_element_getchildrenbytagname(top, gensym("w")), nullptr);
     EXPECT_EQ(xmltree_document_getelementsbytagname(doc.node(), gensym("w")), nullptr);
@@ -555,9 +568,9 @@ TEST(XmlTree, CharacterDataEdits)
         const char *text;
         const char *after;
     } cases[] = {
-        {"append", 0, 0, "!", "hello world!"},  {"insert", 5, 0, ",", "hello, world"},
-        {"insert", 99, 0, "?", "hello world?"}, {"delete", 0, 6, nullptr, "world"},
-        {"delete", 5, 99, nullptr, "hello"},     {"delete", 20, 2, nullptr, "hello world"},
+        {"append", 0, 0, "!", "hello world!"},     {"insert", 5, 0, ",", "hello, world"},
+        {"insert", 99, 0, "?", "hello world?"},    {"delete", 0, 6, nullptr, "world"},
+        {"delete", 5, 99, nullptr, "hello"},       {"delete", 20, 2, nullptr, "hello world"},
         {"replace", 0, 5, "HELLO", "HELLO world"},
     };
     Doc doc;
@@ -614,7 +627,8 @@ TEST(XmlTree, EntitiesAndCollectedText)
     EXPECT_EQ(xmltree_unconvert_entities("plain", &n), nullptr);
 
     Doc doc;
-    ASSERT_EQ(doc.parse("<p>  Hello \"big\"\n\t  world<b>TEXT_HERE</b> <i>  </i>again and again</p>"), 0);
+    ASSERT_EQ(
+        doc.parse("<p>  Hello \"big\"\n\t  world<b>TEXT_HERE</b> <i>  </i>again and again</p>"), 0);
     char text[24];
     t_xmltree_textbuffer buffer = {text, sizeof text, 0};
     // Text nodes carry the name "text", so a tag search finds them all.
@@ -701,19 +715,36 @@ TEST(XmlTree, ConstructorsAndParseCallbacksAreExported)
 {
     void *lib = dlopen(KIV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    for (const char *name :
-         {"xmltree_node_new", "xmltree_node_free", "xmltree_node_addinterface",
-          "xmltree_charnode_new", "xmltree_charnode_free", "xmltree_charnode_addinterface",
-          "xmltree_document_free", "xmltree_document_filename", "xmltree_element_new",
-          "xmltree_element_free", "xmltree_element_symcompare", "xmltree_attr_symcompare",
-          "xmltree_attribute_new", "xmltree_attribute_free", "xmltree_text_new",
-          "xmltree_text_free", "xmltree_comment_new", "xmltree_comment_free",
-          "xmltree_cdata_new", "xmltree_cdata_free", "xmltree_cdata_splittext",
-          "xmltree_document_xmlparse_element_start", "xmltree_document_xmlparse_element_end",
-          "xmltree_document_xmlparse_characterdata", "xmltree_document_xmlparse_cdata_start",
-          "xmltree_document_xmlparse_cdata_end", "xmltree_document_xmlparse_comment",
-          "xmltree_document_xmlparse_default", "xmltree_document_xmlparse_doctype_start",
-          "xmltree_document_xmlparse_doctype_end"}) {
+    for (const char *name : {"xmltree_node_new",
+                             "xmltree_node_free",
+                             "xmltree_node_addinterface",
+                             "xmltree_charnode_new",
+                             "xmltree_charnode_free",
+                             "xmltree_charnode_addinterface",
+                             "xmltree_document_free",
+                             "xmltree_document_filename",
+                             "xmltree_element_new",
+                             "xmltree_element_free",
+                             "xmltree_element_symcompare",
+                             "xmltree_attr_symcompare",
+                             "xmltree_attribute_new",
+                             "xmltree_attribute_free",
+                             "xmltree_text_new",
+                             "xmltree_text_free",
+                             "xmltree_comment_new",
+                             "xmltree_comment_free",
+                             "xmltree_cdata_new",
+                             "xmltree_cdata_free",
+                             "xmltree_cdata_splittext",
+                             "xmltree_document_xmlparse_element_start",
+                             "xmltree_document_xmlparse_element_end",
+                             "xmltree_document_xmlparse_characterdata",
+                             "xmltree_document_xmlparse_cdata_start",
+                             "xmltree_document_xmlparse_cdata_end",
+                             "xmltree_document_xmlparse_comment",
+                             "xmltree_document_xmlparse_default",
+                             "xmltree_document_xmlparse_doctype_start",
+                             "xmltree_document_xmlparse_doctype_end"}) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     }
     dlclose(lib);
@@ -729,8 +760,8 @@ TEST(XmlTree, TreeBuiltFromTheConstructorsWritesItsText)
     auto *text = xmltree_text_new();
     auto *comment = xmltree_comment_new();
     auto *cdata = xmltree_cdata_new();
-    for (t_xmltree_node *n : {patch, box, cord, &id->node, &text->node, &comment->node,
-                              &cdata->node}) {
+    for (t_xmltree_node *n :
+         {patch, box, cord, &id->node, &text->node, &comment->node, &cdata->node}) {
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->ownerdocument, nullptr);
         EXPECT_EQ(n->value_kind, XMLTREE_VALUE_NONE);
