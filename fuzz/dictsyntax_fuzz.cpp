@@ -18,11 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-static
-    // True when a ":" outside quotes and braces follows the first token: the
-    // text names at least one key.
-    static bool
-    has_key(const std::string &text)
+// True when a ":" outside quotes and braces follows the first token: the
+// text names at least one key.
+static bool has_key(const std::string &text)
 {
     bool quoted = false, first_done = false, in_token = false;
     int level = 0;

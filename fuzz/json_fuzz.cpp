@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-static static std::string written(const atom &a)
+static std::string written(const atom &a)
 {
     t_jsonwriter *w = jsonwriter_new();
     if (atomisdictionary(&a))

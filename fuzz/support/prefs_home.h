@@ -7,7 +7,7 @@
 #define KIV_FUZZ_PREFS_HOME_H
 
 #include "kiv/console.h"
-#include "support/kernel.h"
+#include "kernel.h"
 #include "kiv/startup.h"
 
 #include <cstddef>
