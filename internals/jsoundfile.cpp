@@ -164,6 +164,40 @@ void take_aiff_chunks(t_jsoundfile *x, const void *bytes, size_t size)
     sysfile_close(fh);
 }
 
+// An AIFF file's chunks other than the sample data must lie within the file,
+// and its marker and comment chunks must be able to hold the count they claim
+// (each entry takes at least 8 bytes): the toolkit's reader allocates what a
+// chunk claims and walks the claimed count whatever the chunk holds, which for
+// a damaged header means gigabytes or minutes.
+bool aiff_chunks_fit(const juce::MemoryBlock &data)
+{
+    const auto *b = static_cast<const unsigned char *>(data.getData());
+    const size_t n = data.getSize();
+    auto be32 = [b](size_t at) {
+        return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 |
+               b[at + 3];
+    };
+    if (n < 12 || memcmp(b, "FORM", 4) != 0 ||
+        (memcmp(b + 8, "AIFF", 4) != 0 && memcmp(b + 8, "AIFC", 4) != 0))
+        return true;
+    for (size_t at = 12; at + 8 <= n;) {
+        const uint32_t size = be32(at + 4);
+        if (memcmp(b + at, "SSND", 4) != 0 && size > n - at - 8)
+            return false;
+        const bool list = memcmp(b + at, "MARK", 4) == 0 || memcmp(b + at, "COMT", 4) == 0;
+        if (list) {
+            const size_t held = std::min<size_t>(size, n - at - 8);
+            if (held < 2)
+                return false;
+            const size_t count = (size_t)b[at + 8] << 8 | b[at + 9];
+            if (count * 8 > held - 2)
+                return false;
+        }
+        at += 8 + (size_t)size + (size & 1);
+    }
+    return true;
+}
+
 long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long buffersize)
 {
     jsf_close(x);
@@ -195,6 +229,8 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
     }
     if (!x->data || x->data->getSize() == 0)
         return -1;
+    if (!aiff_chunks_fit(*x->data))
+        return -1;
     // The toolkit's formats, and the raw format for files named as raw ones:
     // it takes any bytes, so it cannot be asked about other files.
     juce::AudioFormatManager manager;
@@ -205,6 +241,15 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
             OQZRawAudioFormat().createReaderFor(new juce::MemoryInputStream(*x->data, false), true);
     if (!x->reader)
         return -1;
+    // A damaged header can claim no channels or more than any file holds, or a
+    // sample size the readers cannot step through (0 bits makes a frame 0 bytes).
+    if (x->reader->numChannels == 0 || x->reader->numChannels > 256 ||
+        x->reader->lengthInSamples < 0 || x->reader->bitsPerSample < 8 ||
+        x->reader->bitsPerSample > 64) {
+        delete x->reader;
+        x->reader = nullptr;
+        return -1;
+    }
     juce::String kind = x->reader->getFormatName();
     if (kind == "FLAC file")
         x->format = fourcc("FLAC");

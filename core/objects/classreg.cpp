@@ -122,7 +122,7 @@ kivclass *findbyname_with(lookup_fn lookup, symbol *name_space, symbol *name)
         return nullptr;
     if (kivclass *c = lookup(name_space, name))
         return c;
-    if ((!name_space || name_space == _sym_box) && never_loaded(name))
+    if ((!name_space || name_space == gensym("box")) && never_loaded(name))
         return nullptr;
     return class_load(name) == 0 ? lookup(name_space, name) : nullptr;
 }
