@@ -15,6 +15,7 @@
 #include "core/objects/callcast.h"
 #include "core/files/path.h"
 #include "core/files/pathname.h"
+#include "core/objects/layerhooks.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -220,3 +221,13 @@ void remotekivpathsync_handlenotify(object *ob, short pathid, symbol *selector, 
     atom_setlong(a + 1, selector == gensym("removepath") ? 0 : subfolders);
     remote_object_method_typed(x->remote, selector, 2, a, nullptr, 0, nullptr);
 }
+
+namespace {
+// The path table makes the sync class and reports its changes through the
+// kernel's hook table, filled when the library loads.
+const bool s_hooks_registered = [] {
+    g_layer_hooks.pathsync_initclass = remotekivpathsync_initclass;
+    g_layer_hooks.pathsync_notify = remotekivpathsync_notify;
+    return true;
+}();
+}  // namespace

@@ -12,7 +12,7 @@
 #include "core/files/pathname.h"
 #include "core/files/projects.h"
 #include "core/files/searchpath.h"
-#include "kivremote/pathsync.h"
+#include "core/objects/layerhooks.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"
 #include "kiv/locatefile.h"
@@ -595,7 +595,8 @@ KIV_EXPORT long pathlink_append(t_pathlink **list, t_pathlink *link, t_pathlink 
         *existing = nullptr;
     // A peer keeping its search path in step hears of top folders only.
     if (list == &g_path_pathlist_search && link->id == link->root)
-        remotekivpathsync_notify(link->id, gensym("addpath"), link->subfolders);
+        if (g_layer_hooks.pathsync_notify)
+            g_layer_hooks.pathsync_notify(link->id, gensym("addpath"), link->subfolders);
     return 1;
 }
 
@@ -681,7 +682,8 @@ KIV_EXPORT void path_removefromlist(t_pathlink **list, short root)
     // requests on this thread that change the list.
     t_pathlink **top = list == &g_path_pathlist_search ? find_link(list, root) : nullptr;
     if (top && (*top)->root == root)
-        remotekivpathsync_notify(root, gensym("removepath"), 0);
+        if (g_layer_hooks.pathsync_notify)
+            g_layer_hooks.pathsync_notify(root, gensym("removepath"), 0);
     for (t_pathlink **p = list; *p;) {
         if ((*p)->root == root)
             unlink_at(list, p);
@@ -860,7 +862,8 @@ KIV_EXPORT const char *path_getbootvolume(void) { return s_boot_vol_string; }
 
 KIV_EXPORT void path_init(void)
 {
-    remotekivpathsync_initclass();
+    if (g_layer_hooks.pathsync_initclass)
+        g_layer_hooks.pathsync_initclass();
     gensym("addpath");
     gensym("removepath");
     gensym("<none>");

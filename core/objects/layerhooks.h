@@ -41,6 +41,10 @@ struct layer_hooks {
     // The patcher library: sends loadbang to a loaded document and its
     // sub-patchers.
     void (*loadbang_patcher)(object *patcher);
+    // Remote search-path sync: its class, made with the path table, and the
+    // news of a folder added to or removed from the search path.
+    void (*pathsync_initclass)(void);
+    void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -4,7 +4,7 @@
 # reach the kernel's callers through the hook table in core/objects/layerhooks.h.
 # Prints each offending line and fails when there is one.
 root="${1:?usage: layers_check.sh SOURCE_DIR}"
-found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](jpatcherlib|internals|parameter)/' "$root/core")
+found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](jpatcherlib|internals|parameter|kivremote|midisystem)/' "$root/core")
 if [ -n "$found" ]; then
     echo "core/ includes from a layer above the kernel:"
     echo "$found"
