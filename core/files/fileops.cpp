@@ -52,8 +52,6 @@ constexpr uint32_t fourcc(const char (&s)[5])
            ((uint32_t)(unsigned char)s[2] << 8) | (uint32_t)(unsigned char)s[3];
 }
 
-long err_now() { return kiv_errno_to_fileerr(errno); }
-
 }  // namespace
 
 // ---- path ids ----
@@ -508,7 +506,7 @@ long path_overwritefile(const char *oldname, short path, const char *newname, ui
     if (source.empty() || target.empty())
         return -1;
     if (access(source.c_str(), R_OK)) {
-        error("%s: error %ld opening file", oldname, (long)err_now());
+        error("%s: error %ld opening file", oldname, (long)kiv_errno_to_fileerr(errno));
         return -1;
     }
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK)) {
