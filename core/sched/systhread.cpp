@@ -44,6 +44,21 @@ static_assert(sizeof(pthread_key_t) <= sizeof(t_systhread_key), "keys travel as 
 namespace {
 
 constexpr uintptr_t kStackGuardBytes = 64 * 1024;
+// ThreadSanitizer records every call on a shadow stack of its own, which runs
+// out at some tens of thousands of nested calls, long before an 8 MB stack
+// does; under it the guard uses at most the top 2 MB of any stack.
+#if defined(__SANITIZE_THREAD__)
+#define KIV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIV_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef KIV_THREAD_SANITIZER
+constexpr size_t kSanitizedStackCap = 2 * 1024 * 1024;
+#else
+constexpr size_t kSanitizedStackCap = SIZE_MAX;
+#endif
 constexpr long kMainStackDefault = 0x800000;
 constexpr long kThreadStackDefault = 0x80000;
 
@@ -121,6 +136,7 @@ void *compute_stackbase(bool main)
         if (err == 0 && low && size > kStackGuardBytes) {
             char *top = (char *)low + size;
             size_t used = main ? std::min(size, (size_t)main_stacksize()) : size;
+            used = std::min(used, kSanitizedStackCap);
             return top - used + kStackGuardBytes;
         }
     }

@@ -397,6 +397,18 @@ TEST(Systhread, MainTimerAndAudioMarks)
     EXPECT_EQ(audio, (std::vector<short>{1, 1, 0}));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 struct StackBounds {
     uintptr_t low, high;
 };
@@ -451,7 +463,11 @@ TEST(Systhread, StackBaseLiesSixtyFourKilobytesAboveTheRealBottom)
     for (const Case &c : cases) {
         Seen s = c.on_main ? probe(c.deep, c.timer)
                            : on_systhread([&] { return probe(c.deep, c.timer); });
-        EXPECT_EQ(s.base, s.real.low + 64 * 1024) << c.where;
+        // Under ThreadSanitizer the guard uses at most the top 2 MB.
+        uintptr_t low = s.real.low;
+        if (kThreadSanitizer && s.real.high - low > 2 * 1024 * 1024)
+            low = s.real.high - 2 * 1024 * 1024;
+        EXPECT_EQ(s.base, low + 64 * 1024) << c.where;
         EXPECT_GT(s.here, s.base) << c.where;
         EXPECT_LT(s.here, s.real.high) << c.where;
         EXPECT_GT(s.size, 0) << c.where;
