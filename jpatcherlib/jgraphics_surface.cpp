@@ -6,6 +6,8 @@
 
 #include "jpatcherlib/jgraphics_internal.h"
 
+#include "core/objects/layerhooks.h"
+
 #include "kiv/fileops.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -727,3 +729,14 @@ KIV_EXPORT long jgraphics_get_resource_data(const void *bundle, const char *name
     *datasize = (long)bytes.getSize();
     return 0;
 }
+
+// The kernel reads the file kinds' icons through its hook table.
+namespace {
+[[maybe_unused]] const bool g_image_hook_registered = [] {
+    g_layer_hooks.image_fromfile = [](const char *name, short path) -> void * {
+        return jgraphics_image_surface_create_from_file(name, path);
+    };
+    g_layer_hooks.image_free = [](void *image) { jgraphics_surface_destroy((t_jsurface *)image); };
+    return true;
+}();
+}  // namespace

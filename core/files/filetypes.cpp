@@ -8,6 +8,7 @@
 #include "core/files/filetypes.h"
 
 #include "core/files/path.h"
+#include "core/objects/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/locatefile.h"
@@ -54,6 +55,7 @@ struct Kind {
     std::vector<Kind *> children;
     std::vector<std::pair<symbol *, t_fourcc>> pairs;
     symbol *iconfile;
+    void *icon = nullptr;  // the icon image, read on first request and kept
 };
 
 bool s_registry_made = false;
@@ -378,6 +380,11 @@ KIV_EXPORT void fileformat_shutdown(void)
     s_entries.clear();
     s_bytype.clear();
     s_sniffers.clear();
+    for (auto &[name, kind] : s_kinds) {
+        if (kind->icon && g_layer_hooks.image_free)
+            g_layer_hooks.image_free(kind->icon);
+        kind->icon = nullptr;
+    }
     s_registry_made = false;
 }
 
@@ -948,6 +955,53 @@ KIV_EXPORT void filekind_iconfileforname(symbol *kind, symbol *file)
     if (Kind *k = kind ? kind_named(kind, false) : nullptr)
         if (file)
             k->iconfile = file;
+}
+
+namespace {
+
+// The "fileicons" folder inside the search path's "interfaces" folder. Found
+// once; a failed lookup (before the search path is built) is tried again.
+bool fileicons_folder(short *out)
+{
+    static short folder = 0;
+    static bool found = false;
+    if (!found) {
+        short interfaces = 0;
+        char native[KIV_PATH_MAX];
+        if (path_sysnameinpath("interfaces", &interfaces) != 0 ||
+            path_tonativefolder(interfaces, native, sizeof native) != 0)
+            return false;
+        std::string icons = std::string(native) + "/fileicons";
+        if (path_fromnativefolder(icons.c_str(), &folder) != 0)
+            return false;
+        found = true;
+    }
+    *out = folder;
+    return true;
+}
+
+void *read_icon(const char *file)
+{
+    short folder = 0;
+    if (!g_layer_hooks.image_fromfile || !fileicons_folder(&folder))
+        return nullptr;
+    return g_layer_hooks.image_fromfile(file, folder);
+}
+
+}  // namespace
+
+KIV_EXPORT void *filekind_nametoicon(symbol *kind)
+{
+    Kind *k = kind && kind->name[0] ? kind_named(kind, false) : nullptr;
+    if (k) {
+        if (!k->icon)
+            k->icon = read_icon(k->iconfile->name);
+        return k->icon;
+    }
+    // Not a kind: the image of that name, the caller's to free.
+    char file[KIV_PATH_MAX];
+    snprintf(file, sizeof file, "%s_icon.png", kind && kind->name[0] ? kind->name : "bogus");
+    return read_icon(file);
 }
 
 KIV_EXPORT symbol *filekind_getparent(symbol *kind)

@@ -45,6 +45,10 @@ struct layer_hooks {
     // news of a folder added to or removed from the search path.
     void (*pathsync_initclass)(void);
     void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
+    // The drawing layer: an image read from a file (a t_jsurface, null when
+    // the file is missing or not an image), for the file kinds' icons.
+    void *(*image_fromfile)(const char *name, short path);
+    void (*image_free)(void *image);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -106,6 +106,11 @@ KIV_EXPORT long filekind_getname_fromfilename(const char *name, t_fourcc type, s
 KIV_EXPORT void filekind_suffixtokindname(symbol *extension, symbol *typetext, symbol **out);
 KIV_EXPORT long filekind_getfiletypes(symbol *kind, long *count, t_fourcc **types, char *allocated);
 KIV_EXPORT void filekind_iconfileforname(symbol *kind, symbol *file);
+/* The icon image (a t_jsurface) of a kind, read from the "fileicons" folder of
+   the interfaces on first request and kept by the kind; for a name that is no
+   kind, "<name>_icon.png" ("bogus_icon.png" for none) read anew each time and
+   the caller's to destroy. Null when the image cannot be read. */
+KIV_EXPORT void *filekind_nametoicon(symbol *kind);
 KIV_EXPORT symbol *filekind_getparent(symbol *kind);
 KIV_EXPORT symbol *filekind_geticonfile(symbol *kind);
 KIV_EXPORT short filekind_getdefinedpath(symbol *kind);

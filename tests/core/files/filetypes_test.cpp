@@ -4,6 +4,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/filetypes.h"
+#include "kiv/jgraphics.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
@@ -254,3 +255,31 @@ TEST(FileKind, PairsKindsAndChildren)
     sysmem_freeptr(types);
     EXPECT_EQ(filekind_getfiletypes(gensym("nokind"), &count, &types, &allocated), -1);
 }
+
+namespace {
+
+// A kind's icon is read once and kept; any other name reads its image anew,
+// for the caller to destroy.
+TEST(FileKind, IconsComeFromTheInterfacesFolder)
+{
+    void *patcher = filekind_nametoicon(gensym("patcher"));
+    ASSERT_NE(patcher, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width((t_jsurface *)patcher), 16);
+    EXPECT_EQ(filekind_nametoicon(gensym("patcher")), patcher);
+
+    for (symbol *name : {gensym("bogus"), gensym("")}) {
+        SCOPED_TRACE(name->name);
+        void *a = filekind_nametoicon(name), *b = filekind_nametoicon(name);
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a, b);
+        jgraphics_surface_destroy((t_jsurface *)a);
+        jgraphics_surface_destroy((t_jsurface *)b);
+    }
+    EXPECT_EQ(filekind_nametoicon(gensym("no such kind")), nullptr);
+    // A kind without an icon file of its own has none.
+    filekind_add(gensym("iconless"), gensym(".iconless"), FOUR_CHAR_CODE('I', 'C', 'L', 'S'),
+                 nullptr);
+    EXPECT_EQ(filekind_nametoicon(gensym("iconless")), nullptr);
+}
+
+}  // namespace
