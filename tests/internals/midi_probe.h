@@ -92,16 +92,14 @@ inline Probe *probe_attach(void *x, long index, const char *tag)
 
 namespace kivtest {
 
-// Leaves only the loopback driver's ports, so tests see the same port lists
-// on machines whose ALSA sequencer has devices.
-inline void midi_only_loopback_ports()
+// Removes every port, so each test starts from the same empty port lists
+// whatever the machine's ALSA sequencer holds and whatever ports earlier tests
+// of this process made.
+inline void midi_clear_ports()
 {
     for (long in : {1L, 0L}) {
-        for (long i = 0; t_sysmidiport *p = sysmidi_indextoport(i, in); i++) {
-            auto *d = (t_mididriver *)p->driver;
-            if (!d || !d->name || std::string(d->name->name) != "loopback")
-                p->deletemark = 1;
-        }
+        for (long i = 0; t_sysmidiport *p = sysmidi_indextoport(i, in); i++)
+            p->deletemark = 1;
         sysmidi_deletemarked(in);
     }
 }

@@ -39,7 +39,7 @@ protected:
 
     void ports(std::vector<const char *> names)
     {
-        kivtest::midi_only_loopback_ports();
+        kivtest::midi_clear_ports();
         for (const char *n : names) {
             std::vector<atom> args = {S(n), S("loopback")};
             object_method_typed(sysmidi_getinstance(), gensym("createinport"), 2, args.data(),

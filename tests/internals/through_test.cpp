@@ -199,12 +199,16 @@ TEST(Send, AcrossSchedulersIsCopiedAndDeliveredOnTheReceiversThread)
     rec->log = &log;
     outlet_add(outlet_nth(r.x, 0), rec);
 
+    // The receiving scheduler's time follows the sender's clock (the system
+    // timer), which has run since the process started.
+    double start = 0;
+    scheduler_gettime(sa, &start);
     std::atomic<bool> stop{false};
     std::thread::id b_id;
     std::thread b([&] {
         b_id = std::this_thread::get_id();
         scheduler_set(sb);
-        double t = 0;
+        double t = start;
         while (!stop.load()) {
             scheduler_run(sb, t += 1.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,6 +11,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "support/fresh_process.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -250,23 +251,27 @@ TEST(Interface, AMenuBarHoldsAnyNumberOfMenus)
     object_free(d);
 }
 
+// In a fresh process: the tests above load definitions of their own, which
+// replace the menu bar start-up made.
 TEST(Interface, StartUpLoadsTheProgramsOwnDefinition)
 {
-    t_jmenubar *bar = jmenubar_get();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(jmenubar_getmenucount(bar), 5);
-    EXPECT_STREQ(jmenu_gettitle(jmenubar_getmenu(bar, 0))->name, "File");
-    // The application menu reaches these through fixed ids.
-    EXPECT_EQ(jcommand_getid(jcommand_lookup(gensym("quit"))),
-              (long)FOUR_CHAR_CODE('q', 'u', 'i', 't'));
-    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('p', 'r', 'e', 'f')),
-              jcommand_lookup(gensym("preferences")));
-    EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('a', 'b', 'o', 'u')),
-              jcommand_lookup(gensym("about")));
-    t_jshortcut key;
-    jcommand_getshortcut(jcommand_lookup(gensym("newpatcher")), &key);
-    EXPECT_EQ(key.kind, JSHORTCUT_COMMANDKEY);
-    EXPECT_EQ(key.key, 'N');
+    kivtest::in_fresh_process([] {
+        t_jmenubar *bar = jmenubar_get();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(jmenubar_getmenucount(bar), 5);
+        EXPECT_STREQ(jmenu_gettitle(jmenubar_getmenu(bar, 0))->name, "File");
+        // The application menu reaches these through fixed ids.
+        EXPECT_EQ(jcommand_getid(jcommand_lookup(gensym("quit"))),
+                  (long)FOUR_CHAR_CODE('q', 'u', 'i', 't'));
+        EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('p', 'r', 'e', 'f')),
+                  jcommand_lookup(gensym("preferences")));
+        EXPECT_EQ(jcommand_fromid(FOUR_CHAR_CODE('a', 'b', 'o', 'u')),
+                  jcommand_lookup(gensym("about")));
+        t_jshortcut key;
+        jcommand_getshortcut(jcommand_lookup(gensym("newpatcher")), &key);
+        EXPECT_EQ(key.kind, JSHORTCUT_COMMANDKEY);
+        EXPECT_EQ(key.key, 'N');
+    });
 }
 
 }  // namespace

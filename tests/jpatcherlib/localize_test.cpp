@@ -66,14 +66,18 @@ TEST(Localize, MissingAndBrokenFilesLeaveTheTablesAlone)
 {
     TempTree tree;
     tree.file("ui/broken.json", R"({ "kivelements": [ { "class": "patcher", )");
+    // The tables are process-wide: compare with what they answered before.
+    const char *before = nullptr;
+    long rc_before = localize_lookupstring(gensym("patcher"), gensym("lock"), &before);
+    std::string text_before = before ? before : "";
     ConsoleCapture console;
     EXPECT_EQ(localize_interface_fromfile("absent.json", tree.id("ui")), -1);
     EXPECT_TRUE(console.lines().empty());
     EXPECT_NE(localize_interface_fromfile("broken.json", tree.id("ui")), 0);
     EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
     const char *text = nullptr;
-    EXPECT_EQ(localize_lookupstring(gensym("patcher"), gensym("lock"), &text), -1);
-    EXPECT_STREQ(text, "lock");
+    EXPECT_EQ(localize_lookupstring(gensym("patcher"), gensym("lock"), &text), rc_before);
+    EXPECT_EQ(std::string(text ? text : ""), text_before);
     EXPECT_EQ(localize_lookupstring(nullptr, gensym("lock"), &text), -1);
 }
 

@@ -51,7 +51,10 @@ struct PathSync : testing::Test {
         runtime = use_private_runtime();
         kivremote_init();
         const char *tmp = getenv("TMPDIR");
-        base = real(std::string(tmp ? tmp : "/tmp")) + "/pathsync";
+        // A folder of this test's own: the search list is process-wide, and
+        // what an earlier test added must not answer for this one.
+        base = real(std::string(tmp ? tmp : "/tmp")) + "/pathsync-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name();
         for (const char *d : {"/a/sub", "/b/sub", "/c"})
             std::filesystem::create_directories(base + d);
         port = free_port_pair();

@@ -42,7 +42,7 @@ using kivtest::S;
 
 void make_ports(std::vector<const char *> names)
 {
-    kivtest::midi_only_loopback_ports();
+    kivtest::midi_clear_ports();
     for (const char *n : names) {
         send("createinport", {S(n), S("loopback")});
         send("createoutport", {S(n), S("loopback")});
@@ -67,7 +67,7 @@ TEST(SysMidi, StartsWithTheLoopbackDriverAndNoPorts)
         ASSERT_NE(sysmidi_getinstance(), nullptr);
         EXPECT_EQ(gensym("#SM")->thing, sys());
         EXPECT_TRUE(sysmidi_hasdriver());
-        kivtest::midi_only_loopback_ports();
+        kivtest::midi_clear_ports();
         EXPECT_EQ(sysmidi_numinports(), 0);
         EXPECT_EQ(sysmidi_numoutports(), 0);
         EXPECT_EQ(sysmidi_inchans(), 0);

@@ -11,6 +11,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
@@ -511,24 +512,27 @@ TEST_F(Registry, UniqueNamesAreFreshAndReusedOldestFirst)
     EXPECT_EQ(seen.size(), 50u);
 
     // Objects registered without a name get unique names, which return to a
-    // pool when released; after 10001 of them the oldest comes back.
-    kivclass *c = make_class("c");
-    std::vector<thing *> things;
-    symbol *first = nullptr;
-    for (int i = 0; i < 10001; i++) {
-        thing *x = make(c, i);
-        ASSERT_EQ(object_register(gensym("nobox"), nullptr, x), x);
-        if (i == 0) {
-            symbol *ns = nullptr;
-            object_findregisteredbyptr(&ns, &first, x);
+    // pool when released; after 10001 of them the oldest comes back. The pool
+    // is process-wide, so names released by earlier tests would come first.
+    kivtest::in_fresh_process([&] {
+        kivclass *c = make_class("c");
+        std::vector<thing *> things;
+        symbol *first = nullptr;
+        for (int i = 0; i < 10001; i++) {
+            thing *x = make(c, i);
+            ASSERT_EQ(object_register(gensym("nobox"), nullptr, x), x);
+            if (i == 0) {
+                symbol *ns = nullptr;
+                object_findregisteredbyptr(&ns, &first, x);
+            }
+            things.push_back(x);
         }
-        things.push_back(x);
-    }
-    ASSERT_NE(first, nullptr);
-    for (thing *x : things)
-        ASSERT_EQ(object_unregister(x), 0);
-    EXPECT_EQ(symbol_unique(), first);
-    EXPECT_NE(symbol_unique(), first);
-    for (thing *x : things)
-        object_free(x);
+        ASSERT_NE(first, nullptr);
+        for (thing *x : things)
+            ASSERT_EQ(object_unregister(x), 0);
+        EXPECT_EQ(symbol_unique(), first);
+        EXPECT_NE(symbol_unique(), first);
+        for (thing *x : things)
+            object_free(x);
+    });
 }
