@@ -6,6 +6,7 @@
 #include "ctl_harness.h"
 #include "kiv/clock.h"
 #include "kiv/setclock.h"
+#include "kiv/method.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,51 @@ TEST_F(Setclock, FreeingAChainTargetSendsItsFollowersBackToTheScheduler)
     std::vector<std::string> seen = cap.take();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NE(seen[0], seen[1]) << "its time moves with the scheduler again";
+}
+
+TEST_F(Setclock, InterpModeMovesTowardTheNextValueAndStopsShortOfIt)
+{
+    GlobalTime g;
+    Box sc("setclock", name("interp") + " interp");
+    ASSERT_TRUE(sc);
+    g_watched = (t_setclock *)sc.x;
+    Capture cap;
+    cap.watch(sc.x);
+    auto now = [&] {
+        send(sc.x, "");
+        std::vector<std::string> seen = cap.take();
+        return seen.empty() ? -1.0 : std::stod(seen.back().substr(6));
+    };
+    send(sc.x, "100");
+    g.run_to(100);
+    send(sc.x, "100");  // steps of 100 every 100 ms from here on
+    EXPECT_EQ(now(), 100.0);
+    Timers timers;
+    setclock_fdelay(g_watched, timers.make("mid")->clock, 50);
+    g.run_to(50);
+    double halfway = now();
+    EXPECT_GT(halfway, 130.0);
+    EXPECT_LT(halfway, 170.0);
+    EXPECT_EQ(g_fired.size(), 1u) << "due at 150";
+    g.run_to(150);
+    EXPECT_EQ(now(), 199.0) << "one unit short of the step until the next value";
+    send(sc.x, "100");
+    EXPECT_EQ(now(), 200.0);
+}
+
+TEST_F(Setclock, DoubleClickPostsTheQueue)
+{
+    std::string n = name("listed");
+    Box sc("setclock", n + " pass");
+    ASSERT_TRUE(sc);
+    Timers timers;
+    setclock_fdelay((t_setclock *)sc.x, timers.make("a")->clock, 12.5);
+    kivtest::ConsoleCapture console;
+    object_method(sc.x, gensym("dblclick"));
+    std::vector<std::string> lines = console.texts(CONSOLE_POST);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "setclock " + n + " at 0.0000:");
+    EXPECT_EQ(lines[1].rfind(" 0 time 12.5000 fun ", 0), 0u) << lines[1];
 }
 
 }  // namespace
