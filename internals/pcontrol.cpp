@@ -70,10 +70,13 @@ void do_load(t_pcontrol *x, symbol *s, short argc, atom *argv)
         object_error(&x->ob, "%s: can't find file", atom_getsym(argv)->name);
         return;
     }
-    if (s == gensym("loadunique"))
+    if (s == gensym("loadunique")) {
         onecopy_fileload(name, path);
-    else
-        fileload_extended(name, path, type, argc - 1, argv + 1, nullptr);
+        return;
+    }
+    object *document = fileload_extended(name, path, type, argc - 1, argv + 1, nullptr);
+    if (document && s == gensym("load"))
+        object_method(document, gensym("vis"));
 }
 
 void pcontrol_defer(t_pcontrol *x, method fn, symbol *s, long argc, atom *argv)

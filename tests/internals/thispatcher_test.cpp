@@ -98,10 +98,12 @@ TEST(Thispatcher, ClosingMessagesWaitWhileOthersRunAtOnceOnTheMainThread)
     for (const char *m : {"wclose", "replace other", "patcher", "window flags nogrow"})
         send(x, m);
     send(x, "title hello");
-    EXPECT_EQ(g_heard, std::vector<std::string>{"title hello"});
+    send(x, "script sendbox counter bang");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"title hello", "script sendbox counter bang"}));
     drain();
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"title hello", "wclose", "replace other",
-                                                 "patcher", "window flags nogrow"}));
+    EXPECT_EQ(g_heard,
+              (std::vector<std::string>{"title hello", "script sendbox counter bang", "wclose",
+                                        "replace other", "patcher", "window flags nogrow"}));
 
     // From another thread everything waits for the main thread.
     g_heard.clear();
