@@ -5,6 +5,7 @@
 
 #include "internals/pcontrol.h"
 
+#include "core/objects/layerhooks.h"
 #include "internals/ctlsupport.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -255,3 +256,11 @@ void pcontrol_initclass(void)
     class_register(gensym("box"), c);
     g_opened_class = c;
 }
+
+// The application offers the files it cannot open itself to the boxes.
+namespace {
+[[maybe_unused]] const bool g_hook_registered = [] {
+    g_layer_hooks.opened_load = opened_load;
+    return true;
+}();
+}  // namespace

@@ -45,6 +45,9 @@ struct layer_hooks {
     // news of a folder added to or removed from the search path.
     void (*pathsync_initclass)(void);
     void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
+    // The built-in "opened" boxes: a file handed to the application that it
+    // cannot open itself; true when a box took it.
+    long (*opened_load)(const char *name, short path, uint32_t type);
 };
 
 // The table the upper layers fill; every entry null until they do.
