@@ -118,6 +118,21 @@ TEST(Grab, ReachesAnObjectByName)
     gensym("grabtest.target")->thing = nullptr;
 }
 
+TEST(Grab, ReachesTheReceiversOfASharedName)
+{
+    Box receive("receive", "grabtest.shared");
+    Box value("int", "9");
+    Box grab("grab", "1 grabtest.shared");
+    ASSERT_TRUE(receive && value && grab);
+    outlet_add(outlet_nth(receive.x, 0), value.x);
+    Capture cap;
+    cap.watch(grab.x, 0, "grab");
+    cap.watch(value.x, 0, "int");
+    send(grab.x, "");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"grab: int 9"});
+    outlet_rm(outlet_nth(receive.x, 0), value.x);
+}
+
 // A stand-in subpatcher, of the class of the pcontrol's patcher.
 std::vector<std::string> g_heard;
 struct Sub {
