@@ -21,6 +21,11 @@
 #include "internals/through.h"
 #include "internals/utility.h"
 #include "kiv/pvar.h"
+#include "internals/grab.h"
+#include "internals/pcontrol.h"
+#include "internals/setclock.h"
+#include "kiv/creation.h"
+#include "kiv/thispatcher.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -43,4 +48,10 @@ KIV_EXPORT void internals_initclass(void)
     closebang_initclass();
     freebang_initclass();
     dictobj_initclass();
+    setclock_initclass();
+    thispatcher_initclass();
+    pcontrol_initclass();
+    grab_initclass();
+    symbols_init();
+    c_qnew();
 }

@@ -499,10 +499,11 @@ KIV_EXPORT long dropload(const char *name, short path)
         return 1;
     }
     t_fourcc type = 0;
-    if (path_getkivfiletype(name, path, &type) != 0 || !type)
-        return 0;
+    if (path_getkivfiletype(name, path, &type) != 0)
+        type = 0;
+    // What the application cannot open itself is offered to the patches.
     if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
-        return 0;
+        return g_layer_hooks.opened_load ? g_layer_hooks.opened_load(name, path, type) : 0;
     object *x = fileload_unique(name, path, type, 1);
     if (x)
         object_method(x, gensym("vis"));

@@ -49,6 +49,9 @@ struct layer_hooks {
     // the file is missing or not an image), for the file kinds' icons.
     void *(*image_fromfile)(const char *name, short path);
     void (*image_free)(void *image);
+    // The built-in "opened" boxes: a file handed to the application that it
+    // cannot open itself; true when a box took it.
+    long (*opened_load)(const char *name, short path, uint32_t type);
 };
 
 // The table the upper layers fill; every entry null until they do.

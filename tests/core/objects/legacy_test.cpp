@@ -193,14 +193,12 @@ TEST(Legacy, KernelClassesNamedLikeACreationConstructorBecomeThatBox)
 {
     kivtest::in_fresh_process([&] {
         // The first box lookup makes the "#N" receiver; its constructors count
-        // from its fourth entry on.
+        // from its fourth entry on, after "anything" and "vpatcher".
         class_findbyname(gensym("box"), gensym("nothing registered under this name"));
         kivclass *creator = object_class(gensym("#N")->thing);
         ASSERT_NE(creator, nullptr);
-        std::string early = unique_name("early");
+        std::string early = "vpatcher";
         std::string named = unique_name("picture");
-        class_addmethod(creator, as_method(nothing), early.c_str(), 0);
-        class_addmethod(creator, as_method(nothing), "second", 0);
         class_addmethod(creator, as_method(thing_new), named.c_str(), ATOM_LONG, 0);
 
         for (const std::string &name : {early, named}) {
