@@ -35,5 +35,7 @@ void jpatcher_watch_initclass(kivclass *c);
 void jpatcher_snapshot_initclass(kivclass *c);
 void jpatcher_tabs_initclass(kivclass *c);
 void jpatcher_drop_initclass(kivclass *c);
+// The object box class's completion queries.
+void jpatcher_complete_initclass(kivclass *newobj_class);
 void jpatcher_tabs_free(object *patcher, jpatcher_extras *e);
 void jpatcher_snapshot_free(object *patcher, jpatcher_extras *e);
