@@ -123,6 +123,22 @@ long showontab_get(object *patcher, void *, long *argc, atom **argv)
     return 0;
 }
 
+long showroot_get(object *patcher, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || atom_alloc(argc, argv, &alloc) != 0)
+        return -1;
+    atom_setlong(*argv, p->showrootpatcherontab);
+    return 0;
+}
+
+long showroot_set(object *patcher, void *, long argc, atom *argv)
+{
+    jpatcher_set_showrootpatcherontab(patcher, argc > 0 && argv ? atom_getlong(argv) : 0);
+    return 0;
+}
+
 long showontab_set(object *patcher, void *, long argc, atom *argv)
 {
     jpatcher_setshowontab(patcher, argc > 0 && argv && atom_getlong(argv) != 0);
@@ -150,6 +166,8 @@ void jpatcher_tabs_initclass(kivclass *c)
     patchertabimpl_initclass();
     class_addattr(c, (object *)attribute_new("showontab", gensym("long"), 0,
                                              as_method(showontab_get), as_method(showontab_set)));
+    class_addattr(c, (object *)attribute_new("showrootpatcherontab", gensym("long"), 0,
+                                             as_method(showroot_get), as_method(showroot_set)));
 }
 
 void jpatcher_tabs_free(object *, jpatcher_extras *e)

@@ -60,12 +60,18 @@ TEST(PatcherTabs, TabsFollowTheirBoxesAndTheRootTabComesFirst)
     EXPECT_EQ(tab_names(host), (std::vector<std::string>{"unnamed", "right"}));
     EXPECT_TRUE(jpatcher_showontab_disabled(host));
 
-    t_rect moved{300, 10, 20, 20};
-    jbox_set_patching_rect(jpatcher_getboxfromid(host, gensym("obj-2")), &moved);
-    jpatcher_resorttabs(host);
+    // Moving a box re-sorts the tabs.
+    atom moved[4];
+    atom_setfloat(moved, 300);
+    atom_setfloat(moved + 1, 10);
+    atom_setfloat(moved + 2, 20);
+    atom_setfloat(moved + 3, 20);
+    object_attr_setvalueof(jpatcher_getboxfromid(host, gensym("obj-2")), gensym("patching_rect"), 4,
+                           moved);
     EXPECT_EQ(tab_names(host), (std::vector<std::string>{"right", "unnamed"}));
 
-    jpatcher_set_showrootpatcherontab(host, 1);
+    object_attr_setlong(host, gensym("showrootpatcherontab"), 1);
+    EXPECT_EQ(object_attr_getlong(host, gensym("showrootpatcherontab")), 1);
     EXPECT_EQ(tab_names(host), (std::vector<std::string>{"host (root)", "right", "unnamed"}));
 
     jpatcher_setshowontab(left, 0);
