@@ -39,3 +39,6 @@ void jpatcher_drop_initclass(kivclass *c);
 void jpatcher_complete_initclass(kivclass *newobj_class);
 void jpatcher_tabs_free(object *patcher, jpatcher_extras *e);
 void jpatcher_snapshot_free(object *patcher, jpatcher_extras *e);
+// At load: a top-level patcher with an embedded snapshot gives it back to
+// its objects, telling no one (the loadbang sequence does that).
+void jpatcher_snapshot_loadrestore(object *patcher);

@@ -199,6 +199,17 @@ void jpatcher_snapshot_free(object *patcher, jpatcher_extras *e)
     e->snapshotinfo = nullptr;
 }
 
+void jpatcher_snapshot_loadrestore(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    snapshotinfo *x = p && !p->parent ? info_of(patcher) : nullptr;
+    if (!x || !x->embed || entry_count(x->embedded) == 0)
+        return;
+    atom quiet;
+    atom_setlong(&quiet, 0);
+    jpatcher_dorestore(patcher, nullptr, 1, &quiet);
+}
+
 KIV_EXPORT object *jpatcher_getsnapshotinfo(object *patcher)
 {
     snapshotinfo *x = info_of(patcher);

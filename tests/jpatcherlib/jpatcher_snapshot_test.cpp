@@ -158,15 +158,14 @@ TEST_F(PatcherSnapshot, AnEmbeddedSnapshotTravelsWithTheDocument)
     std::string text = write_document(p);
     EXPECT_TRUE(jpatcher_hasembeddedsnapshot(p));
 
-    object *q = load_document(text, false);
+    // Loading gives every object its state back; only the loadbang
+    // sequence tells the boxes, once.
+    object *q = load_document(text, true);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(jpatcher_getembedsnapshot(q), 1);
     EXPECT_TRUE(jpatcher_hasembeddedsnapshot(q));
-    atom zero;
-    atom_setlong(&zero, 0);
-    jpatcher_dorestore(q, nullptr, 1, &zero);  // as at load: no one told
     EXPECT_EQ(values(q), (std::vector<int64_t>{7, 8, 9}));
-    EXPECT_EQ(state(q, "obj-1")->restored, 0);
+    EXPECT_EQ(state(q, "obj-1")->restored, 1);
     // Written again, the document is the same.
     EXPECT_EQ(write_document(q), text);
     object_free(q);
