@@ -111,6 +111,46 @@ void class_candidates(symbol *ns, const char *text, long mode, long *count, symb
     answer(found, kind, count, names, kinds);
 }
 
+// The query dictionary of a text with the typed text in place of its "%s".
+// The typed text goes into the values after the text is parsed, so that
+// spaces, quotes or "@" in it can never add or change keys.
+t_dictionary *make_query(const char *format, const char *typed)
+{
+    const char *marker = "kivcompletiontext";
+    t_dictionary *d = dictionary_sprintf(format, marker);
+    if (!d)
+        return nullptr;
+    long n = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        long count = 0;
+        atom *values = nullptr;
+        if (dictionary_getatoms(d, keys[i], &count, &values) != 0)
+            continue;
+        std::vector<atom> replaced(values, values + count);
+        bool changed = false;
+        for (atom &a : replaced) {
+            if (atom_gettype(&a) != ATOM_SYM)
+                continue;
+            std::string text = atom_getsym(&a)->name;
+            size_t at = text.find(marker);
+            if (at == std::string::npos)
+                continue;
+            text.replace(at, strlen(marker), typed);
+            atom_setsym(&a, gensym(text.c_str()));
+            changed = true;
+        }
+        if (changed) {
+            dictionary_deleteentry(d, keys[i]);
+            dictionary_appendatoms(d, keys[i], (long)replaced.size(), replaced.data());
+        }
+    }
+    if (keys)
+        dictionary_freekeys(d, n, keys);
+    return d;
+}
+
 std::vector<int> queries_for(long mode, size_t escaped_length)
 {
     switch (mode) {
@@ -141,7 +181,7 @@ void database_candidates(const char *text, long mode, long *count, symbol ***nam
     std::vector<int> which = queries_for(mode, strlen(escaped));
     std::vector<symbol *> found, kind;
     for (int q : which) {
-        t_dictionary *query = dictionary_sprintf(kQueries[q - 1], escaped);
+        t_dictionary *query = make_query(kQueries[q - 1], escaped);
         if (!query)
             continue;
         t_dictionary *result = nullptr;

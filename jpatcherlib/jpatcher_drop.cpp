@@ -80,15 +80,23 @@ std::string first_text(t_jdrag *drag)
     return drag->items.empty() ? "" : jdrag_getitemstring(drag, 0, 1);
 }
 
+// The translated description with the item text. A translation comes from
+// files that may come from outside, so it is a format only when its
+// conversions are the English text's.
+std::string describe(const char *description, const std::string &text)
+{
+    char out[kTextMax + 1];
+    snprintf(out, sizeof out, translation_checkedformat(description), text.c_str());
+    return out;
+}
+
 long offer(object *patcher, t_jdrag *drag, const char *name, const std::string &text)
 {
     if (const DropTable *t = table(name)) {
         (void)patcher;
         if (!g_inquiry)
             for (const DropRow &row : t->rows) {
-                char description[kTextMax + 1];
-                snprintf(description, sizeof description, str_tr(row.description), text.c_str());
-                jdrag_add(drag, gensym(row.message), description,
+                jdrag_add(drag, gensym(row.message), describe(row.description, text).c_str(),
                           row.argument ? gensym(row.argument) : nullptr);
             }
     }

@@ -8,6 +8,7 @@
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/jpatcher_extras.h"
+#include "kiv/translation.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,20 @@ TEST(PatcherDrop, SeveralFilesMakeOnePlaylistAndDescriptionsNameTheFile)
     EXPECT_STREQ(description, "Create a playlist~ object with one.aif");
     jpatcher_dodrop(p, drag, 0, nullptr, 10, 10);
     EXPECT_EQ(jpatcher_get_count(p), 1);
+
+    // A translation whose conversions differ is never used as the format.
+    translation_addentry(gensym("Create a js object that loads %s"),
+                         gensym("Erzeuge %d js-Objekte aus %s"));
+    translation_addentry(gensym("Create a jsui object that loads %s"),
+                         gensym("Erzeuge ein jsui-Objekt mit %s"));
+    t_jdrag *js = drag_of("javascript", {"a.js"});
+    ASSERT_EQ(jpatcher_acceptsdrag(p, js, nullptr), 1);
+    jdrag_getaction(js, 0, nullptr, &description, nullptr);
+    EXPECT_STREQ(description, "Erzeuge ein jsui-Objekt mit a.js");
+    jdrag_getaction(js, 1, nullptr, &description, nullptr);
+    EXPECT_STREQ(description, "Create a js object that loads a.js");
+    jdrag_free(js);
+    translation_clear();
     EXPECT_EQ(describe(p, ""), "newobj|playlist~ @sources one.aif \"two words.aif\"");
     jdrag_free(drag);
     object_free(p);
