@@ -58,9 +58,6 @@ namespace {
 
 constexpr size_t kTextMax = 2047;
 
-// Set while the patcher is asked on behalf of a locked patcher whether it
-// would take a drag: nothing is offered then.
-bool g_inquiry = false;
 // The box the running drop made first.
 object *g_made = nullptr;
 double g_x = 0, g_y = 0;
@@ -92,9 +89,9 @@ std::string describe(const char *description, const std::string &text)
 
 long offer(object *patcher, t_jdrag *drag, const char *name, const std::string &text)
 {
+    jpatcher_extras *e = jpatcher_extras_get(patcher, false);
     if (const DropTable *t = table(name)) {
-        (void)patcher;
-        if (!g_inquiry)
+        if (!e || !e->dropinquiry)
             for (const DropRow &row : t->rows) {
                 jdrag_add(drag, gensym(row.message), describe(row.description, text).c_str(),
                           row.argument ? gensym(row.argument) : nullptr);
@@ -703,6 +700,12 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
     if (role(drag, "url"))
         return url();
     return 0;
+}
+
+KIV_EXPORT void jpatcher_setdropinquiry(object *patcher, long on)
+{
+    if (jpatcher_extras *e = jpatcher_extras_get(patcher, on != 0))
+        e->dropinquiry = on ? 1 : 0;
 }
 
 KIV_EXPORT object *jpatcher_dodrop(object *patcher, t_jdrag *drag, long action, object *view,

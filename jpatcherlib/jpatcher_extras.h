@@ -17,6 +17,7 @@ struct jpatcher_extras {
     object *owntab = nullptr;            // this patcher's own tab record, owned
     object *snapshotinfo = nullptr;      // owned
     char showontab_disabled = 0;
+    char dropinquiry = 0;  // asked for a locked patcher: offer no actions
 };
 
 // The patcher's extras; made when `make` is set, else null when none.

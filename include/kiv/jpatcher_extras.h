@@ -151,6 +151,9 @@ KIV_EXPORT long jdrag_getaction(t_jdrag *drag, long index, symbol **message,
                                 const char **description, symbol **argument);
 KIV_EXPORT void jdrag_free(t_jdrag *drag);
 KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *view);
+/* While on, the patcher is asked on behalf of a locked patcher: it answers
+   whether it would take a drag but offers no actions. */
+KIV_EXPORT void jpatcher_setdropinquiry(object *patcher, long on);
 /* Carries out the drop action through the patcher's drop message at the
    point; the first box made, or null. */
 KIV_EXPORT object *jpatcher_dodrop(object *patcher, t_jdrag *drag, long action, object *view,

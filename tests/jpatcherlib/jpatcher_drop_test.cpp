@@ -226,6 +226,14 @@ TEST(PatcherDrop, LockedAndOtherNameSpacesOfferLess)
     EXPECT_EQ(jdrag_getactioncount(js), 0);
     object_free(locked);
 
+    // Asked for a locked patcher, an unlocked one answers but offers nothing.
+    object *asked = unlocked_patcher();
+    jpatcher_setdropinquiry(asked, 1);
+    EXPECT_EQ(jpatcher_acceptsdrag(asked, js, nullptr), 1);
+    EXPECT_EQ(jdrag_getactioncount(js), 0);
+    jpatcher_setdropinquiry(asked, 0);
+    object_free(asked);
+
     object *other = unlocked_patcher("dsp.morl");
     EXPECT_EQ(jpatcher_acceptsdrag(other, js, nullptr), 0);
     t_jdrag *known = drag_of("object", {"kivtest.node"});
