@@ -1,7 +1,8 @@
 // Workspace recovery. One recovery object per process holds a dictionary of
-// per-patcher entries; the quit sequence writes it to the process's recovery
-// file in the preferences folder, and a later start adopts the newest file a
-// finished process left behind. The patcher lists are bookkeeping only: the
+// per-patcher entries; each change is written to the process's recovery file
+// in the preferences folder soon after (through a queue element), the quit
+// sequence writes it once more with the quit mark, and a later start adopts
+// the newest file a finished process left behind. The patcher lists are bookkeeping only: the
 // object never owns a patcher. Main thread only.
 
 #include "kiv/workspace.h"
@@ -28,7 +29,7 @@ struct _kivworkspace {
     t_dictionary *data;  // "kivworkspacedata-<key>" -> dictionary; owned
     t_linklist *tracked;
     t_linklist *others;
-    t_qelem *save;  // a scheduled save; the file is written only at quit
+    t_qelem *save;  // writes the recovery file soon after a change
     short restoring;
     char show;
     char quitting;
@@ -49,7 +50,13 @@ symbol *entry_key(symbol *key)
     return gensym((std::string("kivworkspacedata-") + (key ? key->name : "")).c_str());
 }
 
-void save_task(t_kivworkspace *) {}
+// A change is written soon after, on the main thread: a crash then leaves
+// the latest entries behind, without the quit mark.
+void save_task(t_kivworkspace *x)
+{
+    if (x->data && !x->quitting)
+        kivworkspace_write(x, x->data);
+}
 
 void own_name(char *name)
 {

@@ -29,7 +29,8 @@ KIV_EXPORT void kivworkspace_setrestoring(t_kivworkspace *x, long on);
 /* The key's stored dictionary (not a copy) in *d; 0, -1 without d, or the
    lookup's error. */
 KIV_EXPORT long kivworkspace_getdata(t_kivworkspace *x, symbol *key, t_dictionary **d);
-/* Stores the dictionary (the workspace takes it) under the key. */
+/* Stores the dictionary (the workspace takes it) under the key; the
+   recovery file is written soon after, on the main thread. */
 KIV_EXPORT void kivworkspace_setdata(t_kivworkspace *x, symbol *key, t_dictionary *d);
 KIV_EXPORT void kivworkspace_removedata(t_kivworkspace *x, symbol *key);
 

@@ -4,6 +4,7 @@
 // it quit or is gone (real processes: a run of this program that commits its
 // quit, a child that is still running, one that has ended).
 
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
@@ -114,6 +115,26 @@ TEST(Workspace, QuitCommitWritesTheEntriesOfQuitStartAndCancelWritesNothing)
     kivworkspace_destroy();
     EXPECT_FALSE(fs::exists(recovery_file(getpid())));
     preferences_setchar("restorewindows", saved);
+}
+
+TEST(Workspace, AChangeIsWrittenSoonAfterWithoutTheQuitMark)
+{
+    clear_recovery_files();
+    t_kivworkspace *w = kivworkspace_get();
+    kivworkspace_setdata(w, gensym("pat-4"), entry(R"({"zoom": 1.5})"));
+    EXPECT_FALSE(fs::exists(recovery_file(getpid())));
+    for (int i = 0; i < 50 && !fs::exists(recovery_file(getpid())); i++) {
+        sched_dequeue();
+        usleep(2000);
+    }
+    t_dictionary *file = read_dict(recovery_file(getpid()));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(dictionary_hasentry(file, gensym("kivworkspacedata-pat-4")));
+    EXPECT_FALSE(dictionary_hasentry(file, gensym("workspace_did_quit")));
+    object_free(file);
+    kivworkspace_removedata(w, gensym("pat-4"));
+    kivworkspace_destroy();
+    clear_recovery_files();
 }
 
 TEST(WorkspacePhase, DISABLED_QuitAndExit)
