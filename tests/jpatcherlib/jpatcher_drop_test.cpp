@@ -8,7 +8,10 @@
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/jpatcher_extras.h"
+#include "kiv/attr.h"
+#include "kiv/dictobj.h"
 #include "kiv/translation.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,52 @@ t_jdrag *drag_of(const char *role, const std::vector<const char *> &items, objec
     for (const char *item : items)
         jdrag_additem(drag, item, o);
     return drag;
+}
+
+// What the inspector and the object list drag: an attribute or a message
+// that knows its name, message, format, current value and colour.
+struct Dragged {
+    object ob;
+    symbol *name;
+    double color[4];
+};
+
+symbol *dragged_getname(Dragged *x) { return x->name; }
+symbol *dragged_getmsgname(Dragged *x) { return x->name; }
+void dragged_getformat(Dragged *, long *n, atom *av)
+{
+    atom_setsym(av, gensym("$1"));
+    atom_setsym(av + 1, gensym("$2"));
+    *n = 2;
+}
+void dragged_getcurrentvalue(Dragged *, long *n, atom **av)
+{
+    *av = (atom *)sysmem_newptr(sizeof(atom));
+    atom_setlong(*av, 3);
+    *n = 1;
+}
+
+object *make_dragged(const char *name, bool with_format)
+{
+    static kivclass *plain = nullptr, *formatted = nullptr;
+    kivclass *&c = with_format ? formatted : plain;
+    if (!c) {
+        c = class_new(with_format ? "droptest_formatted" : "droptest_plain", nullptr, nullptr,
+                      sizeof(Dragged), nullptr, 0);
+        class_addmethod(c, as_method(dragged_getname), "getname", ATOM_CANT, 0);
+        class_addmethod(c, as_method(dragged_getmsgname), "getmsgname", ATOM_CANT, 0);
+        class_addmethod(c, as_method(dragged_getcurrentvalue), "getcurrentvalue", ATOM_CANT, 0);
+        if (with_format)
+            class_addmethod(c, as_method(dragged_getformat), "getformat", ATOM_CANT, 0);
+        class_addattr(c, (object *)attr_offset_array_new("color", gensym("float64"), 4, 0, nullptr,
+                                                         nullptr, 0, offsetof(Dragged, color)));
+        class_register(gensym("nobox"), c);
+    }
+    Dragged *x = (Dragged *)object_alloc(c);
+    x->name = gensym(name);
+    x->color[0] = 0.25;
+    x->color[3] = 1;
+    return &x->ob;
 }
 
 }  // namespace
@@ -245,4 +294,89 @@ TEST(PatcherDrop, LockedAndOtherNameSpacesOfferLess)
     object_free(other);
     for (t_jdrag *x : {module, js, known, morl})
         jdrag_free(x);
+}
+
+TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
+{
+    struct Case {
+        const char *role;
+        const char *name;
+        bool format;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"message", "int", false, {{"drag_message", "number|int"}}},
+        {"message", "float", false, {{"drag_message", "flonum|float"}}},
+        {"message", "bang", false, {{"drag_message", "button|"}}},
+        {"message", "list", false, {{"drag_message", "message|$1 $2"}}},
+        {"message", "stop", false, {{"drag_message", "message|stop"}}},
+        {"attribute",
+         "size",
+         true,
+         {{"drag_attr_attrui", "newobj|attrui"},
+          {"drag_attr_dollarargs", "message|size $1 $2"},
+          {"drag_attr_values", "message|size 3"}}},
+        {"attribute",
+         "size",
+         false,
+         {{"drag_attr_attrui", "newobj|attrui"}, {"drag_attr_noargs", "message|size"}}},
+        {"color", "", false, {{"drag_color_bg", "(no box)"}, {"drag_color_editingbg", "(no box)"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.name);
+        object *o = make_dragged(c.name, c.format);
+        t_jdrag *drag = drag_of(c.role, {c.name}, o);
+        object *probe = unlocked_patcher();
+        ASSERT_EQ(jpatcher_acceptsdrag(probe, drag, nullptr), 1);
+        object_free(probe);
+        std::vector<std::string> wanted;
+        for (const Row &r : c.rows)
+            wanted.push_back(r.message);
+        EXPECT_EQ(messages(drag), wanted);
+        for (long i = 0; i < (long)c.rows.size(); i++) {
+            object *p = unlocked_patcher();
+            jpatcher_dodrop(p, drag, i, nullptr, 0, 0);
+            EXPECT_EQ(describe(p, c.rows[(size_t)i].box), c.rows[(size_t)i].box);
+            if (!strcmp(c.role, "color")) {
+                const char *attr = i == 0 ? "locked_bgcolor" : "editing_bgcolor";
+                long n = 0;
+                atom *av = nullptr;
+                ASSERT_EQ(object_attr_getvalueof(p, gensym(attr), &n, &av), 0);
+                ASSERT_EQ(n, 4);
+                EXPECT_DOUBLE_EQ(atom_getfloat(av), 0.25) << attr;
+                sysmem_freeptr(av);
+            }
+            object_free(p);
+        }
+        jdrag_free(drag);
+        object_free(o);
+    }
+
+    // A patcher file dropped as a clipping, and a registered dictionary,
+    // are pasted in.
+    register_test_boxes();
+    kivtest::TempTree tree;
+    const char *fragment =
+        R"({"patcher": {"boxes": [{"box": {"kivclass": "kivtest.node", "id": "obj-1"}}]}})";
+    std::string file = tree.file("clip.kivpat", fragment).string();
+    object *p = unlocked_patcher();
+    t_jdrag *clip = drag_of("clipping", {file.c_str()});
+    ASSERT_EQ(jpatcher_acceptsdrag(p, clip, nullptr), 1);
+    jpatcher_dodrop(p, clip, 0, nullptr, 0, 0);
+    EXPECT_EQ(describe(p, ""), "kivtest.node|");
+    jdrag_free(clip);
+    object_free(p);
+
+    t_dictionary *shared =
+        dictionary_fromjson(R"({"boxes": [{"box": {"kivclass": "kivtest.node"}}]})");
+    symbol *name = gensym("droptest_fragment");
+    shared = dictobj_register(shared, &name);
+    p = unlocked_patcher();
+    t_jdrag *dict = drag_of("patcherdictionary", {"droptest_fragment"});
+    ASSERT_EQ(jpatcher_acceptsdrag(p, dict, nullptr), 1);
+    jpatcher_dodrop(p, dict, 0, nullptr, 0, 0);
+    EXPECT_EQ(describe(p, ""), "kivtest.node|");
+    jdrag_free(dict);
+    object_free(p);
+    dictobj_unregister(shared);
 }
