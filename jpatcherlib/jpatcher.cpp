@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_extras.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatchline_internal.h"
 #include "jpatcherlib/newobj.h"
@@ -346,6 +347,7 @@ void jpatcher_free(jpatcher_record *p)
         object_free(p->appversion);
     if (g_patcher_ids && p->patcherid)
         g_patcher_ids->erase(p->patcherid);
+    jpatcher_extras_free(p);
 }
 
 // Index 0 is the patcher itself: a window's patcher is reached this way.
@@ -438,6 +440,7 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
     jpatcher_addattributes(c);
     jpatcher_registerinternals(c);
+    jpatcher_extras_initclass(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(jpatcher_syms().nobox, c);

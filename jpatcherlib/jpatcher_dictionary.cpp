@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_extras.h"
 #include "jpatcherlib/jpatchline_internal.h"
 
 #include "kiv/atom.h"
@@ -158,6 +159,7 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     put_sym_if(P, "title", p->title);
     jpatcher_doappendboxes(p, P, 0);
     jpatcher_doappendlines(p, P, 0);
+    jpatcher_extras_todictionary(p, P);
     if (!p->parent)
         dictionary_appendatoms(P, key("dependency_cache"), 0, nullptr);
     return 0;
@@ -279,6 +281,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     if (dictionary_getlong(P, key("vol"), &vol) == 0)
         p->path = (short)vol;
     jpatcher_pastefromdictionary(&p->ob, P);
+    jpatcher_extras_fromdictionary(p, P);
     p->fileversion = 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_extras.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/defer.h"
@@ -87,6 +88,7 @@ void jpatcher_loadbang(jpatcher_record *p)
                 send_to_box(box, S.loadbang);
     }
     object_notify(patcher, gensym("loadbang_end"), nullptr);
+    jpatcher_snapshot_loadrestore(patcher);
     object_notify(patcher, S.aftersnapshotrestore, nullptr);
     for (object *box : walk.order)
         if (walk.alive.count(box))

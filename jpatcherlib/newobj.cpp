@@ -8,6 +8,7 @@
 // Main thread only: "#B" and the box-binding flag are process-wide.
 
 #include "jpatcherlib/newobj.h"
+#include "jpatcherlib/jpatcher_extras.h"
 
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
@@ -398,6 +399,7 @@ void jnewobj_initclass(void)
     class_addmethod(c, as_method(jnewobj_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);
+    jpatcher_complete_initclass(c);
     class_register(syms().box, c);
     class_alias(c, gensym("newex"));
     g_newobj_class = c;

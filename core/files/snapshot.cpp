@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/errors.h"
+#include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/json.h"
 #include "kiv/locatefile.h"
@@ -225,4 +226,25 @@ KIV_EXPORT long snapshotwriter_saveto(t_snapshotwriter *x, const char *filename,
     sysfile_seteof(fh, text.size());
     sysfile_close(fh);
     return err;
+}
+
+KIV_EXPORT long snapshotwriter_userpathtofilename(symbol *pathname, symbol *name, char *filename,
+                                                  short *path)
+{
+    if (!filename || !path)
+        return -1;
+    if (pathname && *pathname->name)
+        return path_frompotentialpathname(pathname->name, path, filename);
+    // The offered name is the given one with its last extension replaced.
+    std::string offered = name && *name->name ? name->name : "Untitled";
+    size_t dot = offered.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        offered.resize(dot);
+    offered += ".kivsnap";
+    snprintf(filename, kNameMax, "%s", offered.c_str());
+    saveas_promptset("Save Snapshot...");
+    saveas_autoextension(1);
+    saveas_setselectedtype(kSnapshotType);
+    t_fourcc type = kSnapshotType;
+    return saveasdialog_extended(filename, path, &type, &type, 1);
 }

@@ -43,6 +43,7 @@
 #include "kiv/systhread.h"
 #include "kiv/templates.h"
 #include "kiv/translation.h"
+#include "kiv/workspace.h"
 
 #include "kiv/json.h"
 #include "kiv/linklist.h"
@@ -209,6 +210,7 @@ const startup_step kStartup[] = {
     {"extensions folder", load_extensions},
     {"plug-in path", set_plug_path},
     {"object defaults", [] { defaults_startup(); }},
+    {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
     {"timer thread", sched_start},
     {"interface definition", [] { jmenu_interface_startup(); }},
     {"prototypes", prototype_init5},

@@ -44,6 +44,12 @@ KIV_EXPORT long snapshotwriter_saveto(t_snapshotwriter *x, const char *filename,
 /* A new copy of the assembled dictionary in *out (the caller's); 0 or -1. */
 KIV_EXPORT long snapshotwriter_buildtodictionary(t_snapshotwriter *x, t_dictionary **out);
 
+/* The file a snapshot is saved to: a path name (a file that need not exist
+   yet), else the save dialog offering the name with ".kivsnap"; 0, or an
+   error (a cancelled dialog, or no display). */
+KIV_EXPORT long snapshotwriter_userpathtofilename(symbol *pathname, symbol *name, char *filename,
+                                                  short *path);
+
 KIV_END_C
 
 #endif
