@@ -17,6 +17,7 @@
 #include "internals/midiobjects.h"
 #include "internals/midiseq.h"
 #include "internals/operators.h"
+#include "internals/preset.h"
 #include "internals/smallctl.h"
 #include "internals/through.h"
 #include "internals/utility.h"
@@ -43,4 +44,5 @@ KIV_EXPORT void internals_initclass(void)
     closebang_initclass();
     freebang_initclass();
     dictobj_initclass();
+    jpreset_initclass();
 }
