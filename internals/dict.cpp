@@ -20,7 +20,9 @@
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
+#include "kiv/jpatcher.h"
 #include "kiv/json.h"
+#include "kiv/patcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
 #include "kiv/inlet.h"
@@ -36,7 +38,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,8 +119,11 @@ long dict_name_set(t_dict *x, void *, long argc, atom *argv)
 
 void mark_dirty(t_dict *x)
 {
-    object *patcher = nullptr;
+    object *patcher = nullptr, *box = nullptr;
     object_obex_lookup(x, sym("#P"), &patcher);
+    // A dict in an object box reaches its patcher through the box.
+    if (!patcher && object_obex_lookup(x, sym("#B"), &box) == 0 && box)
+        patcher = jbox_get_patcher(box);
     if (patcher)
         object_attr_setlong(patcher, sym("dirty"), 1);
 }
@@ -627,8 +631,6 @@ void dict_push_to_coll(t_dict *x, symbol *name)
 // ---- Files ----
 
 constexpr size_t kMaxName = 2047;
-// A dictionary file larger than this is refused rather than read whole.
-constexpr std::streamoff kMaxFileBytes = 256LL * 1024 * 1024;
 
 const t_fourcc kJSON = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 const t_fourcc kYAML = FOUR_CHAR_CODE('Y', 'A', 'M', 'L');
@@ -671,52 +673,6 @@ std::string absolute_path(short path, const std::string &name)
     return buf;
 }
 
-long read_json_file(const std::string &file, t_dictionary **out)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return KIV_ERR_GENERIC;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes)
-        return KIV_ERR_GENERIC;
-    in.seekg(0);
-    std::string text((size_t)size, '\0');
-    in.read(text.data(), size);
-    if (!in)
-        return KIV_ERR_GENERIC;
-    char error_text[JSONREADER_ERRORSTRING_SIZE];
-    long err = dictobj_dictionaryfromstring(out, text.c_str(), 1, error_text);
-    return err != 0 ? err : (*out ? 0 : (long)KIV_ERR_GENERIC);
-}
-
-long write_json_file(t_dictionary *d, const std::string &file)
-{
-    t_jsonwriter *w = jsonwriter_new();
-    if (!w)
-        return KIV_ERR_OUT_OF_MEM;
-    t_handle h = nullptr;
-    long err = jsonwriter_writedictionary(w, d);
-    if (err == 0)
-        err = jsonwriter_getoutput(w, &h);
-    if (err == 0 && h && *h) {
-        // Written beside the file and renamed over it, so a failed write
-        // never leaves a cut-off file behind.
-        std::string temp = file + ".tmp";
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << *h;
-        out.close();
-        if (!out || std::rename(temp.c_str(), file.c_str()) != 0) {
-            std::remove(temp.c_str());
-            err = KIV_ERR_GENERIC;
-        }
-    } else if (err == 0) {
-        err = KIV_ERR_GENERIC;
-    }
-    object_free(w);
-    return err;
-}
-
 void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
 {
     bool exact = s == sym("readany");
@@ -743,7 +699,7 @@ void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
         type = kYAML;
     t_dictionary *read = nullptr;
     long err = type == kYAML ? dictionary_read_yaml(name, path, &read)
-                             : read_json_file(absolute_path(path, file), &read);
+                             : dictionary_read(name, path, &read);
     if (err == 0 && read) {
         dictionary_clone_to_existing(read, x->dict);
         object_free(read);
@@ -782,7 +738,7 @@ long dict_write_to(t_dict *x, symbol *name_arg)
     long err = KIV_ERR_GENERIC;
     if (!file.empty())
         err = type == kYAML ? dictionary_write_yaml(x->dict, name.c_str(), path)
-                            : write_json_file(x->dict, file);
+                            : dictionary_write(x->dict, name.c_str(), path);
     x->last_file = err == 0 ? gensym(file.c_str()) : nullptr;
     return err;
 }
@@ -806,6 +762,33 @@ long dict_appendtodictionary(t_dict *x, t_dictionary *box)
     if (x->embed && box)
         if (t_dictionary *copy = dictionary_clone(x->dict))
             dictionary_appenddictionary(box, sym("data"), (object *)copy);
+    return 0;
+}
+
+// The value protocol: the value is one atom holding the dictionary; a value
+// set is copied in and announced by name, without propagation.
+long dict_getvalueof(t_dict *x, long *argc, atom **argv)
+{
+    if (!argc || !argv)
+        return KIV_ERR_GENERIC;
+    if (!*argc || !*argv) {
+        *argv = (atom *)sysmem_newptr(sizeof(atom));
+        if (!*argv)
+            return KIV_ERR_OUT_OF_MEM;
+    }
+    *argc = 1;
+    atom_setobj(*argv, x->dict);
+    return 0;
+}
+
+long dict_setvalueof(t_dict *x, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_OBJ || !is_dictionary((object *)atom_getobj(argv)))
+        return KIV_ERR_GENERIC;
+    auto *from = (t_dictionary *)atom_getobj(argv);
+    if (from != x->dict)
+        dictionary_clone_to_existing(from, x->dict);
+    dict_bang(x);
     return 0;
 }
 
@@ -1139,6 +1122,8 @@ void dictobj_initclass(void)
         {"pull_from_coll", as_method(dict_pull_from_coll), ATOM_SYM},
         {"push_to_coll", as_method(dict_push_to_coll), ATOM_SYM},
         {"appendtodictionary", as_method(dict_appendtodictionary), ATOM_CANT},
+        {"getvalueof", as_method(dict_getvalueof), ATOM_CANT},
+        {"setvalueof", as_method(dict_setvalueof), ATOM_CANT},
         {"assist", as_method(dict_assist), ATOM_CANT},
     };
     for (const Entry &e : messages)

@@ -7,6 +7,7 @@
 #include "ctl_harness.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictobj.h"
+#include "kiv/sysmem.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
@@ -304,8 +305,9 @@ TEST(Dict, FilesFollowTheSuffixRule)
     fputs("{ \"a\" : ", bad);
     fclose(bad);
     send(r.x, "read " + dir + "/broken.json");
-    ASSERT_EQ(console.texts().size(), 1u);
-    EXPECT_EQ(console.texts()[0].rfind("cannot read dictionary: ", 0), 0u);
+    // The file reader's own line comes first.
+    ASSERT_FALSE(console.texts().empty());
+    EXPECT_EQ(console.texts().back().rfind("cannot read dictionary: ", 0), 0u);
     // A failed read leaves the contents as they were.
     send(r.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
@@ -375,6 +377,34 @@ TEST(Dict, Assistance)
     EXPECT_STREQ(text, "value for an invidual key in response to the 'get' message");
     object_method(d.x, gensym("assist"), nullptr, (void *)1, (void *)1, text);
     EXPECT_STREQ(text, "dictionary input clones but does not send");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dict, TheValueIsTheDictionaryAndASetValueIsCopiedInAndAnnounced)
+{
+    Box d("dict", "dict_test_value"), src("dict", "dict_test_value_src");
+    send(src.x, "set k 7");
+    long argc = 0;
+    atom *argv = nullptr;
+    ASSERT_EQ((long)(intptr_t)object_method(d.x, gensym("getvalueof"), &argc, &argv), 0);
+    ASSERT_EQ(argc, 1);
+    EXPECT_EQ(atom_getobj(argv), (void *)dictobj_findregistered_retain(gensym("dict_test_value")));
+    dictobj_release((t_dictionary *)atom_getobj(argv));
+    sysmem_freeptr(argv);
+
+    Capture cap;
+    cap.watch(d.x, 0, "0");
+    cap.watch(d.x, 1, "1");
+    t_dictionary *value = dictobj_findregistered_retain(gensym("dict_test_value_src"));
+    atom a;
+    atom_setobj(&a, value);
+    object_method(d.x, gensym("setvalueof"), (void *)1, &a);
+    dictobj_release(value);
+    send(d.x, "get k");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"0: dictionary dict_test_value", "1: k 7"}));
 }
 
 }  // namespace
