@@ -6,6 +6,7 @@
 #include "kiv/internals.h"
 
 #include "internals/dictobj.h"
+#include "internals/dictview.h"
 #include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/freebang.h"
@@ -45,4 +46,5 @@ KIV_EXPORT void internals_initclass(void)
     freebang_initclass();
     dictobj_initclass();
     jpreset_initclass();
+    dictionaryview_initclass();
 }
