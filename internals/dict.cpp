@@ -9,6 +9,7 @@
 #include "internals/dictobj.h"
 
 #include "internals/ctlsupport.h"
+#include "kiv/alert.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -755,6 +756,95 @@ void dict_write(t_dict *x, symbol *s, long argc, atom *argv)
 
 void dict_writeagain(t_dict *x) { dict_write_to(x, x->last_file); }
 
+// ---- The editing window ----
+
+// The contents as JSON text, or empty when they cannot be written.
+std::string contents_json(t_dict *x)
+{
+    std::string text;
+    t_jsonwriter *w = jsonwriter_new();
+    t_handle h = nullptr;
+    if (w && jsonwriter_writedictionary(w, x->dict) == 0 && jsonwriter_getoutput(w, &h) == 0 && h &&
+        *h)
+        text = *h;
+    if (w)
+        object_free(w);
+    return text;
+}
+
+// Opens the text editor on the contents as JSON; one already open is only
+// shown again, its text as the user left it.
+void dict_edit(t_dict *x)
+{
+    if (!x->editor) {
+        std::string text = contents_json(x);
+        x->editor = (object *)object_new(sym("nobox"), sym("jed"), x, 0);
+        if (!x->editor) {
+            object_error(&x->ob, "no text editor to edit the dictionary in");
+            return;
+        }
+        object_attr_setsym(x->editor, sym("title"), sym("Dictionary Editor"));
+        object_attr_setchar(x->editor, sym("scratch"), 1);
+        object_method(x->editor, sym("settext"), text.c_str(), sym("utf-8"));
+    }
+    object_method(x->editor, sym("vis"));
+}
+
+// The editor asks whether it may close: its text replaces the contents when
+// it parses as JSON (3: close without asking); otherwise the user fixes it
+// (4: stay open) or discards it.
+void dict_okclose(t_dict *x, char *, short *result)
+{
+    if (!result)
+        return;
+    *result = 3;
+    long size = 0;
+    char *text = nullptr;
+    if (x->editor)
+        object_method(x->editor, sym("gettext"), &size, &text);
+    if (!text || !*text) {
+        if (text)
+            sysmem_freeptr(text);
+        return;
+    }
+    t_dictionary *parsed = nullptr;
+    char error_text[JSONREADER_ERRORSTRING_SIZE] = "";
+    long err = dictobj_dictionaryfromstring(&parsed, text, 1, error_text);
+    sysmem_freeptr(text);
+    if (err == 0 && parsed) {
+        dictionary_clone_to_existing(parsed, x->dict);
+        object_free(parsed);
+        return;
+    }
+    if (parsed)
+        object_free(parsed);
+    long button =
+        wind_advise_explain(x->editor, "Cannot Parse JSON: Please Fix The Errors", error_text,
+                            "Stop and Fix Problem", "Discard Changes and Continue", nullptr);
+    if (button == 1) {
+        *result = 4;
+        return;
+    }
+    object_error(&x->ob, "unable to parse dictionary from the editor window");
+}
+
+void dict_edclose(t_dict *x, char **, long)
+{
+    x->editor = nullptr;
+    object_notify(x, sym("editor_closed"), x->name);
+    propagate(x);
+}
+
+void dict_dowclose(t_dict *x)
+{
+    if (x->editor)
+        object_method(x->editor, sym("wclose"));
+}
+
+void dict_wclose(t_dict *x) { defer(x, as_method(dict_dowclose), nullptr, 0, nullptr); }
+
+symbol *dict_getsyntax(t_dict *) { return sym(".js"); }
+
 // ---- Saving with the patcher, value protocol, assistance ----
 
 long dict_appendtodictionary(t_dict *x, t_dictionary *box)
@@ -1122,6 +1212,12 @@ void dictobj_initclass(void)
         {"pull_from_coll", as_method(dict_pull_from_coll), ATOM_SYM},
         {"push_to_coll", as_method(dict_push_to_coll), ATOM_SYM},
         {"appendtodictionary", as_method(dict_appendtodictionary), ATOM_CANT},
+        {"edit", as_method(dict_edit), ATOM_NONE},
+        {"dblclick", as_method(dict_edit), ATOM_CANT},
+        {"wclose", as_method(dict_wclose), ATOM_NONE},
+        {"okclose", as_method(dict_okclose), ATOM_CANT},
+        {"edclose", as_method(dict_edclose), ATOM_CANT},
+        {"getsyntax", as_method(dict_getsyntax), ATOM_CANT},
         {"getvalueof", as_method(dict_getvalueof), ATOM_CANT},
         {"setvalueof", as_method(dict_setvalueof), ATOM_CANT},
         {"assist", as_method(dict_assist), ATOM_CANT},
