@@ -464,19 +464,26 @@ bool is_unique_name(symbol *s)
     return true;
 }
 
-void dict_getnames(t_dict *x, long with_unique)
+// The names of the registered dictionaries, alphabetically; unique names
+// only when asked for.
+std::vector<symbol *> registered_names(long with_unique)
 {
     long count = 0;
     symbol **names = nullptr;
-    if (object_register_getnames(sym("dictionary"), &count, &names) != 0)
-        return;
     std::vector<symbol *> list;
+    if (object_register_getnames(sym("dictionary"), &count, &names) != 0)
+        return list;
     for (long i = 0; i < count; i++)
         if (with_unique || !is_unique_name(names[i]))
             list.push_back(names[i]);
     sysmem_freeptr(names);
     std::sort(list.begin(), list.end(), alphabetical);
-    send_symbols(x->out[3], list);
+    return list;
+}
+
+void dict_getnames(t_dict *x, long with_unique)
+{
+    send_symbols(x->out[3], registered_names(with_unique));
 }
 
 // ---- Whole contents ----
@@ -674,9 +681,11 @@ std::string absolute_path(short path, const std::string &name)
     return buf;
 }
 
-void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
+// Reads the named file (the suffix rule unless exact), or the one the open
+// dialog gives, into the contents; 0, or an error after its console line
+// (a cancelled dialog posts nothing).
+long read_into(t_dict *x, bool exact, long argc, atom *argv)
 {
-    bool exact = s == sym("readany");
     char name[kMaxName + 1] = "";
     short path = 0;
     t_fourcc type = 0;
@@ -690,10 +699,10 @@ void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
         std::string wanted = name;
         if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
             object_error(&x->ob, "file not found: %s", wanted.c_str());
-            return;
+            return KIV_ERR_GENERIC;
         }
     } else if (open_dialog(name, &path, &type, nullptr, 0) != 0) {
-        return;
+        return KIV_ERR_GENERIC;
     }
     std::string file = name;
     if (ends_with(file, ".yaml") || ends_with(file, ".yml"))
@@ -705,11 +714,18 @@ void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
         dictionary_clone_to_existing(read, x->dict);
         object_free(read);
         propagate(x);
-        return;
+        return 0;
     }
     if (read)
         object_free(read);
-    object_error(&x->ob, "cannot read dictionary: %ld", err ? err : (long)KIV_ERR_GENERIC);
+    err = err ? err : (long)KIV_ERR_GENERIC;
+    object_error(&x->ob, "cannot read dictionary: %ld", err);
+    return err;
+}
+
+void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
+{
+    read_into(x, s == sym("readany"), argc, argv);
 }
 
 void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
@@ -1110,6 +1126,16 @@ long wrap_contains(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
     return 0;
 }
 
+atom symbols_array(const std::vector<symbol *> &names)
+{
+    std::vector<atom> list(names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        atom_setsym(&list[i], names[i]);
+    atom a;
+    atom_setobj(&a, atomarray_new((long)list.size(), list.data()));
+    return a;
+}
+
 long wrap_getkeys(t_dict *x, symbol *, long, atom *, atom *rv)
 {
     atom_setlong(rv, -1);
@@ -1117,11 +1143,9 @@ long wrap_getkeys(t_dict *x, symbol *, long, atom *, atom *rv)
     symbol **keys = nullptr;
     if (!x->dict || dictionary_getkeys_ordered(x->dict, &count, &keys) != 0)
         return 0;
-    std::vector<atom> list((size_t)count);
-    for (long i = 0; i < count; i++)
-        atom_setsym(&list[(size_t)i], keys[i]);
+    std::vector<symbol *> names(keys, keys + count);
     dictionary_freekeys(x->dict, count, keys);
-    atom_setobj(rv, atomarray_new(count, list.data()));
+    *rv = symbols_array(names);
     return 0;
 }
 
@@ -1143,6 +1167,49 @@ long wrap_stringify(t_dict *x, symbol *, long, atom *, atom *rv)
     return 0;
 }
 
+long wrap_getnames(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, -1);
+    if (x->dict)
+        *rv = symbols_array(registered_names(argc > 0 ? atom_getlong(argv) : 0));
+    return 0;
+}
+
+// The file methods answer the error code of the read or write.
+long wrap_import(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, x->dict ? read_into(x, false, std::min(argc, 1L), argv) : -1);
+    return 0;
+}
+long wrap_readany(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, x->dict ? read_into(x, true, std::min(argc, 1L), argv) : -1);
+    return 0;
+}
+long wrap_export(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
+    atom_setlong(rv, x->dict ? dict_write_to(x, name) : -1);
+    return 0;
+}
+long wrap_writeagain(t_dict *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, x->dict ? dict_write_to(x, x->last_file) : -1);
+    return 0;
+}
+long wrap_pull_from_coll(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0 && argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        dict_pull_from_coll(x, atom_getsym(argv));
+    return 0;
+}
+long wrap_push_to_coll(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0 && argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        dict_push_to_coll(x, atom_getsym(argv));
+    return 0;
+}
+
 void dictwrap_initclass(void)
 {
     kivclass *c = class_new("dictwrap", as_method(dictwrap_new), as_method(dict_free),
@@ -1154,12 +1221,27 @@ void dictwrap_initclass(void)
         method fn;
     };
     const Entry methods[] = {
-        {"clear", as_method(wrap_clear)},       {"remove", as_method(wrap_remove)},
-        {"clone", as_method(wrap_clone)},       {"get", as_method(wrap_get)},
-        {"set", as_method(wrap_set)},           {"replace", as_method(wrap_replace)},
-        {"append", as_method(wrap_append)},     {"parse", as_method(wrap_parse)},
-        {"setparse", as_method(wrap_setparse)}, {"getkeys", as_method(wrap_getkeys)},
-        {"contains", as_method(wrap_contains)}, {"stringify", as_method(wrap_stringify)},
+        {"clear", as_method(wrap_clear)},
+        {"remove", as_method(wrap_remove)},
+        {"clone", as_method(wrap_clone)},
+        {"get", as_method(wrap_get)},
+        {"set", as_method(wrap_set)},
+        {"replace", as_method(wrap_replace)},
+        {"append", as_method(wrap_append)},
+        {"parse", as_method(wrap_parse)},
+        {"setparse", as_method(wrap_setparse)},
+        {"getkeys", as_method(wrap_getkeys)},
+        {"contains", as_method(wrap_contains)},
+        {"stringify", as_method(wrap_stringify)},
+        {"getnames", as_method(wrap_getnames)},
+        {"import_json", as_method(wrap_import)},
+        {"import_yaml", as_method(wrap_import)},
+        {"readany", as_method(wrap_readany)},
+        {"export_json", as_method(wrap_export)},
+        {"export_yaml", as_method(wrap_export)},
+        {"writeagain", as_method(wrap_writeagain)},
+        {"pull_from_coll", as_method(wrap_pull_from_coll)},
+        {"push_to_coll", as_method(wrap_push_to_coll)},
     };
     for (const Entry &e : methods)
         class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);

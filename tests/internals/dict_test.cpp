@@ -525,3 +525,45 @@ TEST(Dict, TheEditorWindowShowsJsonAndTakesBackWhatParses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DictWrap, FileAndNameMethodsAnswerTheirResult)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/dictwrap_files";
+    mkdir(dir.c_str(), 0700);
+    atom arg;
+    atom_setsym(&arg, gensym("dict_test_wrapfiles"));
+    auto *w = (object *)object_new_typed(gensym("nobox"), gensym("dictwrap"), 1, &arg);
+    ASSERT_NE(w, nullptr);
+    auto call = [&](const char *msg, const std::string &args) {
+        ctltest::Atoms a(args);
+        atom rv;
+        atom_setlong(&rv, -99);
+        object_method_typed(w, gensym(msg), a.count, a.atoms, &rv);
+        return rv;
+    };
+    call("set", "k 3");
+    // The name's suffix, not the method, chooses the format.
+    atom written = call("export_yaml", dir + "/foo");
+    EXPECT_EQ(atom_getlong(&written), 0);
+    EXPECT_EQ(access((dir + "/foo.json").c_str(), F_OK), 0);
+    call("set", "k 4");
+    EXPECT_EQ(atom_getlong(&(written = call("writeagain", ""))), 0);
+    call("clear", "");
+    atom read = call("import_json", dir + "/foo");
+    EXPECT_EQ(atom_getlong(&read), 0);
+    atom k = call("get", "k");
+    EXPECT_EQ(atom_getlong(&k), 4);
+    kivtest::ConsoleCapture console;
+    atom missing = call("readany", dir + "/foo");
+    EXPECT_NE(atom_getlong(&missing), 0);
+    atom names = call("getnames", "");
+    ASSERT_EQ(object_classname(atom_getobj(&names)), gensym("atomarray"));
+    EXPECT_GE(atomarray_getsize((t_atomarray *)atom_getobj(&names)), 1);
+    object_free(atom_getobj(&names));
+    object_free(w);
+}
+
+}  // namespace
