@@ -376,3 +376,83 @@ TEST_F(PresetTest, TheProtocolCollectsOnlyDuringAStore)
 }
 
 }  // namespace
+
+namespace {
+
+// "kivtest.storage": the outside storage a preset box can drive; it logs the
+// calls it gets and lists slots 2 and 5 as used.
+struct Storage {
+    t_jbox box;
+};
+void storage_log(Storage *, symbol *s, long argc, atom *argv)
+{
+    std::string line = std::string("storage ") + s->name;
+    for (long i = 0; i < argc; i++)
+        line += " " + std::to_string(atom_getlong(argv + i));
+    box_log().push_back(line);
+}
+long storage_usedslotlist(Storage *, symbol *, long, atom *, atom *rv)
+{
+    atom used[2];
+    atom_setlong(used, 2);
+    atom_setlong(used + 1, 5);
+    atom_setobj(rv, atomarray_new(2, used));
+    return 0;
+}
+void storage_free(Storage *x) { jbox_free(&x->box); }
+kivclass *storage_class();
+void *storage_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (Storage *)object_alloc(storage_class());
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+kivclass *storage_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.storage", as_method(storage_new), as_method(storage_free),
+                                sizeof(Storage), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        for (const char *m : {"store", "int", "delete"})
+            class_addmethod(k, as_method(storage_log), m, ATOM_GIMME, 0);
+        class_addmethod(k, as_method(storage_usedslotlist), "usedslotlist", ATOM_GIMMEBACK, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(PresetTest, ABoundStorageKeepsTheSlotsAndUnbindingEmptiesThem)
+{
+    storage_class();
+    make_box(patcher, "{\"box\": {\"kivclass\": \"kivtest.storage\", \"id\": \"obj-8\", "
+                      "\"varname\": \"store1\", \"patching_rect\": [0, 0, 40, 20]}}");
+    send_int(preset, "store", 1);  // a local slot, emptied by the binding
+    object_attr_setsym(preset, gensym("pattrstorage"), gensym("store1"));
+    sched_dequeue();
+    EXPECT_EQ(state(preset, 1), 3);
+    EXPECT_EQ(state(preset, 2), 2);
+    EXPECT_EQ(state(preset, 5), 2);
+    box_log().clear();
+    send_int(preset, "int", 2);
+    send_int(preset, "store", 3);
+    send_int(preset, "clear", 5);
+    typedmess(preset, gensym("clearall"), 0, nullptr);
+    EXPECT_EQ(box_log(), (std::vector<std::string>{"storage int 2", "storage store 3",
+                                                   "storage delete 5", "storage delete"}));
+    std::string doc = write_document(patcher);
+    EXPECT_NE(doc.find("\"pattrstorage\" : \"store1\""), std::string::npos);
+    EXPECT_EQ(doc.find("\"preset_data\""), std::string::npos);
+
+    object_attr_setsym(preset, gensym("pattrstorage"), gensym(""));
+    sched_dequeue();
+    EXPECT_EQ(state(preset, 3), 3);
+    box_log().clear();
+    send_int(preset, "store", 1);
+    EXPECT_TRUE(box_log().empty()) << "unbound again: nothing reaches the storage";
+}
+
+}  // namespace
