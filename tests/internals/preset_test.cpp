@@ -3,6 +3,7 @@
 // and reload and through a ".kivpresets" file, the old-format collector, and
 // damaged records that must neither hang nor read past their slot.
 
+#include "jpatcherlib/jgraphics_support.h"
 #include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -453,6 +455,38 @@ TEST_F(PresetTest, ABoundStorageKeepsTheSlotsAndUnbindingEmptiesThem)
     box_log().clear();
     send_int(preset, "store", 1);
     EXPECT_TRUE(box_log().empty()) << "unbound again: nothing reaches the storage";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
+{
+    kivtest::Canvas canvas(100, 40);
+    send_int(preset, "store", 1);
+    send_int(preset, "store", 2);
+    send_int(preset, "int", 1);  // slot 1 current, slot 2 stored, slot 3 empty
+    object_method(preset, gensym("paintto"), canvas.g, (void *)0);
+    struct Case {
+        int x, y;
+        const char *colour;
+    } cases[] = {
+        {8, 8, "(201,212,255,255)"},   // current: the active colour
+        {20, 8, "(105,105,105,255)"},  // stored
+        {32, 8, "(212,212,212,255)"},  // empty
+        {14, 8, "(240,240,240,255)"},  // the gap between slots: the background
+        {8, 20, "(212,212,212,255)"},  // slot 9, first of row 2
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kivtest::describe(canvas.at(c.x, c.y)), c.colour) << c.x << "," << c.y;
+
+    // In a locked view the slot under the mouse gets an outline and its number.
+    object_method(preset, gensym("mousemove"), nullptr, t_pt{32, 8}, 0L);
+    object_method(preset, gensym("paintto"), canvas.g, (void *)1);
+    EXPECT_NE(kivtest::describe(canvas.at(28, 4)), "(212,212,212,255)") << "outline";
+    if (const char *keep = std::getenv("KIV_PRESET_PICTURE"))
+        jgraphics_image_surface_writepng(canvas.s, keep, 0, 72);
 }
 
 }  // namespace
