@@ -1014,6 +1014,23 @@ long preset_pt2index_msg(t_jpreset *x, double px, double py)
     return jpreset_pt2index(x, t_pt{px, py});
 }
 
+// The box dictionary of a box made from typed text: the rectangle from the
+// numbers given (x, y, width, height; 100 by 40 when not given).
+void preset_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
+{
+    const double fallback[4] = {0, 0, 100, 40};
+    atom r[4];
+    for (long i = 0; i < 4; i++) {
+        bool given = i < argc &&
+                     (atom_gettype(argv + i) == ATOM_LONG || atom_gettype(argv + i) == ATOM_FLOAT);
+        atom_setfloat(r + i, given ? atom_getfloat(argv + i) : fallback[i]);
+    }
+    dictionary_appendatoms(d, sym("patching_rect"), 4, r);
+    dictionary_appendlong(d, sym("bubblesize"), 8);
+    dictionary_appendlong(d, sym("margin"), 4);
+    dictionary_appendlong(d, sym("spacing"), 2);
+}
+
 // ---- Assistance, lifecycle ----
 
 void preset_assist(t_jpreset *, void *, long kind, long n, char *out)
@@ -1232,6 +1249,7 @@ void jpreset_initclass(void)
         {"name", as_method(preset_name), ATOM_DEFSYM},
         {"loadbang", as_method(preset_loadbang), ATOM_CANT},
         {"jsave", as_method(preset_jsave), ATOM_CANT},
+        {"stdargs", as_method(preset_stdargs), ATOM_CANT},
         {"notify", as_method(preset_notify), ATOM_CANT},
         {"paint", as_method(preset_paint), ATOM_CANT},
         {"paintto", as_method(preset_paintto), ATOM_CANT},

@@ -490,3 +490,29 @@ TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PresetTest, TypedTextGivesTheRectangleAndTheSlotSize)
+{
+    kivclass *c = class_findbyname(gensym("box"), gensym("preset"));
+    ASSERT_NE(c, nullptr);
+    atom args[2];
+    atom_setlong(args, 30);
+    atom_setlong(args + 1, 50);
+    t_dictionary *d = object_dictionary_fromnewargs(patcher, c, 2, args, 0, nullptr);
+    ASSERT_NE(d, nullptr);
+    long n = 0;
+    atom *r = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, gensym("patching_rect"), &n, &r), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<double>({atom_getfloat(r), atom_getfloat(r + 1), atom_getfloat(r + 2),
+                                   atom_getfloat(r + 3)}),
+              std::vector<double>({30, 50, 100, 40}));
+    int64_t size = 0;
+    EXPECT_EQ(dictionary_getlong(d, gensym("bubblesize"), &size), 0);
+    EXPECT_EQ(size, 8);
+    object_free(d);
+}
+
+}  // namespace
