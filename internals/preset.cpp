@@ -707,13 +707,20 @@ void preset_doread(t_jpreset *x, symbol *, long argc, atom *argv)
     char name[2048] = "";
     short path = 0;
     t_fourcc type = 0;
+    // A file-type name set by "name" limits the files to its four-character
+    // code; otherwise any file is taken.
+    t_fourcc wanted = 0;
+    const char *t = x->filetype ? x->filetype->name : "";
+    for (int i = 0; i < 4; i++)
+        wanted = (wanted << 8) | (unsigned char)(*t ? *t++ : ' ');
+    long ntypes = x->filetype && *x->filetype->name ? 1 : 0;
     if (given) {
         snprintf(name, sizeof name, "%s", given->name);
-        if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
+        if (locatefile_extended(name, &path, &type, &wanted, ntypes) != 0) {
             object_error(&x->box.b_ob, "preset: file %s not found", given->name);
             return;
         }
-    } else if (open_dialog(name, &path, &type, nullptr, 0) != 0) {
+    } else if (open_dialog(name, &path, &type, &wanted, ntypes) != 0) {
         return;
     }
     if (type != kJSON && !ends_with(name, ".kivpresets") && !ends_with(name, ".json")) {
