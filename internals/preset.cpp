@@ -641,13 +641,12 @@ long preset_data_set(t_jpreset *x, void *, long argc, atom *argv)
     return 0;
 }
 
-long preset_data_get(t_jpreset *, void *, long *argc, atom **argv)
+// The slots reach the box dictionary through "jsave" only: the attribute
+// answers no atoms (a caller's array is left as it is).
+long preset_data_get(t_jpreset *, void *, long *argc, atom **)
 {
-    // The slots reach the box dictionary through "jsave" only.
-    *argc = 0;
-    if (*argv)
-        sysmem_freeptr(*argv);
-    *argv = nullptr;
+    if (argc)
+        *argc = 0;
     return 0;
 }
 
