@@ -1015,10 +1015,7 @@ void preset_paintto(t_jpreset *x, t_jgraphics *g, long locked)
 }
 
 long preset_getstate_msg(t_jpreset *x, long n) { return jpreset_getstate(x, n); }
-long preset_pt2index_msg(t_jpreset *x, double px, double py)
-{
-    return jpreset_pt2index(x, t_pt{px, py});
-}
+long preset_pt2index_msg(t_jpreset *x, t_pt pt) { return jpreset_pt2index(x, pt); }
 
 // The box dictionary of a box made from typed text: the rectangle from the
 // numbers given (x, y, width, height; 100 by 40 when not given).

@@ -94,6 +94,16 @@ void send_int(object *x, const char *selector, long n)
     typedmess(x, gensym(selector), 1, &a);
 }
 
+// Calls the box's method of that name with its own parameter types, as the
+// patcher view calls the mouse and paint methods.
+template <typename R, typename... A> R call(object *box, const char *name, A... args)
+{
+    method m = zgetfn(box, gensym(name));
+    EXPECT_NE(m, nullptr) << name;
+    using Fn = R (*)(object *, A...);
+    return m ? reinterpret_cast<Fn>(reinterpret_cast<void (*)(void)>(m))(box, args...) : R();
+}
+
 long state(object *preset, long n)
 {
     return (long)(intptr_t)object_method(preset, gensym("getstate"), (void *)(intptr_t)n);
@@ -136,11 +146,10 @@ TEST_F(PresetTest, TheGridShowsWholeSlotsAndEveryPointMapsToOne)
         {0, 0, 1}, {14.5, 5, 1}, {-3, 20, 9}, {500, 500, 24},
     };
     for (const Case &c : cases)
-        EXPECT_EQ((long)(intptr_t)object_method(preset, gensym("pt2index"), c.x, c.y), c.slot)
-            << c.x << "," << c.y;
+        EXPECT_EQ(call<long>(preset, "pt2index", t_pt{c.x, c.y}), c.slot) << c.x << "," << c.y;
     // A box narrower than one pitch still has one column.
     object *narrow = make_box(patcher, box_json("preset", "obj-9", "[0, 0, 10, 40]"));
-    EXPECT_EQ((long)(intptr_t)object_method(narrow, gensym("pt2index"), 5.0, 17.0), 2);
+    EXPECT_EQ(call<long>(narrow, "pt2index", t_pt{5, 17}), 2);
 }
 
 TEST_F(PresetTest, IncludeModeStoresTheConnectedObjectsAndRecallSendsTheirMessages)
@@ -214,7 +223,7 @@ TEST_F(PresetTest, ShiftClickStoresOnMouseUpAndShiftOptionClickClears)
 {
     ASSERT_EQ(jpatcher_connect(patcher, preset, 3, log, 0), 0);
     auto mouse = [&](const char *what, double x, double y, long mods) {
-        object_method(preset, gensym(what), nullptr, t_pt{x, y}, mods);
+        call<void>(preset, what, (object *)nullptr, t_pt{x, y}, mods);
     };
     mouse("mousedown", 17, 5, 0);  // empty slot 2: nothing
     mouse("mouseup", 17, 5, 0);
@@ -467,7 +476,7 @@ TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
     send_int(preset, "store", 1);
     send_int(preset, "store", 2);
     send_int(preset, "int", 1);  // slot 1 current, slot 2 stored, slot 3 empty
-    object_method(preset, gensym("paintto"), canvas.g, (void *)0);
+    call<void>(preset, "paintto", canvas.g, 0L);
     struct Case {
         int x, y;
         const char *colour;
@@ -482,8 +491,8 @@ TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
         EXPECT_EQ(kivtest::describe(canvas.at(c.x, c.y)), c.colour) << c.x << "," << c.y;
 
     // In a locked view the slot under the mouse gets an outline and its number.
-    object_method(preset, gensym("mousemove"), nullptr, t_pt{32, 8}, 0L);
-    object_method(preset, gensym("paintto"), canvas.g, (void *)1);
+    call<void>(preset, "mousemove", (object *)nullptr, t_pt{32, 8}, 0L);
+    call<void>(preset, "paintto", canvas.g, 1L);
     EXPECT_NE(kivtest::describe(canvas.at(28, 4)), "(212,212,212,255)") << "outline";
     if (const char *keep = std::getenv("KIV_PRESET_PICTURE"))
         jgraphics_image_surface_writepng(canvas.s, keep, 0, 72);
