@@ -155,6 +155,13 @@ TEST(DictView, TheAliasAndTheWindowBoxAreMade)
     kivtest::ConsoleCapture console;
     send(window.box, "read dictview_test_no_such_file.json");
     EXPECT_TRUE(console.contains("file not found: dictview_test_no_such_file.json"));
+    // Opening makes the window's patcher with a dict.view of the sample;
+    // opening again only brings it to the front. Freeing the box frees both.
+    console.clear();
+    object_method(window.box, gensym("dblclick"));
+    object_method(window.box, gensym("dblclick"));
+    for (const std::string &line : console.texts())
+        ADD_FAILURE() << line;
 }
 
 }  // namespace
