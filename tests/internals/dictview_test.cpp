@@ -165,3 +165,21 @@ TEST(DictView, TheAliasAndTheWindowBoxAreMade)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DictView, ADictionaryGivenDirectlyIsShownButNotHeld)
+{
+    t_dictionary *mine = dictionary_fromjson("{\"only\": 1}");
+    {
+        View v;
+        object_method(v.box, gensym("setdictionary"), mine);
+        std::filesystem::path dir = kivtest::make_temp_folder("dictview");
+        EXPECT_GT(v.picture(dir / "mine.png").size(), 100u);
+    }
+    // Still the caller's: the box neither released nor freed it.
+    EXPECT_EQ(dictionary_hasentry(mine, gensym("only")), 1);
+    object_free(mine);
+}
+
+}  // namespace
