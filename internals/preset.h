@@ -2,7 +2,6 @@
 // or the scheduler thread that sends to the box.
 #pragma once
 
-#include "kiv/jgraphics.h"
 #include "kiv/preset.h"
 
 // The classes "preset", "preobj" and "vpreset"; later calls do nothing.
