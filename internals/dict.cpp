@@ -9,6 +9,7 @@
 #include "internals/dictobj.h"
 
 #include "internals/ctlsupport.h"
+#include "kiv/alert.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -20,7 +21,9 @@
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
+#include "kiv/jpatcher.h"
 #include "kiv/json.h"
+#include "kiv/patcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
 #include "kiv/inlet.h"
@@ -36,7 +39,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,8 +120,11 @@ long dict_name_set(t_dict *x, void *, long argc, atom *argv)
 
 void mark_dirty(t_dict *x)
 {
-    object *patcher = nullptr;
+    object *patcher = nullptr, *box = nullptr;
     object_obex_lookup(x, sym("#P"), &patcher);
+    // A dict in an object box reaches its patcher through the box.
+    if (!patcher && object_obex_lookup(x, sym("#B"), &box) == 0 && box)
+        patcher = jbox_get_patcher(box);
     if (patcher)
         object_attr_setlong(patcher, sym("dirty"), 1);
 }
@@ -459,19 +464,26 @@ bool is_unique_name(symbol *s)
     return true;
 }
 
-void dict_getnames(t_dict *x, long with_unique)
+// The names of the registered dictionaries, alphabetically; unique names
+// only when asked for.
+std::vector<symbol *> registered_names(long with_unique)
 {
     long count = 0;
     symbol **names = nullptr;
-    if (object_register_getnames(sym("dictionary"), &count, &names) != 0)
-        return;
     std::vector<symbol *> list;
+    if (object_register_getnames(sym("dictionary"), &count, &names) != 0)
+        return list;
     for (long i = 0; i < count; i++)
         if (with_unique || !is_unique_name(names[i]))
             list.push_back(names[i]);
     sysmem_freeptr(names);
     std::sort(list.begin(), list.end(), alphabetical);
-    send_symbols(x->out[3], list);
+    return list;
+}
+
+void dict_getnames(t_dict *x, long with_unique)
+{
+    send_symbols(x->out[3], registered_names(with_unique));
 }
 
 // ---- Whole contents ----
@@ -627,8 +639,6 @@ void dict_push_to_coll(t_dict *x, symbol *name)
 // ---- Files ----
 
 constexpr size_t kMaxName = 2047;
-// A dictionary file larger than this is refused rather than read whole.
-constexpr std::streamoff kMaxFileBytes = 256LL * 1024 * 1024;
 
 const t_fourcc kJSON = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 const t_fourcc kYAML = FOUR_CHAR_CODE('Y', 'A', 'M', 'L');
@@ -671,55 +681,11 @@ std::string absolute_path(short path, const std::string &name)
     return buf;
 }
 
-long read_json_file(const std::string &file, t_dictionary **out)
+// Reads the named file (the suffix rule unless exact), or the one the open
+// dialog gives, into the contents; 0, or an error after its console line
+// (a cancelled dialog posts nothing).
+long read_into(t_dict *x, bool exact, long argc, atom *argv)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return KIV_ERR_GENERIC;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes)
-        return KIV_ERR_GENERIC;
-    in.seekg(0);
-    std::string text((size_t)size, '\0');
-    in.read(text.data(), size);
-    if (!in)
-        return KIV_ERR_GENERIC;
-    char error_text[JSONREADER_ERRORSTRING_SIZE];
-    long err = dictobj_dictionaryfromstring(out, text.c_str(), 1, error_text);
-    return err != 0 ? err : (*out ? 0 : (long)KIV_ERR_GENERIC);
-}
-
-long write_json_file(t_dictionary *d, const std::string &file)
-{
-    t_jsonwriter *w = jsonwriter_new();
-    if (!w)
-        return KIV_ERR_OUT_OF_MEM;
-    t_handle h = nullptr;
-    long err = jsonwriter_writedictionary(w, d);
-    if (err == 0)
-        err = jsonwriter_getoutput(w, &h);
-    if (err == 0 && h && *h) {
-        // Written beside the file and renamed over it, so a failed write
-        // never leaves a cut-off file behind.
-        std::string temp = file + ".tmp";
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << *h;
-        out.close();
-        if (!out || std::rename(temp.c_str(), file.c_str()) != 0) {
-            std::remove(temp.c_str());
-            err = KIV_ERR_GENERIC;
-        }
-    } else if (err == 0) {
-        err = KIV_ERR_GENERIC;
-    }
-    object_free(w);
-    return err;
-}
-
-void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
-{
-    bool exact = s == sym("readany");
     char name[kMaxName + 1] = "";
     short path = 0;
     t_fourcc type = 0;
@@ -733,26 +699,33 @@ void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
         std::string wanted = name;
         if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
             object_error(&x->ob, "file not found: %s", wanted.c_str());
-            return;
+            return KIV_ERR_GENERIC;
         }
     } else if (open_dialog(name, &path, &type, nullptr, 0) != 0) {
-        return;
+        return KIV_ERR_GENERIC;
     }
     std::string file = name;
     if (ends_with(file, ".yaml") || ends_with(file, ".yml"))
         type = kYAML;
     t_dictionary *read = nullptr;
     long err = type == kYAML ? dictionary_read_yaml(name, path, &read)
-                             : read_json_file(absolute_path(path, file), &read);
+                             : dictionary_read(name, path, &read);
     if (err == 0 && read) {
         dictionary_clone_to_existing(read, x->dict);
         object_free(read);
         propagate(x);
-        return;
+        return 0;
     }
     if (read)
         object_free(read);
-    object_error(&x->ob, "cannot read dictionary: %ld", err ? err : (long)KIV_ERR_GENERIC);
+    err = err ? err : (long)KIV_ERR_GENERIC;
+    object_error(&x->ob, "cannot read dictionary: %ld", err);
+    return err;
+}
+
+void dict_doread(t_dict *x, symbol *s, long argc, atom *argv)
+{
+    read_into(x, s == sym("readany"), argc, argv);
 }
 
 void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
@@ -782,7 +755,7 @@ long dict_write_to(t_dict *x, symbol *name_arg)
     long err = KIV_ERR_GENERIC;
     if (!file.empty())
         err = type == kYAML ? dictionary_write_yaml(x->dict, name.c_str(), path)
-                            : write_json_file(x->dict, file);
+                            : dictionary_write(x->dict, name.c_str(), path);
     x->last_file = err == 0 ? gensym(file.c_str()) : nullptr;
     return err;
 }
@@ -799,6 +772,95 @@ void dict_write(t_dict *x, symbol *s, long argc, atom *argv)
 
 void dict_writeagain(t_dict *x) { dict_write_to(x, x->last_file); }
 
+// ---- The editing window ----
+
+// The contents as JSON text, or empty when they cannot be written.
+std::string contents_json(t_dict *x)
+{
+    std::string text;
+    t_jsonwriter *w = jsonwriter_new();
+    t_handle h = nullptr;
+    if (w && jsonwriter_writedictionary(w, x->dict) == 0 && jsonwriter_getoutput(w, &h) == 0 && h &&
+        *h)
+        text = *h;
+    if (w)
+        object_free(w);
+    return text;
+}
+
+// Opens the text editor on the contents as JSON; one already open is only
+// shown again, its text as the user left it.
+void dict_edit(t_dict *x)
+{
+    if (!x->editor) {
+        std::string text = contents_json(x);
+        x->editor = (object *)object_new(sym("nobox"), sym("jed"), x, 0);
+        if (!x->editor) {
+            object_error(&x->ob, "no text editor to edit the dictionary in");
+            return;
+        }
+        object_attr_setsym(x->editor, sym("title"), sym("Dictionary Editor"));
+        object_attr_setchar(x->editor, sym("scratch"), 1);
+        object_method(x->editor, sym("settext"), text.c_str(), sym("utf-8"));
+    }
+    object_method(x->editor, sym("vis"));
+}
+
+// The editor asks whether it may close: its text replaces the contents when
+// it parses as JSON (3: close without asking); otherwise the user fixes it
+// (4: stay open) or discards it.
+void dict_okclose(t_dict *x, char *, short *result)
+{
+    if (!result)
+        return;
+    *result = 3;
+    long size = 0;
+    char *text = nullptr;
+    if (x->editor)
+        object_method(x->editor, sym("gettext"), &size, &text);
+    if (!text || !*text) {
+        if (text)
+            sysmem_freeptr(text);
+        return;
+    }
+    t_dictionary *parsed = nullptr;
+    char error_text[JSONREADER_ERRORSTRING_SIZE] = "";
+    long err = dictobj_dictionaryfromstring(&parsed, text, 1, error_text);
+    sysmem_freeptr(text);
+    if (err == 0 && parsed) {
+        dictionary_clone_to_existing(parsed, x->dict);
+        object_free(parsed);
+        return;
+    }
+    if (parsed)
+        object_free(parsed);
+    long button =
+        wind_advise_explain(x->editor, "Cannot Parse JSON: Please Fix The Errors", error_text,
+                            "Stop and Fix Problem", "Discard Changes and Continue", nullptr);
+    if (button == 1) {
+        *result = 4;
+        return;
+    }
+    object_error(&x->ob, "unable to parse dictionary from the editor window");
+}
+
+void dict_edclose(t_dict *x, char **, long)
+{
+    x->editor = nullptr;
+    object_notify(x, sym("editor_closed"), x->name);
+    propagate(x);
+}
+
+void dict_dowclose(t_dict *x)
+{
+    if (x->editor)
+        object_method(x->editor, sym("wclose"));
+}
+
+void dict_wclose(t_dict *x) { defer(x, as_method(dict_dowclose), nullptr, 0, nullptr); }
+
+symbol *dict_getsyntax(t_dict *) { return sym(".js"); }
+
 // ---- Saving with the patcher, value protocol, assistance ----
 
 long dict_appendtodictionary(t_dict *x, t_dictionary *box)
@@ -806,6 +868,33 @@ long dict_appendtodictionary(t_dict *x, t_dictionary *box)
     if (x->embed && box)
         if (t_dictionary *copy = dictionary_clone(x->dict))
             dictionary_appenddictionary(box, sym("data"), (object *)copy);
+    return 0;
+}
+
+// The value protocol: the value is one atom holding the dictionary; a value
+// set is copied in and announced by name, without propagation.
+long dict_getvalueof(t_dict *x, long *argc, atom **argv)
+{
+    if (!argc || !argv)
+        return KIV_ERR_GENERIC;
+    if (!*argc || !*argv) {
+        *argv = (atom *)sysmem_newptr(sizeof(atom));
+        if (!*argv)
+            return KIV_ERR_OUT_OF_MEM;
+    }
+    *argc = 1;
+    atom_setobj(*argv, x->dict);
+    return 0;
+}
+
+long dict_setvalueof(t_dict *x, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_OBJ || !is_dictionary((object *)atom_getobj(argv)))
+        return KIV_ERR_GENERIC;
+    auto *from = (t_dictionary *)atom_getobj(argv);
+    if (from != x->dict)
+        dictionary_clone_to_existing(from, x->dict);
+    dict_bang(x);
     return 0;
 }
 
@@ -1037,6 +1126,16 @@ long wrap_contains(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
     return 0;
 }
 
+atom symbols_array(const std::vector<symbol *> &names)
+{
+    std::vector<atom> list(names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        atom_setsym(&list[i], names[i]);
+    atom a;
+    atom_setobj(&a, atomarray_new((long)list.size(), list.data()));
+    return a;
+}
+
 long wrap_getkeys(t_dict *x, symbol *, long, atom *, atom *rv)
 {
     atom_setlong(rv, -1);
@@ -1044,11 +1143,9 @@ long wrap_getkeys(t_dict *x, symbol *, long, atom *, atom *rv)
     symbol **keys = nullptr;
     if (!x->dict || dictionary_getkeys_ordered(x->dict, &count, &keys) != 0)
         return 0;
-    std::vector<atom> list((size_t)count);
-    for (long i = 0; i < count; i++)
-        atom_setsym(&list[(size_t)i], keys[i]);
+    std::vector<symbol *> names(keys, keys + count);
     dictionary_freekeys(x->dict, count, keys);
-    atom_setobj(rv, atomarray_new(count, list.data()));
+    *rv = symbols_array(names);
     return 0;
 }
 
@@ -1070,6 +1167,49 @@ long wrap_stringify(t_dict *x, symbol *, long, atom *, atom *rv)
     return 0;
 }
 
+long wrap_getnames(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, -1);
+    if (x->dict)
+        *rv = symbols_array(registered_names(argc > 0 ? atom_getlong(argv) : 0));
+    return 0;
+}
+
+// The file methods answer the error code of the read or write.
+long wrap_import(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, x->dict ? read_into(x, false, std::min(argc, 1L), argv) : -1);
+    return 0;
+}
+long wrap_readany(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, x->dict ? read_into(x, true, std::min(argc, 1L), argv) : -1);
+    return 0;
+}
+long wrap_export(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
+    atom_setlong(rv, x->dict ? dict_write_to(x, name) : -1);
+    return 0;
+}
+long wrap_writeagain(t_dict *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, x->dict ? dict_write_to(x, x->last_file) : -1);
+    return 0;
+}
+long wrap_pull_from_coll(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0 && argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        dict_pull_from_coll(x, atom_getsym(argv));
+    return 0;
+}
+long wrap_push_to_coll(t_dict *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (wrap_answer(x, rv) == 0 && argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        dict_push_to_coll(x, atom_getsym(argv));
+    return 0;
+}
+
 void dictwrap_initclass(void)
 {
     kivclass *c = class_new("dictwrap", as_method(dictwrap_new), as_method(dict_free),
@@ -1081,12 +1221,27 @@ void dictwrap_initclass(void)
         method fn;
     };
     const Entry methods[] = {
-        {"clear", as_method(wrap_clear)},       {"remove", as_method(wrap_remove)},
-        {"clone", as_method(wrap_clone)},       {"get", as_method(wrap_get)},
-        {"set", as_method(wrap_set)},           {"replace", as_method(wrap_replace)},
-        {"append", as_method(wrap_append)},     {"parse", as_method(wrap_parse)},
-        {"setparse", as_method(wrap_setparse)}, {"getkeys", as_method(wrap_getkeys)},
-        {"contains", as_method(wrap_contains)}, {"stringify", as_method(wrap_stringify)},
+        {"clear", as_method(wrap_clear)},
+        {"remove", as_method(wrap_remove)},
+        {"clone", as_method(wrap_clone)},
+        {"get", as_method(wrap_get)},
+        {"set", as_method(wrap_set)},
+        {"replace", as_method(wrap_replace)},
+        {"append", as_method(wrap_append)},
+        {"parse", as_method(wrap_parse)},
+        {"setparse", as_method(wrap_setparse)},
+        {"getkeys", as_method(wrap_getkeys)},
+        {"contains", as_method(wrap_contains)},
+        {"stringify", as_method(wrap_stringify)},
+        {"getnames", as_method(wrap_getnames)},
+        {"import_json", as_method(wrap_import)},
+        {"import_yaml", as_method(wrap_import)},
+        {"readany", as_method(wrap_readany)},
+        {"export_json", as_method(wrap_export)},
+        {"export_yaml", as_method(wrap_export)},
+        {"writeagain", as_method(wrap_writeagain)},
+        {"pull_from_coll", as_method(wrap_pull_from_coll)},
+        {"push_to_coll", as_method(wrap_push_to_coll)},
     };
     for (const Entry &e : methods)
         class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);
@@ -1139,6 +1294,14 @@ void dictobj_initclass(void)
         {"pull_from_coll", as_method(dict_pull_from_coll), ATOM_SYM},
         {"push_to_coll", as_method(dict_push_to_coll), ATOM_SYM},
         {"appendtodictionary", as_method(dict_appendtodictionary), ATOM_CANT},
+        {"edit", as_method(dict_edit), ATOM_NONE},
+        {"dblclick", as_method(dict_edit), ATOM_CANT},
+        {"wclose", as_method(dict_wclose), ATOM_NONE},
+        {"okclose", as_method(dict_okclose), ATOM_CANT},
+        {"edclose", as_method(dict_edclose), ATOM_CANT},
+        {"getsyntax", as_method(dict_getsyntax), ATOM_CANT},
+        {"getvalueof", as_method(dict_getvalueof), ATOM_CANT},
+        {"setvalueof", as_method(dict_setvalueof), ATOM_CANT},
         {"assist", as_method(dict_assist), ATOM_CANT},
     };
     for (const Entry &e : messages)

@@ -101,19 +101,50 @@ std::vector<Token> tokenize(const char *text)
     return out;
 }
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes
+// there are not one.
+size_t utf8_sequence(const std::string &s, size_t i)
+{
+    auto at = [&](size_t k) { return k < s.size() ? (unsigned char)s[k] : 0u; };
+    unsigned c = at(i);
+    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (!n)
+        return 0;
+    unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (at(i + 1) < lo || at(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < n; k++)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+// A JSON string of the text. A byte that is not part of well-formed UTF-8
+// is written as the character of that number, so the JSON always reads.
 void json_string(std::string &out, const std::string &s)
 {
     out += '"';
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size(); i++) {
+        unsigned char c = (unsigned char)s[i];
+        char buf[8];
         if (c == '"' || c == '\\') {
             out += '\\';
             out += (char)c;
         } else if (c < 0x20) {
-            char buf[8];
             snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
-        } else {
+        } else if (c < 0x80) {
             out += (char)c;
+        } else if (size_t n = utf8_sequence(s, i)) {
+            out.append(s, i, n);
+            i += n - 1;
+        } else {
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
         }
     }
     out += '"';

@@ -6,6 +6,7 @@
 #include "kiv/internals.h"
 
 #include "internals/dictobj.h"
+#include "internals/dictview.h"
 #include "internals/errorobj.h"
 #include "internals/expr.h"
 #include "internals/freebang.h"
@@ -17,6 +18,7 @@
 #include "internals/midiobjects.h"
 #include "internals/midiseq.h"
 #include "internals/operators.h"
+#include "internals/preset.h"
 #include "internals/smallctl.h"
 #include "internals/through.h"
 #include "internals/utility.h"
@@ -54,4 +56,6 @@ KIV_EXPORT void internals_initclass(void)
     grab_initclass();
     symbols_init();
     c_qnew();
+    jpreset_initclass();
+    dictionaryview_initclass();
 }

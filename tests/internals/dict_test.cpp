@@ -6,7 +6,11 @@
 
 #include "ctl_harness.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/dictobj.h"
+#include "kiv/sysalert.h"
+#include "kiv/sysmem.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
@@ -304,8 +308,9 @@ TEST(Dict, FilesFollowTheSuffixRule)
     fputs("{ \"a\" : ", bad);
     fclose(bad);
     send(r.x, "read " + dir + "/broken.json");
-    ASSERT_EQ(console.texts().size(), 1u);
-    EXPECT_EQ(console.texts()[0].rfind("cannot read dictionary: ", 0), 0u);
+    // The file reader's own line comes first.
+    ASSERT_FALSE(console.texts().empty());
+    EXPECT_EQ(console.texts().back().rfind("cannot read dictionary: ", 0), 0u);
     // A failed read leaves the contents as they were.
     send(r.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
@@ -375,6 +380,190 @@ TEST(Dict, Assistance)
     EXPECT_STREQ(text, "value for an invidual key in response to the 'get' message");
     object_method(d.x, gensym("assist"), nullptr, (void *)1, (void *)1, text);
     EXPECT_STREQ(text, "dictionary input clones but does not send");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dict, TheValueIsTheDictionaryAndASetValueIsCopiedInAndAnnounced)
+{
+    Box d("dict", "dict_test_value"), src("dict", "dict_test_value_src");
+    send(src.x, "set k 7");
+    long argc = 0;
+    atom *argv = nullptr;
+    ASSERT_EQ((long)(intptr_t)object_method(d.x, gensym("getvalueof"), &argc, &argv), 0);
+    ASSERT_EQ(argc, 1);
+    EXPECT_EQ(atom_getobj(argv), (void *)dictobj_findregistered_retain(gensym("dict_test_value")));
+    dictobj_release((t_dictionary *)atom_getobj(argv));
+    sysmem_freeptr(argv);
+
+    Capture cap;
+    cap.watch(d.x, 0, "0");
+    cap.watch(d.x, 1, "1");
+    t_dictionary *value = dictobj_findregistered_retain(gensym("dict_test_value_src"));
+    atom a;
+    atom_setobj(&a, value);
+    object_method(d.x, gensym("setvalueof"), (void *)1, &a);
+    dictobj_release(value);
+    send(d.x, "get k");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"0: dictionary dict_test_value", "1: k 7"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the text editor: keeps its owner, title and text, and hands
+// back what a user typed. The newest one made is `g_editor`.
+struct Editor {
+    object ob;
+    object *owner;
+    symbol *title;
+    char scratch;
+    std::string *text;
+    long shown;
+};
+kivclass *g_editor_class = nullptr;
+Editor *g_editor = nullptr;
+void *editor_new(object *owner)
+{
+    auto *e = (Editor *)object_alloc(g_editor_class);
+    e->owner = owner;
+    e->text = new std::string;
+    g_editor = e;
+    return e;
+}
+void editor_free(Editor *e)
+{
+    delete e->text;
+    if (g_editor == e)
+        g_editor = nullptr;
+}
+void editor_settext(Editor *e, const char *text, symbol *) { *e->text = text ? text : ""; }
+void editor_gettext(Editor *e, long *size, char **text)
+{
+    *size = (long)e->text->size();
+    *text = (char *)sysmem_newptr(*size + 1);
+    memcpy(*text, e->text->c_str(), (size_t)*size + 1);
+}
+void editor_vis(Editor *e) { e->shown++; }
+
+void register_editor()
+{
+    if (g_editor_class)
+        return;
+    kivclass *k = class_new("jed", ctltest::fn(editor_new), ctltest::fn(editor_free),
+                            sizeof(Editor), nullptr, ATOM_OBJ, 0);
+    class_addmethod(k, ctltest::fn(editor_settext), "settext", ATOM_CANT, 0);
+    class_addmethod(k, ctltest::fn(editor_gettext), "gettext", ATOM_CANT, 0);
+    class_addmethod(k, ctltest::fn(editor_vis), "vis", 0);
+    class_addattr(k, (object *)attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
+                                               offsetof(Editor, title)));
+    class_addattr(k, (object *)attr_offset_new("scratch", gensym("char"), 0, nullptr, nullptr,
+                                               offsetof(Editor, scratch)));
+    class_register(gensym("nobox"), k);
+    g_editor_class = k;
+}
+
+long g_button = 0;
+long answer_with(void *, const t_sysalert *alert)
+{
+    EXPECT_STREQ(alert->text, "Cannot Parse JSON: Please Fix The Errors");
+    return g_button;
+}
+
+short okclose(object *x)
+{
+    short result = 0;
+    object_method(x, gensym("okclose"), nullptr, &result);
+    return result;
+}
+
+TEST(Dict, TheEditorWindowShowsJsonAndTakesBackWhatParses)
+{
+    register_editor();
+    Box d("dict", "dict_test_editor");
+    send(d.x, "set a 1");
+    send(d.x, "edit");
+    Editor *e = g_editor;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->owner, d.x);
+    EXPECT_EQ(e->title, gensym("Dictionary Editor"));
+    EXPECT_EQ(e->scratch, 1);
+    EXPECT_NE(e->text->find("\"a\""), std::string::npos) << *e->text;
+    // Open already: shown again with the user's text kept.
+    *e->text = "{ \"b\" : 2 }";
+    send(d.x, "edit");
+    EXPECT_EQ(g_editor, e);
+    EXPECT_EQ(e->shown, 2);
+
+    Capture cap;
+    cap.watch(d.x, 1);
+    EXPECT_EQ(okclose(d.x), 3);
+    send(d.x, "get b");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b 2"}));
+
+    sysalert_setanswerer(answer_with, nullptr);
+    *e->text = "{ \"b\" : ";
+    g_button = 1;
+    EXPECT_EQ(okclose(d.x), 4) << "stop and fix: the window stays";
+    kivtest::ConsoleCapture console;
+    g_button = 2;
+    EXPECT_EQ(okclose(d.x), 3);
+    EXPECT_TRUE(console.contains("unable to parse dictionary from the editor window"));
+    sysalert_setanswerer(nullptr, nullptr);
+    send(d.x, "get b");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b 2"})) << "a discarded text changes nothing";
+    *e->text = "";
+    EXPECT_EQ(okclose(d.x), 3);
+
+    object_method(d.x, gensym("edclose"), nullptr, 0L);
+    send(d.x, "edit");
+    EXPECT_NE(g_editor, e) << "after the window closed a new editor is made";
+    object_free(e);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DictWrap, FileAndNameMethodsAnswerTheirResult)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/dictwrap_files";
+    mkdir(dir.c_str(), 0700);
+    atom arg;
+    atom_setsym(&arg, gensym("dict_test_wrapfiles"));
+    auto *w = (object *)object_new_typed(gensym("nobox"), gensym("dictwrap"), 1, &arg);
+    ASSERT_NE(w, nullptr);
+    auto call = [&](const char *msg, const std::string &args) {
+        ctltest::Atoms a(args);
+        atom rv;
+        atom_setlong(&rv, -99);
+        object_method_typed(w, gensym(msg), a.count, a.atoms, &rv);
+        return rv;
+    };
+    call("set", "k 3");
+    // The name's suffix, not the method, chooses the format.
+    atom written = call("export_yaml", dir + "/foo");
+    EXPECT_EQ(atom_getlong(&written), 0);
+    EXPECT_EQ(access((dir + "/foo.json").c_str(), F_OK), 0);
+    call("set", "k 4");
+    EXPECT_EQ(atom_getlong(&(written = call("writeagain", ""))), 0);
+    call("clear", "");
+    atom read = call("import_json", dir + "/foo");
+    EXPECT_EQ(atom_getlong(&read), 0);
+    atom k = call("get", "k");
+    EXPECT_EQ(atom_getlong(&k), 4);
+    kivtest::ConsoleCapture console;
+    atom missing = call("readany", dir + "/foo");
+    EXPECT_NE(atom_getlong(&missing), 0);
+    atom names = call("getnames", "");
+    ASSERT_EQ(object_classname(atom_getobj(&names)), gensym("atomarray"));
+    EXPECT_GE(atomarray_getsize((t_atomarray *)atom_getobj(&names)), 1);
+    object_free(atom_getobj(&names));
+    object_free(w);
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ TEST(DictSyntax, TextsBecomeDictionaries)
         {"x : \"\"", "{x:''}"},
         {"x : 007 y : 1 007 -00.5", "{x:7,y:[1,7,-0.5f]}"},
         {"a : { } b : 1", "{a:{},b:1}"},
+        // Text that is not well-formed UTF-8 still gives a dictionary: the
+        // stray byte is read as the character of its number.
+        {"a\xa0 : 1", "{a\xc2\xa0:1}"},
+        {"k : caf\xc3\xa9 \xed\xa0\x80", "{k:['caf\xc3\xa9','\xc3\xad\xc2\xa0\xc2\x80']}"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parse_syntax(c.text), c.expected) << c.text;

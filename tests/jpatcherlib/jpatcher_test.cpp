@@ -417,10 +417,9 @@ TEST_F(PatcherTest, FirstLoadOfTheProcessFiresEveryLoadbangOnceInItsPass)
     // still at its start, and the load must not take it for a repeat.
     object *p = keep(load_document(fixture("nested.kivpat")));
     ASSERT_NE(p, nullptr);
-    // Inner patcher first (its preset box before its node), then the outer
-    // patcher's preset box, then its other boxes from back to front.
-    EXPECT_EQ(box_log(), (std::vector<std::string>{"loadbang obj-2", "loadbang obj-1",
-                                                   "loadbang obj-3", "loadbang obj-1"}));
+    // Inner patcher first, then the outer one. (The preset boxes, served
+    // before the others, are the real class now and log nothing.)
+    EXPECT_EQ(box_log(), (std::vector<std::string>{"loadbang obj-1", "loadbang obj-1"}));
     // A second loadbang within the same queue service does nothing.
     box_log().clear();
     typedmess(p, gensym("loadbang"), 0, nullptr);
