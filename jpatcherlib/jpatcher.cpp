@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "jpatcherlib/jpatchline_internal.h"
 #include "jpatcherlib/newobj.h"
 #include "core/objects/layerhooks.h"
@@ -346,6 +347,7 @@ void jpatcher_free(jpatcher_record *p)
         object_free(p->appversion);
     if (g_patcher_ids && p->patcherid)
         g_patcher_ids->erase(p->patcherid);
+    jpatcher_freeextra(p);
 }
 
 // Index 0 is the patcher itself: a window's patcher is reached this way.

@@ -5,7 +5,7 @@
 // then delivered once each, in the order first made. Notifications from
 // other threads are deferred to the main thread.
 
-#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/defer.h"
@@ -22,7 +22,12 @@ namespace {
 
 std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
 
-void deliver(object *patcher, const jpatcher_note &n) { object_notify(patcher, n.what, n.about); }
+void deliver(object *patcher, const jpatcher_note &n)
+{
+    object_notify(patcher, n.what, n.about);
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        jpatcher_forwardtoviews(p, n.kind, n.what, n.about);
+}
 
 // The deferred form: the patcher, then (what, about) as atoms.
 void deliver_deferred(object *patcher, symbol *, short argc, atom *argv)

@@ -45,6 +45,9 @@ struct layer_hooks {
     // news of a folder added to or removed from the search path.
     void (*pathsync_initclass)(void);
     void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
+    // The patcher library: an obtrusive error's text goes to the error bar
+    // of the patcher the object stands in.
+    void (*obtrusive_error)(object *x, const char *text);
 };
 
 // The table the upper layers fill; every entry null until they do.
