@@ -32,6 +32,7 @@
 #include "kiv/textfield.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdlib>
 #include <unordered_map>
 #include <cmath>
@@ -611,6 +612,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
 
     symbol *given_id = nullptr;
     const char *text = nullptr;
+    std::string shown;
     symbol *orderbefore = nullptr;
     int64_t orderfront = 0;
     if (d) {
@@ -627,6 +629,11 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         symbol *cls = nullptr;
         if (text && dictionary_getsym(d, S.kivclass, &cls) == 0 && cls == gensym("newobj"))
             b->b_newobjtext = 1;
+        if (text) {
+            shown = jbox_frozen_replacetext(b, text);
+            text = shown.c_str();
+        }
+        jbox_frozen_replaceentries(b, d);
         // Older dictionaries give "rect" for the patching rectangle.
         if (!dictionary_hasentry(d, S.patching_rect) && dictionary_hasentry(d, S.rect)) {
             long n = 0;
@@ -661,6 +668,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         b->b_id = jpatcher_claimid(p, &b->b_ob, given_id);
     if (d && p)
         apply_entry(b, d, S.varname);
+    jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
         atom owner;
@@ -691,6 +699,7 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
 {
     if (!b)
         return;
+    jbox_frozen_ready(b);
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, gensym("ready"), 1);
     if (b->b_patcher)
@@ -710,6 +719,7 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     }
     if (S.g_kiv_newest_box->thing == &b->b_ob)
         S.g_kiv_newest_box->thing = nullptr;
+    jbox_frozen_free(b);
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
@@ -830,15 +840,45 @@ const std::vector<symbol *> &own_saved(kivclass *c)
 
 }  // namespace
 
+namespace {
+
+// A frozen attribute saves its frozen value, default or not; one frozen by
+// the user (not by argument replacement) is also listed by name.
+bool append_frozen(t_jbox *b, t_dictionary *d, symbol *name, bool array,
+                   std::vector<symbol *> &frozen_names)
+{
+    long autofrozen = 0;
+    if (!jbox_attr_isfrozen(b, name, &autofrozen))
+        return false;
+    long n = 0;
+    atom *v = nullptr;
+    if (jbox_attr_freezevalue(b, name, &n, &v) == 0 && n > 0) {
+        if (n == 1 && !array)
+            dictionary_appendatom(d, name, v);
+        else
+            dictionary_appendatoms(d, name, n, v);
+    }
+    if (v)
+        sysmem_freeptr(v);
+    if (!autofrozen)
+        frozen_names.push_back(name);
+    return true;
+}
+
+}  // namespace
+
 void jbox_appendsaved(t_jbox *b, t_dictionary *d)
 {
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     const bool imprint = p && p->imprint;
     const std::vector<TableEntry> &entries = table_entries();
+    std::vector<symbol *> frozen_names;
     for (size_t i = 0; i < entries.size(); i++) {
         const BoxAttr &a = kBoxAttrs[i];
         const TableEntry &e = entries[i];
         if (!a.save || !class_has(a, b->b_flags))
+            continue;
+        if (append_frozen(b, d, e.name, e.array, frozen_names))
             continue;
         atom v[64];
         long n = table_value(b, a, v, 64);
@@ -852,6 +892,8 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
             dictionary_appendatom(d, e.name, v);
     }
     for (symbol *name : own_saved(object_class(b))) {
+        if (append_frozen(b, d, name, false, frozen_names))
+            continue;
         if (!imprint && jbox_isdefaultattribute(&b->b_ob, name))
             continue;
         long n = 0;
@@ -865,6 +907,7 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
         if (v)
             sysmem_freeptr(v);
     }
+    jbox_frozen_appendtodictionary(b, d, frozen_names);
 }
 
 KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
@@ -881,7 +924,11 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
         dictionary_appendsym(d, S.varname, b->b_varname);
     if (b->b_prototypename && b->b_prototypename != S.emptysym)
         dictionary_appendsym(d, S.prototypename, b->b_prototypename);
-    if (const char *text = jbox_get_text(&b->b_ob); text && *text)
+    // A text made from the patcher's arguments saves as the user wrote it.
+    jpatcher_record *p = jpatcher_cast(b->b_patcher);
+    const char *frozen = jbox_frozen_text(b);
+    const char *text = frozen && p && p->save_frozen_text ? frozen : jbox_get_text(&b->b_ob);
+    if (text && *text)
         dictionary_appendstring(d, S.text, text);
     jbox_appendsaved(b, d);
     static symbol *const s_jsave = gensym("jsave");

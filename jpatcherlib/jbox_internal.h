@@ -7,6 +7,9 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 
+#include <string>
+#include <vector>
+
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);
 
@@ -23,3 +26,23 @@ symbol *jbogus_realclass(object *box);
 // outlet, or null for other boxes.
 void *jbogus_makeinlet(object *box, long index);
 void *jbogus_makeoutlet(object *box, long index);
+
+// Values from the patcher's arguments (jbox_frozen.cpp). The text the box
+// shows, with "#N" replaced; the unreplaced text is kept in "frozen_text"
+// when anything changed (only for boxes that keep their text as atoms).
+std::string jbox_frozen_replacetext(t_jbox *b, const char *text);
+// Replaces "#N" in the other entries of the box dictionary; the unreplaced
+// atoms go to "replaced_args" and freeze the attribute of that name.
+void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d);
+// Instance attributes, frozen names and saved attributes of attributes.
+void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d);
+void jbox_frozen_ready(t_jbox *b);
+void jbox_frozen_free(t_jbox *b);
+// The unreplaced text, or null.
+const char *jbox_frozen_text(t_jbox *b);
+// 1 when the attribute is frozen on this box (*autofrozen: by arguments).
+long jbox_attr_isfrozen(t_jbox *b, symbol *name, long *autofrozen);
+long jbox_attr_freezevalue(t_jbox *b, symbol *name, long *count, atom **atoms);
+// Writes "instance_attributes" and "frozen_box_attributes".
+void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
+                                    const std::vector<symbol *> &frozen_names);

@@ -15,6 +15,7 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/symbol.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -177,6 +178,24 @@ long set_digest(jpatcher_record *p, void *, long argc, atom *argv)
     return set_symbol(&p->digest, argc, argv);
 }
 
+long get_arguments(jpatcher_record *p, void *, long *argc, atom **argv)
+{
+    const std::vector<atom> &args = jpatcher_extra_get(p)->arguments;
+    char alloc = 0;
+    if (atom_alloc_array(std::max<long>(1, (long)args.size()), argc, argv, &alloc))
+        return -1;
+    std::copy(args.begin(), args.end(), *argv);
+    *argc = (long)args.size();
+    return 0;
+}
+
+long set_arguments(jpatcher_record *p, void *, long argc, atom *argv)
+{
+    std::vector<atom> &args = jpatcher_extra_get(p)->arguments;
+    args.assign(argv, argv + (argv ? std::max(0L, argc) : 0));
+    return 0;
+}
+
 enum class Kind { scalar, array };
 
 struct PatcherAttr {
@@ -249,9 +268,20 @@ void jpatcher_addattributes(kivclass *c)
         if (attr)
             class_addattr(c, attr);
     }
+    if (object *a = (object *)attribute_new("arguments", gensym("atom"), 0,
+                                            as_method(get_arguments), as_method(set_arguments)))
+        class_addattr(c, a);
     jpatcher_addmessages(c);
     jpatcher_adddictmessages(c);
     jpatcher_addviewmessages(c);
+}
+
+void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d)
+{
+    long n = 0;
+    atom *v = nullptr;
+    if (p && d && dictionary_getatoms(d, gensym("arguments"), &n, &v) == 0 && n > 0 && v)
+        jpatcher_extra_get(p)->arguments.assign(v, v + n);
 }
 
 KIV_EXPORT void jpatcher_setbgcolor(object *patcher, double r, double g, double b, double a)

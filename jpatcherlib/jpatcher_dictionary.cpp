@@ -5,7 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/jbox_internal.h"
-#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "jpatcherlib/jpatchline_internal.h"
 
 #include "kiv/atom.h"
@@ -278,6 +278,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     int64_t vol = 0;
     if (dictionary_getlong(P, key("vol"), &vol) == 0)
         p->path = (short)vol;
+    jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);
     p->fileversion = 1;
 }

@@ -21,10 +21,11 @@ struct jpatcher_extra {
     char abstraction;
     char editedabstraction;
     char saveaslock;
-    char presentation;         // 255 on, 0 off, kept while there are no views
-    double scale;              // "scale" factor
-    double fontscale;          // "scalefonts" factor
-    t_linklist *boxlisteners;  // made on first use; not owning
+    char presentation;            // 255 on, 0 off, kept while there are no views
+    double scale;                 // "scale" factor
+    double fontscale;             // "scalefonts" factor
+    t_linklist *boxlisteners;     // made on first use; not owning
+    std::vector<atom> arguments;  // the patcher's own arguments ("#1" ...)
 };
 
 // The extra state of a patcher, made on first use; null for non-patchers.
@@ -41,6 +42,9 @@ void jpatcher_addviewmessages(kivclass *c);
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")
 // to every view that has a method of that name.
 void jpatcher_forwardtoviews(jpatcher_record *p, symbol *kind, symbol *what, object *about);
+
+// The patcher's "arguments" from its dictionary, read before its boxes.
+void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d);
 
 // Sends a view notification of the patcher ("title", "redraw" ...).
 void jpatcher_viewnotify(object *patcher, symbol *what);

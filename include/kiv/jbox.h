@@ -121,6 +121,11 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 /* 1 when the attribute holds its registered default. */
 KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name);
 
+/* Adds to a dictionary from a document older than the modern look the
+   legacy defaults of the class's "legacydefaults" table for attributes it
+   lacks; flags bit 1 forces it; nothing while a "modernui" document loads. 0. */
+KIV_EXPORT long jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags);
+
 /* Accessors. Boxes are objects whose class was set up by jbox_initclass;
    other objects answer null or 0. */
 KIV_EXPORT long jbox_isbox(object *x);
