@@ -544,6 +544,7 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     (void)s_jboxattr;
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
+    jbox_addmessages(c);
     return 0;
 }
 
@@ -727,8 +728,6 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     set_owned_text(&b->b_annotation, nullptr);
     b->b_patcher = nullptr;
 }
-
-KIV_EXPORT long jbox_notify(t_jbox *, symbol *, symbol *, void *, void *) { return 0; }
 
 KIV_EXPORT void jbox_redraw(t_jbox *b)
 {

@@ -27,6 +27,9 @@ symbol *jbogus_realclass(object *box);
 void *jbogus_makeinlet(object *box, long index);
 void *jbogus_makeoutlet(object *box, long index);
 
+// Registers the ordering, forwarding and description messages of boxes.
+void jbox_addmessages(kivclass *c);
+
 // Values from the patcher's arguments (jbox_frozen.cpp). The text the box
 // shows, with "#N" replaced; the unreplaced text is kept in "frozen_text"
 // when anything changed (only for boxes that keep their text as atoms).

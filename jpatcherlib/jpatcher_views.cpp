@@ -192,6 +192,43 @@ KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener)
     linklist_append(e->boxlisteners, listener);
 }
 
+namespace {
+
+struct ApplyArgs {
+    method fn;
+    void *a, *b, *c;
+};
+
+long apply_one(void *item, ApplyArgs *args)
+{
+    as_fn<void (*)(void *, void *, void *, void *)>(args->fn)(item, args->a, args->b, args->c);
+    return 0;
+}
+
+// The walk runs through the list itself, so the list knows it is being
+// walked (box moves wait for the queue meanwhile).
+void apply(t_linklist *list, method fn, void *a, void *b, void *c)
+{
+    if (!list || !fn)
+        return;
+    ApplyArgs args = {fn, a, b, c};
+    linklist_funall(list, as_method(apply_one), &args);
+}
+
+}  // namespace
+
+KIV_EXPORT void jpatcher_applytoboxes(object *patcher, method fn, void *a, void *b, void *c)
+{
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        apply(p->boxes, fn, a, b, c);
+}
+
+KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void *b, void *c)
+{
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        apply(p->lines, fn, a, b, c);
+}
+
 void jpatcher_addviewmessages(kivclass *c)
 {
     class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);

@@ -23,6 +23,11 @@ KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on);
 /* Appends an object to the patcher's box listeners (not owned). */
 KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener);
 
+/* Calls fn (item, a, b, c) for every box, respectively cord, in list order;
+   moves asked for meanwhile wait until the walk is over. */
+KIV_EXPORT void jpatcher_applytoboxes(object *patcher, method fn, void *a, void *b, void *c);
+KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void *b, void *c);
+
 KIV_END_C
 
 #endif
