@@ -470,6 +470,39 @@ KIV_EXPORT object *jpatcher_getjboxfromobj(object *x)
     return box;
 }
 
+// ---- The id-change log ----
+
+// The log is the paste map the id claims write to: old id -> new id.
+KIV_EXPORT void jpatcher_beginlognamechanges(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && !p->pastemap)
+        p->pastemap = dictionary_new();
+}
+
+KIV_EXPORT void jpatcher_appendnamechange(object *patcher, symbol *old_id, symbol *new_id)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !p->pastemap || !old_id || !new_id)
+        return;
+    dictionary_deleteentry(p->pastemap, old_id);
+    dictionary_appendsym(p->pastemap, old_id, new_id);
+}
+
+KIV_EXPORT symbol *jpatcher_getnamechange(object *patcher, symbol *id)
+{
+    return jpatcher_mappedid(patcher, id);
+}
+
+KIV_EXPORT void jpatcher_endlognamechanges(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && p->pastemap) {
+        object_free(p->pastemap);
+        p->pastemap = nullptr;
+    }
+}
+
 // ---- The new-object log ----
 
 KIV_EXPORT void jpatcher_beginlognewobjects(object *patcher)

@@ -86,6 +86,14 @@ KIV_EXPORT object *jpatcher_objectformoniker(object *patcher, object *moniker);
 KIV_EXPORT object *jpatcher_boxfromatom(object *patcher, atom *a);
 KIV_EXPORT object *jpatcher_getjboxfromobj(object *x);
 
+/* The id-change log of a paste: a box whose id was taken gets a new one
+   and the log maps the old id to it; without a log nothing is recorded and
+   an id maps to itself. */
+KIV_EXPORT void jpatcher_beginlognamechanges(object *patcher);
+KIV_EXPORT void jpatcher_appendnamechange(object *patcher, symbol *old_id, symbol *new_id);
+KIV_EXPORT symbol *jpatcher_getnamechange(object *patcher, symbol *id);
+KIV_EXPORT void jpatcher_endlognamechanges(object *patcher);
+
 /* The new-object log: boxes made while it is open. */
 KIV_EXPORT void jpatcher_beginlognewobjects(object *patcher);
 KIV_EXPORT void jpatcher_endlognewobjects(object *patcher);
