@@ -7,7 +7,7 @@
 
 #include "kiv/jbox.h"
 #include "jpatcherlib/jbox_internal.h"
-#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
@@ -729,16 +729,40 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     b->b_patcher = nullptr;
 }
 
+namespace {
+
+// The views that show a box inside a sub-patcher box belong to the patcher
+// of that sub-patcher box.
+void queue_redraw(t_jbox *b)
+{
+    object *patcher = b->b_patcher;
+    for (int hops = 0; patcher && hops < 1024; hops++) {
+        jpatcher_record *p = jpatcher_cast(patcher);
+        object *holder = p ? p->vnewobj : nullptr;
+        if (!holder || jbox_get_kivclass(holder) != gensym("bpatcher"))
+            break;
+        patcher = jbox_get_patcher(holder);
+    }
+    jpatcher_queueredraw(patcher);
+}
+
+}  // namespace
+
 KIV_EXPORT void jbox_redraw(t_jbox *b)
 {
-    if (b)
-        b->b_redrawmode = 2;
+    if (!b)
+        return;
+    b->b_redrawmode = 2;
+    queue_redraw(b);
 }
 
 KIV_EXPORT void jbox_redrawcontents(t_jbox *b)
 {
-    if (b && b->b_redrawmode != 2)
+    if (!b)
+        return;
+    if (b->b_redrawmode != 2)
         b->b_redrawmode = 1;
+    queue_redraw(b);
 }
 
 // ---- Dictionary form ----

@@ -635,6 +635,8 @@ void jpatcher_freeextra(jpatcher_record *p)
         object_detach_byptr(p, e->project);
     if (e->boxlisteners)
         object_free(e->boxlisteners);
+    if (e->redrawqueue)
+        qelem_free(e->redrawqueue);
     delete e;
     p->extra = nullptr;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "jpatcherlib/jpatcher.h"
+#include "kiv/defer.h"
 
 #include <vector>
 
@@ -25,6 +26,7 @@ struct jpatcher_extra {
     double scale;                 // "scale" factor
     double fontscale;             // "scalefonts" factor
     t_linklist *boxlisteners;     // made on first use; not owning
+    t_qelem *redrawqueue;         // repaints boxes with pending requests; made on first use
     std::vector<atom> arguments;  // the patcher's own arguments ("#1" ...)
 };
 
@@ -45,6 +47,9 @@ void jpatcher_forwardtoviews(jpatcher_record *p, symbol *kind, symbol *what, obj
 
 // The patcher's "arguments" from its dictionary, read before its boxes.
 void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d);
+
+// Asks the patcher's redraw queue to run (only while it has views).
+void jpatcher_queueredraw(object *patcher);
 
 // Sends a view notification of the patcher ("title", "redraw" ...).
 void jpatcher_viewnotify(object *patcher, symbol *what);

@@ -10,6 +10,7 @@
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -62,10 +63,19 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     // it is delivered later.
     if (what == jpatcher_syms().free) {
         jpatcher_forget(p, about);
+        // A box that goes takes its cords with it, so no cord is left
+        // plugged into freed memory.
+        if (kind == jpatcher_syms().boxnotify)
+            jpatcher_freeconnectedlines(patcher, about);
         deliver(patcher, n);
         return;
     }
     if (p->bulk > 0) {
+        // A box moved inside a bulk update is marked; its cords hear of it
+        // once, when the update finishes.
+        static symbol *const s_patching_rect = gensym("patching_rect");
+        if (kind == jpatcher_syms().boxnotify && what == s_patching_rect && p->markmask)
+            jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();
             p->deferred_seen = new std::unordered_set<std::string>();

@@ -1,7 +1,10 @@
 // The patcher's views: the list they are linked in (in linking order), the
-// operations that fan out to every view, and the settings a patcher keeps
-// itself while it has none (zoom, presentation). Notifications reach the
-// views through jpatcher_notify.cpp. Main thread only.
+// operations that fan out to every view, the settings a patcher keeps
+// itself while it has none (zoom, presentation), the notification entry
+// points, the redraw queue and the edits that work on every box at once
+// (scale, remove, disconnect). Notifications reach the views through
+// jpatcher_notify.cpp. Main thread only; the entry points may be called
+// from any thread and defer their work.
 
 #include "jpatcherlib/jpatcher_messages.h"
 #include "core/objects/callcast.h"
@@ -12,10 +15,19 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/defer.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/jpatchline.h"
 #include "kiv/method.h"
+#include "kiv/msgstack.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -229,8 +241,266 @@ KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void 
         apply(p->lines, fn, a, b, c);
 }
 
+// ---- Notification entry points ----
+
+KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg)
+{
+    if (patcher && line && msg)
+        jpatcher_notifyviews(patcher, jpatcher_syms().linenotify, msg, line);
+}
+
+KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
+{
+    if (patcher && msg)
+        jpatcher_viewnotify(patcher, msg);
+}
+
+KIV_EXPORT void jpatcher_deferredredraw(object *patcher)
+{
+    jpatcher_patchernotify(patcher, jpatcher_syms().redraw);
+}
+
+KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p)
+        return;
+    for (object *line : jpatcher_items(p->lines))
+        jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+}
+
+// A patcher saved inside its parent makes the parent dirty too, up to the
+// first patcher that has a file of its own.
+KIV_EXPORT void jpatcher_updatedirty(object *patcher)
+{
+    for (int hops = 0; patcher && hops < 4096; hops++) {
+        jpatcher_patchernotify(patcher, gensym("dirty"));
+        jpatcher_record *p = jpatcher_cast(patcher);
+        if (!p || p->path)
+            break;
+        patcher = jpatcher_get_parentpatcher(patcher);
+    }
+}
+
+namespace {
+
+void notify_transaction(object *patcher, object *about, symbol *what)
+{
+    if (about) {
+        object_notify(about, what, nullptr);
+        return;
+    }
+    for (object *view : views_of(jpatcher_cast(patcher)))
+        object_notify(view, what, nullptr);
+}
+
+}  // namespace
+
+KIV_EXPORT void jpatcher_notifybegintransaction(object *patcher, object *about)
+{
+    notify_transaction(patcher, about, sym("begintransaction"));
+}
+
+KIV_EXPORT void jpatcher_notifyendtransaction(object *patcher, object *about)
+{
+    notify_transaction(patcher, about, sym("endtransaction"));
+}
+
+// ---- Bulk updates ----
+
+KIV_EXPORT void jpatcher_beginbulkupdate(object *patcher)
+{
+    if (jpatcher_box_pushtemp(patcher) < 0)
+        return;
+    jpatcher_box_cleartemp(patcher);
+    jpatcher_bulkbegin(patcher);
+}
+
+// Cords of boxes moved inside the bracket hear it once, now.
+KIV_EXPORT void jpatcher_finishbulkupdate(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || p->bulk <= 0)
+        return;
+    for (object *line : jpatcher_items(p->lines)) {
+        object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
+        if ((from && jpatcher_box_checktemp(patcher, from)) ||
+            (to && jpatcher_box_checktemp(patcher, to)))
+            jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+    }
+    jpatcher_box_poptemp(patcher);
+    jpatcher_bulkend(patcher);
+}
+
+KIV_EXPORT void jpatcher_freeconnectedlines(object *patcher, object *box)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !p->lines || p->freeinglists || !box)
+        return;
+    for (object *line : jpatcher_items(p->lines))
+        if (jpatchline_get_box1(line) == box || jpatchline_get_box2(line) == box)
+            object_free(line);
+}
+
+// ---- The redraw queue ----
+
+KIV_EXPORT void jpatcher_redrawpendingnow(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p)
+        return;
+    for (object *box : jpatcher_items(p->boxes)) {
+        t_jbox *b = jbox_isbox(box) ? (t_jbox *)box : nullptr;
+        if (!b || !b->b_redrawmode)
+            continue;
+        char mode = b->b_redrawmode;
+        b->b_redrawmode = 0;
+        jpatcher_boxnotify(patcher, box,
+                           mode == 1 ? jpatcher_syms().redrawcontents : jpatcher_syms().redraw);
+    }
+}
+
+namespace {
+
+void redraw_task(object *patcher) { jpatcher_redrawpendingnow(patcher); }
+
+}  // namespace
+
+void jpatcher_queueredraw(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || jpatcher_getnumviews(patcher) == 0)
+        return;
+    jpatcher_extra *e = jpatcher_extra_get(p);
+    if (!e->redrawqueue)
+        e->redrawqueue = qelem_new(patcher, as_method(redraw_task));
+    if (e->redrawqueue)
+        qelem_set(e->redrawqueue);
+}
+
+// ---- Edits over every box ----
+
+namespace {
+
+bool debugger_holds() { return msg_debug_canstep() != 0; }
+
+long answer_long(atom *rv, long value)
+{
+    if (rv)
+        atom_setlong(rv, value);
+    return value;
+}
+
+long msg_remove(jpatcher_record *p, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (debugger_holds())
+        return answer_long(rv, -1);
+    for (long i = 0; argv && i < argc; i++) {
+        object *box = jpatcher_boxfromatom(&p->ob, argv + i);
+        if (box && jbox_isbox(box) && jbox_get_patcher(box) == &p->ob)
+            jpatcher_deleteobj(&p->ob, box);
+    }
+    return answer_long(rv, 0);
+}
+
+long msg_disconnect(jpatcher_record *p, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (debugger_holds() || !p->lines || linklist_getsize(p->lines) == 0 || argc < 4 || !argv)
+        return answer_long(rv, -1);
+    object *from = jpatcher_boxfromatom(&p->ob, argv);
+    object *to = jpatcher_boxfromatom(&p->ob, argv + 2);
+    long outlet = (long)atom_getlong(argv + 1), inlet = (long)atom_getlong(argv + 3);
+    for (object *line : jpatcher_items(p->lines))
+        if (jpatchline_get_box1(line) == from && jpatchline_get_box2(line) == to &&
+            jpatchline_get_outletnum(line) == outlet && jpatchline_get_inletnum(line) == inlet) {
+            object_free(line);
+            return answer_long(rv, 0);
+        }
+    return answer_long(rv, -1);
+}
+
+void msg_closebang(jpatcher_record *p)
+{
+    static symbol *const s_closebang = gensym("closebang"), *const s_bang = gensym("bang");
+    for (object *box : jpatcher_items(p->boxes)) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        if (o && zgetfn(o, s_closebang))
+            object_method(o, s_closebang, s_bang);
+    }
+}
+
+double clamp_factor(double f) { return std::clamp(f, 1.0, 10.0); }
+
+void msg_scale(jpatcher_record *p, double factor)
+{
+    jpatcher_extra *e = jpatcher_extra_get(p);
+    factor = clamp_factor(factor);
+    double ratio = factor / e->scale;
+    for (object *box : jpatcher_items(p->boxes)) {
+        t_rect r;
+        if (jbox_get_patching_rect(box, &r) == 0) {
+            r = {r.x * ratio, r.y * ratio, r.width * ratio, r.height * ratio};
+            jbox_set_patching_rect(box, &r);
+        }
+        if (jbox_get_presentation_rect(box, &r) == 0) {
+            r = {r.x * ratio, r.y * ratio, r.width * ratio, r.height * ratio};
+            jbox_set_presentation_rect(box, &r);
+        }
+    }
+    e->scale = factor;
+}
+
+void msg_scalefonts(jpatcher_record *p, double factor)
+{
+    jpatcher_extra *e = jpatcher_extra_get(p);
+    factor = clamp_factor(factor);
+    double ratio = factor / e->fontscale;
+    static symbol *const s_fontsize = gensym("fontsize");
+    for (object *box : jpatcher_items(p->boxes))
+        if (object_attr_get(box, s_fontsize))
+            object_attr_setfloat(box, s_fontsize, object_attr_getfloat(box, s_fontsize) * ratio);
+    e->fontscale = factor;
+}
+
+void msg_patchernotify(jpatcher_record *p, symbol *, long argc, atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        jpatcher_patchernotify(&p->ob, atom_getsym(argv));
+}
+
+void msg_grabfocus(jpatcher_record *p, object *box)
+{
+    if (box)
+        jpatcher_boxnotify(&p->ob, box, sym("grabfocus"));
+}
+
+void msg_snaptogrid_notify(jpatcher_record *p)
+{
+    jpatcher_patchernotify(&p->ob, sym("snaptogrid"));
+}
+
+long msg_deleteobj(jpatcher_record *p, object *box) { return jpatcher_deleteobj(&p->ob, box); }
+
+// No view class is built yet: nothing can be made or shown.
+object *msg_makeview(jpatcher_record *, object *) { return nullptr; }
+long msg_candisplayview(jpatcher_record *) { return 0; }
+
+}  // namespace
+
 void jpatcher_addviewmessages(kivclass *c)
 {
+    class_addmethod(c, as_method(msg_remove), "remove", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(msg_disconnect), "disconnect", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(msg_closebang), "closebang", 0);
+    class_addmethod(c, as_method(msg_scale), "scale", ATOM_FLOAT, 0);
+    class_addmethod(c, as_method(msg_scalefonts), "scalefonts", ATOM_FLOAT, 0);
+    class_addmethod(c, as_method(msg_patchernotify), "patchernotify", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(msg_grabfocus), "grabfocus", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_snaptogrid_notify), "snaptogrid_notify", 0);
+    class_addmethod(c, as_method(msg_deleteobj), "deleteobj", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_makeview), "makeview", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_makeview), "getboxview", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_candisplayview), "candisplayview", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_getnthview), "getnthview", ATOM_CANT, 0);

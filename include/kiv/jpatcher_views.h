@@ -28,6 +28,26 @@ KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener);
 KIV_EXPORT void jpatcher_applytoboxes(object *patcher, method fn, void *a, void *b, void *c);
 KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void *b, void *c);
 
+/* Notification entry points: any thread; the views hear them on the main
+   thread ("linenotify", "patchernotify" with the message and the object). */
+KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg);
+KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg);
+KIV_EXPORT void jpatcher_deferredredraw(object *patcher);
+KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher);
+/* "dirty" for the patcher and its parents up to the first with a file. */
+KIV_EXPORT void jpatcher_updatedirty(object *patcher);
+/* Tells the object's clients, or without one every view. */
+KIV_EXPORT void jpatcher_notifybegintransaction(object *patcher, object *about);
+KIV_EXPORT void jpatcher_notifyendtransaction(object *patcher, object *about);
+/* A bracket around moving many boxes: their cords hear "linechanged" once,
+   at the end, and box notifications are held until then. */
+KIV_EXPORT void jpatcher_beginbulkupdate(object *patcher);
+KIV_EXPORT void jpatcher_finishbulkupdate(object *patcher);
+/* Frees every cord that starts or ends at the box. */
+KIV_EXPORT void jpatcher_freeconnectedlines(object *patcher, object *box);
+/* Boxes with pending repaint requests hear "redraw" or "redrawcontents". */
+KIV_EXPORT void jpatcher_redrawpendingnow(object *patcher);
+
 KIV_END_C
 
 #endif

@@ -61,7 +61,7 @@ inline void *view_new(symbol *, long argc, atom *argv)
     static kivclass *c = [] {
         kivclass *k = class_new("kivtest.view", as_method(view_new), nullptr, sizeof(View), nullptr,
                                 ATOM_GIMME, 0);
-        for (const char *m : {"ping", "patchernotify", "boxnotify", "startprogress"})
+        for (const char *m : {"ping", "patchernotify", "boxnotify", "linenotify", "startprogress"})
             class_addmethod(k, as_method(view_any), m, ATOM_GIMME, 0);
         class_addattr(k, (object *)attr_offset_new("viewownswindow", gensym("long"), 0, nullptr,
                                                    nullptr, offsetof(View, viewownswindow)));
