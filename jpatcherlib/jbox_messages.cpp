@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatchline_internal.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -14,6 +15,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/systhread.h"
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
@@ -186,6 +188,55 @@ long msg_boxcontextmenu(t_jbox *b, object *view)
     symbol *items[JBOX_CONTEXTMENU_MAX] = {};
     char checks[JBOX_CONTEXTMENU_MAX] = {};
     return jbox_contextmenu_items(&b->b_ob, view, items, checks, JBOX_CONTEXTMENU_MAX);
+}
+
+void tell_patcher(t_jbox *b, const char *what);
+
+// ---- Inlets and outlets changing at run time ----
+
+// Cords keep the inlet and outlet records they plug into; after the object
+// changed its lists, their numbers follow those records.
+void renumber_cords(t_jbox *b)
+{
+    jpatcher_record *p = jpatcher_cast(b->b_patcher);
+    if (!p || !p->lines)
+        return;
+    object *box = &b->b_ob;
+    long inlets = jbox_getnuminlets(box), outlets = jbox_getnumoutlets(box);
+    for (object *o : jpatcher_items(p->lines)) {
+        jpatchline_record *l = jpatchline_cast(o);
+        if (!l)
+            continue;
+        if (l->box2 == box && l->inlet)
+            for (long i = 0; i < inlets; i++)
+                if (jbox_getinlet(box, i) == l->inlet) {
+                    l->inletnum = i;
+                    break;
+                }
+        if (l->box1 == box && l->outlet)
+            for (long i = 0; i < outlets; i++)
+                if (jbox_getoutlet(box, i) == l->outlet) {
+                    l->outletnum = i;
+                    break;
+                }
+    }
+}
+
+void msg_dynlet_update(t_jbox *b)
+{
+    renumber_cords(b);
+    tell_patcher(b, "inletoutlet");
+    jbox_redraw(b);
+}
+
+// The scheduler thread may be sending through the lists while they are
+// rebuilt: the global critical region keeps it out meanwhile.
+void msg_dynlet_begin(t_jbox *) { critical_enter(0); }
+
+void msg_dynlet_end(t_jbox *b)
+{
+    msg_dynlet_update(b);
+    critical_exit(0);
 }
 
 // ---- Notifications ----
@@ -384,6 +435,9 @@ void jbox_addmessages(kivclass *c)
     class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_boxdump), "boxdump", 0);
     class_addmethod(c, as_method(msg_boxcontextmenu), "boxcontextmenu", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_dynlet_begin), "dynlet_begin", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_dynlet_end), "dynlet_end", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_dynlet_update), "dynlet_update", ATOM_CANT, 0);
     add_attr(c, "prevobject", as_method(get_prevobject));
     add_attr(c, "nextobject", as_method(get_nextobject));
 }

@@ -11,10 +11,15 @@
 #include "kiv/defer.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/linklist.h"
+#include "kiv/systhread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kivtest;
@@ -138,6 +143,25 @@ TEST_F(BoxMessages, OwnAttributeChangesReachTheViewsAndOthersAreIgnored)
     EXPECT_TRUE(view_log().empty());
     jbox_notify(c, gensym("x"), gensym("freecontainedview"), c, nullptr);
     EXPECT_EQ(view_log(), (std::vector<std::string>{"0 boxnotify freecontainedview <obj>"}));
+}
+
+TEST_F(BoxMessages, RunTimeInletChangesHoldTheGlobalRegionAndTellTheViews)
+{
+    view = make_view(0);
+    jpatcher_linkview(patcher, view);
+    object_method(boxes[2], gensym("dynlet_begin"));
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        critical_enter(0);
+        entered = true;
+        critical_exit(0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered);  // held while the object rebuilds its lists
+    object_method(boxes[2], gensym("dynlet_end"));
+    other.join();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(std::count(view_log().begin(), view_log().end(), "0 boxnotify inletoutlet <obj>"), 1);
 }
 
 // A menu source that claims more items than the room it was given.
