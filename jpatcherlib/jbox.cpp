@@ -542,9 +542,12 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
             class_attr_addattr_parse(c, name, s_default->name, gensym(a.type), 0, a.deflt);
     }
     (void)s_jboxattr;
+    // No box gets smaller than this through a size change.
+    class_attr_addattr_parse(c, gensym("patching_size"), "min", gensym("float64"), 0, "10. 10.");
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
     jbox_addmessages(c);
+    jbox_addtextmessages(c, flags);
     return 0;
 }
 
@@ -664,6 +667,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             b->b_prototypename = proto;
         dictionary_getsym(d, S.orderbefore, &orderbefore);
         dictionary_getlong(d, S.orderfront, &orderfront);
+        jbox_keeptextinfo(b, d);
     }
     if (p)
         b->b_id = jpatcher_claimid(p, &b->b_ob, given_id);
@@ -953,6 +957,15 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
     const char *text = frozen && p && p->save_frozen_text ? frozen : jbox_get_text(&b->b_ob);
     if (text && *text)
         dictionary_appendstring(d, S.text, text);
+    // Texts of two lines or more record their line count for the first
+    // layout in a view.
+    static symbol *const s_dontsave = gensym("dontsave");
+    if (b->b_textfield && !object_attr_getlong(b->b_textfield, s_dontsave)) {
+        if (long n = jbox_linecount(b, S.patching_rect); n >= 2)
+            dictionary_appendlong(d, gensym("linecount"), n);
+        if (long n = jbox_linecount(b, S.presentation_rect); n >= 2)
+            dictionary_appendlong(d, gensym("presentation_linecount"), n);
+    }
     jbox_appendsaved(b, d);
     static symbol *const s_jsave = gensym("jsave");
     if (method jsave = zgetfn(jbox_get_object(&b->b_ob), s_jsave))
@@ -1065,9 +1078,11 @@ KIV_EXPORT void jbox_setrect(object *box, symbol *which, double x, double y, dou
                                                   : nullptr;
     if (!slot)
         return;
-    if (slot->x == x && slot->y == y && slot->width == width && slot->height == height)
+    t_rect r = {x, y, width, height};
+    jbox_checksize(b, which, &r);
+    if (slot->x == r.x && slot->y == r.y && slot->width == r.width && slot->height == r.height)
         return;
-    *slot = {x, y, width, height};
+    *slot = r;
     box_tell(b, which);
 }
 

@@ -30,6 +30,19 @@ void *jbogus_makeoutlet(object *box, long index);
 // Registers the ordering, forwarding and description messages of boxes.
 void jbox_addmessages(kivclass *c);
 
+// Text boxes (jbox_text.cpp). The size check a proposed rectangle passes
+// before it is stored (it may change it); 0.
+long jbox_checksize(t_jbox *b, symbol *which, t_rect *r);
+// Makes the text take n lines (0: as few as fit) by changing the width.
+void jbox_reline(t_jbox *b, symbol *which, long n);
+// Fits the width to the text.
+void jbox_bfixwidth(t_jbox *b, symbol *which);
+// Keeps the dictionary's fixwidth and line counts for the first layout.
+void jbox_keeptextinfo(t_jbox *b, t_dictionary *d);
+// The lines the text takes in the rectangle; 0 without text or size.
+long jbox_linecount(t_jbox *b, symbol *which);
+void jbox_addtextmessages(kivclass *c, long flags);
+
 // Values from the patcher's arguments (jbox_frozen.cpp). The text the box
 // shows, with "#N" replaced; the unreplaced text is kept in "frozen_text"
 // when anything changed (only for boxes that keep their text as atoms).
