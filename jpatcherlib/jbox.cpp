@@ -334,6 +334,76 @@ long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
 }
 long set_readonly(t_jbox *, void *, long, atom *) { return -1; }
 
+// The text colour lives in the text field, which paints with it.
+long get_textcolor(t_jbox *b, void *, long *argc, atom **argv)
+{
+    double c[4] = {0, 0, 0, 1};
+    if (b->b_textfield)
+        object_attr_getdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
+    return get_doubles(argv, argc, c, 4);
+}
+
+long set_textcolor(t_jbox *b, void *, long argc, atom *argv)
+{
+    if (argc < 3 || !atoms_numbers(argc, argv, 3))
+        return -1;
+    double c[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                   argc >= 4 ? atom_getfloat(argv + 3) : 1.0};
+    if (b->b_textfield)
+        object_attr_setdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
+    box_tell(b, gensym("textcolor"));
+    return 0;
+}
+
+long get_objectattr(object *o, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setobj(*argv, o);
+    *argc = 1;
+    return 0;
+}
+long get_object(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(jbox_get_object(&b->b_ob), argc, argv);
+}
+long get_patcher(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(b->b_patcher, argc, argv);
+}
+long get_textfield(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(b->b_textfield, argc, argv);
+}
+long get_description(t_jbox *b, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setsym(*argv, jbox_getdescription(&b->b_ob));
+    *argc = 1;
+    return 0;
+}
+
+// "opaque" and "useimagebuffer" change how views paint the box.
+long set_paintflag(t_jbox *b, char *slot, const char *what, long argc, atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    *slot = atom_getlong(argv) ? 1 : 0;
+    box_tell(b, gensym(what));
+    return 0;
+}
+long set_opaque(t_jbox *b, void *, long argc, atom *argv)
+{
+    return set_paintflag(b, &b->b_opaque, "opaque", argc, argv);
+}
+long set_useimagebuffer(t_jbox *b, void *, long argc, atom *argv)
+{
+    return set_paintflag(b, &b->b_useimagebuffer, "useimagebuffer", argc, argv);
+}
+
 // ---- The attribute table ----
 
 enum class Kind { rect4, double2, chr, sym, dbl, rgba, computed };
@@ -353,6 +423,7 @@ struct BoxAttr {
 
 constexpr long kNoRead = 0x101;
 constexpr long kReadOnly = 0x302;
+constexpr long kNoUser = 0x300;
 
 #define AT(f) (long)offsetof(t_jbox, f)
 #define G(f) reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f))
@@ -383,6 +454,8 @@ const BoxAttr kBoxAttrs[] = {
      nullptr, nullptr, nullptr},
     {"fontsize", "float64", Kind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
      nullptr, nullptr, nullptr},
+    {"textcolor", "float64", Kind::computed, 0, 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
+     "0. 0. 0. 1.", G(get_textcolor), G(set_textcolor)},
     {"textjustification", "char", Kind::chr, AT(b_textjustification), 0, JBOX_TEXTJUSTIFICATIONATTR,
      true, "0", nullptr, nullptr},
     {"hint", "symbol", Kind::computed, 0, 0, 0, false, nullptr, G(get_hint), G(set_hint)},
@@ -406,6 +479,37 @@ const BoxAttr kBoxAttrs[] = {
      G(set_readonly)},
     {"kivclass", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_kivclass),
      G(set_readonly)},
+    // Internal state the views and the inspector read.
+    {"object", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_object),
+     G(set_readonly)},
+    {"patcher", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_patcher),
+     G(set_readonly)},
+    {"textfield", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_textfield),
+     G(set_readonly)},
+    {"description", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_description),
+     G(set_readonly)},
+    {"hinttrack", "char", Kind::chr, AT(b_hinttrack), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"canhilite", "char", Kind::chr, AT(b_canhilite), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"drawfirstin", "char", Kind::chr, AT(b_drawfirstin), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"growy", "char", Kind::chr, AT(b_growy), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"growboth", "char", Kind::chr, AT(b_growboth), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"nogrow", "char", Kind::chr, AT(b_nogrow), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"drawinlast", "char", Kind::chr, AT(b_drawinlast), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"mousedragdelta", "char", Kind::chr, AT(b_mousedragdelta), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
+    {"opaque", "char", Kind::chr, AT(b_opaque), kNoUser, 0, false, nullptr, nullptr, G(set_opaque)},
+    {"useimagebuffer", "char", Kind::chr, AT(b_useimagebuffer), kNoUser, 0, false, nullptr, nullptr,
+     G(set_useimagebuffer)},
+    {"editactive", "char", Kind::chr, AT(b_editactive), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
+    {"paintoverchildren", "char", Kind::chr, AT(b_paintoverchildren), kNoUser, 0, false, nullptr,
+     nullptr, nullptr},
+    {"prototypename", "symbol", Kind::sym, AT(b_prototypename), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
 };
 
 #undef AT
@@ -681,6 +785,8 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         b->b_textfield = (object *)object_new_typed(S.nobox, gensym("textfield"), 1, &owner);
         if (b->b_textfield && text && *text)
             textfield_settext((t_textfield *)b->b_textfield, text);
+        if (b->b_textfield && d)
+            apply_entry(b, d, gensym("textcolor"));
     }
 
     if (p) {
@@ -814,7 +920,7 @@ const std::vector<TableEntry> &table_entries()
             TableEntry e{gensym(a.name),
                          {},
                          a.kind == Kind::rect4 || a.kind == Kind::rgba || a.kind == Kind::double2 ||
-                             strcmp(a.name, "outlettype") == 0};
+                             strcmp(a.name, "textcolor") == 0 || strcmp(a.name, "outlettype") == 0};
             for (const char *t = a.deflt; t && *t;) {
                 char *end = nullptr;
                 double x = strtod(t, &end);
@@ -1136,7 +1242,37 @@ KIV_EXPORT long jbox_get_rect_for_view(object *box, object *view, t_rect *r)
     return presenting ? jbox_get_presentation_rect(box, r) : jbox_get_patching_rect(box, r);
 }
 
-KIV_EXPORT void jbox_validaterects(object *) {}
+KIV_EXPORT void jbox_validaterects(object *box)
+{
+    t_jbox *b = jbox_cast(box);
+    if (!b || (b->b_boxstate & 2))
+        return;
+    const jpatcher_symbols &S = jpatcher_syms();
+    t_rect r = b->b_patching_rect;
+    jbox_setrect(box, S.patching_rect, r.x, r.y, r.width, r.height);
+    if (b->b_presentation) {
+        r = b->b_presentation_rect;
+        jbox_setrect(box, S.presentation_rect, r.x, r.y, r.width, r.height);
+    }
+}
+
+KIV_EXPORT symbol *jbox_whichviewrect(object *, long argc, atom *argv, object **view)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (view)
+        *view = nullptr;
+    if (argc < 1 || !argv)
+        return S.patching_rect;
+    if (atom_gettype(argv) == ATOM_OBJ) {
+        object *v = (object *)atom_getobj(argv);
+        if (view)
+            *view = v;
+        return v && object_attr_getlong(v, S.presentation) ? S.presentation_rect : S.patching_rect;
+    }
+    if (atom_gettype(argv) == ATOM_SYM)
+        return atom_getsym(argv);
+    return S.patching_rect;
+}
 
 KIV_EXPORT long jbox_get_patching_position(object *box, double *x, double *y)
 {

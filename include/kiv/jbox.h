@@ -121,6 +121,10 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 /* 1 when the attribute holds its registered default. */
 KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name);
 
+/* The rectangle an argument list addresses: a view names its presentation
+   or patching rectangle (*view set), a symbol itself; "patching_rect". */
+KIV_EXPORT symbol *jbox_whichviewrect(object *box, long argc, atom *argv, object **view);
+
 /* The box's part of its patcher: focus, captions, swapping its object. */
 KIV_EXPORT void jbox_grabfocus(t_jbox *b);
 KIV_EXPORT void jbox_hide_caption(t_jbox *b);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace kivtest;
 
@@ -101,6 +102,30 @@ TEST_F(BoxText, RelineWidensUntilTheTextTakesTheLinesAsked)
     EXPECT_EQ(lines, 1);
     EXPECT_GT(rect(box).width, 60);
     EXPECT_LE(rect(box).width, 1202);
+}
+
+TEST_F(BoxText, TextColourLivesInTheTextFieldAndSavesOnlyWhenSet)
+{
+    auto saved = [](object *box) {
+        t_dictionary *d = dictionary_new();
+        jbox_appendtodictionary((t_jbox *)box, d);
+        long n = 0;
+        atom *v = nullptr;
+        std::vector<double> c;
+        if (dictionary_getatoms(d, gensym("textcolor"), &n, &v) == 0)
+            for (long i = 0; i < n; i++)
+                c.push_back(atom_getfloat(v + i));
+        object_free(d);
+        return c;
+    };
+    object *plain = text_box("hi", 100);
+    EXPECT_TRUE(saved(plain).empty());
+    object *red = text_box("hi", 100, R"(,"textcolor":[1,0,0,1])");
+    EXPECT_EQ(saved(red), (std::vector<double>{1, 0, 0, 1}));
+    double inside[4] = {};
+    object_attr_getdouble_array(jbox_get_textfield(red), gensym("textcolor"), 4, inside);
+    EXPECT_EQ(inside[0], 1);
+    EXPECT_EQ(inside[1], 0);
 }
 
 }  // namespace
