@@ -140,3 +140,20 @@ TEST_F(PatcherViews, RedrawRequestsCoalesceUntilTheQueueRuns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatcherViews, DeletingAnObjectBoxTakesItsCordsBothWays)
+{
+    object *t = make_box(patcher, R"({"kivclass":"newobj","id":"obj-3","text":"t i"})");
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(jbox_get_bogus(t));
+    ASSERT_EQ(jpatcher_connect(patcher, a, 0, t, 0), 0);
+    ASSERT_EQ(jpatcher_connect(patcher, t, 0, b, 0), 0);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 3);
+    EXPECT_EQ(jpatcher_deleteobj(patcher, t), 0);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 1);
+    object_method(a, gensym("int"), (void *)3);  // the remaining cord still carries
+}
+
+}  // namespace
