@@ -20,7 +20,7 @@
 
 namespace {
 
-void viewnotify(jpatcher_record *p, const char *what) { jpatcher_viewnotify(&p->ob, gensym(what)); }
+void viewnotify(jpatcher_record *p, const char *what) { jpatcher_tellviews(&p->ob, gensym(what)); }
 
 long set_gridsize(jpatcher_record *p, void *, long argc, atom *argv)
 {
@@ -291,7 +291,7 @@ KIV_EXPORT void jpatcher_setbgcolor(object *patcher, double r, double g, double 
         return;
     p->locked_bgcolor = {r, g, b, a};
     p->bgcolor_set = 1;
-    jpatcher_viewnotify(patcher, gensym("locked_bgcolor"));
+    jpatcher_tellviews(patcher, gensym("locked_bgcolor"));
 }
 
 // A grid step of 1 or less would snap to nothing, so such a value keeps the
@@ -307,7 +307,7 @@ KIV_EXPORT long jpatcher_setgridsize(object *patcher, double x, double y)
         p->gridsize[0] = x;
     if (y > 1.0)
         p->gridsize[1] = y;
-    jpatcher_viewnotify(patcher, gensym("snaptogrid"));
+    jpatcher_tellviews(patcher, gensym("snaptogrid"));
     return 0;
 }
 
@@ -317,5 +317,5 @@ KIV_EXPORT void jpatcher_setbglocked(object *patcher, long locked)
     if (!p)
         return;
     p->bglocked = locked ? 1 : 0;
-    jpatcher_viewnotify(patcher, gensym("bglocked"));
+    jpatcher_tellviews(patcher, gensym("bglocked"));
 }

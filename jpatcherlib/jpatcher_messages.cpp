@@ -50,7 +50,7 @@ void front_deferred(object *patcher, symbol *, short, atom *)
     // Without a window layer showing the patcher is the record's business.
     if (jpatcher_record *p = jpatcher_cast(patcher)) {
         p->visible = 1;
-        jpatcher_viewnotify(patcher, gensym("vis"));
+        jpatcher_tellviews(patcher, gensym("vis"));
     }
 }
 
@@ -131,19 +131,19 @@ void msg_view(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_setname(jpatcher_record *p, symbol *name)
 {
     p->name = name ? name : emptysym();
-    jpatcher_viewnotify(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, gensym("title"));
 }
 
 void msg_settitle(jpatcher_record *p, symbol *title)
 {
     p->title = title ? title : emptysym();
-    jpatcher_viewnotify(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, gensym("title"));
 }
 
 void msg_patchername(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
     object_attr_setvalueof(p, gensym("name"), argc, argv);
-    jpatcher_viewnotify(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, gensym("title"));
 }
 
 void msg_extension(jpatcher_record *, char *out, long size)
@@ -346,7 +346,7 @@ void record_obtrusive_error(object *x, const char *text)
     dictionary_appendobject_flags(d, gensym("object"), x, 1);
     dictionary_appendstring(d, gensym("message"), text);
     e->errors.push_back(d);
-    jpatcher_viewnotify(&p->ob, gensym("obtrusiveerror"));
+    jpatcher_tellviews(&p->ob, gensym("obtrusiveerror"));
 }
 
 }  // namespace
@@ -553,7 +553,7 @@ KIV_EXPORT long jpatcher_clear_obtrusiveerror(object *patcher, long index)
             object_free(d);
             break;
         }
-    jpatcher_viewnotify(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
     return 0;
 }
 
@@ -604,7 +604,7 @@ KIV_EXPORT void jpatcher_add_obtrusiveerror(object *patcher, t_dictionary *recor
     if (!p || !record)
         return;
     jpatcher_extra_get(p)->errors.push_back(record);
-    jpatcher_viewnotify(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
 }
 
 // ---- The extra record ----

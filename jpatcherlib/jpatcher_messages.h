@@ -52,4 +52,4 @@ void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d);
 void jpatcher_queueredraw(object *patcher);
 
 // Sends a view notification of the patcher ("title", "redraw" ...).
-void jpatcher_viewnotify(object *patcher, symbol *what);
+void jpatcher_tellviews(object *patcher, symbol *what);

@@ -197,7 +197,7 @@ long set_deviceheight(jpatcher_record *p, void *, long argc, atom *argv)
     if (argc < 1 || !argv)
         return -1;
     jpatcher_extra_get(p)->deviceheight = atom_getfloat(argv);
-    jpatcher_viewnotify(&p->ob, sym("redraw"));
+    jpatcher_tellviews(&p->ob, sym("redraw"));
     return 0;
 }
 

@@ -109,7 +109,7 @@ void add_attr(kivclass *c, const char *name, const char *type, method get, metho
 
 }  // namespace
 
-void jpatcher_viewnotify(object *patcher, symbol *what)
+void jpatcher_tellviews(object *patcher, symbol *what)
 {
     jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, what, patcher);
 }
@@ -252,7 +252,7 @@ KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg)
 KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
 {
     if (patcher && msg)
-        jpatcher_viewnotify(patcher, msg);
+        jpatcher_tellviews(patcher, msg);
 }
 
 KIV_EXPORT void jpatcher_deferredredraw(object *patcher)
