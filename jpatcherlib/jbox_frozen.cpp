@@ -37,6 +37,7 @@ struct Syms {
            *frozen_box_attributes = gensym("frozen_box_attributes"),
            *frozen_pendingattrs = gensym("frozen_pendingattrs"),
            *saved_attribute_attributes = gensym("saved_attribute_attributes"),
+           *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded"),
            *valueof = gensym("valueof"), *replaced_args = gensym("replaced_args"),
            *text = gensym("text"), *chr = gensym("char"), *attributes = gensym("attributes"),
            *legacydefault = gensym("legacydefault"), *legacyexception = gensym("legacyexception"),
@@ -246,6 +247,9 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
     }
     object *saa = nullptr;
     if (dictionary_getdictionary(d, S.saved_attribute_attributes, &saa) == 0 && saa) {
+        // The form the document gave is what the box writes back.
+        if (t_dictionary *loaded = dictionary_clone((t_dictionary *)saa))
+            object_obex_store(b, S.loaded_attribute_attributes, (object *)loaded);
         t_dictionary *copy = dictionary_clone((t_dictionary *)saa);
         if (copy) {
             object *valueof = nullptr;
@@ -341,6 +345,51 @@ long jbox_attr_freezevalue(t_jbox *b, symbol *name, long *count, atom **atoms)
     return object_attr_attr_getvalueof(b, name, syms().freezevalue, count, atoms);
 }
 
+namespace {
+
+// The attributes of attributes the box was loaded with, at their current
+// values ("valueof" as the document wrote it).
+void append_attribute_attributes(t_jbox *b, t_dictionary *d)
+{
+    const Syms &S = syms();
+    object *loaded = nullptr;
+    if (object_obex_lookup(b, S.loaded_attribute_attributes, &loaded) || !loaded)
+        return;
+    t_dictionary *out = dictionary_clone((t_dictionary *)loaded);
+    if (!out)
+        return;
+    long count = 0;
+    symbol **attrs = nullptr;
+    dictionary_getkeys_ordered(out, &count, &attrs);
+    for (long i = 0; i < count; i++) {
+        object *sub = nullptr;
+        if (attrs[i] == S.valueof || !object_attr_get(b, attrs[i]) ||
+            dictionary_getdictionary(out, attrs[i], &sub) || !sub)
+            continue;
+        long kn = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered((t_dictionary *)sub, &kn, &keys);
+        for (long k = 0; k < kn; k++) {
+            Values now;
+            if (object_attr_attr_getvalueof(b, attrs[i], keys[k], &now.n, &now.v) != 0 ||
+                now.n <= 0)
+                continue;
+            dictionary_deleteentry((t_dictionary *)sub, keys[k]);
+            if (now.n == 1)
+                dictionary_appendatom((t_dictionary *)sub, keys[k], now.v);
+            else
+                dictionary_appendatoms((t_dictionary *)sub, keys[k], now.n, now.v);
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+    }
+    if (attrs)
+        sysmem_freeptr(attrs);
+    dictionary_appenddictionary(d, S.saved_attribute_attributes, (object *)out);
+}
+
+}  // namespace
+
 void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
                                     const std::vector<symbol *> &frozen_names)
 {
@@ -366,6 +415,7 @@ void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
         }
         dictionary_appendatoms(inst, name, v.n, v.v);
     }
+    append_attribute_attributes(b, d);
     if (!frozen_names.empty()) {
         std::vector<atom> names(frozen_names.size());
         for (size_t i = 0; i < frozen_names.size(); i++)

@@ -150,6 +150,14 @@ TEST_F(FrozenTest, SavedAttributeAttributesApplyAtReady)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(atom_getsym(v), gensym("Level"));
     sysmem_freeptr(v);
+    // Written back at their current values.
+    atom gain;
+    atom_setsym(&gain, gensym("Gain"));
+    object_attr_attr_setvalueof(doc.first(), gensym("value"), gensym("label"), 1, &gain);
+    EXPECT_NE(
+        box_json(doc.first()).find(R"("saved_attribute_attributes":{"value":{"label":"Gain"}})"),
+        std::string::npos)
+        << box_json(doc.first());
 }
 
 TEST_F(FrozenTest, LegacyDefaultsFillOnlyOlderDictionaries)
