@@ -7,7 +7,7 @@
 
 #include "kiv/jbox.h"
 #include "jpatcherlib/jbox_internal.h"
-#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
@@ -32,6 +32,7 @@
 #include "kiv/textfield.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdlib>
 #include <unordered_map>
 #include <cmath>
@@ -333,6 +334,76 @@ long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
 }
 long set_readonly(t_jbox *, void *, long, atom *) { return -1; }
 
+// The text colour lives in the text field, which paints with it.
+long get_textcolor(t_jbox *b, void *, long *argc, atom **argv)
+{
+    double c[4] = {0, 0, 0, 1};
+    if (b->b_textfield)
+        object_attr_getdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
+    return get_doubles(argv, argc, c, 4);
+}
+
+long set_textcolor(t_jbox *b, void *, long argc, atom *argv)
+{
+    if (argc < 3 || !atoms_numbers(argc, argv, 3))
+        return -1;
+    double c[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                   argc >= 4 ? atom_getfloat(argv + 3) : 1.0};
+    if (b->b_textfield)
+        object_attr_setdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
+    box_tell(b, gensym("textcolor"));
+    return 0;
+}
+
+long get_objectattr(object *o, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setobj(*argv, o);
+    *argc = 1;
+    return 0;
+}
+long get_object(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(jbox_get_object(&b->b_ob), argc, argv);
+}
+long get_patcher(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(b->b_patcher, argc, argv);
+}
+long get_textfield(t_jbox *b, void *, long *argc, atom **argv)
+{
+    return get_objectattr(b->b_textfield, argc, argv);
+}
+long get_description(t_jbox *b, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setsym(*argv, jbox_getdescription(&b->b_ob));
+    *argc = 1;
+    return 0;
+}
+
+// "opaque" and "useimagebuffer" change how views paint the box.
+long set_paintflag(t_jbox *b, char *slot, const char *what, long argc, atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    *slot = atom_getlong(argv) ? 1 : 0;
+    box_tell(b, gensym(what));
+    return 0;
+}
+long set_opaque(t_jbox *b, void *, long argc, atom *argv)
+{
+    return set_paintflag(b, &b->b_opaque, "opaque", argc, argv);
+}
+long set_useimagebuffer(t_jbox *b, void *, long argc, atom *argv)
+{
+    return set_paintflag(b, &b->b_useimagebuffer, "useimagebuffer", argc, argv);
+}
+
 // ---- The attribute table ----
 
 enum class Kind { rect4, double2, chr, sym, dbl, rgba, computed };
@@ -352,6 +423,7 @@ struct BoxAttr {
 
 constexpr long kNoRead = 0x101;
 constexpr long kReadOnly = 0x302;
+constexpr long kNoUser = 0x300;
 
 #define AT(f) (long)offsetof(t_jbox, f)
 #define G(f) reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f))
@@ -382,6 +454,8 @@ const BoxAttr kBoxAttrs[] = {
      nullptr, nullptr, nullptr},
     {"fontsize", "float64", Kind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
      nullptr, nullptr, nullptr},
+    {"textcolor", "float64", Kind::computed, 0, 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
+     "0. 0. 0. 1.", G(get_textcolor), G(set_textcolor)},
     {"textjustification", "char", Kind::chr, AT(b_textjustification), 0, JBOX_TEXTJUSTIFICATIONATTR,
      true, "0", nullptr, nullptr},
     {"hint", "symbol", Kind::computed, 0, 0, 0, false, nullptr, G(get_hint), G(set_hint)},
@@ -405,6 +479,37 @@ const BoxAttr kBoxAttrs[] = {
      G(set_readonly)},
     {"kivclass", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_kivclass),
      G(set_readonly)},
+    // Internal state the views and the inspector read.
+    {"object", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_object),
+     G(set_readonly)},
+    {"patcher", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_patcher),
+     G(set_readonly)},
+    {"textfield", "object", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_textfield),
+     G(set_readonly)},
+    {"description", "symbol", Kind::computed, 0, kReadOnly, 0, false, nullptr, G(get_description),
+     G(set_readonly)},
+    {"hinttrack", "char", Kind::chr, AT(b_hinttrack), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"canhilite", "char", Kind::chr, AT(b_canhilite), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"drawfirstin", "char", Kind::chr, AT(b_drawfirstin), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"growy", "char", Kind::chr, AT(b_growy), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"growboth", "char", Kind::chr, AT(b_growboth), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"nogrow", "char", Kind::chr, AT(b_nogrow), kReadOnly, 0, false, nullptr, nullptr, nullptr},
+    {"drawinlast", "char", Kind::chr, AT(b_drawinlast), kReadOnly, 0, false, nullptr, nullptr,
+     nullptr},
+    {"mousedragdelta", "char", Kind::chr, AT(b_mousedragdelta), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
+    {"opaque", "char", Kind::chr, AT(b_opaque), kNoUser, 0, false, nullptr, nullptr, G(set_opaque)},
+    {"useimagebuffer", "char", Kind::chr, AT(b_useimagebuffer), kNoUser, 0, false, nullptr, nullptr,
+     G(set_useimagebuffer)},
+    {"editactive", "char", Kind::chr, AT(b_editactive), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
+    {"paintoverchildren", "char", Kind::chr, AT(b_paintoverchildren), kNoUser, 0, false, nullptr,
+     nullptr, nullptr},
+    {"prototypename", "symbol", Kind::sym, AT(b_prototypename), kNoUser, 0, false, nullptr, nullptr,
+     nullptr},
 };
 
 #undef AT
@@ -541,8 +646,12 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
             class_attr_addattr_parse(c, name, s_default->name, gensym(a.type), 0, a.deflt);
     }
     (void)s_jboxattr;
+    // No box gets smaller than this through a size change.
+    class_attr_addattr_parse(c, gensym("patching_size"), "min", gensym("float64"), 0, "10. 10.");
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
+    jbox_addmessages(c);
+    jbox_addtextmessages(c, flags);
     return 0;
 }
 
@@ -611,6 +720,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
 
     symbol *given_id = nullptr;
     const char *text = nullptr;
+    std::string shown;
     symbol *orderbefore = nullptr;
     int64_t orderfront = 0;
     if (d) {
@@ -627,6 +737,11 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         symbol *cls = nullptr;
         if (text && dictionary_getsym(d, S.kivclass, &cls) == 0 && cls == gensym("newobj"))
             b->b_newobjtext = 1;
+        if (text) {
+            shown = jbox_frozen_replacetext(b, text);
+            text = shown.c_str();
+        }
+        jbox_frozen_replaceentries(b, d);
         // Older dictionaries give "rect" for the patching rectangle.
         if (!dictionary_hasentry(d, S.patching_rect) && dictionary_hasentry(d, S.rect)) {
             long n = 0;
@@ -656,11 +771,13 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             b->b_prototypename = proto;
         dictionary_getsym(d, S.orderbefore, &orderbefore);
         dictionary_getlong(d, S.orderfront, &orderfront);
+        jbox_keeptextinfo(b, d);
     }
     if (p)
         b->b_id = jpatcher_claimid(p, &b->b_ob, given_id);
     if (d && p)
         apply_entry(b, d, S.varname);
+    jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
         atom owner;
@@ -668,6 +785,8 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         b->b_textfield = (object *)object_new_typed(S.nobox, gensym("textfield"), 1, &owner);
         if (b->b_textfield && text && *text)
             textfield_settext((t_textfield *)b->b_textfield, text);
+        if (b->b_textfield && d)
+            apply_entry(b, d, gensym("textcolor"));
     }
 
     if (p) {
@@ -691,6 +810,7 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
 {
     if (!b)
         return;
+    jbox_frozen_ready(b);
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, gensym("ready"), 1);
     if (b->b_patcher)
@@ -710,6 +830,7 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     }
     if (S.g_kiv_newest_box->thing == &b->b_ob)
         S.g_kiv_newest_box->thing = nullptr;
+    jbox_frozen_free(b);
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
@@ -718,18 +839,40 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     b->b_patcher = nullptr;
 }
 
-KIV_EXPORT long jbox_notify(t_jbox *, symbol *, symbol *, void *, void *) { return 0; }
+namespace {
+
+// The views that show a box inside a sub-patcher box belong to the patcher
+// of that sub-patcher box.
+void queue_redraw(t_jbox *b)
+{
+    object *patcher = b->b_patcher;
+    for (int hops = 0; patcher && hops < 1024; hops++) {
+        jpatcher_record *p = jpatcher_cast(patcher);
+        object *holder = p ? p->vnewobj : nullptr;
+        if (!holder || jbox_get_kivclass(holder) != gensym("bpatcher"))
+            break;
+        patcher = jbox_get_patcher(holder);
+    }
+    jpatcher_queueredraw(patcher);
+}
+
+}  // namespace
 
 KIV_EXPORT void jbox_redraw(t_jbox *b)
 {
-    if (b)
-        b->b_redrawmode = 2;
+    if (!b)
+        return;
+    b->b_redrawmode = 2;
+    queue_redraw(b);
 }
 
 KIV_EXPORT void jbox_redrawcontents(t_jbox *b)
 {
-    if (b && b->b_redrawmode != 2)
+    if (!b)
+        return;
+    if (b->b_redrawmode != 2)
         b->b_redrawmode = 1;
+    queue_redraw(b);
 }
 
 // ---- Dictionary form ----
@@ -777,7 +920,7 @@ const std::vector<TableEntry> &table_entries()
             TableEntry e{gensym(a.name),
                          {},
                          a.kind == Kind::rect4 || a.kind == Kind::rgba || a.kind == Kind::double2 ||
-                             strcmp(a.name, "outlettype") == 0};
+                             strcmp(a.name, "textcolor") == 0 || strcmp(a.name, "outlettype") == 0};
             for (const char *t = a.deflt; t && *t;) {
                 char *end = nullptr;
                 double x = strtod(t, &end);
@@ -830,15 +973,45 @@ const std::vector<symbol *> &own_saved(kivclass *c)
 
 }  // namespace
 
+namespace {
+
+// A frozen attribute saves its frozen value, default or not; one frozen by
+// the user (not by argument replacement) is also listed by name.
+bool append_frozen(t_jbox *b, t_dictionary *d, symbol *name, bool array,
+                   std::vector<symbol *> &frozen_names)
+{
+    long autofrozen = 0;
+    if (!jbox_attr_isfrozen(b, name, &autofrozen))
+        return false;
+    long n = 0;
+    atom *v = nullptr;
+    if (jbox_attr_freezevalue(b, name, &n, &v) == 0 && n > 0) {
+        if (n == 1 && !array)
+            dictionary_appendatom(d, name, v);
+        else
+            dictionary_appendatoms(d, name, n, v);
+    }
+    if (v)
+        sysmem_freeptr(v);
+    if (!autofrozen)
+        frozen_names.push_back(name);
+    return true;
+}
+
+}  // namespace
+
 void jbox_appendsaved(t_jbox *b, t_dictionary *d)
 {
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     const bool imprint = p && p->imprint;
     const std::vector<TableEntry> &entries = table_entries();
+    std::vector<symbol *> frozen_names;
     for (size_t i = 0; i < entries.size(); i++) {
         const BoxAttr &a = kBoxAttrs[i];
         const TableEntry &e = entries[i];
         if (!a.save || !class_has(a, b->b_flags))
+            continue;
+        if (append_frozen(b, d, e.name, e.array, frozen_names))
             continue;
         atom v[64];
         long n = table_value(b, a, v, 64);
@@ -852,6 +1025,8 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
             dictionary_appendatom(d, e.name, v);
     }
     for (symbol *name : own_saved(object_class(b))) {
+        if (append_frozen(b, d, name, false, frozen_names))
+            continue;
         if (!imprint && jbox_isdefaultattribute(&b->b_ob, name))
             continue;
         long n = 0;
@@ -865,6 +1040,7 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
         if (v)
             sysmem_freeptr(v);
     }
+    jbox_frozen_appendtodictionary(b, d, frozen_names);
 }
 
 KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
@@ -881,8 +1057,21 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
         dictionary_appendsym(d, S.varname, b->b_varname);
     if (b->b_prototypename && b->b_prototypename != S.emptysym)
         dictionary_appendsym(d, S.prototypename, b->b_prototypename);
-    if (const char *text = jbox_get_text(&b->b_ob); text && *text)
+    // A text made from the patcher's arguments saves as the user wrote it.
+    jpatcher_record *p = jpatcher_cast(b->b_patcher);
+    const char *frozen = jbox_frozen_text(b);
+    const char *text = frozen && p && p->save_frozen_text ? frozen : jbox_get_text(&b->b_ob);
+    if (text && *text)
         dictionary_appendstring(d, S.text, text);
+    // Texts of two lines or more record their line count for the first
+    // layout in a view.
+    static symbol *const s_dontsave = gensym("dontsave");
+    if (b->b_textfield && !object_attr_getlong(b->b_textfield, s_dontsave)) {
+        if (long n = jbox_linecount(b, S.patching_rect); n >= 2)
+            dictionary_appendlong(d, gensym("linecount"), n);
+        if (long n = jbox_linecount(b, S.presentation_rect); n >= 2)
+            dictionary_appendlong(d, gensym("presentation_linecount"), n);
+    }
     jbox_appendsaved(b, d);
     static symbol *const s_jsave = gensym("jsave");
     if (method jsave = zgetfn(jbox_get_object(&b->b_ob), s_jsave))
@@ -995,9 +1184,11 @@ KIV_EXPORT void jbox_setrect(object *box, symbol *which, double x, double y, dou
                                                   : nullptr;
     if (!slot)
         return;
-    if (slot->x == x && slot->y == y && slot->width == width && slot->height == height)
+    t_rect r = {x, y, width, height};
+    jbox_checksize(b, which, &r);
+    if (slot->x == r.x && slot->y == r.y && slot->width == r.width && slot->height == r.height)
         return;
-    *slot = {x, y, width, height};
+    *slot = r;
     box_tell(b, which);
 }
 
@@ -1051,7 +1242,37 @@ KIV_EXPORT long jbox_get_rect_for_view(object *box, object *view, t_rect *r)
     return presenting ? jbox_get_presentation_rect(box, r) : jbox_get_patching_rect(box, r);
 }
 
-KIV_EXPORT void jbox_validaterects(object *) {}
+KIV_EXPORT void jbox_validaterects(object *box)
+{
+    t_jbox *b = jbox_cast(box);
+    if (!b || (b->b_boxstate & 2))
+        return;
+    const jpatcher_symbols &S = jpatcher_syms();
+    t_rect r = b->b_patching_rect;
+    jbox_setrect(box, S.patching_rect, r.x, r.y, r.width, r.height);
+    if (b->b_presentation) {
+        r = b->b_presentation_rect;
+        jbox_setrect(box, S.presentation_rect, r.x, r.y, r.width, r.height);
+    }
+}
+
+KIV_EXPORT symbol *jbox_whichviewrect(object *, long argc, atom *argv, object **view)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (view)
+        *view = nullptr;
+    if (argc < 1 || !argv)
+        return S.patching_rect;
+    if (atom_gettype(argv) == ATOM_OBJ) {
+        object *v = (object *)atom_getobj(argv);
+        if (view)
+            *view = v;
+        return v && object_attr_getlong(v, S.presentation) ? S.presentation_rect : S.patching_rect;
+    }
+    if (atom_gettype(argv) == ATOM_SYM)
+        return atom_getsym(argv);
+    return S.patching_rect;
+}
 
 KIV_EXPORT long jbox_get_patching_position(object *box, double *x, double *y)
 {

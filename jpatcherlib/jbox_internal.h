@@ -7,6 +7,9 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 
+#include <string>
+#include <vector>
+
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);
 
@@ -23,3 +26,39 @@ symbol *jbogus_realclass(object *box);
 // outlet, or null for other boxes.
 void *jbogus_makeinlet(object *box, long index);
 void *jbogus_makeoutlet(object *box, long index);
+
+// Registers the ordering, forwarding and description messages of boxes.
+void jbox_addmessages(kivclass *c);
+
+// Text boxes (jbox_text.cpp). The size check a proposed rectangle passes
+// before it is stored (it may change it); 0.
+long jbox_checksize(t_jbox *b, symbol *which, t_rect *r);
+// Makes the text take n lines (0: as few as fit) by changing the width.
+void jbox_reline(t_jbox *b, symbol *which, long n);
+// Fits the width to the text.
+void jbox_bfixwidth(t_jbox *b, symbol *which);
+// Keeps the dictionary's fixwidth and line counts for the first layout.
+void jbox_keeptextinfo(t_jbox *b, t_dictionary *d);
+// The lines the text takes in the rectangle; 0 without text or size.
+long jbox_linecount(t_jbox *b, symbol *which);
+void jbox_addtextmessages(kivclass *c, long flags);
+
+// Values from the patcher's arguments (jbox_frozen.cpp). The text the box
+// shows, with "#N" replaced; the unreplaced text is kept in "frozen_text"
+// when anything changed (only for boxes that keep their text as atoms).
+std::string jbox_frozen_replacetext(t_jbox *b, const char *text);
+// Replaces "#N" in the other entries of the box dictionary; the unreplaced
+// atoms go to "replaced_args" and freeze the attribute of that name.
+void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d);
+// Instance attributes, frozen names and saved attributes of attributes.
+void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d);
+void jbox_frozen_ready(t_jbox *b);
+void jbox_frozen_free(t_jbox *b);
+// The unreplaced text, or null.
+const char *jbox_frozen_text(t_jbox *b);
+// 1 when the attribute is frozen on this box (*autofrozen: by arguments).
+long jbox_attr_isfrozen(t_jbox *b, symbol *name, long *autofrozen);
+long jbox_attr_freezevalue(t_jbox *b, symbol *name, long *count, atom **atoms);
+// Writes "instance_attributes" and "frozen_box_attributes".
+void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
+                                    const std::vector<symbol *> &frozen_names);

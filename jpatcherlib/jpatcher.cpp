@@ -8,6 +8,7 @@
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatcher_extras.h"
 #include "jpatcherlib/jbox_internal.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "jpatcherlib/jpatchline_internal.h"
 #include "jpatcherlib/newobj.h"
 #include "core/objects/layerhooks.h"
@@ -348,6 +349,7 @@ void jpatcher_free(jpatcher_record *p)
     if (g_patcher_ids && p->patcherid)
         g_patcher_ids->erase(p->patcherid);
     jpatcher_extras_free(p);
+    jpatcher_freeextra(p);
 }
 
 // Index 0 is the patcher itself: a window's patcher is reached this way.

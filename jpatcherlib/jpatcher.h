@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct jpatcher_extra;
+
 // A notification held back by a bulk bracket.
 struct jpatcher_note {
     symbol *kind;  // "boxnotify", "linenotify" or "patchernotify"
@@ -109,6 +111,7 @@ struct jpatcher_record {
     double inlettargetwidth;  // W: the width of an inlet or outlet tab
     double inletscaleratio;   // R
     double inletinset;        // I: the margin at a box's left and right edges
+    jpatcher_extra *extra;    // window, file, error and toolbar state; see jpatcher_messages.h
 };
 
 // Makes the patcher class (and the classes of the library) on first call;

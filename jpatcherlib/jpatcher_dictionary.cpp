@@ -7,6 +7,7 @@
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatcher_extras.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "jpatcherlib/jpatchline_internal.h"
 
 #include "kiv/atom.h"
@@ -280,6 +281,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     int64_t vol = 0;
     if (dictionary_getlong(P, key("vol"), &vol) == 0)
         p->path = (short)vol;
+    jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);
     jpatcher_extras_fromdictionary(p, P);
     p->fileversion = 1;

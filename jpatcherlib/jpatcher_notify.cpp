@@ -5,11 +5,12 @@
 // then delivered once each, in the order first made. Notifications from
 // other threads are deferred to the main thread.
 
-#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -22,7 +23,12 @@ namespace {
 
 std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
 
-void deliver(object *patcher, const jpatcher_note &n) { object_notify(patcher, n.what, n.about); }
+void deliver(object *patcher, const jpatcher_note &n)
+{
+    object_notify(patcher, n.what, n.about);
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        jpatcher_forwardtoviews(p, n.kind, n.what, n.about);
+}
 
 // The deferred form: the patcher, then (what, about) as atoms.
 void deliver_deferred(object *patcher, symbol *, short argc, atom *argv)
@@ -57,10 +63,19 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     // it is delivered later.
     if (what == jpatcher_syms().free) {
         jpatcher_forget(p, about);
+        // A box that goes takes its cords with it, so no cord is left
+        // plugged into freed memory.
+        if (kind == jpatcher_syms().boxnotify)
+            jpatcher_freeconnectedlines(patcher, about);
         deliver(patcher, n);
         return;
     }
     if (p->bulk > 0) {
+        // A box moved inside a bulk update is marked; its cords hear of it
+        // once, when the update finishes.
+        static symbol *const s_patching_rect = gensym("patching_rect");
+        if (kind == jpatcher_syms().boxnotify && what == s_patching_rect && p->markmask)
+            jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();
             p->deferred_seen = new std::unordered_set<std::string>();

@@ -19,6 +19,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -278,6 +279,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
 
 void jnewobj_free(t_jnewobj *x)
 {
+    jpatcher_freeconnectedlines(x->box.b_patcher, &x->box.b_ob);  // while the object's ends exist
     object *held = x->box.b_object;
     x->box.b_object = nullptr;
     if (held && held != &x->box.b_ob)

@@ -6,6 +6,7 @@
 
 #include "core/base/console.h"
 
+#include "core/objects/layerhooks.h"
 #include "core/values/atom.h"
 #include "core/base/strings.h"
 
@@ -83,11 +84,19 @@ KIV_EXPORT void object_warn(object *x, const char *fmt, ...)
 }
 KIV_EXPORT void object_bug(object *x, const char *fmt, ...) { CONSOLE_FORWARD(x, CONSOLE_BUG); }
 
-// The patcher an object stands in comes from the patcher model, which does not
-// exist yet: every object is in no patcher, so the error is an ordinary one.
+// An ordinary error line, which the patcher library also shows in the error
+// bar of the patcher the object stands in.
 KIV_EXPORT void object_error_obtrusive(object *x, const char *fmt, ...)
 {
-    CONSOLE_FORWARD(x, CONSOLE_ERROR);
+    char line[kLineBytes];
+    va_list ap;
+    va_start(ap, fmt);
+    if (vsnprintf_zero(line, sizeof line, fmt, ap) < 0)
+        line[0] = 0;
+    va_end(ap);
+    console_line(x, CONSOLE_ERROR, line);
+    if (g_layer_hooks.obtrusive_error)
+        g_layer_hooks.obtrusive_error(x, line);
 }
 
 KIV_EXPORT void poststring(const char *s) { console_line(nullptr, CONSOLE_POST, s ? s : ""); }

@@ -52,6 +52,9 @@ struct layer_hooks {
     // The built-in "opened" boxes: a file handed to the application that it
     // cannot open itself; true when a box took it.
     long (*opened_load)(const char *name, short path, uint32_t type);
+    // The patcher library: an obtrusive error's text goes to the error bar
+    // of the patcher the object stands in.
+    void (*obtrusive_error)(object *x, const char *text);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -121,6 +121,35 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 /* 1 when the attribute holds its registered default. */
 KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name);
 
+/* The rectangle an argument list addresses: a view names its presentation
+   or patching rectangle (*view set), a symbol itself; "patching_rect". */
+KIV_EXPORT symbol *jbox_whichviewrect(object *box, long argc, atom *argv, object **view);
+
+/* The box's part of its patcher: focus, captions, swapping its object. */
+KIV_EXPORT void jbox_grabfocus(t_jbox *b);
+KIV_EXPORT void jbox_hide_caption(t_jbox *b);
+KIV_EXPORT void jbox_show_caption(t_jbox *b);
+KIV_EXPORT void jbox_swapme(t_jbox *b, object *replacement);
+/* -1 when the view does not show the box (presentation, hidden on lock). */
+KIV_EXPORT long jbox_hiddenforview(object *box, object *view);
+/* The class name, or "patcher - NAME" for a held patcher; never null. */
+KIV_EXPORT symbol *jbox_getdescription(object *box);
+KIV_EXPORT void jbox_get_helpname_for_namespace(object *box, symbol *name_space, char *out,
+                                                long size);
+
+/* The locked-view context menu holds at most this many items. */
+#define JBOX_CONTEXTMENU_MAX 256
+/* Fills items and their check marks from the held object's
+   "locked_contextmenu" (view, long *count, symbol **items, char *checks,
+   long capacity), never more than capacity; the number of items. */
+KIV_EXPORT long jbox_contextmenu_items(object *box, object *view, symbol **items, char *checks,
+                                       long capacity);
+
+/* Adds to a dictionary from a document older than the modern look the
+   legacy defaults of the class's "legacydefaults" table for attributes it
+   lacks; flags bit 1 forces it; nothing while a "modernui" document loads. 0. */
+KIV_EXPORT long jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags);
+
 /* Accessors. Boxes are objects whose class was set up by jbox_initclass;
    other objects answer null or 0. */
 KIV_EXPORT long jbox_isbox(object *x);

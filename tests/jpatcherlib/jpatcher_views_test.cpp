@@ -1,0 +1,159 @@
+// Edits over every box of a patcher and what the views hear of them: scale
+// and font scale with their clamps, remove and disconnect, bulk updates that
+// tell cords once, and the redraw queue.
+
+#include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view_support.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/defer.h"
+#include "kiv/jpatcher_views.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace kivtest;
+
+namespace {
+
+object *make_box(object *patcher, const std::string &json)
+{
+    t_dictionary *d = dictionary_fromjson(json.c_str());
+    EXPECT_NE(d, nullptr) << json;
+    atom arg, rv{};
+    atom_setobj(&arg, d);
+    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
+    object_free(d);
+    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
+}
+
+long count_of(const std::string &line)
+{
+    return (long)std::count(view_log().begin(), view_log().end(), line);
+}
+
+class PatcherViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        view_log().clear();
+        patcher = jpatcher_new_fromdictionary(nullptr);
+        a = make_box(patcher,
+                     R"({"kivclass":"kivtest.node","id":"obj-1","patching_rect":[10,20,30,40]})");
+        b = make_box(patcher,
+                     R"({"kivclass":"kivtest.node","id":"obj-2","patching_rect":[100,20,30,40]})");
+        ASSERT_EQ(jpatcher_connect(patcher, a, 0, b, 0), 0);
+    }
+    void TearDown() override
+    {
+        object_free(patcher);
+        if (view)
+            object_free(view);
+    }
+    void link_view()
+    {
+        view = make_view(0);
+        jpatcher_linkview(patcher, view);
+    }
+    t_rect rect(object *box)
+    {
+        t_rect r = {0, 0, 0, 0};
+        jbox_get_patching_rect(box, &r);
+        return r;
+    }
+    object *patcher = nullptr, *a = nullptr, *b = nullptr, *view = nullptr;
+};
+
+TEST_F(PatcherViews, ScaleMultipliesByTheRatioWithinOneToTen)
+{
+    object_method_parse(patcher, gensym("scale"), "3", nullptr);
+    EXPECT_DOUBLE_EQ(rect(a).x, 30);
+    object_method_parse(patcher, gensym("scale"), "6", nullptr);
+    EXPECT_DOUBLE_EQ(rect(a).x, 60);
+    EXPECT_DOUBLE_EQ(rect(a).height, 240);
+    object_method_parse(patcher, gensym("scale"), "20", nullptr);  // taken as 10
+    EXPECT_DOUBLE_EQ(rect(a).x, 100);
+
+    double size = object_attr_getfloat(a, gensym("fontsize"));
+    object_method_parse(patcher, gensym("scalefonts"), "0.5", nullptr);  // taken as 1
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(a, gensym("fontsize")), size);
+    object_method_parse(patcher, gensym("scalefonts"), "2", nullptr);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(a, gensym("fontsize")), size * 2);
+}
+
+TEST_F(PatcherViews, DisconnectAndRemove)
+{
+    atom rv{};
+    object_method_parse(patcher, gensym("disconnect"), "obj-1 1 obj-2 0", &rv);
+    EXPECT_EQ(atom_getlong(&rv), -1);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 1);
+    object_method_parse(patcher, gensym("disconnect"), "obj-1 0 obj-2 0", &rv);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 0);
+    object_method_parse(patcher, gensym("disconnect"), "obj-1 0 obj-2 0", &rv);
+    EXPECT_EQ(atom_getlong(&rv), -1);  // no cords at all
+
+    ASSERT_EQ(jpatcher_connect(patcher, a, 0, b, 0), 0);
+    object_method_parse(patcher, gensym("remove"), "obj-1 obj-9", &rv);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(jpatcher_get_count(patcher), 1);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 0);
+}
+
+TEST_F(PatcherViews, BulkUpdateTellsTheCordsOnceAtTheEnd)
+{
+    link_view();
+    jpatcher_beginbulkupdate(patcher);
+    for (double x : {11.0, 12.0, 13.0}) {
+        t_rect r = rect(a);
+        r.x = x;
+        jbox_set_patching_rect(a, &r);
+    }
+    EXPECT_EQ(count_of("0 linenotify linechanged <obj>"), 0);
+    jpatcher_finishbulkupdate(patcher);
+    EXPECT_EQ(count_of("0 linenotify linechanged <obj>"), 1);
+    EXPECT_EQ(count_of("0 boxnotify patching_rect <obj>"), 1);
+    EXPECT_EQ(jpatcher_box_gettemp(patcher), 0u);
+}
+
+TEST_F(PatcherViews, RedrawRequestsCoalesceUntilTheQueueRuns)
+{
+    jbox_redrawcontents((t_jbox *)a);
+    jbox_redraw((t_jbox *)a);
+    jbox_redrawcontents((t_jbox *)b);
+    link_view();
+    jpatcher_redrawpendingnow(patcher);
+    EXPECT_EQ(view_log(), (std::vector<std::string>{"0 boxnotify redraw <obj>",
+                                                    "0 boxnotify redrawcontents <obj>"}));
+    view_log().clear();
+    jbox_redraw((t_jbox *)b);
+    jbox_redraw((t_jbox *)b);
+    EXPECT_TRUE(view_log().empty());
+    for (int i = 0; i < 100; ++i)
+        sched_dequeue();
+    EXPECT_EQ(view_log(), (std::vector<std::string>{"0 boxnotify redraw <obj>"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PatcherViews, DeletingAnObjectBoxTakesItsCordsBothWays)
+{
+    object *t = make_box(patcher, R"({"kivclass":"newobj","id":"obj-3","text":"t i"})");
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(jbox_get_bogus(t));
+    ASSERT_EQ(jpatcher_connect(patcher, a, 0, t, 0), 0);
+    ASSERT_EQ(jpatcher_connect(patcher, t, 0, b, 0), 0);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 3);
+    EXPECT_EQ(jpatcher_deleteobj(patcher, t), 0);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 1);
+    object_method(a, gensym("int"), (void *)3);  // the remaining cord still carries
+}
+
+}  // namespace
