@@ -227,6 +227,8 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     p->lines = linklist_new();
     p->views = linklist_new();
     linklist_flags(p->views, CONTAINER_FLAG_REFERENCE);
+    p->pvars = linklist_new();
+    linklist_flags(p->pvars, CONTAINER_FLAG_REFERENCE);
     p->names = new std::unordered_map<symbol *, object *>();
     p->ids = new std::unordered_map<symbol *, object *>();
     p->idmap = new std::unordered_map<symbol *, symbol *>();
@@ -328,6 +330,10 @@ void jpatcher_free(jpatcher_record *p)
         p->boxes = nullptr;
     }
     p->freeinglists = 0;
+    if (p->pvars)
+        object_free(p->pvars);
+    p->pvars = nullptr;
+    jpatcher_setglobalname(p, S.emptysym);
     if (S.P->thing == &p->ob)
         S.P->thing = p->loadparent;
     delete p->names;
@@ -407,6 +413,164 @@ long jpatcher_appendtodictionary_msg(jpatcher_record *p, t_dictionary *d)
 
 void jpatcher_loadbang_msg(jpatcher_record *p) { jpatcher_loadbang(p); }
 
+// A rectangle that has a size, or only a position (a zero width or height,
+// or none at all).
+bool template_rect(t_dictionary *t, symbol *key, t_rect *r)
+{
+    *r = {0, 0, 0, 0};
+    return dictionary_gettrect(t, key, r) == 0 && r->width != 0 && r->height != 0;
+}
+
+void put_pair(t_dictionary *d, symbol *key, double a, double b)
+{
+    atom v[2];
+    atom_setfloat(v, a);
+    atom_setfloat(v + 1, b);
+    dictionary_appendatoms(d, key, 2, v);
+}
+
+void put_rect(t_dictionary *d, symbol *key, double x, double y, double w, double h)
+{
+    t_rect r = {x, y, w, h};
+    dictionary_appendtrect(d, key, &r);
+}
+
+// Replaces each named box by the template box of the dictionary, keeping
+// the old box's id (so its cords find the new one), place in the drawing
+// order, position and, with the keep flag, its hint, annotation and flags.
+long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (argc < 2 || !argv || atom_gettype(argv) != ATOM_OBJ)
+        return -1;
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(1, argv);
+    if (!d)
+        return -1;
+    long n = 0;
+    atom *boxes = nullptr;
+    long err = dictionary_getatoms(d, S.boxes, &n, &boxes);
+    if (err || n < 1)
+        return err ? err : -1;
+    t_dictionary *first = (t_dictionary *)object_dictionaryarg(1, boxes);
+    object *tmpl = nullptr;
+    if (!first)
+        return -1;
+    if ((err = dictionary_getdictionary(first, S.box, &tmpl)) != 0 || !tmpl)
+        return err ? err : -1;
+    t_dictionary *T = (t_dictionary *)tmpl;
+    t_rect tpatch, tpres;
+    const bool patch_sized = template_rect(T, S.patching_rect, &tpatch);
+    const bool pres_sized = template_rect(T, S.presentation_rect, &tpres);
+    long at = 1;
+    long keep = 0;
+    if (at < argc && atom_gettype(argv + at) == ATOM_LONG)
+        keep = (long)atom_getlong(argv + at++);
+    for (; at < argc; at++) {
+        object *old = nullptr;
+        if (atom_gettype(argv + at) == ATOM_OBJ) {
+            object *o = (object *)atom_getobj(argv + at);
+            old = jbox_isbox(o) ? o : nullptr;
+        } else if (atom_gettype(argv + at) == ATOM_SYM) {
+            old = jpatcher_resolvebox(&p->ob, atom_getsym(argv + at), nullptr);
+        }
+        if (!old || jbox_get_patcher(old) != &p->ob)
+            continue;
+        std::vector<atom> cords;
+        for (object *o : jpatcher_items(p->lines))
+            if (jpatchline_get_box1(o) == old || jpatchline_get_box2(o) == old) {
+                cords.emplace_back();
+                atom_setobj(&cords.back(), o);
+            }
+        atom *linedicts = nullptr;
+        jpatcher_linestodictionaries(p, (long)cords.size(), cords.data(), &linedicts);
+        t_rect patching{}, presentation{};
+        jbox_getrect(old, S.patching_rect, &patching);
+        jbox_get_presentation_rect(old, &presentation);
+        const bool inpresentation = jbox_get_presentation(old) != 0;
+        object *next = jbox_get_nextobject(old);
+
+        dictionary_appendsym(T, S.id, jbox_get_id(old));
+        symbol *varname = jbox_get_varname(old);
+        if (varname && varname != S.emptysym)
+            dictionary_appendsym(T, S.varname, varname);
+        if (keep) {
+            const char *annotation = jbox_get_annotation(old), *hint = jbox_get_hint(old);
+            if (annotation && *annotation)
+                dictionary_appendstring(T, S.annotation, annotation);
+            if (hint && *hint)
+                dictionary_appendstring(T, S.hint, hint);
+            dictionary_appendlong(T, S.background, jbox_get_background(old));
+            dictionary_appendlong(T, S.hidden, jbox_get_hidden(old));
+            dictionary_appendlong(T, S.ignoreclick, jbox_get_ignoreclick(old));
+        }
+        dictionary_deleteentry(T, S.patching_rect);
+        dictionary_deleteentry(T, S.patching_position);
+        if (patch_sized)
+            put_rect(T, S.patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
+        else
+            put_pair(T, S.patching_position, patching.x, patching.y);
+        dictionary_deleteentry(T, S.presentation_rect);
+        dictionary_deleteentry(T, S.presentation_position);
+        dictionary_deleteentry(T, S.presentation);
+        if (inpresentation) {
+            double w = pres_sized ? tpres.width : tpatch.width,
+                   h = pres_sized ? tpres.height : tpatch.height;
+            if (w != 0 && h != 0)
+                put_rect(T, S.presentation_rect, presentation.x, presentation.y, w, h);
+            else
+                put_pair(T, S.presentation_position, presentation.x, presentation.y);
+            dictionary_appendlong(T, S.presentation, 1);
+        }
+        dictionary_deleteentry(T, S.orderbefore);
+        dictionary_deleteentry(T, S.orderfront);
+        if (next)
+            dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
+        else
+            dictionary_appendlong(T, S.orderfront, 1);
+        jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
+        object_free(old);
+        if (linedicts) {
+            std::vector<atom> present;
+            for (size_t i = 0; i < cords.size(); i++)
+                if (atom_gettype(linedicts + i) == ATOM_OBJ)
+                    present.push_back(linedicts[i]);
+            dictionary_appendatoms(d, S.lines, (long)present.size(), present.data());
+            sysmem_freeptr(linedicts);
+        }
+        jpatcher_pastefromdictionary(&p->ob, d);
+        dictionary_deleteentry(d, S.lines);
+    }
+    return 0;
+}
+
+// Copies every box and cord of the other patcher into this one (without
+// "appversion", so boxes made meanwhile see the default version).
+void jpatcher_pastefrompatcher(jpatcher_record *p, object *other)
+{
+    jpatcher_record *q = jpatcher_cast(other);
+    if (!q || q == p)
+        return;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    jpatcher_doappendboxes(q, d, 0);
+    jpatcher_doappendlines(q, d, 0);
+    jpatcher_pastefromdictionary(&p->ob, d);
+    object_free(d);
+}
+
+void jpatcher_addpvar(jpatcher_record *p, object *o)
+{
+    if (o && linklist_objptr2index(p->pvars, o) < 0)
+        linklist_append(p->pvars, o);
+}
+
+void jpatcher_deletepvar(jpatcher_record *p, object *o)
+{
+    if (o)
+        linklist_chuckobject(p->pvars, o);
+}
+
 void jpatcher_setassoc(jpatcher_record *p, object *o) { p->assoc = o; }
 object *jpatcher_getassoc(jpatcher_record *p) { return p->assoc; }
 
@@ -436,6 +600,11 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_popmsg), "pop", ATOM_DEFLONG, 0);
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_replace), "replace", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jpatcher_pastefrompatcher), "pastefrompatcher", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_addpvar), "addpvar", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_deletepvar), "deletepvar", ATOM_OBJ, 0);
+    jpatcher_addconnectmethods(c);
     jpatcher_addattributes(c);
     jpatcher_registerinternals(c);
     // A patcher's inlets are those of its inlet boxes alone.

@@ -109,6 +109,7 @@ struct jpatcher_record {
     double inlettargetwidth;  // W: the width of an inlet or outlet tab
     double inletscaleratio;   // R
     double inletinset;        // I: the margin at a box's left and right edges
+    t_linklist *pvars;        // objects that follow named boxes; not owned
 };
 
 // Makes the patcher class (and the classes of the library) on first call;
@@ -174,6 +175,17 @@ long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_onl
 long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only);
 // Drops held notifications about an object that goes away.
 void jpatcher_forget(jpatcher_record *p, object *about);
+
+// The patcher's "connect", "fasten", "hidden", "lcolor", "objectname" and
+// "freelinesconnectedto".
+void jpatcher_addconnectmethods(kivclass *c);
+// The global patcher-name table ("__pattr_marker_tab" in "nobox"), made on
+// first use; patchers are entered while their name is not empty.
+t_hashtab *jpatcher_globalnames(void);
+void jpatcher_setglobalname(jpatcher_record *p, symbol *name);
+// {"patchline": L} for every atom naming a cord of the patcher; other
+// places stay empty. The caller frees the array and its dictionaries.
+long jpatcher_linestodictionaries(jpatcher_record *p, long argc, atom *argv, atom **out);
 
 // The patcher's loadbang passes; shared with the sub-patcher walk.
 void jpatcher_loadbang(jpatcher_record *p);

@@ -17,7 +17,9 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -234,7 +236,9 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
     p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
     p->openinpresentation = (char)get_long(P, "openinpresentation", p->openinpresentation);
-    get_sym(P, "globalpatchername", &p->globalpatchername);
+    symbol *globalname = p->globalpatchername;
+    get_sym(P, "globalpatchername", &globalname);
+    jpatcher_setglobalname(p, globalname);
     p->tallnewobj = get_long(P, "tallnewobj", p->tallnewobj);
     p->gridonopen = get_long(P, "gridonopen", 0) == 2;
     p->gridsnaponopen = get_long(P, "gridsnaponopen", 0) == 2;
@@ -331,6 +335,28 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         p->pastemap = nullptr;
     }
     S.PD->thing = saved_pd;
+    return 0;
+}
+
+long jpatcher_linestodictionaries(jpatcher_record *p, long argc, atom *argv, atom **out)
+{
+    if (!p || !argv || !out)
+        return -1;
+    atom *made = (atom *)sysmem_newptrclear((t_ptr_size)(std::max(1L, argc) * (long)sizeof(atom)));
+    if (!made)
+        return -1;
+    for (long i = 0; i < argc; i++) {
+        object *line =
+            atom_gettype(argv + i) == ATOM_OBJ ? (object *)atom_getobj(argv + i) : nullptr;
+        jpatchline_record *l = jpatchline_cast(line);
+        if (!l || l->patcher != &p->ob)
+            continue;
+        t_dictionary *L = dictionary_new(), *e = dictionary_new();
+        jpatchline_appendtodictionary(line, L);
+        dictionary_appenddictionary(e, jpatcher_syms().patchline, &L->ob);
+        atom_setobj(made + i, e);
+    }
+    *out = made;
     return 0;
 }
 

@@ -55,6 +55,40 @@ KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outle
 KIV_EXPORT long jpatcher_disconnect(object *patcher, object *box1, long outlet, object *box2,
                                     long inlet);
 
+/* The connect operation of the edit controller and of code that builds
+   patchers: refuses a duplicate; a colour index other than 0 colours the
+   cord with box colour index - 1; the sixth argument is unused. */
+KIV_EXPORT long jpatcher_connectobj(object *patcher, object *box1, long outlet, object *box2,
+                                    long inlet, object *unused, short colorindex, short hidden);
+/* Box colour table index 1 to 16 (anything else gives row 1). */
+KIV_EXPORT void set_jrgba_from_boxcolor_index(long index, t_jrgba *c);
+
+/* Finding boxes: scripting names and ids with a poly instance suffix
+   (name.N), "::" name paths ("parent", a leading "::" for a global patcher
+   name, box::attribute), box paths of ids. Null when nothing resolves. */
+KIV_EXPORT object *jpatcher_getnamedbox_ex(object *patcher, symbol *name, object **patcher_out);
+KIV_EXPORT object *jpatcher_getboxfromid_ex(object *patcher, symbol *id, object **patcher_out);
+KIV_EXPORT object *jpatcher_subpatcherfrombox(object *box, long index);
+KIV_EXPORT object *jpatcher_resolvebox(object *patcher, symbol *name, symbol **attr_out);
+KIV_EXPORT object *jpatcher_resolveobj(object *patcher, symbol *name, symbol **attr_out);
+KIV_EXPORT object *jpatcher_resolvebox_ex(object *patcher, symbol *name, symbol **attr_out,
+                                          object **patcher_out);
+KIV_EXPORT object *jpatcher_resolvepatcher(object *patcher, symbol *name);
+KIV_EXPORT object *jpatcher_resolvebox_boxpath(object *patcher, symbol *path);
+KIV_EXPORT object *jpatcher_resolveobj_boxpath(object *patcher, symbol *path);
+/* A new moniker (owned by the caller): {"type": "jbox", "id" [,
+   "isfirstin": 1]} or {"type": "jpatchline", "box1", "outletnum", "box2",
+   "inletnum"}; null without ids. */
+KIV_EXPORT t_dictionary *jpatcher_monikerforobject(object *patcher, object *x);
+/* Sends the atoms as one message: a leading symbol is the selector, else
+   "int", "float" or "list". */
+KIV_EXPORT void jpatcher_sendmessage(object *receiver, short argc, atom *argv);
+/* Gives the box the scripting name, taking it from any box that had it. */
+KIV_EXPORT void jpatcher_forceboxname(object *patcher, object *box, symbol *name);
+/* 1 when there are at least n atoms and the first n have the n type codes
+   that follow. */
+KIV_EXPORT long jpatcher_script_validate_args(long argc, atom *argv, long n, ...);
+
 /* Accessors. */
 KIV_EXPORT object *jpatcher_get_firstobject(object *patcher);
 KIV_EXPORT object *jpatcher_get_lastobject(object *patcher);

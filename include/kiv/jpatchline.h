@@ -36,6 +36,13 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d);
 /* Attaches the loose end to the box's inlet (or outlet) and plugs in. */
 KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index);
 
+/* Puts a watchpoint with that number and flags on the cord (or changes the
+   flags of its watchpoint); kept until the cord is plugged in. */
+KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags);
+/* Calls "<type>_<name>" of the object behind the source outlet (the signal
+   probe's "startprobe" and "endprobe"); 0 when called, else -1. */
+KIV_EXPORT long jpatchline_probemessage(object *line, symbol *name, atom *result);
+
 KIV_END_C
 
 #endif
