@@ -527,6 +527,9 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
             dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
         else
             dictionary_appendlong(T, S.orderfront, 1);
+        // Its cords go with it; they come back from their dictionaries.
+        for (const atom &cord : cords)
+            object_free((object *)atom_getobj(&cord));
         jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
         object_free(old);
         if (linedicts) {
