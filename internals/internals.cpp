@@ -43,4 +43,6 @@ KIV_EXPORT void internals_initclass(void)
     closebang_initclass();
     freebang_initclass();
     dictobj_initclass();
+    key_initclass();
+    keyup_initclass();
 }
