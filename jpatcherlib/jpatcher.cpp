@@ -609,6 +609,8 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_deletepvar), "deletepvar", ATOM_OBJ, 0);
     jpatcher_addconnectmethods(c);
     jpatcher_addattributes(c);
+    jpatcher_addstateattributes(c);
+    jpatcher_globalnames();
     jpatcher_registerinternals(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;

@@ -123,6 +123,8 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
 
 // Registers the patcher's attributes on its class.
 void jpatcher_addattributes(kivclass *c);
+// The further settings, the global name and the read-only state views.
+void jpatcher_addstateattributes(kivclass *c);
 
 // The record when x is a patcher, else null.
 jpatcher_record *jpatcher_cast(object *x);

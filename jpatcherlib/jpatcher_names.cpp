@@ -25,6 +25,7 @@
 #include "kiv/symbol.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -176,6 +177,18 @@ void jpatcher_setglobalname(jpatcher_record *p, symbol *name)
     if (table && p->globalpatchername != S.emptysym &&
         global_patcher(p->globalpatchername) == &p->ob)
         hashtab_chuckkey(table, p->globalpatchername);
+    // A name another patcher holds becomes name[1], name[2] ...
+    if (table && name != S.emptysym && global_patcher(name)) {
+        for (long n = 1;; n++) {
+            char text[600];
+            snprintf(text, sizeof text, "%.511s[%ld]", name->name, n);
+            symbol *candidate = gensym(text);
+            if (!global_patcher(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
     p->globalpatchername = name;
     if (table && name != S.emptysym)
         hashtab_storeflags(table, name, &p->ob, CONTAINER_FLAG_REFERENCE);

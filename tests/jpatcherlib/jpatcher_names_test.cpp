@@ -430,3 +430,37 @@ TEST_F(PatcherNamesTest, CordsKeepTheWatchpointTheyWereAskedFor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatcherNamesTest, GlobalNamesAreMadeUniqueAndStateViewsReadThePatcher)
+{
+    std::vector<object *> mains;
+    for (int i = 0; i < 3; i++) {
+        mains.push_back(jpatcher_new_fromdictionary(nullptr));
+        object_attr_setsym(mains.back(), gensym("globalpatchername"), gensym("kivtest_main"));
+    }
+    EXPECT_EQ(object_attr_getsym(mains[0], gensym("globalpatchername")), gensym("kivtest_main"));
+    EXPECT_EQ(object_attr_getsym(mains[1], gensym("globalpatchername")), gensym("kivtest_main[1]"));
+    EXPECT_EQ(object_attr_getsym(mains[2], gensym("globalpatchername")), gensym("kivtest_main[2]"));
+    EXPECT_EQ(jpatcher_resolvepatcher(p, gensym("::kivtest_main[2]")), mains[2]);
+    // Renaming frees the old name for the next patcher.
+    object_attr_setsym(mains[0], gensym("globalpatchername"), gensym("kivtest_other"));
+    EXPECT_EQ(jpatcher_resolvepatcher(p, gensym("::kivtest_main")), nullptr);
+    for (object *m : mains)
+        object_free(m);
+
+    jbox_set_background(a, 1);
+    EXPECT_EQ(object_attr_getlong(p, gensym("count")), 2);
+    EXPECT_EQ(object_attr_getlong(p, gensym("bgcount")), 1);
+    EXPECT_EQ(object_attr_getlong(p, gensym("fgcount")), 1);
+    EXPECT_EQ(object_attr_getobj(p, gensym("firstobject")), a);
+    EXPECT_EQ(object_attr_getobj(p, gensym("lastobject")), b);
+    EXPECT_EQ(object_attr_getobj(p, gensym("toppatcher")), p);
+    EXPECT_EQ(object_attr_getsym(p, gensym("kivclass")), gensym("jpatcher"));
+    // The views can't be set.
+    object_attr_setlong(p, gensym("count"), 9);
+    EXPECT_EQ(object_attr_getlong(p, gensym("count")), 2);
+}
+
+}  // namespace
