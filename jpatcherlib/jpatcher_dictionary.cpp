@@ -10,6 +10,8 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/binbuf.h"
+#include "kiv/path.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
@@ -335,6 +337,39 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         p->pastemap = nullptr;
     }
     S.PD->thing = saved_pd;
+    return 0;
+}
+
+KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !b)
+        return -1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    // Placeholders "#0" to "#9" stand for themselves: pasted text keeps them.
+    atom args[10];
+    for (int i = 0; i < 10; i++) {
+        char name[4] = {'#', (char)('0' + i), 0, 0};
+        atom_setsym(args + i, gensym(name));
+    }
+    const short saved_path = path_getdefault();
+    if (p->path)
+        path_setdefault(p->path, 0);
+    symbol *const named = S.patcher, *const reuse = gensym("#PO");
+    object *saved_named = named->thing, *saved_p = S.P->thing, *saved_reuse = reuse->thing;
+    named->thing = patcher;
+    S.P->thing = patcher;
+    // Into itself, the text's first "#N vpatcher" takes this patcher instead
+    // of making a new one.
+    if (intoself)
+        reuse->thing = patcher;
+    jpatcher_bulkbegin(patcher);
+    binbuf_make(b, 10, args, nullptr);
+    jpatcher_bulkend(patcher);
+    reuse->thing = saved_reuse;
+    S.P->thing = saved_p;
+    named->thing = saved_named;
+    path_setdefault(saved_path, 0);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #ifndef KIV_JPATCHER_H
 #define KIV_JPATCHER_H
 
+#include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -39,6 +40,10 @@ KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
 /* The document form. */
 KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
+/* Pastes the older text form: its "#P" lines make boxes and cords here;
+   with intoself its first "#N vpatcher" reuses this patcher. "#0" to "#9"
+   stay as they are. */
+KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself);
 /* The "major" of the "appversion" being pasted, else the running major. */
 KIV_EXPORT long jpatcher_dictionary_version(void);
 

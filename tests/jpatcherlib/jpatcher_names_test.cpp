@@ -464,3 +464,36 @@ TEST_F(PatcherNamesTest, GlobalNamesAreMadeUniqueAndStateViewsReadThePatcher)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatcherNamesTest, OldTextPastesIntoThePatcher)
+{
+    object *q = jpatcher_new_fromdictionary(nullptr);
+    // The second box line is made last, so it is box 0 of "connect".
+    std::string text = "#P user kivtest.node 10 20 30 22; #P user kivtest.node 100 20 30 22; "
+                       "#P connect 0 0 1 1; #P hidden connect 1 0 0 0;";
+    t_binbuf *bb = (t_binbuf *)binbuf_new();
+    char *chars = text.data();
+    binbuf_text(bb, &chars, (long)text.size());
+    object *saved = gensym("#P")->thing;
+    EXPECT_EQ(jpatcher_pastefrombinbuf(q, bb, 0), 0);
+    EXPECT_EQ(gensym("#P")->thing, saved);
+    EXPECT_EQ(jpatcher_get_count(q), 2);
+    ASSERT_EQ(jpatcher_get_linecount(q), 2);
+    object *first = jpatcher_get_firstobject(q);
+    EXPECT_EQ(jbox_get_id(first), gensym("obj-2"));
+    long hidden = 0;
+    for (object *l = jpatcher_get_firstline(q); l; l = jpatchline_get_nextline(l)) {
+        EXPECT_EQ(jpatchline_get_connected(l), 1);
+        hidden += jpatchline_get_hidden(l);
+        if (jpatchline_get_box1(l) == first) {
+            EXPECT_EQ(jpatchline_get_inletnum(l), 1);
+        }
+    }
+    EXPECT_EQ(hidden, 1);
+    binbuf_free(bb);
+    object_free(q);
+}
+
+}  // namespace
