@@ -16,7 +16,9 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/eventcontext.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
@@ -202,6 +204,16 @@ void jpatcher_pop(jpatcher_record *p, long show)
     loadbang_queueobject(&p->ob);
 }
 
+// A loading context (the loader finishing a patcher file, or a patcher
+// being made) is open on this thread.
+bool loading_context_open()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == EVENTCONTEXT_CLASS_LOADING)
+            return true;
+    return false;
+}
+
 bool atom_is_number(const atom *a)
 {
     return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT;
@@ -223,6 +235,26 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         p->loadparent = nullptr;
     S.P->thing = &p->ob;
     p->creating = 1;
+    // Clocks that the patcher's objects make while it loads belong to the
+    // scheduler of the top-level patcher; a sub-patcher shares its loader's.
+    static symbol *const s_S = gensym("#S");
+    bool opened_context = false;
+    t_scheduler *previous_scheduler = nullptr;
+    if (p->loadparent) {
+        if (t_scheduler *shared = scheduler_fromobject(p->loadparent))
+            object_obex_storeflags(p, s_S, (object *)shared, CONTAINER_FLAG_REFERENCE);
+    } else {
+        if (!loading_context_open())
+            opened_context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
+                                                EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
+        if (t_scheduler *own = scheduler_new()) {
+            object_attr_setobj(own, gensym("owner"), p);
+            p->scheduler = (object *)own;
+            object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
+            scheduler_chaintoglobal(own, 0);
+            previous_scheduler = scheduler_set(own);
+        }
+    }
     p->boxes = linklist_new();
     p->lines = linklist_new();
     p->views = linklist_new();
@@ -269,7 +301,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     }
     if (!p->importing)
         jpatcher_pop(p, 0);
+    if (p->scheduler)
+        scheduler_set(previous_scheduler);
+    if (opened_context)
+        eventcontext_end();
     p->creating = 0;
+    p->loadingcontext = 0;
     return p;
 }
 
@@ -330,6 +367,11 @@ void jpatcher_free(jpatcher_record *p)
         p->boxes = nullptr;
     }
     p->freeinglists = 0;
+    if (p->scheduler) {
+        object_obex_chuck(p, gensym("#S"));
+        object_free(p->scheduler);
+        p->scheduler = nullptr;
+    }
     if (p->pvars)
         object_free(p->pvars);
     p->pvars = nullptr;
@@ -353,6 +395,21 @@ void jpatcher_free(jpatcher_record *p)
     if (g_patcher_ids && p->patcherid)
         g_patcher_ids->erase(p->patcherid);
 }
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_isloadingcontext(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !p->creating)
+        return 0;
+    // Asked once while the patcher is made; the answer holds until then.
+    if (!p->loadingcontext)
+        p->loadingcontext = loading_context_open() ? 2 : 1;
+    return p->loadingcontext == 2;
+}
+
+namespace {
 
 // Index 0 is the patcher itself: a window's patcher is reached this way.
 object *jpatcher_subpatcher(jpatcher_record *p, long index, void *)

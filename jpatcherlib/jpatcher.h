@@ -110,6 +110,8 @@ struct jpatcher_record {
     double inletscaleratio;   // R
     double inletinset;        // I: the margin at a box's left and right edges
     t_linklist *pvars;        // objects that follow named boxes; not owned
+    object *scheduler;        // a top-level patcher's own scheduler, or null; owned
+    char loadingcontext;      // while creating: 0 not asked, 1 no, 2 yes
 };
 
 // Makes the patcher class (and the classes of the library) on first call;

@@ -94,6 +94,10 @@ KIV_EXPORT void jpatcher_forceboxname(object *patcher, object *box, symbol *name
    that follow. */
 KIV_EXPORT long jpatcher_script_validate_args(long argc, atom *argv, long n, ...);
 
+/* 1 while the patcher is being made inside a loading context (the loader
+   finishing a patcher file, or a top-level patcher being made), else 0. */
+KIV_EXPORT long jpatcher_isloadingcontext(object *patcher);
+
 /* Accessors. */
 KIV_EXPORT object *jpatcher_get_firstobject(object *patcher);
 KIV_EXPORT object *jpatcher_get_lastobject(object *patcher);

@@ -1,0 +1,93 @@
+// What a patcher gives the objects made while it loads: a top-level patcher
+// brings its own scheduler (current while it is made, chained to the global
+// one) and a loading context; sub-patchers share their loader's scheduler.
+
+#include "jpatcherlib/patcher_support.h"
+
+#include "kiv/clock.h"
+#include "kiv/eventcontext.h"
+#include "kiv/obex.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivtest;
+
+namespace {
+
+struct Seen {
+    t_scheduler *current;
+    object *patcher;
+    long loading;
+};
+std::vector<Seen> &seen()
+{
+    static std::vector<Seen> s;
+    return s;
+}
+
+// A box class whose constructor notes the scheduler and loading state it
+// was made in.
+struct Witness {
+    t_jbox box;
+};
+void *witness_new(symbol *, long argc, atom *argv);
+void witness_free(Witness *x) { jbox_free(&x->box); }
+kivclass *witness_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.witness", as_method(witness_new), as_method(witness_free),
+                                sizeof(Witness), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+void *witness_new(symbol *, long argc, atom *argv)
+{
+    Witness *x = (Witness *)object_alloc(witness_class());
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    object *p = gensym("#P")->thing;
+    seen().push_back({scheduler_get(), p, jpatcher_isloadingcontext(p)});
+    jbox_ready(&x->box);
+    return x;
+}
+
+TEST(PatcherObject, ObjectsMadeWhileLoadingUseTheTopPatchersScheduler)
+{
+    register_test_boxes();
+    witness_class();
+    seen().clear();
+    t_scheduler *before = scheduler_get();
+    const char *doc =
+        "{\"boxes\": [{\"box\": {\"kivclass\": \"kivtest.witness\", \"id\": \"obj-1\", "
+        "\"patching_rect\": [0, 0, 20, 20]}}, {\"box\": {\"kivclass\": \"kivtest.holder\", "
+        "\"id\": \"obj-2\", \"patching_rect\": [0, 40, 20, 20], \"patcher\": {\"boxes\": "
+        "[{\"box\": {\"kivclass\": \"kivtest.witness\", \"id\": \"obj-1\", "
+        "\"patching_rect\": [0, 0, 20, 20]}}]}}}]}";
+    t_dictionary *d = dictionary_fromjson(doc);
+    object *p = jpatcher_new_fromdictionary(d);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(scheduler_get(), before);
+    EXPECT_EQ(eventcontext_get() ? eventcontext_get()->kind : 0, 0);
+    t_scheduler *own = scheduler_fromobject(p);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, scheduler_getglobal());
+    EXPECT_EQ(object_attr_getobj(own, gensym("owner")), p);
+    ASSERT_EQ(seen().size(), 2u);
+    for (const Seen &s : seen()) {
+        EXPECT_EQ(s.current, own);
+        EXPECT_EQ(s.loading, 1);
+    }
+    object *sub = jpatcher_subpatcherfrombox(jpatcher_getboxfromid(p, gensym("obj-2")), 0);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(scheduler_fromobject(sub), own);
+    // Made outside any creation, a patcher is not in a loading context.
+    EXPECT_EQ(jpatcher_isloadingcontext(p), 0);
+    object_free(p);
+    object_free(d);
+}
+
+}  // namespace
