@@ -729,6 +729,10 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
         jpatcher_releasename(p, box, name);
     if (p->lastobject == box)
         p->lastobject = nullptr;
+    // A freed box is never reached through the newest-box slot: its memory
+    // may already hold another object.
+    if (jpatcher_syms().g_kiv_newest_box->thing == box)
+        jpatcher_syms().g_kiv_newest_box->thing = nullptr;
     jpatcher_walk_forget(box);
     if (p->newobjlog)
         linklist_chuckobject(p->newobjlog, box);
@@ -830,6 +834,8 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
         b->b_patcher = patcher;
         b->b_id = jpatcher_claimid(p, box, b->b_id);
         jpatcher_linkbox(p, box);
+        // The box most recently made ready, which "objectname" names.
+        jpatcher_syms().g_kiv_newest_box->thing = box;
         return 0;
     }
     // A box stands in one patcher, and patchers nest as a tree: anything

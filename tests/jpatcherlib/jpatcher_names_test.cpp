@@ -497,3 +497,19 @@ TEST_F(PatcherNamesTest, OldTextPastesIntoThePatcher)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatcherNamesTest, ObjectnameNamesTheNewestBoxWhileItLives)
+{
+    object *c = make_box(p, node("obj-3", 200));
+    send(p, "objectname", {A("kivtest_newest")});
+    EXPECT_EQ(jpatcher_getnamedbox(p, gensym("kivtest_newest")), c);
+    // Once the newest box is freed, "objectname" finds no box to name
+    // (and reads nothing of the freed one).
+    object_free(c);
+    send(p, "objectname", {A("kivtest_after")});
+    EXPECT_EQ(jpatcher_getnamedbox(p, gensym("kivtest_after")), nullptr);
+}
+
+}  // namespace
