@@ -11,6 +11,9 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/binbuf.h"
+#include "kiv/class.h"
+#include "kiv/classfilename.h"
+#include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -22,6 +25,8 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <cstdio>
 #include <vector>
 
@@ -162,9 +167,62 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     put_sym_if(P, "title", p->title);
     jpatcher_doappendboxes(p, P, 0);
     jpatcher_doappendlines(p, P, 0);
-    if (!p->parent)
-        dictionary_appendatoms(P, key("dependency_cache"), 0, nullptr);
+    jpatcher_doappenddependencycachetodictionary(&p->ob, P, 1);
     return 0;
+}
+
+namespace {
+
+// One object per external class (a class with a path) in the patcher and
+// its sub-patchers, in box-list order, depth first; bundles that are part
+// of the application or keep out of collectives are left out.
+void collect_externals(jpatcher_record *p, std::vector<kivclass *> &found,
+                       std::unordered_set<jpatcher_record *> &seen)
+{
+    if (!seen.insert(p).second)
+        return;
+    static symbol *const s_yes = gensym("yes");
+    for (object *box : jpatcher_items(p->boxes)) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        kivclass *c = o ? object_class(o) : nullptr;
+        if (c && class_getpath(c) != 0 && std::find(found.begin(), found.end(), c) == found.end() &&
+            class_getproperty(c, gensym("oqzfactoryexternal")) != s_yes &&
+            class_getproperty(c, gensym("oqzexcludefromcollectives")) != s_yes)
+            found.push_back(c);
+        long index = 0;
+        while (object *sub = o ? object_subpatcher(o, &index, nullptr) : nullptr)
+            if (jpatcher_record *q = jpatcher_cast(sub); q && q != p)
+                collect_externals(q, found, seen);
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_dictionary *d,
+                                                             long skip_externals)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !d)
+        return -1;
+    // Only the top-level patcher writes the cache: it covers the whole tree.
+    if (p->parent)
+        return 0;
+    (void)skip_externals;  // selects file records; patchers keep none of their own yet
+    std::vector<atom> entries;
+    if (p->classnamespace == jpatcher_syms().box) {
+        std::vector<kivclass *> found;
+        std::unordered_set<jpatcher_record *> seen;
+        collect_externals(p, found, seen);
+        for (kivclass *c : found) {
+            t_dictionary *e = dictionary_new();
+            dictionary_appendsym(e, key("name"),
+                                 gensym((std::string(c->name->name) + ".kvo").c_str()));
+            dictionary_appendsym(e, key("type"), key("iLaX"));
+            entries.emplace_back();
+            atom_setobj(&entries.back(), e);
+        }
+    }
+    return dictionary_appendatoms(d, key("dependency_cache"), (long)entries.size(), entries.data());
 }
 
 long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only)

@@ -40,6 +40,11 @@ KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
 /* The document form. */
 KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
+/* Adds "dependency_cache" to a top-level patcher's dictionary (nothing for
+   a sub-patcher): an entry {"name": "<class>.kvo", "type": "iLaX"} per
+   external class its tree uses. */
+KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_dictionary *d,
+                                                             long skip_externals);
 /* Pastes the older text form: its "#P" lines make boxes and cords here;
    with intoself its first "#N vpatcher" reuses this patcher. "#0" to "#9"
    stay as they are. */

@@ -90,4 +90,37 @@ TEST(PatcherObject, ObjectsMadeWhileLoadingUseTheTopPatchersScheduler)
     object_free(d);
 }
 
+TEST(PatcherObject, TheTopPatcherListsTheExternalClassesOfItsTree)
+{
+    register_test_boxes();
+    // A class loaded from a bundle has a path; built-in classes have none.
+    kivclass *ext = node_class_named("kivtest.ext");
+    class_setpath(ext, 7);
+    const char *doc =
+        "{\"boxes\": [{\"box\": {\"kivclass\": \"kivtest.node\", \"id\": \"obj-1\", "
+        "\"patching_rect\": [0, 0, 20, 20]}}, {\"box\": {\"kivclass\": \"kivtest.holder\", "
+        "\"id\": \"obj-2\", \"patching_rect\": [0, 40, 20, 20], \"patcher\": {\"boxes\": "
+        "[{\"box\": {\"kivclass\": \"kivtest.ext\", \"id\": \"obj-1\", "
+        "\"patching_rect\": [0, 0, 20, 20]}}, {\"box\": {\"kivclass\": \"kivtest.ext\", "
+        "\"id\": \"obj-2\", \"patching_rect\": [0, 0, 20, 20]}}]}}}]}";
+    t_dictionary *d = dictionary_fromjson(doc);
+    object *p = jpatcher_new_fromdictionary(d);
+    ASSERT_NE(p, nullptr);
+    t_dictionary *out = dictionary_new();
+    jpatcher_appendtodictionary(p, out);
+    std::string text = json_text(out);
+    // One entry for the class, however many boxes use it, and only at the
+    // top: the sub-patcher's dictionary has none.
+    size_t at = text.find("\"dependency_cache\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find("\"dependency_cache\"", at + 1), std::string::npos);
+    EXPECT_NE(text.find("\"kivtest.ext.kvo\"", at), std::string::npos);
+    EXPECT_NE(text.find("\"iLaX\"", at), std::string::npos);
+    EXPECT_EQ(text.find("kivtest.node.kvo"), std::string::npos);
+    class_setpath(ext, 0);
+    object_free(out);
+    object_free(p);
+    object_free(d);
+}
+
 }  // namespace
