@@ -5,6 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/jbox_internal.h"
+#include "core/objects/eval.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatchline_internal.h"
 
@@ -421,9 +422,14 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     // of making a new one.
     if (intoself)
         reuse->thing = patcher;
+    // Pasted text is patcher text from outside, as a file's is: it reaches
+    // only the receivers that build patchers ("#N", "#P" ...).
+    const bool was_restricted = eval_loadtimeonly();
+    eval_setloadtimeonly(true);
     jpatcher_bulkbegin(patcher);
     binbuf_make(b, 10, args, nullptr);
     jpatcher_bulkend(patcher);
+    eval_setloadtimeonly(was_restricted);
     reuse->thing = saved_reuse;
     S.P->thing = saved_p;
     named->thing = saved_named;

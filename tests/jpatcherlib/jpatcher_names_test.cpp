@@ -493,6 +493,20 @@ TEST_F(PatcherNamesTest, OldTextPastesIntoThePatcher)
     }
     EXPECT_EQ(hidden, 1);
     binbuf_free(bb);
+    // Pasted text builds patchers; it can't message other receivers.
+    symbol *named = gensym("kivtest_pasted");
+    named->thing = q;
+    ConsoleCapture console;
+    std::string other = "kivtest_pasted connect 0 0 1 0; #P connect 0 0 1 0;";
+    bb = (t_binbuf *)binbuf_new();
+    chars = other.data();
+    binbuf_text(bb, &chars, (long)other.size());
+    jpatcher_pastefrombinbuf(q, bb, 0);
+    EXPECT_TRUE(console.contains("kivtest_pasted: a patcher file's text reaches only its "
+                                 "load-time receivers"));
+    EXPECT_EQ(jpatcher_get_linecount(q), 3);
+    named->thing = nullptr;
+    binbuf_free(bb);
     object_free(q);
 }
 
