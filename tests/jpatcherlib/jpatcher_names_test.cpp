@@ -527,3 +527,35 @@ TEST_F(PatcherNamesTest, ObjectnameNamesTheNewestBoxWhileItLives)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatcherNamesTest, AnInletTakenAwayTakesItsCordsAndTheOthersRenumber)
+{
+    object *o = jbox_get_object(b);
+    inlet_new(o, nullptr);  // a third inlet
+    ASSERT_EQ(jbox_getnuminlets(b), 3);
+    ASSERT_EQ(jpatcher_connect(p, a, 1, b, 1), 0);
+    ASSERT_EQ(jpatcher_connect(p, a, 0, b, 2), 0);
+    void *middle = jbox_getinlet(b, 1);
+    void *right = jbox_getinlet(b, 2);
+    object_method(p, gensym("freelinesconnectedto"), b, (void *)0, middle);
+    // Without the flag only the cords go.
+    ASSERT_EQ(jpatcher_get_linecount(p), 1);
+    EXPECT_EQ(jbox_getnuminlets(b), 3);
+    ASSERT_EQ(jpatcher_connect(p, a, 1, b, 1), 0);
+    object_method(p, gensym("freelinesconnectedto"), b, (void *)1, middle);
+    ASSERT_EQ(jpatcher_get_linecount(p), 1);
+    EXPECT_EQ(jbox_getnuminlets(b), 2);
+    object *l = jpatcher_get_firstline(p);
+    EXPECT_EQ(jbox_getinlet(b, 1), right);
+    EXPECT_EQ(jpatchline_get_inletnum(l), 1);
+    EXPECT_EQ(jpatchline_get_connected(l), 1);
+    t_dictionary *d = dictionary_new();
+    jpatchline_appendtodictionary(l, d);
+    EXPECT_NE(json_text(d).find("\"destination\" : [ \"obj-2\", 1 ]"), std::string::npos)
+        << json_text(d);
+    object_free(d);
+}
+
+}  // namespace
