@@ -559,3 +559,79 @@ TEST_F(PatcherNamesTest, AnInletTakenAwayTakesItsCordsAndTheOthersRenumber)
 }
 
 }  // namespace
+
+namespace {
+
+// A box with a typed outlet whose object answers the probe messages of
+// that type.
+struct SigBox {
+    t_jbox box;
+    void *out;
+    long started;
+    atom value;
+};
+kivclass *sigbox_class();
+void *sigbox_new(symbol *, long argc, atom *argv)
+{
+    SigBox *x = (SigBox *)object_alloc(sigbox_class());
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    x->out = outlet_new(x, "kivtestsig");
+    x->started = 0;
+    atom_setfloat(&x->value, 0.5);
+    jbox_ready(&x->box);
+    return x;
+}
+void sigbox_free(SigBox *x) { jbox_free(&x->box); }
+void sigbox_take(SigBox *, symbol *, long, atom *) {}
+void sigbox_startprobe(SigBox *x) { x->started++; }
+void sigbox_endprobe(SigBox *x) { x->started--; }
+void sigbox_probevalue(SigBox *x, long, long ordinal, long *status, long *count, atom **atoms)
+{
+    *status = ordinal == 0 ? 0 : -1;
+    *count = 1;
+    *atoms = &x->value;
+}
+kivclass *sigbox_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.sig", as_method(sigbox_new), as_method(sigbox_free),
+                                sizeof(SigBox), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(sigbox_take), "kivtestsig", ATOM_GIMME, 0);
+        class_addmethod(k, as_method(sigbox_startprobe), "kivtestsig_startprobe", ATOM_CANT, 0);
+        class_addmethod(k, as_method(sigbox_endprobe), "kivtestsig_endprobe", ATOM_CANT, 0);
+        class_addmethod(k, as_method(sigbox_probevalue), "kivtestsig_probevalue", ATOM_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(PatcherNamesTest, ProbesReachTheObjectBehindTheSourceOutlet)
+{
+    sigbox_class();
+    object *s = make_box(p, "{\"box\": {\"kivclass\": \"kivtest.sig\", \"id\": \"obj-7\", "
+                            "\"patching_rect\": [0, 50, 20, 20]}}");
+    object *t = make_box(p, "{\"box\": {\"kivclass\": \"kivtest.sig\", \"id\": \"obj-8\", "
+                            "\"patching_rect\": [0, 90, 20, 20]}}");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(jpatcher_connect(p, s, 0, t, 0), 0);
+    object *l = jpatcher_get_firstline(p);
+    SigBox *x = (SigBox *)jbox_get_object(s);
+    object_method(l, gensym("endprobe"));  // not probing: nothing
+    EXPECT_EQ(x->started, 0);
+    object_method(l, gensym("startprobe"));
+    EXPECT_EQ(x->started, 1);
+    long count = 0;
+    atom *atoms = nullptr;
+    object_method(l, gensym("getprobevalue"), nullptr, &count, &atoms);
+    ASSERT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(atom_getfloat(atoms), 0.5);
+    // Freeing a probed cord ends the probe.
+    object_free(l);
+    EXPECT_EQ(x->started, 0);
+}
+
+}  // namespace
