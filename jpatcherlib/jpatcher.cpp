@@ -34,6 +34,7 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -972,6 +973,18 @@ KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
     return p ? p->patcherid : nullptr;
+}
+
+std::vector<symbol *> jpatcher_allids(void)
+{
+    std::vector<symbol *> ids;
+    if (g_patcher_ids)
+        for (const auto &entry : *g_patcher_ids)
+            ids.push_back(entry.first);
+    // Oldest first: "pat-%ld" numbers grow with every patcher.
+    std::sort(ids.begin(), ids.end(),
+              [](symbol *a, symbol *b) { return atol(a->name + 4) < atol(b->name + 4); });
+    return ids;
 }
 
 KIV_EXPORT object *jpatcher_frompatcherid(symbol *id)

@@ -147,6 +147,9 @@ struct jpatcher_symbols {
 };
 const jpatcher_symbols &jpatcher_syms(void);
 
+// The ids of every patcher that exists, oldest first.
+std::vector<symbol *> jpatcher_allids(void);
+
 // The members of a list, in order (linklist_getindex walks the list).
 std::vector<object *> jpatcher_items(t_linklist *list);
 

@@ -173,6 +173,10 @@ KIV_EXPORT long jbox_settext(object *box, const char *text);
 KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r);
 KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r);
 
+/* A file was replaced: every box whose sub-patcher was read from a file of
+   that name is sent "pupdate" (box, sub-patcher). */
+KIV_EXPORT void jpatcher_dopupdate(symbol *filename);
+
 /* Dictionaries as JSON files: 0, or an error with a console line (nothing
    is kept from a file that does not read whole). */
 KIV_EXPORT long dictionary_read(const char *filename, short path, t_dictionary **d);

@@ -124,3 +124,41 @@ TEST(PatcherObject, TheTopPatcherListsTheExternalClassesOfItsTree)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<object *, object *>> &updated()
+{
+    static std::vector<std::pair<object *, object *>> u;
+    return u;
+}
+void holder_pupdate(object *, object *box, object *sub) { updated().push_back({box, sub}); }
+
+TEST(PatcherObject, AReplacedFileUpdatesTheBoxesThatShowIt)
+{
+    register_test_boxes();
+    class_addmethod(holder_class(), as_method(holder_pupdate), "pupdate", ATOM_CANT, 0);
+    auto holder = [](const char *id, const char *file) {
+        return std::string("{\"box\": {\"kivclass\": \"kivtest.holder\", \"id\": \"") + id +
+               "\", \"patching_rect\": [0, 0, 20, 20], \"patcher\": {\"filename\": \"" + file +
+               "\", \"boxes\": []}}}";
+    };
+    std::string doc = "{\"boxes\": [" + holder("obj-1", "kivtest_abs.kivpat") + ", " +
+                      holder("obj-2", "kivtest_other.kivpat") + "]}";
+    t_dictionary *d = dictionary_fromjson(doc.c_str());
+    object *p = jpatcher_new_fromdictionary(d);
+    ASSERT_NE(p, nullptr);
+    updated().clear();
+    jpatcher_dopupdate(gensym("kivtest_abs.kivpat"));
+    object *box = jpatcher_getboxfromid(p, gensym("obj-1"));
+    ASSERT_EQ(updated().size(), 1u);
+    EXPECT_EQ(updated()[0].first, box);
+    EXPECT_EQ(updated()[0].second, jpatcher_subpatcherfrombox(box, 0));
+    updated().clear();
+    jpatcher_dopupdate(gensym("kivtest_none.kivpat"));
+    EXPECT_TRUE(updated().empty());
+    object_free(p);
+    object_free(d);
+}
+
+}  // namespace
