@@ -496,6 +496,8 @@ kivclass *jpatchline_initclass(void)
     class_addattr(c, (object *)attr_offset_array_new("wiretap_info", lng, 2, 0,
                                                      as_method(line_get_wiretap_info),
                                                      as_method(line_set_wiretap_info), 0, 0));
+    class_addattr(c, (object *)attr_offset_new("straightthresh", float64, 0, nullptr, nullptr,
+                                               LINE_AT(straightthresh)));
     class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
                                                as_method(line_set_readonly), 0));
     class_register(jpatcher_syms().nobox, c);

@@ -126,6 +126,31 @@ KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r);
 KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y);
 KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher);
+/* Through the attribute interface (the attribute's getter and setter run). */
+KIV_EXPORT long jpatcher_is_patcher(object *x);
+KIV_EXPORT long jpatcher_is_box_namespace(object *patcher);
+KIV_EXPORT long jpatcher_get_currentfileversion(void);
+KIV_EXPORT object *jpatcher_get_box(object *patcher);
+KIV_EXPORT object *jpatcher_get_firstview(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_kivclass(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_parentclass(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_filename(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_default_fontname(object *patcher);
+KIV_EXPORT double jpatcher_get_default_fontsize(object *patcher);
+KIV_EXPORT long jpatcher_get_default_fontface(object *patcher);
+KIV_EXPORT long jpatcher_set_title(object *patcher, symbol *title);
+KIV_EXPORT long jpatcher_get_bglocked(object *patcher);
+KIV_EXPORT long jpatcher_set_bglocked(object *patcher, char locked);
+KIV_EXPORT long jpatcher_get_dirty(object *patcher);
+KIV_EXPORT long jpatcher_get_fileversion(object *patcher);
+KIV_EXPORT long jpatcher_get_imprint(object *patcher);
+KIV_EXPORT long jpatcher_set_rect(object *patcher, const t_rect *r);
+KIV_EXPORT long jpatcher_get_defrect(object *patcher, t_rect *r);
+KIV_EXPORT long jpatcher_get_bgcolor(object *patcher, t_jrgba *c);
+KIV_EXPORT long jpatcher_set_bgcolor(object *patcher, const t_jrgba *c);
+KIV_EXPORT long jpatcher_get_editing_bgcolor(object *patcher, t_jrgba *c);
+KIV_EXPORT long jpatcher_set_gridsize(object *patcher, double x, double y);
+KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked);
 
 /* Temporary marks: each nested operation pushes a level (a bit of a 64-bit
    word; a 65th is refused with -1), marks boxes with it and pops it. */

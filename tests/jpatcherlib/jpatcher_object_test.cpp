@@ -162,3 +162,38 @@ TEST(PatcherObject, AReplacedFileUpdatesTheBoxesThatShowIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PatcherObject, AccessorsGoThroughTheAttributes)
+{
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    t_jrgba c = {0.1, 0.2, 0.3, 0.4}, got{};
+    EXPECT_EQ(jpatcher_set_bgcolor(p, &c), 0);
+    EXPECT_EQ(jpatcher_get_bgcolor(p, &got), 0);
+    EXPECT_DOUBLE_EQ(got.blue, 0.3);
+    t_rect r = {5, 6, 300, 200}, rr{};
+    jpatcher_set_rect(p, &r);
+    jpatcher_get_defrect(p, &rr);
+    EXPECT_DOUBLE_EQ(rr.width, 300);
+    jpatcher_set_gridsize(p, 8, 9);
+    double gx = 0, gy = 0;
+    jpatcher_get_gridsize(p, &gx, &gy);
+    EXPECT_DOUBLE_EQ(gy, 9);
+    jpatcher_set_title(p, gensym("kivtest title"));
+    EXPECT_EQ(jpatcher_get_title(p), gensym("kivtest title"));
+    jpatcher_set_bglocked(p, 5);
+    EXPECT_EQ(jpatcher_get_bglocked(p), 1);
+    EXPECT_EQ(jpatcher_get_kivclass(p), gensym("jpatcher"));
+    EXPECT_EQ(jpatcher_is_patcher(p), 1);
+    EXPECT_EQ(jpatcher_is_box_namespace(p), 1);
+    object_attr_setsym(p, gensym("classnamespace"), gensym("kivtest.space"));
+    EXPECT_EQ(jpatcher_is_box_namespace(p), 0);
+    jpatcher_set_locked(p, 0);
+    EXPECT_EQ(jpatcher_get_locked(p), 0);
+    EXPECT_EQ(jpatcher_is_patcher(nullptr), 0);
+    EXPECT_EQ(jpatcher_set_rect(nullptr, &r), -1);
+    object_free(p);
+}
+
+}  // namespace
