@@ -662,6 +662,8 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
     class_addmethod(c, as_method(jpatcher_replace), "replace", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jpatcher_getoverriddenprototype), "getoverriddenprototype",
+                    ATOM_CANT, 0);
     class_addmethod(c, as_method(jpatcher_pastefrompatcher), "pastefrompatcher", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_addpvar), "addpvar", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_deletepvar), "deletepvar", ATOM_OBJ, 0);

@@ -33,6 +33,9 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *s, long argc, atom *
    dictionary and writes it back unchanged. */
 KIV_EXPORT object *jpatcher_makejuibogus(object *patcher, symbol *classname, t_dictionary *d);
 KIV_EXPORT void jpatcher_offsetobject(object *patcher, object *box);
+/* The class's default attribute values as the patcher's "defaults" object
+   overrides them (made once per class and kept), or null without one. */
+KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivclass *c);
 KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y);
 KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y);
 KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);

@@ -197,3 +197,48 @@ TEST(PatcherObject, AccessorsGoThroughTheAttributes)
 }
 
 }  // namespace
+
+namespace {
+
+struct FakeDefaults {
+    object ob;
+    long made;
+};
+void *fake_create(FakeDefaults *x, kivclass *)
+{
+    x->made++;
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("kivtest_value"), 3);
+    return d;
+}
+
+TEST(PatcherObject, OverriddenPrototypesAreMadeOncePerClass)
+{
+    static kivclass *fake = [] {
+        kivclass *k =
+            class_new("kivtest.fakedefaults", nullptr, nullptr, sizeof(FakeDefaults), nullptr, 0);
+        class_addmethod(k, as_method(fake_create), "createoverridenprototype", ATOM_CANT, 0);
+        return k;
+    }();
+    register_test_boxes();
+    kivclass *node = node_class_named("kivtest.node");
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    EXPECT_EQ(object_method(p, gensym("getoverriddenprototype"), node), nullptr);
+    object *none = nullptr;
+    EXPECT_NE(object_obex_lookup(p, gensym("overriddenprototypes"), &none), 0);
+    FakeDefaults *defaults = (FakeDefaults *)object_alloc(fake);
+    defaults->made = 0;
+    object_obex_storeflags(p, gensym("defaults"), &defaults->ob, CONTAINER_FLAG_REFERENCE);
+    t_dictionary *first = (t_dictionary *)object_method(p, gensym("getoverriddenprototype"), node);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(object_method(p, gensym("getoverriddenprototype"), node), first);
+    EXPECT_EQ(defaults->made, 1);
+    object *bound = nullptr;
+    EXPECT_EQ(dictionary_getobject(first, gensym("#P"), &bound), 0);
+    EXPECT_EQ(bound, p);
+    object_obex_chuck(p, gensym("defaults"));
+    object_free(p);
+    object_free(&defaults->ob);
+}
+
+}  // namespace
