@@ -540,7 +540,7 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
                 atom_setobj(&cords.back(), o);
             }
         atom *linedicts = nullptr;
-        jpatcher_linestodictionaries(p, (long)cords.size(), cords.data(), &linedicts);
+        jpatcher_linestodictionaries(&p->ob, (long)cords.size(), cords.data(), &linedicts);
         t_rect patching{}, presentation{};
         jbox_getrect(old, S.patching_rect, &patching);
         jbox_get_presentation_rect(old, &presentation);

@@ -190,9 +190,6 @@ void jpatcher_addconnectmethods(kivclass *c);
 // first use; patchers are entered while their name is not empty.
 t_hashtab *jpatcher_globalnames(void);
 void jpatcher_setglobalname(jpatcher_record *p, symbol *name);
-// {"patchline": L} for every atom naming a cord of the patcher; other
-// places stay empty. The caller frees the array and its dictionaries.
-long jpatcher_linestodictionaries(jpatcher_record *p, long argc, atom *argv, atom **out);
 
 // The patcher's loadbang passes; shared with the sub-patcher walk.
 void jpatcher_loadbang(jpatcher_record *p);

@@ -437,8 +437,9 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     return 0;
 }
 
-long jpatcher_linestodictionaries(jpatcher_record *p, long argc, atom *argv, atom **out)
+KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *argv, atom **out)
 {
+    jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !argv || !out)
         return -1;
     atom *made = (atom *)sysmem_newptrclear((t_ptr_size)(std::max(1L, argc) * (long)sizeof(atom)));
@@ -470,4 +471,18 @@ KIV_EXPORT long jpatcher_dictionary_version(void)
             return (long)major;
     }
     return running_version().major;
+}
+
+KIV_EXPORT long jpatcher_doappendboxestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendboxes(p, d, marked_only) : -1;
+}
+
+KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendlines(p, d, marked_only) : -1;
 }

@@ -43,6 +43,15 @@ KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
 /* The document form. */
 KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
+/* "boxes" and "lines" alone; with marked_only, only the marked ones. */
+KIV_EXPORT long jpatcher_doappendboxestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only);
+KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only);
+/* {"patchline": L} in place of every atom that names a cord of the
+   patcher; other places stay empty. The caller frees the array
+   (sysmem_freeptr) and the dictionaries in it. */
+KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *argv, atom **out);
 /* Adds "dependency_cache" to a top-level patcher's dictionary (nothing for
    a sub-patcher): an entry {"name": "<class>.kvo", "type": "iLaX"} per
    external class its tree uses. */
