@@ -11,6 +11,7 @@
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
+#include "kiv/linklist.h"
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -126,7 +127,9 @@ KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
         for (object *box : jpatcher_items(p->boxes)) {
             if (jpatcher_cast(jpatcher_frompatcherid(id)) != p)
                 break;
-            if (!jbox_isbox(box) || !jbox_get_patcher(box))
+            // An earlier update may have freed this box: only a box still in
+            // the list is looked at.
+            if (linklist_objptr2index(p->boxes, box) < 0 || !jbox_isbox(box))
                 continue;
             object *o = jbox_get_object(box);
             long index = 0;
