@@ -58,4 +58,6 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    key_initclass();
+    keyup_initclass();
 }

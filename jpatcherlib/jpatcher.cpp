@@ -18,7 +18,9 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/eventcontext.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
@@ -34,6 +36,7 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,6 +207,16 @@ void jpatcher_pop(jpatcher_record *p, long show)
     loadbang_queueobject(&p->ob);
 }
 
+// A loading context (the loader finishing a patcher file, or a patcher
+// being made) is open on this thread.
+bool loading_context_open()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == EVENTCONTEXT_CLASS_LOADING)
+            return true;
+    return false;
+}
+
 bool atom_is_number(const atom *a)
 {
     return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT;
@@ -225,10 +238,32 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         p->loadparent = nullptr;
     S.P->thing = &p->ob;
     p->creating = 1;
+    // Clocks that the patcher's objects make while it loads belong to the
+    // scheduler of the top-level patcher; a sub-patcher shares its loader's.
+    static symbol *const s_S = gensym("#S");
+    bool opened_context = false;
+    t_scheduler *previous_scheduler = nullptr;
+    if (p->loadparent) {
+        if (t_scheduler *shared = scheduler_fromobject(p->loadparent))
+            object_obex_storeflags(p, s_S, (object *)shared, CONTAINER_FLAG_REFERENCE);
+    } else {
+        if (!loading_context_open())
+            opened_context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
+                                                EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
+        if (t_scheduler *own = scheduler_new()) {
+            object_attr_setobj(own, gensym("owner"), p);
+            p->scheduler = (object *)own;
+            object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
+            scheduler_chaintoglobal(own, 0);
+            previous_scheduler = scheduler_set(own);
+        }
+    }
     p->boxes = linklist_new();
     p->lines = linklist_new();
     p->views = linklist_new();
     linklist_flags(p->views, CONTAINER_FLAG_REFERENCE);
+    p->pvars = linklist_new();
+    linklist_flags(p->pvars, CONTAINER_FLAG_REFERENCE);
     p->names = new std::unordered_map<symbol *, object *>();
     p->ids = new std::unordered_map<symbol *, object *>();
     p->idmap = new std::unordered_map<symbol *, symbol *>();
@@ -269,7 +304,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     }
     if (!p->importing)
         jpatcher_pop(p, 0);
+    if (p->scheduler)
+        scheduler_set(previous_scheduler);
+    if (opened_context)
+        eventcontext_end();
     p->creating = 0;
+    p->loadingcontext = 0;
     return p;
 }
 
@@ -330,6 +370,15 @@ void jpatcher_free(jpatcher_record *p)
         p->boxes = nullptr;
     }
     p->freeinglists = 0;
+    if (p->scheduler) {
+        object_obex_chuck(p, gensym("#S"));
+        object_free(p->scheduler);
+        p->scheduler = nullptr;
+    }
+    if (p->pvars)
+        object_free(p->pvars);
+    p->pvars = nullptr;
+    jpatcher_setglobalname(p, S.emptysym);
     if (S.P->thing == &p->ob)
         S.P->thing = p->loadparent;
     delete p->names;
@@ -351,6 +400,21 @@ void jpatcher_free(jpatcher_record *p)
     jpatcher_extras_free(p);
     jpatcher_freeextra(p);
 }
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_isloadingcontext(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !p->creating)
+        return 0;
+    // Asked once while the patcher is made; the answer holds until then.
+    if (!p->loadingcontext)
+        p->loadingcontext = loading_context_open() ? 2 : 1;
+    return p->loadingcontext == 2;
+}
+
+namespace {
 
 // Index 0 is the patcher itself: a window's patcher is reached this way.
 object *jpatcher_subpatcher(jpatcher_record *p, long index, void *)
@@ -411,6 +475,167 @@ long jpatcher_appendtodictionary_msg(jpatcher_record *p, t_dictionary *d)
 
 void jpatcher_loadbang_msg(jpatcher_record *p) { jpatcher_loadbang(p); }
 
+// A rectangle that has a size, or only a position (a zero width or height,
+// or none at all).
+bool template_rect(t_dictionary *t, symbol *key, t_rect *r)
+{
+    *r = {0, 0, 0, 0};
+    return dictionary_gettrect(t, key, r) == 0 && r->width != 0 && r->height != 0;
+}
+
+void put_pair(t_dictionary *d, symbol *key, double a, double b)
+{
+    atom v[2];
+    atom_setfloat(v, a);
+    atom_setfloat(v + 1, b);
+    dictionary_appendatoms(d, key, 2, v);
+}
+
+void put_rect(t_dictionary *d, symbol *key, double x, double y, double w, double h)
+{
+    t_rect r = {x, y, w, h};
+    dictionary_appendtrect(d, key, &r);
+}
+
+// Replaces each named box by the template box of the dictionary, keeping
+// the old box's id (so its cords find the new one), place in the drawing
+// order, position and, with the keep flag, its hint, annotation and flags.
+long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (argc < 2 || !argv || atom_gettype(argv) != ATOM_OBJ)
+        return -1;
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(1, argv);
+    if (!d)
+        return -1;
+    long n = 0;
+    atom *boxes = nullptr;
+    long err = dictionary_getatoms(d, S.boxes, &n, &boxes);
+    if (err || n < 1)
+        return err ? err : -1;
+    t_dictionary *first = (t_dictionary *)object_dictionaryarg(1, boxes);
+    object *tmpl = nullptr;
+    if (!first)
+        return -1;
+    if ((err = dictionary_getdictionary(first, S.box, &tmpl)) != 0 || !tmpl)
+        return err ? err : -1;
+    t_dictionary *T = (t_dictionary *)tmpl;
+    t_rect tpatch, tpres;
+    const bool patch_sized = template_rect(T, S.patching_rect, &tpatch);
+    const bool pres_sized = template_rect(T, S.presentation_rect, &tpres);
+    long at = 1;
+    long keep = 0;
+    if (at < argc && atom_gettype(argv + at) == ATOM_LONG)
+        keep = (long)atom_getlong(argv + at++);
+    for (; at < argc; at++) {
+        object *old = nullptr;
+        if (atom_gettype(argv + at) == ATOM_OBJ) {
+            object *o = (object *)atom_getobj(argv + at);
+            old = jbox_isbox(o) ? o : nullptr;
+        } else if (atom_gettype(argv + at) == ATOM_SYM) {
+            old = jpatcher_resolvebox(&p->ob, atom_getsym(argv + at), nullptr);
+        }
+        if (!old || jbox_get_patcher(old) != &p->ob)
+            continue;
+        std::vector<atom> cords;
+        for (object *o : jpatcher_items(p->lines))
+            if (jpatchline_get_box1(o) == old || jpatchline_get_box2(o) == old) {
+                cords.emplace_back();
+                atom_setobj(&cords.back(), o);
+            }
+        atom *linedicts = nullptr;
+        jpatcher_linestodictionaries(&p->ob, (long)cords.size(), cords.data(), &linedicts);
+        t_rect patching{}, presentation{};
+        jbox_getrect(old, S.patching_rect, &patching);
+        jbox_get_presentation_rect(old, &presentation);
+        const bool inpresentation = jbox_get_presentation(old) != 0;
+        object *next = jbox_get_nextobject(old);
+
+        dictionary_appendsym(T, S.id, jbox_get_id(old));
+        symbol *varname = jbox_get_varname(old);
+        if (varname && varname != S.emptysym)
+            dictionary_appendsym(T, S.varname, varname);
+        if (keep) {
+            const char *annotation = jbox_get_annotation(old), *hint = jbox_get_hint(old);
+            if (annotation && *annotation)
+                dictionary_appendstring(T, S.annotation, annotation);
+            if (hint && *hint)
+                dictionary_appendstring(T, S.hint, hint);
+            dictionary_appendlong(T, S.background, jbox_get_background(old));
+            dictionary_appendlong(T, S.hidden, jbox_get_hidden(old));
+            dictionary_appendlong(T, S.ignoreclick, jbox_get_ignoreclick(old));
+        }
+        dictionary_deleteentry(T, S.patching_rect);
+        dictionary_deleteentry(T, S.patching_position);
+        if (patch_sized)
+            put_rect(T, S.patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
+        else
+            put_pair(T, S.patching_position, patching.x, patching.y);
+        dictionary_deleteentry(T, S.presentation_rect);
+        dictionary_deleteentry(T, S.presentation_position);
+        dictionary_deleteentry(T, S.presentation);
+        if (inpresentation) {
+            double w = pres_sized ? tpres.width : tpatch.width,
+                   h = pres_sized ? tpres.height : tpatch.height;
+            if (w != 0 && h != 0)
+                put_rect(T, S.presentation_rect, presentation.x, presentation.y, w, h);
+            else
+                put_pair(T, S.presentation_position, presentation.x, presentation.y);
+            dictionary_appendlong(T, S.presentation, 1);
+        }
+        dictionary_deleteentry(T, S.orderbefore);
+        dictionary_deleteentry(T, S.orderfront);
+        if (next)
+            dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
+        else
+            dictionary_appendlong(T, S.orderfront, 1);
+        // Its cords go with it; they come back from their dictionaries.
+        for (const atom &cord : cords)
+            object_free((object *)atom_getobj(&cord));
+        jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
+        object_free(old);
+        if (linedicts) {
+            std::vector<atom> present;
+            for (size_t i = 0; i < cords.size(); i++)
+                if (atom_gettype(linedicts + i) == ATOM_OBJ)
+                    present.push_back(linedicts[i]);
+            dictionary_appendatoms(d, S.lines, (long)present.size(), present.data());
+            sysmem_freeptr(linedicts);
+        }
+        jpatcher_pastefromdictionary(&p->ob, d);
+        dictionary_deleteentry(d, S.lines);
+    }
+    return 0;
+}
+
+// Copies every box and cord of the other patcher into this one (without
+// "appversion", so boxes made meanwhile see the default version).
+void jpatcher_pastefrompatcher(jpatcher_record *p, object *other)
+{
+    jpatcher_record *q = jpatcher_cast(other);
+    if (!q || q == p)
+        return;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    jpatcher_doappendboxes(q, d, 0);
+    jpatcher_doappendlines(q, d, 0);
+    jpatcher_pastefromdictionary(&p->ob, d);
+    object_free(d);
+}
+
+void jpatcher_addpvar(jpatcher_record *p, object *o)
+{
+    if (o && linklist_objptr2index(p->pvars, o) < 0)
+        linklist_append(p->pvars, o);
+}
+
+void jpatcher_deletepvar(jpatcher_record *p, object *o)
+{
+    if (o)
+        linklist_chuckobject(p->pvars, o);
+}
+
 void jpatcher_setassoc(jpatcher_record *p, object *o) { p->assoc = o; }
 object *jpatcher_getassoc(jpatcher_record *p) { return p->assoc; }
 
@@ -440,7 +665,16 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_popmsg), "pop", ATOM_DEFLONG, 0);
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_replace), "replace", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jpatcher_getoverriddenprototype), "getoverriddenprototype",
+                    ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_pastefrompatcher), "pastefrompatcher", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_addpvar), "addpvar", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_deletepvar), "deletepvar", ATOM_OBJ, 0);
+    jpatcher_addconnectmethods(c);
     jpatcher_addattributes(c);
+    jpatcher_addstateattributes(c);
+    jpatcher_globalnames();
     jpatcher_registerinternals(c);
     jpatcher_extras_initclass(c);
     // A patcher's inlets are those of its inlet boxes alone.
@@ -503,6 +737,10 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
         jpatcher_releasename(p, box, name);
     if (p->lastobject == box)
         p->lastobject = nullptr;
+    // A freed box is never reached through the newest-box slot: its memory
+    // may already hold another object.
+    if (jpatcher_syms().g_kiv_newest_box->thing == box)
+        jpatcher_syms().g_kiv_newest_box->thing = nullptr;
     jpatcher_walk_forget(box);
     if (p->newobjlog)
         linklist_chuckobject(p->newobjlog, box);
@@ -604,6 +842,8 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
         b->b_patcher = patcher;
         b->b_id = jpatcher_claimid(p, box, b->b_id);
         jpatcher_linkbox(p, box);
+        // The box most recently made ready, which "objectname" names.
+        jpatcher_syms().g_kiv_newest_box->thing = box;
         return 0;
     }
     // A box stands in one patcher, and patchers nest as a tree: anything
@@ -740,6 +980,18 @@ KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
     return p ? p->patcherid : nullptr;
+}
+
+std::vector<symbol *> jpatcher_allids(void)
+{
+    std::vector<symbol *> ids;
+    if (g_patcher_ids)
+        for (const auto &entry : *g_patcher_ids)
+            ids.push_back(entry.first);
+    // Oldest first: "pat-%ld" numbers grow with every patcher.
+    std::sort(ids.begin(), ids.end(),
+              [](symbol *a, symbol *b) { return atol(a->name + 4) < atol(b->name + 4); });
+    return ids;
 }
 
 KIV_EXPORT object *jpatcher_frompatcherid(symbol *id)

@@ -112,6 +112,9 @@ struct jpatcher_record {
     double inletscaleratio;   // R
     double inletinset;        // I: the margin at a box's left and right edges
     jpatcher_extra *extra;    // window, file, error and toolbar state; see jpatcher_messages.h
+    t_linklist *pvars;        // objects that follow named boxes; not owned
+    object *scheduler;        // a top-level patcher's own scheduler, or null; owned
+    char loadingcontext;      // while creating: 0 not asked, 1 no, 2 yes
 };
 
 // Makes the patcher class (and the classes of the library) on first call;
@@ -125,6 +128,8 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
 
 // Registers the patcher's attributes on its class.
 void jpatcher_addattributes(kivclass *c);
+// The further settings, the global name and the read-only state views.
+void jpatcher_addstateattributes(kivclass *c);
 
 // The record when x is a patcher, else null.
 jpatcher_record *jpatcher_cast(object *x);
@@ -144,6 +149,9 @@ struct jpatcher_symbols {
         *textchanged, *attr_modified, *getname, *subpatcher;
 };
 const jpatcher_symbols &jpatcher_syms(void);
+
+// The ids of every patcher that exists, oldest first.
+std::vector<symbol *> jpatcher_allids(void);
 
 // The members of a list, in order (linklist_getindex walks the list).
 std::vector<object *> jpatcher_items(t_linklist *list);
@@ -177,6 +185,14 @@ long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_onl
 long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only);
 // Drops held notifications about an object that goes away.
 void jpatcher_forget(jpatcher_record *p, object *about);
+
+// The patcher's "connect", "fasten", "hidden", "lcolor", "objectname" and
+// "freelinesconnectedto".
+void jpatcher_addconnectmethods(kivclass *c);
+// The global patcher-name table ("__pattr_marker_tab" in "nobox"), made on
+// first use; patchers are entered while their name is not empty.
+t_hashtab *jpatcher_globalnames(void);
+void jpatcher_setglobalname(jpatcher_record *p, symbol *name);
 
 // The patcher's loadbang passes; shared with the sub-patcher walk.
 void jpatcher_loadbang(jpatcher_record *p);

@@ -5,6 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/jbox_internal.h"
+#include "core/objects/eval.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatcher_extras.h"
 #include "jpatcherlib/jpatcher_messages.h"
@@ -12,6 +13,11 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/binbuf.h"
+#include "kiv/class.h"
+#include "kiv/classfilename.h"
+#include "kiv/patcher.h"
+#include "kiv/path.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
@@ -19,7 +25,11 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <cstdio>
 #include <vector>
 
@@ -161,9 +171,62 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     jpatcher_doappendboxes(p, P, 0);
     jpatcher_doappendlines(p, P, 0);
     jpatcher_extras_todictionary(p, P);
-    if (!p->parent)
-        dictionary_appendatoms(P, key("dependency_cache"), 0, nullptr);
+    jpatcher_doappenddependencycachetodictionary(&p->ob, P, 1);
     return 0;
+}
+
+namespace {
+
+// One object per external class (a class with a path) in the patcher and
+// its sub-patchers, in box-list order, depth first; bundles that are part
+// of the application or keep out of collectives are left out.
+void collect_externals(jpatcher_record *p, std::vector<kivclass *> &found,
+                       std::unordered_set<jpatcher_record *> &seen)
+{
+    if (!seen.insert(p).second)
+        return;
+    static symbol *const s_yes = gensym("yes");
+    for (object *box : jpatcher_items(p->boxes)) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        kivclass *c = o ? object_class(o) : nullptr;
+        if (c && class_getpath(c) != 0 && std::find(found.begin(), found.end(), c) == found.end() &&
+            class_getproperty(c, gensym("oqzfactoryexternal")) != s_yes &&
+            class_getproperty(c, gensym("oqzexcludefromcollectives")) != s_yes)
+            found.push_back(c);
+        long index = 0;
+        while (object *sub = o ? object_subpatcher(o, &index, nullptr) : nullptr)
+            if (jpatcher_record *q = jpatcher_cast(sub); q && q != p)
+                collect_externals(q, found, seen);
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_dictionary *d,
+                                                             long skip_externals)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !d)
+        return -1;
+    // Only the top-level patcher writes the cache: it covers the whole tree.
+    if (p->parent)
+        return 0;
+    (void)skip_externals;  // selects file records; patchers keep none of their own yet
+    std::vector<atom> entries;
+    if (p->classnamespace == jpatcher_syms().box) {
+        std::vector<kivclass *> found;
+        std::unordered_set<jpatcher_record *> seen;
+        collect_externals(p, found, seen);
+        for (kivclass *c : found) {
+            t_dictionary *e = dictionary_new();
+            dictionary_appendsym(e, key("name"),
+                                 gensym((std::string(c->name->name) + ".kvo").c_str()));
+            dictionary_appendsym(e, key("type"), key("iLaX"));
+            entries.emplace_back();
+            atom_setobj(&entries.back(), e);
+        }
+    }
+    return dictionary_appendatoms(d, key("dependency_cache"), (long)entries.size(), entries.data());
 }
 
 long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only)
@@ -237,7 +300,9 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
     p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
     p->openinpresentation = (char)get_long(P, "openinpresentation", p->openinpresentation);
-    get_sym(P, "globalpatchername", &p->globalpatchername);
+    symbol *globalname = p->globalpatchername;
+    get_sym(P, "globalpatchername", &globalname);
+    jpatcher_setglobalname(p, globalname);
     p->tallnewobj = get_long(P, "tallnewobj", p->tallnewobj);
     p->gridonopen = get_long(P, "gridonopen", 0) == 2;
     p->gridsnaponopen = get_long(P, "gridsnaponopen", 0) == 2;
@@ -339,6 +404,67 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     return 0;
 }
 
+KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !b)
+        return -1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    // Placeholders "#0" to "#9" stand for themselves: pasted text keeps them.
+    atom args[10];
+    for (int i = 0; i < 10; i++) {
+        char name[4] = {'#', (char)('0' + i), 0, 0};
+        atom_setsym(args + i, gensym(name));
+    }
+    const short saved_path = path_getdefault();
+    if (p->path)
+        path_setdefault(p->path, 0);
+    symbol *const named = S.patcher, *const reuse = gensym("#PO");
+    object *saved_named = named->thing, *saved_p = S.P->thing, *saved_reuse = reuse->thing;
+    named->thing = patcher;
+    S.P->thing = patcher;
+    // Into itself, the text's first "#N vpatcher" takes this patcher instead
+    // of making a new one.
+    if (intoself)
+        reuse->thing = patcher;
+    // Pasted text is patcher text from outside, as a file's is: it reaches
+    // only the receivers that build patchers ("#N", "#P" ...).
+    const bool was_restricted = eval_loadtimeonly();
+    eval_setloadtimeonly(true);
+    jpatcher_bulkbegin(patcher);
+    binbuf_make(b, 10, args, nullptr);
+    jpatcher_bulkend(patcher);
+    eval_setloadtimeonly(was_restricted);
+    reuse->thing = saved_reuse;
+    S.P->thing = saved_p;
+    named->thing = saved_named;
+    path_setdefault(saved_path, 0);
+    return 0;
+}
+
+KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *argv, atom **out)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !argv || !out)
+        return -1;
+    atom *made = (atom *)sysmem_newptrclear((t_ptr_size)(std::max(1L, argc) * (long)sizeof(atom)));
+    if (!made)
+        return -1;
+    for (long i = 0; i < argc; i++) {
+        object *line =
+            atom_gettype(argv + i) == ATOM_OBJ ? (object *)atom_getobj(argv + i) : nullptr;
+        jpatchline_record *l = jpatchline_cast(line);
+        if (!l || l->patcher != &p->ob)
+            continue;
+        t_dictionary *L = dictionary_new(), *e = dictionary_new();
+        jpatchline_appendtodictionary(line, L);
+        dictionary_appenddictionary(e, jpatcher_syms().patchline, &L->ob);
+        atom_setobj(made + i, e);
+    }
+    *out = made;
+    return 0;
+}
+
 KIV_EXPORT long jpatcher_dictionary_version(void)
 {
     object *pd = jpatcher_syms().PD->thing;
@@ -350,4 +476,18 @@ KIV_EXPORT long jpatcher_dictionary_version(void)
             return (long)major;
     }
     return running_version().major;
+}
+
+KIV_EXPORT long jpatcher_doappendboxestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendboxes(p, d, marked_only) : -1;
+}
+
+KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendlines(p, d, marked_only) : -1;
 }

@@ -128,6 +128,10 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         object_free(d);
     if (box) {
         jpatcher_offsetobject(&p->ob, box);
+        // The older text numbers its boxes from the one made last ("connect"
+        // counts from the back of the box list), so each box it makes goes
+        // behind the ones before it.
+        jbox_sendtoback(box);
         p->lastobject = box;
         jpatcher_appendnewobject(&p->ob, box);
         if (p->hidenewboxes)

@@ -12,6 +12,7 @@
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
+#include "kiv/linklist.h"
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -112,4 +113,38 @@ KIV_EXPORT void loadbang_patcher(object *patcher)
     for (object *sub : subs)
         loadbang_patcher(sub);
     typedmess(patcher, jpatcher_syms().loadbang, 0, nullptr);
+}
+
+KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
+{
+    if (!filename || filename == jpatcher_syms().emptysym)
+        return;
+    static symbol *const s_pupdate = gensym("pupdate");
+    // Every patcher, nested ones included, is in the patcher-id table; an
+    // update may free patchers, so the walk takes each by its id.
+    for (symbol *id : jpatcher_allids()) {
+        jpatcher_record *p = jpatcher_cast(jpatcher_frompatcherid(id));
+        if (!p)
+            continue;
+        for (object *box : jpatcher_items(p->boxes)) {
+            if (jpatcher_cast(jpatcher_frompatcherid(id)) != p)
+                break;
+            // An earlier update may have freed this box: only a box still in
+            // the list is looked at.
+            if (linklist_objptr2index(p->boxes, box) < 0 || !jbox_isbox(box))
+                continue;
+            object *o = jbox_get_object(box);
+            long index = 0;
+            while (object *sub = o ? object_subpatcher(o, &index, nullptr) : nullptr) {
+                jpatcher_record *q = jpatcher_cast(sub);
+                if (!q || q == p || q->filename != filename)
+                    continue;
+                if (zgetfn(o, s_pupdate))
+                    object_method(o, s_pupdate, box, sub);
+                // The update replaced the object: its sub-patchers are gone.
+                if (jbox_get_object(box) != o)
+                    break;
+            }
+        }
+    }
 }

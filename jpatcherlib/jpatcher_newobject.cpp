@@ -12,6 +12,9 @@
 #include "kiv/classreg.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
+#include "kiv/obex.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
@@ -200,4 +203,35 @@ KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box)
     linklist_last(p->newobjlog, &last);
     if (last != box)
         linklist_append(p->newobjlog, box);
+}
+
+KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivclass *c)
+{
+    if (!jpatcher_cast(patcher) || !c || !c->name)
+        return nullptr;
+    static symbol *const s_defaults = gensym("defaults");
+    static symbol *const s_table = gensym("overriddenprototypes");
+    static symbol *const s_create = gensym("createoverridenprototype");
+    object *defaults = nullptr;
+    if (object_obex_lookup(patcher, s_defaults, &defaults) != 0 || !defaults)
+        return nullptr;
+    object *table = nullptr;
+    if (object_obex_lookup(patcher, s_table, &table) != 0 || !table) {
+        t_hashtab *made = hashtab_new(0);
+        if (!made)
+            return nullptr;
+        hashtab_readonly(made, 1);
+        // The extension owns the table, and the table its prototypes.
+        object_obex_store(patcher, s_table, (object *)made);
+        table = (object *)made;
+    }
+    object *found = nullptr;
+    if (hashtab_lookup((t_hashtab *)table, c->name, &found) == 0 && found)
+        return (t_dictionary *)found;
+    t_dictionary *made = (t_dictionary *)object_method(defaults, s_create, c);
+    if (!made)
+        return nullptr;
+    dictionary_appendobject_flags(made, jpatcher_syms().P, patcher, CONTAINER_FLAG_REFERENCE);
+    hashtab_store((t_hashtab *)table, c->name, (object *)made);
+    return made;
 }

@@ -22,11 +22,24 @@
 #include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <cstdio>
 #include <cstring>
+
+// The watchpoint class belongs to the debugging layer, which may not be
+// linked in; without it cords keep the number and flags they were asked for
+// and write them back unchanged.
+extern "C" __attribute__((weak)) object *wiretap_new(void *outlet, object *src, object *dst,
+                                                     void *inlet, object *patcher, object *cord,
+                                                     long number, long flags);
+extern "C" __attribute__((weak)) void wiretap_remove(object *wiretap);
+extern "C" __attribute__((weak)) long wiretap_set_flags(object *wiretap, long flags);
+extern "C" __attribute__((weak)) long wiretap_get_id(void *wiretap);
+extern "C" __attribute__((weak)) long wiretap_get_flags(object *wiretap);
 
 namespace {
 
@@ -75,6 +88,8 @@ long line_plugin(jpatchline_record *x)
     x->connected = 1;
     x->outlet = o;
     x->inlet = i;
+    if (x->wiretap_flags)
+        jpatchline_addwiretap(&x->ob, (long)x->wiretap_number, (long)x->wiretap_flags);
     jbox_sortoutlet(x->box1, o);
     line_notify(x, jpatcher_syms().linechanged);
     line_patchlineupdate(x, 1);
@@ -268,19 +283,162 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     jpatcher_addline(jpatcher_cast(patcher), &x->ob);
     x->listed = 1;
     line_notify(x, S.newobject);
+    int64_t number = 0, flags = 0;
+    if (d && dictionary_getlong(d, gensym("watchpoint_id"), &number) == 0 &&
+        dictionary_getlong(d, gensym("watchpoint_flags"), &flags) == 0)
+        jpatchline_addwiretap(&x->ob, (long)number, (long)flags);
     return x;
 }
 
+void line_dropwiretap(jpatchline_record *x);
+
 void jpatchline_free(jpatchline_record *x)
 {
-    if (x->connected && x->box1 && x->box2)
+    if (x->connected && x->box1 && x->box2) {
+        if (x->probing)
+            jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+        x->probing = 0;
         line_unplug(x);
+    }
+    line_dropwiretap(x);
     line_notify(x, jpatcher_syms().free);
     if (x->listed)
         jpatcher_removeline(jpatcher_cast(x->patcher), &x->ob);
     if (x->midpoints)
         sysmem_freeptr(x->midpoints);
     x->midpoints = nullptr;
+}
+
+// The watchpoint object goes; what was asked for stays.
+void line_dropwiretap(jpatchline_record *x)
+{
+    if (!x->wiretap)
+        return;
+    object *w = x->wiretap;
+    x->wiretap = nullptr;
+    object_detach_byptr(x, w);
+    if (wiretap_remove)
+        wiretap_remove(w);
+    object_free(w);
+}
+
+void line_removewiretap(jpatchline_record *x)
+{
+    x->wiretap_flags = x->wiretap_number = 0;
+    line_dropwiretap(x);
+    line_notify(x, gensym("removewiretap"));
+}
+
+void line_disablewiretap(jpatchline_record *x)
+{
+    if (x->wiretap) {
+        if (wiretap_set_flags)
+            wiretap_set_flags(x->wiretap, 0);
+        x->wiretap_flags = 0;
+    }
+    line_notify(x, jpatcher_syms().linechanged);
+}
+
+void line_addwiretap_msg(jpatchline_record *x, long number, long flags)
+{
+    jpatchline_addwiretap(&x->ob, number, flags);
+}
+
+long line_get_wiretap_info(jpatchline_record *x, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc_array(2, argc, argv, &alloc))
+        return -1;
+    atom_setlong(*argv, x->wiretap_number);
+    atom_setlong(*argv + 1, x->wiretap_flags);
+    *argc = 2;
+    return 0;
+}
+
+long line_set_wiretap_info(jpatchline_record *x, void *, long argc, atom *argv)
+{
+    if (argc < 2 || !argv)
+        return 0;
+    long number = (long)atom_getlong(argv), flags = (long)atom_getlong(argv + 1);
+    if (!number && !flags)
+        line_removewiretap(x);
+    else
+        jpatchline_addwiretap(&x->ob, number, flags);
+    return 0;
+}
+
+long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc_array(1, argc, argv, &alloc))
+        return -1;
+    atom_setobj(*argv, x->wiretap);
+    *argc = 1;
+    return 0;
+}
+
+long line_set_readonly(jpatchline_record *, void *, long, atom *) { return -1; }
+
+// Only the cord's own watchpoint reporting a new last message concerns it.
+void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender, void *data)
+{
+    if (!x->wiretap || sender != x->wiretap || msg != jpatcher_syms().attr_modified || !data)
+        return;
+    symbol *name = (symbol *)object_method((object *)data, jpatcher_syms().getname);
+    if (name == gensym("lastmessage"))
+        line_notify(x, gensym("watchpoint_gotmessage"));
+    (void)s;
+}
+
+void line_startprobe(jpatchline_record *x)
+{
+    x->probing = 1;
+    jpatchline_probemessage(&x->ob, gensym("startprobe"), nullptr);
+}
+
+void line_endprobe(jpatchline_record *x)
+{
+    if (!x->probing)
+        return;
+    jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+    x->probing = 0;
+}
+
+// The method "<type>_<name>" of the object behind the source outlet, or
+// null.
+method line_probemethod(jpatchline_record *x, const char *name, object **owner, long *ordinal)
+{
+    if (!x->box1 || !x->outlet)
+        return nullptr;
+    outlet *o = (outlet *)x->outlet;
+    symbol *type = o->type;
+    *owner = jbox_get_object(x->box1);
+    *ordinal = (long)x->outletnum;
+    if (!type || !*owner)
+        return nullptr;
+    char text[512];
+    snprintf(text, sizeof text, "%s_%s", type->name, name);
+    return zgetfn(*owner, gensym(text));
+}
+
+void line_getprobevalue(jpatchline_record *x, object *, long *count, atom **atoms)
+{
+    if (!count || !atoms)
+        return;
+    *count = 0;
+    object *owner = nullptr;
+    long ordinal = 0;
+    method m = line_probemethod(x, "probevalue", &owner, &ordinal);
+    if (!m)
+        return;
+    long status = -1, n = 0;
+    atom *v = nullptr;
+    as_fn<void (*)(object *, long, long, long *, long *, atom **)>(m)(owner, -1, ordinal, &status,
+                                                                      &n, &v);
+    if (status == 0) {
+        *count = n;
+        *atoms = v;
+    }
 }
 
 long line_appendtodictionary_msg(jpatchline_record *x, t_dictionary *d)
@@ -328,6 +486,20 @@ kivclass *jpatchline_initclass(void)
         c, (object *)attr_offset_new("outletnum", lng, 0x2, nullptr, nullptr, LINE_AT(outletnum)));
     class_addattr(
         c, (object *)attr_offset_new("inletnum", lng, 0x2, nullptr, nullptr, LINE_AT(inletnum)));
+    class_addmethod(c, as_method(line_addwiretap_msg), "addwiretap", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_removewiretap), "removewiretap", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_disablewiretap), "disablewiretap", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_notify_msg), "notify", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_startprobe), "startprobe", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_endprobe), "endprobe", ATOM_CANT, 0);
+    class_addmethod(c, as_method(line_getprobevalue), "getprobevalue", ATOM_CANT, 0);
+    class_addattr(c, (object *)attr_offset_array_new("wiretap_info", lng, 2, 0,
+                                                     as_method(line_get_wiretap_info),
+                                                     as_method(line_set_wiretap_info), 0, 0));
+    class_addattr(c, (object *)attr_offset_new("straightthresh", float64, 0, nullptr, nullptr,
+                                               LINE_AT(straightthresh)));
+    class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
+                                               as_method(line_set_readonly), 0));
     class_register(jpatcher_syms().nobox, c);
     g_line_class = c;
     return c;
@@ -394,8 +566,73 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
             sysmem_freeptr(v);
         }
     }
+    if (x->wiretap) {
+        long number = wiretap_get_id ? wiretap_get_id(x->wiretap) : (long)x->wiretap_number;
+        long flags = wiretap_get_flags ? wiretap_get_flags(x->wiretap) : (long)x->wiretap_flags;
+        dictionary_appendlong(d, gensym("watchpoint_id"), number);
+        dictionary_appendlong(d, gensym("watchpoint_flags"), flags);
+    }
     dictionary_appendlong(d, S.disabled, x->disabled);
     return 0;
+}
+
+KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
+{
+    jpatchline_record *x = jpatchline_cast(line);
+    if (!x)
+        return -1;
+    x->wiretap_flags = flags;
+    x->wiretap_number = number;
+    if (x->wiretap) {
+        if (wiretap_set_flags)
+            wiretap_set_flags(x->wiretap, flags);
+        line_notify(x, jpatcher_syms().linechanged);
+        return 0;
+    }
+    if (!x->outlet || !x->box1 || !x->box2 || !wiretap_new)
+        return 0;
+    object *w = wiretap_new(x->outlet, jbox_get_object(x->box1), jbox_get_object(x->box2), x->inlet,
+                            x->patcher, &x->ob, number, flags);
+    if (!w)
+        return -1;
+    x->wiretap = w;
+    if (wiretap_get_id)
+        x->wiretap_number = wiretap_get_id(w);
+    object_attach_byptr_register(x, w, jpatcher_syms().nobox);
+    line_notify(x, gensym("addwiretap"));
+    return 0;
+}
+
+KIV_EXPORT long jpatchline_probemessage(object *line, symbol *name, atom *)
+{
+    jpatchline_record *x = jpatchline_cast(line);
+    if (!x || !name)
+        return -1;
+    object *owner = nullptr;
+    long ordinal = 0;
+    method m = line_probemethod(x, name->name, &owner, &ordinal);
+    if (!m)
+        return -1;
+    as_fn<void (*)(object *)>(m)(owner);
+    return 0;
+}
+
+void jpatchline_renumber(jpatchline_record *x)
+{
+    if (!x->connected)
+        return;
+    for (long i = 0; x->box2 && i < jbox_getnuminlets(x->box2); i++)
+        if (jbox_getinlet(x->box2, i) == x->inlet) {
+            x->inletnum = i;
+            break;
+        }
+    for (long i = 0; x->box1 && i < jbox_getnumoutlets(x->box1); i++)
+        if (jbox_getoutlet(x->box1, i) == x->outlet) {
+            x->outletnum = i;
+            break;
+        }
+    jbox_sortoutlet(x->box1, x->outlet);
+    line_notify(x, jpatcher_syms().linechanged);
 }
 
 KIV_EXPORT object *jpatchline_get_box1(object *line)

@@ -28,11 +28,20 @@ struct jpatchline_record {
     char connected;
     char hidden;
     char owncolor;
-    char listed;  // in the patcher's cord list
-    char marked;  // chosen for a write of marked cords only
+    char listed;   // in the patcher's cord list
+    char marked;   // chosen for a write of marked cords only
+    char probing;  // between "startprobe" and "endprobe"
+    // The watchpoint asked for: kept while no watchpoint object exists, so
+    // that plugging in makes it.
+    int64_t wiretap_flags;
+    int64_t wiretap_number;
+    object *wiretap;  // owned
 };
 
 kivclass *jpatchline_initclass(void);
 jpatchline_record *jpatchline_cast(object *x);
+// A cord whose box lost an inlet or outlet takes the numbers its inlet and
+// outlet now have, and its source outlet re-sorts.
+void jpatchline_renumber(jpatchline_record *x);
 // Makes the placeholder box classes "jbogus" and "juibogus".
 void jbogus_initclass(void);

@@ -388,16 +388,18 @@ namespace {
 
 long modifiers_for_key_objects(long m)
 {
+    // The system's bits (1 Command, 2 Shift, 4 Control, 8 Option, 256 Caps
+    // Lock) become the classic event-modifier values; nothing else passes.
     long out = 0;
-    if (m & 0x2)
+    if (m & 0x1)
         out += 0x100;
-    if (m & 0x4)
+    if (m & 0x2)
         out += 0x200;
     if (m & 0x100)
         out += 0x400;
     if (m & 0x8)
         out += 0x800;
-    if (m & 0x10)
+    if (m & 0x4)
         out += 0x1000;
     return out;
 }

@@ -14,6 +14,10 @@ KIV_EXPORT void internals_initclass(void);
 /* The "loadbang" and "closebang" objects. */
 KIV_EXPORT void loadbang_initclass(void);
 KIV_EXPORT void closebang_initclass(void);
+/* The "key" and "keyup" objects, fed by kiv_unicodekeydown and
+   kiv_unicodekeyup. */
+KIV_EXPORT void key_initclass(void);
+KIV_EXPORT void keyup_initclass(void);
 
 KIV_END_C
 

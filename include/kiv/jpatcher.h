@@ -6,6 +6,7 @@
 #ifndef KIV_JPATCHER_H
 #define KIV_JPATCHER_H
 
+#include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -32,6 +33,9 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *s, long argc, atom *
    dictionary and writes it back unchanged. */
 KIV_EXPORT object *jpatcher_makejuibogus(object *patcher, symbol *classname, t_dictionary *d);
 KIV_EXPORT void jpatcher_offsetobject(object *patcher, object *box);
+/* The class's default attribute values as the patcher's "defaults" object
+   overrides them (made once per class and kept), or null without one. */
+KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivclass *c);
 KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y);
 KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y);
 KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
@@ -39,6 +43,24 @@ KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box);
 /* The document form. */
 KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *d);
+/* "boxes" and "lines" alone; with marked_only, only the marked ones. */
+KIV_EXPORT long jpatcher_doappendboxestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only);
+KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only);
+/* {"patchline": L} in place of every atom that names a cord of the
+   patcher; other places stay empty. The caller frees the array
+   (sysmem_freeptr) and the dictionaries in it. */
+KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *argv, atom **out);
+/* Adds "dependency_cache" to a top-level patcher's dictionary (nothing for
+   a sub-patcher): an entry {"name": "<class>.kvo", "type": "iLaX"} per
+   external class its tree uses. */
+KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_dictionary *d,
+                                                             long skip_externals);
+/* Pastes the older text form: its "#P" lines make boxes and cords here;
+   with intoself its first "#N vpatcher" reuses this patcher. "#0" to "#9"
+   stay as they are. */
+KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself);
 /* The "major" of the "appversion" being pasted, else the running major. */
 KIV_EXPORT long jpatcher_dictionary_version(void);
 
@@ -54,6 +76,44 @@ KIV_EXPORT long jpatcher_hiddenconnect(object *patcher, object *box1, long outle
                                        long inlet);
 KIV_EXPORT long jpatcher_disconnect(object *patcher, object *box1, long outlet, object *box2,
                                     long inlet);
+
+/* The connect operation of the edit controller and of code that builds
+   patchers: refuses a duplicate; a colour index other than 0 colours the
+   cord with box colour index - 1; the sixth argument is unused. */
+KIV_EXPORT long jpatcher_connectobj(object *patcher, object *box1, long outlet, object *box2,
+                                    long inlet, object *unused, short colorindex, short hidden);
+/* Box colour table index 1 to 16 (anything else gives row 1). */
+KIV_EXPORT void set_jrgba_from_boxcolor_index(long index, t_jrgba *c);
+
+/* Finding boxes: scripting names and ids with a poly instance suffix
+   (name.N), "::" name paths ("parent", a leading "::" for a global patcher
+   name, box::attribute), box paths of ids. Null when nothing resolves. */
+KIV_EXPORT object *jpatcher_getnamedbox_ex(object *patcher, symbol *name, object **patcher_out);
+KIV_EXPORT object *jpatcher_getboxfromid_ex(object *patcher, symbol *id, object **patcher_out);
+KIV_EXPORT object *jpatcher_subpatcherfrombox(object *box, long index);
+KIV_EXPORT object *jpatcher_resolvebox(object *patcher, symbol *name, symbol **attr_out);
+KIV_EXPORT object *jpatcher_resolveobj(object *patcher, symbol *name, symbol **attr_out);
+KIV_EXPORT object *jpatcher_resolvebox_ex(object *patcher, symbol *name, symbol **attr_out,
+                                          object **patcher_out);
+KIV_EXPORT object *jpatcher_resolvepatcher(object *patcher, symbol *name);
+KIV_EXPORT object *jpatcher_resolvebox_boxpath(object *patcher, symbol *path);
+KIV_EXPORT object *jpatcher_resolveobj_boxpath(object *patcher, symbol *path);
+/* A new moniker (owned by the caller): {"type": "jbox", "id" [,
+   "isfirstin": 1]} or {"type": "jpatchline", "box1", "outletnum", "box2",
+   "inletnum"}; null without ids. */
+KIV_EXPORT t_dictionary *jpatcher_monikerforobject(object *patcher, object *x);
+/* Sends the atoms as one message: a leading symbol is the selector, else
+   "int", "float" or "list". */
+KIV_EXPORT void jpatcher_sendmessage(object *receiver, short argc, atom *argv);
+/* Gives the box the scripting name, taking it from any box that had it. */
+KIV_EXPORT void jpatcher_forceboxname(object *patcher, object *box, symbol *name);
+/* 1 when there are at least n atoms and the first n have the n type codes
+   that follow. */
+KIV_EXPORT long jpatcher_script_validate_args(long argc, atom *argv, long n, ...);
+
+/* 1 while the patcher is being made inside a loading context (the loader
+   finishing a patcher file, or a top-level patcher being made), else 0. */
+KIV_EXPORT long jpatcher_isloadingcontext(object *patcher);
 
 /* Accessors. */
 KIV_EXPORT object *jpatcher_get_firstobject(object *patcher);
@@ -78,6 +138,31 @@ KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r);
 KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y);
 KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher);
+/* Through the attribute interface (the attribute's getter and setter run). */
+KIV_EXPORT long jpatcher_is_patcher(object *x);
+KIV_EXPORT long jpatcher_is_box_namespace(object *patcher);
+KIV_EXPORT long jpatcher_get_currentfileversion(void);
+KIV_EXPORT object *jpatcher_get_box(object *patcher);
+KIV_EXPORT object *jpatcher_get_firstview(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_kivclass(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_parentclass(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_filename(object *patcher);
+KIV_EXPORT symbol *jpatcher_get_default_fontname(object *patcher);
+KIV_EXPORT double jpatcher_get_default_fontsize(object *patcher);
+KIV_EXPORT long jpatcher_get_default_fontface(object *patcher);
+KIV_EXPORT long jpatcher_set_title(object *patcher, symbol *title);
+KIV_EXPORT long jpatcher_get_bglocked(object *patcher);
+KIV_EXPORT long jpatcher_set_bglocked(object *patcher, char locked);
+KIV_EXPORT long jpatcher_get_dirty(object *patcher);
+KIV_EXPORT long jpatcher_get_fileversion(object *patcher);
+KIV_EXPORT long jpatcher_get_imprint(object *patcher);
+KIV_EXPORT long jpatcher_set_rect(object *patcher, const t_rect *r);
+KIV_EXPORT long jpatcher_get_defrect(object *patcher, t_rect *r);
+KIV_EXPORT long jpatcher_get_bgcolor(object *patcher, t_jrgba *c);
+KIV_EXPORT long jpatcher_set_bgcolor(object *patcher, const t_jrgba *c);
+KIV_EXPORT long jpatcher_get_editing_bgcolor(object *patcher, t_jrgba *c);
+KIV_EXPORT long jpatcher_set_gridsize(object *patcher, double x, double y);
+KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked);
 
 /* Temporary marks: each nested operation pushes a level (a bit of a 64-bit
    word; a 65th is refused with -1), marks boxes with it and pops it. */
@@ -124,6 +209,10 @@ KIV_EXPORT long jbox_settext(object *box, const char *text);
    key holds fewer, with the lookup's error when it is missing. */
 KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r);
 KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r);
+
+/* A file was replaced: every box whose sub-patcher was read from a file of
+   that name is sent "pupdate" (box, sub-patcher). */
+KIV_EXPORT void jpatcher_dopupdate(symbol *filename);
 
 /* Dictionaries as JSON files: 0, or an error with a console line (nothing
    is kept from a file that does not read whole). */

@@ -30,11 +30,25 @@ KIV_EXPORT void jpatchline_getcolor(object *line, t_jrgba *c);
 /* Stores the colour; it becomes the cord's own unless it is the patcher's
    default cord colour. */
 KIV_EXPORT void jpatchline_setcolor(object *line, const t_jrgba *c);
+KIV_EXPORT void jpatchline_get_color(object *line, t_jrgba *c);
+KIV_EXPORT void jpatchline_set_color(object *line, const t_jrgba *c);
+/* 1 while the cord has no destination yet. */
+KIV_EXPORT long jpatchline_get_pending(object *line);
+KIV_EXPORT object *jpatchline_get_wiretap(object *line);
+KIV_EXPORT double jpatchline_get_straightthresh(object *line);
+KIV_EXPORT long jpatchline_set_straightthresh(object *line, double thresh);
 /* Writes the cord dictionary: "source", "destination", "hidden", then
    "color" and "midpoints" when set, then "disabled". */
 KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d);
 /* Attaches the loose end to the box's inlet (or outlet) and plugs in. */
 KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index);
+
+/* Puts a watchpoint with that number and flags on the cord (or changes the
+   flags of its watchpoint); kept until the cord is plugged in. */
+KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags);
+/* Calls "<type>_<name>" of the object behind the source outlet (the signal
+   probe's "startprobe" and "endprobe"); 0 when called, else -1. */
+KIV_EXPORT long jpatchline_probemessage(object *line, symbol *name, atom *result);
 
 KIV_END_C
 
