@@ -384,15 +384,6 @@ KIV_EXPORT long jpatcher_appendappversiontodictionary(t_dictionary *d)
     return 0;
 }
 
-KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
-                                                   long marked_only)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !d)
-        return -1;
-    return jpatcher_doappendlines(p, d, marked_only);
-}
-
 KIV_EXPORT long jpatcher_appendlinestodictionary(object *patcher, t_dictionary *d, long argc,
                                                  atom *argv)
 {

@@ -277,28 +277,6 @@ KIV_EXPORT void jpatcher_dosnapshot(object *patcher, symbol *name)
     object_free(w);
 }
 
-KIV_EXPORT object *jpatcher_resolveobj_boxpath(object *patcher, symbol *boxpath)
-{
-    if (!patcher || !boxpath || !*boxpath->name)
-        return nullptr;
-    std::string rest = boxpath->name;
-    object *where = patcher;
-    while (where) {
-        size_t cut = rest.find("::");
-        std::string id = rest.substr(0, cut);
-        object *box = jpatcher_getboxfromid(where, gensym(id.c_str()));
-        if (!box)
-            return nullptr;
-        object *o = jbox_get_object(box);
-        if (cut == std::string::npos)
-            return o ? o : box;
-        rest = rest.substr(cut + 2);
-        long index = 0;
-        where = object_subpatcher(o ? o : box, &index, nullptr);
-    }
-    return nullptr;
-}
-
 KIV_EXPORT void jpatcher_dorestore(object *patcher, symbol *name, long argc, atom *argv)
 {
     jpatcher_record *p = jpatcher_cast(patcher);

@@ -65,8 +65,6 @@ KIV_EXPORT long jpatcher_restoreenabled(object *patcher);
 KIV_EXPORT void jpatcher_appendsnapshottodictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT void jpatcher_getsnapshotfromdictionary(object *patcher, t_dictionary *d);
 KIV_EXPORT void jpatcher_aftersnapshotrestore_fun(object *box);
-/* The object a box path ("obj-3::obj-7") names from the patcher, or null. */
-KIV_EXPORT object *jpatcher_resolveobj_boxpath(object *patcher, symbol *boxpath);
 
 /* ---- Tabs. */
 KIV_EXPORT void patchertabimpl_initclass(void);

@@ -73,9 +73,6 @@ KIV_EXPORT void jpatcher_applystyle(object *patcher, object *box);
 
 /* "appversion" = {major, minor, revision, architecture, modernui}; 0 or -1. */
 KIV_EXPORT long jpatcher_appendappversiontodictionary(t_dictionary *d);
-/* "lines": every cord (or only marked ones) as {"patchline": {...}}. */
-KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
-                                                   long marked_only);
 /* "lines" for the cords the atoms name (cords or cord monikers). */
 KIV_EXPORT long jpatcher_appendlinestodictionary(object *patcher, t_dictionary *d, long argc,
                                                  atom *argv);
