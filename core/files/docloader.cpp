@@ -16,6 +16,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
+#include "kiv/collective.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
@@ -46,6 +47,8 @@ constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
 constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 constexpr t_fourcc kSnapshot = FOUR_CHAR_CODE('m', 'S', 'n', 'p');
 constexpr t_fourcc kDevice = FOUR_CHAR_CODE('a', 'k', 'v', 'd');
+constexpr t_fourcc kCollective = FOUR_CHAR_CODE('k', 'v', '@', 'c');
+constexpr t_fourcc kOldCollective = FOUR_CHAR_CODE('k', 'i', 'v', 'c');
 constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
@@ -501,6 +504,14 @@ KIV_EXPORT long dropload(const char *name, short path)
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0 || !type)
         return 0;
+    if (type == kCollective || type == kOldCollective) {
+        path_setdefault(path, 0);
+        atom args[10];
+        short count = 0;
+        crosshatch(&count, args);
+        xpcoll_open(name, path, type, 1, count, args);
+        return 1;
+    }
     if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
         return 0;
     object *x = fileload_unique(name, path, type, 1);
