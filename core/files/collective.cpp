@@ -113,12 +113,11 @@ symbol *chunk_string(const Chunk &c)
     char *conformed = nullptr;
     long outsize = 0;
     symbol *s = nullptr;
-    if (kivstring_conform((const char *)c.data, length, &conformed, &outsize) == 0 && conformed) {
+    if (kivstring_conform((const char *)c.data, length, &conformed, &outsize) == 0 && conformed)
         s = gensym(conformed);
-        sysmem_freeptr(conformed);
-    } else {
+    else
         s = gensym(std::string((const char *)c.data, (size_t)length).c_str());
-    }
+    sysmem_freeptr(conformed);  // given back on failure too
     return s;
 }
 

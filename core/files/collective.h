@@ -26,3 +26,6 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
 // The path layer's way into collective volumes: opens the named entry of the
 // collective of that (positive) volume. 0 or -1.
 long collective_opensysfile(const char *name, short vol, t_filehandle *fh);
+
+// Start-up: the "xpcoll" class and the zip service collectives ask for.
+void collective_init(void);

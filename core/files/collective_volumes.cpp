@@ -10,6 +10,7 @@
 #include "core/files/docloader.h"
 
 #include "core/objects/callcast.h"
+#include "system/kivzlib.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -83,18 +84,25 @@ void xpcoll_objfree(t_xpcoll *x)
 void xpcoll_fopen(t_xpcoll *x) { xpcoll_reference(x); }
 void xpcoll_fclose(t_xpcoll *x) { xpcoll_dereference(x); }
 
+void xpcoll_initclass()
+{
+    if (g_xpcoll_class)
+        return;
+    kivclass *c =
+        class_new("xpcoll", nullptr, as_method(xpcoll_objfree), sizeof(t_xpcoll), nullptr, 0);
+    if (!c)
+        return;
+    class_addmethod(c, as_method(xpcoll_fopen), "fopen", ATOM_CANT, 0);
+    class_addmethod(c, as_method(xpcoll_fclose), "fclose", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    g_xpcoll_class = c;
+}
+
 t_xpcoll *make_record(const char *name)
 {
-    if (!g_xpcoll_class) {
-        kivclass *c =
-            class_new("xpcoll", nullptr, as_method(xpcoll_objfree), sizeof(t_xpcoll), nullptr, 0);
-        if (!c)
-            return nullptr;
-        class_addmethod(c, as_method(xpcoll_fopen), "fopen", ATOM_CANT, 0);
-        class_addmethod(c, as_method(xpcoll_fclose), "fclose", ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
-        g_xpcoll_class = c;
-    }
+    xpcoll_initclass();
+    if (!g_xpcoll_class)
+        return nullptr;
     t_xpcoll *x = (t_xpcoll *)object_alloc(g_xpcoll_class);
     if (!x)
         return nullptr;
@@ -174,6 +182,12 @@ void finish_open(t_xpcoll *x, long load, long argc, atom *argv)
 }
 
 }  // namespace
+
+void collective_init(void)
+{
+    xpcoll_initclass();
+    kivzlib_initclass();
+}
 
 // ---- writing ----
 

@@ -3,6 +3,7 @@
 // once each, called by the application shell.
 
 #include "core/startup/alert.h"
+#include "core/files/collective.h"
 #include "core/files/docloader.h"
 #include "core/values/globalsymbol.h"
 #include "core/objects/layerhooks.h"
@@ -181,6 +182,7 @@ const startup_step kStartup[] = {
     {"packages", packages_path_build},
     {"translation folders", translation_initpaths},
     {"simple preferences", simpleprefs_init},
+    {"collectives", collective_init},
     {"font table", fontinfo_init},
     {"font map", fontmap_init},
     {"regular expressions", [] { kivpcre_init(); }},
