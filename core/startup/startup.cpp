@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "kiv/clipboard.h"
 #include "core/values/globalsymbol.h"
 #include "core/objects/layerhooks.h"
 #include "core/startup/startup.h"
@@ -192,6 +193,7 @@ const startup_step kStartup[] = {
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
     {"patcher library", jpatcher_library_init},
+    {"patcher clipboard", clipboard_initclass},
     {"scriptable drawing", mgraphics_initclass},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
