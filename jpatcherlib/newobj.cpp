@@ -26,7 +26,9 @@
 #include "kiv/dictionary.h"
 #include "kiv/fontinfo.h"
 #include "kiv/inlet.h"
+#include "kiv/filetypes.h"
 #include "kiv/jbox.h"
+#include "kiv/locatefile.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -37,7 +39,10 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,51 @@ bool text_has_separator(const t_jnewobj *x)
     return false;
 }
 
+// Words "#0" to "#9" of the text stand for the document arguments of the
+// patcher being loaded (an abstraction's box words); the box keeps its text
+// as typed.
+void replace_document_arguments(std::vector<atom> &words)
+{
+    atom *v = nullptr;
+    const long n = loader_documentarguments(&v);
+    for (atom &a : words) {
+        const char *t = atom_gettype(&a) == ATOM_SYM ? atom_getsym(&a)->name : "";
+        if (t[0] == '#' && t[1] >= '0' && t[1] <= '9' && !t[2] && t[1] - '0' < n)
+            a = v[t[1] - '0'];
+    }
+}
+
+// An abstraction: a patcher document on the search path named like the
+// class, loaded inside the current load (its loadbang waits for the outer
+// one) with the box's words as its arguments and the box as its box. Null
+// when no such document exists or it does not load; a document that names
+// itself is refused by the loader.
+object *load_abstraction(t_jnewobj *x, symbol *name)
+{
+    char filename[2048];
+    snprintf(filename, sizeof filename, "%s", name->name);
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_DOCUMENTS, &count);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(filename, &path, &type, types, count) != 0)
+        return nullptr;
+    const Syms &S = syms();
+    object *saved_box = S.B->thing;
+    S.B->thing = &x->box.b_ob;
+    const long argc = std::min<long>(x->count - 1, 32767);
+    object *made = intload(filename, path, 0, (short)argc, x->atoms + 1, 0);
+    S.B->thing = saved_box;
+    if (made && object_classname(made) != S.jpatcher) {
+        object_free(made);
+        made = nullptr;
+    }
+    if (made)
+        object_method(made, gensym("setclass"));
+    return made;
+}
+
 // The object the text names, or null (the missing class is reported on the
 // box). An object that turns out to be a box cannot be held: it is freed and
 // the box keeps a placeholder, which bounds the retry at none.
@@ -113,6 +163,8 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
     }
     kivclass *c = class_findbyname_casefree(ns, name);
     if (!c) {
+        if (object *abstraction = load_abstraction(x, name))
+            return abstraction;
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
@@ -121,9 +173,11 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
                      str_tr("user-interface objects cannot be made in an object box"));
         return nullptr;
     }
+    std::vector<atom> args(x->atoms + 1, x->atoms + x->count);
+    replace_document_arguments(args);
     g_kiv_newest = nullptr;
     object_newboxpending_set();
-    object *made = (object *)object_new_typed(ns, c->name, x->count - 1, x->atoms + 1);
+    object *made = (object *)object_new_typed(ns, c->name, (long)args.size(), args.data());
     if (made && jbox_isbox(made)) {
         object_free(made);
         made = nullptr;

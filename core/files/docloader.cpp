@@ -62,6 +62,7 @@ struct LoaderState {
     bool no_unlock = false;
     std::vector<std::pair<std::string, short>> dropqueue;
     bool dropready = false;
+    std::vector<std::vector<atom>> arguments;  // of each patcher being built, innermost last
 };
 
 LoaderState &state()
@@ -274,7 +275,13 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
         g_layer_hooks.jpatcher_initclass();
     atom a;
     atom_setobj(&a, P);
-    return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    // The boxes made while the patcher is built read its arguments here.
+    std::vector<atom> &args = state().arguments.emplace_back();
+    if (argc > 0 && argv)
+        args.assign(argv, argv + argc);
+    object *x = (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    state().arguments.pop_back();
+    return x;
 }
 
 KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d, long argc,
@@ -382,6 +389,17 @@ KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length)
 }
 
 long jpatcher_loaddepth() { return state().loaddepth; }
+
+long loader_documentarguments(atom **argv)
+{
+    LoaderState &S = state();
+    if (S.arguments.empty() || S.arguments.back().empty()) {
+        *argv = nullptr;
+        return 0;
+    }
+    *argv = S.arguments.back().data();
+    return (long)S.arguments.back().size();
+}
 
 // ---- Loadbang suspension ----
 

@@ -7,6 +7,7 @@
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,51 @@ TEST(NewObj, FreebangBangsOnceAsItsPatcherIsFreed)
         return l.source == "closing" && l.text == "bang";
     });
     EXPECT_EQ(bangs, 1);
+}
+
+TEST(NewObj, AbstractionsLoadFromTheSearchPathWithTheBoxArguments)
+{
+    // "shout" prints its first argument's name on loadbang and passes its
+    // inlet to its outlet through "+ 1"; "selfish" names itself.
+    auto patcher = [](const std::string &boxes, const std::string &lines) {
+        return R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)" + boxes +
+               R"(],"lines":[)" + lines + "]}}";
+    };
+    auto box = [](const char *id, const char *cls, const char *text) {
+        return std::string(R"({"box":{"kivclass":")") + cls + R"(","id":")" + id + R"(","text":")" +
+               text + R"("}})";
+    };
+    auto line = [](const char *from, const char *to) {
+        return std::string(R"({"patchline":{"source":[")") + from + R"(",0],"destination":[")" +
+               to + R"(",0]}})";
+    };
+    kivtest::TempTree tree;
+    tree.file("shout.kivpat",
+              patcher(box("obj-1", "newobj", "loadbang") + "," + box("obj-2", "newobj", "print #1"),
+                      line("obj-1", "obj-2")));
+    tree.file("selfish.kivpat", patcher(box("obj-1", "newobj", "selfish"), ""));
+    tree.file("main.kivpat", patcher(box("obj-1", "newobj", "shout hello") + "," +
+                                         box("obj-2", "newobj", "shout again"),
+                                     ""));
+    {
+        ConsoleCapture console;
+        object *p = fileload("main.kivpat", tree.id());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(has_line(console, "hello", "bang"))
+            << ::testing::PrintToString(console.texts());
+        EXPECT_TRUE(has_line(console, "again", "bang"));
+        EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+        object *held = jbox_get_object(jpatcher_getboxfromid(p, gensym("obj-1")));
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(object_classname(held), gensym("jpatcher"));
+        object_free(p);
+    }
+    {
+        ConsoleCapture console;
+        object *p = fileload("selfish.kivpat", tree.id());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(console.contains("patcher attempting to load itself: selfish.kivpat"));
+        EXPECT_TRUE(console.contains("selfish: No such object"));
+        object_free(p);
+    }
 }
