@@ -9,6 +9,7 @@
 
 #include "jpatcherlib/newobj.h"
 
+#include "jpatcherlib/bpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
 #include "core/files/docloader.h"
@@ -455,4 +456,6 @@ void jnewobj_initclass(void)
     class_register(syms().box, c);
     class_alias(c, gensym("newex"));
     g_newobj_class = c;
+    // Typing "bpatcher" into an object box makes the sub-patcher box.
+    bpatcher_initclass();
 }
