@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,7 +68,7 @@ struct Syms {
            *N = gensym("#N"), *text = gensym("text"), *noeval = gensym("noeval"),
            *save = gensym("save"), *vol = gensym("vol"), *arguments = gensym("arguments"),
            *boxkey = gensym("###box###"), *saved = gensym("saved_object_attributes"),
-           *classnamespace = gensym("classnamespace"),
+           *classnamespace = gensym("classnamespace"), *newobject = gensym("newobject"),
            *appendtodictionary = gensym("appendtodictionary");
 };
 
@@ -170,8 +171,9 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
         return nullptr;
     }
     if (class_is_ui(c)) {
-        object_error(&x->box.b_ob, "%s: %s", name->name,
-                     str_tr("user-interface objects cannot be made in an object box"));
+        // Reached only when the name changed its class under us: treated
+        // as missing, so the substitution is never retried.
+        object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
     std::vector<atom> args(x->atoms + 1, x->atoms + x->count);
@@ -270,6 +272,67 @@ void apply_saved_attributes(object *held, t_dictionary *d)
         dictionary_freekeys((t_dictionary *)inner, count, keys);
 }
 
+// The user-interface class the text's first word names, or null.
+kivclass *ui_class_of(t_jnewobj *x)
+{
+    if (x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
+        return nullptr;
+    kivclass *c = class_findbyname_casefree(box_namespace(x), atom_getsym(x->atoms));
+    return c && class_is_ui(c) ? c : nullptr;
+}
+
+// Text naming a user-interface class makes a box of that class in the
+// object box's place: the words in attribute form ("@name value ...") set
+// its attributes, and the box's position, id, name and visibility carry
+// over. The object box is freed; the box the patcher made is the answer.
+object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
+{
+    const Syms &S = syms();
+    t_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), atom_getsym(x->atoms));
+    if (x->count > 1)
+        attr_args_dictionary(d, (short)std::min<long>(x->count - 1, 32767), x->atoms + 1);
+    for (const char *key : {"patching", "presentation"}) {
+        const std::string position = std::string(key) + "_position";
+        const std::string rect = std::string(key) + "_rect";
+        if (dictionary_hasentry(d, gensym(position.c_str())) ||
+            dictionary_hasentry(d, gensym(rect.c_str())))
+            continue;
+        long n = 0;
+        atom *v = nullptr;
+        if ((dictionary_getatoms(boxd, gensym(position.c_str()), &n, &v) == 0 ||
+             dictionary_getatoms(boxd, gensym(rect.c_str()), &n, &v) == 0) &&
+            n >= 2)
+            dictionary_appendatoms(d, gensym(position.c_str()), 2, v);
+    }
+    for (const char *key : {"id", "varname", "orderbefore"}) {
+        symbol *v = nullptr;
+        if (!dictionary_hasentry(d, gensym(key)) && dictionary_getsym(boxd, gensym(key), &v) == 0 &&
+            v)
+            dictionary_appendsym(d, gensym(key), v);
+    }
+    for (const char *key : {"hidden", "orderfront", "presentation"}) {
+        int64_t v = 0;
+        if (!dictionary_hasentry(d, gensym(key)) && dictionary_getlong(boxd, gensym(key), &v) == 0)
+            dictionary_appendlong(d, gensym(key), v);
+    }
+    if (const char *text = jbox_get_text(&x->box.b_ob);
+        text && !dictionary_hasentry(d, gensym("boxtext")))
+        dictionary_appendstring(d, gensym("boxtext"), text);
+    object *patcher = x->box.b_patcher;
+    object_free(&x->box.b_ob);
+    object *made = nullptr;
+    if (patcher) {
+        atom a, rv{};
+        atom_setobj(&a, d);
+        if (object_method_typed(patcher, S.newobject, 1, &a, &rv) == 0 &&
+            atom_gettype(&rv) == ATOM_OBJ)
+            made = (object *)atom_getobj(&rv);
+    }
+    object_free(d);
+    return made;
+}
+
 void *jnewobj_new(symbol *, long argc, atom *argv)
 {
     const Syms &S = syms();
@@ -292,6 +355,10 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     int64_t noeval = 0;
     dictionary_getlong(d, S.noeval, &noeval);
     symbol *ns = box_namespace(x);
+    if (!dictionary_hasentry(d, S.save) && !noeval && ui_class_of(x)) {
+        S.B->thing = saved_box;
+        return substitute_ui_box(x, d);
+    }
     object *held = nullptr;
     if (jnewobj_containspatcher(&x->box.b_ob) && ns == S.box) {
         held = make_subpatcher(x, d);

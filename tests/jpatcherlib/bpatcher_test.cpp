@@ -163,3 +163,40 @@ TEST(Bpatcher, OldLinesKeepTheirRectOffsetNameFlagsAndAtMost256Arguments)
     EXPECT_EQ(stdargs(d, gensym("bpatcher"), 5, six.data()), -1);
     object_free(d);
 }
+
+TEST(Bpatcher, TypedIntoAnObjectBoxItTakesTheBoxPlace)
+{
+    TempTree tree;
+    tree.file("inner.kivpat", kInner);
+    struct Case {
+        const char *text, *printed;
+    };
+    const Case cases[] = {
+        {"bpatcher inner.kivpat", "0"},  // the second word names the file; no arguments
+        {"BPatcher @name inner.kivpat @args typed", "typed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tree.file(
+            "main.kivpat",
+            std::string(R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,300.0,300.0],"boxes":[)"
+                        R"({"box":{"kivclass":"newobj","id":"obj-7","text":")") +
+                c.text + R"(","patching_rect":[40.0,50.0,60.0,22.0]}}],"lines":[]}})");
+        ConsoleCapture console;
+        object *p = fileload("main.kivpat", tree.id());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(jpatcher_get_count(p), 1);
+        object *box = jpatcher_getboxfromid(p, gensym("obj-7"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(object_classname(box), gensym("bpatcher"));
+        t_rect r{};
+        jbox_get_patching_rect(box, &r);
+        EXPECT_EQ(r.x, 40.0);
+        EXPECT_EQ(r.y, 50.0);
+        std::vector<std::string> sources;
+        for (const auto &l : console.lines())
+            sources.push_back(l.source);
+        EXPECT_TRUE(has_line(console, c.printed, "bang")) << ::testing::PrintToString(sources);
+        object_free(p);
+    }
+}

@@ -123,6 +123,24 @@ TEST(NewObj, InletBoxesAreNumberedLeftToRight)
     }
 }
 
+TEST(NewObj, AUserInterfaceClassNameMakesABoxOfThatClassInItsPlace)
+{
+    ConsoleCapture console;
+    Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"Outlet @comment out",)"
+                       R"("patching_rect":[30.0,40.0,60.0,22.0]})"));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(doc.p), 1);
+    object *b = doc.box("obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(object_classname(b), gensym("outlet"));
+    t_rect r{};
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.x, 30.0);
+    EXPECT_EQ(r.y, 40.0);
+    EXPECT_EQ(jbox_getnuminlets(b), 1);
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << ::testing::PrintToString(console.texts());
+}
+
 TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
 {
     struct Case {
@@ -137,9 +155,6 @@ TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
         {R"({"kivclass":"newobj","id":"obj-1","text":"print a","noeval":1})", 0, 1, 1, ""},
         {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2"})", 1, 0, 0,
          "nosuch: No such object"},
-        // A box class named in an object box is refused at once, never retried.
-        {R"({"kivclass":"newobj","id":"obj-1","text":"inlet"})", 1, 0, 0,
-         "inlet: user-interface objects cannot be made in an object box"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box);
