@@ -59,6 +59,9 @@ struct t_jnewobj {
 kivclass *g_newobj_class = nullptr;
 kivclass *g_jbogus_class = nullptr;
 
+// A class whose objects take new box text without being made again.
+constexpr uint64_t kClassTakesNewText = 0x80000;
+
 // More than any real object has; a cord asking for more is refused.
 constexpr long kMaxLets = 4096;
 
@@ -408,6 +411,92 @@ void jnewobj_free(t_jnewobj *x)
     jbox_free(&x->box);
 }
 
+// Re-typing: after the user edited the text, the held object keeps it when
+// its class takes new text (class flag 0x80000 and the same first word) or
+// when a sub-patcher gets a new name; otherwise the patcher is asked to
+// replace the box by one made from the new text, keeping the box's place
+// and its non-default look.
+void jnewobj_enter(t_jnewobj *x)
+{
+    const Syms &S = syms();
+    object *field = x->box.b_textfield;
+    if (!field) {
+        error("jnewobj_enter: no textfield!");
+        return;
+    }
+    char *text = nullptr;
+    object_method(field, gensym("gettextptr"), &text, nullptr);
+    if (!text) {
+        error("jnewobj_enter: textPtr is NULL!");
+        return;
+    }
+    object *held = x->box.b_object;
+    if (!*text && (!held || held == &x->box.b_ob))
+        return;
+    std::string word(text, strnlen(text, 1023));
+    word = word.substr(0, word.find_first_of(" \t\r\n"));
+    const bool subpatcher_word = word == "p" || word == "patcher";
+    kivclass *ui =
+        subpatcher_word ? nullptr : class_findbyname_casefree(S.box, gensym(word.c_str()));
+    if (ui && !class_is_ui(ui))
+        ui = nullptr;
+    const bool takes_text = held && !x->box.b_bogus && !x->empty &&
+                            (object_class(held)->flags & kClassTakesNewText) &&
+                            object_classname(held) == gensym(word.c_str());
+    if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
+        sysmem_freeptr(x->atoms);
+        x->atoms = nullptr;
+        x->count = 0;
+        atom_setparse(&x->count, &x->atoms, text);
+        if (x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM &&
+            object_getmethod(held, atom_getsym(x->atoms)))
+            typedmess(held, atom_getsym(x->atoms), (short)(x->count - 1), x->atoms + 1);
+        return;
+    }
+    object *patcher = x->box.b_patcher;
+    if (!patcher)
+        return;
+    t_dictionary *box = dictionary_new();
+    dictionary_appendsym(box, gensym("kivclass"), gensym("newobj"));
+    if (!ui) {
+        t_dictionary *mine = dictionary_new();
+        jbox_appendtodictionary(&x->box, mine);
+        for (const char *key : {"patching_rect", "presentation_rect"}) {
+            long n = 0;
+            atom *v = nullptr;
+            if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0)
+                dictionary_appendatoms(box, gensym(key), n, v);
+        }
+        dictionary_appendlong(box, gensym("linecount"), -1);
+        dictionary_appendlong(box, gensym("presentation_linecount"), -1);
+        for (const char *key : {"fontname", "fontsize", "fontface", "textjustification", "color",
+                                "bgcolor", "textcolor", "background", "hidden", "ignoreclick",
+                                "varname", "annotation", "hint"}) {
+            long n = 0;
+            atom *v = nullptr;
+            const bool always =
+                !strcmp(key, "background") || !strcmp(key, "hidden") || !strcmp(key, "ignoreclick");
+            if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0 && n > 0 &&
+                (always || !jbox_isdefaultattribute(&x->box.b_ob, gensym(key))))
+                dictionary_appendatoms(box, gensym(key), n, v);
+        }
+        object_free(mine);
+    }
+    dictionary_appendstring(box, S.text, text);
+    t_dictionary *wrapper = dictionary_new();
+    dictionary_appenddictionary(wrapper, S.box, (object *)box);
+    t_dictionary *outer = dictionary_new();
+    atom a;
+    atom_setobj(&a, wrapper);
+    dictionary_appendatoms(outer, gensym("boxes"), 1, &a);
+    atom args[2];
+    atom_setobj(args, outer);
+    atom_setobj(args + 1, &x->box.b_ob);
+    if (object_getmethod(patcher, gensym("replace")))
+        object_method_typed(patcher, gensym("replace"), 2, args, nullptr);
+    object_free(outer);
+}
+
 // The box's dictionary, and a held sub-patcher's "patcher" entry.
 long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
@@ -520,6 +609,8 @@ void jnewobj_initclass(void)
     class_addmethod(c, as_method(jnewobj_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jnewobj_enter), "enter", 0);
+    class_addmethod(c, as_method(jnewobj_enter), "pupdate", 0);
     class_register(syms().box, c);
     class_alias(c, gensym("newex"));
     g_newobj_class = c;

@@ -6,6 +6,7 @@
 #include "kiv/docloader.h"
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
+#include "kiv/textfield.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "jpatcherlib/patcher_support.h"
@@ -251,4 +252,19 @@ TEST(NewObj, AbstractionsLoadFromTheSearchPathWithTheBoxArguments)
         EXPECT_TRUE(console.contains("selfish: No such object"));
         object_free(p);
     }
+}
+
+TEST(NewObj, RetypingASubpatcherKeepsItsPatcher)
+{
+    Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"p one"})"));
+    ASSERT_NE(doc.p, nullptr);
+    object *b = doc.box("obj-1");
+    object *held = jbox_get_object(b);
+    ASSERT_NE(held, nullptr);
+    object *field = jbox_get_textfield(b);
+    ASSERT_NE(field, nullptr);
+    textfield_settext((t_textfield *)field, "patcher two");
+    object_method(b, gensym("enter"));
+    EXPECT_EQ(doc.box("obj-1"), b);
+    EXPECT_EQ(jbox_get_object(b), held);
 }
