@@ -8,6 +8,7 @@
 #include "jpatcherlib/clipboard.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/eval.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
@@ -249,8 +250,13 @@ object *clipboard_newfrom(t_clipboard *x)
     } else {
         t_binbuf *b = (t_binbuf *)binbuf_new();
         long wrap = 1;
-        if (b && clipboard_tobinbuf(x, b, &wrap) == 0)
+        if (b && clipboard_tobinbuf(x, b, &wrap) == 0) {
+            // Pasted text, like a document, reaches only the receivers that build it.
+            const bool was_restricted = eval_loadtimeonly();
+            eval_setloadtimeonly(true);
             patcher = (object *)binbuf_loadeval(b, 0, nullptr, nullptr);
+            eval_setloadtimeonly(was_restricted);
+        }
         if (b)
             binbuf_free(b);
     }
