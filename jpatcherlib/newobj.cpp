@@ -139,8 +139,15 @@ object *load_abstraction(t_jnewobj *x, symbol *name)
     typelist_make(types, TYPELIST_DOCUMENTS, &count);
     short path = 0;
     t_fourcc type = 0;
+    t_fourcc chosen_type = 0;
+    short chosen_path = 0;
+    const bool chosen = loader_takepath(&chosen_type, &chosen_path);
     if (locatefile_extended(filename, &path, &type, types, count) != 0)
         return nullptr;
+    if (chosen) {
+        path = chosen_path;
+        type = chosen_type ? chosen_type : type;
+    }
     const Syms &S = syms();
     object *saved_box = S.B->thing;
     S.B->thing = &x->box.b_ob;
