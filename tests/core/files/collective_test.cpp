@@ -239,6 +239,16 @@ TEST(Collective, LoadingOpensTheFlaggedPatchersInOrder)
             sources.push_back(l.source);
     EXPECT_EQ(sources, (std::vector<std::string>{"second", "first"}));
     xpcoll_free(x);
+
+    // Dropped or named on the command line, a collective opens the same way.
+    console.clear();
+    EXPECT_EQ(dropload("app.kvf", tree.id()), 1);
+    dropload_flushqueue();
+    EXPECT_TRUE(console.contains("bang")) << ::testing::PrintToString(console.texts());
+    short vol = 0;
+    t_fourcc type = 0;
+    ASSERT_EQ(xpcoll_filesearch("first.kivpat", 0, &vol, &type, nullptr, 0, nullptr), 0);
+    xpcoll_free(xpcoll_fromvolid(vol));
 }
 
 TEST(Collective, ExternalsInsideRunOnlyWhenAllowedOncePerFile)
