@@ -19,7 +19,8 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     shift
     if [ "$#" -eq 0 ]; then
-      set -- examples/arithmetic.kivpat examples/average.kivpat examples/quit.txt
+      set -- examples/arithmetic.kivpat examples/average.kivpat examples/abstraction.kivpat \
+        examples/quit.txt
     fi
     exec build/release/bin/kiv --headless "$@"
     ;;

@@ -10,6 +10,7 @@
 #include "jpatcherlib/newobj.h"
 #include "jpatcherlib/jpatcher_extras.h"
 
+#include "jpatcherlib/bpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher.h"
 #include "core/files/docloader.h"
@@ -28,7 +29,9 @@
 #include "kiv/dictionary.h"
 #include "kiv/fontinfo.h"
 #include "kiv/inlet.h"
+#include "kiv/filetypes.h"
 #include "kiv/jbox.h"
+#include "kiv/locatefile.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -39,7 +42,11 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +61,9 @@ struct t_jnewobj {
 kivclass *g_newobj_class = nullptr;
 kivclass *g_jbogus_class = nullptr;
 
+// A class whose objects take new box text without being made again.
+constexpr uint64_t kClassTakesNewText = 0x80000;
+
 // More than any real object has; a cord asking for more is refused.
 constexpr long kMaxLets = 4096;
 
@@ -63,7 +73,7 @@ struct Syms {
            *N = gensym("#N"), *text = gensym("text"), *noeval = gensym("noeval"),
            *save = gensym("save"), *vol = gensym("vol"), *arguments = gensym("arguments"),
            *boxkey = gensym("###box###"), *saved = gensym("saved_object_attributes"),
-           *classnamespace = gensym("classnamespace"),
+           *classnamespace = gensym("classnamespace"), *newobject = gensym("newobject"),
            *appendtodictionary = gensym("appendtodictionary");
 };
 
@@ -103,6 +113,58 @@ bool text_has_separator(const t_jnewobj *x)
     return false;
 }
 
+// Words "#0" to "#9" of the text stand for the document arguments of the
+// patcher being loaded (an abstraction's box words); the box keeps its text
+// as typed.
+void replace_document_arguments(std::vector<atom> &words)
+{
+    atom *v = nullptr;
+    const long n = loader_documentarguments(&v);
+    for (atom &a : words) {
+        const char *t = atom_gettype(&a) == ATOM_SYM ? atom_getsym(&a)->name : "";
+        if (t[0] == '#' && t[1] >= '0' && t[1] <= '9' && !t[2] && t[1] - '0' < n)
+            a = v[t[1] - '0'];
+    }
+}
+
+// An abstraction: a patcher document on the search path named like the
+// class, loaded inside the current load (its loadbang waits for the outer
+// one) with the box's words as its arguments and the box as its box. Null
+// when no such document exists or it does not load; a document that names
+// itself is refused by the loader.
+object *load_abstraction(t_jnewobj *x, symbol *name)
+{
+    char filename[2048];
+    snprintf(filename, sizeof filename, "%s", name->name);
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_DOCUMENTS, &count);
+    short path = 0;
+    t_fourcc type = 0;
+    t_fourcc chosen_type = 0;
+    short chosen_path = 0;
+    const bool chosen = loader_takepath(&chosen_type, &chosen_path);
+    if (locatefile_extended(filename, &path, &type, types, count) != 0)
+        return nullptr;
+    if (chosen) {
+        path = chosen_path;
+        type = chosen_type ? chosen_type : type;
+    }
+    const Syms &S = syms();
+    object *saved_box = S.B->thing;
+    S.B->thing = &x->box.b_ob;
+    const long argc = std::min<long>(x->count - 1, 32767);
+    object *made = intload(filename, path, 0, (short)argc, x->atoms + 1, 0);
+    S.B->thing = saved_box;
+    if (made && object_classname(made) != S.jpatcher) {
+        object_free(made);
+        made = nullptr;
+    }
+    if (made)
+        object_method(made, gensym("setclass"));
+    return made;
+}
+
 // The object the text names, or null (the missing class is reported on the
 // box). An object that turns out to be a box cannot be held: it is freed and
 // the box keeps a placeholder, which bounds the retry at none.
@@ -115,17 +177,22 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
     }
     kivclass *c = class_findbyname_casefree(ns, name);
     if (!c) {
+        if (object *abstraction = load_abstraction(x, name))
+            return abstraction;
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
     if (class_is_ui(c)) {
-        object_error(&x->box.b_ob, "%s: %s", name->name,
-                     str_tr("user-interface objects cannot be made in an object box"));
+        // Reached only when the name changed its class under us: treated
+        // as missing, so the substitution is never retried.
+        object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
+    std::vector<atom> args(x->atoms + 1, x->atoms + x->count);
+    replace_document_arguments(args);
     g_kiv_newest = nullptr;
     object_newboxpending_set();
-    object *made = (object *)object_new_typed(ns, c->name, x->count - 1, x->atoms + 1);
+    object *made = (object *)object_new_typed(ns, c->name, (long)args.size(), args.data());
     if (made && jbox_isbox(made)) {
         object_free(made);
         made = nullptr;
@@ -217,6 +284,67 @@ void apply_saved_attributes(object *held, t_dictionary *d)
         dictionary_freekeys((t_dictionary *)inner, count, keys);
 }
 
+// The user-interface class the text's first word names, or null.
+kivclass *ui_class_of(t_jnewobj *x)
+{
+    if (x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
+        return nullptr;
+    kivclass *c = class_findbyname_casefree(box_namespace(x), atom_getsym(x->atoms));
+    return c && class_is_ui(c) ? c : nullptr;
+}
+
+// Text naming a user-interface class makes a box of that class in the
+// object box's place: the words in attribute form ("@name value ...") set
+// its attributes, and the box's position, id, name and visibility carry
+// over. The object box is freed; the box the patcher made is the answer.
+object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
+{
+    const Syms &S = syms();
+    t_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), atom_getsym(x->atoms));
+    if (x->count > 1)
+        attr_args_dictionary(d, (short)std::min<long>(x->count - 1, 32767), x->atoms + 1);
+    for (const char *key : {"patching", "presentation"}) {
+        const std::string position = std::string(key) + "_position";
+        const std::string rect = std::string(key) + "_rect";
+        if (dictionary_hasentry(d, gensym(position.c_str())) ||
+            dictionary_hasentry(d, gensym(rect.c_str())))
+            continue;
+        long n = 0;
+        atom *v = nullptr;
+        if ((dictionary_getatoms(boxd, gensym(position.c_str()), &n, &v) == 0 ||
+             dictionary_getatoms(boxd, gensym(rect.c_str()), &n, &v) == 0) &&
+            n >= 2)
+            dictionary_appendatoms(d, gensym(position.c_str()), 2, v);
+    }
+    for (const char *key : {"id", "varname", "orderbefore"}) {
+        symbol *v = nullptr;
+        if (!dictionary_hasentry(d, gensym(key)) && dictionary_getsym(boxd, gensym(key), &v) == 0 &&
+            v)
+            dictionary_appendsym(d, gensym(key), v);
+    }
+    for (const char *key : {"hidden", "orderfront", "presentation"}) {
+        int64_t v = 0;
+        if (!dictionary_hasentry(d, gensym(key)) && dictionary_getlong(boxd, gensym(key), &v) == 0)
+            dictionary_appendlong(d, gensym(key), v);
+    }
+    if (const char *text = jbox_get_text(&x->box.b_ob);
+        text && !dictionary_hasentry(d, gensym("boxtext")))
+        dictionary_appendstring(d, gensym("boxtext"), text);
+    object *patcher = x->box.b_patcher;
+    object_free(&x->box.b_ob);
+    object *made = nullptr;
+    if (patcher) {
+        atom a, rv{};
+        atom_setobj(&a, d);
+        if (object_method_typed(patcher, S.newobject, 1, &a, &rv) == 0 &&
+            atom_gettype(&rv) == ATOM_OBJ)
+            made = (object *)atom_getobj(&rv);
+    }
+    object_free(d);
+    return made;
+}
+
 void *jnewobj_new(symbol *, long argc, atom *argv)
 {
     const Syms &S = syms();
@@ -239,6 +367,10 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     int64_t noeval = 0;
     dictionary_getlong(d, S.noeval, &noeval);
     symbol *ns = box_namespace(x);
+    if (!dictionary_hasentry(d, S.save) && !noeval && ui_class_of(x)) {
+        S.B->thing = saved_box;
+        return substitute_ui_box(x, d);
+    }
     object *held = nullptr;
     if (jnewobj_containspatcher(&x->box.b_ob) && ns == S.box) {
         held = make_subpatcher(x, d);
@@ -287,6 +419,92 @@ void jnewobj_free(t_jnewobj *x)
     sysmem_freeptr(x->atoms);
     x->atoms = nullptr;
     jbox_free(&x->box);
+}
+
+// Re-typing: after the user edited the text, the held object keeps it when
+// its class takes new text (class flag 0x80000 and the same first word) or
+// when a sub-patcher gets a new name; otherwise the patcher is asked to
+// replace the box by one made from the new text, keeping the box's place
+// and its non-default look.
+void jnewobj_enter(t_jnewobj *x)
+{
+    const Syms &S = syms();
+    object *field = x->box.b_textfield;
+    if (!field) {
+        error("jnewobj_enter: no textfield!");
+        return;
+    }
+    char *text = nullptr;
+    object_method(field, gensym("gettextptr"), &text, nullptr);
+    if (!text) {
+        error("jnewobj_enter: textPtr is NULL!");
+        return;
+    }
+    object *held = x->box.b_object;
+    if (!*text && (!held || held == &x->box.b_ob))
+        return;
+    std::string word(text, strnlen(text, 1023));
+    word = word.substr(0, word.find_first_of(" \t\r\n"));
+    const bool subpatcher_word = word == "p" || word == "patcher";
+    kivclass *ui =
+        subpatcher_word ? nullptr : class_findbyname_casefree(S.box, gensym(word.c_str()));
+    if (ui && !class_is_ui(ui))
+        ui = nullptr;
+    const bool takes_text = held && !x->box.b_bogus && !x->empty &&
+                            (object_class(held)->flags & kClassTakesNewText) &&
+                            object_classname(held) == gensym(word.c_str());
+    if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
+        sysmem_freeptr(x->atoms);
+        x->atoms = nullptr;
+        x->count = 0;
+        atom_setparse(&x->count, &x->atoms, text);
+        if (x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM &&
+            object_getmethod(held, atom_getsym(x->atoms)))
+            typedmess(held, atom_getsym(x->atoms), (short)(x->count - 1), x->atoms + 1);
+        return;
+    }
+    object *patcher = x->box.b_patcher;
+    if (!patcher)
+        return;
+    t_dictionary *box = dictionary_new();
+    dictionary_appendsym(box, gensym("kivclass"), gensym("newobj"));
+    if (!ui) {
+        t_dictionary *mine = dictionary_new();
+        jbox_appendtodictionary(&x->box, mine);
+        for (const char *key : {"patching_rect", "presentation_rect"}) {
+            long n = 0;
+            atom *v = nullptr;
+            if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0)
+                dictionary_appendatoms(box, gensym(key), n, v);
+        }
+        dictionary_appendlong(box, gensym("linecount"), -1);
+        dictionary_appendlong(box, gensym("presentation_linecount"), -1);
+        for (const char *key : {"fontname", "fontsize", "fontface", "textjustification", "color",
+                                "bgcolor", "textcolor", "background", "hidden", "ignoreclick",
+                                "varname", "annotation", "hint"}) {
+            long n = 0;
+            atom *v = nullptr;
+            const bool always =
+                !strcmp(key, "background") || !strcmp(key, "hidden") || !strcmp(key, "ignoreclick");
+            if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0 && n > 0 &&
+                (always || !jbox_isdefaultattribute(&x->box.b_ob, gensym(key))))
+                dictionary_appendatoms(box, gensym(key), n, v);
+        }
+        object_free(mine);
+    }
+    dictionary_appendstring(box, S.text, text);
+    t_dictionary *wrapper = dictionary_new();
+    dictionary_appenddictionary(wrapper, S.box, (object *)box);
+    t_dictionary *outer = dictionary_new();
+    atom a;
+    atom_setobj(&a, wrapper);
+    dictionary_appendatoms(outer, gensym("boxes"), 1, &a);
+    atom args[2];
+    atom_setobj(args, outer);
+    atom_setobj(args + 1, &x->box.b_ob);
+    if (object_getmethod(patcher, gensym("replace")))
+        object_method_typed(patcher, gensym("replace"), 2, args, nullptr);
+    object_free(outer);
 }
 
 // The box's dictionary, and a held sub-patcher's "patcher" entry.
@@ -402,7 +620,11 @@ void jnewobj_initclass(void)
     class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);
     jpatcher_complete_initclass(c);
+    class_addmethod(c, as_method(jnewobj_enter), "enter", 0);
+    class_addmethod(c, as_method(jnewobj_enter), "pupdate", 0);
     class_register(syms().box, c);
     class_alias(c, gensym("newex"));
     g_newobj_class = c;
+    // Typing "bpatcher" into an object box makes the sub-patcher box.
+    bpatcher_initclass();
 }

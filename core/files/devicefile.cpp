@@ -8,6 +8,7 @@
 #include "core/files/docloader.h"
 
 #include "kiv/atom.h"
+#include "kiv/collective.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -19,6 +20,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,9 +69,45 @@ bool find_chunk(const ChunkReader &r, const char *type, uint32_t *size)
     }
 }
 
+// A collective starts with its header chunk: "kv@c" and the size 16.
 bool is_collective(const char *data, long length)
 {
-    return length >= 4 && !memcmp(data, "kvcl", 4);
+    static const unsigned char header[8] = {'k', 'v', '@', 'c', 0, 0, 0, 16};
+    return length >= 16 && !memcmp(data, header, sizeof header);
+}
+
+// The main entry of a collective held in memory, read whole; the collective
+// is freed again, since the device's patcher is read from text.
+bool collective_mainentry(const char *label, const char *data, long length, std::string *out)
+{
+    t_handle h = sysmem_newhandle(length);
+    t_filehandle fh = nullptr;
+    if (!h)
+        return false;
+    memcpy(*h, data, (size_t)length);
+    if (sysfile_openhandle(h, SYSFILE_FREE_MEMORY, &fh) != 0 || !fh) {
+        sysmem_freehandle(h);
+        return false;
+    }
+    t_xpcoll *coll =
+        xpcoll_opensysfile(label, FOUR_CHAR_CODE('k', 'v', '@', 'c'), fh, 0, 0, nullptr);
+    if (!coll) {
+        sysfile_close(fh);
+        return false;
+    }
+    bool ok = false;
+    t_filehandle entry = nullptr;
+    if (xpcoll_openfile(nullptr, xpcoll_getvol(coll), &entry, READ_PERM) == 0 && entry) {
+        char **bytes = nullptr;
+        if (sysfile_readtohandle(entry, &bytes) == 0 && bytes) {
+            out->assign(*bytes, (size_t)sysmem_handlesize(bytes));
+            sysmem_freehandle(bytes);
+            ok = true;
+        }
+        sysfile_close(entry);
+    }
+    xpcoll_dereference(coll);
+    return ok;
 }
 
 }  // namespace
@@ -107,12 +145,16 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
     const char *label = name ? name->name : "";
     if (!data || length <= 0)
         return nullptr;
+    std::string text;
     if (is_collective(data, length)) {
-        error("%s: devices that hold a collective cannot be opened in this build", label);
-        return nullptr;
+        if (!collective_mainentry(label, data, length, &text)) {
+            error("%s: %s", label, str_tr("the device's collective has no patcher"));
+            return nullptr;
+        }
+    } else {
+        text.assign(data, (size_t)length);
     }
     // A device made by a newer major version is opened with a warning.
-    std::string text(data, (size_t)length);
     if (t_dictionary *d = dictionary_fromjson(text.c_str())) {
         object *P = nullptr, *version = nullptr;
         int64_t major = 5;
@@ -124,7 +166,7 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
         if (object *kiv = gensym("kiv")->thing)
             object_method(kiv, gensym("checkpatcherversion"), (void *)(intptr_t)major);
     }
-    return lowload_jpatcher_frombuffer(data, length);
+    return lowload_jpatcher_frombuffer(text.data(), (long)text.size());
 }
 
 object *loader_loaddevice(const char *name, short path)

@@ -15,7 +15,9 @@
 #include "core/objects/layerhooks.h"
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
+#include "kiv/collective.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,6 +49,9 @@ constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
 constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 constexpr t_fourcc kSnapshot = FOUR_CHAR_CODE('m', 'S', 'n', 'p');
 constexpr t_fourcc kDevice = FOUR_CHAR_CODE('a', 'k', 'v', 'd');
+constexpr t_fourcc kCollective = FOUR_CHAR_CODE('k', 'v', '@', 'c');
+constexpr t_fourcc kOldCollective = FOUR_CHAR_CODE('k', 'i', 'v', 'c');
+constexpr t_fourcc kBinary = FOUR_CHAR_CODE('k', 'i', 'v', 'b');
 constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
@@ -59,6 +65,9 @@ struct LoaderState {
     bool no_unlock = false;
     std::vector<std::pair<std::string, short>> dropqueue;
     bool dropready = false;
+    std::vector<std::vector<atom>> arguments;  // of each patcher being built, innermost last
+    t_fourcc usetype = 0;                      // for the next box of an unknown class
+    short usepath = 0;
 };
 
 LoaderState &state()
@@ -271,7 +280,13 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
         g_layer_hooks.jpatcher_initclass();
     atom a;
     atom_setobj(&a, P);
-    return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    // The boxes made while the patcher is built read its arguments here.
+    std::vector<atom> &args = state().arguments.emplace_back();
+    if (argc > 0 && argv)
+        args.assign(argv, argv + argc);
+    object *x = (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    state().arguments.pop_back();
+    return x;
 }
 
 KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d, long argc,
@@ -380,6 +395,17 @@ KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length)
 
 long jpatcher_loaddepth() { return state().loaddepth; }
 
+long loader_documentarguments(atom **argv)
+{
+    LoaderState &S = state();
+    if (S.arguments.empty() || S.arguments.back().empty()) {
+        *argv = nullptr;
+        return 0;
+    }
+    *argv = S.arguments.back().data();
+    return (long)S.arguments.back().size();
+}
+
 // ---- Loadbang suspension ----
 
 KIV_EXPORT void loadbang_suspend(void)
@@ -455,6 +481,84 @@ KIV_EXPORT object *intload(const char *name, short path, long, short argc, atom 
     return lowload_type(name, path, type, count, args);
 }
 
+KIV_EXPORT object *intload_type(const char *name, short path, t_fourcc type, symbol *, short argc,
+                                atom *argv, long)
+{
+    if (!name || !type)
+        return nullptr;
+    atom args[10];
+    short count = 0;
+    argpad(argc, argv, &count, args);
+    return lowload_type(name, path, type, count, args);
+}
+
+KIV_EXPORT object *nameload_unique_internal(const char *name, short path, t_fourcc type, short argc,
+                                            atom *argv, long front, long)
+{
+    if (!name)
+        return nullptr;
+    if (type == kCollective || type == kOldCollective) {
+        xpcoll_open(name, path, type, 1, argc, argv);
+        return nullptr;
+    }
+    if (type != kJson && type != kText && type != kSnapshot && type != kBinary)
+        return nullptr;
+    std::vector<symbol *> outer;
+    outer.swap(state().recurse);
+    object *x = intload_type(name, path, type, nullptr, argc, argv, 0);
+    state().recurse.swap(outer);
+    if (x && front) {
+        const char *dot = strrchr(name, '.');
+        if (dot && !strcasecmp(dot, ".kivhelp"))
+            object_attr_setlong(x, gensym("ishelpfile"), 1);
+        object_method(x, gensym("vis"));
+    }
+    return x;
+}
+
+KIV_EXPORT object *nameload_unique(const char *name, short argc, atom *argv, long front,
+                                   long unique)
+{
+    if (!name || !*name || strlen(name) >= (size_t)kNameMax)
+        return nullptr;
+    char filename[kNameMax];
+    snprintf(filename, sizeof filename, "%s", name);
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types,
+                  TYPELIST_DOCUMENTS | TYPELIST_COLLECTIVES | TYPELIST_DEVICES | TYPELIST_SNIPPETS,
+                  &count);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(filename, &path, &type, types, count) != 0)
+        return nullptr;
+    return nameload_unique_internal(filename, path, type, argc, argv, front, unique);
+}
+
+KIV_EXPORT object *nameload(const char *name, short argc, atom *argv, long front)
+{
+    return nameload_unique(name, argc, argv, front, 0);
+}
+
+KIV_EXPORT void loader_setpath(t_fourcc type, short path)
+{
+    state().usetype = type;
+    state().usepath = path;
+}
+
+bool loader_takepath(t_fourcc *type, short *path)
+{
+    LoaderState &S = state();
+    const bool set = S.usepath != 0;
+    if (set) {
+        *type = S.usetype;
+        *path = S.usepath;
+    }
+    S.usetype = 0;
+    S.usepath = 0;
+    return set;
+}
+
 KIV_EXPORT object *stringload(const char *name)
 {
     if (!name || !*name || strlen(name) >= (size_t)kNameMax)
@@ -501,6 +605,14 @@ KIV_EXPORT long dropload(const char *name, short path)
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0)
         type = 0;
+    if (type == kCollective || type == kOldCollective) {
+        path_setdefault(path, 0);
+        atom args[10];
+        short count = 0;
+        crosshatch(&count, args);
+        xpcoll_open(name, path, type, 1, count, args);
+        return 1;
+    }
     // What the application cannot open itself is offered to the patches.
     if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
         return g_layer_hooks.opened_load ? g_layer_hooks.opened_load(name, path, type) : 0;

@@ -20,6 +20,14 @@ long dropload_named(const char *name);
 // The nesting depth of JSON patcher file loads (0: no file is being read).
 long jpatcher_loaddepth();
 
+// The document arguments of the innermost patcher being built from its
+// dictionary (0 and null when none is); the atoms stay valid while it is built.
+long loader_documentarguments(atom **argv);
+
+// The folder and type loader_setpath chose for the next box of an unknown
+// class, taken once (both cleared); false when none was chosen.
+bool loader_takepath(t_fourcc *type, short *path);
+
 // Whether an outermost document load is running.
 bool loader_isloading();
 

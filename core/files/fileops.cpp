@@ -5,6 +5,7 @@
 // remembered existing file are used on the main thread only.
 
 #include "core/files/fileops.h"
+#include "core/files/collective.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"
@@ -457,6 +458,8 @@ long path_opensysfile(const char *name, short path, t_filehandle *fh, short perm
         return -1;
     *fh = nullptr;
     // Entries of collectives are opened by the collective layer.
+    if (is_collective(path))
+        return collective_opensysfile(name, path, fh);
     std::string native = native_of(path, name);
     if (native.empty() || !name || !*name)
         return -1;

@@ -3,7 +3,9 @@
 // once each, called by the application shell.
 
 #include "core/startup/alert.h"
+#include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "kiv/clipboard.h"
 #include "core/values/globalsymbol.h"
 #include "core/objects/layerhooks.h"
 #include "core/startup/startup.h"
@@ -182,6 +184,7 @@ const startup_step kStartup[] = {
     {"packages", packages_path_build},
     {"translation folders", translation_initpaths},
     {"simple preferences", simpleprefs_init},
+    {"collectives", collective_init},
     {"font table", fontinfo_init},
     {"font map", fontmap_init},
     {"regular expressions", [] { kivpcre_init(); }},
@@ -191,6 +194,7 @@ const startup_step kStartup[] = {
     {"interface labels", [] { localize_init(); }},
     {"text fields", textfield_initclass},
     {"patcher library", jpatcher_library_init},
+    {"patcher clipboard", clipboard_initclass},
     {"scriptable drawing", mgraphics_initclass},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},

@@ -60,6 +60,21 @@ KIV_EXPORT object *stringload(const char *name);
 KIV_EXPORT object *intload(const char *name, short path, long ignored, short argc, atom *argv,
                            long openastext);
 
+/* The same with a known type; the class symbol and the last flag are ignored. */
+KIV_EXPORT object *intload_type(const char *name, short path, t_fourcc type, symbol *classname,
+                                short argc, atom *argv, long openastext);
+/* The document of that name on the search path (documents, collectives,
+   devices and snapshots) with its arguments padded; with the front flag it
+   is shown. A collective opens its own patchers and answers null. */
+KIV_EXPORT object *nameload(const char *name, short argc, atom *argv, long front);
+KIV_EXPORT object *nameload_unique(const char *name, short argc, atom *argv, long front,
+                                   long unique);
+KIV_EXPORT object *nameload_unique_internal(const char *name, short path, t_fourcc type, short argc,
+                                            atom *argv, long front, long unique);
+/* The type and folder the next box of an unknown class is loaded from
+   (0, 0: search the path). */
+KIV_EXPORT void loader_setpath(t_fourcc type, short path);
+
 /* Opens a dropped or named file by its type; before dropload_flushqueue has
    run the file is queued. 1 when handled, 0 when not. */
 KIV_EXPORT long dropload(const char *name, short path);

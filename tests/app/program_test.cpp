@@ -126,11 +126,14 @@ TEST(Program, TheExamplesComputePrintAndQuit)
 {
     std::string examples = std::string(KIV_TEST_DATA) + "/../../examples/";
     ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" + examples +
-                                        "average.kivpat' '" + examples + "quit.txt'",
+                                        "average.kivpat' '" + examples + "abstraction.kivpat' '" +
+                                        examples + "quit.txt'",
                                     0);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
-    EXPECT_NE(run.out.find("product: 42\ndifference: 6\naverage: 5.000000\n"), std::string::npos)
+    EXPECT_NE(run.out.find("product: 42\ndifference: 6\naverage: 5.000000\ntripled: 21\n"
+                           "tenfold: 70\n"),
+              std::string::npos)
         << run.out;
 }
 

@@ -6,7 +6,9 @@
 #include "kiv/docloader.h"
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
+#include "kiv/textfield.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,24 @@ TEST(NewObj, InletBoxesAreNumberedLeftToRight)
     }
 }
 
+TEST(NewObj, AUserInterfaceClassNameMakesABoxOfThatClassInItsPlace)
+{
+    ConsoleCapture console;
+    Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"Outlet @comment out",)"
+                       R"("patching_rect":[30.0,40.0,60.0,22.0]})"));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(doc.p), 1);
+    object *b = doc.box("obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(object_classname(b), gensym("outlet"));
+    t_rect r{};
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.x, 30.0);
+    EXPECT_EQ(r.y, 40.0);
+    EXPECT_EQ(jbox_getnuminlets(b), 1);
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << ::testing::PrintToString(console.texts());
+}
+
 TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
 {
     struct Case {
@@ -136,9 +156,6 @@ TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
         {R"({"kivclass":"newobj","id":"obj-1","text":"print a","noeval":1})", 0, 1, 1, ""},
         {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2"})", 1, 0, 0,
          "nosuch: No such object"},
-        // A box class named in an object box is refused at once, never retried.
-        {R"({"kivclass":"newobj","id":"obj-1","text":"inlet"})", 1, 0, 0,
-         "inlet: user-interface objects cannot be made in an object box"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box);
@@ -188,4 +205,66 @@ TEST(NewObj, FreebangBangsOnceAsItsPatcherIsFreed)
         return l.source == "closing" && l.text == "bang";
     });
     EXPECT_EQ(bangs, 1);
+}
+
+TEST(NewObj, AbstractionsLoadFromTheSearchPathWithTheBoxArguments)
+{
+    // "shout" prints its first argument's name on loadbang and passes its
+    // inlet to its outlet through "+ 1"; "selfish" names itself.
+    auto patcher = [](const std::string &boxes, const std::string &lines) {
+        return R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,100.0,100.0],"boxes":[)" + boxes +
+               R"(],"lines":[)" + lines + "]}}";
+    };
+    auto box = [](const char *id, const char *cls, const char *text) {
+        return std::string(R"({"box":{"kivclass":")") + cls + R"(","id":")" + id + R"(","text":")" +
+               text + R"("}})";
+    };
+    auto line = [](const char *from, const char *to) {
+        return std::string(R"({"patchline":{"source":[")") + from + R"(",0],"destination":[")" +
+               to + R"(",0]}})";
+    };
+    kivtest::TempTree tree;
+    tree.file("shout.kivpat",
+              patcher(box("obj-1", "newobj", "loadbang") + "," + box("obj-2", "newobj", "print #1"),
+                      line("obj-1", "obj-2")));
+    tree.file("selfish.kivpat", patcher(box("obj-1", "newobj", "selfish"), ""));
+    tree.file("main.kivpat", patcher(box("obj-1", "newobj", "shout hello") + "," +
+                                         box("obj-2", "newobj", "shout again"),
+                                     ""));
+    {
+        ConsoleCapture console;
+        object *p = fileload("main.kivpat", tree.id());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(has_line(console, "hello", "bang"))
+            << ::testing::PrintToString(console.texts());
+        EXPECT_TRUE(has_line(console, "again", "bang"));
+        EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+        object *held = jbox_get_object(jpatcher_getboxfromid(p, gensym("obj-1")));
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(object_classname(held), gensym("jpatcher"));
+        object_free(p);
+    }
+    {
+        ConsoleCapture console;
+        object *p = fileload("selfish.kivpat", tree.id());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(console.contains("patcher attempting to load itself: selfish.kivpat"));
+        EXPECT_TRUE(console.contains("selfish: No such object"));
+        object_free(p);
+    }
+}
+
+TEST(NewObj, RetypingASubpatcherKeepsItsPatcher)
+{
+    Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"p one"})"));
+    ASSERT_NE(doc.p, nullptr);
+    object *b = doc.box("obj-1");
+    object *held = jbox_get_object(b);
+    ASSERT_NE(held, nullptr);
+    object *field = jbox_get_textfield(b);
+    ASSERT_NE(field, nullptr);
+    textfield_settext((t_textfield *)field, "patcher two");
+    object_method(b, gensym("enter"));
+    EXPECT_EQ(doc.box("obj-1"), b);
+    EXPECT_EQ(jbox_get_object(b), held);
 }

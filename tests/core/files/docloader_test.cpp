@@ -8,6 +8,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "jpatcherlib/patcher_support.h"
@@ -235,4 +236,20 @@ TEST(DocLoader, DeviceFilesGiveTheirPatcherChunk)
     Doc doc(fileload("basic.akvd", tree.id()));
     ASSERT_NE(doc.p, nullptr);
     EXPECT_TRUE(printed(console, "device"));
+}
+
+TEST(DocLoader, NamedDocumentsAreFoundOnThePathWithTheirArguments)
+{
+    TempTree tree;
+    tree.file("named.kivpat", printing_patcher("#1"));
+    path_setdefault(tree.id(), 0);
+    atom args[11];
+    for (int i = 0; i < 11; i++)
+        atom_setsym(args + i, gensym(("arg" + std::to_string(i + 1)).c_str()));
+    ConsoleCapture console;
+    // Found without its extension; the first of eleven arguments is #1.
+    Doc doc(nameload("named", 11, args, 0));
+    ASSERT_NE(doc.p, nullptr);
+    EXPECT_TRUE(printed(console, "arg1")) << ::testing::PrintToString(console.texts());
+    EXPECT_EQ(nameload("missing-document", 0, nullptr, 0), nullptr);
 }

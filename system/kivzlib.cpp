@@ -1,0 +1,177 @@
+// The zip service "kivzlib" (in "nobox"), which collectives ask by class name
+// to zip an external's bundle folder and to unzip one again, on libzip.
+// "zip" (source, destination) and "unzip" (zip file, destination folder)
+// take full names in any style and answer 0 on success, else -1 with a
+// console line. An archive is outside input: every entry name is checked
+// before anything is written, so no entry lands outside the destination
+// folder, and entries are copied in bounded pieces whatever sizes the
+// archive claims. Main thread.
+
+#include "system/kivzlib.h"
+
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/collective.h"
+#include "kiv/console.h"
+#include "kiv/object.h"
+#include "kiv/pathname.h"
+#include "kiv/symbol.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct t_kivzlib {
+    object ob;
+};
+
+kivclass *g_kivzlib_class = nullptr;
+
+void *kivzlib_new(symbol *, long, atom *) { return object_alloc(g_kivzlib_class); }
+
+std::string native(symbol *s)
+{
+    if (!s || !*s->name)
+        return {};
+    char out[2048] = {};
+    if (path_nameconform(s->name, out, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0)
+        return s->name;
+    return out;
+}
+
+// Adds the file or folder at source under the name in the archive.
+bool add_tree(zip_t *z, const fs::path &source, const std::string &name)
+{
+    std::error_code ec;
+    if (fs::is_directory(source, ec)) {
+        if (zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+            return false;
+        for (const auto &child : fs::directory_iterator(source, ec))
+            if (!add_tree(z, child.path(), name + "/" + child.path().filename().string()))
+                return false;
+        return !ec;
+    }
+    zip_source_t *src = zip_source_file(z, source.c_str(), 0, -1);
+    if (!src)
+        return false;
+    if (zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(src);
+        return false;
+    }
+    return true;
+}
+
+long kivzlib_zip(t_kivzlib *, symbol *source, symbol *destination)
+{
+    const fs::path from = native(source), to = native(destination);
+    if (from.empty() || to.empty())
+        return -1;
+    int err = 0;
+    zip_t *z = zip_open(to.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) {
+        error("kivzlib: can't create %s (error %d)", to.c_str(), err);
+        return -1;
+    }
+    if (!add_tree(z, from, from.filename().string())) {
+        error("kivzlib: can't add %s: %s", from.c_str(), zip_strerror(z));
+        zip_discard(z);
+        return -1;
+    }
+    if (zip_close(z) != 0) {
+        error("kivzlib: can't write %s: %s", to.c_str(), zip_strerror(z));
+        zip_discard(z);
+        return -1;
+    }
+    return 0;
+}
+
+bool copy_entry(zip_t *z, zip_uint64_t index, const fs::path &target)
+{
+    zip_file_t *f = zip_fopen_index(z, index, 0);
+    if (!f)
+        return false;
+    FILE *out = fopen(target.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    while (ok) {
+        zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        ok = fwrite(buf, 1, (size_t)n, out) == (size_t)n;
+    }
+    if (out && fclose(out) != 0)
+        ok = false;
+    zip_fclose(f);
+    return ok;
+}
+
+long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
+{
+    const fs::path from = native(zipfile), to = native(folder);
+    if (from.empty() || to.empty())
+        return -1;
+    int err = 0;
+    zip_t *z = zip_open(from.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        error("kivzlib: can't open %s (error %d)", from.c_str(), err);
+        return -1;
+    }
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < count; i++) {
+        const char *name = zip_get_name(z, (zip_uint64_t)i, ZIP_FL_ENC_GUESS);
+        if (!name || !xpcoll_entrynameissafe(name)) {
+            error("kivzlib: %s: entry name %s would leave the destination folder", from.c_str(),
+                  name ? name : "(none)");
+            zip_discard(z);
+            return -1;
+        }
+        names.emplace_back(name);
+    }
+    std::error_code ec;
+    long result = 0;
+    for (size_t i = 0; i < names.size() && !result; i++) {
+        const std::string &name = names[i];
+        const fs::path target = to / name;
+        if (name.back() == '/') {
+            fs::create_directories(target, ec);
+        } else {
+            fs::create_directories(target.parent_path(), ec);
+            if (!copy_entry(z, i, target))
+                result = -1;
+        }
+        if (ec || result) {
+            error("kivzlib: can't write %s", target.c_str());
+            result = -1;
+        }
+    }
+    zip_discard(z);
+    return result;
+}
+
+}  // namespace
+
+void kivzlib_initclass(void)
+{
+    if (class_findbyname(gensym("nobox"), gensym("kivzlib")))
+        return;
+    kivclass *c = class_new("kivzlib", as_method(kivzlib_new), nullptr, sizeof(t_kivzlib), nullptr,
+                            ATOM_GIMME, 0);
+    if (!c)
+        return;
+    g_kivzlib_class = c;
+    class_addmethod(c, as_method(kivzlib_zip), "zip", ATOM_CANT, 0);
+    class_addmethod(c, as_method(kivzlib_unzip), "unzip", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+}
