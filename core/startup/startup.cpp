@@ -25,6 +25,7 @@
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
+#include "kiv/interface.h"
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
 #include "kiv/mgraphics.h"
@@ -210,7 +211,7 @@ const startup_step kStartup[] = {
     {"plug-in path", set_plug_path},
     {"object defaults", [] { defaults_startup(); }},
     {"timer thread", sched_start},
-    {"interface definition", [] { jmenu_interface_startup(); }},
+    {"interface definition", interface_init},
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"resampling tables", bitwrap_init},

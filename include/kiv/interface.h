@@ -1,0 +1,50 @@
+/* The application commands of the "kiv" receiver that need the shell: new
+   patchers, the Window menu and the window commands, the menu update for
+   the front window, web pages in a window, and the system clipboard. Main
+   thread, except where a function says otherwise. */
+#ifndef KIV_INTERFACE_H
+#define KIV_INTERFACE_H
+
+#include "kiv/jmenu.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* The start-up step after the scheduler started: reads the interface
+   definition and gives the "kiv" receiver the shell's messages. */
+KIV_EXPORT void interface_init(void);
+
+/* The kiv object's "activewindow" and "activenonfloatingwindow", or null. */
+KIV_EXPORT object *interface_gettopwindow(void);
+KIV_EXPORT object *interface_gettopnonfloatingwindow(void);
+/* Enables the menu's commands for a window (null: the default states). */
+KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu);
+KIV_EXPORT void interface_setmenus_default(void);
+/* Runs the chosen item's command for the front window; -1 when none. */
+KIV_EXPORT short interface_process(t_jmenu *menu, long id);
+/* While set, Cut, Copy, Paste, Undo, Redo and Select All stay enabled. */
+KIV_EXPORT void interface_editmenuoverride_enable(long on);
+
+/* Window items of the Window menu: an owner and its title. */
+typedef struct _windowitem t_windowitem;
+KIV_EXPORT t_windowitem *windowitem_new(object *owner, long data);
+/* The owner's "title" into buffer (size bytes), "<untitled>" without one. */
+KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long size);
+/* Byte order of the menu titles: <0, 0 or >0. */
+KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b);
+KIV_EXPORT void windowitem_free(t_windowitem *item);
+
+/* The system clipboard. puttext and putpatchertext put length bytes of
+   UTF-8 text (the empty text for null); 0. gettext stores the length of the
+   clipboard's text and, with a handle, copies it there zero-terminated: 0
+   with a handle, -1 without. getimage: -1 when the clipboard holds no image
+   (this platform's clipboard carries text only); clear does nothing, -1. */
+KIV_EXPORT long systemclip_puttext(const char *text, long length);
+KIV_EXPORT long systemclip_putpatchertext(const char *text, long length);
+KIV_EXPORT long systemclip_gettext(long *length, char **handle); /* a t_handle */
+KIV_EXPORT long systemclip_getimage(void **surface);
+KIV_EXPORT long systemclip_clear(void);
+
+KIV_END_C
+
+#endif
