@@ -312,9 +312,18 @@ KIV_EXPORT void kivapplication_init(void)
     kivapplication_initclass();
     if (g_application)
         return;
+    // The toolkit is started once more for as long as the object lives: a
+    // host that runs the kernel without the framework's application gets
+    // windows too, with the toolkit's handling of display errors (which the
+    // toolkit gives only to programs that have an application factory).
+    if (!juce::JUCEApplicationBase::createInstance)
+        juce::JUCEApplicationBase::createInstance = &createKivApplication;
+    juce::initialiseJuce_GUI();
     auto *x = (KivApplicationObject *)object_new(gensym("nobox"), gensym("kivapplication"));
-    if (!x)
+    if (!x) {
+        juce::shutdownJuce_GUI();
         return;
+    }
     if (object *kiv = gensym("kiv")->thing) {
         x->handler->setEventInterval((double)object_attr_getlong(kiv, gensym("eventinterval")));
         object_attach_byptr_register(x, kiv, gensym("nobox"));
@@ -343,6 +352,7 @@ KIV_EXPORT void kivapplication_free(void)
     if (object *kiv = gensym("kiv")->thing)
         object_detach_byptr(x, kiv);
     object_free(x);
+    juce::shutdownJuce_GUI();
 }
 
 KIV_EXPORT long kivapplication_isheadless(void) { return g_headless ? 1 : 0; }

@@ -28,6 +28,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ namespace {
 
 symbol *S(const char *name) { return gensym(name); }
 bool g_editoverride = false;
-std::vector<t_windowitem *> g_windowlist;
+std::vector<std::unique_ptr<t_windowitem>> g_windowlist;
 
 object *kivattr(const char *name)
 {
@@ -72,16 +73,11 @@ void menubar_process(long argc, atom *argv, long at)
 void *collect(object *owner, void *, t_jwind *)
 {
     if (object_attr_getlong(owner, S("listwindow")) && object_attr_getlong(owner, S("visible")))
-        g_windowlist.push_back(windowitem_new(owner, 0));
+        g_windowlist.emplace_back(windowitem_new(owner, 0));
     return nullptr;
 }
 
-void clear_windowlist()
-{
-    for (t_windowitem *item : g_windowlist)
-        windowitem_free(item);
-    g_windowlist.clear();
-}
+void clear_windowlist() { g_windowlist.clear(); }
 
 // ---- handlers -------------------------------------------------------------------
 
@@ -96,12 +92,12 @@ void *kiv_listwindows(object *, t_jmenu *menu, t_jcommand *command)
     clear_windowlist();
     jmenu_clearenums(menu, command);
     jwind_iterate(collect, nullptr);
-    std::stable_sort(
-        g_windowlist.begin(), g_windowlist.end(),
-        [](t_windowitem *a, t_windowitem *b) { return windowitem_comparetitles(a, b) < 0; });
-    for (t_windowitem *item : g_windowlist) {
+    std::stable_sort(g_windowlist.begin(), g_windowlist.end(), [](const auto &a, const auto &b) {
+        return windowitem_comparetitles(a.get(), b.get()) < 0;
+    });
+    for (const auto &item : g_windowlist) {
         char title[512];
-        windowitem_makemenutitle(item, title, sizeof title);
+        windowitem_makemenutitle(item.get(), title, sizeof title);
         jmenu_addenum2(menu, command, gensym(title), 0, item->owner);
     }
     return nullptr;

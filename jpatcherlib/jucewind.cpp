@@ -12,6 +12,7 @@
 #include "kiv/alert.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "kiv/binbuf.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -342,6 +343,10 @@ long jwind_notify(t_jwind *x, symbol *, symbol *msg, object *sender, void *data)
     return 0;
 }
 
+// The window's description in the old patcher text form, each message
+// beginning with the receiver and "window".
+void jwind_savewindow_msg(t_jwind *x, void *b, symbol *r) { jwind_savewindow(x, b, r); }
+
 // The class method "iterate" and "closeall" are called directly, without a
 // window object.
 void *jwind_iterate_class(void *(*fn)(object *, void *, t_jwind *), void *arg)
@@ -413,18 +418,18 @@ void jwind_initclass()
     kivclass *c = class_new("jwind", as_method(jwind_new), as_method(jwind_free), sizeof(t_jwind),
                             nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_jwind, obex));
-    add(c, jwind_vis, "vis");
+    add(c, jwind_vis, "vis", 0);
     add(c, jwind_invis, "invis");
-    add(c, jwind_updatecomponent, "updatecomponent");
-    add(c, jwind_repaint, "repaint");
-    add(c, jwind_bringtofront, "bringtofront");
+    add(c, jwind_updatecomponent, "updatecomponent", 0);
+    add(c, jwind_repaint, "repaint", 0);
+    add(c, jwind_bringtofront, "bringtofront", 0);
     add(c, jwind_bringtofront, "selectwindow", ATOM_GIMME);
-    add(c, jwind_sendtoback, "sendtoback");
+    add(c, jwind_sendtoback, "sendtoback", 0);
     add(c, jwind_sendtoback, "sendwindowtoback", ATOM_GIMME);
     add(c, jwind_minimize, "minimize", ATOM_GIMME);
     add(c, jwind_restore, "restore", ATOM_GIMME);
-    add(c, jwind_movetomainscreen, "movetomainscreen");
-    add(c, jwind_moveifoffdisplay, "moveifoffdisplay");
+    add(c, jwind_movetomainscreen, "movetomainscreen", 0);
+    add(c, jwind_moveifoffdisplay, "moveifoffdisplay", 0);
     add(c, jwind_getrect, "getrect");
     add(c, jwind_setrect, "setrect");
     add(c, jwind_getwind, "getwind");
@@ -436,27 +441,28 @@ void jwind_initclass()
     add(c, jwind_release, "release");
     add(c, jwind_close_msg, "close", ATOM_GIMME);
     add(c, jwind_closeall_class, "closeall");
-    add(c, jwind_save_msg, "save");
-    add(c, jwind_saveas_msg, "saveas");
+    add(c, jwind_save_msg, "save", 0);
+    add(c, jwind_saveas_msg, "saveas", 0);
     add(c, jwind_window, "window", ATOM_GIMME);
+    add(c, jwind_savewindow_msg, "savewindow");
     add(c, jwind_iterate_class, "iterate");
     add(c, jwind_notify, "notify");
     add(c, jw_flags, "jw_flags", ATOM_GIMME);
-    add(c, jw_title, "jw_title");
-    add(c, jw_notitle, "jw_notitle");
+    add(c, jw_title, "jw_title", 0);
+    add(c, jw_notitle, "jw_notitle", 0);
     add(c, jw_zoom, "jw_zoom", ATOM_GIMME);
-    add(c, jw_menu, "jw_menu");
-    add(c, jw_nomenu, "jw_nomenu");
+    add(c, jw_menu, "jw_menu", 0);
+    add(c, jw_nomenu, "jw_nomenu", 0);
     add(c, jw_size, "jw_size", ATOM_GIMME);
     add(c, jw_windowrect, "jw_windowrect", ATOM_GIMME);
     add(c, jw_constrain, "jw_constrain", ATOM_GIMME);
     add(c, jw_constraincontent, "jw_constraincontent", ATOM_GIMME);
-    add(c, jw_exec, "jw_exec");
-    add(c, jw_getflags, "jw_getflags");
-    add(c, jw_gettitle, "jw_gettitle");
-    add(c, jw_getsize, "jw_getsize");
-    add(c, jw_getwindowrect, "jw_getwindowrect");
-    add(c, jw_getvisiblecanvasrect, "jw_getvisiblecanvasrect");
+    add(c, jw_exec, "jw_exec", 0);
+    add(c, jw_getflags, "jw_getflags", 0);
+    add(c, jw_gettitle, "jw_gettitle", 0);
+    add(c, jw_getsize, "jw_getsize", 0);
+    add(c, jw_getwindowrect, "jw_getwindowrect", 0);
+    add(c, jw_getvisiblecanvasrect, "jw_getvisiblecanvasrect", 0);
     class_addattr(c, (object *)attr_offset_new("refcount", S("long"), 0, nullptr, nullptr,
                                                offsetof(t_jwind, refcount)));
     class_addattr(c, (object *)attr_offset_new("active", S("char"), 0, nullptr, nullptr,
@@ -732,6 +738,46 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
                                          nullptr);
 }
 
+KIV_EXPORT void jwind_savewindow(t_jwind *x, void *b, symbol *r)
+{
+    if (!x || !b || !r)
+        return;
+    auto *buf = (t_binbuf *)b;
+    auto word = [x](int flag, const char *on, const char *off) {
+        return style(x, flag) ? S(on) : S(off);
+    };
+    binbuf_vinsert(buf, "sssssssss", r, S("window"), S("flags"),
+                   word(juce::ComponentPeer::windowIsResizable, "grow", "nogrow"),
+                   word(juce::ComponentPeer::windowHasCloseButton, "close", "noclose"),
+                   word(juce::ComponentPeer::windowHasMaximiseButton, "zoom", "nozoom"),
+                   word(KivTopLevelWindow::floating, "float", "nofloat"),
+                   x->hasmenu ? S("menu") : S("nomenu"),
+                   word(juce::ComponentPeer::windowHasMinimiseButton, "minimize", "nominimize"));
+    if (x->limits[0] || x->limits[1] || x->limits[2] || x->limits[3])
+        binbuf_vinsert(buf, "sssllll", r, S("window"), S("constraincontent"), x->limits[0],
+                       x->limits[1], x->limits[2], x->limits[3]);
+    else if (x->window)
+        binbuf_vinsert(
+            buf, "sssllll", r, S("window"), S("constrain"),
+            x->window->constrainer.getMinimumWidth(), x->window->constrainer.getMinimumHeight(),
+            x->window->constrainer.getMaximumWidth(), x->window->constrainer.getMaximumHeight());
+    double rect[4] = {0, 0, 0, 0};
+    long count = 0;
+    atom *atoms = nullptr;
+    if (x->owner && object_attr_getvalueof(x->owner, S("rect"), &count, &atoms) == 0 && count >= 4)
+        for (int i = 0; i < 4; ++i)
+            rect[i] = atom_getfloat(atoms + i);
+    else
+        jwind_getrect(x, rect);
+    if (atoms)
+        sysmem_freeptr(atoms);
+    binbuf_vinsert(buf, "sssllll", r, S("window"), S("size"), (int)rect[0], (int)rect[1],
+                   (int)(rect[0] + rect[2]), (int)(rect[1] + rect[3]));
+    binbuf_vinsert(buf, "sss", r, S("window"),
+                   style(x, KivTopLevelWindow::noTitleBar) ? S("notitle") : S("title"));
+    binbuf_vinsert(buf, "sss", r, S("window"), S("exec"));
+}
+
 KIV_EXPORT symbol *jwind_nextuntitled(void)
 {
     char text[64];
@@ -745,6 +791,25 @@ KIV_EXPORT void jwind_noteuntitled(long n)
 {
     if (g_untitled <= n)
         g_untitled = n + 1;
+}
+
+KIV_END_C
+
+KIV_BEGIN_C
+
+// The window's picture as it is painted now, menu bar and content, written
+// as a PNG file at a native path; 0, or -1 without a window or when the file
+// cannot be written. Test runs and bug reports use it to show a window.
+KIV_EXPORT long jwind_writeimage(t_jwind *x, const char *nativepath)
+{
+    if (!x || !x->window || !nativepath)
+        return -1;
+    juce::Image image = x->window->createComponentSnapshot(x->window->getLocalBounds(), true);
+    juce::File file(juce::String::fromUTF8(nativepath));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
 }
 
 KIV_END_C

@@ -27,6 +27,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -207,7 +208,8 @@ void initclass()
 // "vis" of a patcher: its window, made on first use, comes forward.
 void *jpatcher_vis(object *patcher)
 {
-    if (kivapplication_isheadless() || !juce::MessageManager::getInstanceWithoutCreating())
+    const char *display = std::getenv("DISPLAY");
+    if (kivapplication_isheadless() || !display || !*display)
         return nullptr;
     initclass();
     auto found = g_windows.find(patcher);
@@ -236,8 +238,9 @@ KIV_BEGIN_C
 KIV_EXPORT void patcherwindow_init(void)
 {
     initclass();
+    jpatcher_library_init();
     if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher")))
-        if (!class_method(c, S("vis")))
+        if (!class_mess(c, S("vis")))
             class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
 }
 

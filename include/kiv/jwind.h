@@ -41,11 +41,20 @@ KIV_EXPORT long jwind_closeall(void);
 KIV_EXPORT long jwind_save(t_jwind *w);
 KIV_EXPORT long jwind_saveas(t_jwind *w);
 
+/* Appends the window's description to a message buffer in the old patcher
+   text form: "R window flags ...", "constrain" or "constraincontent",
+   "size x1 y1 x2 y2", "title" or "notitle", "exec". */
+KIV_EXPORT void jwind_savewindow(t_jwind *w, void *binbuf, symbol *receiver);
+
 /* Untitled names: "Untitled1", "Untitled2" ...; noteuntitled(n) makes the
    next number at least n + 1. */
 KIV_EXPORT symbol *jwind_nextuntitled(void);
 KIV_EXPORT const char *jwind_untitledname(void);
 KIV_EXPORT void jwind_noteuntitled(long n);
+
+/* Writes the window's picture (menu bar and content as painted now) as a PNG
+   file at a native path: 0, -1 without a window or when it cannot write. */
+KIV_EXPORT long jwind_writeimage(t_jwind *w, const char *nativepath);
 
 KIV_END_C
 
