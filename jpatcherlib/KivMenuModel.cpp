@@ -28,7 +28,7 @@ juce::String shortcutText(const t_jshortcut &s)
         text << "Shift+";
     if (s.kind == JSHORTCUT_FUNCTIONKEY)
         return text << "F" << s.fkey;
-    if (s.key == 127 || s.key == 8)
+    if (s.key == 127 || s.key == 8 || s.key == 9)
         return text << "Del";
     return text << juce::String::charToString((juce::juce_wchar)s.key).toUpperCase();
 }

@@ -46,6 +46,7 @@ public:
     void moved() override;
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
+    bool keyPressed(const juce::KeyPress &key) override;
     int getDesktopWindowStyleFlags() const override;
 
     juce::ComponentBoundsConstrainer constrainer;

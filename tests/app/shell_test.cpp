@@ -64,6 +64,31 @@ TEST(EventHandler, WaitsForTheSmallestRemainderAndServesDueKindsAtOnce)
     }
 }
 
+// The program's own definition: a typed key finds the command whose shortcut
+// it is, the Command key being Ctrl.
+TEST(Shortcuts, KeysFindTheirCommandsByKeyAndModifiers)
+{
+    struct Case {
+        long key, fkey, modifiers;
+        const char *command;  // null: none
+    } cases[] = {
+        {'N', 0, 0, "newpatcher"},
+        {'n', 0, 0, "newpatcher"},
+        {'S', 0, 0, "save"},
+        {'S', 0, JSHORTCUT_SHIFT, "saveas"},
+        {'O', 0, JSHORTCUT_ALT, "openastext"},
+        {'O', 0, JSHORTCUT_SHIFT, nullptr},
+        {'Q', 0, 0, "quit"},
+        {'N', 1, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        t_jcommand *found = jcommand_fromkey(c.key, c.fkey, c.modifiers);
+        EXPECT_EQ(found ? std::string(jcommand_getmessage(found)->name) : "(none)",
+                  c.command ? c.command : "(none)")
+            << (char)c.key << " " << c.modifiers;
+    }
+}
+
 std::string tmpfolder()
 {
     const char *tmp = std::getenv("TMPDIR");
