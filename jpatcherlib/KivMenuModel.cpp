@@ -33,13 +33,26 @@ juce::String shortcutText(const t_jshortcut &s)
     return text << juce::String::charToString((juce::juce_wchar)s.key).toUpperCase();
 }
 
-void addEnums(juce::PopupMenu &out, t_jmenu *menu, size_t row)
+void addEnums(juce::PopupMenu &out, t_jmenu *menu, size_t row, int depth)
 {
-    for (auto &e : menu->enums)
-        if (e.slot == row)
-            for (t_jmenuitem *item : e.items)
-                out.addItem((int)item->id, juce::String::fromUTF8(jmenuitem_gettext(item)->name),
-                            item->enabled != 0, item->checked != 0);
+    for (auto &e : menu->enums) {
+        if (e.slot != row)
+            continue;
+        // A command that asks for it shows its items in a submenu of its own.
+        bool own = (jcommand_getflags(e.command) & JCOMMAND_FLAG_SUBMENU) != 0 && depth == 0;
+        juce::PopupMenu sub;
+        juce::PopupMenu &into = own ? sub : out;
+        for (t_jmenuitem *item : e.items) {
+            juce::String text = juce::String::fromUTF8(jmenuitem_gettext(item)->name);
+            if (item->kind == JMENUITEM_SUBMENU)
+                into.addSubMenu(text, KivMenuModel::buildMenu(item->submenu, depth + 1));
+            else
+                into.addItem((int)item->id, text, item->enabled != 0, item->checked != 0);
+        }
+        if (own)
+            out.addSubMenu(juce::String::fromUTF8(jcommand_getlabel(e.command)->name), sub,
+                           sub.getNumItems() > 0);
+    }
 }
 
 }  // namespace
@@ -72,7 +85,7 @@ juce::PopupMenu KivMenuModel::buildMenu(t_jmenu *menu, int depth)
     if (!menu || depth > 32)
         return out;
     for (size_t i = 0; i < menu->items.size(); ++i) {
-        addEnums(out, menu, i);
+        addEnums(out, menu, i, depth);
         t_jmenuitem *item = menu->items[i];
         juce::String text = juce::String::fromUTF8(jmenuitem_gettext(item)->name);
         switch (item->kind) {
@@ -94,7 +107,7 @@ juce::PopupMenu KivMenuModel::buildMenu(t_jmenu *menu, int depth)
         }
         }
     }
-    addEnums(out, menu, menu->items.size());
+    addEnums(out, menu, menu->items.size(), depth);
     return out;
 }
 

@@ -176,6 +176,27 @@ void *kiv_menuitemonly(object *, symbol *, long argc, atom *argv)
 
 void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
 
+void *kiv_listexamples(object *, t_jmenu *menu, t_jcommand *command)
+{
+    examples_enumerate(menu, command);
+    return nullptr;
+}
+
+// "example" comes from the menu with the item's text, id and value.
+long kiv_example(object *, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc >= 2 && (argv[1].type == ATOM_LONG || argv[1].type == ATOM_FLOAT))
+        examples_openbyid(atom_getlong(argv + 1));
+    return 0;
+}
+
+void *kiv_examplebyname(object *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && argv[0].type == ATOM_SYM)
+        examples_openbyname(argv[0].value.sym->name);
+    return nullptr;
+}
+
 void *kiv_updatemenu(object *, t_jmenu *menu)
 {
     interface_setmenus_forwindow(interface_gettopwindow(), menu);
@@ -347,6 +368,21 @@ KIV_EXPORT void interface_init(void)
         {"refreshmenu", as_method(kiv_refreshmenu), ATOM_CANT},
         {"updatecommand", as_method(kiv_updatecommand), ATOM_CANT},
         {"openweb", as_method(kiv_openweb), ATOM_GIMME},
+        {"listexamples", as_method(kiv_listexamples), ATOM_CANT},
+        {"example", as_method(kiv_example), ATOM_GIMMEBACK},
+        {"examplebyname", as_method(kiv_examplebyname), ATOM_GIMME},
+        // Carried out by the commands of the interface definition; the
+        // receiver only has to understand them.
+        {"newproj", as_method(kiv_ignored), ATOM_GIMME},
+        {"newtimeline", as_method(kiv_ignored), ATOM_GIMME},
+        {"template", as_method(kiv_ignored), ATOM_GIMME},
+        {"templatebyname", as_method(kiv_ignored), ATOM_GIMME},
+        {"newfromclipboard", as_method(kiv_ignored), ATOM_GIMME},
+        {"filepreferences", as_method(kiv_ignored), ATOM_GIMME},
+        {"defaults", as_method(kiv_ignored), ATOM_GIMME},
+        {"debugpanel", as_method(kiv_ignored), ATOM_GIMME},
+        {"restoreall", as_method(kiv_ignored), ATOM_GIMME},
+        {"showwelcomescreen", as_method(kiv_ignored), ATOM_GIMME},
     };
     for (const Handler &h : handlers)
         class_addmethod(c, h.fn, h.selector, h.type, 0);

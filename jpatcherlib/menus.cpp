@@ -349,3 +349,28 @@ KIV_EXPORT long jmenu_getenumslot(t_jmenu *menu, long index, long *slot, t_jmenu
     *items = e.items.data();
     return (long)e.items.size();
 }
+
+KIV_EXPORT t_jmenu *jmenu_addenumsubmenu(t_jmenu *menu, t_jcommand *command, symbol *name,
+                                         symbol *title)
+{
+    t_jmenu::EnumSlot *e = enumslot(menu, command);
+    if (!e || !name)
+        return nullptr;
+    // A folder's submenu keeps its name from one enumeration to the next and
+    // is filled afresh.
+    t_jmenu *sub = jmenu_lookup(name);
+    if (!sub || !(sub->flags & JMENU_FLAG_GENERATED))
+        sub = jmenu_new(name, title, nullptr, nullptr, 0, JMENU_FLAG_GENERATED | JMENU_FLAG_FOLDER,
+                        0, nullptr);
+    if (!enumslot(sub, command))
+        sub->enums.push_back({command, 0, {}});
+    jmenu_clearenums(sub, command);
+    for (auto &other : sub->enums)
+        jmenu_clearenums(sub, other.command);
+    t_jmenuitem *item = new_item(JMENUITEM_SUBMENU);
+    item->menu = menu;
+    item->submenu = sub;
+    item->text = title ? title : empty();
+    e->items.push_back(item);
+    return sub;
+}

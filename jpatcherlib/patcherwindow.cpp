@@ -255,6 +255,14 @@ KIV_EXPORT object *patcherwindow_newpatcher(void)
     return patcher;
 }
 
+// Keeps a document's window out of the Window menu (examples) or back in.
+KIV_EXPORT void patcherwindow_setlistwindow(object *patcher, long on)
+{
+    auto found = g_windows.find(patcher);
+    if (found != g_windows.end())
+        found->second->listwindow = on ? 1 : 0;
+}
+
 // Closes every stand-in window's document at shutdown.
 KIV_EXPORT void patcherwindow_freeall(void)
 {

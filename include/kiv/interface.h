@@ -5,6 +5,7 @@
 #ifndef KIV_INTERFACE_H
 #define KIV_INTERFACE_H
 
+#include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/types.h"
 
@@ -33,6 +34,18 @@ KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long 
 /* Byte order of the menu titles: <0, 0 or >0. */
 KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b);
 KIV_EXPORT void windowitem_free(t_windowitem *item);
+
+/* The Examples menu (the "listexamples" enumeration): the "Examples" folder
+   of the shared user-data folder as submenus, looked up once; 0. The filter
+   refuses (non-zero) folders named "lib" and files that are not patchers
+   (".kivpat", ".kivhelp", ".akvd"). Opening loads one copy (an open one comes
+   to the front) kept out of the Window menu; -1 when the entry is unknown or
+   the file does not open. */
+KIV_EXPORT long examples_enumerate(t_jmenu *menu, t_jcommand *command);
+KIV_EXPORT long examples_filter(t_fourcc type, const char *name);
+KIV_EXPORT long examples_openbyid(long id);
+KIV_EXPORT long examples_openbyname(const char *name);
+KIV_EXPORT long examples_open(const char *name, short path);
 
 /* The system clipboard. puttext and putpatchertext put length bytes of
    UTF-8 text (the empty text for null); 0. gettext stores the length of the

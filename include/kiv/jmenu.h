@@ -125,6 +125,11 @@ KIV_EXPORT void jmenu_clearenums(t_jmenu *menu, t_jcommand *command);
 KIV_EXPORT t_jmenuitem *jmenu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
                                        void *data);
 KIV_EXPORT void *jmenuitem_getdata(t_jmenuitem *item);
+/* A generated submenu among the command's enumerated items, made under the
+   name or, when a generated menu of that name exists, emptied and reused;
+   the command enumerates into it too. Null without the command's place. */
+KIV_EXPORT t_jmenu *jmenu_addenumsubmenu(t_jmenu *menu, t_jcommand *command, symbol *name,
+                                         symbol *title);
 /* Asks each enumerated command's target to fill the menu: the target's
    enumeration message with the menu and the command. */
 KIV_EXPORT void jmenu_enumerate(t_jmenu *menu);
