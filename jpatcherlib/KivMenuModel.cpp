@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/jmenu_records.h"
 #include "kiv/interface.h"
+#include "kiv/jtoolbar.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -130,4 +131,14 @@ extern "C" KIV_EXPORT void jmenu_startup(void)
     // read gets it here.
     if (KivMenuModel *model = KivMenuModel::getInstance())
         model->menuItemsChanged();
+}
+
+extern "C" KIV_EXPORT long jmenu_popup(t_jmenu *menu, object *window, long x, long y, symbol *)
+{
+    if (!menu || !juce::MessageManager::getInstanceWithoutCreating())
+        return 0;
+    interface_setmenus_forwindow(window, menu);
+    juce::PopupMenu popup = KivMenuModel::buildMenu(menu);
+    int id = popup.showAt(juce::Rectangle<int>((int)x, (int)y, 1, 1));
+    return id ? jmenu_process(id, window) : 0;
 }
