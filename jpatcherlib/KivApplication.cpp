@@ -113,11 +113,16 @@ template <typename Fn> void withHandler(Fn fn)
 long kivapplication_run(KivApplicationObject *x)
 {
     long depth = ++x->runDepth;
+    // A nested loop usually starts inside a queue element or a clock, that
+    // is inside a service: the queues must go on being served meanwhile.
+    bool wasServicing = x->handler ? x->handler->enterNestedLoop() : false;
     while (x->runDepth >= depth) {
         auto *mm = juce::MessageManager::getInstanceWithoutCreating();
         if (!mm || !mm->runDispatchLoopUntil(10))
             break;
     }
+    if (x->handler)
+        x->handler->leaveNestedLoop(wasServicing);
     return 0;
 }
 

@@ -102,6 +102,22 @@ double MainThreadEventHandler::getEventInterval()
     return state.eventinterval;
 }
 
+bool MainThreadEventHandler::enterNestedLoop()
+{
+    const juce::ScopedLock guard(lock);
+    bool was = servicing;
+    servicing = false;
+    if (state.scheduler || state.sysqelem || state.poll)
+        arm();
+    return was;
+}
+
+void MainThreadEventHandler::leaveNestedLoop(bool wasServicing)
+{
+    const juce::ScopedLock guard(lock);
+    servicing = wasServicing;
+}
+
 void MainThreadEventHandler::arm()
 {
     if (armed || servicing)

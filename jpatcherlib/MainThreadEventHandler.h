@@ -25,6 +25,11 @@ public:
     // Message thread: the service routine.
     void service();
 
+    // Message thread: a nested loop ("run") may start inside a call out of
+    // the service; services run inside it as if no service were running.
+    bool enterNestedLoop();
+    void leaveNestedLoop(bool wasServicing);
+
     void setEventInterval(double ms);
     double getEventInterval();
 

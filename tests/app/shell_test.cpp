@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -318,6 +319,75 @@ TEST_F(ShellWindows, NewWindowsCascadeOverSixPositionsAndHeldWindowsOnlyHide)
     object_method(w, gensym("release"));
     object_method(w, gensym("release"));
     EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// Nested loops of "run": each "quit" without force ends the innermost one; at
+// depth 0 it does nothing.
+std::vector<std::string> g_steps;
+object *g_app = nullptr;
+
+void step_inner(object *)
+{
+    g_steps.push_back("inner quit");
+    object_method(g_app, gensym("quit"), nullptr);
+}
+
+void step_nest(object *)
+{
+    g_steps.push_back("nested run");
+    t_clock *inner = clock_new(g_app, (method)(void (*)())step_inner);
+    clock_fdelay(inner, 30);
+    object_method(g_app, gensym("run"));
+    g_steps.push_back("nested run ended");
+    object_free(inner);
+}
+
+void step_outer(object *)
+{
+    g_steps.push_back("outer quit");
+    object_method(g_app, gensym("quit"), nullptr);
+}
+
+TEST(ApplicationObject, QuitEndsTheInnermostRunAndIsIgnoredAtDepthZero)
+{
+    kivapplication_init();
+    g_app = gensym("kivapplication")->thing;
+    ASSERT_NE(g_app, nullptr);
+    t_clock *nest = clock_new(g_app, (method)(void (*)())step_nest);
+    t_clock *outer = clock_new(g_app, (method)(void (*)())step_outer);
+    clock_fdelay(nest, 20);
+    clock_fdelay(outer, 120);
+    object_method(g_app, gensym("run"));
+    g_steps.push_back("outer run ended");
+    // Depth 0, no force: nothing happens.
+    object_method(g_app, gensym("quit"), nullptr);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"nested run", "inner quit", "nested run ended",
+                                                 "outer quit", "outer run ended"}));
+    object_free(nest);
+    object_free(outer);
+    kivapplication_free();
+    EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
+    // With the object gone, requests do nothing.
+    kivapplication_requestscheduler();
+    kivapplication_requestpoll();
+}
+
+TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
+{
+    if (!withDisplay())
+        return;
+    const char text[] = "{ \"patcher\": {} } \xc3\xa9";
+    EXPECT_EQ(systemclip_putpatchertext(text, (long)strlen(text)), 0);
+    long length = -1;
+    // Without a handle: the length, and -1.
+    EXPECT_EQ(systemclip_gettext(&length, nullptr), -1);
+    EXPECT_EQ(length, (long)strlen(text));
+    t_handle h = sysmem_newhandle(0);
+    EXPECT_EQ(systemclip_gettext(&length, h), 0);
+    EXPECT_STREQ(*h, text);
+    sysmem_freehandle(h);
+    EXPECT_EQ(systemclip_getimage(nullptr), -1);
+    EXPECT_EQ(systemclip_clear(), -1);
 }
 
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
