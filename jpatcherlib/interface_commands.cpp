@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "core/objects/callcast.h"
+#include "core/files/docloader.h"
 #include "jpatcherlib/jmenu_records.h"
 
 #include "kiv/atom.h"
@@ -14,6 +15,9 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/eventcontext.h"
+#include "kiv/filedialog.h"
 #include "kiv/interface.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -21,6 +25,7 @@
 #include "kiv/compat.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -175,6 +180,34 @@ void *kiv_menuitemonly(object *, symbol *, long argc, atom *argv)
 }
 
 void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
+
+// File > Open: the open dialog for documents, the chosen file opened by its
+// type in a window, with no event context (the dialog is no reply to an
+// event of a patcher). Named files open without a dialog.
+void *kiv_openfile(object *, symbol *, long argc, atom *argv)
+{
+    bool named = false;
+    for (long i = 0; i < argc; ++i)
+        if (argv[i].type == ATOM_SYM) {
+            named = true;
+            if (!dropload_named(argv[i].value.sym->name))
+                error("open: %s: file not found", argv[i].value.sym->name);
+        }
+    if (named)
+        return nullptr;
+    char name[KIV_PATH_MAX] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    const t_fourcc types[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'),
+                              FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
+                              FOUR_CHAR_CODE('a', 'k', 'v', 'd')};
+    t_eventcontext *saved = eventcontext_get();
+    eventcontext_set(nullptr);
+    if (open_dialog(name, &path, &type, types, 3) == 0)
+        dropload(name, path);
+    eventcontext_set(saved);
+    return nullptr;
+}
 
 void *kiv_listexamples(object *, t_jmenu *menu, t_jcommand *command)
 {
@@ -368,6 +401,8 @@ KIV_EXPORT void interface_init(void)
         {"refreshmenu", as_method(kiv_refreshmenu), ATOM_CANT},
         {"updatecommand", as_method(kiv_updatecommand), ATOM_CANT},
         {"openweb", as_method(kiv_openweb), ATOM_GIMME},
+        {"open", as_method(kiv_openfile), ATOM_GIMME},
+        {"jopen", as_method(kiv_openfile), ATOM_GIMME},
         {"listexamples", as_method(kiv_listexamples), ATOM_CANT},
         {"example", as_method(kiv_example), ATOM_GIMMEBACK},
         {"examplebyname", as_method(kiv_examplebyname), ATOM_GIMME},

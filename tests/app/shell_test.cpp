@@ -11,7 +11,10 @@
 #include "kiv/clock.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/interface.h"
+#include "kiv/jdialog.h"
+#include "kiv/path.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -160,8 +163,11 @@ class ShellWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY"))
+        if (std::getenv("DISPLAY")) {
             kivapplication_init();
+            // As at the end of the program's start-up: dropped files open now.
+            dropload_flushqueue();
+        }
     }
     void TearDown() override
     {
@@ -370,6 +376,26 @@ TEST(ApplicationObject, QuitEndsTheInnermostRunAndIsIgnoredAtDepthZero)
     // With the object gone, requests do nothing.
     kivapplication_requestscheduler();
     kivapplication_requestpoll();
+}
+
+TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
+{
+    if (!withDisplay())
+        return;
+    std::string file = tmpfolder() + "/opened.kivpat";
+    std::ofstream(file) << R"({ "patcher": { "boxes": [], "lines": [] } })";
+    short folder = 0;
+    char name[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
+    jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+    t_jcommand *open = jcommand_lookup(gensym("open"));
+    ASSERT_NE(open, nullptr);
+    jmenu_process(jcommand_getid(open), nullptr);
+    EXPECT_EQ(titles(), std::vector<std::string>{"opened.kivpat"});
+    // Cancelled: nothing more opens.
+    jmenu_process(jcommand_getid(open), nullptr);
+    EXPECT_EQ(jwind_getcount(), 1);
+    EXPECT_EQ(jwind_closeall(), 0);
 }
 
 TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
