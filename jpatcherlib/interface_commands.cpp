@@ -15,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
 #include "kiv/docloader.h"
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
@@ -38,7 +39,6 @@
 #include <string>
 #include <vector>
 
-extern "C" void jwind_init(void);
 extern "C" void patcherwindow_init(void);
 extern "C" object *patcherwindow_newpatcher(void);
 
@@ -294,6 +294,31 @@ struct Handler {
     long type;
 };
 
+object *method_object(kivclass *c, symbol *selector)
+{
+    object *m = nullptr;
+    auto *methods = (t_hashtab *)class_extra_lookup(c, S("methods"));
+    if (!methods || hashtab_lookup(methods, selector, &m) != 0)
+        return nullptr;
+    return m;
+}
+
+// Replaces the receiver's answer to a message, keeping the message's
+// documentation mark.
+void replace(kivclass *c, const Handler &h)
+{
+    static symbol *const mark = S("undocumented");
+    object *old = method_object(c, S(h.selector));
+    bool marked = old && object_attr_get(old, mark);
+    long value = marked ? object_attr_getlong(old, mark) : 0;
+    class_addmethod(c, h.fn, h.selector, h.type, 0);
+    object *made = method_object(c, S(h.selector));
+    if (marked && made && !object_attr_get(made, mark)) {
+        object_addattr_parse(made, "undocumented", S("long"), 0, "1");
+        object_attr_setlong(made, mark, value);
+    }
+}
+
 }  // namespace
 
 KIV_BEGIN_C
@@ -376,7 +401,6 @@ KIV_EXPORT short interface_process(t_jmenu *, long id)
 KIV_EXPORT void interface_init(void)
 {
     jmenu_interface_startup();
-    jwind_init();
     patcherwindow_init();
     kivclass *c = class_findbyname(S("nobox"), S("kiv"));
     if (!c)
@@ -420,7 +444,7 @@ KIV_EXPORT void interface_init(void)
         {"showwelcomescreen", as_method(kiv_ignored), ATOM_GIMME},
     };
     for (const Handler &h : handlers)
-        class_addmethod(c, h.fn, h.selector, h.type, 0);
+        replace(c, h);
 }
 
 KIV_END_C

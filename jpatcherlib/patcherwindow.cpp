@@ -31,6 +31,8 @@
 #include <map>
 #include <set>
 
+extern "C" void jwind_init(void);
+
 namespace {
 
 struct t_patcherwindow {
@@ -212,6 +214,9 @@ void *jpatcher_vis(object *patcher)
     if (kivapplication_isheadless() || !display || !*display)
         return nullptr;
     initclass();
+    // The window class is registered with the first window, so that a run
+    // without a display has no window class at all.
+    jwind_init();
     auto found = g_windows.find(patcher);
     t_patcherwindow *x = found == g_windows.end() ? nullptr : found->second;
     if (!x) {
