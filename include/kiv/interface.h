@@ -5,6 +5,7 @@
 #ifndef KIV_INTERFACE_H
 #define KIV_INTERFACE_H
 
+#include "kiv/atomarray.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/types.h"
@@ -34,6 +35,19 @@ KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long 
 /* Byte order of the menu titles: <0, 0 or >0. */
 KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b);
 KIV_EXPORT void windowitem_free(t_windowitem *item);
+
+/* User key commands ("definecommand"), as the patcher view lists them: the
+   keys of a context in case-insensitive order with their instruction texts
+   (the empty symbol when none), only those enabled in the name space; the
+   two arrays are new blocks the caller frees (sysmem_freeptr); count 0 and
+   no arrays when none is left. A record is enabled when its selector is
+   "keycommandmenu", in the name space "box", or for "insertobj" when the
+   name space has the class. */
+KIV_EXPORT void interface_getkeycommands(symbol *name_space, symbol *context, long *count,
+                                         symbol ***keys, symbol ***instructions);
+KIV_EXPORT long interface_keycommand_enabled(t_atomarray *record, symbol *name_space);
+/* The key that inserts an object of the class, or null. */
+KIV_EXPORT symbol *interface_insertobj_lookup(symbol *classname);
 
 /* The Examples menu (the "listexamples" enumeration): the "Examples" folder
    of the shared user-data folder as submenus, looked up once; 0. The filter
