@@ -392,6 +392,9 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
     ASSERT_NE(open, nullptr);
     jmenu_process(jcommand_getid(open), nullptr);
     EXPECT_EQ(titles(), std::vector<std::string>{"opened.kivpat"});
+    runFor(200);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+        jwind_writeimage(jwind_getat(0), (std::string(keep) + "/shell_open.png").c_str());
     // Cancelled: nothing more opens.
     jmenu_process(jcommand_getid(open), nullptr);
     EXPECT_EQ(jwind_getcount(), 1);
