@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -376,6 +378,31 @@ TEST(ApplicationObject, QuitEndsTheInnermostRunAndIsIgnoredAtDepthZero)
     // With the object gone, requests do nothing.
     kivapplication_requestscheduler();
     kivapplication_requestpoll();
+}
+
+// Requests from other threads while the application object comes and goes
+// never reach a freed handler (the sanitizer would see it).
+TEST(ApplicationObject, RequestsFromOtherThreadsRaceSafelyWithShutdown)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&stop] {
+            while (!stop.load()) {
+                kivapplication_requestpoll();
+                kivapplication_requestsysqelem();
+                kivapplication_requestscheduler();
+            }
+        });
+    for (int i = 0; i < 20; ++i) {
+        kivapplication_init();
+        runFor(5);
+        kivapplication_free();
+    }
+    stop = true;
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
 }
 
 TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
