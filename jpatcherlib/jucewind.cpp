@@ -406,6 +406,90 @@ void jwind_free(t_jwind *x)
     x->window = nullptr;
 }
 
+// ---- attributes computed from the window ---------------------------------------
+
+// The style attributes: each reads and sets one flag of the window.
+struct StyleAttr {
+    const char *name;
+    int flag;
+    bool inverted;  // "hastitlebar" is the inverse of the no-title-bar flag
+};
+constexpr StyleAttr kStyleAttrs[] = {
+    {"hasgrow", juce::ComponentPeer::windowIsResizable, false},
+    {"hastitlebar", KivTopLevelWindow::noTitleBar, true},
+    {"haszoom", juce::ComponentPeer::windowHasMaximiseButton, false},
+    {"hasclose", juce::ComponentPeer::windowHasCloseButton, false},
+    {"hasminimize", juce::ComponentPeer::windowHasMinimiseButton, false},
+    {"floating", KivTopLevelWindow::floating, false},
+    {"ishud", KivTopLevelWindow::hud, false},
+};
+
+const StyleAttr *style_attr(void *attr)
+{
+    symbol *name = attr ? (symbol *)object_method((object *)attr, S("getname")) : nullptr;
+    for (const StyleAttr &a : kStyleAttrs)
+        if (name == S(a.name))
+            return &a;
+    return nullptr;
+}
+
+long style_get(t_jwind *x, void *attr, long *argc, atom **argv)
+{
+    const StyleAttr *a = style_attr(attr);
+    char alloc = 0;
+    if (!a || !x->window || atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setlong(*argv, style(x, a->flag) != a->inverted ? 1 : 0);
+    return 0;
+}
+
+// Changing the title bar re-creates the native window; the window that was
+// active stays in front.
+long style_set(t_jwind *x, void *attr, long argc, atom *argv)
+{
+    const StyleAttr *a = style_attr(attr);
+    if (!a || !x->window || argc < 1 || !argv)
+        return -1;
+    bool on = atom_getlong(argv) != 0;
+    set_style(x, a->flag, on != a->inverted);
+    if (a->flag == KivTopLevelWindow::noTitleBar)
+        if (object *kiv = S("kiv")->thing) {
+            auto *active = (t_jwind *)object_attr_getobj(kiv, S("activewindow"));
+            if (active && active != x)
+                object_method(active, S("bringtofront"));
+        }
+    return 0;
+}
+
+long rect_get(t_jwind *x, void *attr, long *argc, atom **argv)
+{
+    if (!x->window)
+        return -1;
+    bool size = (symbol *)object_method((object *)attr, S("getname")) == S("size");
+    double r[4];
+    jwind_getrect(x, r);
+    char alloc = 0;
+    if (atom_alloc_array(size ? 2 : 4, argc, argv, &alloc))
+        return -1;
+    for (int i = 0; i < (size ? 2 : 4); ++i)
+        atom_setfloat(*argv + i, r[size ? i + 2 : i]);
+    *argc = size ? 2 : 4;
+    return 0;
+}
+
+long rect_set(t_jwind *x, void *attr, long argc, atom *argv)
+{
+    bool size = (symbol *)object_method((object *)attr, S("getname")) == S("size");
+    if (!x->window || !argv || argc < (size ? 2 : 4))
+        return -1;
+    double r[4];
+    jwind_getrect(x, r);
+    for (int i = 0; i < (size ? 2 : 4); ++i)
+        r[size ? i + 2 : i] = atom_getfloat(argv + i);
+    jwind_setrect(x, r);
+    return 0;
+}
+
 template <typename F> void add(kivclass *c, F fn, const char *name, long type = ATOM_CANT)
 {
     class_addmethod(c, as_method(fn), name, type, 0);
@@ -473,6 +557,12 @@ void jwind_initclass()
                                                nullptr, offsetof(t_jwind, owner)));
     class_addattr(c, (object *)attr_offset_new("commandtarget", S("object"), 0, nullptr, nullptr,
                                                offsetof(t_jwind, commandtarget)));
+    for (const StyleAttr &a : kStyleAttrs)
+        class_addattr(c, (object *)attribute_new(a.name, S("char"), 0, as_method(style_get),
+                                                 as_method(style_set)));
+    for (const char *name : {"rect", "size"})
+        class_addattr(c, (object *)attribute_new(name, S("float64"), 0, as_method(rect_get),
+                                                 as_method(rect_set)));
     class_register(S("nobox"), c);
     g_jwind_class = c;
 }

@@ -287,6 +287,22 @@ TEST_F(ShellWindows, WindowMessagesQueueWordsAndRectanglesUntilExec)
     sysmem_freehandle(text);
     binbuf_free(b);
 
+    // The style and size attributes read and change the window itself.
+    EXPECT_EQ(object_attr_getlong(w, gensym("hasclose")), 0);
+    EXPECT_EQ(object_attr_getlong(w, gensym("hastitlebar")), 1);
+    object_attr_setlong(w, gensym("hastitlebar"), 0);
+    EXPECT_EQ(object_attr_getlong(w, gensym("hastitlebar")), 0);
+    atom size[2];
+    atom_setfloat(size, 300.4);
+    atom_setfloat(size + 1, 200.6);
+    object_attr_setvalueof(w, gensym("size"), 2, size);
+    double r[4];
+    object_method(w, gensym("getrect"), r);
+    EXPECT_EQ(r[2], 300.0);
+    EXPECT_EQ(r[3], 201.0);
+    // One value is too few for a size.
+    EXPECT_NE(object_attr_setvalueof(w, gensym("size"), 1, size), 0);
+
     // Without a first symbol the family refuses.
     object_method_typed(w, gensym("window"), 0, nullptr, nullptr);
     (void)patcher;
