@@ -8,6 +8,7 @@
 
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
+#include "kiv/jtoolbar.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 
@@ -27,6 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (path_fromnativefolder(folder.c_str(), &path) != 0)
         return 0;
     jmenu_interface_fromfile("fuzz.json", path);
+    // Toolbar items of whatever was built: their names, labels and status,
+    // and a plain click where the command's target is unbound.
+    for (const char *name : {"f_bar", ""})
+        if (t_jtoolbar *toolbar = jtoolbar_lookup(gensym(name)))
+            for (long i = 0; i < jtoolbar_getitemcount(toolbar); ++i) {
+                t_jtoolbaritem *item = jtoolbar_getitem(toolbar, i);
+                jtoolbaritem_getname(item);
+                jtoolbaritem_getlabel(item);
+                long state = 0, enable = 0;
+                jtoolbaritem_getstatus(item, nullptr, &state, &enable);
+                t_jcommand *c = jtoolbaritem_getcommand(item);
+                if (!jtoolbaritem_getmenu(item) && (!c || !jcommand_gettarget(c)->thing))
+                    jtoolbaritem_processclick(item, nullptr, nullptr, 0, 0, 0);
+            }
     t_jmenubar *bar = jmenubar_get();
     for (long i = 0; i < jmenubar_getmenucount(bar); ++i) {
         t_jmenu *menu = jmenubar_getmenu(bar, i);

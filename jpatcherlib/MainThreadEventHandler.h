@@ -1,17 +1,49 @@
-// The main-thread event handler's entry points: requests from any thread, and
-// the application object's install and overdrive command.
+// The main-thread event handler: turns requests raised on any thread into
+// service runs of the low-priority queue, the system queue elements and the
+// scheduler poll on the message thread, spaced by the event interval. No
+// timer runs while nothing is requested. One handler exists, owned by the
+// "kivapplication" object. The lock guards every field; calls out of the
+// service run with it released.
 
 #pragma once
 
-#include "kiv/export.h"
+#include "kiv/kivapplication.h"
 
-KIV_BEGIN_C
+#include <juce_events/juce_events.h>
 
-KIV_EXPORT void kivapplication_requestscheduler(void);
-KIV_EXPORT void kivapplication_requestsysqelem(void);
-KIV_EXPORT void kivapplication_requestpoll(void);
-// On (nonzero): make the handler; off: remove it. Message thread only.
-KIV_EXPORT void kivapplication_eventhandler_install(long on);
-KIV_EXPORT void kiv_overdrive(long on);
+class MainThreadEventHandler : private juce::AsyncUpdater, private juce::Timer
+{
+public:
+    MainThreadEventHandler() = default;
+    ~MainThreadEventHandler() override;
 
-KIV_END_C
+    // Any thread: each kind collapses any number of requests into one service.
+    void requestScheduler();
+    void requestSysqelem();
+    void requestPoll();
+
+    // Message thread: the service routine.
+    void service();
+
+    // Message thread: a nested loop ("run") may start inside a call out of
+    // the service; services run inside it as if no service were running.
+    bool enterNestedLoop();
+    void leaveNestedLoop(bool wasServicing);
+
+    void setEventInterval(double ms);
+    double getEventInterval();
+
+private:
+    void handleAsyncUpdate() override { service(); }
+    void timerCallback() override;
+    void request(char t_kivapp_waitstate::*flag);
+    void arm();  // lock held
+
+    juce::CriticalSection lock;
+    t_kivapp_waitstate state{0, 0, 0, 2.0, 33.3333, 0.0, 0.0, 0.0};
+    bool armed = false;
+    bool servicing = false;
+    bool startupDone = false;
+
+    JUCE_DECLARE_NON_COPYABLE(MainThreadEventHandler)
+};

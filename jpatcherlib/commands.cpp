@@ -16,6 +16,7 @@
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -319,4 +320,19 @@ KIV_EXPORT void jmenu_cleartargetwind(void *window)
 {
     if (g_targetwind == window)
         g_targetwind = nullptr;
+}
+
+KIV_EXPORT t_jcommand *jcommand_fromkey(long key, long fkey, long modifiers)
+{
+    const long wanted = modifiers & (JSHORTCUT_SHIFT | JSHORTCUT_ALT | JSHORTCUT_CTRL);
+    for (auto &entry : tables().commands) {
+        t_jcommand *c = entry.second;
+        const t_jshortcut &s = c->shortcut;
+        if (s.kind == JSHORTCUT_NONE || s.modifiers != wanted)
+            continue;
+        if (s.kind == JSHORTCUT_FUNCTIONKEY ? s.fkey == fkey && fkey > 0
+                                            : fkey == 0 && toupper((int)s.key) == toupper((int)key))
+            return c;
+    }
+    return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jtoolbar.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -270,6 +271,10 @@ KIV_EXPORT long jmenu_interface_fromdictionary(t_dictionary *d)
     if (dictionary_getdictionary(d, gensym("menubar"), &bar) == 0 && bar)
         tables().menubar =
             jmenubar_fromdictionary((t_dictionary *)bar, nullptr, gensym("menus_runtime"));
+    each_entry(d, "controls", [](t_dictionary *e) { jcontrol_fromdictionary(e); });
+    each_entry(d, "commandgroups", [](t_dictionary *e) { jcommandgroup_fromdictionary(e); });
+    each_entry(d, "toolbars", [](t_dictionary *e) { jtoolbar_fromdictionary(e); });
+    each_entry(d, "toolbargroups", [](t_dictionary *e) { jtoolbargroup_fromdictionary(e); });
     return 0;
 }
 

@@ -37,6 +37,7 @@ struct _jmenuitem {
     bool textchanged = false;
     long flags = 0;
     long value = 0;
+    void *data = nullptr;  // an enumerated item's thing (a window's owner)
 };
 
 struct _jmenu {
@@ -44,6 +45,14 @@ struct _jmenu {
     long navkey = 0;
     long flags = 0;
     std::vector<t_jmenuitem *> items;  // display order; row = position + 1
+    // Enumerated commands: their items are shown before the row at slot
+    // (after the last row when slot is the row count), rebuilt on demand.
+    struct EnumSlot {
+        t_jcommand *command;
+        size_t slot;
+        std::vector<t_jmenuitem *> items;
+    };
+    std::vector<EnumSlot> enums;
 };
 
 struct _jmenubar {

@@ -9,6 +9,8 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -133,6 +135,7 @@ KIV_EXPORT t_jmenuitem *jmenu_add(t_jmenu *menu, t_jcommand *command)
         // Enumerated items come from the enumeration target, which is not
         // asked here yet.
         add_once(command->enummenus, menu);
+        menu->enums.push_back({command, menu->items.size(), {}});
         return nullptr;
     }
     t_jmenuitem *item = new_item(JMENUITEM_COMMAND);
@@ -271,4 +274,103 @@ KIV_EXPORT void jmenuitem_settext(t_jmenuitem *item, symbol *text)
         return;
     item->text = text ? text : empty();
     item->textchanged = true;
+}
+
+namespace {
+
+t_jmenu::EnumSlot *enumslot(t_jmenu *menu, t_jcommand *command)
+{
+    if (!menu || !command)
+        return nullptr;
+    for (auto &e : menu->enums)
+        if (e.command == command)
+            return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+KIV_EXPORT void jmenu_clearenums(t_jmenu *menu, t_jcommand *command)
+{
+    if (t_jmenu::EnumSlot *e = enumslot(menu, command)) {
+        // The records stay in their arena; only their ids are forgotten, so a
+        // stale id from an open menu finds nothing.
+        for (t_jmenuitem *item : e->items) {
+            tables().itemids.erase(item->id);
+            tables().commandids.erase(item->id);
+        }
+        e->items.clear();
+    }
+}
+
+KIV_EXPORT t_jmenuitem *jmenu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                                       void *data)
+{
+    t_jmenu::EnumSlot *e = enumslot(menu, command);
+    if (!e)
+        return nullptr;
+    t_jmenuitem *item = new_item(JMENUITEM_COMMAND);
+    item->menu = menu;
+    item->command = command;
+    item->text = text ? text : empty();
+    item->value = value;
+    item->data = data;
+    item->id = jmenu_id_new(nullptr);
+    tables().itemids[item->id] = item;
+    tables().commandids[item->id] = command;
+    e->items.push_back(item);
+    return item;
+}
+
+KIV_EXPORT void *jmenuitem_getdata(t_jmenuitem *item) { return item ? item->data : nullptr; }
+
+KIV_EXPORT void jmenu_enumerate(t_jmenu *menu)
+{
+    if (!menu)
+        return;
+    for (size_t i = 0; i < menu->enums.size(); ++i) {
+        t_jcommand *c = menu->enums[i].command;
+        object *target = c->enumtarget ? c->enumtarget->thing : nullptr;
+        if (!target)
+            continue;
+        if (method fn = zgetfn(target, c->enummsg))
+            fn(target, menu, c);
+    }
+}
+
+KIV_EXPORT long jmenu_getenumcount(t_jmenu *menu) { return menu ? (long)menu->enums.size() : 0; }
+
+KIV_EXPORT long jmenu_getenumslot(t_jmenu *menu, long index, long *slot, t_jmenuitem ***items)
+{
+    if (!menu || index < 0 || index >= (long)menu->enums.size())
+        return 0;
+    auto &e = menu->enums[(size_t)index];
+    *slot = (long)e.slot;
+    *items = e.items.data();
+    return (long)e.items.size();
+}
+
+KIV_EXPORT t_jmenu *jmenu_addenumsubmenu(t_jmenu *menu, t_jcommand *command, symbol *name,
+                                         symbol *title)
+{
+    t_jmenu::EnumSlot *e = enumslot(menu, command);
+    if (!e || !name)
+        return nullptr;
+    // A folder's submenu keeps its name from one enumeration to the next and
+    // is filled afresh.
+    t_jmenu *sub = jmenu_lookup(name);
+    if (!sub || !(sub->flags & JMENU_FLAG_GENERATED))
+        sub = jmenu_new(name, title, nullptr, nullptr, 0, JMENU_FLAG_GENERATED | JMENU_FLAG_FOLDER,
+                        0, nullptr);
+    if (!enumslot(sub, command))
+        sub->enums.push_back({command, 0, {}});
+    jmenu_clearenums(sub, command);
+    for (auto &other : sub->enums)
+        jmenu_clearenums(sub, other.command);
+    t_jmenuitem *item = new_item(JMENUITEM_SUBMENU);
+    item->menu = menu;
+    item->submenu = sub;
+    item->text = title ? title : empty();
+    e->items.push_back(item);
+    return sub;
 }

@@ -13,11 +13,13 @@
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/class.h"
 #include "kiv/boxcolor.h"
 #include "kiv/console.h"
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
+#include "kiv/interface.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/nametab.h"
@@ -25,8 +27,11 @@
 #include "kiv/remote.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <strings.h>
 #include <unordered_map>
 #include <vector>
 
@@ -449,4 +454,68 @@ long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, ato
     }
     atom_setsym(result, text);
     return 0;
+}
+
+// ---- the key-command table as the patcher view reads it -----------------------
+
+KIV_EXPORT long interface_keycommand_enabled(t_atomarray *record, symbol *name_space)
+{
+    long count = 0;
+    atom *atoms = nullptr;
+    if (!record || atomarray_getatoms(record, &count, &atoms) != 0 || count < 3 ||
+        atoms[2].type != ATOM_SYM)
+        return 0;
+    symbol *selector = atoms[2].value.sym;
+    if (selector == S("keycommandmenu"))
+        return 1;
+    if (name_space == S("box"))
+        return 1;
+    if (selector == S("insertobj") && count > 3 && atoms[3].type == ATOM_SYM)
+        return class_findbyname(name_space, atoms[3].value.sym) ? 1 : 0;
+    return 0;
+}
+
+KIV_EXPORT symbol *interface_insertobj_lookup(symbol *classname)
+{
+    auto found = classname ? g_insertobj_keys.find(classname) : g_insertobj_keys.end();
+    return found == g_insertobj_keys.end() ? nullptr : found->second;
+}
+
+KIV_EXPORT void interface_getkeycommands(symbol *name_space, symbol *context, long *count,
+                                         symbol ***keys, symbol ***instructions)
+{
+    *count = 0;
+    *keys = nullptr;
+    *instructions = nullptr;
+    auto table = context ? g_keycommands.find(context) : g_keycommands.end();
+    if (table == g_keycommands.end())
+        return;
+    std::vector<symbol *> sorted;
+    for (const auto &entry : table->second)
+        sorted.push_back(entry.first);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](symbol *a, symbol *b) { return strcasecmp(a->name, b->name) < 0; });
+    std::vector<std::pair<symbol *, symbol *>> kept;
+    for (symbol *key : sorted) {
+        t_atomarray *record = table->second[key];
+        if (!interface_keycommand_enabled(record, name_space))
+            continue;
+        auto text = g_keycommand_instructions.find(record);
+        kept.emplace_back(key, text == g_keycommand_instructions.end() ? S("") : text->second);
+    }
+    if (kept.empty())
+        return;
+    *keys = (symbol **)sysmem_newptr((long)(kept.size() * sizeof(symbol *)));
+    *instructions = (symbol **)sysmem_newptr((long)(kept.size() * sizeof(symbol *)));
+    if (!*keys || !*instructions) {
+        sysmem_freeptr(*keys);
+        sysmem_freeptr(*instructions);
+        *keys = *instructions = nullptr;
+        return;
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        (*keys)[i] = kept[i].first;
+        (*instructions)[i] = kept[i].second;
+    }
+    *count = (long)kept.size();
 }

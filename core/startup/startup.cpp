@@ -27,6 +27,7 @@
 #include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
+#include "kiv/interface.h"
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
 #include "kiv/mgraphics.h"
@@ -216,7 +217,7 @@ const startup_step kStartup[] = {
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
     {"timer thread", sched_start},
-    {"interface definition", [] { jmenu_interface_startup(); }},
+    {"interface definition", interface_init},
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"resampling tables", bitwrap_init},

@@ -51,6 +51,11 @@ KIV_EXPORT void jmenu_parseshortcut(symbol *text, t_jshortcut *out);
 KIV_EXPORT void jcommand_setshortcut(t_jcommand *command, symbol *text);
 KIV_EXPORT void jcommand_getshortcut(t_jcommand *command, t_jshortcut *out);
 
+/* The command whose shortcut is that key (letters in either case) or that
+   function key (fkey above 0) with exactly those modifier bits beside the
+   Command key; null when none has it. */
+KIV_EXPORT t_jcommand *jcommand_fromkey(long key, long fkey, long modifiers);
+
 /* Fields. */
 KIV_EXPORT symbol *jcommand_getmessage(t_jcommand *command);
 KIV_EXPORT symbol *jcommand_getlabel(t_jcommand *command);

@@ -117,6 +117,27 @@ KIV_EXPORT void jmenuitem_check(t_jmenuitem *item, long check);
 KIV_EXPORT symbol *jmenuitem_gettext(t_jmenuitem *item);
 KIV_EXPORT void jmenuitem_settext(t_jmenuitem *item, symbol *text);
 
+/* Enumerated items: a command with an enumeration message fills its items
+   at its place in each menu that names it. clearenums forgets them (their
+   ids then find nothing); addenum2 appends one with a value and a thing of
+   the caller's, shown with text, and gives it a fresh id. */
+KIV_EXPORT void jmenu_clearenums(t_jmenu *menu, t_jcommand *command);
+KIV_EXPORT t_jmenuitem *jmenu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                                       void *data);
+KIV_EXPORT void *jmenuitem_getdata(t_jmenuitem *item);
+/* A generated submenu among the command's enumerated items, made under the
+   name or, when a generated menu of that name exists, emptied and reused;
+   the command enumerates into it too. Null without the command's place. */
+KIV_EXPORT t_jmenu *jmenu_addenumsubmenu(t_jmenu *menu, t_jcommand *command, symbol *name,
+                                         symbol *title);
+/* Asks each enumerated command's target to fill the menu: the target's
+   enumeration message with the menu and the command. */
+KIV_EXPORT void jmenu_enumerate(t_jmenu *menu);
+/* The enumerated commands of a menu: their count; for one of them its slot
+   (the row its items come before) and its items, whose count it returns. */
+KIV_EXPORT long jmenu_getenumcount(t_jmenu *menu);
+KIV_EXPORT long jmenu_getenumslot(t_jmenu *menu, long index, long *slot, t_jmenuitem ***items);
+
 /* The menu bar: its menus left to right. */
 KIV_EXPORT t_jmenubar *jmenubar_fromdictionary(t_dictionary *d, symbol *name, symbol *listkey);
 KIV_EXPORT long jmenubar_getmenucount(t_jmenubar *bar);

@@ -268,8 +268,14 @@ TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
         {"opendoc", {Sy("kivobj-guide.txt")}, true, {{"#documentation/kivobj-guide.txt", 1}}, {}},
         {"showdoc", {Sy("kivobj-guide.txt")}, false, {}, {}},
         {"showdoc", {Sy("kivobj-no-such-page")}, true, {}, {}},
-        // Web addresses go to the system's browser, which refuses this scheme.
-        {"showdoc", {Sy("ftp://example.org/x")}, true, {}, {"Kiv could not launch URL. err = -50"}},
+        // Only http and https addresses, the scheme at the start, and files
+        // inside the documentation folders go to the system's browser; the
+        // rest is ignored without reaching it.
+        {"showdoc", {Sy("ftp://example.org/x")}, true, {}, {}},
+        {"showdoc", {Sy("see ftp://example.org/x")}, true, {}, {}},
+        {"showdoc", {Sy("xhttp://example.org/x")}, true, {}, {}},
+        {"showdoc", {Sy("file:///etc/passwd")}, true, {}, {}},
+        {"showdoc", {Sy("httpx://example.org")}, true, {}, {}},
         {"showdoc", {}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
         {"showdoc", {L(3)}, true, {}, {"kiv showdoc needs URL/filename and optional style arg"}},
     };

@@ -1,0 +1,77 @@
+/* The application commands of the "kiv" receiver that need the shell: new
+   patchers, the Window menu and the window commands, the menu update for
+   the front window, web pages in a window, and the system clipboard. Main
+   thread, except where a function says otherwise. */
+#ifndef KIV_INTERFACE_H
+#define KIV_INTERFACE_H
+
+#include "kiv/atomarray.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* The start-up step after the scheduler started: reads the interface
+   definition and gives the "kiv" receiver the shell's messages. */
+KIV_EXPORT void interface_init(void);
+
+/* The kiv object's "activewindow" and "activenonfloatingwindow", or null. */
+KIV_EXPORT object *interface_gettopwindow(void);
+KIV_EXPORT object *interface_gettopnonfloatingwindow(void);
+/* Enables the menu's commands for a window (null: the default states). */
+KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu);
+KIV_EXPORT void interface_setmenus_default(void);
+/* Runs the chosen item's command for the front window; -1 when none. */
+KIV_EXPORT short interface_process(t_jmenu *menu, long id);
+/* While set, Cut, Copy, Paste, Undo, Redo and Select All stay enabled. */
+KIV_EXPORT void interface_editmenuoverride_enable(long on);
+
+/* Window items of the Window menu: an owner and its title. */
+typedef struct _windowitem t_windowitem;
+KIV_EXPORT t_windowitem *windowitem_new(object *owner, long data);
+/* The owner's "title" into buffer (size bytes), "<untitled>" without one. */
+KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long size);
+/* Byte order of the menu titles: <0, 0 or >0. */
+KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b);
+KIV_EXPORT void windowitem_free(t_windowitem *item);
+
+/* User key commands ("definecommand"), as the patcher view lists them: the
+   keys of a context in case-insensitive order with their instruction texts
+   (the empty symbol when none), only those enabled in the name space; the
+   two arrays are new blocks the caller frees (sysmem_freeptr); count 0 and
+   no arrays when none is left. A record is enabled when its selector is
+   "keycommandmenu", in the name space "box", or for "insertobj" when the
+   name space has the class. */
+KIV_EXPORT void interface_getkeycommands(symbol *name_space, symbol *context, long *count,
+                                         symbol ***keys, symbol ***instructions);
+KIV_EXPORT long interface_keycommand_enabled(t_atomarray *record, symbol *name_space);
+/* The key that inserts an object of the class, or null. */
+KIV_EXPORT symbol *interface_insertobj_lookup(symbol *classname);
+
+/* The Examples menu (the "listexamples" enumeration): the "Examples" folder
+   of the shared user-data folder as submenus, looked up once; 0. The filter
+   refuses (non-zero) folders named "lib" and files that are not patchers
+   (".kivpat", ".kivhelp", ".akvd"). Opening loads one copy (an open one comes
+   to the front) kept out of the Window menu; -1 when the entry is unknown or
+   the file does not open. */
+KIV_EXPORT long examples_enumerate(t_jmenu *menu, t_jcommand *command);
+KIV_EXPORT long examples_filter(t_fourcc type, const char *name);
+KIV_EXPORT long examples_openbyid(long id);
+KIV_EXPORT long examples_openbyname(const char *name);
+KIV_EXPORT long examples_open(const char *name, short path);
+
+/* The system clipboard. puttext and putpatchertext put length bytes of
+   UTF-8 text (the empty text for null); 0. gettext stores the length of the
+   clipboard's text and, with a handle, copies it there zero-terminated: 0
+   with a handle, -1 without. getimage: -1 when the clipboard holds no image
+   (this platform's clipboard carries text only); clear does nothing, -1. */
+KIV_EXPORT long systemclip_puttext(const char *text, long length);
+KIV_EXPORT long systemclip_putpatchertext(const char *text, long length);
+KIV_EXPORT long systemclip_gettext(long *length, char **handle); /* a t_handle */
+KIV_EXPORT long systemclip_getimage(void **surface);
+KIV_EXPORT long systemclip_clear(void);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,483 @@
+// The application shell. Without a display: the event handler's wait rule
+// on a fake clock. With one (each window test runs itself again under Xvfb
+// when no display is set): the menu bar from the interface definition, File
+// > New opening "Untitled1", the Window menu's list sorted by title and
+// choosing from it, the "window" message family, cascade positions, closing
+// a held window, and the program itself opening a command-line document and
+// quitting with status 0.
+
+#include "kiv/atom.h"
+#include "kiv/binbuf.h"
+#include "kiv/clock.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
+#include "kiv/interface.h"
+#include "kiv/jdialog.h"
+#include "kiv/path.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/binbuf_contents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct WaitCase {
+    const char *what;
+    t_kivapp_waitstate state;
+    double now, wait;
+    long due;  // bit 0 queue, bit 1 system queue, bit 2 poll
+};
+
+TEST(EventHandler, WaitsForTheSmallestRemainderAndServesDueKindsAtOnce)
+{
+    const WaitCase cases[] = {
+        {"nothing pending", {0, 0, 0, 2.0, 33.3333, 0, 0, 0}, 100.0, 0.0, 0},
+        {"queue 0.5 ms after its service", {1, 0, 0, 2.0, 33.3333, 100, 0, 0}, 100.5, 1.5, 0},
+        {"queue 3 ms after its service", {1, 0, 0, 2.0, 33.3333, 100, 0, 0}, 103.0, 0.0, 1},
+        {"system queue 10 ms after", {0, 1, 0, 2.0, 33.3333, 0, 100, 0}, 110.0, 23.3333, 0},
+        // A due poll is not held back by the system queue's longer interval.
+        {"poll due, system queue waiting", {0, 1, 1, 2.0, 33.3333, 0, 100, 100}, 110.0, 0.0, 4},
+        {"both due together", {1, 1, 0, 2.0, 33.3333, 100, 80, 0}, 113.4, 0.0, 3},
+        {"interval of 10 ms", {1, 0, 1, 10.0, 33.3333, 100, 0, 104}, 105.0, 5.0, 0},
+        {"1 ms or less left counts as due", {0, 0, 1, 2.0, 33.3333, 0, 0, 100}, 101.2, 0.0, 4},
+    };
+    for (const WaitCase &c : cases) {
+        EXPECT_NEAR(kivapplication_computewait(&c.state, c.now), c.wait, 1e-6) << c.what;
+        EXPECT_EQ(kivapplication_duekinds(&c.state, c.now), c.due) << c.what;
+    }
+}
+
+// The program's own definition: a typed key finds the command whose shortcut
+// it is, the Command key being Ctrl.
+TEST(Shortcuts, KeysFindTheirCommandsByKeyAndModifiers)
+{
+    struct Case {
+        long key, fkey, modifiers;
+        const char *command;  // null: none
+    } cases[] = {
+        {'N', 0, 0, "newpatcher"},
+        {'n', 0, 0, "newpatcher"},
+        {'S', 0, 0, "save"},
+        {'S', 0, JSHORTCUT_SHIFT, "saveas"},
+        {'O', 0, JSHORTCUT_ALT, "openastext"},
+        {'O', 0, JSHORTCUT_SHIFT, nullptr},
+        {'Q', 0, 0, "quit"},
+        {'N', 1, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        t_jcommand *found = jcommand_fromkey(c.key, c.fkey, c.modifiers);
+        EXPECT_EQ(found ? std::string(jcommand_getmessage(found)->name) : "(none)",
+                  c.command ? c.command : "(none)")
+            << (char)c.key << " " << c.modifiers;
+    }
+}
+
+std::string tmpfolder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp ? tmp : "/tmp";
+}
+
+// True when the test should run its body here; otherwise the test has run
+// again under Xvfb and its result is in.
+bool withDisplay()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        return true;
+    if (std::system("command -v xvfb-run > /dev/null") != 0) {
+        ADD_FAILURE() << "xvfb-run is missing";
+        return false;
+    }
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string log = tmpfolder() + "/xvfb_run.txt";
+    std::string command = "timeout 120 xvfb-run -a /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=" + info->test_suite_name() + "." + info->name() +
+                          " > '" + log + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream in(log);
+    std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    return false;
+}
+
+// Runs the message loop for a while, so that the windows are mapped, laid
+// out and painted.
+void runFor(double ms)
+{
+    object *app = gensym("kivapplication")->thing;
+    ASSERT_NE(app, nullptr);
+    void (*quit)(object *) = [](object *a) { object_method(a, gensym("quit"), nullptr); };
+    t_clock *c = clock_new(app, (method)(void (*)())quit);
+    clock_fdelay(c, ms);
+    object_method(app, gensym("run"));
+    object_free(c);
+}
+
+object *kiv() { return gensym("kiv")->thing; }
+
+std::vector<std::string> titles()
+{
+    std::vector<std::string> out;
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i))
+            if (object *owner = (object *)object_method(w, gensym("getowner")))
+                out.push_back(object_attr_getsym(owner, gensym("title"))->name);
+    return out;
+}
+
+object *newPatcher(const char *title)
+{
+    t_dictionary *d = dictionary_new();
+    if (title)
+        dictionary_appendsym(d, gensym("title"), gensym(title));
+    object *p = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    object_method(p, gensym("vis"));
+    return p;
+}
+
+class ShellWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY")) {
+            kivapplication_init();
+            // As at the end of the program's start-up: dropped files open now.
+            dropload_flushqueue();
+        }
+    }
+    void TearDown() override
+    {
+        if (std::getenv("DISPLAY"))
+            kivapplication_free();
+    }
+};
+
+TEST_F(ShellWindows, NewPatcherOpensUntitledWindowsListedByTitleUnderTheMenuBar)
+{
+    if (!withDisplay())
+        return;
+    t_jmenubar *bar = jmenubar_get();
+    ASSERT_NE(bar, nullptr);
+    std::string names;
+    for (long i = 0; i < jmenubar_getmenucount(bar); ++i)
+        names += std::string(jmenu_gettitle(jmenubar_getmenu(bar, i))->name) + " ";
+    EXPECT_EQ(names, "File Edit Options Window Help ");
+
+    // File > New, as the menu runs it.
+    t_jcommand *newpatcher = jcommand_lookup(gensym("newpatcher"));
+    ASSERT_NE(newpatcher, nullptr);
+    EXPECT_EQ(jmenu_process(jcommand_getid(newpatcher), nullptr), 0);
+    ASSERT_EQ(jwind_getcount(), 1);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Untitled1"});
+    newPatcher("b");
+    newPatcher("A");
+    runFor(300);
+
+    // The Window menu lists them in byte order: upper case first.
+    t_jmenu *windowmenu = jmenu_lookup(gensym("window"));
+    ASSERT_NE(windowmenu, nullptr);
+    object_method(kiv(), gensym("updatemenu"), windowmenu);
+    ASSERT_EQ(jmenu_getenumcount(windowmenu), 1);
+    long slot = 0;
+    t_jmenuitem **items = nullptr;
+    long n = jmenu_getenumslot(windowmenu, 0, &slot, &items);
+    std::vector<std::string> listed;
+    for (long i = 0; i < n; ++i)
+        listed.push_back(jmenuitem_gettext(items[i])->name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"A", "Untitled1", "b"}));
+
+    // A hidden window, or one not to be listed, is left out.
+    t_jwind *first = jwind_getat(0);
+    object *owner = (object *)object_method(first, gensym("getowner"));
+    object_attr_setchar(owner, gensym("listwindow"), 0);
+    object_method(kiv(), gensym("updatemenu"), windowmenu);
+    EXPECT_EQ(jmenu_getenumslot(windowmenu, 0, &slot, &items), 2);
+    object_attr_setchar(owner, gensym("listwindow"), 1);
+
+    std::string png = tmpfolder() + "/shell_window.png";
+    EXPECT_EQ(jwind_writeimage(jwind_getat(0), png.c_str()), 0);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+        jwind_writeimage(jwind_getat(0), (std::string(keep) + "/shell_window.png").c_str());
+    std::ifstream file(png, std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(ShellWindows, WindowMessagesQueueWordsAndRectanglesUntilExec)
+{
+    if (!withDisplay())
+        return;
+    object *patcher = newPatcher("w");
+    ASSERT_EQ(jwind_getcount(), 1);
+    t_jwind *w = jwind_getat(0);
+    object *owner = (object *)object_method(w, gensym("getowner"));
+    auto send = [w](const char *s, std::vector<atom> args) {
+        object_method_typed(w, gensym("window"), (long)args.size(), args.data(), nullptr);
+        (void)s;
+    };
+    auto sym = [](const char *s) {
+        atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    };
+    auto num = [](long v) {
+        atom a;
+        atom_setlong(&a, v);
+        return a;
+    };
+    send("", {sym("windowrect"), num(10), num(20), num(110), num(220)});
+    send("", {sym("exec")});
+    long count = 0;
+    atom *atoms = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(owner, gensym("windowrect"), &count, &atoms), 0);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::vector<double>({atom_getfloat(atoms), atom_getfloat(atoms + 1),
+                                   atom_getfloat(atoms + 2), atom_getfloat(atoms + 3)}),
+              (std::vector<double>{10, 20, 100, 200}));
+    sysmem_freeptr(atoms);
+
+    // Limits are clamped to 50 .. 32768, the maxima to at least the minima.
+    send("", {sym("constrain"), num(10), num(10), num(20000), num(40000)});
+    // Twenty-one words: the last one (which would turn the title bar off)
+    // is dropped.
+    std::vector<atom> flags{sym("flags")};
+    for (int i = 0; i < 20; ++i)
+        flags.push_back(sym(i % 2 ? "noclose" : "close"));
+    flags.push_back(sym("notitle"));
+    send("", flags);
+    send("", {sym("exec")});
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    jwind_savewindow(w, b, gensym("#P"));
+    t_handle text = sysmem_newhandle(0);
+    long length = 0;
+    binbuf_totext(b, text, &length);
+    std::string saved(*text, (size_t)length);
+    EXPECT_NE(saved.find("window flags grow noclose zoom nofloat menu minimize"), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("window constrain 50 50 20000 32768"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("window title"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("notitle"), std::string::npos) << saved;
+    sysmem_freehandle(text);
+    binbuf_free(b);
+
+    // The style and size attributes read and change the window itself.
+    EXPECT_EQ(object_attr_getlong(w, gensym("hasclose")), 0);
+    EXPECT_EQ(object_attr_getlong(w, gensym("hastitlebar")), 1);
+    object_attr_setlong(w, gensym("hastitlebar"), 0);
+    EXPECT_EQ(object_attr_getlong(w, gensym("hastitlebar")), 0);
+    atom size[2];
+    atom_setfloat(size, 300.4);
+    atom_setfloat(size + 1, 200.6);
+    object_attr_setvalueof(w, gensym("size"), 2, size);
+    double r[4];
+    object_method(w, gensym("getrect"), r);
+    EXPECT_EQ(r[2], 300.0);
+    EXPECT_EQ(r[3], 201.0);
+    // One value is too few for a size.
+    EXPECT_NE(object_attr_setvalueof(w, gensym("size"), 1, size), 0);
+
+    // Without a first symbol the family refuses.
+    object_method_typed(w, gensym("window"), 0, nullptr, nullptr);
+    (void)patcher;
+}
+
+TEST_F(ShellWindows, NewWindowsCascadeOverSixPositionsAndHeldWindowsOnlyHide)
+{
+    if (!withDisplay())
+        return;
+    std::vector<std::pair<double, double>> at;
+    std::vector<t_jwind *> seen;
+    for (int i = 0; i < 7; ++i) {
+        object_method_typed(kiv(), gensym("newpatcher"), 0, nullptr, nullptr);
+        t_jwind *w = nullptr;
+        for (long k = 0; k < jwind_getcount(); ++k)
+            if (std::find(seen.begin(), seen.end(), jwind_getat(k)) == seen.end())
+                w = jwind_getat(k);
+        seen.push_back(w);
+        ASSERT_NE(w, nullptr);
+        double r[4];
+        object_method(w, gensym("getrect"), r);
+        at.emplace_back(r[0], r[1]);
+    }
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_EQ(at[i].first - at[0].first, 25.0 * i);
+        EXPECT_EQ(at[i].second - at[0].second, 25.0 * i);
+    }
+    EXPECT_EQ(at[6], at[0]);
+
+    // A window held twice only hides when closed.
+    t_jwind *w = jwind_getat(0);
+    object_method(w, gensym("retain"));
+    object_method(w, gensym("retain"));
+    long before = jwind_getcount();
+    EXPECT_EQ(jwind_close(w), 0);
+    runFor(50);
+    EXPECT_EQ(jwind_getcount(), before);
+    object_method(w, gensym("release"));
+    object_method(w, gensym("release"));
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// Nested loops of "run": each "quit" without force ends the innermost one; at
+// depth 0 it does nothing.
+std::vector<std::string> g_steps;
+object *g_app = nullptr;
+
+void step_inner(object *)
+{
+    g_steps.push_back("inner quit");
+    object_method(g_app, gensym("quit"), nullptr);
+}
+
+void step_nest(object *)
+{
+    g_steps.push_back("nested run");
+    t_clock *inner = clock_new(g_app, (method)(void (*)())step_inner);
+    clock_fdelay(inner, 30);
+    object_method(g_app, gensym("run"));
+    g_steps.push_back("nested run ended");
+    object_free(inner);
+}
+
+void step_outer(object *)
+{
+    g_steps.push_back("outer quit");
+    object_method(g_app, gensym("quit"), nullptr);
+}
+
+TEST(ApplicationObject, QuitEndsTheInnermostRunAndIsIgnoredAtDepthZero)
+{
+    kivapplication_init();
+    g_app = gensym("kivapplication")->thing;
+    ASSERT_NE(g_app, nullptr);
+    t_clock *nest = clock_new(g_app, (method)(void (*)())step_nest);
+    t_clock *outer = clock_new(g_app, (method)(void (*)())step_outer);
+    clock_fdelay(nest, 20);
+    clock_fdelay(outer, 120);
+    object_method(g_app, gensym("run"));
+    g_steps.push_back("outer run ended");
+    // Depth 0, no force: nothing happens.
+    object_method(g_app, gensym("quit"), nullptr);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"nested run", "inner quit", "nested run ended",
+                                                 "outer quit", "outer run ended"}));
+    object_free(nest);
+    object_free(outer);
+    kivapplication_free();
+    EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
+    // With the object gone, requests do nothing.
+    kivapplication_requestscheduler();
+    kivapplication_requestpoll();
+}
+
+// Requests from other threads while the application object comes and goes
+// never reach a freed handler (the sanitizer would see it).
+TEST(ApplicationObject, RequestsFromOtherThreadsRaceSafelyWithShutdown)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&stop] {
+            while (!stop.load()) {
+                kivapplication_requestpoll();
+                kivapplication_requestsysqelem();
+                kivapplication_requestscheduler();
+            }
+        });
+    for (int i = 0; i < 20; ++i) {
+        kivapplication_init();
+        runFor(5);
+        kivapplication_free();
+    }
+    stop = true;
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
+}
+
+TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
+{
+    if (!withDisplay())
+        return;
+    std::string file = tmpfolder() + "/opened.kivpat";
+    std::ofstream(file) << R"({ "patcher": { "boxes": [], "lines": [] } })";
+    short folder = 0;
+    char name[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
+    jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+    t_jcommand *open = jcommand_lookup(gensym("open"));
+    ASSERT_NE(open, nullptr);
+    jmenu_process(jcommand_getid(open), nullptr);
+    EXPECT_EQ(titles(), std::vector<std::string>{"opened.kivpat"});
+    runFor(200);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+        jwind_writeimage(jwind_getat(0), (std::string(keep) + "/shell_open.png").c_str());
+    // Cancelled: nothing more opens.
+    jmenu_process(jcommand_getid(open), nullptr);
+    EXPECT_EQ(jwind_getcount(), 1);
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
+{
+    if (!withDisplay())
+        return;
+    const char text[] = "{ \"patcher\": {} } \xc3\xa9";
+    EXPECT_EQ(systemclip_putpatchertext(text, (long)strlen(text)), 0);
+    long length = -1;
+    // Without a handle: the length, and -1.
+    EXPECT_EQ(systemclip_gettext(&length, nullptr), -1);
+    EXPECT_EQ(length, (long)strlen(text));
+    t_handle h = sysmem_newhandle(0);
+    EXPECT_EQ(systemclip_gettext(&length, h), 0);
+    EXPECT_STREQ(*h, text);
+    sysmem_freehandle(h);
+    EXPECT_EQ(systemclip_getimage(nullptr), -1);
+    EXPECT_EQ(systemclip_clear(), -1);
+}
+
+TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
+{
+    if (std::system("command -v xvfb-run > /dev/null") != 0)
+        GTEST_FAIL() << "xvfb-run is missing";
+    std::string dir = tmpfolder();
+    std::ofstream(dir + "/doc.kivpat") << R"({ "patcher": { "boxes": [], "lines": [] } })";
+    std::ofstream(dir + "/script.txt") << "kiv newpatcher;\nkiv quit;\n";
+    std::string log = dir + "/program.txt";
+    std::string command = "unset DISPLAY; timeout 120 xvfb-run -a '" +
+                          std::string(KIV_PROGRAM_PATH) + "' '" + dir + "/doc.kivpat' '" + dir +
+                          "/script.txt' > '" + log + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream in(log);
+    std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out.find("unable to open"), std::string::npos) << out;
+}
+
+}  // namespace
