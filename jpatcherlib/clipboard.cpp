@@ -16,6 +16,7 @@
 #include "kiv/compressedtext.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/interface.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/loadbang.h"
@@ -29,6 +30,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+long clipboard_systemtext(std::string *out)
+{
+    t_handle h = sysmem_newhandle(0);
+    long length = 0;
+    long err = h ? systemclip_gettext(&length, h) : -1;
+    if (!err && out)
+        out->assign(*h, (size_t)length);
+    if (h)
+        sysmem_freehandle(h);
+    return err ? -1 : 0;
+}
 
 namespace {
 
@@ -91,7 +104,7 @@ long datatypes_of(const std::string *text)
 long clipboard_datatypes(t_clipboard *)
 {
     std::string text;
-    return datatypes_of(systemclip_gettext(&text) == 0 ? &text : nullptr);
+    return datatypes_of(clipboard_systemtext(&text) == 0 ? &text : nullptr);
 }
 
 long clipboard_hasdatatype(t_clipboard *x, long mask)
@@ -102,14 +115,14 @@ long clipboard_hasdatatype(t_clipboard *x, long mask)
 long clipboard_m_objectcount(t_clipboard *)
 {
     std::string text;
-    return systemclip_gettext(&text) == 0 ? clipboard_objectcount(text) : 0;
+    return clipboard_systemtext(&text) == 0 ? clipboard_objectcount(text) : 0;
 }
 
 // The copy text, terminated, in the given handle: 0, or -1 when none.
 long clipboard_getcopytext(t_clipboard *, t_handle h)
 {
     std::string text, copy;
-    if (!h || systemclip_gettext(&text) != 0 || !clipboard_copytext(text, &copy))
+    if (!h || clipboard_systemtext(&text) != 0 || !clipboard_copytext(text, &copy))
         return -1;
     if (sysmem_resizehandle(h, (long)copy.size() + 1) != 0)
         return -1;
@@ -123,7 +136,7 @@ long clipboard_todictionary(t_clipboard *, t_dictionary **out)
         return -1;
     *out = nullptr;
     std::string text;
-    if (systemclip_gettext(&text) != 0)
+    if (clipboard_systemtext(&text) != 0)
         return -1;
     if (compression_istextcompressedjson(text.c_str(), (long)text.size())) {
         t_handle plain = sysmem_newhandle(0);
@@ -196,7 +209,7 @@ long clipboard_fromdictionary(t_clipboard *x, t_dictionary *d)
 long clipboard_tobinbuf(t_clipboard *, t_binbuf *b, long *flag)
 {
     std::string text;
-    if (!b || systemclip_gettext(&text) != 0)
+    if (!b || clipboard_systemtext(&text) != 0)
         return -1;
     const bool header = text.find(kOldHeader) != std::string::npos;
     if (flag && *flag && !header) {
@@ -275,7 +288,7 @@ long clipboard_getdata(t_clipboard *, t_handle h, long type)
     if (type == CLIPBOARD_IMAGE)
         return systemclip_getimage(nullptr);
     std::string text;
-    if (!h || systemclip_gettext(&text) != 0 || sysmem_resizehandle(h, (long)text.size() + 1))
+    if (!h || clipboard_systemtext(&text) != 0 || sysmem_resizehandle(h, (long)text.size() + 1))
         return -1;
     memcpy(*h, text.c_str(), text.size() + 1);
     return 0;
@@ -286,7 +299,7 @@ long clipboard_getdatasize(t_clipboard *, long type)
     if (type == CLIPBOARD_IMAGE)
         return 0;
     std::string text;
-    return systemclip_gettext(&text) == 0 ? (long)text.size() : 0;
+    return clipboard_systemtext(&text) == 0 ? (long)text.size() : 0;
 }
 
 long clipboard_setdata(t_clipboard *, long length, long type, const char *data)
