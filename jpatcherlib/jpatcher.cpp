@@ -19,6 +19,7 @@
 #include "kiv/console.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"
@@ -300,6 +301,7 @@ void jpatcher_free(jpatcher_record *p)
     if (p->boxes)
         jpatcher_freebang(p);
     loadbang_deleteobject(&p->ob);
+    jpatchercontroller_patcherfreed(&p->ob);
     p->freeing = 1;
     if (p->assoc)
         object_method(p->assoc, gensym("pclose"), p);
@@ -392,7 +394,7 @@ void jpatcher_getnextloadbang(jpatcher_record *p, object **next)
         *next = p->nextloadbang;
 }
 void jpatcher_setnextloadbang(jpatcher_record *p, object *next) { p->nextloadbang = next; }
-void jpatcher_clean(jpatcher_record *p) { p->dirty = 0; }
+void jpatcher_clean(jpatcher_record *p) { jpatcher_markclean(&p->ob); }
 void jpatcher_popmsg(jpatcher_record *p, long show) { jpatcher_pop(p, show); }
 
 long jpatcher_newobject_msg(jpatcher_record *p, symbol *s, long argc, atom *argv, atom *rv)

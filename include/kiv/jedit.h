@@ -1,0 +1,118 @@
+/* The edit controller of a patcher (class "jpatchercontroller" in "nobox"):
+   every edit of a patcher's content runs through it as a named, nestable
+   transaction whose outermost end pushes one undoable step; its operations
+   record do and undo invocations that name boxes and cords by monikers. It
+   also keeps the patcher's saved serial number (the dirty test) and names
+   the patcher's editor log file. Main thread only. */
+#ifndef KIV_JEDIT_H
+#define KIV_JEDIT_H
+
+#include "kiv/dictionary.h"
+#include "kiv/jundo.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* The patcher's controller, made with the patcher's first edit; null for
+   anything but a patcher. */
+KIV_EXPORT object *jpatcher_get_controller(object *patcher);
+/* The patcher goes away: its controller, history and log file go too. */
+KIV_EXPORT void jpatchercontroller_patcherfreed(object *patcher);
+KIV_EXPORT object *jpatchercontroller_getpatcher(object *controller);
+KIV_EXPORT t_undomanager *jpatchercontroller_getundomanager(object *controller);
+
+/* Transactions: begin answers 0; end and cancel -1 when none is open. */
+KIV_EXPORT long jpatchercontroller_begintransaction(object *controller, const char *name);
+KIV_EXPORT long jpatchercontroller_endtransaction(object *controller);
+KIV_EXPORT long jpatchercontroller_canceltransaction(object *controller, char undo);
+KIV_EXPORT long jpatchercontroller_settransactionname(object *controller, const char *name);
+KIV_EXPORT long jpatchercontroller_intransaction(object *controller);
+KIV_EXPORT long jpatchercontroller_toptransactionisempty(object *controller);
+KIV_EXPORT t_undoable_command *jpatchercontroller_opengroup(object *controller);
+
+KIV_EXPORT long jpatchercontroller_canundo(object *controller);
+KIV_EXPORT long jpatchercontroller_canredo(object *controller);
+KIV_EXPORT const char *jpatchercontroller_topundoname(object *controller);
+KIV_EXPORT const char *jpatchercontroller_topredoname(object *controller);
+KIV_EXPORT int64_t jpatchercontroller_topserialnumber(object *controller);
+KIV_EXPORT long jpatchercontroller_getundosize(object *controller);
+KIV_EXPORT long jpatchercontroller_getredosize(object *controller);
+KIV_EXPORT void jpatchercontroller_undo(object *controller);
+KIV_EXPORT void jpatchercontroller_redo(object *controller);
+KIV_EXPORT void jpatchercontroller_schedulelog(object *controller);
+KIV_EXPORT void jpatchercontroller_setpatcherview(object *controller, object *view);
+
+/* One-shot settings for the next operation. */
+KIV_EXPORT void jpatchercontroller_setkeepnewobjects(object *controller, long flag);
+KIV_EXPORT long jpatchercontroller_disableoffset(object *controller, long flag);
+
+/* The dirty test: the patcher is dirty while the current serial number
+   differs from the saved one (or a patcher inside it is dirty). */
+KIV_EXPORT int64_t jpatchercontroller_getsavedserialnumber(object *controller);
+KIV_EXPORT void jpatchercontroller_setsavedserialnumber(object *controller, int64_t serial);
+/* The current state becomes the saved one (a successful save, "clean"). */
+KIV_EXPORT void jpatcher_markclean(object *patcher);
+KIV_EXPORT long jpatcher_isdirty(object *patcher);
+/* Recomputes the dirty flag and notifies "dirty" to the patcher and, while
+   it has no file of its own, to its parents. */
+KIV_EXPORT void jpatcher_updatedirty(object *patcher);
+
+/* Monikers: {"type" "jbox", "id" ...} or {"type" "jpatchline", "box1",
+   "outletnum", "box2", "inletnum"}; new dictionaries the caller frees. */
+KIV_EXPORT t_dictionary *jpatchercontroller_monikerforobject(object *controller, object *o);
+KIV_EXPORT object *jpatchercontroller_objectformoniker(object *controller, t_dictionary *moniker);
+/* A box from a box pointer, a moniker or a box id; null when none is in
+   the patcher. */
+KIV_EXPORT object *jpatchercontroller_boxfromatom(object *controller, const atom *a);
+/* -1 with "%s: object in use by debugger" when a box's object is on the
+   message stack, else 0. */
+KIV_EXPORT long jpatchercontroller_checkdebugstack(object *controller, long argc, atom *argv,
+                                                   const char *name);
+/* 1 when the symbol names one of the controller's operations. */
+KIV_EXPORT long jpatchercontroller_isoperation(symbol *message);
+
+/* Operations (each opens its own transaction level unless an undo or redo
+   is replaying; -1 for bad arguments). */
+KIV_EXPORT long jpatchercontroller_setattr(object *controller, symbol *attr, long inherited,
+                                           long count, atom *values, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_setboxrect(object *controller, symbol *which, long flags,
+                                              object *box, double x, double y, double w, double h);
+KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, double dx,
+                                             double dy, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_newobjects(object *controller, long flags, long argc,
+                                              atom *argv);
+KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_dictionary *box,
+                                                   long flags);
+KIV_EXPORT long jpatchercontroller_removeobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_newlines(object *controller, long argc, atom *argv);
+KIV_EXPORT long jpatchercontroller_removelines(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *box1, long outletnum,
+                                                  object *box2, long inlet, const char *key);
+KIV_EXPORT long jpatchercontroller_bringtofront(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_sendtoback(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_bringforward(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_sendbackward(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_hideobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_showobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_ignoreclick(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
+                                                  atom *values);
+
+/* The editor log (folder "KivEditorLogFiles" of the preferences folder). */
+KIV_EXPORT short jpatchercontroller_logfolder(void);
+KIV_EXPORT void jpatchercontroller_getlogfile(object *controller, short *path, char *name);
+/* Adopts a log file of that name when it exists in the log folder and is a
+   plain "stack-...log" name; the name, or null. */
+KIV_EXPORT const char *jpatchercontroller_setlogfile(object *controller, const char *name);
+KIV_EXPORT void jpatchercontroller_makelogfile(object *controller);
+KIV_EXPORT void jpatchercontroller_deletelogfile(object *controller, long notify);
+KIV_EXPORT long jpatchercontroller_appendundotodictionary(object *controller, t_dictionary *d,
+                                                          long all);
+/* Replays the log onto the patcher opened from its file at the saved
+   serial number. */
+KIV_EXPORT void jpatchercontroller_recover(object *controller);
+
+KIV_END_C
+
+#endif
