@@ -15,6 +15,7 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/filewatcher.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_save.h"
@@ -113,6 +114,21 @@ std::string document_text(object *patcher)
 
 }  // namespace
 
+KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short path)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !filename)
+        return;
+    p->path = path;
+    char name[4096];
+    std::snprintf(name, sizeof name, "%s", filename);
+    fileformat_stripsuffix(name, nullptr, 0);
+    p->name = gensym(name);
+    p->filename = gensym(filename);
+    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("filepath"), patcher);
+    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("title"), patcher);
+}
+
 KIV_EXPORT void jpatcher_setfilewatcher(object *patcher, t_filewatcher *watcher)
 {
     if (!jpatcher_cast(patcher))
@@ -155,8 +171,7 @@ KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filen
     }
     target->oldformat = 0;
     if (!target->parent || same) {
-        target->filename = gensym(filename);
-        target->path = path;
+        jpatcher_filename(t, filename, path);
         jpatcher_markclean(t);
     }
     return 0;

@@ -15,6 +15,9 @@ KIV_BEGIN_C
    "jpatcher_saveto: error %d writing %s". */
 KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filename, short path,
                                 long flags);
+/* Sets the patcher's file identity: its path, its "filename" and its
+   "name" (the file name without its suffix). */
+KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short path);
 /* The watcher of the patcher's own file, paused while a save writes over
    that file (not owned; null forgets it). */
 KIV_EXPORT void jpatcher_setfilewatcher(object *patcher, t_filewatcher *watcher);
