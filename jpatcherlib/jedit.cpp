@@ -464,6 +464,17 @@ void jedit_record(jpatchercontroller_record *c, bool do_list, symbol *message,
     undoable_command_add(g, do_list ? 1 : 0, flags ? flags : (do_list ? 2 : 4), inv, compare);
 }
 
+void jedit_freebox(object *patcher, object *box)
+{
+    std::vector<object *> lines;
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box)
+            lines.push_back(l);
+    for (object *l : lines)
+        object_free(l);
+    jpatcher_deleteobj(patcher, box);
+}
+
 KIV_EXPORT long jpatchercontroller_checkdebugstack(object *controller, long argc, atom *argv,
                                                    const char *name)
 {

@@ -40,5 +40,12 @@ atom jedit_moniker_atom(jpatchercontroller_record *c, object *o);
 // Boxes named by atoms (pointers, monikers, ids); unresolved ones dropped.
 std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom *argv);
 
+// Frees a box of the patcher and the cords that touch it (cords first, so
+// that none is left pointing at a freed box).
+void jedit_freebox(object *patcher, object *box);
+
+// Adds the patcher's editing messages ("script") to its class.
+void jpatcher_addeditmethods(kivclass *c);
+
 // Registers the operations on the controller class.
 void jedit_addoperations(kivclass *c);

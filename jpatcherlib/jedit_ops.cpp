@@ -581,12 +581,8 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
                    same_newobjects, 1);
     }
     jpatcher_bulkbegin(c->patcher);
-    // A freed box leaves its cords behind in the patcher's list, so they go
-    // first.
-    for (object *l : lines_of(c, boxes))
-        object_free(l);
     for (object *b : boxes)
-        jpatcher_deleteobj(c->patcher, b);
+        jedit_freebox(c->patcher, b);
     jpatcher_bulkend(c->patcher);
     close_level(c, opened);
     return 0;

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jbox_internal.h"
+#include "jpatcherlib/jedit_internal.h"
 #include "jpatcherlib/jpatchline_internal.h"
 #include "jpatcherlib/newobj.h"
 #include "core/objects/layerhooks.h"
@@ -439,6 +440,7 @@ kivclass *jpatcher_initclass(void)
     class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
     class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
     jpatcher_addattributes(c);
+    jpatcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;

@@ -99,6 +99,10 @@ KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxe
 KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
                                                   atom *values);
 
+/* "script" on a patcher: its sub-commands edit the patcher by scripting
+   name. */
+KIV_EXPORT void jpatcher_script(object *patcher, symbol *s, long argc, atom *argv);
+
 /* The editor log (folder "KivEditorLogFiles" of the preferences folder). */
 KIV_EXPORT short jpatchercontroller_logfolder(void);
 KIV_EXPORT void jpatchercontroller_getlogfile(object *controller, short *path, char *name);
