@@ -18,6 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/wiretap.h"
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -273,6 +274,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
 
 void jpatchline_free(jpatchline_record *x)
 {
+    wiretap_freeforline(&x->ob);
     if (x->connected && x->box1 && x->box2)
         line_unplug(x);
     line_notify(x, jpatcher_syms().free);
@@ -311,6 +313,7 @@ kivclass *jpatchline_initclass(void)
     class_addmethod(c, as_method(jpatchline_completeconnection), "completeconnection", ATOM_OBJ,
                     ATOM_LONG, 0);
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
+    jpatchline_addgeometrymethods(c);
     symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
            *lng = gensym("long");
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,

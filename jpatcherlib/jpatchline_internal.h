@@ -34,5 +34,7 @@ struct jpatchline_record {
 
 kivclass *jpatchline_initclass(void);
 jpatchline_record *jpatchline_cast(object *x);
+// Adds the geometry messages ("lineup", "route", "movementcost").
+void jpatchline_addgeometrymethods(kivclass *c);
 // Makes the placeholder box classes "jbogus" and "juibogus".
 void jbogus_initclass(void);
