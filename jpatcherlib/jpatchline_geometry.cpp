@@ -68,6 +68,26 @@ long io_point(object *box, long index, long which, double extra_y, double *x, do
     return 0;
 }
 
+// The "patchline_curved" preference.
+long g_curved = 0;
+
+long curved_get(void *, void *, long *count, atom **atoms)
+{
+    if (!(*count >= 1 && *atoms))
+        *atoms = (atom *)sysmem_newptr(sizeof(atom));
+    if (!*atoms)
+        return -1;
+    *count = 1;
+    atom_setlong(*atoms, g_curved);
+    return 0;
+}
+
+long curved_set(void *, void *, long count, atom *atoms)
+{
+    g_curved = count > 0 && atoms && atom_getlong(atoms) ? 1 : 0;
+    return 0;
+}
+
 // ---- Routing ----
 
 struct Route {
@@ -335,7 +355,7 @@ KIV_EXPORT long jpatchline_hittest(object *line, double x, double y, double widt
     if (!g)
         return -1;
     long hit = -1;
-    if (jpatchline_buildpath(line, g, preferences_getlong("patchline_curved")) == 0) {
+    if (jpatchline_buildpath(line, g, g_curved) == 0) {
         t_jpath *path = jgraphics_copy_path(g);
         const double right = x + width, bottom = y + height;
         if (path && (jgraphics_path_intersectsline(path, x, y, right, y) ||
@@ -395,7 +415,7 @@ KIV_EXPORT void jpatchline_getbounds(object *line, t_rect *r)
     t_jgraphics *g = l ? jgraphics_create(nullptr) : nullptr;
     if (!g)
         return;
-    if (jpatchline_buildpath(line, g, preferences_getlong("patchline_curved")) == 0) {
+    if (jpatchline_buildpath(line, g, g_curved) == 0) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         jgraphics_fill_extents(g, &x1, &y1, &x2, &y2);
         const double m = l->box1 && l->box2 ? 2.0 : 3.0;
@@ -410,7 +430,7 @@ KIV_EXPORT void jpatchline_paint(object *line, t_jgraphics *g, long selected)
     if (!l || !g)
         return;
     jgraphics_new_path(g);
-    if (jpatchline_buildpath(line, g, preferences_getlong("patchline_curved")) != 0)
+    if (jpatchline_buildpath(line, g, g_curved) != 0)
         return;
     t_jpath *path = jgraphics_copy_path(g);
     if (!path)
@@ -490,4 +510,6 @@ void jpatchline_addgeometrymethods(kivclass *c)
     class_addmethod(c, as_method(jpatchline_lineup), "lineup", 0);
     class_addmethod(c, as_method(jpatchline_route), "route", 0);
     class_addmethod(c, as_method(cord_movementcost), "movementcost", ATOM_CANT, 0);
+    preferences_define("patchline_curved", "long", "Curved Patch Cords", "onoff", "Patching", 0,
+                       as_method(curved_get), as_method(curved_set), 0);
 }

@@ -10,6 +10,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/jbox.h"
 #include "kiv/msgstack.h"
@@ -280,8 +281,10 @@ KIV_EXPORT void wiretap_setflags(object *tap, long flags)
 
 KIV_EXPORT long wiretap_get_id(object *tap)
 {
-    wiretap_record *x = cast(tap);
-    return x ? (long)x->number : 0;
+    if (wiretap_record *x = cast(tap))
+        return (long)x->number;
+    // Other watchpoint classes answer through their "id" attribute.
+    return tap && tap->magic == OBJECT_MAGIC ? (long)object_attr_getlong(tap, gensym("id")) : 0;
 }
 
 KIV_EXPORT long wiretap_get_flags(object *tap)
