@@ -55,6 +55,8 @@ void *controller_new(symbol *, long argc, atom *argv)
     c->savedserial = 0;
     c->logpath = 0;
     c->logname[0] = 0;
+    c->selboxes = new std::vector<object *>();
+    c->sellines = new std::vector<object *>();
     return c;
 }
 
@@ -65,6 +67,8 @@ void controller_free(jpatchercontroller_record *c)
     jpatchercontroller_deletelogfile(&c->ob, 0);
     jundo_free(c->undo);
     c->undo = nullptr;
+    delete c->selboxes;
+    delete c->sellines;
 }
 
 void notify_views(jpatchercontroller_record *c, const char *what)

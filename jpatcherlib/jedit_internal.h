@@ -24,6 +24,8 @@ struct jpatchercontroller_record {
     int64_t savedserial;  // the serial number of the state last saved
     short logpath;        // 0: no log file yet
     char logname[512];
+    std::vector<object *> *selboxes;  // the view's selection, copied for auto-connection
+    std::vector<object *> *sellines;
 };
 
 jpatchercontroller_record *jpatchercontroller_cast(object *x);
@@ -39,6 +41,20 @@ void jedit_record(jpatchercontroller_record *c, bool do_list, symbol *message,
 atom jedit_moniker_atom(jpatchercontroller_record *c, object *o);
 // Boxes named by atoms (pointers, monikers, ids); unresolved ones dropped.
 std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom *argv);
+
+// What happens to boxes just made, after the flag word of "newobjects":
+// brought to the front (1), moved to the paste point (4), moved clear of
+// other boxes (32), put at the placement position (256), connected to the
+// selection (1024).
+void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<object *> &made,
+                             long flags);
+// The arranging operations (registered as controller messages).
+long jedit_alignboxes(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_alignboxes_specific(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_distribute(object *x, symbol *s, long argc, atom *argv, atom *rv);
+// Helpers the arranging code shares with the operations.
+bool jedit_open_level(jpatchercontroller_record *c, const char *key);
+void jedit_close_level(jpatchercontroller_record *c, bool opened);
 
 // Frees a box of the patcher and the cords that touch it (cords first, so
 // that none is left pointing at a freed box).

@@ -68,7 +68,9 @@ const char *key_text(const char *key)
 }
 
 // Opens the operation's level unless a replay runs; answers whether it did.
-bool open_level(jpatchercontroller_record *c, const char *key)
+}  // namespace
+
+bool jedit_open_level(jpatchercontroller_record *c, const char *key)
 {
     if (jedit_replaying(c))
         return false;
@@ -76,11 +78,13 @@ bool open_level(jpatchercontroller_record *c, const char *key)
     return true;
 }
 
-void close_level(jpatchercontroller_record *c, bool opened)
+void jedit_close_level(jpatchercontroller_record *c, bool opened)
 {
     if (opened)
         jpatchercontroller_endtransaction(&c->ob);
 }
+
+namespace {
 
 Atoms attr_values(object *o, symbol *attr)
 {
@@ -340,7 +344,7 @@ long op_setattr(object *x, symbol *, long argc, atom *argv, atom *)
     if (n < 0 || 3 + n >= argc)
         return -1;
     std::vector<object *> boxes = jedit_boxes(c, argc - 3 - n, argv + 3 + n);
-    bool opened = open_level(c, "setattr");
+    bool opened = jedit_open_level(c, "setattr");
     if (opened)
         save_attr(c, false, boxes, attr);
     for (object *box : boxes) {
@@ -349,7 +353,7 @@ long op_setattr(object *x, symbol *, long argc, atom *argv, atom *)
     }
     if (opened)
         save_attr(c, true, boxes, attr);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -363,7 +367,7 @@ long op_setboxrect(object *x, symbol *, long argc, atom *argv, atom *)
     object *box = jpatchercontroller_boxfromatom(&c->ob, argv + 2);
     if (!box)
         return -1;
-    bool opened = (flags & 1) && open_level(c, "setboxrect");
+    bool opened = (flags & 1) && jedit_open_level(c, "setboxrect");
     bool record = !jedit_replaying(c) && c->open;
     if (record)
         save_boxrect(c, false, which, box);
@@ -371,7 +375,7 @@ long op_setboxrect(object *x, symbol *, long argc, atom *argv, atom *)
                  atom_getfloat(argv + 5), atom_getfloat(argv + 6));
     if (record)
         save_boxrect(c, true, which, box);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -411,7 +415,7 @@ long reorder(object *x, symbol *s, long argc, atom *argv, const char *command,
     std::vector<object *> order = front_to_back(c, boxes);
     if (!front_first)
         std::reverse(order.begin(), order.end());
-    bool opened = open_level(c, command);
+    bool opened = jedit_open_level(c, command);
     if (opened)
         save_zorders(c, false, jpatcher_items(jpatcher_cast(c->patcher)->boxes));
     for (object *b : order)
@@ -420,7 +424,7 @@ long reorder(object *x, symbol *s, long argc, atom *argv, const char *command,
         Atoms args = monikers(c, boxes);
         jedit_record(c, true, s, args);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -444,11 +448,11 @@ long op_sendbackward(object *x, symbol *s, long argc, atom *argv, atom *)
 long set_flag(object *x, long argc, atom *argv, const char *command, const char *attr, long value)
 {
     CONTROLLER(x);
-    bool opened = open_level(c, command);
+    bool opened = jedit_open_level(c, command);
     Atoms args{A_sym(gensym(attr)), A_long(-1), A_long(1), A_long(value)};
     args.insert(args.end(), argv, argv + argc);
     long r = op_setattr(x, gensym("setattr"), (long)args.size(), args.data(), nullptr);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return r;
 }
 
@@ -492,13 +496,13 @@ long op_setpatcherattr(object *x, symbol *s, long argc, atom *argv, atom *)
         args.insert(args.end(), v.begin(), v.end());
         jedit_record(c, do_list, s, args, same_patcherattr);
     };
-    bool opened = open_level(c, "patcherattrchange");
+    bool opened = jedit_open_level(c, "patcherattrchange");
     if (opened)
         save(false);
     object_attr_setvalueof(c->patcher, attr, n, argv + 2);
     if (opened)
         save(true);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -513,9 +517,9 @@ long op_setglobalattr(object *x, symbol *, long argc, atom *argv, atom *)
     if (n < 0 || 3 + n > argc || !cls->name[0] || !cls->thing)
         return -1;
     // Records nothing: the step ends empty and no undo entry appears.
-    bool opened = open_level(c, "setglobalattr");
+    bool opened = jedit_open_level(c, "setglobalattr");
     object_attr_setvalueof(cls->thing, atom_getsym(argv + 1), n, argv + 3);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -529,7 +533,7 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     if (argc < 1 || atom_gettype(argv) != ATOM_LONG)
         return -1;
     long flags = (long)atom_getlong(argv);
-    bool opened = open_level(c, argc == 2 ? "insertobject" : "insertobjects");
+    bool opened = jedit_open_level(c, argc == 2 ? "insertobject" : "insertobjects");
     std::vector<object *> made;
     for (long i = 1; i < argc; i++) {
         atom result{};
@@ -539,7 +543,9 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     }
     if (rv)
         atom_setobj(rv, made.empty() ? nullptr : made.front());
-    if (opened && !made.empty()) {
+    if (!made.empty())
+        jedit_processnewobjects(c, made, flags);
+    if (opened && !made.empty() && !(flags & 512)) {
         Atoms undo = monikers(c, made);
         undo.insert(undo.begin(), A_long(0));
         jedit_record(c, false, gensym("removeobjects"), undo);
@@ -548,7 +554,7 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
             state.push_back(box_state(b));
         jedit_record(c, true, s, state);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return made.empty() ? -1 : 0;
 }
 
@@ -568,7 +574,7 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
     const char *key = boxes.size() == 1 ? "removeobject" : "removeobjects";
     if (!replaying && jpatchercontroller_checkdebugstack(&c->ob, argc, argv, key_text(key)) != 0)
         return -1;
-    bool opened = open_level(c, key);
+    bool opened = jedit_open_level(c, key);
     if (opened) {
         save_boxes(c, false, 16, boxes);
         Atoms args = monikers(c, boxes);
@@ -584,7 +590,7 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
     for (object *b : boxes)
         jedit_freebox(c->patcher, b);
     jpatcher_bulkend(c->patcher);
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -593,7 +599,7 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
 long op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
 {
     CONTROLLER(x);
-    bool opened = open_level(c, argc == 1 ? "insertline" : "insertlines");
+    bool opened = jedit_open_level(c, argc == 1 ? "insertline" : "insertlines");
     std::vector<object *> made;
     long result = -1;
     for (long i = 0; i < argc; i++) {
@@ -623,7 +629,7 @@ long op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
             state.push_back(line_state(l));
         jedit_record(c, true, s, state);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return result;
 }
 
@@ -633,7 +639,7 @@ long op_removelines(object *x, symbol *s, long argc, atom *argv, atom *)
     std::vector<object *> lines = lines_from(c, argc, argv);
     if (lines.empty())
         return -1;
-    bool opened = open_level(c, lines.size() == 1 ? "removeline" : "removelines");
+    bool opened = jedit_open_level(c, lines.size() == 1 ? "removeline" : "removelines");
     if (opened) {
         Atoms undo;
         for (object *l : lines)
@@ -648,7 +654,7 @@ long op_removelines(object *x, symbol *s, long argc, atom *argv, atom *)
         if (o)
             outlet_notify((outlet *)o);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -681,6 +687,9 @@ const Operation kOperations[] = {
     {"removeobjects", op_removeobjects},
     {"newlines", op_newlines},
     {"removelines", op_removelines},
+    {"alignboxes", jedit_alignboxes},
+    {"alignboxes_specific", jedit_alignboxes_specific},
+    {"distribute", jedit_distribute},
     {"sizeboxes", op_refuse},
     {"adddependency", op_refuse},
     {"setdependency", op_refuse},
@@ -748,7 +757,7 @@ KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, 
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c || !which || nboxes < 1)
         return -1;
-    bool opened = open_level(c, "moveboxes");
+    bool opened = jedit_open_level(c, "moveboxes");
     for (long i = 0; i < nboxes; i++) {
         t_rect r{};
         if (jbox_getrect(boxes[i], which, &r) != 0)
@@ -756,7 +765,7 @@ KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, 
         jpatchercontroller_setboxrect(controller, which, 0, boxes[i], r.x + dx, r.y + dy, r.width,
                                       r.height);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return 0;
 }
 
@@ -813,7 +822,7 @@ KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *bo
         if (jpatchline_get_box1(l) == box1 && jpatchline_get_box2(l) == box2 &&
             jpatchline_get_outletnum(l) == outletnum && jpatchline_get_inletnum(l) == inlet)
             return 0;
-    bool opened = open_level(c, key ? key : "insertobject");
+    bool opened = jedit_open_level(c, key ? key : "insertobject");
     object *before = jpatcher_get_firstline(c->patcher);
     long r = jpatcher_connect(c->patcher, box1, outletnum, box2, inlet);
     object *line = jpatcher_get_firstline(c->patcher);
@@ -823,7 +832,7 @@ KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *bo
         Atoms state{line_state(line)};
         jedit_record(c, true, gensym("newlines"), state);
     }
-    close_level(c, opened);
+    jedit_close_level(c, opened);
     return r;
 }
 

@@ -46,6 +46,11 @@ KIV_EXPORT void jpatchercontroller_setpatcherview(object *controller, object *vi
 KIV_EXPORT void jpatchercontroller_setkeepnewobjects(object *controller, long flag);
 KIV_EXPORT long jpatchercontroller_disableoffset(object *controller, long flag);
 
+/* The selection the next new box connects to (auto-connection), as the
+   patcher view would hand it over. */
+KIV_EXPORT void jpatchercontroller_setselection(object *controller, long nboxes, object **boxes,
+                                                long nlines, object **lines);
+
 /* The dirty test: the patcher is dirty while the current serial number
    differs from the saved one (or a patcher inside it is dirty). */
 KIV_EXPORT int64_t jpatchercontroller_getsavedserialnumber(object *controller);

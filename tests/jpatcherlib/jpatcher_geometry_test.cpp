@@ -132,8 +132,8 @@ TEST_F(GeometryTest, SnappingToARightEdgeKeepsToTheThreshold)
 
 TEST_F(GeometryTest, ArrowsPreferBoxesInLine)
 {
-    // From obj-4, up: obj-3 overlaps it horizontally; obj-1 and obj-2 lie
-    // off to the side at a smaller distance and lose.
+    // From obj-4, up: obj-3 overlaps it horizontally; obj-2 lies off to
+    // the side at the same distance and loses.
     object *next = nullptr;
     jpatcher_findnextbox(patcher, nullptr, box("obj-4"), 1, 0, nullptr, &next);
     EXPECT_EQ(next, box("obj-3"));
