@@ -63,5 +63,10 @@ void jedit_freebox(object *patcher, object *box);
 // Adds the patcher's editing messages ("script") to its class.
 void jpatcher_addeditmethods(kivclass *c);
 
+// The patcher's error and "dirty" messages, and its listed errors freed
+// with it.
+void jedit_addnotifymethods(kivclass *c);
+void jedit_forgeterrors(object *patcher);
+
 // Registers the operations on the controller class.
 void jedit_addoperations(kivclass *c);

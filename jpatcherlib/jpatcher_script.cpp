@@ -386,4 +386,5 @@ KIV_EXPORT void jpatcher_script(object *patcher, symbol *, long argc, atom *argv
 void jpatcher_addeditmethods(kivclass *c)
 {
     class_addmethod(c, as_method(jpatcher_script), "script", ATOM_GIMME, 0);
+    jedit_addnotifymethods(c);
 }

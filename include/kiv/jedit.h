@@ -108,6 +108,20 @@ KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *at
    name. */
 KIV_EXPORT void jpatcher_script(object *patcher, symbol *s, long argc, atom *argv);
 
+/* An error shown in the message bar of the nearest window that shows the
+   patcher (once per text), else posted to the console. */
+KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, const char *message,
+                                               object *owner, long param, const char *linktext,
+                                               const char *hyperlink, symbol *dontshowid);
+KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,
+                                         const char *linktext, const char *hyperlink,
+                                         symbol *dontshowid);
+KIV_EXPORT long jpatcher_getobtrusiveerrorcount(object *patcher);
+/* "JSON" for the "box" name space, else the name space's fifth character and
+   its first three in upper case ("dsp.morl" gives "mDSP"). */
+KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher);
+KIV_EXPORT uint32_t jpatcher_filetype(object *patcher);
+
 /* The editor log (folder "KivEditorLogFiles" of the preferences folder). */
 KIV_EXPORT short jpatchercontroller_logfolder(void);
 KIV_EXPORT void jpatchercontroller_getlogfile(object *controller, short *path, char *name);

@@ -346,3 +346,43 @@ TEST(UndoManager, AddingKeepsTheFirstUndoAndTheLastDo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, ErrorsWithoutAWindowGoToTheConsole)
+{
+    ConsoleCapture console;
+    atom v[2];
+    atom_setsym(v, gensym("broken"));
+    atom_setlong(v + 1, 3);
+    object_method_typed(patcher, gensym("error"), 2, v, nullptr);
+    EXPECT_TRUE(console.contains("broken 3"));
+    EXPECT_EQ(jpatcher_getobtrusiveerrorcount(patcher), 0) << "no window to list it in";
+}
+
+TEST_F(EditTest, DirtyAndCleanMessagesMoveTheSavedState)
+{
+    EXPECT_EQ(jpatcher_isdirty(patcher), 0);
+    object_method(patcher, gensym("dirty"));
+    EXPECT_EQ(jpatcher_isdirty(patcher), 1);
+    object_method(patcher, gensym("clean"));
+    EXPECT_EQ(jpatcher_isdirty(patcher), 0);
+}
+
+TEST(FileType, FollowsTheClassNameSpace)
+{
+    struct Case {
+        const char *space, *type;
+    };
+    for (const Case &c :
+         {Case{"box", "JSON"}, Case{"dsp.morl", "mDSP"}, Case{"rvl.morl", "mRVL"}}) {
+        object *p = jpatcher_new_fromdictionary(nullptr);
+        atom a;
+        atom_setsym(&a, gensym(c.space));
+        object_attr_setvalueof(p, gensym("classnamespace"), 1, &a);
+        EXPECT_EQ(jpatcher_getfiletype(p), gensym(c.type)) << c.space;
+        object_free(p);
+    }
+}
+
+}  // namespace
