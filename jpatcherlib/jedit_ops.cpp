@@ -20,6 +20,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatchline_geometry.h"
 #include "kiv/localize.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -103,6 +104,8 @@ Atoms attr_values(object *o, symbol *attr)
     return out;
 }
 
+// What a recorded object atom names: a box by its id, a cord by its two
+// ends, so that coalescing tells every box and cord apart.
 symbol *box_id_of_moniker(const atom *a)
 {
     if (atom_gettype(a) != ATOM_OBJ || !atom_getobj(a))
@@ -114,9 +117,21 @@ symbol *box_id_of_moniker(const atom *a)
         return jbox_get_id(o);
     if (object_classname(o) != gensym("dictionary"))
         return nullptr;
-    symbol *id = nullptr;
-    dictionary_getsym((t_dictionary *)o, gensym("id"), &id);
-    return id;
+    t_dictionary *d = (t_dictionary *)o;
+    symbol *id = nullptr, *b1 = nullptr, *b2 = nullptr;
+    if (dictionary_getsym(d, gensym("id"), &id) == 0)
+        return id;
+    int64_t outnum = 0, innum = 0;
+    dictionary_getsym(d, gensym("box1"), &b1);
+    dictionary_getsym(d, gensym("box2"), &b2);
+    dictionary_getlong(d, gensym("outletnum"), &outnum);
+    dictionary_getlong(d, gensym("inletnum"), &innum);
+    if (!b1 || !b2)
+        return nullptr;
+    char key[1200];
+    std::snprintf(key, sizeof key, "%s:%lld>%s:%lld", b1->name, (long long)outnum, b2->name,
+                  (long long)innum);
+    return gensym(key);
 }
 
 // ---- Coalescing comparisons ----
@@ -343,7 +358,10 @@ long op_setattr(object *x, symbol *, long argc, atom *argv, atom *)
     long n = (long)atom_getlong(argv + 2);
     if (n < 0 || 3 + n >= argc)
         return -1;
+    // The targets are boxes or cords (a cord's "midpoints").
     std::vector<object *> boxes = jedit_boxes(c, argc - 3 - n, argv + 3 + n);
+    for (object *l : lines_from(c, argc - 3 - n, argv + 3 + n))
+        boxes.push_back(l);
     bool opened = jedit_open_level(c, "setattr");
     if (opened)
         save_attr(c, false, boxes, attr);
@@ -658,6 +676,34 @@ long op_removelines(object *x, symbol *s, long argc, atom *argv, atom *)
     return 0;
 }
 
+// Bend points of cords, recorded before and after as "setattr" "midpoints".
+long reshape(object *x, long argc, atom *argv, const char *command, long (*shape)(object *))
+{
+    CONTROLLER(x);
+    std::vector<object *> lines = lines_from(c, argc, argv);
+    if (lines.empty())
+        return -1;
+    bool opened = jedit_open_level(c, command);
+    if (opened)
+        save_attr(c, false, lines, gensym("midpoints"));
+    for (object *l : lines)
+        shape(l);
+    if (opened)
+        save_attr(c, true, lines, gensym("midpoints"));
+    jedit_close_level(c, opened);
+    return 0;
+}
+
+long op_alignlines(object *x, symbol *, long argc, atom *argv, atom *)
+{
+    return reshape(x, argc, argv, "lineup", jpatchline_lineup);
+}
+
+long op_route(object *x, symbol *, long argc, atom *argv, atom *)
+{
+    return reshape(x, argc, argv, "route", jpatchline_route);
+}
+
 long op_disableoffset(object *x, long flag) { return jpatchercontroller_disableoffset(x, flag); }
 
 struct Operation {
@@ -687,6 +733,8 @@ const Operation kOperations[] = {
     {"removeobjects", op_removeobjects},
     {"newlines", op_newlines},
     {"removelines", op_removelines},
+    {"alignlines", op_alignlines},
+    {"route", op_route},
     {"alignboxes", jedit_alignboxes},
     {"alignboxes_specific", jedit_alignboxes_specific},
     {"distribute", jedit_distribute},
@@ -859,4 +907,23 @@ KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *at
     if (count > 0 && values)
         args.insert(args.end(), values, values + count);
     return call(controller, "setpatcherattr", args);
+}
+
+KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines)
+{
+    Atoms args = box_atoms(nlines, lines);
+    return call(controller, "alignlines", args);
+}
+
+KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines)
+{
+    Atoms args = box_atoms(nlines, lines);
+    return call(controller, "route", args);
+}
+
+KIV_EXPORT long jpatchercontroller_restoreundo(object *, t_dictionary *)
+{
+    // A history read from a document could replay any recorded message, so
+    // history is rebuilt only from the program's own editor logs.
+    return -1;
 }

@@ -101,6 +101,12 @@ KIV_EXPORT long jpatchercontroller_hideobjects(object *controller, long nboxes, 
 KIV_EXPORT long jpatchercontroller_showobjects(object *controller, long nboxes, object **boxes);
 KIV_EXPORT long jpatchercontroller_ignoreclick(object *controller, long nboxes, object **boxes);
 KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxes, object **boxes);
+/* Bend points: "lineup" or "route" on each cord, as one step. */
+KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines);
+/* Always -1: a history is never taken from a document, only from the
+   program's own editor logs (jpatchercontroller_recover). */
+KIV_EXPORT long jpatchercontroller_restoreundo(object *controller, t_dictionary *d);
 KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
                                                   atom *values);
 

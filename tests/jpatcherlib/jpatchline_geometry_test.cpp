@@ -8,6 +8,7 @@
 #include "support/console_capture.h"
 
 #include "kiv/atomtext.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/msgstack.h"
 #include "kiv/preferences.h"
@@ -299,6 +300,26 @@ TEST(History, TheRingKeepsTheNewestInArrivalOrder)
     history_textrecent(one, 0, sizeof text, text);
     EXPECT_STREQ(text, "");
     history_free(one);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CordTest, RoutingIsOneUndoableStep)
+{
+    object *ctl = jpatcher_get_controller(patcher);
+    object *l = cord("obj-1");
+    object *other = cord("obj-3");
+    jpatchercontroller_alignlines(ctl, 1, &other);
+    const std::string before = write_document(patcher);
+    jpatchercontroller_route(ctl, 1, &l);
+    const std::string routed = write_document(patcher);
+    EXPECT_NE(routed, before);
+    jpatchercontroller_undo(ctl);
+    EXPECT_EQ(write_document(patcher), before) << "each cord keeps its own recorded bends";
+    jpatchercontroller_redo(ctl);
+    EXPECT_EQ(write_document(patcher), routed);
 }
 
 }  // namespace
