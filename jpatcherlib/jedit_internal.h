@@ -48,6 +48,10 @@ std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom 
 // selection (1024).
 void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<object *> &made,
                              long flags);
+// Records the creation of boxes into the open group: their removal to undo
+// it, their state (and the cords between them) to redo it.
+void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object *> &made,
+                          long flags);
 // The arranging operations (registered as controller messages).
 long jedit_alignboxes(object *x, symbol *s, long argc, atom *argv, atom *rv);
 long jedit_alignboxes_specific(object *x, symbol *s, long argc, atom *argv, atom *rv);

@@ -763,6 +763,15 @@ Atoms box_atoms(long n, object **boxes)
 
 }  // namespace
 
+void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object *> &made,
+                          long flags)
+{
+    Atoms undo = monikers(c, made);
+    undo.insert(undo.begin(), A_long(0));
+    jedit_record(c, false, gensym("removeobjects"), undo);
+    save_boxes(c, true, flags, made);
+}
+
 void jedit_addoperations(kivclass *c)
 {
     for (const Operation &op : kOperations)

@@ -101,6 +101,12 @@ KIV_EXPORT long jpatchercontroller_hideobjects(object *controller, long nboxes, 
 KIV_EXPORT long jpatchercontroller_showobjects(object *controller, long nboxes, object **boxes);
 KIV_EXPORT long jpatchercontroller_ignoreclick(object *controller, long nboxes, object **boxes);
 KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxes, object **boxes);
+/* Pastes the boxes and cords of a document dictionary at the paste offset
+   (new-box flags as for "newobjects"), as one step; the paste's result. */
+KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
+                                                       long flags);
+/* Copies the boxes and the cords between them 15 right and 15 down. */
+KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
 /* Bend points: "lineup" or "route" on each cord, as one step. */
 KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines);
 KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines);

@@ -386,3 +386,32 @@ TEST(FileType, FollowsTheClassNameSpace)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, DuplicatesLandOffsetAndUndoAndRedoAsOneStep)
+{
+    object *a = add("obj-1", 10, 10);
+    object *b = add("obj-2", 10, 100);
+    jpatchercontroller_connectobjects(ctl, a, 0, b, 0, nullptr);
+    const std::string before = doc();
+    object *both[2] = {a, b};
+    const long steps = jpatchercontroller_getundosize(ctl);
+    ASSERT_EQ(jpatchercontroller_duplicateboxes(ctl, 2, both), 0);
+    EXPECT_EQ(jpatchercontroller_getundosize(ctl), steps + 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(ctl), "dup");
+    ASSERT_EQ(jpatcher_get_count(patcher), 4);
+    EXPECT_EQ(jpatcher_get_linecount(patcher), 2) << "the cord between them is copied too";
+    object *copy = jpatcher_get_lastobject(patcher);
+    t_rect r{};
+    jbox_getrect(copy, gensym("patching_rect"), &r);
+    EXPECT_EQ(r.x, 25);
+    EXPECT_TRUE(r.y == 25 || r.y == 115);
+    const std::string after = doc();
+    jpatchercontroller_undo(ctl);
+    EXPECT_EQ(doc(), before);
+    jpatchercontroller_redo(ctl);
+    EXPECT_EQ(doc(), after) << "redo makes the copies where they ended up";
+}
+
+}  // namespace
