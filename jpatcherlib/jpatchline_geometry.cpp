@@ -504,6 +504,62 @@ KIV_EXPORT void jpatchline_paint(object *line, t_jgraphics *g, long selected)
     jgraphics_path_destroy(path);
 }
 
+KIV_EXPORT long jpatchline_setmidpoint(object *line, long i, double x, double y)
+{
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l || l->nummidpoints < 1)
+        return -1;
+    if (i < 0 || i >= l->nummidpoints)
+        i = l->nummidpoints - 1;
+    if (l->straightthresh > 0) {
+        double rx = 0, ry = 0;
+        bool have = true;
+        if (i > 0)
+            rx = l->midpoints[2 * i - 2], ry = l->midpoints[2 * i - 1];
+        else if (l->box1)
+            have = jpatchline_getstartpoint(line, &rx, &ry) == 0;
+        else if (l->nummidpoints >= 2)
+            rx = l->midpoints[2], ry = l->midpoints[3];
+        else
+            have = jpatchline_getendpoint(line, &rx, &ry) == 0;
+        if (have) {
+            const double dx = std::fabs(rx - x), dy = std::fabs(ry - y);
+            if (dx > dy && dy <= l->straightthresh) {
+                // The first segment of a connected cord leaves its outlet
+                // vertically, so point 0 keeps its own height.
+                if (!(i == 0 && l->box1))
+                    y = ry;
+            } else if (dx <= l->straightthresh) {
+                x = rx;
+            }
+        }
+    }
+    l->midpoints[2 * i] = x;
+    l->midpoints[2 * i + 1] = y;
+    jpatcher_notifyviews(l->patcher, gensym("linenotify"), gensym("linechanged"), line);
+    return 0;
+}
+
+KIV_EXPORT long jpatchline_movesegment(object *line, long i, double dx, double dy,
+                                       long unconstrained)
+{
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l || i < 1 || i >= l->nummidpoints)
+        return -1;
+    double *a = l->midpoints + 2 * (i - 1), *b = l->midpoints + 2 * i;
+    if (!unconstrained) {
+        // A horizontal segment moves only up and down, a vertical one only
+        // sideways.
+        if (a[0] == b[0])
+            dy = 0;
+        if (a[1] == b[1])
+            dx = 0;
+    }
+    a[0] += dx, a[1] += dy, b[0] += dx, b[1] += dy;
+    jpatcher_notifyviews(l->patcher, gensym("linenotify"), gensym("linechanged"), line);
+    return 0;
+}
+
 // The cord's messages for the view and for the grid search.
 void jpatchline_addgeometrymethods(kivclass *c)
 {

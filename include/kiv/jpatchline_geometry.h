@@ -20,6 +20,13 @@ KIV_EXPORT long jpatchline_lineup(object *line);
    3-pixel cells, at most 1500 ms); the simple route and the search's error
    when no path is found. */
 KIV_EXPORT long jpatchline_route(object *line);
+/* Sets bend point i (out of range: the last), snapped onto the point before
+   it within the cord's straight threshold; -1 without bend points. */
+KIV_EXPORT long jpatchline_setmidpoint(object *line, long i, double x, double y);
+/* Moves bend points i - 1 and i (i from 1): a horizontal segment only up
+   and down, a vertical one only sideways, unless unconstrained. */
+KIV_EXPORT long jpatchline_movesegment(object *line, long i, double dx, double dy,
+                                       long unconstrained);
 /* The segment the rectangle meets (0 from the start to the first bend
    point), or -1. */
 KIV_EXPORT long jpatchline_hittest(object *line, double x, double y, double width, double height);

@@ -323,3 +323,30 @@ TEST_F(CordTest, RoutingIsOneUndoableStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CordTest, BendPointsSnapAndSegmentsKeepTheirDirection)
+{
+    object *l = cord("obj-3");
+    jpatchline_lineup(l);  // two bends at half height: a horizontal middle segment
+    std::vector<double> b = bends(l);
+    ASSERT_EQ(b.size(), 4u);
+    // Point 1, 40 right of point 0 and 5 below it, snaps onto its height.
+    jpatchline_setmidpoint(l, 1, b[0] + 40, b[1] + 5);
+    EXPECT_EQ(bends(l)[3], b[1]);
+    // Point 0 of a connected cord keeps its own height.
+    double sx, sy;
+    jpatchline_getstartpoint(l, &sx, &sy);
+    jpatchline_setmidpoint(l, 0, sx + 40, sy + 5);
+    EXPECT_EQ(bends(l)[1], sy + 5);
+
+    jpatchline_lineup(l);
+    b = bends(l);
+    ASSERT_EQ(jpatchline_movesegment(l, 1, 10, 5, 0), 0);
+    EXPECT_EQ(bends(l), (std::vector<double>{b[0], b[1] + 5, b[2], b[3] + 5}))
+        << "a horizontal segment moves only up and down";
+    EXPECT_EQ(jpatchline_movesegment(l, 2, 1, 1, 0), -1);
+}
+
+}  // namespace
