@@ -125,8 +125,10 @@ void autoconnect(jpatchercontroller_record *c, object *n)
     c->sellines->clear();
     jpatchercontroller_connectobjects(&c->ob, b1, o, n, 0, "insertobject");
     jpatchercontroller_connectobjects(&c->ob, n, 0, b2, i, "insertobject");
-    const t_rect now = rect_of(n, pr);
-    place(c, n, pr, now.x - (io_centre(n, 0, 0) - io_centre(b1, o, 1)), now.y);
+    object *pair[2] = {b1, n};
+    jpatchercontroller_alignconnections(&c->ob, 2, pair);
+    object *chain[3] = {b1, n, b2};
+    jpatchercontroller_distribute(&c->ob, pr, gensym("distribute_vertically"), 3, chain);
 }
 
 std::vector<object *> boxes_after(jpatchercontroller_record *c, long skip, long argc, atom *argv)
@@ -268,6 +270,91 @@ long jedit_distribute(object *x, symbol *, long argc, atom *argv, atom *)
         jpatchercontroller_setboxrect(x, which, 1, boxes[i], horizontal ? at : r.x,
                                       horizontal ? r.y : at, r.width, r.height);
         at += (horizontal ? r.width : r.height) + gap;
+    }
+    jedit_close_level(c, opened);
+    return 0;
+}
+
+namespace {
+
+std::vector<atom> arrange_args(symbol *which, symbol *mode, long nboxes, object **boxes)
+{
+    std::vector<atom> v(1);
+    atom_setsym(&v[0], which);
+    if (mode) {
+        atom m;
+        atom_setsym(&m, mode);
+        v.push_back(m);
+    }
+    for (long i = 0; i < nboxes && boxes; i++) {
+        atom a;
+        atom_setobj(&a, boxes[i]);
+        v.push_back(a);
+    }
+    return v;
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatchercontroller_alignboxes(object *controller, symbol *which, long nboxes,
+                                              object **boxes)
+{
+    std::vector<atom> v = arrange_args(which, nullptr, nboxes, boxes);
+    return jedit_alignboxes(controller, gensym("alignboxes"), (long)v.size(), v.data(), nullptr);
+}
+
+KIV_EXPORT long jpatchercontroller_alignboxes_specific(object *controller, symbol *which,
+                                                       symbol *mode, long nboxes, object **boxes)
+{
+    std::vector<atom> v = arrange_args(which, mode, nboxes, boxes);
+    return jedit_alignboxes_specific(controller, gensym("alignboxes_specific"), (long)v.size(),
+                                     v.data(), nullptr);
+}
+
+KIV_EXPORT long jpatchercontroller_distribute(object *controller, symbol *which, symbol *mode,
+                                              long nboxes, object **boxes)
+{
+    std::vector<atom> v = arrange_args(which, mode, nboxes, boxes);
+    return jedit_distribute(controller, gensym("distribute"), (long)v.size(), v.data(), nullptr);
+}
+
+KIV_EXPORT long jpatchercontroller_alignconnections(object *controller, long nboxes, object **boxes)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || nboxes < 1 || !boxes)
+        return -1;
+    std::vector<object *> set(boxes, boxes + nboxes), marked;
+    symbol *pr = gensym("patching_rect");
+    auto is_marked = [&](object *b) {
+        return std::find(marked.begin(), marked.end(), b) != marked.end();
+    };
+    std::vector<object *> cords;
+    for (object *l = jpatcher_get_firstline(c->patcher); l; l = jpatchline_get_nextline(l))
+        if (std::find(set.begin(), set.end(), jpatchline_get_box1(l)) != set.end() &&
+            std::find(set.begin(), set.end(), jpatchline_get_box2(l)) != set.end())
+            cords.insert(cords.begin(), l);
+    bool opened = false;
+    for (object *l : cords) {
+        const long o = jpatchline_get_outletnum(l), i = jpatchline_get_inletnum(l);
+        if (o != 0 && i != 0)
+            continue;
+        object *src = jpatchline_get_box1(l), *dst = jpatchline_get_box2(l);
+        const double d = io_centre(src, o, 1) - io_centre(dst, i, 0);
+        if (!opened)
+            opened = jedit_open_level(c, "lineupconnections");
+        if (i != 0) {
+            if (is_marked(src))
+                continue;
+            marked.push_back(dst);
+            const t_rect r = rect_of(src, pr);
+            place(c, src, pr, r.x - d, r.y);
+        } else {
+            if (is_marked(dst))
+                continue;
+            marked.push_back(src);
+            const t_rect r = rect_of(dst, pr);
+            place(c, dst, pr, r.x + d, r.y);
+        }
     }
     jedit_close_level(c, opened);
     return 0;

@@ -51,6 +51,20 @@ KIV_EXPORT long jpatchercontroller_disableoffset(object *controller, long flag);
 KIV_EXPORT void jpatchercontroller_setselection(object *controller, long nboxes, object **boxes,
                                                 long nlines, object **lines);
 
+/* Arranging, each one step: a row or column ("alignboxes"), a rule
+   ("align_left" ... "align_bottom") or an even spread
+   ("distribute_horizontally", "distribute_vertically"). */
+KIV_EXPORT long jpatchercontroller_alignboxes(object *controller, symbol *which, long nboxes,
+                                              object **boxes);
+KIV_EXPORT long jpatchercontroller_alignboxes_specific(object *controller, symbol *which,
+                                                       symbol *mode, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_distribute(object *controller, symbol *which, symbol *mode,
+                                              long nboxes, object **boxes);
+/* Moves connected boxes so that their cords from outlet 0 or into inlet 0
+   run straight down, as one step. */
+KIV_EXPORT long jpatchercontroller_alignconnections(object *controller, long nboxes,
+                                                    object **boxes);
+
 /* The dirty test: the patcher is dirty while the current serial number
    differs from the saved one (or a patcher inside it is dirty). */
 KIV_EXPORT int64_t jpatchercontroller_getsavedserialnumber(object *controller);

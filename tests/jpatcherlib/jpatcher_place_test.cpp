@@ -5,6 +5,7 @@
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/jedit.h"
+#include "kiv/jpatchline_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,27 @@ TEST_F(PlaceTest, ArrangingIsOneUndoableStep)
     EXPECT_EQ(rect(d).x, 0);
     EXPECT_EQ(rect(e).x, 50);
     EXPECT_EQ(rect(f).x, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaceTest, LinedUpConnectionsRunStraightDown)
+{
+    object *a = add("obj-1", 10, 10);
+    object *b = add("obj-2", 100, 100);
+    jpatchercontroller_connectobjects(ctl, a, 0, b, 0, nullptr);
+    object *both[2] = {a, b};
+    jpatchercontroller_alignconnections(ctl, 2, both);
+    double sx, sy, ex, ey;
+    object *cord = jpatcher_get_firstline(patcher);
+    jpatchline_getstartpoint(cord, &sx, &sy);
+    jpatchline_getendpoint(cord, &ex, &ey);
+    EXPECT_EQ(sx, ex);
+    EXPECT_EQ(rect(a).x, 10) << "the source stays";
+    jpatchercontroller_undo(ctl);
+    EXPECT_EQ(rect(b).x, 100);
 }
 
 }  // namespace
