@@ -1,7 +1,8 @@
 // Watchpoints on patch cords (kiv/wiretap.h) and their history rings. The
 // list of watchpoints and the table of numbers in use change on the main
-// thread only; recording ("monitor") runs on the sending thread without a
-// lock, so it touches nothing but its own watchpoint.
+// thread only; recording ("monitor") runs on the sending thread and touches
+// only its own watchpoint, under that watchpoint's small lock, which the
+// readers of the last message and the count take too.
 
 #include "kiv/wiretap.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,6 +55,9 @@ struct wiretap_record {
     t_history *history;
     int64_t historyon;
     int32_t flags;
+    // Guards the last message and the count: the sending thread writes
+    // them while the main thread reads them for the window.
+    std::mutex *lock;
 };
 
 kivclass *g_class = nullptr;
@@ -111,11 +116,14 @@ void wiretap_monitor(wiretap_record *x, symbol *s, long argc, atom *argv)
         if (argc > 0 && argv)
             msg.insert(msg.end(), argv, argv + argc);
     }
-    *x->last = msg;
-    x->count++;
-    if (x->historyon)
-        for (const atom &m : msg)
-            history_appendatom(x->history, &m);
+    {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        *x->last = msg;
+        x->count++;
+        if (x->historyon)
+            for (const atom &m : msg)
+                history_appendatom(x->history, &m);
+    }
     object_notify(x, gensym("attr_modified"), gensym("lastmessage"));
 }
 
@@ -126,6 +134,7 @@ void wiretap_free(wiretap_record *x)
     if (x->number >= 1 && x->number <= kNumbers)
         g_used[x->number] = false;
     delete x->last;
+    delete x->lock;
     history_free(x->history);
     if (g_taps) {
         g_taps->erase(std::remove(g_taps->begin(), g_taps->end(), x), g_taps->end());
@@ -257,6 +266,7 @@ KIV_EXPORT object *wiretap_new(object *cord, long number, long flags)
     x->classname = x->source ? object_classname(x->source) : gensym("");
     x->cord = cord;
     x->last = new std::vector<atom>();
+    x->lock = new std::mutex();
     x->count = 0;
     x->historyon = 1;
     x->history = history_new(2048);
@@ -296,7 +306,10 @@ KIV_EXPORT long wiretap_get_flags(object *tap)
 KIV_EXPORT long wiretap_getcount(object *tap)
 {
     wiretap_record *x = cast(tap);
-    return x ? (long)x->count : 0;
+    if (!x)
+        return 0;
+    std::lock_guard<std::mutex> hold(*x->lock);
+    return (long)x->count;
 }
 
 KIV_EXPORT t_history *wiretap_gethistory(object *tap)
@@ -311,7 +324,10 @@ KIV_EXPORT long wiretap_getlastmessage(object *tap, atom **out)
     if (!out)
         return 0;
     *out = nullptr;
-    if (!x || x->last->empty())
+    if (!x)
+        return 0;
+    std::lock_guard<std::mutex> hold(*x->lock);
+    if (x->last->empty())
         return 0;
     *out = (atom *)sysmem_newptr((t_ptr_size)(sizeof(atom) * x->last->size()));
     if (!*out)

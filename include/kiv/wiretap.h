@@ -3,7 +3,8 @@
    flags (1 watch, 2 break), the last message it saw, a count and a history
    ring of recent atoms. All watchpoints are kept in one list sorted by
    number. Made, freed and re-flagged on the main thread; recording runs on
-   whatever thread sends through the watched connection and takes no lock.
+   whatever thread sends through the watched connection, under the
+   watchpoint's own small lock (the readers of its last message take it).
    The history ring ("history") is usable on its own. */
 #ifndef KIV_WIRETAP_H
 #define KIV_WIRETAP_H
