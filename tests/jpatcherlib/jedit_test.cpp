@@ -8,6 +8,7 @@
 
 #include "kiv/jedit.h"
 #include "kiv/jundo.h"
+#include "kiv/msgstack.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,25 @@ TEST_F(EditTest, DuplicatesLandOffsetAndUndoAndRedoAsOneStep)
     EXPECT_EQ(doc(), before);
     jpatchercontroller_redo(ctl);
     EXPECT_EQ(doc(), after) << "redo makes the copies where they ended up";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, ABoxHeldByTheDebuggerIsNotRemoved)
+{
+    object *a = add("obj-1");
+    const long steps = jpatchercontroller_getundosize(ctl);
+    ConsoleCapture console;
+    t_msg_stack *stack = msg_stack_current();
+    msg_stack_push(stack, jbox_get_object(a), gensym("int"), 0, nullptr);
+    EXPECT_EQ(jpatchercontroller_removeobjects(ctl, 1, &a), -1) << "a refusal is no success";
+    msg_stack_pop(stack);
+    EXPECT_EQ(box("obj-1"), a);
+    EXPECT_EQ(jpatchercontroller_getundosize(ctl), steps);
+    EXPECT_EQ(jpatchercontroller_intransaction(ctl), 0);
+    EXPECT_TRUE(console.contains("removeobject: object in use by debugger"));
 }
 
 }  // namespace
