@@ -11,6 +11,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
@@ -521,4 +522,32 @@ KIV_EXPORT long jpatcher_getfullyconnectedlines(object *patcher, long count, ato
 {
     return lines_where(patcher, count, boxes, outcount, lines,
                        [](bool a, bool b) { return a && b; });
+}
+
+KIV_EXPORT long jpatcher_baglines(object *patcher, object *box, long *count, atom **bags)
+{
+    if (!count || !bags)
+        return -1;
+    *count = 0;
+    *bags = nullptr;
+    atom a;
+    atom_setobj(&a, box);
+    long n = 0;
+    atom *lines = nullptr;
+    if (jpatcher_getsemiconnectedlines(patcher, 1, &a, &n, &lines) != 0 || n == 0)
+        return 0;
+    *bags = (atom *)sysmem_newptr((t_ptr_size)(sizeof(atom) * n));
+    if (*bags) {
+        for (long i = 0; i < n; i++) {
+            t_dictionary *inner = dictionary_new(), *outer = dictionary_new();
+            jpatchline_appendtodictionary((object *)atom_getobj(lines + i), inner);
+            dictionary_readonly(inner, 1);
+            dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
+            dictionary_readonly(outer, 1);
+            atom_setobj(*bags + i, outer);
+        }
+        *count = n;
+    }
+    sysmem_freeptr(lines);
+    return 0;
 }

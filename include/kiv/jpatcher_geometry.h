@@ -65,6 +65,10 @@ KIV_EXPORT long jpatcher_getsemiconnectedlines(object *patcher, long count, atom
 KIV_EXPORT long jpatcher_getfullyconnectedlines(object *patcher, long count, atom *boxes,
                                                 long *outcount, atom **lines);
 
+/* {"patchline": ...} of every cord attached to the box, read-only, as a
+   new array of new dictionaries the caller frees. */
+KIV_EXPORT long jpatcher_baglines(object *patcher, object *box, long *count, atom **bags);
+
 KIV_END_C
 
 #endif

@@ -172,6 +172,20 @@ TEST_F(GeometryTest, SpansAndTabs)
     std::vector<atom> drop = set({"obj-4"});
     jpatcher_excludeboxes(patcher, 1, drop.data(), &n, order.data());
     EXPECT_EQ(n, 2);
+
+    // The bag of a box's cords.
+    jpatcher_connect(patcher, box("obj-3"), 0, box("obj-4"), 0);
+    long bagged = 0;
+    atom *bags = nullptr;
+    ASSERT_EQ(jpatcher_baglines(patcher, box("obj-4"), &bagged, &bags), 0);
+    ASSERT_EQ(bagged, 1);
+    object *line = nullptr;
+    EXPECT_EQ(
+        dictionary_getdictionary((t_dictionary *)atom_getobj(bags), gensym("patchline"), &line), 0);
+    object_free(atom_getobj(bags));
+    sysmem_freeptr(bags);
+    jpatcher_baglines(patcher, box("obj-1"), &bagged, &bags);
+    EXPECT_EQ(bagged, 0);
 }
 
 }  // namespace
