@@ -9,6 +9,7 @@
 #include "jpatcherlib/jpatcher_extras.h"
 #include "jpatcherlib/jbox_internal.h"
 #include "jpatcherlib/jpatcher_messages.h"
+#include "jpatcherlib/jedit_internal.h"
 #include "jpatcherlib/jpatchline_internal.h"
 #include "jpatcherlib/newobj.h"
 #include "core/objects/layerhooks.h"
@@ -23,6 +24,7 @@
 #include "kiv/eventcontext.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"
@@ -342,6 +344,7 @@ void jpatcher_free(jpatcher_record *p)
     if (p->boxes)
         jpatcher_freebang(p);
     loadbang_deleteobject(&p->ob);
+    jpatchercontroller_patcherfreed(&p->ob);
     p->freeing = 1;
     if (p->assoc)
         object_method(p->assoc, gensym("pclose"), p);
@@ -460,7 +463,7 @@ void jpatcher_getnextloadbang(jpatcher_record *p, object **next)
         *next = p->nextloadbang;
 }
 void jpatcher_setnextloadbang(jpatcher_record *p, object *next) { p->nextloadbang = next; }
-void jpatcher_clean(jpatcher_record *p) { p->dirty = 0; }
+void jpatcher_clean(jpatcher_record *p) { jpatcher_markclean(&p->ob); }
 void jpatcher_popmsg(jpatcher_record *p, long show) { jpatcher_pop(p, show); }
 
 long jpatcher_newobject_msg(jpatcher_record *p, symbol *s, long argc, atom *argv, atom *rv)
@@ -675,6 +678,7 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addattributes(c);
     jpatcher_addstateattributes(c);
     jpatcher_globalnames();
+    jpatcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     jpatcher_extras_initclass(c);
     // A patcher's inlets are those of its inlet boxes alone.

@@ -269,19 +269,6 @@ KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
         jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
 }
 
-// A patcher saved inside its parent makes the parent dirty too, up to the
-// first patcher that has a file of its own.
-KIV_EXPORT void jpatcher_updatedirty(object *patcher)
-{
-    for (int hops = 0; patcher && hops < 4096; hops++) {
-        jpatcher_patchernotify(patcher, gensym("dirty"));
-        jpatcher_record *p = jpatcher_cast(patcher);
-        if (!p || p->path)
-            break;
-        patcher = jpatcher_get_parentpatcher(patcher);
-    }
-}
-
 namespace {
 
 void notify_transaction(object *patcher, object *about, symbol *what)

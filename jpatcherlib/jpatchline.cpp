@@ -18,6 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/wiretap.h"
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -29,17 +30,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-// The watchpoint class belongs to the debugging layer, which may not be
-// linked in; without it cords keep the number and flags they were asked for
-// and write them back unchanged.
-extern "C" __attribute__((weak)) object *wiretap_new(void *outlet, object *src, object *dst,
-                                                     void *inlet, object *patcher, object *cord,
-                                                     long number, long flags);
-extern "C" __attribute__((weak)) void wiretap_remove(object *wiretap);
-extern "C" __attribute__((weak)) long wiretap_set_flags(object *wiretap, long flags);
-extern "C" __attribute__((weak)) long wiretap_get_id(void *wiretap);
-extern "C" __attribute__((weak)) long wiretap_get_flags(object *wiretap);
 
 namespace {
 
@@ -294,13 +284,14 @@ void line_dropwiretap(jpatchline_record *x);
 
 void jpatchline_free(jpatchline_record *x)
 {
+    // The watchpoint goes first, while the connection it watches exists.
+    line_dropwiretap(x);
     if (x->connected && x->box1 && x->box2) {
         if (x->probing)
             jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
         x->probing = 0;
         line_unplug(x);
     }
-    line_dropwiretap(x);
     line_notify(x, jpatcher_syms().free);
     if (x->listed)
         jpatcher_removeline(jpatcher_cast(x->patcher), &x->ob);
@@ -317,8 +308,7 @@ void line_dropwiretap(jpatchline_record *x)
     object *w = x->wiretap;
     x->wiretap = nullptr;
     object_detach_byptr(x, w);
-    if (wiretap_remove)
-        wiretap_remove(w);
+    wiretap_remove(w);
     object_free(w);
 }
 
@@ -332,8 +322,7 @@ void line_removewiretap(jpatchline_record *x)
 void line_disablewiretap(jpatchline_record *x)
 {
     if (x->wiretap) {
-        if (wiretap_set_flags)
-            wiretap_set_flags(x->wiretap, 0);
+        wiretap_set_flags(x->wiretap, 0);
         x->wiretap_flags = 0;
     }
     line_notify(x, jpatcher_syms().linechanged);
@@ -469,6 +458,7 @@ kivclass *jpatchline_initclass(void)
     class_addmethod(c, as_method(jpatchline_completeconnection), "completeconnection", ATOM_OBJ,
                     ATOM_LONG, 0);
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
+    jpatchline_addgeometrymethods(c);
     symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
            *lng = gensym("long");
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,
@@ -567,8 +557,8 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
         }
     }
     if (x->wiretap) {
-        long number = wiretap_get_id ? wiretap_get_id(x->wiretap) : (long)x->wiretap_number;
-        long flags = wiretap_get_flags ? wiretap_get_flags(x->wiretap) : (long)x->wiretap_flags;
+        long number = wiretap_get_id(x->wiretap);
+        long flags = wiretap_get_flags(x->wiretap);
         dictionary_appendlong(d, gensym("watchpoint_id"), number);
         dictionary_appendlong(d, gensym("watchpoint_flags"), flags);
     }
@@ -584,20 +574,18 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
     x->wiretap_flags = flags;
     x->wiretap_number = number;
     if (x->wiretap) {
-        if (wiretap_set_flags)
-            wiretap_set_flags(x->wiretap, flags);
+        wiretap_set_flags(x->wiretap, flags);
         line_notify(x, jpatcher_syms().linechanged);
         return 0;
     }
-    if (!x->outlet || !x->box1 || !x->box2 || !wiretap_new)
+    if (!x->outlet || !x->box1 || !x->box2)
         return 0;
     object *w = wiretap_new(x->outlet, jbox_get_object(x->box1), jbox_get_object(x->box2), x->inlet,
                             x->patcher, &x->ob, number, flags);
     if (!w)
         return -1;
     x->wiretap = w;
-    if (wiretap_get_id)
-        x->wiretap_number = wiretap_get_id(w);
+    x->wiretap_number = wiretap_get_id(w);
     object_attach_byptr_register(x, w, jpatcher_syms().nobox);
     line_notify(x, gensym("addwiretap"));
     return 0;

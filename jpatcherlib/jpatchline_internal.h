@@ -43,5 +43,7 @@ jpatchline_record *jpatchline_cast(object *x);
 // A cord whose box lost an inlet or outlet takes the numbers its inlet and
 // outlet now have, and its source outlet re-sorts.
 void jpatchline_renumber(jpatchline_record *x);
+// Adds the geometry messages ("lineup", "route", "movementcost").
+void jpatchline_addgeometrymethods(kivclass *c);
 // Makes the placeholder box classes "jbogus" and "juibogus".
 void jbogus_initclass(void);

@@ -34,8 +34,6 @@ KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg);
 KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg);
 KIV_EXPORT void jpatcher_deferredredraw(object *patcher);
 KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher);
-/* "dirty" for the patcher and its parents up to the first with a file. */
-KIV_EXPORT void jpatcher_updatedirty(object *patcher);
 /* Tells the object's clients, or without one every view. */
 KIV_EXPORT void jpatcher_notifybegintransaction(object *patcher, object *about);
 KIV_EXPORT void jpatcher_notifyendtransaction(object *patcher, object *about);

@@ -1,0 +1,167 @@
+/* The edit controller of a patcher (class "jpatchercontroller" in "nobox"):
+   every edit of a patcher's content runs through it as a named, nestable
+   transaction whose outermost end pushes one undoable step; its operations
+   record do and undo invocations that name boxes and cords by monikers. It
+   also keeps the patcher's saved serial number (the dirty test) and names
+   the patcher's editor log file. Main thread only. */
+#ifndef KIV_JEDIT_H
+#define KIV_JEDIT_H
+
+#include "kiv/dictionary.h"
+#include "kiv/jundo.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* The patcher's controller, made with the patcher's first edit; null for
+   anything but a patcher. */
+KIV_EXPORT object *jpatcher_get_controller(object *patcher);
+/* The patcher goes away: its controller, history and log file go too. */
+KIV_EXPORT void jpatchercontroller_patcherfreed(object *patcher);
+KIV_EXPORT object *jpatchercontroller_getpatcher(object *controller);
+KIV_EXPORT t_undomanager *jpatchercontroller_getundomanager(object *controller);
+
+/* Transactions: begin answers 0; end and cancel -1 when none is open. */
+KIV_EXPORT long jpatchercontroller_begintransaction(object *controller, const char *name);
+KIV_EXPORT long jpatchercontroller_endtransaction(object *controller);
+KIV_EXPORT long jpatchercontroller_canceltransaction(object *controller, char undo);
+KIV_EXPORT long jpatchercontroller_settransactionname(object *controller, const char *name);
+KIV_EXPORT long jpatchercontroller_intransaction(object *controller);
+KIV_EXPORT long jpatchercontroller_toptransactionisempty(object *controller);
+KIV_EXPORT t_undoable_command *jpatchercontroller_opengroup(object *controller);
+
+KIV_EXPORT long jpatchercontroller_canundo(object *controller);
+KIV_EXPORT long jpatchercontroller_canredo(object *controller);
+KIV_EXPORT const char *jpatchercontroller_topundoname(object *controller);
+KIV_EXPORT const char *jpatchercontroller_topredoname(object *controller);
+KIV_EXPORT int64_t jpatchercontroller_topserialnumber(object *controller);
+KIV_EXPORT long jpatchercontroller_getundosize(object *controller);
+KIV_EXPORT long jpatchercontroller_getredosize(object *controller);
+KIV_EXPORT void jpatchercontroller_undo(object *controller);
+KIV_EXPORT void jpatchercontroller_redo(object *controller);
+KIV_EXPORT void jpatchercontroller_schedulelog(object *controller);
+KIV_EXPORT void jpatchercontroller_setpatcherview(object *controller, object *view);
+
+/* One-shot settings for the next operation. */
+KIV_EXPORT void jpatchercontroller_setkeepnewobjects(object *controller, long flag);
+KIV_EXPORT long jpatchercontroller_disableoffset(object *controller, long flag);
+
+/* The selection the next new box connects to (auto-connection), as the
+   patcher view would hand it over. */
+KIV_EXPORT void jpatchercontroller_setselection(object *controller, long nboxes, object **boxes,
+                                                long nlines, object **lines);
+
+/* Arranging, each one step: a row or column ("alignboxes"), a rule
+   ("align_left" ... "align_bottom") or an even spread
+   ("distribute_horizontally", "distribute_vertically"). */
+KIV_EXPORT long jpatchercontroller_alignboxes(object *controller, symbol *which, long nboxes,
+                                              object **boxes);
+KIV_EXPORT long jpatchercontroller_alignboxes_specific(object *controller, symbol *which,
+                                                       symbol *mode, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_distribute(object *controller, symbol *which, symbol *mode,
+                                              long nboxes, object **boxes);
+/* Moves connected boxes so that their cords from outlet 0 or into inlet 0
+   run straight down, as one step. */
+KIV_EXPORT long jpatchercontroller_alignconnections(object *controller, long nboxes,
+                                                    object **boxes);
+
+/* The dirty test: the patcher is dirty while the current serial number
+   differs from the saved one (or a patcher inside it is dirty). */
+KIV_EXPORT int64_t jpatchercontroller_getsavedserialnumber(object *controller);
+KIV_EXPORT void jpatchercontroller_setsavedserialnumber(object *controller, int64_t serial);
+/* The current state becomes the saved one (a successful save, "clean"). */
+KIV_EXPORT void jpatcher_markclean(object *patcher);
+KIV_EXPORT long jpatcher_isdirty(object *patcher);
+/* Recomputes the dirty flag and notifies "dirty" to the patcher and, while
+   it has no file of its own, to its parents. */
+KIV_EXPORT void jpatcher_updatedirty(object *patcher);
+
+/* Monikers: {"type" "jbox", "id" ...} or {"type" "jpatchline", "box1",
+   "outletnum", "box2", "inletnum"}; new dictionaries the caller frees. */
+KIV_EXPORT t_dictionary *jpatchercontroller_monikerforobject(object *controller, object *o);
+KIV_EXPORT object *jpatchercontroller_objectformoniker(object *controller, t_dictionary *moniker);
+/* A box from a box pointer, a moniker or a box id; null when none is in
+   the patcher. */
+KIV_EXPORT object *jpatchercontroller_boxfromatom(object *controller, const atom *a);
+/* -1 with "%s: object in use by debugger" when a box's object is on the
+   message stack, else 0. */
+KIV_EXPORT long jpatchercontroller_checkdebugstack(object *controller, long argc, atom *argv,
+                                                   const char *name);
+/* 1 when the symbol names one of the controller's operations. */
+KIV_EXPORT long jpatchercontroller_isoperation(symbol *message);
+
+/* Operations (each opens its own transaction level unless an undo or redo
+   is replaying; -1 for bad arguments). */
+KIV_EXPORT long jpatchercontroller_setattr(object *controller, symbol *attr, long inherited,
+                                           long count, atom *values, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_setboxrect(object *controller, symbol *which, long flags,
+                                              object *box, double x, double y, double w, double h);
+KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, double dx,
+                                             double dy, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_newobjects(object *controller, long flags, long argc,
+                                              atom *argv);
+KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_dictionary *box,
+                                                   long flags);
+KIV_EXPORT long jpatchercontroller_removeobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_newlines(object *controller, long argc, atom *argv);
+KIV_EXPORT long jpatchercontroller_removelines(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *box1, long outletnum,
+                                                  object *box2, long inlet, const char *key);
+KIV_EXPORT long jpatchercontroller_bringtofront(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_sendtoback(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_bringforward(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_sendbackward(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_hideobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_showobjects(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_ignoreclick(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxes, object **boxes);
+/* Pastes the boxes and cords of a document dictionary at the paste offset
+   (new-box flags as for "newobjects"), as one step; the paste's result. */
+KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
+                                                       long flags);
+/* Copies the boxes and the cords between them 15 right and 15 down. */
+KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
+/* Bend points: "lineup" or "route" on each cord, as one step. */
+KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines);
+/* Always -1: a history is never taken from a document, only from the
+   program's own editor logs (jpatchercontroller_recover). */
+KIV_EXPORT long jpatchercontroller_restoreundo(object *controller, t_dictionary *d);
+KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
+                                                  atom *values);
+
+/* "script" on a patcher: its sub-commands edit the patcher by scripting
+   name. */
+KIV_EXPORT void jpatcher_script(object *patcher, symbol *s, long argc, atom *argv);
+
+/* An error shown in the message bar of the nearest window that shows the
+   patcher (once per text), else posted to the console. */
+KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, const char *message,
+                                               object *owner, long param, const char *linktext,
+                                               const char *hyperlink, symbol *dontshowid);
+KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,
+                                         const char *linktext, const char *hyperlink,
+                                         symbol *dontshowid);
+KIV_EXPORT long jpatcher_getobtrusiveerrorcount(object *patcher);
+/* "JSON" for the "box" name space, else the name space's fifth character and
+   its first three in upper case ("dsp.morl" gives "mDSP"). */
+KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher);
+KIV_EXPORT uint32_t jpatcher_filetype(object *patcher);
+
+/* The editor log (folder "KivEditorLogFiles" of the preferences folder). */
+KIV_EXPORT short jpatchercontroller_logfolder(void);
+KIV_EXPORT void jpatchercontroller_getlogfile(object *controller, short *path, char *name);
+/* Adopts a log file of that name when it exists in the log folder and is a
+   plain "stack-...log" name; the name, or null. */
+KIV_EXPORT const char *jpatchercontroller_setlogfile(object *controller, const char *name);
+KIV_EXPORT void jpatchercontroller_makelogfile(object *controller);
+KIV_EXPORT void jpatchercontroller_deletelogfile(object *controller, long notify);
+KIV_EXPORT long jpatchercontroller_appendundotodictionary(object *controller, t_dictionary *d,
+                                                          long all);
+/* Replays the log onto the patcher opened from its file at the saved
+   serial number. */
+KIV_EXPORT void jpatchercontroller_recover(object *controller);
+
+KIV_END_C
+
+#endif

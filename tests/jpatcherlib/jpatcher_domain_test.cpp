@@ -1,0 +1,121 @@
+// Processing domains: one graph per patcher and domain, freed with its last
+// node; cords that would close a cycle are refused; inlet and outlet arrays
+// resize from the right.
+
+#include "support/console_capture.h"
+
+#include "kiv/class.h"
+#include "kiv/jpatcher.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/patcherdomain.h"
+#include "kiv/symbol.h"
+
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using kivtest::as_method;
+
+namespace {
+
+struct Dom {
+    object ob;
+    void *obex;
+    t_multinode *node;
+    t_multigraph *graph;
+};
+
+void *dom_domain(Dom *, long, long) { return gensym("kivtest.domain"); }
+void *dom_graph(Dom *x, symbol *) { return x->graph; }
+void *dom_node(Dom *x, symbol *, long, long) { return x->node; }
+
+kivclass *dom_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.dom", nullptr, nullptr, sizeof(Dom), nullptr, 0);
+        class_obexoffset_set(k, (long)offsetof(Dom, obex));
+        class_addmethod(k, as_method(dom_domain), "patcherdomain_getdomain", ATOM_CANT, 0);
+        class_addmethod(k, as_method(dom_graph), "patcherdomain_getmultigraph", ATOM_CANT, 0);
+        class_addmethod(k, as_method(dom_node), "patcherdomain_getmultinode", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Dom *dom_in(object *patcher)
+{
+    Dom *x = (Dom *)object_alloc(dom_class());
+    object_obex_store(x, gensym("#P"), patcher);
+    x->node = patcherdomain_node_new(&x->ob, gensym("kivtest.domain"), 2, 2, &x->graph);
+    return x;
+}
+
+void dom_free(Dom *x)
+{
+    patcherdomain_node_free(&x->ob, gensym("kivtest.domain"), x->node);
+    object_free(x);
+}
+
+TEST(Domain, OneGraphPerPatcherFreedWithItsLastNode)
+{
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    Dom *a = dom_in(patcher), *b = dom_in(patcher);
+    ASSERT_NE(a->node, nullptr);
+    void *graph = dom_graph(a, nullptr);
+    EXPECT_NE(graph, nullptr);
+    EXPECT_EQ(dom_graph(b, nullptr), graph);
+
+    // a -> b is fine; b -> a would close a cycle.
+    EXPECT_EQ(patcherdomain_simple_connectionaccept(&a->ob, &b->ob, 0, 0), 1);
+    EXPECT_EQ(patcherdomain_simple_patchlineupdate(&a->ob, nullptr, 1, &a->ob, 0, &b->ob, 0), 0);
+    EXPECT_EQ(patcherdomain_simple_connectionaccept(&b->ob, &a->ob, 0, 0), 0);
+    {
+        kivtest::ConsoleCapture console;
+        EXPECT_NE(patcherdomain_simple_patchlineupdate(&b->ob, nullptr, 1, &b->ob, 1, &a->ob, 1),
+                  0);
+        EXPECT_TRUE(console.contains("infinite loop connecting outlet 1 to (kivtest.dom) inlet 1"));
+    }
+    EXPECT_EQ(patcherdomain_simple_patchlineupdate(&b->ob, nullptr, 1, &a->ob, 0, &b->ob, 0), 0)
+        << "only the source acts";
+    EXPECT_EQ(patcherdomain_simple_patchlineupdate(&a->ob, nullptr, 0, &a->ob, 0, &b->ob, 0), 0);
+    EXPECT_EQ(patcherdomain_simple_connectionaccept(&b->ob, &a->ob, 0, 0), 1)
+        << "the removed cord no longer makes a cycle";
+
+    dom_free(a);
+    EXPECT_EQ(dom_graph(b, nullptr), graph);
+    dom_free(b);
+    Dom *c = dom_in(patcher);
+    EXPECT_NE(dom_graph(c, nullptr), nullptr);
+    dom_free(c);
+    object_free(patcher);
+}
+
+TEST(Domain, ArraysResizeFromTheRight)
+{
+    Dom *x = (Dom *)object_alloc(dom_class());
+    void **inlets = nullptr;
+    patcherdomain_makeinlets(&x->ob, 4, &inlets, nullptr);
+    ASSERT_NE(inlets, nullptr);
+    void *first = inlets[0];
+    EXPECT_NE(inlets[2], nullptr);
+    EXPECT_EQ(inlets[3], nullptr);
+    patcherdomain_inlets_resize(&x->ob, 2, &inlets, 4);
+    ASSERT_NE(inlets, nullptr);
+    EXPECT_EQ(inlets[0], first) << "inlet 1 keeps its proxy";
+    EXPECT_EQ(inlets[1], nullptr);
+    patcherdomain_freeinlets(&x->ob, inlets);
+
+    void **outlets = nullptr;
+    patcherdomain_makeoutlets(&x->ob, 3, &outlets, nullptr);
+    ASSERT_NE(outlets, nullptr);
+    EXPECT_EQ(outlets[3], nullptr);
+    patcherdomain_outlets_resize(&x->ob, 0, &outlets, 3, nullptr);
+    EXPECT_EQ(outlets, nullptr);
+    object_free(x);
+}
+
+}  // namespace
