@@ -70,17 +70,6 @@ kivclass *slider_class()
     return c;
 }
 
-object *make_box(object *patcher, const std::string &json)
-{
-    t_dictionary *d = dictionary_fromjson(json.c_str());
-    EXPECT_NE(d, nullptr) << json;
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
 std::string box_json(const char *cls, const char *id, const char *rect = "[0, 0, 100, 40]")
 {
     return std::string("{\"box\": {\"kivclass\": \"") + cls + "\", \"id\": \"" + id +

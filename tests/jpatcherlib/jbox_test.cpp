@@ -26,17 +26,6 @@ using namespace kivtest;
 
 namespace {
 
-object *make_box(object *patcher, const char *json)
-{
-    t_dictionary *d = dictionary_fromjson(json);
-    EXPECT_NE(d, nullptr) << json;
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
 std::vector<std::string> keys_of(object *box)
 {
     t_dictionary *d = dictionary_new();

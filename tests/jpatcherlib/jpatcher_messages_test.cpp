@@ -23,17 +23,6 @@ using namespace kivtest;
 
 namespace {
 
-object *make_box(object *patcher, const char *json)
-{
-    t_dictionary *d = dictionary_fromjson(json);
-    EXPECT_NE(d, nullptr) << json;
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
 // The sub-patcher a holder or "p" box keeps.
 object *sub_of(object *box)
 {

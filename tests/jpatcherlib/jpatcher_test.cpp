@@ -32,17 +32,6 @@ std::string fixture(const char *name)
     return read_text(std::string(KIV_TEST_DATA) + "/patchers/" + name);
 }
 
-object *make_box(object *patcher, const char *json)
-{
-    t_dictionary *d = dictionary_fromjson(json);
-    EXPECT_NE(d, nullptr) << json;
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
 object *box(object *patcher, const char *id) { return jpatcher_getboxfromid(patcher, gensym(id)); }
 
 std::vector<std::string> ids_in_order(object *patcher)

@@ -19,17 +19,6 @@ using namespace kivtest;
 
 namespace {
 
-object *make_box(object *patcher, const std::string &json)
-{
-    t_dictionary *d = dictionary_fromjson(json.c_str());
-    EXPECT_NE(d, nullptr) << json;
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
 long count_of(const std::string &line)
 {
     return (long)std::count(view_log().begin(), view_log().end(), line);

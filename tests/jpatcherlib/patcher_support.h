@@ -29,6 +29,8 @@
 #include "kiv/symbol.h"
 #include "support/test_classes.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <fstream>
 #include <sstream>
@@ -222,6 +224,19 @@ inline std::string json_text(t_dictionary *d)
 
 // The patcher a document's text makes, as the loader makes it: from the
 // "patcher" dictionary, then loadbang; null when the text is no document.
+// A box made by the patcher from its dictionary in JSON text; null when the
+// patcher made none.
+inline object *make_box(object *patcher, const std::string &json)
+{
+    t_dictionary *d = dictionary_fromjson(json.c_str());
+    EXPECT_NE(d, nullptr) << json;
+    atom arg, rv{};
+    atom_setobj(&arg, d);
+    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
+    object_free(d);
+    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
+}
+
 inline object *load_document(const std::string &text, bool bang = true)
 {
     t_dictionary *doc = dictionary_fromjson(text.c_str());
