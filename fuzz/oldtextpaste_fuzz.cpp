@@ -4,6 +4,8 @@
 // the patcher it lands in writes a document and is freed without a crash
 // or a leak.
 
+#include "support/fuzzbox.h"
+
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
@@ -21,52 +23,9 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-void silent(void *, object *, long, const char *, const char *) {}
-
-struct FuzzBox {
-    t_jbox box;
-    void *out;
-};
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
-
-kivclass *g_class = nullptr;
-
-void *fuzzbox_new(symbol *, long argc, atom *argv)
-{
-    FuzzBox *x = (FuzzBox *)object_alloc(g_class);
-    jbox_new(&x->box, 0, argc, argv);
-    x->box.b_object = (object *)x;
-    inlet_new(x, nullptr);
-    x->out = outlet_new(x, nullptr);
-    jbox_ready(&x->box);
-    return x;
-}
-
-void fuzzbox_free(FuzzBox *x) { jbox_free(&x->box); }
-void fuzzbox_int(FuzzBox *, int64_t) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        g_class = class_new("fuzzbox", as_method(fuzzbox_new), as_method(fuzzbox_free),
-                            sizeof(FuzzBox), nullptr, ATOM_GIMME, 0);
-        g_class->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-        jbox_initclass(g_class, 0);
-        class_addmethod(g_class, as_method(fuzzbox_int), "int", ATOM_LONG, 0);
-        class_register(gensym("box"), g_class);
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_with_fuzzbox();
     std::string input((const char *)data, size);
     object *patcher = jpatcher_new_fromdictionary(nullptr);
     t_binbuf *b = (t_binbuf *)binbuf_new();

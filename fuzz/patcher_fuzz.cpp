@@ -3,6 +3,8 @@
 // to nowhere, odd numbers), it becomes a patcher that writes a document
 // which, read again, writes the same text; nothing crashes or leaks.
 
+#include "support/fuzzbox.h"
+
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -23,34 +25,6 @@
 #include <string>
 
 namespace {
-
-void silent(void *, object *, long, const char *, const char *) {}
-
-struct FuzzBox {
-    t_jbox box;
-    void *out;
-};
-
-template <typename F> method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
-
-kivclass *g_class = nullptr;
-
-void *fuzzbox_new(symbol *, long argc, atom *argv)
-{
-    FuzzBox *x = (FuzzBox *)object_alloc(g_class);
-    jbox_new(&x->box, 0, argc, argv);
-    x->box.b_object = (object *)x;
-    inlet_new(x, nullptr);
-    x->out = outlet_new(x, nullptr);
-    jbox_ready(&x->box);
-    return x;
-}
-
-void fuzzbox_free(FuzzBox *x) { jbox_free(&x->box); }
-void fuzzbox_int(FuzzBox *, int64_t) {}
 
 std::string written(object *patcher)
 {
@@ -94,18 +68,7 @@ object *load(const char *text, long length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool started = [] {
-        console_setecho(silent, nullptr);
-        kiv_startup();
-        g_class = class_new("fuzzbox", as_method(fuzzbox_new), as_method(fuzzbox_free),
-                            sizeof(FuzzBox), nullptr, ATOM_GIMME, 0);
-        g_class->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-        jbox_initclass(g_class, 0);
-        class_addmethod(g_class, as_method(fuzzbox_int), "int", ATOM_LONG, 0);
-        class_register(gensym("box"), g_class);
-        return true;
-    }();
-    (void)started;
+    kiv_fuzz::start_with_fuzzbox();
     std::string input((const char *)data, size);
     object *first = load(input.data(), (long)input.size());
     if (!first)
