@@ -9,20 +9,28 @@
 
 #include "internals/ctlsupport.h"
 #include "kiv/binbuf.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 struct t_message {
-    object ob;
+    t_jbox box;  // untouched (zero) unless the message stands in a patcher
     outlet *out;
     t_binbuf *text;
+    char inbox;
 };
 
 kivclass *g_message_class;
@@ -63,6 +71,25 @@ void message_set(t_message *x, symbol *, long argc, atom *argv)
     binbuf_clear(x->text);
     if (argc > 0)
         binbuf_insq(x->text, argc, argv, 1, 0);
+    if (!x->inbox)
+        return;
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(argc, argv, &size, &text, 0) == 0)
+        textfield_settext((t_textfield *)jbox_get_textfield(&x->box.b_ob), text ? text : "");
+    sysmem_freeptr(text);
+}
+
+// The message a box's text holds.
+void message_parse(t_message *x, const char *text)
+{
+    long length = (long)strlen(text);
+    t_handle h = sysmem_newhandle(length);
+    if (!h)
+        return;
+    memcpy(*h, text, (size_t)length);
+    binbuf_text(x->text, h, length);
+    sysmem_freehandle(h);
 }
 // The box's text, for saving.
 void *message_getbinbuf(t_message *x) { return x->text; }
@@ -83,14 +110,35 @@ void *message_new(symbol *, long argc, atom *argv)
         object_free(x);
         return nullptr;
     }
-    if (argc > 0)
-        binbuf_insq(x->text, argc, argv, 1, 0);
+    // A patcher makes the box from (patcher, dictionary); anything else is
+    // the message's own atoms.
+    t_dictionary *d = argc == 2 && atom_gettype(argv) == ATOM_OBJ
+                          ? (t_dictionary *)object_dictionaryarg(1, argv + 1)
+                          : nullptr;
+    if (d) {
+        jbox_new(&x->box, JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWBACKGROUND, argc, argv);
+        x->box.b_object = &x->box.b_ob;
+        x->inbox = 1;
+        if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
+            message_parse(x, text);
+    } else {
+        // Connections reach a box class through the object it holds.
+        x->box.b_object = &x->box.b_ob;
+        if (argc > 0)
+            binbuf_insq(x->text, argc, argv, 1, 0);
+    }
     x->out = (outlet *)outlet_new(x, nullptr);
+    if (d) {
+        attr_dictionary_process(x, d);
+        jbox_ready(&x->box);
+    }
     return x;
 }
 
 void message_free(t_message *x)
 {
+    if (x->inbox)
+        jbox_free(&x->box);
     if (x->text)
         binbuf_free(x->text);
 }
@@ -103,6 +151,8 @@ void message_initclass(void)
         return;
     kivclass *c = class_new("message", as_method(message_new), as_method(message_free),
                             sizeof(t_message), nullptr, ATOM_GIMME, 0);
+    // The box's own methods first: the message's "set" and "getbinbuf" win.
+    jbox_initclass(c, JBOX_TEXTFIELD | JBOX_FONTATTR | JBOX_COLOR);
     class_addmethod(c, as_method(message_bang), "bang", 0);
     class_addmethod(c, as_method(message_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(message_float), "float", ATOM_FLOAT, 0);

@@ -127,7 +127,7 @@ TEST(Program, TheExamplesComputePrintAndQuit)
     std::string examples = std::string(KIV_TEST_DATA) + "/../../examples/";
     ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" + examples +
                                         "average.kivpat' '" + examples + "abstraction.kivpat' '" +
-                                        examples + "quit.txt'",
+                                        examples + "quit.kivpat'",
                                     0);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;

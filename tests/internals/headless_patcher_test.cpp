@@ -2,7 +2,7 @@
 // display: its loadbang runs a trigger whose branches swap, drive a
 // setclock and grab an int box's value, the prints show each result in
 // right-to-left order; a picture the program cannot open goes to the
-// "opened" box; a message file ends the run.
+// "opened" box; the patcher's own message box ("; kiv quit") ends the run.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,11 @@ TEST(HeadlessPatcher, ControlObjectsPrintTheirResultsAndTheRunEnds)
 {
     const char *tmp = getenv("TMPDIR");
     std::string dir = tmp ? tmp : "/tmp";
-    std::string quit = dir + "/control-quit.txt", picture = dir + "/picture.png";
-    std::ofstream(quit) << "kiv quit;\n";
+    std::string picture = dir + "/picture.png";
     std::ofstream(picture) << "\x89PNG\r\n";
     std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + KIV_PROGRAM_PATH +
                           "' --headless '" + KIV_TEST_DATA + "/patchers/control.kivpat' '" +
-                          picture + "' '" + quit + "' 2>&1";
+                          picture + "' 2>&1";
     FILE *run = popen(command.c_str(), "r");
     ASSERT_NE(run, nullptr);
     std::string out;

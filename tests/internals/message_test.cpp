@@ -1,8 +1,10 @@
 // The message box: its text sent on bang with $1 ... replaced by what came
 // in, commas making several messages, segments after ";" going to the
-// receiver they name, and "set" replacing the text without output.
+// receiver they name, and "set" replacing the text without output; in a
+// patcher it is a box whose "text" is the message and is saved back.
 
 #include "ctl_harness.h"
+#include "jpatcherlib/patcher_support.h"
 #include "kiv/binbuf.h"
 #include "support/console_capture.h"
 
@@ -75,6 +77,29 @@ TEST(MessageBox, SetReplacesTheTextWithoutSending)
     send(b.x, "set");
     send(b.x, "");
     EXPECT_TRUE(cap.take().empty());
+}
+
+TEST(MessageBox, StandsInAPatcherWithItsTextSavedBack)
+{
+    object *patcher = kivtest::load_document(R"({"patcher": {"boxes": [{"box": {
+        "kivclass": "message", "id": "obj-1", "text": "7 $1",
+        "patching_rect": [10.0, 10.0, 50.0, 22.0]}}], "lines": []}})");
+    ASSERT_NE(patcher, nullptr);
+    object *box = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(jbox_isbox(box));
+    {
+        Capture cap;
+        cap.watch(box);
+        send(box, "3");
+        EXPECT_EQ(cap.take(), std::vector<std::string>{"list 7 3"});
+        send(box, "set 9");
+        EXPECT_TRUE(cap.take().empty());
+    }
+    std::string written = kivtest::write_document(patcher);
+    EXPECT_NE(written.find("\"kivclass\" : \"message\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"text\" : \"9\""), std::string::npos) << written;
+    object_free(patcher);
 }
 
 }  // namespace
