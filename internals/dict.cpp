@@ -126,7 +126,7 @@ void mark_dirty(t_dict *x)
     if (!patcher && object_obex_lookup(x, sym("#B"), &box) == 0 && box)
         patcher = jbox_get_patcher(box);
     if (patcher)
-        object_attr_setlong(patcher, sym("dirty"), 1);
+        object_method(patcher, sym("dirty"));
 }
 
 void propagate(t_dict *x, t_dictionary *changed = nullptr)

@@ -5,6 +5,8 @@
 // list survives boxes made and freed on other threads.
 
 #include "ctl_harness.h"
+#include "jpatcherlib/patcher_support.h"
+#include "kiv/jedit.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -238,6 +240,28 @@ TEST(Dict, EmbeddedContentsAreSavedAndRestored)
     send(again.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
     object_free(box);
+}
+
+// An embedded dict saves with its patcher, so a change to it leaves the
+// patcher to be saved; a dict that is not embedded does not.
+TEST(Dict, AnEmbeddedChangeMarksItsPatcherChanged)
+{
+    for (long embed : {1L, 0L}) {
+        SCOPED_TRACE(embed);
+        std::string text =
+            "dict dict_test_dirty" + std::to_string(embed) + " @embed " + std::to_string(embed);
+        object *patcher = kivtest::load_document(R"({"patcher": {"boxes": [{"box": {
+            "kivclass": "newobj", "id": "obj-1", "text": ")" +
+                                                 text + R"(",
+            "patching_rect": [10.0, 10.0, 80.0, 22.0]}}], "lines": []}})");
+        ASSERT_NE(patcher, nullptr);
+        jpatcher_markclean(patcher);
+        object *d = jbox_get_object(jpatcher_getboxfromid(patcher, gensym("obj-1")));
+        ASSERT_NE(d, nullptr);
+        send(d, "set a 1");
+        EXPECT_EQ(jpatcher_isdirty(patcher), embed);
+        object_free(patcher);
+    }
 }
 
 TEST(Dict, CollExchangeReadsOnlyColls)
