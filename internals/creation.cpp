@@ -15,6 +15,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/preset.h"
 #include "kiv/setclock.h"
 #include "kiv/symbol.h"
 
@@ -57,6 +58,7 @@ void *picture_entry(symbol *, long argc, atom *argv)
 }
 void *setclock_entry(symbol *s, long argc, atom *argv) { return setclock_new(s, argc, argv); }
 void *opened_entry(symbol *s, long argc, atom *argv) { return opened_new(s, argc, argv); }
+void *vpreset_entry(symbol *s, long argc, atom *argv) { return vpreset_new(s, argc, argv); }
 
 struct entry {
     const char *name;
@@ -95,6 +97,7 @@ KIV_EXPORT void c_qnew(void)
         {"stripnote", as_method(stripnote_entry), {ATOM_GIMME}},
         {"setclock", as_method(setclock_entry), {ATOM_GIMME}},
         {"opened", as_method(opened_entry), {ATOM_GIMME}},
+        {"vpreset", as_method(vpreset_entry), {ATOM_GIMME}},
     };
     for (const entry &e : table)
         class_addmethod(c, e.fn, e.name, e.types[0], e.types[1], e.types[2], e.types[3], 0);

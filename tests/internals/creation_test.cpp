@@ -46,6 +46,7 @@ TEST(CreationTable, MakesTheOlderTextFormsBoxes)
         {"stripnote", "", "stripnote"},
         {"setclock", "tabletest", "setclock"},
         {"opened", "TEXT", "opened"},
+        {"vpreset", "5", "vpreset"},    // the collector of an older preset box's slots
         {"trigger", "b i", "trigger"},  // no entry: the fallback makes the box class
         {"setclock", "", nullptr},
         {"no.such.thing.anywhere", "", nullptr},
