@@ -9,13 +9,17 @@
 
 #include "internals/ctlsupport.h"
 #include "kiv/atombuf.h"
+#include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/preset.h"
 #include "kiv/symbol.h"
+
+#include <vector>
 #include "kiv/sysmem.h"
 
 #include <cstdio>
@@ -216,6 +220,22 @@ void pack_assist(t_pack *x, void *, long kind, long index, char *out)
     else
         snprintf(out, 512, "%s to be Element %ld In List",
                  index < x->count ? kind_name(x->elems + index) : "???", index + 1);
+}
+
+// While a preset is stored: the pack, its class name, "list" and every
+// element, kept whole whatever the pack's size.
+void pack_preset(t_pack *x)
+{
+    t_binbuf *b = preset_collection();
+    if (!b || x->count > 32767 - 3)
+        return;
+    std::vector<atom> message((size_t)x->count + 3);
+    atom_setobj(&message[0], x);
+    atom_setsym(&message[1], object_classname(x));
+    atom_setsym(&message[2], sym("list"));
+    for (long k = 0; k < x->count; k++)
+        message[(size_t)k + 3] = x->elems[k];
+    binbuf_insert(b, nullptr, (short)message.size(), message.data());
 }
 
 void *pack_new(symbol *, long argc, atom *argv)
@@ -1041,6 +1061,7 @@ void lists_initclass(void)
     class_addmethod(c, as_method(pack_list), "list", ATOM_GIMME, 0);
     class_addmethod(c, as_method(pack_set), "set", ATOM_GIMME, 0);
     class_addmethod(c, as_method(pack_anything), "anything", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(pack_preset), "preset", 0);
     class_addmethod(c, as_method(pack_bang), "bang", 0);
     class_addmethod(c, as_method(pack_nth), "nth", ATOM_LONG, 0);
     class_addmethod(c, as_method(pack_send), "send", ATOM_GIMME, 0);

@@ -1215,6 +1215,13 @@ KIV_EXPORT void preset_store(const char *letters, ...)
 
 KIV_EXPORT t_binbuf *preset_collection(void) { return g_collection; }
 
+KIV_EXPORT t_binbuf *preset_swapcollection(t_binbuf *b)
+{
+    t_binbuf *was = g_collection;
+    g_collection = b;
+    return was;
+}
+
 KIV_EXPORT void *vpreset_new(symbol *, long, atom *) { return vpreset_create(); }
 
 void jpreset_initclass(void)

@@ -15,6 +15,7 @@
 #include "internals/through.h"
 
 #include "internals/ctlsupport.h"
+#include "kiv/binbuf.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
@@ -25,6 +26,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/preset.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 #include "kiv/through.h"
@@ -443,6 +445,44 @@ void send_assist(t_send *x, void *, long, long, char *out)
         snprintf(out, 512, "Message to Send to receive %s",
                  x->through ? x->through->name->name : "");
 }
+// The state of the receivers of the name, stored as the send's own
+// messages: each receiver that answers "preset" describes itself into a
+// buffer of the send's, and every message is kept with the send and "send"
+// in place of the receiver and its class, so a recall broadcasts it to the
+// name. Receivers on another, unchained scheduler are skipped. Messages of
+// any length are kept whole.
+void send_preset(t_send *x)
+{
+    t_binbuf *kept = preset_collection();
+    if (!kept)
+        return;
+    t_binbuf *mine = (t_binbuf *)binbuf_new();
+    if (!mine)
+        return;
+    preset_swapcollection(mine);
+    through_scheduler_anything(x->through, scheduler_get(), nullptr, 1, sym("preset"), 0, nullptr);
+    preset_swapcollection(kept);
+    std::vector<atom> message;
+    auto keep = [&] {
+        if (message.size() > 2 && message.size() <= 32767) {
+            atom_setobj(&message[0], x);
+            atom_setsym(&message[1], sym("send"));
+            binbuf_insert(kept, nullptr, (short)message.size(), message.data());
+        }
+        message.clear();
+    };
+    long ti = 0, vi = 0;
+    atom a;
+    while (!binbuf_getatom(mine, &ti, &vi, &a)) {
+        if (atom_gettype(&a) == ATOM_SEMI)
+            keep();
+        else
+            message.push_back(a);
+    }
+    keep();
+    binbuf_free(mine);
+}
+
 void *send_new(symbol *name)
 {
     t_send *x = (t_send *)object_alloc(g_send_class);
@@ -670,6 +710,7 @@ void through_initclass(void)
     class_addmethod(c, as_method(send_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(send_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(send_checkin), "checkin", ATOM_CANT, 0);
+    class_addmethod(c, as_method(send_preset), "preset", 0);
     class_register(gensym("box"), c);
     class_alias(c, gensym("s"));
     g_send_class = c;

@@ -23,6 +23,10 @@ KIV_EXPORT void preset_set(void *x, int64_t n);
 KIV_EXPORT void preset_store(const char *letters, ...);
 /* The buffer of the collection under way, or null outside one. */
 KIV_EXPORT t_binbuf *preset_collection(void);
+/* Puts another buffer in place of the collection under way (null: none) and
+   gives back the one it replaces, for an object that gathers the state of
+   others ("send" for its receivers) before it stores it as its own. */
+KIV_EXPORT t_binbuf *preset_swapcollection(t_binbuf *b);
 
 /* The collector of slots from the old patcher text: binds "#X" to itself so
    the text's "append" lines reach it, and the next preset box made takes its
