@@ -319,6 +319,14 @@ namespace {
 // PNG through libpng's own reader, which reports damaged data as a failure:
 // the toolkit's reader, built against the system's libpng, crashes on a
 // truncated file.
+// Decoded images stay within 32768 pixels a side and 2^27 pixels in all
+// (512 MB as ARGB): a damaged header can claim any size, and a decode of
+// what it claims would take more memory than the machine has.
+bool decodable_size(unsigned w, unsigned h)
+{
+    return w >= 1 && h >= 1 && w <= 32768 && h <= 32768 && (uint64_t)w * h <= (uint64_t)1 << 27;
+}
+
 juce::Image decode_png(const void *data, size_t size)
 {
     png_image png;
@@ -326,7 +334,7 @@ juce::Image decode_png(const void *data, size_t size)
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, size))
         return {};
-    if (png.width < 1 || png.height < 1 || png.width > 32768 || png.height > 32768) {
+    if (!decodable_size(png.width, png.height)) {
         png_image_free(&png);
         return {};
     }
@@ -381,7 +389,7 @@ juce::Image decode_jpeg(const void *data, size_t size)
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     const unsigned w = info.output_width, h = info.output_height;
-    if (w < 1 || h < 1 || w > 32768 || h > 32768 || info.output_components != 3)
+    if (!decodable_size(w, h) || info.output_components != 3)
         std::longjmp(err.jump, 1);
     pixels = (unsigned char *)std::malloc((size_t)w * h * 3);
     if (!pixels)

@@ -20,6 +20,11 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <expat.h>
+
+#include <climits>
+#include <cstring>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -140,7 +145,12 @@ template <typename Fn> void with_message_lock(Fn &&fn)
     fn();
 }
 
-// Reads one number of SVG path data at i; false when none starts there.
+// The toolkit's reader turns coordinates into int pixels unchecked, so a
+// document's numbers must stay well inside that range.
+constexpr double kLargestCoordinate = 1.0e6;
+
+// Reads one number of SVG path data at i; false when none starts there or it
+// is beyond the largest coordinate.
 bool read_number(const juce::String &d, int &i)
 {
     const int n = d.length();
@@ -167,6 +177,9 @@ bool read_number(const juce::String &d, int &i)
             k = e;
         }
     }
+    const double value = d.substring(i, k).getDoubleValue();
+    if (!(std::abs(value) < kLargestCoordinate))
+        return false;
     i = k;
     return true;
 }
@@ -220,16 +233,64 @@ bool valid_points(const juce::String &d)
     return count % 2 == 0;
 }
 
-// Drops path data and point lists that are not well formed, everywhere in
-// the document.
+// Whether any number written in the text (a coordinate, a view box, a
+// transform, a size in a style) is beyond the largest coordinate.
+bool holds_huge_number(const juce::String &text)
+{
+    const juce::String numberchars("0123456789.+-eE");
+    for (int i = 0; i < text.length();) {
+        if (!juce::CharacterFunctions::isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        int start = i;
+        while (start > 0 &&
+               (text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+            --start;
+        int end = i;
+        while (end < text.length() && numberchars.containsChar(text[end]))
+            ++end;
+        if (!(std::abs(text.substring(start, end).getDoubleValue()) < kLargestCoordinate))
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+// Drops path data and point lists that are not well formed, and coordinates
+// beyond the largest, everywhere in the document.
 void drop_broken_geometry(juce::XmlElement &e)
 {
     if (e.hasAttribute("d") && !valid_path_data(e.getStringAttribute("d")))
         e.removeAttribute("d");
     if (e.hasAttribute("points") && !valid_points(e.getStringAttribute("points")))
         e.removeAttribute("points");
+    // Names and references hold digits that are no numbers.
+    for (int k = e.getNumAttributes() - 1; k >= 0; --k) {
+        const juce::String name = e.getAttributeName(k);
+        if (name == "id" || name == "class" || name.endsWith("href") || name.startsWith("xmlns"))
+            continue;
+        if (holds_huge_number(e.getAttributeValue(k)))
+            e.removeAttribute(name);
+    }
     for (juce::XmlElement *child : e.getChildIterator())
         drop_broken_geometry(*child);
+}
+
+// The toolkit's XML reader loops for ever on some damaged documents, so only
+// text the XML library reads as well formed reaches it.
+std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser)
+        return nullptr;
+    const char *utf8 = text.toRawUTF8();
+    const bool well_formed =
+        XML_Parse(parser, utf8, (int)std::min<size_t>(strlen(utf8), INT_MAX), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!well_formed)
+        return nullptr;
+    return juce::parseXML(text);
 }
 
 t_jsvg *svg_from_xml(juce::XmlElement *xml)
@@ -250,8 +311,16 @@ std::unordered_map<symbol *, t_jsvg *> &svg_cache()
     return cache;
 }
 
+// The toolkit's rasteriser converts device coordinates to int without a
+// check, so a drawing whose extent on the device passes about a million
+// pixels (a document can give any coordinate) is not drawn.
 void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
 {
+    const float limit = 1.0e6f;
+    juce::Rectangle<float> on = d.getDrawableBounds().transformedBy(t);
+    if (!(std::abs(on.getX()) < limit && std::abs(on.getY()) < limit &&
+          std::abs(on.getRight()) < limit && std::abs(on.getBottom()) < limit))
+        return;
     d.draw(out, opacity, t);
 }
 
@@ -264,7 +333,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_file(const char *filename, short path)
         error("jsvg_create_from_file: can't get pathname");
         return nullptr;
     }
-    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(file);
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(file.loadFileAsString());
     return svg_from_xml(xml.get());
 }
 
@@ -272,7 +341,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
 {
     if (!svgtext)
         return nullptr;
-    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(jg::utf8(svgtext));
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(jg::utf8(svgtext));
     return svg_from_xml(xml.get());
 }
 
@@ -328,10 +397,16 @@ KIV_EXPORT void jsvg_get_size(t_jsvg *svg, double *width, double *height)
     if (!svg || !svg->drawable)
         return;
     juce::Rectangle<float> b = svg->drawable->getDrawableBounds();
+    // Whole pixels; a document can claim any extent, so it is held to int.
+    auto whole = [](float v) {
+        if (!(v > (float)INT_MIN))
+            return v != v ? 0.0 : (double)INT_MIN;
+        return v < (float)INT_MAX ? (double)(int)v : (double)INT_MAX;
+    };
     if (width)
-        *width = (int)b.getRight();
+        *width = whole(b.getRight());
     if (height)
-        *height = (int)b.getBottom();
+        *height = whole(b.getBottom());
 }
 
 KIV_EXPORT void jsvg_render(t_jsvg *svg, t_jgraphics *g)

@@ -370,6 +370,30 @@ TEST(JgraphicsImageFile, JpegFilesLoadAsArgbAndFromMemoryAsRgb)
     jgraphics_surface_destroy(s);
 }
 
+// A JPEG whose header claims 28009 x 28218 pixels is refused before its
+// pixels are allocated (2.4 GB, which took the fuzzer's process down).
+TEST(JgraphicsImageFile, ImagesClaimingTooManyPixelsAreRefused)
+{
+    const char *claims =
+        "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+        "2wBDAAUDBAQEAwUEBAQFBQUGBwwIBwcHBw8LCwkMEQ8SEhEPERETFhwXExQaFRER"
+        "GGEYGh0dHx8fExciJCIeJBweHx7/2wBDAQUFBQcGBw4ICA4eFBEUHh4eHh4eHh4eHh4eAwEiAAIRAQMRAdH/"
+        "2gAMAwEA"
+        "AhEDEQA/AKTjXEeh+PQtewXdKZPqHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh7/"
+        "wAARCG1pbjoD"
+        "ASIAAhEBAxEB0f/aAAwDAQACEQMRAD8ApONcR6H49C17Bd0pk+qG6NgXpbcn9X//2Q==";
+    // Text that decodes to no image gives the placeholder; so does this one.
+    t_jsurface *refused = jgraphics_image_surface_create_from_base64(claims, (long)strlen(claims));
+    t_jsurface *placeholder = jgraphics_image_surface_create_from_base64("AAAA", 4);
+    ASSERT_TRUE(refused && placeholder);
+    EXPECT_EQ(jgraphics_image_surface_get_width(refused),
+              jgraphics_image_surface_get_width(placeholder));
+    EXPECT_EQ(jgraphics_image_surface_get_height(refused),
+              jgraphics_image_surface_get_height(placeholder));
+    jgraphics_surface_destroy(refused);
+    jgraphics_surface_destroy(placeholder);
+}
+
 TEST(JgraphicsImageFile, MemoryAndBase64)
 {
     t_jsurface *s = test_picture();

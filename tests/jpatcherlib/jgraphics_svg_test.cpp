@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using kivtest::Canvas;
 using kivtest::Px;
 
@@ -28,7 +32,25 @@ TEST(JgraphicsSvg, ParsesSizesAndRejectsNonSvg)
     jsvg_get_size(nullptr, &w, &h);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
+    // Coordinates far beyond any pixel are dropped like broken path data:
+    // the rest of the document stays.
+    t_jsvg *far = jsvg_create_from_xmlstring(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)"
+        R"(<path d="M333333333333333333334 30 L16 2 Z" stroke="#00f"/>)"
+        R"(<rect x="2" y="2" width="1e20" height="1e20"/><rect x="0" y="0" width="8" height="9"/>)"
+        R"(</svg>)");
+    ASSERT_NE(far, nullptr);
+    jsvg_get_size(far, &w, &h);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 9);
+    jsvg_destroy(far);
     EXPECT_EQ(jsvg_create_from_xmlstring("not xml at all"), nullptr);
+    // A damaged document the toolkit's own reader loops on for ever.
+    std::ifstream in(std::string(KIV_TEST_DATA) + "/jgraphics/damaged_reader_loops.svg",
+                     std::ios::binary);
+    std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(damaged.empty());
+    EXPECT_EQ(jsvg_create_from_xmlstring(damaged.c_str()), nullptr);
     EXPECT_EQ(jsvg_create_from_xmlstring(nullptr), nullptr);
     jsvg_destroy(svg);
     jsvg_destroy(nullptr);
