@@ -122,6 +122,30 @@ KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dic
 /* Copies the boxes and the cords between them 15 right and 15 down. */
 KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
 /* Bend points: "lineup" or "route" on each cord, as one step. */
+/* Finishes a half-made cord on the box's inlet as one "connect" step; the
+   cord's result, -1 for anything but a cord and a box. */
+KIV_EXPORT long jpatchercontroller_completeconnection(object *controller, object *line, object *box,
+                                                      long inlet);
+/* Boxes join (includebg) or leave (excludebg) the background layer. */
+KIV_EXPORT long jpatchercontroller_includebg(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_excludebg(object *controller, long nboxes, object **boxes);
+/* The first box of the dictionary's "boxes" takes the place and id of each
+   box (new-box flags as for "newobjects"); records into the open
+   transaction only. */
+KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, t_dictionary *d,
+                                                long nboxes, object **boxes);
+/* Bend point edits, each one step recording "midpoints" after, and before
+   unless the record flag is 0: all cleared; segment index moved by x, y;
+   every bend point offset by dx, dy. */
+KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_movesegment(object *controller, object *line, long record,
+                                               long index, double x, double y);
+KIV_EXPORT long jpatchercontroller_movelines(object *controller, long record, long nlines,
+                                             object **lines, double dx, double dy);
+/* One step recording the cords' bend points into the do (1) or undo (0)
+   list. */
+KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do_list, long nlines,
+                                                     object **lines);
 KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines);
 KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines);
 /* Always -1: a history is never taken from a document, only from the

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -435,3 +436,106 @@ TEST_F(EditTest, ABoxHeldByTheDebuggerIsNotRemoved)
 }
 
 }  // namespace
+
+// Each operation, undone, gives back the document before it and, redone,
+// the document after it.
+TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
+{
+    add("obj-1", 10, 10);
+    add("obj-2", 10, 100);
+    add("obj-3", 100, 100);
+    jpatchercontroller_connectobjects(ctl, box("obj-1"), 0, box("obj-2"), 0, nullptr);
+    object *cord = jpatcher_get_firstline(patcher);
+    ASSERT_NE(cord, nullptr);
+    atom mids[4];
+    atom_setfloat(mids, 15);
+    atom_setfloat(mids + 1, 60);
+    atom_setfloat(mids + 2, 15);
+    atom_setfloat(mids + 3, 70);
+    object_attr_setvalueof(cord, gensym("midpoints"), 4, mids);
+    object *loose = nullptr;
+
+    struct Case {
+        const char *name;
+        std::function<long()> edit;
+    };
+    const std::vector<Case> cases = {
+        {"includebg",
+         [&] {
+             object *b[2] = {box("obj-1"), box("obj-3")};
+             return jpatchercontroller_includebg(ctl, 2, b);
+         }},
+        {"excludebg",
+         [&] {
+             object *b = box("obj-1");
+             return jpatchercontroller_excludebg(ctl, 1, &b);
+         }},
+        {"replace",
+         [&] {
+             t_dictionary *d = dictionary_fromjson(
+                 "{\"boxes\":[{\"box\":{\"kivclass\":\"kivtest.node\",\"numinlets\":2,"
+                 "\"numoutlets\":2,\"outlettype\":[\"\",\"\"],\"text\":\"other\"}}]}");
+             object *b = box("obj-2");
+             jpatchercontroller_begintransaction(ctl, "replace");
+             long r = jpatchercontroller_replaceboxes(ctl, 0, d, 1, &b);
+             jpatchercontroller_endtransaction(ctl);
+             object_free(d);
+             return r;
+         }},
+        {"movelines",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_movelines(ctl, 1, 1, &l, 5, -3);
+         }},
+        {"movesegment",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_movesegment(ctl, l, 1, 1, 8, 0);
+         }},
+        {"removesegments",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_removesegments(ctl, 1, &l);
+         }},
+        {"completeconnection",
+         [&] {
+             atom a[3];
+             atom_setobj(a, patcher);
+             atom_setobj(a + 1, box("obj-3"));
+             atom_setlong(a + 2, 1);
+             loose = (object *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 3, a);
+             if (!loose)
+                 return -2L;
+             return jpatchercontroller_completeconnection(ctl, loose, box("obj-2"), 1);
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string before = doc();
+        const long undos = jpatchercontroller_getundosize(ctl);
+        ASSERT_EQ(k.edit(), 0);
+        const std::string after = doc();
+        EXPECT_NE(before, after);
+        EXPECT_EQ(jpatchercontroller_getundosize(ctl), undos + 1) << "one step";
+        jpatchercontroller_undo(ctl);
+        EXPECT_EQ(doc(), before);
+        jpatchercontroller_redo(ctl);
+        EXPECT_EQ(doc(), after);
+    }
+}
+
+TEST_F(EditTest, NewOperationsRefuseWhatTheyCannotUse)
+{
+    object *b = add("obj-1");
+    atom a[3];
+    atom_setobj(a, b);  // a box, not a cord
+    atom_setobj(a + 1, b);
+    atom_setlong(a + 2, 0);
+    EXPECT_EQ(object_method_typed(ctl, gensym("completeconnection"), 2, a, nullptr), -1);
+    EXPECT_EQ(jpatchercontroller_completeconnection(ctl, b, b, 0), -1);
+    EXPECT_EQ(jpatchercontroller_includebg(ctl, 0, nullptr), -1);
+    EXPECT_EQ(jpatchercontroller_replaceboxes(ctl, 0, nullptr, 1, &b), -1);
+    EXPECT_EQ(jpatchercontroller_movelines(ctl, 1, 1, &b, 1, 1), -1);
+    EXPECT_EQ(jpatchercontroller_getundosize(ctl), 1) << "only the box's creation";
+    EXPECT_FALSE(jpatchercontroller_intransaction(ctl));
+}
