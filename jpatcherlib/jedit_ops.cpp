@@ -792,9 +792,6 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
         // Undo lists run front first: the new boxes go, then the old ones
         // and their cords come back.
         save_boxes(c, false, 16, boxes);
-        Atoms undo = monikers(c, boxes);
-        undo.insert(undo.begin(), A_long(0));
-        jedit_record(c, false, gensym("removeobjects"), undo);
         names = monikers(c, boxes);
     }
     // The patcher fills the template with each old box's place: redo
@@ -818,6 +815,11 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
         jedit_processnewobjects(c, madeboxes, flags | 512);
     jpatcher_endlognewobjects(c->patcher);
     if (recording) {
+        // Every box the replacement made goes first (they hold the old
+        // boxes' ids, and a template may bring more than one box).
+        Atoms undo = monikers(c, madeboxes);
+        undo.insert(undo.begin(), A_long(0));
+        jedit_record(c, false, gensym("removeobjects"), undo);
         Atoms redo{A_long(flags), A_obj(given)};
         redo.insert(redo.end(), names.begin(), names.end());
         jedit_record(c, true, s, redo);

@@ -7,6 +7,7 @@
 #ifndef KIV_JEDIT_H
 #define KIV_JEDIT_H
 
+#include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
 #include "kiv/jundo.h"
 #include "kiv/types.h"
@@ -119,6 +120,23 @@ KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxe
    (new-box flags as for "newobjects"), as one step; the paste's result. */
 KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
                                                        long flags);
+/* The same from the older text form (mode as jpatcher_pastefrombinbuf's
+   intoself). */
+KIV_EXPORT long jpatchercontroller_pastefrombinbuf(object *controller, t_binbuf *b, long mode,
+                                                   long flags);
+/* The clipboard: copy puts the boxes and the cords between them there
+   (compressed on request) and leaves the next paste 15 right and 15 down;
+   cut copies and removes them as one step; paste takes a patcher
+   dictionary or older patcher text off it as one step, each paste a
+   further 15 along; pasteat pastes at a point; pastereplace replaces the
+   boxes with the clipboard's first box. */
+KIV_EXPORT long jpatchercontroller_copyboxes(object *controller, long nboxes, object **boxes,
+                                             long compressed);
+KIV_EXPORT long jpatchercontroller_cutboxes(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_paste(object *controller);
+KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double y);
+KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
+                                                     object **boxes);
 /* Copies the boxes and the cords between them 15 right and 15 down. */
 KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
 /* Bend points: "lineup" or "route" on each cord, as one step. */

@@ -508,6 +508,21 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
                  return -2L;
              return jpatchercontroller_completeconnection(ctl, loose, box("obj-2"), 1);
          }},
+        {"cut",
+         [&] {
+             object *b[2] = {box("obj-1"), box("obj-2")};
+             return jpatchercontroller_cutboxes(ctl, 2, b);
+         }},
+        {"paste", [&] { return jpatchercontroller_paste(ctl); }},
+        {"pasteat", [&] { return jpatchercontroller_pasteat(ctl, 200, 300); }},
+        {"pastereplace",
+         [&] {
+             object *one = box("obj-4");
+             if (jpatchercontroller_copyboxes(ctl, 1, &one, 1) != 0)
+                 return -2L;
+             object *b = box("obj-3");
+             return jpatchercontroller_pastereplaceboxes(ctl, 1, &b);
+         }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -527,6 +542,8 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
 TEST_F(EditTest, NewOperationsRefuseWhatTheyCannotUse)
 {
     object *b = add("obj-1");
+    EXPECT_EQ(jpatchercontroller_copyboxes(ctl, 1, &b, 0), 0);
+    EXPECT_EQ(jpatchercontroller_copyboxes(ctl, 0, nullptr, 0), -1);
     atom a[3];
     atom_setobj(a, b);  // a box, not a cord
     atom_setobj(a + 1, b);
