@@ -28,6 +28,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 
 #include <algorithm>
 #include <cstring>
@@ -827,6 +828,18 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
     return madeboxes.empty() ? -1 : 0;
 }
 
+// Parameters live in the patcher's parameter hub; patchers have none yet,
+// so no long name is ever found.
+long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    (void)c;
+    if (argc < 3 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
+        atom_gettype(argv + 2) != ATOM_LONG)
+        return -1;
+    return -1;
+}
+
 long op_disableoffset(object *x, long flag) { return jpatchercontroller_disableoffset(x, flag); }
 
 struct Operation {
@@ -862,6 +875,7 @@ const Operation kOperations[] = {
     {"includebg", op_includebg},
     {"excludebg", op_excludebg},
     {"replace", op_replace},
+    {"setparameterattr", op_setparameterattr},
     {"alignboxes", jedit_alignboxes},
     {"alignboxes_specific", jedit_alignboxes_specific},
     {"distribute", jedit_distribute},
@@ -1158,4 +1172,68 @@ KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do
         save_attr(c, do_list != 0, cords, gensym("midpoints"));
     jedit_close_level(c, opened);
     return 0;
+}
+
+KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
+                                                    long count, atom *values)
+{
+    Atoms args{A_sym(name), A_sym(attr), A_long(count)};
+    if (count > 0 && values)
+        args.insert(args.end(), values, values + count);
+    return call(controller, "setparameterattr", args);
+}
+
+KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
+                                                   t_dictionary *d, long inherited, long nboxes,
+                                                   object **boxes)
+{
+    if (!jpatchercontroller_cast(controller) || !prefix || !d || nboxes < 1 || !boxes)
+        return -1;
+    long nkeys = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(d, &nkeys, &keys) != 0)
+        return -1;
+    long r = 0;
+    for (long i = 0; i < nkeys; i++) {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms(d, keys[i], &n, &v) != 0)
+            continue;
+        char name[1024];
+        std::snprintf(name, sizeof name, "%s_%s", prefix, keys[i]->name);
+        if (jpatchercontroller_setattr(controller, gensym(name), inherited, n, v, nboxes, boxes))
+            r = -1;
+    }
+    if (keys)
+        dictionary_freekeys(d, nkeys, keys);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes, object **,
+                                                     long)
+{
+    // No box is served by a style yet, so no attribute has an inherited
+    // value to take back.
+    return jpatchercontroller_cast(controller) && nboxes >= 0 ? 0 : -1;
+}
+
+KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
+                                                     long flags)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !box || !name || jbox_get_patcher(box) != c->patcher)
+        return -1;
+    t_dictionary *proto = nullptr;
+    if (prototype_getdictionary(jbox_get_kivclass(box), name, &proto) != 0 || !proto)
+        return 0;
+    char title[1024];
+    std::snprintf(title, sizeof title, "%s (%s)", key_text("applyprototype"), name->name);
+    long r = -1;
+    if (!jedit_replaying(c)) {
+        jpatchercontroller_begintransaction(controller, title);
+        r = jpatchercontroller_replaceboxes(controller, flags, proto, 1, &box);
+        jpatchercontroller_endtransaction(controller);
+    }
+    object_free(proto);
+    return r;
 }

@@ -152,6 +152,22 @@ KIV_EXPORT long jpatchercontroller_excludebg(object *controller, long nboxes, ob
    transaction only. */
 KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, t_dictionary *d,
                                                 long nboxes, object **boxes);
+/* -1: no patcher has a parameter hub, so no parameter is found by its
+   long name. */
+KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
+                                                    long count, atom *values);
+/* "setattr" of the attribute "prefix_key" with each key's atoms, in the
+   caller's transaction. */
+KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
+                                                   t_dictionary *d, long inherited, long nboxes,
+                                                   object **boxes);
+/* Styles do not serve attributes yet: nothing to reapply, 0. */
+KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes,
+                                                     object **boxes, long inherited);
+/* The box's class prototype of that name replaces the box as one step;
+   0 without change when there is no such prototype. */
+KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
+                                                     long flags);
 /* Bend point edits, each one step recording "midpoints" after, and before
    unless the record flag is 0: all cleared; segment index moved by x, y;
    every bend point offset by dx, dy. */

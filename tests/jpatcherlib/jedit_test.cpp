@@ -482,6 +482,16 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
              object_free(d);
              return r;
          }},
+        {"applynamedattrs",
+         [&] {
+             t_dictionary *d = dictionary_fromjson("{\"rect\":[50.0,60.0,40.0,22.0]}");
+             object *b = box("obj-3");
+             jpatchercontroller_begintransaction(ctl, "named");
+             long r = jpatchercontroller_applynamedattrs(ctl, "patching", d, -1, 1, &b);
+             jpatchercontroller_endtransaction(ctl);
+             object_free(d);
+             return r;
+         }},
         {"movelines",
          [&] {
              object *l = jpatcher_get_firstline(patcher);
@@ -553,6 +563,12 @@ TEST_F(EditTest, NewOperationsRefuseWhatTheyCannotUse)
     EXPECT_EQ(jpatchercontroller_includebg(ctl, 0, nullptr), -1);
     EXPECT_EQ(jpatchercontroller_replaceboxes(ctl, 0, nullptr, 1, &b), -1);
     EXPECT_EQ(jpatchercontroller_movelines(ctl, 1, 1, &b, 1, 1), -1);
+    atom v;
+    atom_setlong(&v, 1);
+    EXPECT_EQ(jpatchercontroller_setparameterattr(ctl, gensym("level"), gensym("min"), 1, &v), -1)
+        << "no parameter hub";
+    EXPECT_EQ(jpatchercontroller_applyboxprototype(ctl, b, gensym("nosuchprototype"), 0), 0);
+    EXPECT_EQ(jpatchercontroller_reapplystyleattrs(ctl, 1, &b, 1), 0);
     EXPECT_EQ(jpatchercontroller_getundosize(ctl), 1) << "only the box's creation";
     EXPECT_FALSE(jpatchercontroller_intransaction(ctl));
 }
