@@ -840,6 +840,47 @@ long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
     return -1;
 }
 
+// Text boxes fit their width to their text: the rectangle named first is
+// recorded, and a box in the presentation fits there too.
+long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    if (argc < 2)
+        return -1;
+    symbol *which = nullptr;
+    if (atom_gettype(argv) == ATOM_SYM) {
+        which = atom_getsym(argv);
+    } else if (atom_gettype(argv) == ATOM_OBJ && atom_getobj(argv)) {
+        const int64_t presenting =
+            object_attr_getlong((object *)atom_getobj(argv), gensym("presentation"));
+        which = gensym(presenting ? "presentation_rect" : "patching_rect");
+    }
+    if (!which || (which != gensym("patching_rect") && which != gensym("presentation_rect")))
+        return -1;
+    std::vector<object *> boxes = jedit_boxes(c, argc - 1, argv + 1);
+    if (boxes.empty())
+        return -1;
+    bool opened = jedit_open_level(c, "fixwidth");
+    if (opened)
+        for (object *b : boxes)
+            save_boxrect(c, false, which, b);
+    for (object *b : boxes) {
+        atom a = A_sym(gensym("patching_rect"));
+        object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        if (jbox_get_presentation(b)) {
+            a = A_sym(gensym("presentation_rect"));
+            object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        }
+    }
+    if (opened) {
+        Atoms args = monikers(c, boxes);
+        args.insert(args.begin(), A_sym(which));
+        jedit_record(c, true, s, args);
+    }
+    jedit_close_level(c, opened);
+    return 0;
+}
+
 long op_disableoffset(object *x, long flag) { return jpatchercontroller_disableoffset(x, flag); }
 
 struct Operation {
@@ -875,6 +916,7 @@ const Operation kOperations[] = {
     {"includebg", op_includebg},
     {"excludebg", op_excludebg},
     {"replace", op_replace},
+    {"fixwidth", op_fixwidth},
     {"setparameterattr", op_setparameterattr},
     {"alignboxes", jedit_alignboxes},
     {"alignboxes_specific", jedit_alignboxes_specific},
@@ -1236,4 +1278,13 @@ KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object 
     }
     object_free(proto);
     return r;
+}
+
+KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
+                                            object **boxes)
+{
+    Atoms args{A_sym(which ? which : gensym("patching_rect"))};
+    Atoms b = box_atoms(nboxes, boxes);
+    args.insert(args.end(), b.begin(), b.end());
+    return call(controller, "fixwidth", args);
 }

@@ -168,6 +168,10 @@ KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nb
    0 without change when there is no such prototype. */
 KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
                                                      long flags);
+/* Text boxes fit their width to their text as one step ("patching_rect"
+   or "presentation_rect" is the rectangle recorded). */
+KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
+                                            object **boxes);
 /* Bend point edits, each one step recording "midpoints" after, and before
    unless the record flag is 0: all cleared; segment index moved by x, y;
    every bend point offset by dx, dy. */

@@ -454,6 +454,15 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
     atom_setfloat(mids + 3, 70);
     object_attr_setvalueof(cord, gensym("midpoints"), 4, mids);
     object *loose = nullptr;
+    {
+        t_dictionary *d = dictionary_fromjson(
+            "{\"box\":{\"kivclass\":\"newobj\",\"text\":\"kivtest.missing 1 2\","
+            "\"patching_rect\":[300.0,10.0,400.0,22.0],\"id\":\"obj-text\"}}");
+        atom a;
+        atom_setobj(&a, d);
+        jpatchercontroller_newobjects(ctl, 0, 1, &a);
+        object_free(d);
+    }
 
     struct Case {
         const char *name;
@@ -491,6 +500,11 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
              jpatchercontroller_endtransaction(ctl);
              object_free(d);
              return r;
+         }},
+        {"fixwidth",
+         [&] {
+             object *b = box("obj-text");
+             return b ? jpatchercontroller_fixwidth(ctl, gensym("patching_rect"), 1, &b) : -2L;
          }},
         {"movelines",
          [&] {
