@@ -10,6 +10,8 @@
 #include "kiv/binbuf.h"
 #include "kiv/clipboard.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/locatefile.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -272,6 +275,38 @@ KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxe
     const bool opened = jedit_open_level(c, "dup");
     long r = jpatchercontroller_pastefromdictionary(controller, d, 17);
     jedit_close_level(c, opened);
+    jpatcher_setoffset(c->patcher, 0, 0);
+    c->offsetdisabled = wasdisabled;
+    object_free(d);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
+                                               double y)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !name || !*name)
+        return -1;
+    char file[4096];
+    std::snprintf(file, sizeof file, "%s", name);
+    short path = 0;
+    t_fourcc type = 0;
+    const long missing = name[0] == '/' ? path_frompathname(name, &path, file)
+                                        : locatefile_extended(file, &path, &type, nullptr, 0);
+    if (missing)
+        return 0;
+    t_dictionary *d = nullptr;
+    object *inner = nullptr;
+    if (dictionary_read(file, path, &d) != 0 || !d ||
+        dictionary_getdictionary(d, gensym("patcher"), &inner) != 0 || !inner) {
+        if (d)
+            object_free(d);
+        return 0;
+    }
+    const long wasdisabled = c->offsetdisabled;
+    c->offsetdisabled = 1;
+    jpatcher_setoffset(c->patcher, x, y);
+    long r = jpatchercontroller_pastefromdictionary(controller, (t_dictionary *)inner, 23);
     jpatcher_setoffset(c->patcher, 0, 0);
     c->offsetdisabled = wasdisabled;
     object_free(d);

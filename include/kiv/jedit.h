@@ -137,6 +137,11 @@ KIV_EXPORT long jpatchercontroller_paste(object *controller);
 KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double y);
 KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
                                                      object **boxes);
+/* The boxes and cords of a patcher document file (a full path, or a name
+   found on the search path) pasted at the point as one step; 0 without
+   change when no such document is found. */
+KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
+                                               double y);
 /* Copies the boxes and the cords between them 15 right and 15 down. */
 KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
 /* Bend points: "lineup" or "route" on each cord, as one step. */

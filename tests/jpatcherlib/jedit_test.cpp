@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 
 #include "kiv/jedit.h"
 #include "kiv/jundo.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -454,6 +456,7 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
     atom_setfloat(mids + 3, 70);
     object_attr_setvalueof(cord, gensym("midpoints"), 4, mids);
     object *loose = nullptr;
+    const std::filesystem::path folder = kivtest::make_temp_folder("jedit");
     {
         t_dictionary *d = dictionary_fromjson(
             "{\"box\":{\"kivclass\":\"newobj\",\"text\":\"kivtest.missing 1 2\","
@@ -490,6 +493,22 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
              jpatchercontroller_endtransaction(ctl);
              object_free(d);
              return r;
+         }},
+        {"pastefileat",
+         [&] {
+             const std::string file = folder / "piece.json";
+             object *part = jpatcher_new_fromdictionary(nullptr);
+             make_box(part, R"({"kivclass":"kivtest.node","patching_rect":[0,0,30,22],)"
+                            R"("numinlets":2,"numoutlets":2,"outlettype":["",""]})");
+             const std::string text = write_document(part);
+             object_free(part);
+             FILE *f = std::fopen(file.c_str(), "w");
+             if (!f)
+                 return -2L;
+             std::fputs(text.c_str(), f);
+             std::fclose(f);
+             EXPECT_EQ(jpatchercontroller_pastefileat(ctl, (file + ".none").c_str(), 0, 0), 0);
+             return jpatchercontroller_pastefileat(ctl, file.c_str(), 400, 20);
          }},
         {"applynamedattrs",
          [&] {
@@ -561,6 +580,7 @@ TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
         jpatchercontroller_redo(ctl);
         EXPECT_EQ(doc(), after);
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(EditTest, NewOperationsRefuseWhatTheyCannotUse)
