@@ -18,7 +18,9 @@
 #include "kiv/class.h"
 #include "kiv/globalsymbol.h"
 #include "kiv/jbox.h"
+#include "kiv/attribute_access.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_messages.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/localize.h"
@@ -26,9 +28,11 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -704,6 +708,179 @@ long op_route(object *x, symbol *, long argc, atom *argv, atom *)
     return reshape(x, argc, argv, "route", jpatchline_route);
 }
 
+// A half-made cord finished on a box's inlet: one "connect" step.
+long op_completeconnection(object *x, symbol *, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    if (argc < 3 || atom_gettype(argv) != ATOM_OBJ || atom_gettype(argv + 1) != ATOM_OBJ ||
+        atom_gettype(argv + 2) != ATOM_LONG)
+        return -1;
+    object *line = (object *)atom_getobj(argv);
+    object *box = jpatchercontroller_boxfromatom(&c->ob, argv + 1);
+    if (!line || line->magic != OBJECT_MAGIC || !jpatchline_cast(line) || !box)
+        return -1;
+    bool opened = jedit_open_level(c, "connect");
+    long r = jpatchline_completeconnection(line, box, (long)atom_getlong(argv + 2));
+    if (r == 0) {
+        if (object *b1 = jpatchline_get_box1(line))
+            if (void *o = jbox_getoutlet(b1, jpatchline_get_outletnum(line)))
+                outlet_notify((outlet *)o);
+        if (opened) {
+            Atoms undo{jedit_moniker_atom(c, line)};
+            jedit_record(c, false, gensym("removelines"), undo);
+            Atoms state{line_state(line)};
+            jedit_record(c, true, gensym("newlines"), state);
+        }
+    }
+    jedit_close_level(c, opened);
+    return r;
+}
+
+// Boxes join or leave the background layer; the drawing order is kept
+// too, since a layer change may move a box in it.
+long set_background(object *x, symbol *s, long argc, atom *argv, const char *command, long value)
+{
+    CONTROLLER(x);
+    std::vector<object *> boxes = jedit_boxes(c, argc, argv);
+    if (boxes.empty())
+        return -1;
+    bool opened = jedit_open_level(c, command);
+    if (opened) {
+        save_zorders(c, false, jpatcher_items(jpatcher_cast(c->patcher)->boxes));
+        save_attr(c, false, boxes, gensym("background"));
+    }
+    for (object *b : boxes)
+        object_attr_setlong(b, gensym("background"), value);
+    if (opened) {
+        Atoms args = monikers(c, boxes);
+        jedit_record(c, true, s, args);
+    }
+    jedit_close_level(c, opened);
+    return 0;
+}
+
+long op_includebg(object *x, symbol *s, long argc, atom *argv, atom *)
+{
+    return set_background(x, s, argc, argv, "includebg", 1);
+}
+long op_excludebg(object *x, symbol *s, long argc, atom *argv, atom *)
+{
+    return set_background(x, s, argc, argv, "excludebg", 0);
+}
+
+// New boxes made from a dictionary take the places (and ids) of boxes;
+// records into the caller's transaction.
+long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    long flags = 0;
+    if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
+        flags = (long)atom_getlong(argv);
+        argc--;
+        argv++;
+    }
+    t_dictionary *d = argc > 0 && atom_gettype(argv) == ATOM_OBJ
+                          ? (t_dictionary *)object_dictionaryarg(1, argv)
+                          : nullptr;
+    if (!d)
+        return -1;
+    std::vector<object *> boxes = jedit_boxes(c, argc - 1, argv + 1);
+    if (boxes.empty())
+        return -1;
+    const bool recording = !jedit_replaying(c) && c->open;
+    Atoms names;
+    if (recording) {
+        // Undo lists run front first: the new boxes go, then the old ones
+        // and their cords come back.
+        save_boxes(c, false, 16, boxes);
+        names = monikers(c, boxes);
+    }
+    // The patcher fills the template with each old box's place: redo
+    // needs it as it was given.
+    t_dictionary *given = recording ? dictionary_clone(d) : nullptr;
+    Atoms args{A_obj(d)};
+    for (object *b : boxes)
+        args.push_back(A_obj(b));
+    jpatcher_beginlognewobjects(c->patcher);
+    object_method_typed(c->patcher, gensym("replace"), (long)args.size(), args.data(), nullptr);
+    long count = 0;
+    atom *made = nullptr;
+    std::vector<object *> madeboxes;
+    if (jpatcher_getnewobjects(c->patcher, &count, &made) == 0 && made) {
+        for (long i = 0; i < count; i++)
+            if (atom_gettype(made + i) == ATOM_OBJ && atom_getobj(made + i))
+                madeboxes.push_back((object *)atom_getobj(made + i));
+        sysmem_freeptr(made);
+    }
+    if (!madeboxes.empty())
+        jedit_processnewobjects(c, madeboxes, flags | 512);
+    jpatcher_endlognewobjects(c->patcher);
+    if (recording) {
+        // Every box the replacement made goes first (they hold the old
+        // boxes' ids, and a template may bring more than one box).
+        Atoms undo = monikers(c, madeboxes);
+        undo.insert(undo.begin(), A_long(0));
+        jedit_record(c, false, gensym("removeobjects"), undo);
+        Atoms redo{A_long(flags), A_obj(given)};
+        redo.insert(redo.end(), names.begin(), names.end());
+        jedit_record(c, true, s, redo);
+    }
+    return madeboxes.empty() ? -1 : 0;
+}
+
+// Parameters live in the patcher's parameter hub; patchers have none yet,
+// so no long name is ever found.
+long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    (void)c;
+    if (argc < 3 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
+        atom_gettype(argv + 2) != ATOM_LONG)
+        return -1;
+    return -1;
+}
+
+// Text boxes fit their width to their text: the rectangle named first is
+// recorded, and a box in the presentation fits there too.
+long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
+{
+    CONTROLLER(x);
+    if (argc < 2)
+        return -1;
+    symbol *which = nullptr;
+    if (atom_gettype(argv) == ATOM_SYM) {
+        which = atom_getsym(argv);
+    } else if (atom_gettype(argv) == ATOM_OBJ && atom_getobj(argv)) {
+        const int64_t presenting =
+            object_attr_getlong((object *)atom_getobj(argv), gensym("presentation"));
+        which = gensym(presenting ? "presentation_rect" : "patching_rect");
+    }
+    if (!which || (which != gensym("patching_rect") && which != gensym("presentation_rect")))
+        return -1;
+    std::vector<object *> boxes = jedit_boxes(c, argc - 1, argv + 1);
+    if (boxes.empty())
+        return -1;
+    bool opened = jedit_open_level(c, "fixwidth");
+    if (opened)
+        for (object *b : boxes)
+            save_boxrect(c, false, which, b);
+    for (object *b : boxes) {
+        atom a = A_sym(gensym("patching_rect"));
+        object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        if (jbox_get_presentation(b)) {
+            a = A_sym(gensym("presentation_rect"));
+            object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        }
+    }
+    if (opened) {
+        Atoms args = monikers(c, boxes);
+        args.insert(args.begin(), A_sym(which));
+        jedit_record(c, true, s, args);
+    }
+    jedit_close_level(c, opened);
+    return 0;
+}
+
 long op_disableoffset(object *x, long flag) { return jpatchercontroller_disableoffset(x, flag); }
 
 struct Operation {
@@ -735,6 +912,12 @@ const Operation kOperations[] = {
     {"removelines", op_removelines},
     {"alignlines", op_alignlines},
     {"route", op_route},
+    {"completeconnection", op_completeconnection},
+    {"includebg", op_includebg},
+    {"excludebg", op_excludebg},
+    {"replace", op_replace},
+    {"fixwidth", op_fixwidth},
+    {"setparameterattr", op_setparameterattr},
     {"alignboxes", jedit_alignboxes},
     {"alignboxes_specific", jedit_alignboxes_specific},
     {"distribute", jedit_distribute},
@@ -935,4 +1118,173 @@ KIV_EXPORT long jpatchercontroller_restoreundo(object *, t_dictionary *)
     // A history read from a document could replay any recorded message, so
     // history is rebuilt only from the program's own editor logs.
     return -1;
+}
+
+KIV_EXPORT long jpatchercontroller_completeconnection(object *controller, object *line, object *box,
+                                                      long inlet)
+{
+    Atoms args{A_obj(line), A_obj(box), A_long(inlet)};
+    return call(controller, "completeconnection", args);
+}
+
+BOX_ENTRY(jpatchercontroller_includebg, "includebg")
+BOX_ENTRY(jpatchercontroller_excludebg, "excludebg")
+
+KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, t_dictionary *d,
+                                                long nboxes, object **boxes)
+{
+    if (!d)
+        return -1;
+    Atoms args{A_long(flags), A_obj(d)};
+    Atoms b = box_atoms(nboxes, boxes);
+    args.insert(args.end(), b.begin(), b.end());
+    return call(controller, "replace", args);
+}
+
+namespace {
+
+// Bend point edits: one step, "midpoints" before (unless told not to) and
+// after.
+long reshape_lines(object *controller, const char *key, bool record_before, long nlines,
+                   object **lines, const std::function<void(object *)> &shape)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    Atoms a = box_atoms(nlines, lines);
+    std::vector<object *> cords = lines_from(c, (long)a.size(), a.data());
+    if (cords.empty())
+        return -1;
+    bool opened = jedit_open_level(c, key);
+    if (opened && record_before)
+        save_attr(c, false, cords, gensym("midpoints"));
+    for (object *l : cords)
+        shape(l);
+    if (opened)
+        save_attr(c, true, cords, gensym("midpoints"));
+    jedit_close_level(c, opened);
+    return 0;
+}
+
+void offset_midpoints(object *line, double dx, double dy)
+{
+    Atoms v = attr_values(line, gensym("midpoints"));
+    for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        atom_setfloat(&v[i], atom_getfloat(&v[i]) + dx);
+        atom_setfloat(&v[i + 1], atom_getfloat(&v[i + 1]) + dy);
+    }
+    object_attr_setvalueof(line, gensym("midpoints"), (long)v.size(), v.data());
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nlines, object **lines)
+{
+    return reshape_lines(controller, "removesegments", true, nlines, lines, [](object *l) {
+        object_attr_setvalueof(l, gensym("midpoints"), 0, nullptr);
+    });
+}
+
+KIV_EXPORT long jpatchercontroller_movesegment(object *controller, object *line, long record,
+                                               long index, double x, double y)
+{
+    return reshape_lines(controller, "movelines", record != 0, 1, &line,
+                         [&](object *l) { jpatchline_movesegment(l, index, x, y, 0); });
+}
+
+KIV_EXPORT long jpatchercontroller_movelines(object *controller, long record, long nlines,
+                                             object **lines, double dx, double dy)
+{
+    return reshape_lines(controller, "movelines", record != 0, nlines, lines,
+                         [&](object *l) { offset_midpoints(l, dx, dy); });
+}
+
+KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do_list, long nlines,
+                                                     object **lines)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    Atoms a = box_atoms(nlines, lines);
+    std::vector<object *> cords = lines_from(c, (long)a.size(), a.data());
+    if (cords.empty())
+        return -1;
+    bool opened = jedit_open_level(c, "movelines");
+    if (opened)
+        save_attr(c, do_list != 0, cords, gensym("midpoints"));
+    jedit_close_level(c, opened);
+    return 0;
+}
+
+KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
+                                                    long count, atom *values)
+{
+    Atoms args{A_sym(name), A_sym(attr), A_long(count)};
+    if (count > 0 && values)
+        args.insert(args.end(), values, values + count);
+    return call(controller, "setparameterattr", args);
+}
+
+KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
+                                                   t_dictionary *d, long inherited, long nboxes,
+                                                   object **boxes)
+{
+    if (!jpatchercontroller_cast(controller) || !prefix || !d || nboxes < 1 || !boxes)
+        return -1;
+    long nkeys = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(d, &nkeys, &keys) != 0)
+        return -1;
+    long r = 0;
+    for (long i = 0; i < nkeys; i++) {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms(d, keys[i], &n, &v) != 0)
+            continue;
+        char name[1024];
+        std::snprintf(name, sizeof name, "%s_%s", prefix, keys[i]->name);
+        if (jpatchercontroller_setattr(controller, gensym(name), inherited, n, v, nboxes, boxes))
+            r = -1;
+    }
+    if (keys)
+        dictionary_freekeys(d, nkeys, keys);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes, object **,
+                                                     long)
+{
+    // No box is served by a style yet, so no attribute has an inherited
+    // value to take back.
+    return jpatchercontroller_cast(controller) && nboxes >= 0 ? 0 : -1;
+}
+
+KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
+                                                     long flags)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !box || !name || jbox_get_patcher(box) != c->patcher)
+        return -1;
+    t_dictionary *proto = nullptr;
+    if (prototype_getdictionary(jbox_get_kivclass(box), name, &proto) != 0 || !proto)
+        return 0;
+    char title[1024];
+    std::snprintf(title, sizeof title, "%s (%s)", key_text("applyprototype"), name->name);
+    long r = -1;
+    if (!jedit_replaying(c)) {
+        jpatchercontroller_begintransaction(controller, title);
+        r = jpatchercontroller_replaceboxes(controller, flags, proto, 1, &box);
+        jpatchercontroller_endtransaction(controller);
+    }
+    object_free(proto);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
+                                            object **boxes)
+{
+    Atoms args{A_sym(which ? which : gensym("patching_rect"))};
+    Atoms b = box_atoms(nboxes, boxes);
+    args.insert(args.end(), b.begin(), b.end());
+    return call(controller, "fixwidth", args);
 }

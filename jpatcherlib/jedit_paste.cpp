@@ -7,9 +7,14 @@
 #include "jpatcherlib/jpatcher.h"
 
 #include "kiv/atom.h"
+#include "kiv/binbuf.h"
+#include "kiv/clipboard.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/locatefile.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_messages.h"
 #include "kiv/jpatchline.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
@@ -17,6 +22,9 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -55,21 +63,22 @@ t_dictionary *copy_of(object *patcher, const std::vector<object *> &boxes)
 
 }  // namespace
 
-KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
-                                                       long flags)
+namespace {
+
+// Runs a paste into the patcher with the controller's paste offset as one
+// step named by key, processing and recording the boxes it made.
+long paste_with(jpatchercontroller_record *c, const char *key, long flags,
+                const std::function<long()> &paste)
 {
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    jpatcher_record *p = c ? jpatcher_cast(c->patcher) : nullptr;
-    if (!p || !d)
-        return -1;
-    const bool opened = jedit_open_level(c, "pastefromdictionary");
+    jpatcher_record *p = jpatcher_cast(c->patcher);
+    const bool opened = jedit_open_level(c, key);
     if (!c->offsetdisabled)
         jpatcher_setoffset(c->patcher, c->pasteoffset[0], c->pasteoffset[1]);
     t_linklist *savedlog = p->newobjlog;
     t_linklist *log = linklist_new();
     linklist_flags(log, CONTAINER_FLAG_REFERENCE);
     p->newobjlog = log;
-    long result = jpatcher_pastefromdictionary(c->patcher, d);
+    long result = paste();
     p->newobjlog = savedlog;
     std::vector<object *> made = jpatcher_items(log);
     object_free(log);
@@ -82,6 +91,174 @@ KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dic
     if (!c->offsetdisabled)
         jpatcher_setoffset(c->patcher, 0, 0);
     return result;
+}
+
+// One "clipboard" object for one message, as the class expects.
+struct Clipboard {
+    object *x = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    ~Clipboard()
+    {
+        if (x)
+            object_free(x);
+    }
+    Clipboard() = default;
+    Clipboard(const Clipboard &) = delete;
+    Clipboard &operator=(const Clipboard &) = delete;
+    long types() { return x ? (long)(intptr_t)object_method(x, gensym("datatypes")) : 0; }
+    t_dictionary *dictionary()
+    {
+        t_dictionary *d = nullptr;
+        if (!x || object_method(x, gensym("todictionary"), &d) != nullptr || !d) {
+            if (d)
+                object_free(d);
+            return nullptr;
+        }
+        return d;
+    }
+};
+
+std::vector<object *> boxes_of(jpatchercontroller_record *c, long nboxes, object **boxes)
+{
+    std::vector<object *> out;
+    for (long i = 0; i < nboxes && boxes; i++)
+        if (boxes[i] && jbox_get_patcher(boxes[i]) == c->patcher)
+            out.push_back(boxes[i]);
+    return out;
+}
+
+long paste_clipboard(object *controller, long flags)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    Clipboard clip;
+    const long types = clip.types();
+    long r = -1;
+    if (types & CLIPBOARD_JSONPATCHER) {
+        if (t_dictionary *d = clip.dictionary()) {
+            r = jpatchercontroller_pastefromdictionary(controller, d, flags);
+            object_free(d);
+        }
+    } else if (types & CLIPBOARD_OLDPATCHER) {
+        t_binbuf *b = (t_binbuf *)binbuf_new();
+        long header = 0;
+        if (b && object_method(clip.x, gensym("tobinbuf"), b, &header) == nullptr)
+            r = jpatchercontroller_pastefrombinbuf(controller, b, 0, flags);
+        if (b)
+            object_free(b);
+    }
+    return r;
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
+                                                       long flags)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !jpatcher_cast(c->patcher) || !d)
+        return -1;
+    return paste_with(c, "pastefromdictionary", flags,
+                      [&] { return jpatcher_pastefromdictionary(c->patcher, d); });
+}
+
+KIV_EXPORT long jpatchercontroller_pastefrombinbuf(object *controller, t_binbuf *b, long mode,
+                                                   long flags)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !jpatcher_cast(c->patcher) || !b)
+        return -1;
+    return paste_with(c, "pastefrombinbuf", flags,
+                      [&] { return jpatcher_pastefrombinbuf(c->patcher, b, mode); });
+}
+
+KIV_EXPORT long jpatchercontroller_copyboxes(object *controller, long nboxes, object **boxes,
+                                             long compressed)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    if (set.empty())
+        return -1;
+    c->pasteoffset[0] = c->pasteoffset[1] = 15;
+    t_dictionary *d = copy_of(c->patcher, set);
+    jpatcher_appendappversiontodictionary(d);
+    Clipboard clip;
+    long r = -1;
+    if (clip.x)
+        r = (long)(intptr_t)object_method(
+            clip.x, gensym(compressed ? "fromdictionary_compress" : "fromdictionary"), d,
+            (void *)(intptr_t)1);
+    object_free(d);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_cutboxes(object *controller, long nboxes, object **boxes)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    if (set.empty())
+        return -1;
+    long r = jpatchercontroller_copyboxes(controller, (long)set.size(), set.data(), 0);
+    if (r != 0)
+        return r;
+    c->pasteoffset[0] = c->pasteoffset[1] = 0;
+    const bool opened = jedit_open_level(c, "cut");
+    r = jpatchercontroller_removeobjects(controller, (long)set.size(), set.data());
+    jedit_close_level(c, opened);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_paste(object *controller)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    const bool opened = jedit_open_level(c, "paste");
+    long r = paste_clipboard(controller, 83);
+    jedit_close_level(c, opened);
+    c->pasteoffset[0] += 15;
+    c->pasteoffset[1] += 15;
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double y)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    const long wasdisabled = c->offsetdisabled;
+    c->offsetdisabled = 1;
+    jpatcher_setoffset(c->patcher, x, y);
+    const bool opened = jedit_open_level(c, "paste");
+    long r = paste_clipboard(controller, 23);
+    jedit_close_level(c, opened);
+    jpatcher_setoffset(c->patcher, 0, 0);
+    c->offsetdisabled = wasdisabled;
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
+                                                     object **boxes)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
+        return -1;
+    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    if (set.empty())
+        return -1;
+    Clipboard clip;
+    t_dictionary *d = clip.types() & CLIPBOARD_JSONPATCHER ? clip.dictionary() : nullptr;
+    if (!d)
+        return -1;
+    const bool opened = jedit_open_level(c, "pastereplace");
+    long r = jpatchercontroller_replaceboxes(controller, 18, d, (long)set.size(), set.data());
+    jedit_close_level(c, opened);
+    object_free(d);
+    return r;
 }
 
 KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes)
@@ -98,6 +275,38 @@ KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxe
     const bool opened = jedit_open_level(c, "dup");
     long r = jpatchercontroller_pastefromdictionary(controller, d, 17);
     jedit_close_level(c, opened);
+    jpatcher_setoffset(c->patcher, 0, 0);
+    c->offsetdisabled = wasdisabled;
+    object_free(d);
+    return r;
+}
+
+KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
+                                               double y)
+{
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c || !name || !*name)
+        return -1;
+    char file[4096];
+    std::snprintf(file, sizeof file, "%s", name);
+    short path = 0;
+    t_fourcc type = 0;
+    const long missing = name[0] == '/' ? path_frompathname(name, &path, file)
+                                        : locatefile_extended(file, &path, &type, nullptr, 0);
+    if (missing)
+        return 0;
+    t_dictionary *d = nullptr;
+    object *inner = nullptr;
+    if (dictionary_read(file, path, &d) != 0 || !d ||
+        dictionary_getdictionary(d, gensym("patcher"), &inner) != 0 || !inner) {
+        if (d)
+            object_free(d);
+        return 0;
+    }
+    const long wasdisabled = c->offsetdisabled;
+    c->offsetdisabled = 1;
+    jpatcher_setoffset(c->patcher, x, y);
+    long r = jpatchercontroller_pastefromdictionary(controller, (t_dictionary *)inner, 23);
     jpatcher_setoffset(c->patcher, 0, 0);
     c->offsetdisabled = wasdisabled;
     object_free(d);

@@ -7,6 +7,7 @@
 #ifndef KIV_JEDIT_H
 #define KIV_JEDIT_H
 
+#include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
 #include "kiv/jundo.h"
 #include "kiv/types.h"
@@ -119,9 +120,75 @@ KIV_EXPORT long jpatchercontroller_respondtoclick(object *controller, long nboxe
    (new-box flags as for "newobjects"), as one step; the paste's result. */
 KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
                                                        long flags);
+/* The same from the older text form (mode as jpatcher_pastefrombinbuf's
+   intoself). */
+KIV_EXPORT long jpatchercontroller_pastefrombinbuf(object *controller, t_binbuf *b, long mode,
+                                                   long flags);
+/* The clipboard: copy puts the boxes and the cords between them there
+   (compressed on request) and leaves the next paste 15 right and 15 down;
+   cut copies and removes them as one step; paste takes a patcher
+   dictionary or older patcher text off it as one step, each paste a
+   further 15 along; pasteat pastes at a point; pastereplace replaces the
+   boxes with the clipboard's first box. */
+KIV_EXPORT long jpatchercontroller_copyboxes(object *controller, long nboxes, object **boxes,
+                                             long compressed);
+KIV_EXPORT long jpatchercontroller_cutboxes(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_paste(object *controller);
+KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double y);
+KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
+                                                     object **boxes);
+/* The boxes and cords of a patcher document file (a full path, or a name
+   found on the search path) pasted at the point as one step; 0 without
+   change when no such document is found. */
+KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
+                                               double y);
 /* Copies the boxes and the cords between them 15 right and 15 down. */
 KIV_EXPORT long jpatchercontroller_duplicateboxes(object *controller, long nboxes, object **boxes);
 /* Bend points: "lineup" or "route" on each cord, as one step. */
+/* Finishes a half-made cord on the box's inlet as one "connect" step; the
+   cord's result, -1 for anything but a cord and a box. */
+KIV_EXPORT long jpatchercontroller_completeconnection(object *controller, object *line, object *box,
+                                                      long inlet);
+/* Boxes join (includebg) or leave (excludebg) the background layer. */
+KIV_EXPORT long jpatchercontroller_includebg(object *controller, long nboxes, object **boxes);
+KIV_EXPORT long jpatchercontroller_excludebg(object *controller, long nboxes, object **boxes);
+/* The first box of the dictionary's "boxes" takes the place and id of each
+   box (new-box flags as for "newobjects"); records into the open
+   transaction only. */
+KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, t_dictionary *d,
+                                                long nboxes, object **boxes);
+/* -1: no patcher has a parameter hub, so no parameter is found by its
+   long name. */
+KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
+                                                    long count, atom *values);
+/* "setattr" of the attribute "prefix_key" with each key's atoms, in the
+   caller's transaction. */
+KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
+                                                   t_dictionary *d, long inherited, long nboxes,
+                                                   object **boxes);
+/* Styles do not serve attributes yet: nothing to reapply, 0. */
+KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes,
+                                                     object **boxes, long inherited);
+/* The box's class prototype of that name replaces the box as one step;
+   0 without change when there is no such prototype. */
+KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
+                                                     long flags);
+/* Text boxes fit their width to their text as one step ("patching_rect"
+   or "presentation_rect" is the rectangle recorded). */
+KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
+                                            object **boxes);
+/* Bend point edits, each one step recording "midpoints" after, and before
+   unless the record flag is 0: all cleared; segment index moved by x, y;
+   every bend point offset by dx, dy. */
+KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nlines, object **lines);
+KIV_EXPORT long jpatchercontroller_movesegment(object *controller, object *line, long record,
+                                               long index, double x, double y);
+KIV_EXPORT long jpatchercontroller_movelines(object *controller, long record, long nlines,
+                                             object **lines, double dx, double dy);
+/* One step recording the cords' bend points into the do (1) or undo (0)
+   list. */
+KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do_list, long nlines,
+                                                     object **lines);
 KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines);
 KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines);
 /* Always -1: a history is never taken from a document, only from the

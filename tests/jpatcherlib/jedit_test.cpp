@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 
 #include "kiv/jedit.h"
 #include "kiv/jundo.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -435,3 +438,171 @@ TEST_F(EditTest, ABoxHeldByTheDebuggerIsNotRemoved)
 }
 
 }  // namespace
+
+// Each operation, undone, gives back the document before it and, redone,
+// the document after it.
+TEST_F(EditTest, MoreOperationsUndoAndRedoToTheExactDocument)
+{
+    add("obj-1", 10, 10);
+    add("obj-2", 10, 100);
+    add("obj-3", 100, 100);
+    jpatchercontroller_connectobjects(ctl, box("obj-1"), 0, box("obj-2"), 0, nullptr);
+    object *cord = jpatcher_get_firstline(patcher);
+    ASSERT_NE(cord, nullptr);
+    atom mids[4];
+    atom_setfloat(mids, 15);
+    atom_setfloat(mids + 1, 60);
+    atom_setfloat(mids + 2, 15);
+    atom_setfloat(mids + 3, 70);
+    object_attr_setvalueof(cord, gensym("midpoints"), 4, mids);
+    object *loose = nullptr;
+    const std::filesystem::path folder = kivtest::make_temp_folder("jedit");
+    {
+        t_dictionary *d = dictionary_fromjson(
+            "{\"box\":{\"kivclass\":\"newobj\",\"text\":\"kivtest.missing 1 2\","
+            "\"patching_rect\":[300.0,10.0,400.0,22.0],\"id\":\"obj-text\"}}");
+        atom a;
+        atom_setobj(&a, d);
+        jpatchercontroller_newobjects(ctl, 0, 1, &a);
+        object_free(d);
+    }
+
+    struct Case {
+        const char *name;
+        std::function<long()> edit;
+    };
+    const std::vector<Case> cases = {
+        {"includebg",
+         [&] {
+             object *b[2] = {box("obj-1"), box("obj-3")};
+             return jpatchercontroller_includebg(ctl, 2, b);
+         }},
+        {"excludebg",
+         [&] {
+             object *b = box("obj-1");
+             return jpatchercontroller_excludebg(ctl, 1, &b);
+         }},
+        {"replace",
+         [&] {
+             t_dictionary *d = dictionary_fromjson(
+                 "{\"boxes\":[{\"box\":{\"kivclass\":\"kivtest.node\",\"numinlets\":2,"
+                 "\"numoutlets\":2,\"outlettype\":[\"\",\"\"],\"text\":\"other\"}}]}");
+             object *b = box("obj-2");
+             jpatchercontroller_begintransaction(ctl, "replace");
+             long r = jpatchercontroller_replaceboxes(ctl, 0, d, 1, &b);
+             jpatchercontroller_endtransaction(ctl);
+             object_free(d);
+             return r;
+         }},
+        {"pastefileat",
+         [&] {
+             const std::string file = folder / "piece.json";
+             object *part = jpatcher_new_fromdictionary(nullptr);
+             make_box(part, R"({"kivclass":"kivtest.node","patching_rect":[0,0,30,22],)"
+                            R"("numinlets":2,"numoutlets":2,"outlettype":["",""]})");
+             const std::string text = write_document(part);
+             object_free(part);
+             FILE *f = std::fopen(file.c_str(), "w");
+             if (!f)
+                 return -2L;
+             std::fputs(text.c_str(), f);
+             std::fclose(f);
+             EXPECT_EQ(jpatchercontroller_pastefileat(ctl, (file + ".none").c_str(), 0, 0), 0);
+             return jpatchercontroller_pastefileat(ctl, file.c_str(), 400, 20);
+         }},
+        {"applynamedattrs",
+         [&] {
+             t_dictionary *d = dictionary_fromjson("{\"rect\":[50.0,60.0,40.0,22.0]}");
+             object *b = box("obj-3");
+             jpatchercontroller_begintransaction(ctl, "named");
+             long r = jpatchercontroller_applynamedattrs(ctl, "patching", d, -1, 1, &b);
+             jpatchercontroller_endtransaction(ctl);
+             object_free(d);
+             return r;
+         }},
+        {"fixwidth",
+         [&] {
+             object *b = box("obj-text");
+             return b ? jpatchercontroller_fixwidth(ctl, gensym("patching_rect"), 1, &b) : -2L;
+         }},
+        {"movelines",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_movelines(ctl, 1, 1, &l, 5, -3);
+         }},
+        {"movesegment",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_movesegment(ctl, l, 1, 1, 8, 0);
+         }},
+        {"removesegments",
+         [&] {
+             object *l = jpatcher_get_firstline(patcher);
+             return jpatchercontroller_removesegments(ctl, 1, &l);
+         }},
+        {"completeconnection",
+         [&] {
+             atom a[3];
+             atom_setobj(a, patcher);
+             atom_setobj(a + 1, box("obj-3"));
+             atom_setlong(a + 2, 1);
+             loose = (object *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 3, a);
+             if (!loose)
+                 return -2L;
+             return jpatchercontroller_completeconnection(ctl, loose, box("obj-2"), 1);
+         }},
+        {"cut",
+         [&] {
+             object *b[2] = {box("obj-1"), box("obj-2")};
+             return jpatchercontroller_cutboxes(ctl, 2, b);
+         }},
+        {"paste", [&] { return jpatchercontroller_paste(ctl); }},
+        {"pasteat", [&] { return jpatchercontroller_pasteat(ctl, 200, 300); }},
+        {"pastereplace",
+         [&] {
+             object *one = box("obj-4");
+             if (jpatchercontroller_copyboxes(ctl, 1, &one, 1) != 0)
+                 return -2L;
+             object *b = box("obj-3");
+             return jpatchercontroller_pastereplaceboxes(ctl, 1, &b);
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string before = doc();
+        const long undos = jpatchercontroller_getundosize(ctl);
+        ASSERT_EQ(k.edit(), 0);
+        const std::string after = doc();
+        EXPECT_NE(before, after);
+        EXPECT_EQ(jpatchercontroller_getundosize(ctl), undos + 1) << "one step";
+        jpatchercontroller_undo(ctl);
+        EXPECT_EQ(doc(), before);
+        jpatchercontroller_redo(ctl);
+        EXPECT_EQ(doc(), after);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EditTest, NewOperationsRefuseWhatTheyCannotUse)
+{
+    object *b = add("obj-1");
+    EXPECT_EQ(jpatchercontroller_copyboxes(ctl, 1, &b, 0), 0);
+    EXPECT_EQ(jpatchercontroller_copyboxes(ctl, 0, nullptr, 0), -1);
+    atom a[3];
+    atom_setobj(a, b);  // a box, not a cord
+    atom_setobj(a + 1, b);
+    atom_setlong(a + 2, 0);
+    EXPECT_EQ(object_method_typed(ctl, gensym("completeconnection"), 2, a, nullptr), -1);
+    EXPECT_EQ(jpatchercontroller_completeconnection(ctl, b, b, 0), -1);
+    EXPECT_EQ(jpatchercontroller_includebg(ctl, 0, nullptr), -1);
+    EXPECT_EQ(jpatchercontroller_replaceboxes(ctl, 0, nullptr, 1, &b), -1);
+    EXPECT_EQ(jpatchercontroller_movelines(ctl, 1, 1, &b, 1, 1), -1);
+    atom v;
+    atom_setlong(&v, 1);
+    EXPECT_EQ(jpatchercontroller_setparameterattr(ctl, gensym("level"), gensym("min"), 1, &v), -1)
+        << "no parameter hub";
+    EXPECT_EQ(jpatchercontroller_applyboxprototype(ctl, b, gensym("nosuchprototype"), 0), 0);
+    EXPECT_EQ(jpatchercontroller_reapplystyleattrs(ctl, 1, &b, 1), 0);
+    EXPECT_EQ(jpatchercontroller_getundosize(ctl), 1) << "only the box's creation";
+    EXPECT_FALSE(jpatchercontroller_intransaction(ctl));
+}
