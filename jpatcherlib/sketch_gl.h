@@ -12,16 +12,19 @@
     X(glBegin)                                                                                     \
     X(glBlendFunc)                                                                                 \
     X(glClear)                                                                                     \
-    X(glClearColor) X(glColor3fv) X(glColor4fv) X(glColorMask) X(glDeleteTextures) X(glDisable)    \
-        X(glDrawPixels) X(glEnable) X(glEnd) X(glFinish) X(glFlush) X(glFrustum) X(glGetDoublev)   \
-            X(glGetError) X(glGetIntegerv) X(glLightModeli) X(glLineWidth) X(glLoadIdentity)       \
-                X(glMaterialfv) X(glMatrixMode) X(glMultMatrixd) X(glNormal3d) X(glNormal3dv)      \
-                    X(glNormal3f) X(glNormal3fv) X(glOrtho) X(glPointSize) X(glPolygonMode)        \
-                        X(glPopAttrib) X(glPopMatrix) X(glPushAttrib) X(glPushMatrix)              \
-                            X(glReadPixels) X(glRectf) X(glRotatef) X(glScalef) X(glShadeModel)    \
-                                X(glTexCoord2d) X(glTexCoord2fv) X(glTexEnvf) X(glTexParameteri)   \
-                                    X(glTranslatef) X(glVertex3d) X(glVertex3f) X(glVertex3fv)     \
-                                        X(glViewport) X(glWindowPos2i)
+    X(glClearColor)                                                                                \
+    X(glColor3fv) X(glColor4fv) X(glColorMask) X(glDeleteTextures) X(glDisable) X(glDrawPixels)    \
+        X(glEnable) X(glEnd) X(glFinish) X(glFlush) X(glFrustum) X(glGetDoublev) X(glGetError)     \
+            X(glGetIntegerv) X(glLightModeli) X(glLineWidth) X(glLoadIdentity) X(glMaterialfv)     \
+                X(glMatrixMode) X(glMultMatrixd) X(glNormal3d) X(glNormal3dv) X(glNormal3f)        \
+                    X(glNormal3fv) X(glOrtho) X(glPointSize) X(glPolygonMode) X(glPopAttrib)       \
+                        X(glPopMatrix) X(glPushAttrib) X(glPushMatrix) X(glReadPixels) X(glRectf)  \
+                            X(glRotatef) X(glScalef) X(glShadeModel) X(glTexCoord2d)               \
+                                X(glTexCoord2fv) X(glTexEnvf) X(glTexParameteri) X(glTranslatef)   \
+                                    X(glVertex3d) X(glVertex3f) X(glVertex3fv) X(glViewport)       \
+                                        X(glWindowPos2i) X(glClearDepth) X(glDepthMask)            \
+                                            X(glDepthRange) X(glEdgeFlag) X(glLineStipple)         \
+                                                X(glLoadMatrixd) X(glPolygonOffset) X(glScissor)
 
 #define SKETCH_GL_TYPE(name) using sketch_##name##_fn = decltype(&::name);
 SKETCH_GL_FUNCTIONS(SKETCH_GL_TYPE)
@@ -88,3 +91,11 @@ bool sketch_gl_load(void);
 #define glVertex3fv g_sketch_gl.p_glVertex3fv
 #define glViewport g_sketch_gl.p_glViewport
 #define glWindowPos2i g_sketch_gl.p_glWindowPos2i
+#define glClearDepth g_sketch_gl.p_glClearDepth
+#define glDepthMask g_sketch_gl.p_glDepthMask
+#define glDepthRange g_sketch_gl.p_glDepthRange
+#define glEdgeFlag g_sketch_gl.p_glEdgeFlag
+#define glLineStipple g_sketch_gl.p_glLineStipple
+#define glLoadMatrixd g_sketch_gl.p_glLoadMatrixd
+#define glPolygonOffset g_sketch_gl.p_glPolygonOffset
+#define glScissor g_sketch_gl.p_glScissor

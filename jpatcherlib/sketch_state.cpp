@@ -76,6 +76,19 @@ const sketch_enum kClearMasks[] = {{"color", GL_COLOR_BUFFER_BIT},
 const sketch_enum kMatrixModes[] = {
     {"modelview", GL_MODELVIEW}, {"projection", GL_PROJECTION}, {"texture", GL_TEXTURE}};
 
+// Blend factors by symbol, or by their index in this table as an integer.
+const sketch_enum kBlendFactors[] = {{"zero", GL_ZERO},
+                                     {"one", GL_ONE},
+                                     {"dst_color", GL_DST_COLOR},
+                                     {"src_color", GL_SRC_COLOR},
+                                     {"one_minus_dst_color", GL_ONE_MINUS_DST_COLOR},
+                                     {"one_minus_src_color", GL_ONE_MINUS_SRC_COLOR},
+                                     {"src_alpha", GL_SRC_ALPHA},
+                                     {"one_minus_src_alpha", GL_ONE_MINUS_SRC_ALPHA},
+                                     {"dst_alpha", GL_DST_ALPHA},
+                                     {"one_minus_dst_alpha", GL_ONE_MINUS_DST_ALPHA},
+                                     {"src_alpha_saturate", GL_SRC_ALPHA_SATURATE}};
+
 template <size_t N>
 GLenum decode(const sketch_enum (&table)[N], long argc, const atom *argv, long i, GLenum other)
 {
@@ -97,6 +110,137 @@ void m_glbegin(t_sketch *x, symbol *, long argc, atom *argv)
         glEnd();
     x->primitive_open = 1;
     glBegin(decode(kPrimitives, argc, argv, 0, GL_LINES));
+}
+
+GLenum blend_factor(long argc, const atom *argv, long i, int64_t absent)
+{
+    constexpr int64_t count = (int64_t)(sizeof kBlendFactors / sizeof *kBlendFactors);
+    if (argv && i < argc && atom_gettype(argv + i) == ATOM_SYM)
+        return decode(kBlendFactors, argc, argv, i, GL_ZERO);
+    int64_t n = argv && i < argc ? atom_getlong(argv + i) : absent;
+    return n >= 0 && n < count ? kBlendFactors[n].value : GL_ZERO;
+}
+
+void m_glblendfunc(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glBlendFunc(blend_factor(argc, argv, 0, 6), blend_factor(argc, argv, 1, 7));
+}
+
+void m_glcleardepth(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glClearDepth(sketch_arg_float(argc, argv, 0));
+}
+
+void m_glcolormask(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    GLboolean on[4];
+    for (long k = 0; k < 4; ++k)
+        on[k] = sketch_arg_float(argc, argv, k) != 0.f ? GL_TRUE : GL_FALSE;
+    if (x->context)
+        glColorMask(on[0], on[1], on[2], on[3]);
+}
+
+void m_gldepthmask(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glDepthMask((GLboolean)(sketch_arg_long(argc, argv, 0) & 0xFF));
+}
+
+void m_gldepthrange(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glDepthRange(sketch_arg_float(argc, argv, 0), sketch_arg_float(argc, argv, 1));
+}
+
+void m_gledgeflag(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glEdgeFlag((GLboolean)(sketch_arg_long(argc, argv, 0) & 0xFF));
+}
+
+void m_gllinestipple(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    const int64_t factor = argc > 0 ? sketch_arg_long(argc, argv, 0) : 1;
+    const int64_t pattern = argc > 1 ? sketch_arg_long(argc, argv, 1) : 240;
+    if (x->context)
+        glLineStipple((GLint)factor, (GLushort)(pattern & 0xFFFF));
+}
+
+// The identity with the numbers given replacing its elements in column order.
+void read_matrix(long argc, const atom *argv, double *m)
+{
+    for (int k = 0; k < 16; ++k)
+        m[k] = k % 5 == 0 ? 1.0 : 0.0;
+    for (long k = 0; k < argc && k < 16; ++k)
+        m[k] = atom_getfloat(argv + k);
+}
+
+void m_glloadmatrix(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    double m[16];
+    read_matrix(argc, argv, m);
+    if (x->context)
+        glLoadMatrixd(m);
+}
+
+void m_glmultmatrix(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    double m[16];
+    read_matrix(argc, argv, m);
+    if (x->context)
+        glMultMatrixd(m);
+}
+
+void m_glpolygonoffset(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glPolygonOffset(sketch_arg_float(argc, argv, 0), sketch_arg_float(argc, argv, 1));
+}
+
+void m_glpushattrib(t_sketch *x, symbol *, long, atom *)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glPushAttrib(0xFFFFF);
+}
+
+void m_glpopattrib(t_sketch *x, symbol *, long, atom *)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glPopAttrib();
+}
+
+void m_glscissor(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    if (x->context)
+        glScissor((GLint)sketch_arg_long(argc, argv, 0), (GLint)sketch_arg_long(argc, argv, 1),
+                  (GLsizei)sketch_arg_long(argc, argv, 2), (GLsizei)sketch_arg_long(argc, argv, 3));
+}
+
+void m_glshademodel(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    sketch_enforcecontext(x);
+    bool smooth = false;
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        smooth = atom_getsym(argv) == gensym("smooth");
+    else if (argc > 0)
+        smooth = atom_getlong(argv) != 0;
+    if (x->context)
+        glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
 }
 
 void m_glend(t_sketch *x, symbol *, long, atom *) { sketch_glend(x); }
@@ -313,7 +457,21 @@ void sketch_state_addmethods(kivclass *c)
                     {as_method(m_glrect), "glrect"},
                     {as_method(m_glrotate), "glrotate"},
                     {as_method(m_glscale), "glscale"},
-                    {as_method(m_gltranslate), "gltranslate"}};
+                    {as_method(m_gltranslate), "gltranslate"},
+                    {as_method(m_glblendfunc), "glblendfunc"},
+                    {as_method(m_glcleardepth), "glcleardepth"},
+                    {as_method(m_glcolormask), "glcolormask"},
+                    {as_method(m_gldepthmask), "gldepthmask"},
+                    {as_method(m_gldepthrange), "gldepthrange"},
+                    {as_method(m_gledgeflag), "gledgeflag"},
+                    {as_method(m_gllinestipple), "gllinestipple"},
+                    {as_method(m_glloadmatrix), "glloadmatrix"},
+                    {as_method(m_glmultmatrix), "glmultmatrix"},
+                    {as_method(m_glpolygonoffset), "glpolygonoffset"},
+                    {as_method(m_glpushattrib), "glpushattrib"},
+                    {as_method(m_glpopattrib), "glpopattrib"},
+                    {as_method(m_glscissor), "glscissor"},
+                    {as_method(m_glshademodel), "glshademodel"}};
     for (const auto &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_GIMME, 0);
 }

@@ -231,6 +231,41 @@ TEST(Sketch, MessagesDrawIntoTheirOwnSketchWhateverContextIsCurrent)
     object_free(b);
 }
 
+TEST(Sketch, StateMessagesChangeWhatIsDrawn)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<const char *, std::vector<atom>>> messages;
+        std::vector<int> centre;
+    };
+    const std::vector<int> kHalfRed{255, 127, 127, 191};
+    const Case cases[] = {
+        {"default blending", {}, kHalfRed},
+        {"blend factors by name", {{"glblendfunc", atoms({"one", "zero"})}}, {255, 0, 0, 128}},
+        {"blend factors by index", {{"glblendfunc", atoms({1, 0})}}, {255, 0, 0, 128}},
+        {"blending off", {{"gldisable", atoms({"blend"})}}, {255, 0, 0, 128}},
+        {"green masked out", {{"glcolormask", atoms({1, 0, 1, 1})}}, {255, 255, 127, 191}},
+        {"matrix moves the square away",
+         {{"glloadmatrix", atoms({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1})}},
+         kWhite},
+        {"attributes restored",
+         {{"glpushattrib", {}}, {"gldisable", atoms({"blend"})}, {"glpopattrib", {}}},
+         kHalfRed},
+    };
+    for (const Case &c : cases) {
+        void *x = sketch({8, 8});
+        object_attr_setlong(x, S("fsaa"), 0);
+        for (const auto &[name, args] : c.messages) {
+            std::vector<atom> v = args;
+            typedmess((object *)x, S(name), (short)v.size(), v.data());
+        }
+        send(x, "glcolor", {1.0, 0.0, 0.0, 0.5});
+        send(x, "glrect", {-0.5, -0.5, 0.5, 0.5});
+        EXPECT_EQ(bytes_at(x, 4, 4), c.centre) << c.what;
+        object_free(x);
+    }
+}
+
 TEST(Sketch, GlErrorsAreReportedUnderTheSetupLabel)
 {
     void *x = sketch({8, 8});
