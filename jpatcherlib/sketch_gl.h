@@ -8,23 +8,67 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
-#define SKETCH_GL_FUNCTIONS(X)                                                                     \
-    X(glBegin)                                                                                     \
-    X(glBlendFunc)                                                                                 \
-    X(glClear)                                                                                     \
-    X(glClearColor)                                                                                \
-    X(glColor3fv) X(glColor4fv) X(glColorMask) X(glDeleteTextures) X(glDisable) X(glDrawPixels)    \
-        X(glEnable) X(glEnd) X(glFinish) X(glFlush) X(glFrustum) X(glGetDoublev) X(glGetError)     \
-            X(glGetIntegerv) X(glLightModeli) X(glLineWidth) X(glLoadIdentity) X(glMaterialfv)     \
-                X(glMatrixMode) X(glMultMatrixd) X(glNormal3d) X(glNormal3dv) X(glNormal3f)        \
-                    X(glNormal3fv) X(glOrtho) X(glPointSize) X(glPolygonMode) X(glPopAttrib)       \
-                        X(glPopMatrix) X(glPushAttrib) X(glPushMatrix) X(glReadPixels) X(glRectf)  \
-                            X(glRotatef) X(glScalef) X(glShadeModel) X(glTexCoord2d)               \
-                                X(glTexCoord2fv) X(glTexEnvf) X(glTexParameteri) X(glTranslatef)   \
-                                    X(glVertex3d) X(glVertex3f) X(glVertex3fv) X(glViewport)       \
-                                        X(glWindowPos2i) X(glClearDepth) X(glDepthMask)            \
-                                            X(glDepthRange) X(glEdgeFlag) X(glLineStipple)         \
-                                                X(glLoadMatrixd) X(glPolygonOffset) X(glScissor)
+// clang-format off
+#define SKETCH_GL_FUNCTIONS(X) \
+    X(glBegin) \
+    X(glBlendFunc) \
+    X(glClear) \
+    X(glClearColor) \
+    X(glColor3fv) \
+    X(glColor4fv) \
+    X(glColorMask) \
+    X(glDeleteTextures) \
+    X(glDisable) \
+    X(glDrawPixels) \
+    X(glEnable) \
+    X(glEnd) \
+    X(glFinish) \
+    X(glFlush) \
+    X(glFrustum) \
+    X(glGetDoublev) \
+    X(glGetError) \
+    X(glGetIntegerv) \
+    X(glLightModeli) \
+    X(glLineWidth) \
+    X(glLoadIdentity) \
+    X(glMaterialfv) \
+    X(glMatrixMode) \
+    X(glMultMatrixd) \
+    X(glNormal3d) \
+    X(glNormal3dv) \
+    X(glNormal3f) \
+    X(glNormal3fv) \
+    X(glOrtho) \
+    X(glPointSize) \
+    X(glPolygonMode) \
+    X(glPopAttrib) \
+    X(glPopMatrix) \
+    X(glPushAttrib) \
+    X(glPushMatrix) \
+    X(glReadPixels) \
+    X(glRectf) \
+    X(glRotatef) \
+    X(glScalef) \
+    X(glShadeModel) \
+    X(glTexCoord2d) \
+    X(glTexCoord2fv) \
+    X(glTexEnvf) \
+    X(glTexParameteri) \
+    X(glTranslatef) \
+    X(glVertex3d) \
+    X(glVertex3f) \
+    X(glVertex3fv) \
+    X(glViewport) \
+    X(glWindowPos2i) \
+    X(glClearDepth) \
+    X(glDepthMask) \
+    X(glDepthRange) \
+    X(glEdgeFlag) \
+    X(glLineStipple) \
+    X(glLoadMatrixd) \
+    X(glPolygonOffset) \
+    X(glScissor)
+// clang-format on
 
 #define SKETCH_GL_TYPE(name) using sketch_##name##_fn = decltype(&::name);
 SKETCH_GL_FUNCTIONS(SKETCH_GL_TYPE)
