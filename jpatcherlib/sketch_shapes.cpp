@@ -409,6 +409,88 @@ void m_plane(t_sketch *x, symbol *, long argc, atom *argv)
     }
 }
 
+void fan_corner(double r, double cx, double cy, double ts, double tt, double from, int64_t steps,
+                double L)
+{
+    glBegin(GL_TRIANGLE_FAN);
+    glNormal3f(0, 0, 1);
+    glTexCoord2d(ts * L, tt * L);
+    glVertex3d(cx, cy, 0);
+    double a = from;
+    const double step = -(M_PI / 2) / (double)steps;
+    for (int64_t i = 0; i <= steps; ++i, a += step) {
+        glNormal3f(0, 0, 1);
+        glTexCoord2d((ts + r * std::cos(a)) * L, (tt - r * std::sin(a)) * L);
+        glVertex3d(cx + r * std::cos(a), cy + r * std::sin(a), 0);
+    }
+    glEnd();
+}
+
+void m_roundedplane(t_sketch *x, symbol *, long argc, atom *argv)
+{
+    const int64_t n = x->slices[0], st = x->slices[1];
+    if (!begin_shape(x) || n < 1 || st < 1)
+        return;
+    double r = arg_or(argc, argv, 0, 0.1);
+    const double W = arg_or(argc, argv, 1, 1), H = arg_or(argc, argv, 2, W);
+    if (r < 0)
+        r = 0;
+    if ((W >= 0 && r > W) || (W < 0 && r < W))
+        r = W;
+    if ((H >= 0 && H < r) || (H < 0 && H > r))
+        r = H;
+    const double x0 = r - W, x1 = W - r, y0 = H - r, y1 = r - H, L = 1 / (1 + 2 * r);
+    const GLenum prim = (GLenum)x->shapeprim;
+    auto vt = [L](double s0, double t0, double vx, double vy) {
+        glNormal3f(0, 0, 1);
+        glTexCoord2d(s0 * L, t0 * L);
+        glVertex3d(vx, vy, 0);
+    };
+    placed at(x);
+    fan_corner(r, x0, y0, r, r, M_PI, 2 * st, L);
+    glBegin(prim);
+    for (int64_t j = 0; j <= n; ++j) {
+        const double u = (double)j / (double)n, px = x0 + u * (x1 - x0);
+        vt(u + r, r, px, y0);
+        vt(u + r, 0, px, H);
+    }
+    glEnd();
+    fan_corner(r, x1, y0, 1 + r, r, M_PI / 2, 2 * st, L);
+    glBegin(prim);
+    for (int64_t i = 0; i <= st; ++i) {
+        const double v = (double)i / (double)st, py = y0 + v * (y1 - y0);
+        vt(1 + r, v + r, x1, py);
+        vt(1 + 2 * r, v + r, W, py);
+    }
+    glEnd();
+    fan_corner(r, x1, y1, 1 + r, 1 + r, 0, 2 * st, L);
+    glBegin(prim);
+    for (int64_t j = 0; j <= n; ++j) {
+        const double w = (double)j / (double)n, px = x1 + w * (x0 - x1);
+        vt(1 - w + r, 1 + r, px, y1);
+        vt(1 - w + r, 1 + 2 * r, px, -H);
+    }
+    glEnd();
+    fan_corner(r, x0, y1, r, 1 + r, -M_PI / 2, 2 * st, L);
+    glBegin(prim);
+    for (int64_t i = 0; i <= st; ++i) {
+        const double v = (double)i / (double)st, py = y1 + v * (y0 - y1);
+        vt(r, 1 - v + r, x0, py);
+        vt(0, 1 - v + r, -W, py);
+    }
+    glEnd();
+    for (int64_t i = 0; i < st; ++i) {
+        const double v0 = (double)i / (double)st, v1 = (double)(i + 1) / (double)st;
+        glBegin(prim);
+        for (int64_t j = 0; j <= n; ++j) {
+            const double u = (double)j / (double)n, px = x0 + u * (x1 - x0);
+            vt(u + r, v0 + r, px, y0 + v0 * (y1 - y0));
+            vt(u + r, v1 + r, px, y0 + v1 * (y1 - y0));
+        }
+        glEnd();
+    }
+}
+
 }  // namespace
 
 void sketch_shapes_addmethods(kivclass *c)
@@ -437,7 +519,8 @@ void sketch_shapes_addmethods(kivclass *c)
                     {as_method(m_cylinder), "cylinder"},
                     {as_method(m_torus), "torus"},
                     {as_method(m_cube), "cube"},
-                    {as_method(m_plane), "plane"}};
+                    {as_method(m_plane), "plane"},
+                    {as_method(m_roundedplane), "roundedplane"}};
     for (const auto &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_GIMME, 0);
 }

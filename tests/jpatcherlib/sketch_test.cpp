@@ -286,7 +286,8 @@ TEST(Sketch, ShapesAndZeroSliceCounts)
     object_attr_setlong(x, S("fsaa"), 0);
     send(x, "glcolor", {1.0, 0.0, 0.0});
     send(x, "shapeslice");  // every count 0: nothing to draw, no division by zero
-    for (const char *shape : {"circle", "sphere", "cylinder", "torus", "cube", "plane"})
+    for (const char *shape :
+         {"circle", "sphere", "cylinder", "torus", "cube", "plane", "roundedplane"})
         send(x, shape, {0.5});
     EXPECT_EQ(bytes_at(x, 20, 20), kWhite);
     send(x, "shapeslice", {3});
@@ -301,6 +302,14 @@ TEST(Sketch, ShapesAndZeroSliceCounts)
     send(x, "circle", {0.2});
     EXPECT_EQ(bytes_at(x, 30, 10), kRed);
     EXPECT_EQ(bytes_at(x, 20, 20), kWhite);
+    // A rounded plane of half-size 0.5 and corner radius 0.4: inked at its
+    // centre and near the middle of an edge, not in the cut-off corner.
+    send(x, "default2d");
+    send(x, "moveto", {0.0, 0.0, 0.0});
+    send(x, "roundedplane", {0.4, 0.5});
+    EXPECT_EQ(bytes_at(x, 20, 20), kRed);
+    EXPECT_EQ(bytes_at(x, 20, 11), kRed);    // world (0, 0.45)
+    EXPECT_EQ(bytes_at(x, 11, 11), kWhite);  // world (-0.45, 0.45)
     object_free(x);
 }
 
