@@ -31,6 +31,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
 #include "kiv/mgraphics.h"
+#include "kiv/sketch.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
@@ -197,6 +198,7 @@ const startup_step kStartup[] = {
     {"patcher library", jpatcher_library_init},
     {"patcher clipboard", clipboard_initclass},
     {"scriptable drawing", mgraphics_initclass},
+    {"sketch drawing", sketch_init},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
     {"time base", itm_initclass},
