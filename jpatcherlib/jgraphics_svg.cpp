@@ -149,8 +149,7 @@ template <typename Fn> void with_message_lock(Fn &&fn)
 // document's numbers must stay well inside that range.
 constexpr double kLargestCoordinate = 1.0e6;
 
-// Reads one number of SVG path data at i; false when none starts there or it
-// is beyond the largest coordinate.
+// Reads one number of SVG path data at i; false when none starts there.
 bool read_number(const juce::String &d, int &i)
 {
     const int n = d.length();
@@ -177,9 +176,6 @@ bool read_number(const juce::String &d, int &i)
             k = e;
         }
     }
-    const double value = d.substring(i, k).getDoubleValue();
-    if (!(std::abs(value) < kLargestCoordinate))
-        return false;
     i = k;
     return true;
 }

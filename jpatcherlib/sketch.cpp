@@ -356,7 +356,8 @@ KIV_EXPORT void sketch_init(void)
 {
     if (g_class)
         return;
-    sketch_sys_init();
+    // The OpenGL entry points are loaded with the first context, not here:
+    // most runs draw no sketch.
     kivclass *c = class_new("sketch", as_method(sketch_new), as_method(sketch_free),
                             sizeof(t_sketch), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_sketch, obex));
