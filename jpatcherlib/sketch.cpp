@@ -390,5 +390,6 @@ KIV_EXPORT void sketch_init(void)
     sketch_state_addmethods(c);
     sketch_setup_addmethods(c);
     sketch_shapes_addmethods(c);
+    sketch_stroke_addmethods(c);
     class_register(S("nobox"), c);
 }

@@ -67,7 +67,20 @@
     X(glLineStipple) \
     X(glLoadMatrixd) \
     X(glPolygonOffset) \
-    X(glScissor)
+    X(glScissor) \
+    X(glClipPlane) \
+    X(glColorMaterial) \
+    X(glCullFace) \
+    X(glFogf) \
+    X(glHint) \
+    X(glLightModelfv) \
+    X(glLightfv) \
+    X(glLogicOp) \
+    X(glTexEnvfv) \
+    X(glTexGenfv) \
+    X(glTexParameterfv) \
+    X(glColor4f) \
+    X(glTexCoord2f)
 // clang-format on
 
 #define SKETCH_GL_TYPE(name) using sketch_##name##_fn = decltype(&::name);
@@ -143,3 +156,16 @@ bool sketch_gl_load(void);
 #define glLoadMatrixd g_sketch_gl.p_glLoadMatrixd
 #define glPolygonOffset g_sketch_gl.p_glPolygonOffset
 #define glScissor g_sketch_gl.p_glScissor
+#define glClipPlane g_sketch_gl.p_glClipPlane
+#define glColorMaterial g_sketch_gl.p_glColorMaterial
+#define glCullFace g_sketch_gl.p_glCullFace
+#define glFogf g_sketch_gl.p_glFogf
+#define glHint g_sketch_gl.p_glHint
+#define glLightModelfv g_sketch_gl.p_glLightModelfv
+#define glLightfv g_sketch_gl.p_glLightfv
+#define glLogicOp g_sketch_gl.p_glLogicOp
+#define glTexEnvfv g_sketch_gl.p_glTexEnvfv
+#define glTexGenfv g_sketch_gl.p_glTexGenfv
+#define glTexParameterfv g_sketch_gl.p_glTexParameterfv
+#define glColor4f g_sketch_gl.p_glColor4f
+#define glTexCoord2f g_sketch_gl.p_glTexCoord2f

@@ -68,3 +68,9 @@ GLenum sketch_decode(const sketch_enum *table, long count, long argc, const atom
 void sketch_state_addmethods(kivclass *c);
 void sketch_setup_addmethods(kivclass *c);
 void sketch_shapes_addmethods(kivclass *c);
+
+// Strokes (sketch_stroke.cpp): the four stroke messages, and the two stroke
+// classes registered with them.
+void sketch_stroke_addmethods(kivclass *c);
+void sketch_stroke_line_init(void);
+void sketch_stroke_basic2d_init(void);

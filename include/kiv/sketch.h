@@ -46,6 +46,61 @@ KIV_EXPORT void sketch_sys_init(void);
 /* Registers the "sketch" class in the "nobox" name space. */
 KIV_EXPORT void sketch_init(void);
 
+/* Spline curves: points of several values each, evaluated per dimension as a
+   clamped B-spline of that dimension's order (an order of 0 or less keeps the
+   dimension constant, the first point's value). The strokes of the sketch
+   keep their points in one. Not thread-safe; one owner at a time. */
+#define SPLINE_CURVE_CLOSED 1
+
+typedef struct _spline_point {
+  long count;     /* values, at least 1 */
+  double *values; /* the values, in the same block as the record */
+} t_spline_point;
+
+typedef struct _spline_curve {
+  int64_t flags;            /* SPLINE_CURVE_CLOSED */
+  int64_t dimcount;         /* at least 1 */
+  int64_t *orders;          /* one per dimension */
+  struct _linklist *points; /* t_spline_point, owned, in the order added */
+} t_spline_curve;
+
+typedef struct _spline_dim {
+  double *values;
+  long capacity;
+  long count;
+} t_spline_dim;
+
+typedef struct _spline_eval {
+  long dimcount;
+  t_spline_dim *dims; /* in dimension order */
+} t_spline_eval;
+
+/* A curve of `dimcount` dimensions with the orders given (all 0 when null);
+   null when dimcount is below 1 or memory runs out. */
+KIV_EXPORT t_spline_curve *spline_curve_new(long dimcount, const int64_t *orders);
+KIV_EXPORT void spline_curve_free(t_spline_curve *curve);
+/* A point of `count` values, zeroed, or a copy of the first `count` values of
+   `from`; null when count is below 1, `from` has fewer values, or memory runs
+   out. Freed with spline_curve_point_free unless a curve took it. */
+KIV_EXPORT t_spline_point *spline_curve_point_new(long count, const t_spline_point *from);
+KIV_EXPORT void spline_curve_point_free(t_spline_point *point);
+/* Appends the point, which the curve then owns; -1 (and the point freed) when
+   it has fewer values than the curve has dimensions. */
+KIV_EXPORT long spline_curve_append(t_spline_curve *curve, t_spline_point *point);
+KIV_EXPORT long spline_curve_getpointcount(const t_spline_curve *curve);
+/* Evaluates every dimension with `segments` + 1 parameters per span (both
+   ends included). 0 and a result released with spline_curve_eval_free, or -1
+   and no result when the curve has no points or memory runs out. */
+KIV_EXPORT long spline_curve_evaluate(const t_spline_curve *curve, long segments,
+                                      t_spline_eval **result);
+KIV_EXPORT void spline_curve_eval_free(t_spline_eval *eval);
+/* The B-spline of degree k over `spans` spans of the control values
+   (spans + k of them) and the knots without the first and last entries
+   (spans + 2k - 1 of them), `segments` + 1 values per span whose knots
+   differ, written to out; *count is the number written. */
+KIV_EXPORT void bspl_to_points(long k, long spans, const double *controls, const double *knots,
+                               long segments, double *out, long *count);
+
 KIV_END_C
 
 #endif
