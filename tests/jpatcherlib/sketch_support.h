@@ -130,7 +130,11 @@ inline void expect_matches_reference(void *x, const char *name)
         jgraphics_image_surface_writepng(drawn, (std::string(folder) + "/" + name).c_str(), 0, 72);
     const std::string reference = std::string(KIV_TEST_DATA) + "/sketch/" + name;
     t_jsurface *expected = jgraphics_image_surface_create_from_file(reference.c_str(), 0);
-    ASSERT_NE(expected, nullptr) << reference;
+    if (!expected) {
+        ADD_FAILURE() << "no reference " << reference;
+        jgraphics_surface_destroy(drawn);
+        return;
+    }
     int differing = 0;
     for (int py = 0; py < img->height; ++py)
         for (int px = 0; px < img->width; ++px) {
