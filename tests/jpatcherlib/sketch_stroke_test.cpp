@@ -12,6 +12,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -140,6 +144,7 @@ TEST(SplineCurve, RefusesWhatItCannotHold)
 
 struct Vertex {
     float x, y, z, r, g, b, a;
+    bool line;  // of a line, else of a polygon
 };
 
 struct Primitives {
@@ -164,23 +169,23 @@ public:
         const GLint n = gl<GLint (*)(GLenum)>("glRenderMode")(GL_RENDER);
         EXPECT_GE(n, 0) << "feedback buffer overflow";
         Primitives p;
-        auto vertices = [&](GLint &i, int count) {
+        auto vertices = [&](GLint &i, int count, bool line) {
             for (int k = 0; k < count; ++k, i += 7)
                 p.vertices.push_back({buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3],
-                                      buffer[i + 4], buffer[i + 5], buffer[i + 6]});
+                                      buffer[i + 4], buffer[i + 5], buffer[i + 6], line});
         };
         for (GLint i = 0; i < n;) {
             const int token = (int)buffer[i++];
             if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
                 ++p.lines;
-                vertices(i, 2);
+                vertices(i, 2, true);
             } else if (token == GL_POLYGON_TOKEN) {
                 ++p.polygons;
                 const int count = (int)buffer[i++];
-                vertices(i, count);
+                vertices(i, count, false);
             } else if (token == GL_POINT_TOKEN) {
                 ++p.points;
-                vertices(i, 1);
+                vertices(i, 1, false);
             } else if (token == GL_PASS_THROUGH_TOKEN) {
                 ++i;
             } else {
@@ -193,6 +198,27 @@ public:
 
 private:
     std::vector<GLfloat> buffer;
+};
+
+// A sketch to use feedback on. Feedback orphans records that the renderer
+// made with the context and never frees; leak checking excuses the sketch's
+// whole life.
+struct FeedbackSketch {
+    void *x;
+    FeedbackSketch()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+        x = sketch({40, 20});
+    }
+    ~FeedbackSketch()
+    {
+        object_free(x);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
 };
 
 Primitives stroke_primitives(void *x, const std::vector<Message> &messages)
@@ -234,7 +260,7 @@ TEST(SketchStroke, EachStyleSendsItsTessellation)
          {m("beginstroke", {}), m("strokepoint", {1.0}), m("endstroke", {})},
          0,
          0},
-        // One strip of 42 vertices, then the outline as a loop of 42.
+        // One strip of 42 vertices, then the outline as one loop of 42.
         {"band", two_points("basic2d", {m("strokeparam", {"scale", 0.2})}), 42, 40},
         {"band without outline",
          two_points("basic2d",
@@ -256,11 +282,10 @@ TEST(SketchStroke, EachStyleSendsItsTessellation)
          0},
     };
     for (const Case &c : cases) {
-        void *x = sketch({40, 20});
-        Primitives p = stroke_primitives(x, c.messages);
+        FeedbackSketch s;
+        Primitives p = stroke_primitives(s.x, c.messages);
         EXPECT_EQ(p.lines, c.lines) << c.what;
         EXPECT_EQ(p.polygons, c.polygons) << c.what;
-        object_free(x);
     }
 }
 
@@ -268,7 +293,8 @@ TEST(SketchStroke, ColoursAreEvenBeforeTheFirstPointAndBlendAfter)
 {
     for (const char *style : {"line", "basic2d"}) {
         SCOPED_TRACE(style);
-        void *x = sketch({40, 20});
+        FeedbackSketch s;
+        void *x = s.x;
         const std::vector<Message> even{m("beginstroke", {style}),
                                         m("strokeparam", {"scale", 0.2}),
                                         m("strokeparam", {"outline", 0}),
@@ -302,7 +328,53 @@ TEST(SketchStroke, ColoursAreEvenBeforeTheFirstPointAndBlendAfter)
                 if (w.x > v.x + 0.5f) {
                     EXPECT_LE(w.r, v.r + 1e-3);
                 }
-        object_free(x);
+    }
+}
+
+TEST(SketchStroke, OutlinesTakeTheOutlineColourElseTheFill)
+{
+    using Colour = std::array<float, 3>;
+    struct Case {
+        const char *what;
+        std::vector<Message> before, after;  // parameters before and after the first point
+        Colour fill, outline_left, outline_right;
+    };
+    const Colour red{1, 0, 0}, green{0, 1, 0}, blue{0, 0, 1};
+    const Case cases[] = {
+        {"no outline colour", {}, {}, red, red, red},
+        {"outline colour", {m("strokeparam", {"outcolor", 0, 0, 1})}, {}, red, blue, blue},
+        {"outline colour blending",
+         {m("strokeparam", {"outcolor", 0, 1, 0})},
+         {m("strokeparam", {"outcolor", 0, 0, 1})},
+         red,
+         green,
+         blue},
+        {"textured, no outline colour", {m("glenable", {"texture"})}, {}, red, red, red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Message> messages{m("beginstroke", {"basic2d"}),
+                                      m("strokeparam", {"scale", 0.2}),
+                                      m("strokeparam", {"color", 1, 0, 0})};
+        messages.insert(messages.end(), c.before.begin(), c.before.end());
+        messages.push_back(m("strokepoint", {-1.0, 0.0}));
+        messages.insert(messages.end(), c.after.begin(), c.after.end());
+        messages.push_back(m("strokepoint", {1.0, 0.0}));
+        messages.push_back(m("endstroke", {}));
+        FeedbackSketch s;
+        Primitives p = stroke_primitives(s.x, messages);
+        const Vertex *left = nullptr, *right = nullptr;
+        for (const Vertex &v : p.vertices) {
+            if (!v.line) {
+                EXPECT_EQ((Colour{v.r, v.g, v.b}), c.fill);
+                continue;
+            }
+            left = !left || v.x < left->x ? &v : left;
+            right = !right || v.x > right->x ? &v : right;
+        }
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ((Colour{left->r, left->g, left->b}), c.outline_left);
+        EXPECT_EQ((Colour{right->r, right->g, right->b}), c.outline_right);
     }
 }
 
