@@ -250,6 +250,9 @@ TEST(SketchStroke, EachStyleSendsItsTessellation)
     const Case cases[] = {
         // A line strip of 21 vertices.
         {"line, two points", two_points("line", {}), 20, 0},
+        {"segments below 1 count as 1", two_points("line", {m("strokeparam", {"segments", 0})}), 1,
+         0},
+        {"orders are held to 64", two_points("line", {m("strokeparam", {"order", 1000})}), 20, 0},
         {"line, 3 points of 5 segments",
          {m("beginstroke", {}), m("strokeparam", {"segments", 5}),
           m("strokepoint", {0.0, 0.0, 0.0}), m("strokepoint", {1.0, 0.0, 0.0}),
