@@ -39,10 +39,10 @@ struct dimension {
 // x, y, z; red, green, blue, alpha.
 const dimension kLineDimensions[] = {{3, 0}, {3, 0}, {3, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 1}};
 // x, y; fill red, green, blue, alpha; outline red, green, blue, alpha; width;
-// texture coordinate; one carried value.
-const dimension kBasic2dDimensions[] = {{3, 0},  {3, 0},  {-1, 0}, {-1, 0}, {-1, 0},
-                                        {-1, 1}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 1},
-                                        {-1, 0}, {-1, 0}, {-1, 0}};
+// texture coordinate; one carried value. The width starts far below a pixel.
+const dimension kBasic2dDimensions[] = {{3, 0},      {3, 0},  {-1, 0}, {-1, 0}, {-1, 0},
+                                        {-1, 1},     {-1, 0}, {-1, 0}, {-1, 0}, {-1, 1},
+                                        {-1, 0.001}, {-1, 0}, {-1, 0}};
 enum : long { kLineRed = 3, kLineAlpha = 6 };
 enum : long {
     kFillRed = 2,
@@ -52,7 +52,6 @@ enum : long {
     kWidth = 10,
     kTexture = 11
 };
-constexpr double kDefaultWidth = 0.001;
 constexpr int64_t kMaxOrder = 64;
 
 kivclass *g_line_class = nullptr;
@@ -93,10 +92,8 @@ void *sketch_stroke_line_new(void) { return stroke_new(g_line_class, kLineDimens
 void *sketch_stroke_basic2d_new(void)
 {
     t_sketch_stroke *x = stroke_new(g_basic2d_class, kBasic2dDimensions);
-    if (x) {
+    if (x)
         x->flags = kOutline;
-        x->current->values[kWidth] = kDefaultWidth;
-    }
     return x;
 }
 
