@@ -16,6 +16,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -142,8 +143,9 @@ TEST(SplineCurve, RefusesWhatItCannotHold)
 
 // ---- Strokes through the renderer's feedback ----
 
+// A vertex in window coordinates, with its colour and texture coordinates.
 struct Vertex {
-    float x, y, z, r, g, b, a;
+    float x, y, z, r, g, b, a, s, t;
     bool line;  // of a line, else of a polygon
 };
 
@@ -159,8 +161,8 @@ class Feedback
 public:
     Feedback() : buffer(1 << 16)
     {
-        gl<void (*)(GLsizei, GLenum, GLfloat *)>("glFeedbackBuffer")((GLsizei)buffer.size(),
-                                                                     GL_3D_COLOR, buffer.data());
+        gl<void (*)(GLsizei, GLenum, GLfloat *)>("glFeedbackBuffer")(
+            (GLsizei)buffer.size(), GL_3D_COLOR_TEXTURE, buffer.data());
         gl<GLint (*)(GLenum)>("glRenderMode")(GL_FEEDBACK);
     }
 
@@ -170,9 +172,10 @@ public:
         EXPECT_GE(n, 0) << "feedback buffer overflow";
         Primitives p;
         auto vertices = [&](GLint &i, int count, bool line) {
-            for (int k = 0; k < count; ++k, i += 7)
+            for (int k = 0; k < count; ++k, i += 11)
                 p.vertices.push_back({buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3],
-                                      buffer[i + 4], buffer[i + 5], buffer[i + 6], line});
+                                      buffer[i + 4], buffer[i + 5], buffer[i + 6], buffer[i + 7],
+                                      buffer[i + 8], line});
         };
         for (GLint i = 0; i < n;) {
             const int token = (int)buffer[i++];
@@ -378,6 +381,45 @@ TEST(SketchStroke, OutlinesTakeTheOutlineColourElseTheFill)
         ASSERT_NE(left, nullptr);
         EXPECT_EQ((Colour{left->r, left->g, left->b}), c.outline_left);
         EXPECT_EQ((Colour{right->r, right->g, right->b}), c.outline_right);
+    }
+}
+
+TEST(SketchStroke, WidthAndTextureFollowTheStroke)
+{
+    FeedbackSketch s;
+    // Off-screen 80 by 40: 20 pixels per world unit, the curve along y = 20.
+    Primitives p =
+        stroke_primitives(s.x, {m("glenable", {"texture"}), m("beginstroke", {"basic2d"}),
+                                m("strokeparam", {"outline", 0}), m("strokeparam", {"scale", 0.8}),
+                                m("strokeparam", {"texture", 0}), m("strokepoint", {-1.0, 0.0}),
+                                m("strokeparam", {"scale", 0.0}), m("strokeparam", {"texture", 1}),
+                                m("strokepoint", {1.0, 0.0}), m("endstroke", {})});
+    ASSERT_FALSE(p.vertices.empty());
+    float left = 1e9f, right = -1e9f;
+    for (const Vertex &v : p.vertices) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+    }
+    EXPECT_NEAR(left, 20, 1e-3);
+    EXPECT_NEAR(right, 60, 1e-3);
+    for (const Vertex &v : p.vertices) {
+        const float along = (v.x - left) / (right - left);
+        // Half the width: 8 pixels at the start, none at the end, narrowing
+        // all the way; one side is texture row 0, the other row 1.
+        const float half = std::fabs(v.y - 20);
+        if (along < 1e-3f) {
+            EXPECT_NEAR(half, 8, 1e-2);
+        } else if (along > 1 - 1e-3f) {
+            EXPECT_NEAR(half, 0, 1e-2);
+        }
+        EXPECT_NEAR(v.s, along, 0.05);
+        if (half > 1e-3f) {
+            EXPECT_EQ(v.t, v.y > 20 ? 0.f : 1.f) << v.x << " " << v.y;
+        }
+        for (const Vertex &w : p.vertices)
+            if (w.x > v.x + 0.5f) {
+                EXPECT_LE(std::fabs(w.y - 20), half + 1e-3);
+            }
     }
 }
 
