@@ -89,15 +89,18 @@ KIV_EXPORT void spline_curve_point_free(t_spline_point *point);
 KIV_EXPORT long spline_curve_append(t_spline_curve *curve, t_spline_point *point);
 KIV_EXPORT long spline_curve_getpointcount(const t_spline_curve *curve);
 /* Evaluates every dimension with `segments` + 1 parameters per span (both
-   ends included). 0 and a result released with spline_curve_eval_free, or -1
-   and no result when the curve has no points or memory runs out. */
+   ends included; segments below 1 count as 1, orders above 64 as 64). 0 and
+   a result released with spline_curve_eval_free, or -1 and no result when the
+   curve has no points, a dimension would exceed 2^20 values or memory runs
+   out. */
 KIV_EXPORT long spline_curve_evaluate(const t_spline_curve *curve, long segments,
                                       t_spline_eval **result);
 KIV_EXPORT void spline_curve_eval_free(t_spline_eval *eval);
-/* The B-spline of degree k over `spans` spans of the control values
-   (spans + k of them) and the knots without the first and last entries
-   (spans + 2k - 1 of them), `segments` + 1 values per span whose knots
-   differ, written to out; *count is the number written. */
+/* The B-spline of degree k (1 to 64) over `spans` spans of the control
+   values (spans + k of them) and the knots without the first and last
+   entries (spans + 2k - 1 of them), `segments` + 1 values per span whose
+   knots differ, written to out; *count is the number written (0 for a degree
+   outside 1 to 64). */
 KIV_EXPORT void bspl_to_points(long k, long spans, const double *controls, const double *knots,
                                long segments, double *out, long *count);
 

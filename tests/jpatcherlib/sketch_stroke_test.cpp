@@ -139,6 +139,16 @@ TEST(SplineCurve, RefusesWhatItCannotHold)
     EXPECT_EQ(spline_curve_evaluate(c, 20, &e), 0);
     spline_curve_eval_free(e);
     spline_curve_free(c);
+
+    // A span whose knots coincide gives no values; degrees beyond 64 none.
+    const double controls[3] = {0, 5, 10}, knots[3] = {0, 1, 1};
+    double out[8] = {};
+    long count = -1;
+    bspl_to_points(1, 2, controls, knots, 2, out, &count);
+    EXPECT_EQ(count, 3);
+    expect_near(std::vector<double>(out, out + 3), {0, 2.5, 5});
+    bspl_to_points(65, 2, controls, knots, 2, out, &count);
+    EXPECT_EQ(count, 0);
 }
 
 // ---- Strokes through the renderer's feedback ----
