@@ -261,14 +261,15 @@ std::vector<object *> front_to_back(jpatchercontroller_record *c, std::vector<ob
 // boxes before the cords.
 void save_boxes(jpatchercontroller_record *c, bool do_list, long flags,
                 const std::vector<object *> &boxes, t_undoable_command *into = nullptr,
-                t_invocation_compare compare = nullptr, long addflags = 0)
+                t_invocation_compare compare = nullptr, long addflags = 0, bool cords = true)
 {
     Atoms objs{jedit_long(flags)};
     for (object *b : front_to_back(c, boxes))
         objs.push_back(box_state(b));
     Atoms lines;
-    for (object *l : lines_of(c, boxes))
-        lines.push_back(line_state(l));
+    if (cords)
+        for (object *l : lines_of(c, boxes))
+            lines.push_back(line_state(l));
     auto add = [&](symbol *msg, Atoms &args, t_invocation_compare cmp) {
         if (into) {
             undoable_command_add(into, do_list ? 1 : 0, addflags,
@@ -579,10 +580,12 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
         jedit_record(c, true, s, args);
     } else if (replaying && keep) {
         // Undoing a creation: keep what the boxes are now so that redo can
-        // make them again, once per box set.
+        // make them again, once per box set. Their cords are not kept: the
+        // step that made them records them, and a second copy would come
+        // back as cords with a missing end.
         t_undomanager *u = c->undo;
         save_boxes(c, jundo_insideundo(u) != 0, 16, boxes, jundo_getcurrentcontext(u),
-                   same_newobjects, 1);
+                   same_newobjects, 1, false);
     }
     jpatcher_bulkbegin(c->patcher);
     for (object *b : boxes)
