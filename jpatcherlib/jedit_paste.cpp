@@ -408,8 +408,13 @@ KIV_EXPORT long jpatchercontroller_replaceboxeswithfile(object *controller, cons
         r = jpatchercontroller_replaceboxes(controller, flags, f.patcher, (long)set.size(),
                                             set.data());
     } else {
+        // Text that makes no box leaves the boxes where they are.
+        const long count = jpatcher_get_count(c->patcher);
         r = jpatchercontroller_pastefrombinbuf(controller, f.text, 0, flags);
-        jpatchercontroller_removeobjects(controller, (long)set.size(), set.data());
+        if (jpatcher_get_count(c->patcher) > count)
+            r = jpatchercontroller_removeobjects(controller, (long)set.size(), set.data());
+        else
+            r = -1;
     }
     if (opened)
         jpatchercontroller_endtransaction(controller);

@@ -246,7 +246,8 @@ KIV_EXPORT long jpatchercontroller_setdefaults(object *controller, long nboxes, 
         if (object_attr_get(o, gensym("style"))) {
             atom none = jedit_sym(gensym(""));
             for (const char *a : {"style", "parentstyle"})
-                jpatchercontroller_setattr(controller, gensym(a), 0, 1, &none, 1, &box);
+                if (object_attr_get(box, gensym(a)))
+                    jpatchercontroller_setattr(controller, gensym(a), 0, 1, &none, 1, &box);
         }
         // No style serves an attribute yet, so none is made to follow its
         // style again here.

@@ -138,8 +138,9 @@ KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double 
 KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
                                                      object **boxes);
 /* The boxes and cords of a patcher document file (a full path, or a name
-   found on the search path) pasted at the point as one step; 0 without
-   change when no such document is found. */
+   found on the search path; JSON, or the older text and binary forms)
+   pasted at the point as one step; 0 without change when no such document
+   is found. */
 KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
                                                double y);
 /* Copies the boxes and the cords between them 15 right and 15 down. */
@@ -169,7 +170,8 @@ KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const cha
 /* Styles do not serve attributes yet: nothing to reapply, 0. */
 KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes,
                                                      object **boxes, long inherited);
-/* The box's class prototype of that name replaces the box as one step;
+/* The box's class prototype of that name (a prototype dictionary, else
+   the first box of an older text prototype) replaces the box as one step;
    0 without change when there is no such prototype. */
 KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
                                                      long flags);

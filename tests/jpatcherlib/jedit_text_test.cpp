@@ -462,6 +462,11 @@ TEST_F(TextEditTest, BoxesAreReplacedByAPatcherFileOfEitherForm)
         jpatchercontroller_replaceboxeswithfile(ctl, (folder / "none.kivpat").c_str(), 1, &b, 0),
         0);
     EXPECT_EQ(jpatchercontroller_getundosize(ctl), 3) << "a missing file changes nothing";
+    write_file(folder / "junk.txt", "nothing here makes a box;\n");
+    EXPECT_EQ(jpatchercontroller_replaceboxeswithfile(ctl, (folder / "junk.txt").c_str(), 1, &b, 0),
+              -1);
+    EXPECT_EQ(box("obj-2"), b) << "text that makes no box removes none";
+    EXPECT_EQ(jpatchercontroller_getundosize(ctl), 3);
     expect_one_step(
         [&] {
             object *target = box("obj-2");
