@@ -113,6 +113,8 @@ private:
 // The moniker of a box or cord as an object atom (owned by the atom's
 // holder), or a null object atom.
 atom jedit_moniker_atom(jpatchercontroller_record *c, object *o);
+// The boxes of the array that stand in the controller's patcher.
+std::vector<object *> jedit_boxesof(jpatchercontroller_record *c, long nboxes, object **boxes);
 // Boxes named by atoms (pointers, monikers, ids); unresolved ones dropped.
 std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom *argv);
 

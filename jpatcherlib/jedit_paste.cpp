@@ -135,15 +135,6 @@ long paste_at(jpatchercontroller_record *c, double x, double y, const std::funct
     return r;
 }
 
-std::vector<object *> boxes_of(jpatchercontroller_record *c, long nboxes, object **boxes)
-{
-    std::vector<object *> out;
-    for (long i = 0; i < nboxes && boxes; i++)
-        if (boxes[i] && jbox_get_patcher(boxes[i]) == c->patcher)
-            out.push_back(boxes[i]);
-    return out;
-}
-
 long paste_clipboard(object *controller, long flags)
 {
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
@@ -169,6 +160,15 @@ long paste_clipboard(object *controller, long flags)
 }
 
 }  // namespace
+
+std::vector<object *> jedit_boxesof(jpatchercontroller_record *c, long nboxes, object **boxes)
+{
+    std::vector<object *> out;
+    for (long i = 0; i < nboxes && boxes; i++)
+        if (jbox_isbox(boxes[i]) && jbox_get_patcher(boxes[i]) == c->patcher)
+            out.push_back(boxes[i]);
+    return out;
+}
 
 KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dictionary *d,
                                                        long flags)
@@ -196,7 +196,7 @@ KIV_EXPORT long jpatchercontroller_copyboxes(object *controller, long nboxes, ob
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c)
         return -1;
-    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    std::vector<object *> set = jedit_boxesof(c, nboxes, boxes);
     if (set.empty())
         return -1;
     c->pasteoffset[0] = c->pasteoffset[1] = 15;
@@ -217,7 +217,7 @@ KIV_EXPORT long jpatchercontroller_cutboxes(object *controller, long nboxes, obj
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c)
         return -1;
-    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    std::vector<object *> set = jedit_boxesof(c, nboxes, boxes);
     if (set.empty())
         return -1;
     long r = jpatchercontroller_copyboxes(controller, (long)set.size(), set.data(), 0);
@@ -262,7 +262,7 @@ KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nb
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c)
         return -1;
-    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    std::vector<object *> set = jedit_boxesof(c, nboxes, boxes);
     if (set.empty())
         return -1;
     Clipboard clip;
@@ -394,7 +394,7 @@ KIV_EXPORT long jpatchercontroller_replaceboxeswithfile(object *controller, cons
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c || !name)
         return -1;
-    std::vector<object *> set = boxes_of(c, nboxes, boxes);
+    std::vector<object *> set = jedit_boxesof(c, nboxes, boxes);
     if (set.empty())
         return -1;
     PatcherFile f;

@@ -75,15 +75,6 @@ void save_rects(jpatchercontroller_record *c, t_undoable_command *into, bool do_
     jedit_saveboxrect(c, into, do_list, gensym("presentation_rect"), box);
 }
 
-std::vector<object *> boxes_in(jpatchercontroller_record *c, long n, object **boxes)
-{
-    std::vector<object *> out;
-    for (long i = 0; i < n && boxes; i++)
-        if (boxes[i] && jbox_isbox(boxes[i]) && jbox_get_patcher(boxes[i]) == c->patcher)
-            out.push_back(boxes[i]);
-    return out;
-}
-
 }  // namespace
 
 void jedit_forgettext(jpatchercontroller_record *c)
@@ -235,7 +226,7 @@ KIV_EXPORT long jpatchercontroller_setdefaults(object *controller, long nboxes, 
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c)
         return -1;
-    std::vector<object *> set = boxes_in(c, nboxes, boxes);
+    std::vector<object *> set = jedit_boxesof(c, nboxes, boxes);
     if (set.empty())
         return -1;
     const bool opened = jedit_open_level(c, "setdefaults");
