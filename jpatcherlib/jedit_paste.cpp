@@ -325,9 +325,12 @@ bool starts_as_json(const char *file, short path)
         return false;
     std::ifstream in(native, std::ios::binary);
     char ch = 0;
-    while (in.get(ch))
-        if (!std::isspace((unsigned char)ch))
+    while (in.get(ch)) {
+        const unsigned char u = (unsigned char)ch;
+        // Blanks and a byte-order mark may stand before the text.
+        if (!std::isspace(u) && u != 0xEF && u != 0xBB && u != 0xBF)
             return ch == '{';
+    }
     return false;
 }
 
