@@ -176,6 +176,11 @@ KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dic
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     if (!c || !jpatcher_cast(c->patcher) || !d)
         return -1;
+    // A group ({"group": {"name": ..., "patcher": ...}}) pastes its patcher;
+    // its name marks nothing yet.
+    object *group = nullptr;
+    if (dictionary_getdictionary(d, gensym("group"), &group) == 0 && group)
+        d = (t_dictionary *)group;
     return paste_with(c, "pastefromdictionary", flags,
                       [&] { return jpatcher_pastefromdictionary(c->patcher, d); });
 }

@@ -532,6 +532,14 @@ TEST_F(TextEditTest, ANamedDictionaryIsPastedAtAPoint)
     EXPECT_EQ(r.y, 200);
     dictobj_unregister(d);
 
+    t_dictionary *group = dictionary_fromjson((R"({"group":{"name":"pieces","patcher":{"boxes":[)" +
+                                               node_json("obj-1", 0, 0) + R"(],"lines":[]}}})")
+                                                  .c_str());
+    expect_one_step([&] { return jpatchercontroller_pastedictionaryat(ctl, group, 300, 50); });
+    jbox_getrect(jpatcher_get_lastobject(patcher), gensym("patching_rect"), &r);
+    EXPECT_EQ(r.x, 300) << "a group pastes its patcher";
+    object_free(group);
+
     ConsoleCapture console;
     EXPECT_EQ(jpatchercontroller_pastenameddictionaryat(ctl, gensym("kivtest.nothing"), 0, 0), -1);
     EXPECT_TRUE(console.contains("no dict for kivtest.nothing"));
