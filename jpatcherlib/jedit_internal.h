@@ -133,7 +133,10 @@ long jedit_alignboxes(object *x, symbol *s, long argc, atom *argv, atom *rv);
 long jedit_alignboxes_specific(object *x, symbol *s, long argc, atom *argv, atom *rv);
 long jedit_distribute(object *x, symbol *s, long argc, atom *argv, atom *rv);
 // Helpers the arranging code shares with the operations.
+// Opens a transaction level named by a "transactions" key, or by a name
+// as it stands, unless a replay runs; answers whether it did.
 bool jedit_open_level(jpatchercontroller_record *c, const char *key);
+bool jedit_open_named(jpatchercontroller_record *c, const char *name);
 void jedit_close_level(jpatchercontroller_record *c, bool opened);
 
 // Frees a box of the patcher and the cords that touch it (cords first, so

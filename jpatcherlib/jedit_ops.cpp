@@ -51,9 +51,14 @@ const char *jedit_keytext(const char *key)
 
 bool jedit_open_level(jpatchercontroller_record *c, const char *key)
 {
+    return jedit_open_named(c, jedit_keytext(key));
+}
+
+bool jedit_open_named(jpatchercontroller_record *c, const char *name)
+{
     if (jedit_replaying(c))
         return false;
-    jpatchercontroller_begintransaction(&c->ob, jedit_keytext(key));
+    jpatchercontroller_begintransaction(&c->ob, name);
     return true;
 }
 

@@ -408,9 +408,7 @@ KIV_EXPORT long jpatchercontroller_replaceboxeswithfile(object *controller, cons
     PatcherFile f;
     if (!f.read(name))
         return 0;
-    const bool opened = !jedit_replaying(c);
-    if (opened)
-        jpatchercontroller_begintransaction(controller, "replaceboxeswithfile");
+    const bool opened = jedit_open_named(c, "replaceboxeswithfile");
     long r = -1;
     if (f.patcher) {
         r = jpatchercontroller_replaceboxes(controller, flags, f.patcher, (long)set.size(),
@@ -424,8 +422,7 @@ KIV_EXPORT long jpatchercontroller_replaceboxeswithfile(object *controller, cons
         else
             r = -1;
     }
-    if (opened)
-        jpatchercontroller_endtransaction(controller);
+    jedit_close_level(c, opened);
     return r;
 }
 

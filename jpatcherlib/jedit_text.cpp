@@ -211,12 +211,9 @@ KIV_EXPORT long jpatchercontroller_transformbox(object *controller, object *box,
     atom item = jedit_obj(wrapper);
     t_dictionary *d = dictionary_new();
     dictionary_appendatoms(d, gensym("boxes"), 1, &item);
-    const bool opened = !jedit_replaying(c);
-    if (opened)
-        jpatchercontroller_begintransaction(controller, str_tr("Transform"));
+    const bool opened = jedit_open_named(c, str_tr("Transform"));
     long r = jpatchercontroller_replaceboxes(controller, 18, d, 1, &box);
-    if (opened)
-        jpatchercontroller_endtransaction(controller);
+    jedit_close_level(c, opened);
     object_free(d);
     return r;
 }
