@@ -348,6 +348,21 @@ KIV_EXPORT void jbox_swapme(t_jbox *b, object *replacement)
         object_method(b->b_patcher, sym("replace"), replacement, b);
 }
 
+KIV_EXPORT long jbox_gettransforms(object *box, symbol *transform, t_dictionary **d)
+{
+    if (d)
+        *d = nullptr;
+    if (!jbox_isbox(box) || !transform || !d)
+        return -1;
+    // The held object's own transform first; the box's serves the rest.
+    object *o = jbox_get_object(box);
+    object *target = o && zgetfn(o, transform) ? o : zgetfn(box, transform) ? box : nullptr;
+    if (!target)
+        return -1;
+    object_method(target, transform, d);
+    return *d ? 0 : -1;
+}
+
 KIV_EXPORT long jbox_hiddenforview(object *box, object *view)
 {
     t_jbox *b = jbox_cast(box);

@@ -57,6 +57,8 @@ void *controller_new(symbol *, long argc, atom *argv)
     c->logname[0] = 0;
     c->selboxes = new std::vector<object *>();
     c->sellines = new std::vector<object *>();
+    c->savebox = c->savetext = nullptr;
+    c->savedtextbox = nullptr;
     return c;
 }
 
@@ -64,6 +66,7 @@ void controller_free(jpatchercontroller_record *c)
 {
     undoable_command_free(c->open);
     c->open = nullptr;
+    jedit_forgettext(c);
     jpatchercontroller_deletelogfile(&c->ob, 0);
     jundo_free(c->undo);
     c->undo = nullptr;
@@ -457,9 +460,16 @@ std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom 
 void jedit_record(jpatchercontroller_record *c, bool do_list, symbol *message,
                   std::vector<atom> &args, t_invocation_compare compare, long flags)
 {
+    jedit_recordinto(c, nullptr, do_list, message, args, compare, flags);
+}
+
+void jedit_recordinto(jpatchercontroller_record *c, t_undoable_command *group, bool do_list,
+                      symbol *message, std::vector<atom> &args, t_invocation_compare compare,
+                      long flags)
+{
     t_invocation *inv = jundo_command_new(&c->ob, message, (long)args.size(), args.data());
     args.clear();
-    t_undoable_command *g = c->open ? c->open : jundo_getcurrentcontext(c->undo);
+    t_undoable_command *g = group ? group : c->open ? c->open : jundo_getcurrentcontext(c->undo);
     if (!inv)
         return;
     if (!g) {
@@ -467,6 +477,31 @@ void jedit_record(jpatchercontroller_record *c, bool do_list, symbol *message,
         return;
     }
     undoable_command_add(g, do_list ? 1 : 0, flags ? flags : (do_list ? 2 : 4), inv, compare);
+}
+
+jedit_boxlog::jedit_boxlog(object *p) : patcher(p), saved(nullptr), log(nullptr)
+{
+    jpatcher_record *r = jpatcher_cast(p);
+    if (!r)
+        return;
+    saved = r->newobjlog;
+    log = linklist_new();
+    linklist_flags(log, CONTAINER_FLAG_REFERENCE);
+    r->newobjlog = log;
+}
+
+jedit_boxlog::~jedit_boxlog()
+{
+    if (jpatcher_record *r = jpatcher_cast(patcher))
+        if (r->newobjlog == log)
+            r->newobjlog = saved;
+    if (log)
+        object_free(log);
+}
+
+std::vector<object *> jedit_boxlog::boxes() const
+{
+    return log ? jpatcher_items(log) : std::vector<object *>();
 }
 
 void jedit_freebox(object *patcher, object *box)

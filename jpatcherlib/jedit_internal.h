@@ -5,6 +5,7 @@
 
 #include "kiv/jedit.h"
 #include "kiv/jundo.h"
+#include "kiv/linklist.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,13 @@ struct jpatchercontroller_record {
     char logname[512];
     std::vector<object *> *selboxes;  // the view's selection, copied for auto-connection
     std::vector<object *> *sellines;
+    // The state of the box whose text is being edited, taken when editing
+    // began: its full state ("savebox") for when typing makes its object
+    // anew, its text and rectangles ("savetext") otherwise. Owned, never
+    // pushed; savedtextbox is the id of the box they describe.
+    t_undoable_command *savebox;
+    t_undoable_command *savetext;
+    symbol *savedtextbox;
 };
 
 jpatchercontroller_record *jpatchercontroller_cast(object *x);
@@ -33,12 +41,80 @@ jpatchercontroller_record *jpatchercontroller_cast(object *x);
 // Inside an undo or redo replay: operations apply without recording.
 bool jedit_replaying(jpatchercontroller_record *c);
 
-// A recorded invocation to the controller; the atoms pass into it.
+inline atom jedit_sym(symbol *s)
+{
+    atom a;
+    atom_setsym(&a, s);
+    return a;
+}
+inline atom jedit_long(int64_t n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+inline atom jedit_float(double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    return a;
+}
+inline atom jedit_obj(void *o)
+{
+    atom a;
+    atom_setobj(&a, o);
+    return a;
+}
+
+// The name a transaction key shows: its interface text, else the key.
+const char *jedit_keytext(const char *key);
+
+// A recorded invocation to the controller; the atoms pass into it. It goes
+// into the group given, else the open group, else the group being
+// replayed.
 void jedit_record(jpatchercontroller_record *c, bool do_list, symbol *message,
                   std::vector<atom> &args, t_invocation_compare compare = nullptr, long flags = 0);
+void jedit_recordinto(jpatchercontroller_record *c, t_undoable_command *group, bool do_list,
+                      symbol *message, std::vector<atom> &args,
+                      t_invocation_compare compare = nullptr, long flags = 0);
+// The monikers of boxes or cords, as object atoms the caller owns.
+std::vector<atom> jedit_monikers(jpatchercontroller_record *c,
+                                 const std::vector<object *> &objects);
+// The full state of boxes ("newobjects" with the flags) and of every cord
+// that touches them ("newlines"), recorded so that either list makes the
+// boxes before the cords; into null records into the open group.
+void jedit_saveboxes(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                     long flags, const std::vector<object *> &boxes);
+// A box's rectangle ("setboxrect" with flags 1), coalesced per box and
+// rectangle; into null records into the open group.
+void jedit_saveboxrect(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                       symbol *which, object *box);
+// "entertext" of the box with its current text, as a string object.
+void jedit_savetext(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                    object *box);
+// Makes a registered operation run with the atoms, as a replay would.
+long jedit_call(object *controller, const char *name, std::vector<atom> &args);
+
+// A log of the boxes a patcher makes, of our own: one a caller had started
+// is put back afterwards, untouched.
+struct jedit_boxlog {
+    explicit jedit_boxlog(object *patcher);
+    ~jedit_boxlog();
+    jedit_boxlog(const jedit_boxlog &) = delete;
+    jedit_boxlog &operator=(const jedit_boxlog &) = delete;
+    // The boxes made since the log began that still exist, oldest first.
+    std::vector<object *> boxes() const;
+
+private:
+    object *patcher;
+    t_linklist *saved;
+    t_linklist *log;
+};
 // The moniker of a box or cord as an object atom (owned by the atom's
 // holder), or a null object atom.
 atom jedit_moniker_atom(jpatchercontroller_record *c, object *o);
+// The boxes of the array that stand in the controller's patcher.
+std::vector<object *> jedit_boxesof(jpatchercontroller_record *c, long nboxes, object **boxes);
 // Boxes named by atoms (pointers, monikers, ids); unresolved ones dropped.
 std::vector<object *> jedit_boxes(jpatchercontroller_record *c, long argc, atom *argv);
 
@@ -57,7 +133,10 @@ long jedit_alignboxes(object *x, symbol *s, long argc, atom *argv, atom *rv);
 long jedit_alignboxes_specific(object *x, symbol *s, long argc, atom *argv, atom *rv);
 long jedit_distribute(object *x, symbol *s, long argc, atom *argv, atom *rv);
 // Helpers the arranging code shares with the operations.
+// Opens a transaction level named by a "transactions" key, or by a name
+// as it stands, unless a replay runs; answers whether it did.
 bool jedit_open_level(jpatchercontroller_record *c, const char *key);
+bool jedit_open_named(jpatchercontroller_record *c, const char *name);
 void jedit_close_level(jpatchercontroller_record *c, bool opened);
 
 // Frees a box of the patcher and the cords that touch it (cords first, so
@@ -74,3 +153,11 @@ void jedit_forgeterrors(object *patcher);
 
 // Registers the operations on the controller class.
 void jedit_addoperations(kivclass *c);
+
+// "entertext": a box takes the text typed into it (jedit_text.cpp).
+long jedit_entertext(object *x, symbol *s, long argc, atom *argv, atom *rv);
+// Frees the saved state of a box being edited.
+void jedit_forgettext(jpatchercontroller_record *c);
+// With "Import Patches Using Default Values" on, a patcher just read puts
+// its boxes back on their defaults as one undoable step.
+void jedit_imprintdefaults(object *patcher);

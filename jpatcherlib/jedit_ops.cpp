@@ -27,6 +27,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/stringobj.h"
 #include "kiv/sysmem.h"
 #include "kiv/templates.h"
 
@@ -38,33 +39,9 @@ namespace {
 
 using Atoms = std::vector<atom>;
 
-atom A_sym(symbol *s)
-{
-    atom a;
-    atom_setsym(&a, s);
-    return a;
-}
-atom A_long(int64_t n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    return a;
-}
-atom A_float(double f)
-{
-    atom a;
-    atom_setfloat(&a, f);
-    return a;
-}
-atom A_obj(void *o)
-{
-    atom a;
-    atom_setobj(&a, o);
-    return a;
-}
+}  // namespace
 
-// The name a transaction key shows: its interface text, else the key.
-const char *key_text(const char *key)
+const char *jedit_keytext(const char *key)
 {
     const char *text = nullptr;
     if (localize_lookupstring(gensym("transactions"), gensym(key), &text) == 0 && text && *text)
@@ -72,14 +49,16 @@ const char *key_text(const char *key)
     return key;
 }
 
-// Opens the operation's level unless a replay runs; answers whether it did.
-}  // namespace
-
 bool jedit_open_level(jpatchercontroller_record *c, const char *key)
+{
+    return jedit_open_named(c, jedit_keytext(key));
+}
+
+bool jedit_open_named(jpatchercontroller_record *c, const char *name)
 {
     if (jedit_replaying(c))
         return false;
-    jpatchercontroller_begintransaction(&c->ob, key_text(key));
+    jpatchercontroller_begintransaction(&c->ob, name);
     return true;
 }
 
@@ -208,20 +187,21 @@ void save_attr(jpatchercontroller_record *c, bool do_list, const std::vector<obj
 {
     for (object *box : boxes) {
         Atoms v = attr_values(box, attr);
-        Atoms args{A_sym(attr), A_long(-1), A_long((long)v.size())};
+        Atoms args{jedit_sym(attr), jedit_long(-1), jedit_long((long)v.size())};
         args.insert(args.end(), v.begin(), v.end());
         args.push_back(jedit_moniker_atom(c, box));
         jedit_record(c, do_list, gensym("setattr"), args, same_setattr);
     }
 }
 
-void save_boxrect(jpatchercontroller_record *c, bool do_list, symbol *which, object *box)
+void save_boxrect(jpatchercontroller_record *c, bool do_list, symbol *which, object *box,
+                  t_undoable_command *into = nullptr)
 {
     t_rect r{};
     jbox_getrect(box, which, &r);
-    Atoms args{A_sym(which), A_long(1),        jedit_moniker_atom(c, box), A_float(r.x),
-               A_float(r.y), A_float(r.width), A_float(r.height)};
-    jedit_record(c, do_list, gensym("setboxrect"), args, same_boxrect);
+    Atoms args{jedit_sym(which), jedit_long(1),        jedit_moniker_atom(c, box), jedit_float(r.x),
+               jedit_float(r.y), jedit_float(r.width), jedit_float(r.height)};
+    jedit_recordinto(c, into, do_list, gensym("setboxrect"), args, same_boxrect);
 }
 
 void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes)
@@ -229,8 +209,8 @@ void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<
     Atoms args;
     for (object *box : boxes) {
         object *next = jbox_get_nextobject(box);
-        args.push_back(A_sym(jbox_get_id(box)));
-        args.push_back(A_sym(next ? jbox_get_id(next) : gensym("")));
+        args.push_back(jedit_sym(jbox_get_id(box)));
+        args.push_back(jedit_sym(next ? jbox_get_id(next) : gensym("")));
     }
     jedit_record(c, do_list, gensym("setzorder"), args);
 }
@@ -246,7 +226,7 @@ atom box_state(object *box)
         dictionary_appendlong(inner, gensym("orderfront"), 1);
     t_dictionary *outer = dictionary_new();
     dictionary_appenddictionary(outer, gensym("box"), &inner->ob);
-    return A_obj(outer);
+    return jedit_obj(outer);
 }
 
 atom line_state(object *line)
@@ -255,7 +235,7 @@ atom line_state(object *line)
     jpatchline_appendtodictionary(line, inner);
     t_dictionary *outer = dictionary_new();
     dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
-    return A_obj(outer);
+    return jedit_obj(outer);
 }
 
 // The cords that touch any of the boxes, oldest first (the order the
@@ -286,14 +266,15 @@ std::vector<object *> front_to_back(jpatchercontroller_record *c, std::vector<ob
 // boxes before the cords.
 void save_boxes(jpatchercontroller_record *c, bool do_list, long flags,
                 const std::vector<object *> &boxes, t_undoable_command *into = nullptr,
-                t_invocation_compare compare = nullptr, long addflags = 0)
+                t_invocation_compare compare = nullptr, long addflags = 0, bool cords = true)
 {
-    Atoms objs{A_long(flags)};
+    Atoms objs{jedit_long(flags)};
     for (object *b : front_to_back(c, boxes))
         objs.push_back(box_state(b));
     Atoms lines;
-    for (object *l : lines_of(c, boxes))
-        lines.push_back(line_state(l));
+    if (cords)
+        for (object *l : lines_of(c, boxes))
+            lines.push_back(line_state(l));
     auto add = [&](symbol *msg, Atoms &args, t_invocation_compare cmp) {
         if (into) {
             undoable_command_add(into, do_list ? 1 : 0, addflags,
@@ -471,7 +452,7 @@ long set_flag(object *x, long argc, atom *argv, const char *command, const char 
 {
     CONTROLLER(x);
     bool opened = jedit_open_level(c, command);
-    Atoms args{A_sym(gensym(attr)), A_long(-1), A_long(1), A_long(value)};
+    Atoms args{jedit_sym(gensym(attr)), jedit_long(-1), jedit_long(1), jedit_long(value)};
     args.insert(args.end(), argv, argv + argc);
     long r = op_setattr(x, gensym("setattr"), (long)args.size(), args.data(), nullptr);
     jedit_close_level(c, opened);
@@ -514,7 +495,7 @@ long op_setpatcherattr(object *x, symbol *s, long argc, atom *argv, atom *)
         return -1;
     auto save = [&](bool do_list) {
         Atoms v = attr_values(c->patcher, attr);
-        Atoms args{A_sym(attr), A_long((long)v.size())};
+        Atoms args{jedit_sym(attr), jedit_long((long)v.size())};
         args.insert(args.end(), v.begin(), v.end());
         jedit_record(c, do_list, s, args, same_patcherattr);
     };
@@ -569,9 +550,9 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
         jedit_processnewobjects(c, made, flags);
     if (opened && !made.empty() && !(flags & 512)) {
         Atoms undo = monikers(c, made);
-        undo.insert(undo.begin(), A_long(0));
+        undo.insert(undo.begin(), jedit_long(0));
         jedit_record(c, false, gensym("removeobjects"), undo);
-        Atoms state{A_long(flags & ~4L)};
+        Atoms state{jedit_long(flags & ~4L)};
         for (object *b : front_to_back(c, made))
             state.push_back(box_state(b));
         jedit_record(c, true, s, state);
@@ -594,7 +575,8 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
         return -1;
     const bool replaying = jedit_replaying(c);
     const char *key = boxes.size() == 1 ? "removeobject" : "removeobjects";
-    if (!replaying && jpatchercontroller_checkdebugstack(&c->ob, argc, argv, key_text(key)) != 0)
+    if (!replaying &&
+        jpatchercontroller_checkdebugstack(&c->ob, argc, argv, jedit_keytext(key)) != 0)
         return -1;
     bool opened = jedit_open_level(c, key);
     if (opened) {
@@ -603,10 +585,12 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
         jedit_record(c, true, s, args);
     } else if (replaying && keep) {
         // Undoing a creation: keep what the boxes are now so that redo can
-        // make them again, once per box set.
+        // make them again, once per box set. Their cords are not kept: the
+        // step that made them records them, and a second copy would come
+        // back as cords with a missing end.
         t_undomanager *u = c->undo;
         save_boxes(c, jundo_insideundo(u) != 0, 16, boxes, jundo_getcurrentcontext(u),
-                   same_newobjects, 1);
+                   same_newobjects, 1, false);
     }
     jpatcher_bulkbegin(c->patcher);
     for (object *b : boxes)
@@ -633,7 +617,7 @@ long op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
             result = -1;
             continue;
         }
-        atom args[2] = {A_obj(c->patcher), A_obj(inner)};
+        atom args[2] = {jedit_obj(c->patcher), jedit_obj(inner)};
         object *line = (object *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
         result = line ? 0 : -1;
         if (line) {
@@ -798,9 +782,9 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
     // The patcher fills the template with each old box's place: redo
     // needs it as it was given.
     t_dictionary *given = recording ? dictionary_clone(d) : nullptr;
-    Atoms args{A_obj(d)};
+    Atoms args{jedit_obj(d)};
     for (object *b : boxes)
-        args.push_back(A_obj(b));
+        args.push_back(jedit_obj(b));
     jpatcher_beginlognewobjects(c->patcher);
     object_method_typed(c->patcher, gensym("replace"), (long)args.size(), args.data(), nullptr);
     long count = 0;
@@ -819,9 +803,9 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
         // Every box the replacement made goes first (they hold the old
         // boxes' ids, and a template may bring more than one box).
         Atoms undo = monikers(c, madeboxes);
-        undo.insert(undo.begin(), A_long(0));
+        undo.insert(undo.begin(), jedit_long(0));
         jedit_record(c, false, gensym("removeobjects"), undo);
-        Atoms redo{A_long(flags), A_obj(given)};
+        Atoms redo{jedit_long(flags), jedit_obj(given)};
         redo.insert(redo.end(), names.begin(), names.end());
         jedit_record(c, true, s, redo);
     }
@@ -865,16 +849,16 @@ long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
         for (object *b : boxes)
             save_boxrect(c, false, which, b);
     for (object *b : boxes) {
-        atom a = A_sym(gensym("patching_rect"));
+        atom a = jedit_sym(gensym("patching_rect"));
         object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
         if (jbox_get_presentation(b)) {
-            a = A_sym(gensym("presentation_rect"));
+            a = jedit_sym(gensym("presentation_rect"));
             object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
         }
     }
     if (opened) {
         Atoms args = monikers(c, boxes);
-        args.insert(args.begin(), A_sym(which));
+        args.insert(args.begin(), jedit_sym(which));
         jedit_record(c, true, s, args);
     }
     jedit_close_level(c, opened);
@@ -921,6 +905,7 @@ const Operation kOperations[] = {
     {"alignboxes", jedit_alignboxes},
     {"alignboxes_specific", jedit_alignboxes_specific},
     {"distribute", jedit_distribute},
+    {"entertext", jedit_entertext},
     {"sizeboxes", op_refuse},
     {"adddependency", op_refuse},
     {"setdependency", op_refuse},
@@ -928,7 +913,17 @@ const Operation kOperations[] = {
     {"restoredependencies", op_refuse},
 };
 
-long call(object *controller, const char *name, Atoms &args)
+Atoms box_atoms(long n, object **boxes)
+{
+    Atoms out;
+    for (long i = 0; i < n && boxes; i++)
+        out.push_back(jedit_obj(boxes[i]));
+    return out;
+}
+
+}  // namespace
+
+long jedit_call(object *controller, const char *name, std::vector<atom> &args)
 {
     for (const Operation &op : kOperations)
         if (!std::strcmp(op.name, name))
@@ -936,21 +931,36 @@ long call(object *controller, const char *name, Atoms &args)
     return -1;
 }
 
-Atoms box_atoms(long n, object **boxes)
+std::vector<atom> jedit_monikers(jpatchercontroller_record *c, const std::vector<object *> &objects)
 {
-    Atoms out;
-    for (long i = 0; i < n && boxes; i++)
-        out.push_back(A_obj(boxes[i]));
-    return out;
+    return monikers(c, objects);
 }
 
-}  // namespace
+void jedit_saveboxes(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                     long flags, const std::vector<object *> &boxes)
+{
+    save_boxes(c, do_list, flags, boxes, into);
+}
+
+void jedit_saveboxrect(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                       symbol *which, object *box)
+{
+    save_boxrect(c, do_list, which, box, into);
+}
+
+void jedit_savetext(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
+                    object *box)
+{
+    const char *text = jbox_get_text(box);
+    Atoms args{jedit_moniker_atom(c, box), jedit_long(0), jedit_obj(string_new(text ? text : ""))};
+    jedit_recordinto(c, into, do_list, gensym("entertext"), args);
+}
 
 void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object *> &made,
                           long flags)
 {
     Atoms undo = monikers(c, made);
-    undo.insert(undo.begin(), A_long(0));
+    undo.insert(undo.begin(), jedit_long(0));
     jedit_record(c, false, gensym("removeobjects"), undo);
     save_boxes(c, true, flags, made);
 }
@@ -975,20 +985,20 @@ KIV_EXPORT long jpatchercontroller_isoperation(symbol *message)
 KIV_EXPORT long jpatchercontroller_setattr(object *controller, symbol *attr, long inherited,
                                            long count, atom *values, long nboxes, object **boxes)
 {
-    Atoms args{A_sym(attr), A_long(inherited), A_long(count)};
+    Atoms args{jedit_sym(attr), jedit_long(inherited), jedit_long(count)};
     if (count > 0 && values)
         args.insert(args.end(), values, values + count);
     Atoms b = box_atoms(nboxes, boxes);
     args.insert(args.end(), b.begin(), b.end());
-    return call(controller, "setattr", args);
+    return jedit_call(controller, "setattr", args);
 }
 
 KIV_EXPORT long jpatchercontroller_setboxrect(object *controller, symbol *which, long flags,
                                               object *box, double x, double y, double w, double h)
 {
-    Atoms args{A_sym(which), A_long(flags), A_obj(box), A_float(x),
-               A_float(y),   A_float(w),    A_float(h)};
-    return call(controller, "setboxrect", args);
+    Atoms args{jedit_sym(which), jedit_long(flags), jedit_obj(box), jedit_float(x),
+               jedit_float(y),   jedit_float(w),    jedit_float(h)};
+    return jedit_call(controller, "setboxrect", args);
 }
 
 KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, double dx,
@@ -1011,10 +1021,10 @@ KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, 
 
 KIV_EXPORT long jpatchercontroller_newobjects(object *controller, long flags, long argc, atom *argv)
 {
-    Atoms args{A_long(flags)};
+    Atoms args{jedit_long(flags)};
     if (argc > 0 && argv)
         args.insert(args.end(), argv, argv + argc);
-    return call(controller, "newobjects", args);
+    return jedit_call(controller, "newobjects", args);
 }
 
 KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_dictionary *box,
@@ -1025,7 +1035,7 @@ KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_diction
         return nullptr;
     t_dictionary *wrapped = dictionary_new();
     dictionary_appenddictionary(wrapped, gensym("box"), &dictionary_clone(box)->ob);
-    Atoms args{A_long(flags), A_obj(wrapped)};
+    Atoms args{jedit_long(flags), jedit_obj(wrapped)};
     atom rv{};
     c->keepnewobjects = 1;
     op_newobjects(controller, gensym("newobjects"), (long)args.size(), args.data(), &rv);
@@ -1037,19 +1047,19 @@ KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_diction
 KIV_EXPORT long jpatchercontroller_removeobjects(object *controller, long nboxes, object **boxes)
 {
     Atoms args = box_atoms(nboxes, boxes);
-    return call(controller, "removeobjects", args);
+    return jedit_call(controller, "removeobjects", args);
 }
 
 KIV_EXPORT long jpatchercontroller_newlines(object *controller, long argc, atom *argv)
 {
     Atoms args(argv, argv + (argc > 0 && argv ? argc : 0));
-    return call(controller, "newlines", args);
+    return jedit_call(controller, "newlines", args);
 }
 
 KIV_EXPORT long jpatchercontroller_removelines(object *controller, long nlines, object **lines)
 {
     Atoms args = box_atoms(nlines, lines);
-    return call(controller, "removelines", args);
+    return jedit_call(controller, "removelines", args);
 }
 
 KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *box1, long outletnum,
@@ -1080,7 +1090,7 @@ KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *bo
     KIV_EXPORT long entry(object *controller, long nboxes, object **boxes)                         \
     {                                                                                              \
         Atoms args = box_atoms(nboxes, boxes);                                                     \
-        return call(controller, name, args);                                                       \
+        return jedit_call(controller, name, args);                                                 \
     }
 
 BOX_ENTRY(jpatchercontroller_bringtofront, "bringtofront")
@@ -1095,22 +1105,22 @@ BOX_ENTRY(jpatchercontroller_respondtoclick, "respondtoclick")
 KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
                                                   atom *values)
 {
-    Atoms args{A_sym(attr), A_long(count)};
+    Atoms args{jedit_sym(attr), jedit_long(count)};
     if (count > 0 && values)
         args.insert(args.end(), values, values + count);
-    return call(controller, "setpatcherattr", args);
+    return jedit_call(controller, "setpatcherattr", args);
 }
 
 KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines)
 {
     Atoms args = box_atoms(nlines, lines);
-    return call(controller, "alignlines", args);
+    return jedit_call(controller, "alignlines", args);
 }
 
 KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines)
 {
     Atoms args = box_atoms(nlines, lines);
-    return call(controller, "route", args);
+    return jedit_call(controller, "route", args);
 }
 
 KIV_EXPORT long jpatchercontroller_restoreundo(object *, t_dictionary *)
@@ -1123,8 +1133,8 @@ KIV_EXPORT long jpatchercontroller_restoreundo(object *, t_dictionary *)
 KIV_EXPORT long jpatchercontroller_completeconnection(object *controller, object *line, object *box,
                                                       long inlet)
 {
-    Atoms args{A_obj(line), A_obj(box), A_long(inlet)};
-    return call(controller, "completeconnection", args);
+    Atoms args{jedit_obj(line), jedit_obj(box), jedit_long(inlet)};
+    return jedit_call(controller, "completeconnection", args);
 }
 
 BOX_ENTRY(jpatchercontroller_includebg, "includebg")
@@ -1135,10 +1145,10 @@ KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, 
 {
     if (!d)
         return -1;
-    Atoms args{A_long(flags), A_obj(d)};
+    Atoms args{jedit_long(flags), jedit_obj(d)};
     Atoms b = box_atoms(nboxes, boxes);
     args.insert(args.end(), b.begin(), b.end());
-    return call(controller, "replace", args);
+    return jedit_call(controller, "replace", args);
 }
 
 namespace {
@@ -1185,6 +1195,14 @@ KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nline
     });
 }
 
+KIV_EXPORT long jpatchercontroller_removesegment(object *controller, object *line, long index)
+{
+    return reshape_lines(controller, "removesegment", true, 1, &line, [index](object *l) {
+        atom a = jedit_long(index);
+        object_method_typed(l, gensym("removesegment"), 1, &a, nullptr);
+    });
+}
+
 KIV_EXPORT long jpatchercontroller_movesegment(object *controller, object *line, long record,
                                                long index, double x, double y)
 {
@@ -1219,10 +1237,10 @@ KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do
 KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
                                                     long count, atom *values)
 {
-    Atoms args{A_sym(name), A_sym(attr), A_long(count)};
+    Atoms args{jedit_sym(name), jedit_sym(attr), jedit_long(count)};
     if (count > 0 && values)
         args.insert(args.end(), values, values + count);
-    return call(controller, "setparameterattr", args);
+    return jedit_call(controller, "setparameterattr", args);
 }
 
 KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
@@ -1259,6 +1277,38 @@ KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nb
     return jpatchercontroller_cast(controller) && nboxes >= 0 ? 0 : -1;
 }
 
+namespace {
+
+// An older prototype file is patcher text: its first box, made in a
+// patcher of its own, as {"boxes": [{"box": ...}]}; null without one.
+t_dictionary *prototype_fromtext(symbol *cls, symbol *name)
+{
+    t_binbuf *text = nullptr;
+    const long err = prototype_getbinbuf(cls, name, &text);
+    t_dictionary *proto = nullptr;
+    if (err == 0 && text) {
+        object *scratch = jpatcher_new_fromdictionary(nullptr);
+        if (scratch) {
+            jpatcher_pastefrombinbuf(scratch, text, 1);
+            if (object *first = jpatcher_get_firstobject(scratch)) {
+                t_dictionary *inner = dictionary_new();
+                object_method(first, gensym("appendtodictionary"), inner);
+                t_dictionary *wrapper = dictionary_new();
+                dictionary_appenddictionary(wrapper, gensym("box"), &inner->ob);
+                atom item = jedit_obj(wrapper);
+                proto = dictionary_new();
+                dictionary_appendatoms(proto, gensym("boxes"), 1, &item);
+            }
+            object_free(scratch);
+        }
+    }
+    if (text)
+        object_free(text);
+    return proto;
+}
+
+}  // namespace
+
 KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
                                                      long flags)
 {
@@ -1267,9 +1317,11 @@ KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object 
         return -1;
     t_dictionary *proto = nullptr;
     if (prototype_getdictionary(jbox_get_kivclass(box), name, &proto) != 0 || !proto)
+        proto = prototype_fromtext(jbox_get_kivclass(box), name);
+    if (!proto)
         return 0;
     char title[1024];
-    std::snprintf(title, sizeof title, "%s (%s)", key_text("applyprototype"), name->name);
+    std::snprintf(title, sizeof title, "%s (%s)", jedit_keytext("applyprototype"), name->name);
     long r = -1;
     if (!jedit_replaying(c)) {
         jpatchercontroller_begintransaction(controller, title);
@@ -1283,8 +1335,8 @@ KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object 
 KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
                                             object **boxes)
 {
-    Atoms args{A_sym(which ? which : gensym("patching_rect"))};
+    Atoms args{jedit_sym(which ? which : gensym("patching_rect"))};
     Atoms b = box_atoms(nboxes, boxes);
     args.insert(args.end(), b.begin(), b.end());
-    return call(controller, "fixwidth", args);
+    return jedit_call(controller, "fixwidth", args);
 }

@@ -5,6 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/jbox_internal.h"
+#include "jpatcherlib/jedit_internal.h"
 #include "core/objects/eval.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatcher_extras.h"
@@ -349,6 +350,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);
     jpatcher_extras_fromdictionary(p, P);
+    jedit_imprintdefaults(&p->ob);
     p->fileversion = 1;
 }
 

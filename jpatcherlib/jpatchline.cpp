@@ -168,6 +168,23 @@ long line_get_midpoints(jpatchline_record *x, void *, long *argc, atom **argv)
     return 0;
 }
 
+// An index out of range takes the last bend point; a cord without any
+// stays as it is.
+long line_removesegment(jpatchline_record *x, long i)
+{
+    if (x->nummidpoints < 1)
+        return 0;
+    if (i < 0 || i >= x->nummidpoints)
+        i = x->nummidpoints - 1;
+    for (long k = i; k + 1 < x->nummidpoints; k++) {
+        x->midpoints[2 * k] = x->midpoints[2 * k + 2];
+        x->midpoints[2 * k + 1] = x->midpoints[2 * k + 3];
+    }
+    x->nummidpoints--;
+    line_notify(x, jpatcher_syms().linechanged);
+    return 0;
+}
+
 long line_set_hidden(jpatchline_record *x, void *, long argc, atom *argv)
 {
     if (!argc || !argv)
@@ -459,6 +476,7 @@ kivclass *jpatchline_initclass(void)
                     ATOM_LONG, 0);
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
     jpatchline_addgeometrymethods(c);
+    class_addmethod(c, as_method(line_removesegment), "removesegment", ATOM_LONG, 0);
     symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
            *lng = gensym("long");
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,

@@ -219,6 +219,11 @@ KIV_EXPORT object *jbox_fromobject(object *x);
 /* Box colour table rows 0-15 (the "color" attribute's integer form). */
 KIV_EXPORT void jbox_colortable(long row, t_jrgba *c);
 
+/* The replacement box dictionary a transform makes (a method of that name
+   of the held object, else of the box, that fills a dictionary pointer);
+   0 with *d set, -1 with *d null when there is none. The caller frees it. */
+KIV_EXPORT long jbox_gettransforms(object *box, symbol *transform, t_dictionary **d);
+
 KIV_END_C
 
 #endif

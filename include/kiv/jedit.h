@@ -138,8 +138,9 @@ KIV_EXPORT long jpatchercontroller_pasteat(object *controller, double x, double 
 KIV_EXPORT long jpatchercontroller_pastereplaceboxes(object *controller, long nboxes,
                                                      object **boxes);
 /* The boxes and cords of a patcher document file (a full path, or a name
-   found on the search path) pasted at the point as one step; 0 without
-   change when no such document is found. */
+   found on the search path; JSON, or the older text and binary forms)
+   pasted at the point as one step; 0 without change when no such document
+   is found. */
 KIV_EXPORT long jpatchercontroller_pastefileat(object *controller, const char *name, double x,
                                                double y);
 /* Copies the boxes and the cords between them 15 right and 15 down. */
@@ -169,7 +170,8 @@ KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const cha
 /* Styles do not serve attributes yet: nothing to reapply, 0. */
 KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes,
                                                      object **boxes, long inherited);
-/* The box's class prototype of that name replaces the box as one step;
+/* The box's class prototype of that name (a prototype dictionary, else
+   the first box of an older text prototype) replaces the box as one step;
    0 without change when there is no such prototype. */
 KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
                                                      long flags);
@@ -196,6 +198,42 @@ KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object
 KIV_EXPORT long jpatchercontroller_restoreundo(object *controller, t_dictionary *d);
 KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
                                                   atom *values);
+
+/* The cord's bend point (an index out of range: the last one) removed as
+   one step. */
+KIV_EXPORT long jpatchercontroller_removesegment(object *controller, object *line, long index);
+
+/* Typing into a box: beginentertext keeps the box's state when its text
+   editor opens (0, -1 for anything but a box of the patcher); entertext
+   gives the box the text (null: the text its field holds now), lets it
+   make its object anew, fits its width when asked, and records one
+   "typing" step unless a transaction is open. savetext records the box's
+   text as "entertext" into the open group's do (1) or undo (0) list. */
+KIV_EXPORT long jpatchercontroller_beginentertext(object *controller, object *box);
+KIV_EXPORT long jpatchercontroller_entertext(object *controller, object *box, long fixwidth,
+                                             const char *text);
+KIV_EXPORT long jpatchercontroller_savetext(object *controller, long do_list, object *box);
+/* The box replaced by what the transform of that name makes of it, as one
+   step; -1 when the transform makes nothing. */
+KIV_EXPORT long jpatchercontroller_transformbox(object *controller, object *box, symbol *transform);
+/* The boxes go back to their classes' defaults (styles cleared, appearance
+   defaults set) as one step. */
+KIV_EXPORT long jpatchercontroller_setdefaults(object *controller, long nboxes, object **boxes);
+/* The boxes replaced by a patcher file's contents as one step: a JSON
+   patcher's first box takes each box's place, older text is pasted and the
+   boxes removed; 0 without change when no such file is found. */
+KIV_EXPORT long jpatchercontroller_replaceboxeswithfile(object *controller, const char *name,
+                                                        long nboxes, object **boxes, long flags);
+/* The file pasted at 0, 0 into every patcher the object holds, each
+   through its own controller. */
+KIV_EXPORT long jpatchercontroller_pastefileintoobject(object *controller, object *o,
+                                                       const char *name);
+/* A patcher dictionary, or the dictionary registered under the name ("no
+   dict for %s" when there is none), pasted at the point as one step. */
+KIV_EXPORT long jpatchercontroller_pastedictionaryat(object *controller, t_dictionary *d, double x,
+                                                     double y);
+KIV_EXPORT long jpatchercontroller_pastenameddictionaryat(object *controller, symbol *name,
+                                                          double x, double y);
 
 /* "script" on a patcher: its sub-commands edit the patcher by scripting
    name. */
