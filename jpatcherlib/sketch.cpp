@@ -52,6 +52,7 @@ void release(t_sketch *x)
     }
     sysmem_freeptr(x->staging);
     x->staging = nullptr;
+    sketch_text_release(x);
     sketch_destroy_context(x->context);
     sketch_native_image_free(x->offscreen);
     x->context = nullptr;
@@ -390,5 +391,7 @@ KIV_EXPORT void sketch_init(void)
     sketch_state_addmethods(c);
     sketch_setup_addmethods(c);
     sketch_shapes_addmethods(c);
+    sketch_text_addmethods(c);
     class_register(S("nobox"), c);
+    sketch_image_init();
 }

@@ -67,7 +67,17 @@
     X(glLineStipple) \
     X(glLoadMatrixd) \
     X(glPolygonOffset) \
-    X(glScissor)
+    X(glScissor) \
+    X(glBindTexture) \
+    X(glGenTextures) \
+    X(glGetBooleanv) \
+    X(glGetFloatv) \
+    X(glPixelStorei) \
+    X(glPixelZoom) \
+    X(glPopClientAttrib) \
+    X(glPushClientAttrib) \
+    X(glScaled) \
+    X(glTexImage2D)
 // clang-format on
 
 #define SKETCH_GL_TYPE(name) using sketch_##name##_fn = decltype(&::name);
@@ -143,3 +153,13 @@ bool sketch_gl_load(void);
 #define glLoadMatrixd g_sketch_gl.p_glLoadMatrixd
 #define glPolygonOffset g_sketch_gl.p_glPolygonOffset
 #define glScissor g_sketch_gl.p_glScissor
+#define glBindTexture g_sketch_gl.p_glBindTexture
+#define glGenTextures g_sketch_gl.p_glGenTextures
+#define glGetBooleanv g_sketch_gl.p_glGetBooleanv
+#define glGetFloatv g_sketch_gl.p_glGetFloatv
+#define glPixelStorei g_sketch_gl.p_glPixelStorei
+#define glPixelZoom g_sketch_gl.p_glPixelZoom
+#define glPopClientAttrib g_sketch_gl.p_glPopClientAttrib
+#define glPushClientAttrib g_sketch_gl.p_glPushClientAttrib
+#define glScaled g_sketch_gl.p_glScaled
+#define glTexImage2D g_sketch_gl.p_glTexImage2D

@@ -5,6 +5,7 @@
 // compared with tests/data/sketch/sketch_scene.png.
 
 #include "support/console_capture.h"
+#include "jpatcherlib/sketch_support.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -26,79 +27,7 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
-struct Arg {
-    atom a;
-    Arg(double v) { atom_setfloat(&a, v); }
-    Arg(int v) { atom_setlong(&a, v); }
-    Arg(const char *s) { atom_setsym(&a, gensym(s)); }
-};
-
-std::vector<atom> atoms(std::initializer_list<Arg> args)
-{
-    std::vector<atom> v;
-    for (const Arg &a : args)
-        v.push_back(a.a);
-    return v;
-}
-
-void *sketch(std::initializer_list<Arg> args = {})
-{
-    std::vector<atom> v = atoms(args);
-    return object_new_typed(S("nobox"), S("sketch"), (long)v.size(), v.data());
-}
-
-void send(void *x, const char *name, std::initializer_list<Arg> args = {})
-{
-    std::vector<atom> v = atoms(args);
-    typedmess((object *)x, S(name), (short)v.size(), v.data());
-}
-
-std::vector<double> ask(void *x, const char *name, std::initializer_list<Arg> args = {})
-{
-    std::vector<atom> v = atoms(args);
-    atom rv;
-    atom_setlong(&rv, 0);
-    object_method_typed(x, S(name), (long)v.size(), v.data(), &rv);
-    std::vector<double> out;
-    if (atom_gettype(&rv) == ATOM_FLOAT)
-        return {atom_getfloat(&rv)};
-    auto *aa = (t_atomarray *)atom_getobj(&rv);
-    if (!aa)
-        return out;
-    for (long i = 0; i < atomarray_getsize(aa); ++i) {
-        atom a;
-        atomarray_getindex(aa, i, &a);
-        out.push_back(atom_getfloat(&a));
-    }
-    object_free(aa);
-    return out;
-}
-
-t_sketch_native_image *native(void *x)
-{
-    return (t_sketch_native_image *)object_method(x, S("getnative"));
-}
-
-// The pixel as bytes red, green, blue, alpha, read straight from the image.
-std::vector<int> bytes_at(void *x, int px, int py)
-{
-    float f[4] = {0, 0, 0, 0};
-    sketch_native_image_getpixelfloat(native(x), px, py, f);
-    return {(int)std::lround(f[0] * 255), (int)std::lround(f[1] * 255),
-            (int)std::lround(f[2] * 255), (int)std::lround(f[3] * 255)};
-}
-
-const std::vector<int> kWhite{255, 255, 255, 255};
-const std::vector<int> kRed{255, 0, 0, 255};
-
-void expect_near(const std::vector<double> &got, const std::vector<double> &want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-3) << "index " << i;
-}
+using namespace kivtest::sketch;
 
 TEST(Sketch, SizesAreClampedAndDoubledUnderSupersampling)
 {
@@ -323,37 +252,9 @@ TEST(Sketch, SceneMatchesItsReferenceImage)
     send(x, "tri", {-0.5, -0.8, 0.0, 1.5, -0.8, 0.0, 0.5, 0.8, 0.0});
     send(x, "glcolor", {0.0, 0.0, 0.0});
     send(x, "linesegment", {-2.0, -1.0, 0.0, 2.0, 1.0, 0.0});
-    t_sketch_native_image *img = native(x);
-    ASSERT_NE(img, nullptr);
     // Blending leaves alpha below 1 where the triangle lies; the reference is
     // about colour, so the copy compared is made opaque.
-    std::vector<unsigned char> opaque(sketch_native_image_getdata(img),
-                                      sketch_native_image_getdata(img) +
-                                          (size_t)img->rowstride * img->height);
-    for (size_t i = 3; i < opaque.size(); i += 4)
-        opaque[i] = 255;
-    t_jsurface *drawn =
-        jgraphics_image_surface_create_for_data(opaque.data(), JGRAPHICS_FORMAT_ARGB32, img->width,
-                                                img->height, img->rowstride, nullptr, nullptr);
-    ASSERT_NE(drawn, nullptr);
-    const std::string reference = std::string(KIV_TEST_DATA) + "/sketch/sketch_scene.png";
-    if (const char *out = std::getenv("KIV_WRITE_SKETCH_SCENE"))
-        jgraphics_image_surface_writepng(drawn, out, 0, 72);
-    t_jsurface *expected = jgraphics_image_surface_create_from_file(reference.c_str(), 0);
-    ASSERT_NE(expected, nullptr) << reference;
-    int differing = 0;
-    for (int py = 0; py < img->height; ++py)
-        for (int px = 0; px < img->width; ++px) {
-            t_jrgba a, b;
-            jgraphics_image_surface_get_pixel(drawn, px, py, &a);
-            jgraphics_image_surface_get_pixel(expected, px, py, &b);
-            differing += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) +
-                             std::fabs(a.blue - b.blue) + std::fabs(a.alpha - b.alpha) >
-                         1.5 / 255;
-        }
-    EXPECT_EQ(differing, 0);
-    jgraphics_surface_destroy(drawn);
-    jgraphics_surface_destroy(expected);
+    expect_matches_reference(native(x), "sketch_scene.png", "KIV_WRITE_SKETCH_SCENE");
     // Spot checks that say what the scene is.
     EXPECT_EQ(bytes_at(x, 0, 0), kWhite);
     EXPECT_EQ(bytes_at(x, 32, 32), (std::vector<int>{51, 102, 204, 255}));
