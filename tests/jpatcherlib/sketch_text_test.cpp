@@ -195,7 +195,8 @@ TEST(SketchCopyPixels, ScalesBetweenSupersampledAndPlainSketches)
         std::vector<atom> args{Arg(src).a};
         args.insert(args.end(), c.where.begin(), c.where.end());
         typedmess((object *)dst, S("copypixels"), (short)args.size(), args.data());
-        // What was copied is OpenGL's too: finishing keeps it.
+        // What was copied is OpenGL's too: drawing on elsewhere keeps it.
+        send(dst, "glrect", {0.9, -1.0, 1.0, -0.9});
         send(dst, "glfinish");
         EXPECT_EQ(bytes_at(dst, c.probe_x, c.probe_y), c.expected);
         object_free(src);
