@@ -262,17 +262,6 @@ long set_size(t_sketch_image *x, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_size(t_sketch_image *x, void *, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc_array(2, argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, x->size[0]);
-    atom_setlong(*argv + 1, x->size[1]);
-    *argc = 2;
-    return 0;
-}
-
 // ---- Pixels ----
 
 long m_read(t_sketch_image *x, symbol *, long argc, atom *argv)
@@ -476,6 +465,28 @@ bool pixel_cells(const t_sketch_matrix_info &info, const void *data)
     return h == 1 || info.dimstride[1] >= 4 * w;
 }
 
+// Copies cells (alpha, red, green, blue) into pixels or back, over what both
+// the image and the matrix hold (a matrix may keep another size).
+void exchange_cells(t_sketch_native_image *img, unsigned char *cells,
+                    const t_sketch_matrix_info &info, bool to_matrix)
+{
+    const int64_t w = std::min<int64_t>(info.dim[0], img->width);
+    const int64_t h = std::min<int64_t>(info.dimcount > 1 ? info.dim[1] : 1, img->height);
+    // Cell byte k holds pixel byte kOrder[k].
+    constexpr int kOrder[4] = {3, 2, 1, 0};
+    for (int64_t y = 0; y < h; ++y) {
+        unsigned char *cell = cells + (size_t)y * (size_t)info.dimstride[1];
+        unsigned char *p = img->data + (size_t)y * (size_t)img->rowstride;
+        for (int64_t px = 0; px < w; ++px, cell += 4, p += 4)
+            for (int k = 0; k < 4; ++k) {
+                if (to_matrix)
+                    cell[k] = p[kOrder[k]];
+                else
+                    p[kOrder[k]] = cell[k];
+            }
+    }
+}
+
 void *call(const rvl_bridge *b, void *m, const char *name, void *arg = nullptr)
 {
     return b->object_method(m, S(name), arg, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -499,21 +510,12 @@ long m_fromnamedmatrix(t_sketch_image *x, symbol *, long argc, atom *argv)
     void *saved = call(b, m, "lock", (void *)1);
     t_sketch_matrix_info info = {};
     call(b, m, "getinfo", &info);
-    const auto *data = (const unsigned char *)call(b, m, "getdata");
+    auto *data = (unsigned char *)call(b, m, "getdata");
     long result = -1;
     if (pixel_cells(info, data)) {
         resize(x, info.dim[0], info.dimcount > 1 ? info.dim[1] : 1);
         if (x->image) {
-            for (int y = 0; y < x->image->height; ++y) {
-                const unsigned char *cell = data + (size_t)y * (size_t)info.dimstride[1];
-                unsigned char *p = x->image->data + (size_t)y * (size_t)x->image->rowstride;
-                for (int px = 0; px < x->image->width; ++px, cell += 4, p += 4) {
-                    p[3] = cell[0];
-                    p[2] = cell[1];
-                    p[1] = cell[2];
-                    p[0] = cell[3];
-                }
-            }
+            exchange_cells(x->image, data, info, false);
             result = 0;
         }
     }
@@ -540,19 +542,7 @@ long m_tonamedmatrix(t_sketch_image *x, symbol *, long argc, atom *argv)
     auto *data = (unsigned char *)call(b, m, "getdata");
     long result = -1;
     if (pixel_cells(info, data)) {
-        // The matrix may have kept another size: only what both hold is written.
-        const int64_t w = std::min<int64_t>(info.dim[0], x->image->width);
-        const int64_t h = std::min<int64_t>(info.dimcount > 1 ? info.dim[1] : 1, x->image->height);
-        for (int64_t y = 0; y < h; ++y) {
-            unsigned char *cell = data + (size_t)y * (size_t)info.dimstride[1];
-            const unsigned char *p = x->image->data + (size_t)y * (size_t)x->image->rowstride;
-            for (int64_t px = 0; px < w; ++px, cell += 4, p += 4) {
-                cell[0] = p[3];
-                cell[1] = p[2];
-                cell[2] = p[1];
-                cell[3] = p[0];
-            }
-        }
+        exchange_cells(x->image, data, info, true);
         result = 0;
     }
     call(b, m, "lock", saved);
@@ -600,7 +590,7 @@ KIV_EXPORT void sketch_image_init(void)
         class_new("sketch_image", as_method(sketch_image_new), as_method(sketch_image_free),
                   sizeof(t_sketch_image), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_sketch_image, obex));
-    class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, as_method(get_size),
+    class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, nullptr,
                                                      as_method(set_size), 0,
                                                      offsetof(t_sketch_image, size)));
     const struct {
