@@ -324,6 +324,59 @@ TEST(SketchImage, ReadsImageFiles)
     object_free(empty);
 }
 
+TEST(NativeImage, CopiesAreClippedToBothImagesAndBlendInFixedPoint)
+{
+    struct Case {
+        const char *what;
+        long mode, dx, dy, w, h, sx, sy;
+        double alpha;
+        int probe_x, probe_y;
+        int red, alpha_byte;           // at the probe
+        int untouched_x, untouched_y;  // a pixel left at 200, or -1
+    };
+    // Source pixel (x, y) has red 5 + 10 (x + 4y); the destination starts at 200.
+    const Case cases[] = {
+        {"negative destination x", 0, -2, 0, 0, 0, 0, 0, 1, 0, 0, 25, 255, 2, 0},
+        {"to the far corner", 0, 3, 3, 0, 0, 0, 0, 1, 3, 3, 5, 255, 2, 2},
+        {"negative source x", 0, 0, 0, 0, 0, -1, 0, 1, 1, 0, 5, 255, 0, 0},
+        {"beyond the destination", 0, 4, 0, 0, 0, 0, 0, 1, 0, 0, 200, 200, 3, 3},
+        {"oversized", 0, 1, 1, 100, 100, 0, 0, 1, 3, 3, 105, 255, 0, 0},
+        {"half-size source", 1, 1, 1, 0, 0, 0, 0, 1, 2, 2, 130, 255, 0, 0},
+        {"half wins over double", 3, 1, 1, 0, 0, 0, 0, 1, 2, 2, 130, 255, 0, 0},
+        {"double-size destination", 2, 1, 1, 0, 0, 1, 1, 1, 3, 3, 55, 255, 1, 1},
+        {"blend, opaque source, alpha 1", 4, 0, 0, 0, 0, 0, 0, 1, 0, 0, 5, 200, -1, -1},
+        {"given alpha", 8, 0, 0, 0, 0, 0, 0, 0.5, 0, 0, 5, 127, -1, -1},
+        {"blend with given alpha", 12, 0, 0, 0, 0, 0, 0, 0.5, 0, 0, 103, 200, -1, -1},
+    };
+    t_sketch_native_image *src = sketch_native_image_new(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            unsigned char *p = src->data + y * src->rowstride + x * 4;
+            p[0] = p[1] = 0;
+            p[2] = (unsigned char)(5 + 10 * (x + 4 * y));
+            p[3] = 255;
+        }
+    const unsigned char start[4] = {200, 200, 200, 200};
+    for (const Case &c : cases) {
+        t_sketch_native_image *dst = sketch_native_image_new(4, 4);
+        sketch_native_image_clearchar(dst, start);
+        EXPECT_EQ(sketch_native_image_copypixels(dst, src, c.mode, c.dx, c.dy, c.w, c.h, c.sx, c.sy,
+                                                 c.w, c.h, c.alpha),
+                  0)
+            << c.what;
+        const unsigned char *p = dst->data + c.probe_y * dst->rowstride + c.probe_x * 4;
+        EXPECT_EQ(p[2], c.red) << c.what;
+        EXPECT_EQ(p[3], c.alpha_byte) << c.what;
+        if (c.untouched_x >= 0) {
+            const unsigned char *q = dst->data + c.untouched_y * dst->rowstride + c.untouched_x * 4;
+            EXPECT_EQ(q[2], 200) << c.what << ": untouched pixel";
+        }
+        sketch_native_image_free(dst);
+    }
+    EXPECT_EQ(sketch_native_image_copypixels(nullptr, src, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), -1);
+    sketch_native_image_free(src);
+}
+
 // ---- Named matrices, through a stand-in for the matrix extension ----
 
 struct fake_matrix {
