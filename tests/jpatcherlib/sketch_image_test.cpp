@@ -1,8 +1,9 @@
 // The "sketch_image" object by message name: sizes, filling from sketches,
 // other images, drawing objects and files, the chroma key, channel
 // operations, flips and the transposition, resampling, the image surface as
-// a snapshot, and the exchange with named matrices, whose dimensions come
-// from outside and are checked before any pixel is copied.
+// a snapshot, the native image copies underneath at the edges of both
+// images, and the exchange with named matrices, whose dimensions come from
+// outside and are checked before any pixel is copied.
 
 #include "jpatcherlib/sketch_support.h"
 #include "support/console_capture.h"
