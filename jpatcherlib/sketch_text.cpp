@@ -17,6 +17,7 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -49,6 +50,15 @@ void m_textalign(t_sketch *x, symbol *, long argc, atom *argv)
         x->halign = atom_getsym(argv);
     if (argc > 1 && argv && atom_gettype(argv + 1) == ATOM_SYM)
         x->valign = atom_getsym(argv + 1);
+}
+
+// A measure as an int, NaN and values beyond the range held at its ends: font
+// sizes and positions come from messages and may be anything.
+int to_int(double v, double lo, double hi)
+{
+    if (!(v >= lo))
+        return (int)lo;
+    return (int)std::min(v, hi);
 }
 
 symbol *string_arg(long argc, atom *argv)
@@ -129,17 +139,18 @@ void m_text(t_sketch *x, symbol *, long argc, atom *argv)
     } else {
         pen = dx + w;
     }
-    // Positions far off the image draw nothing; clamping keeps the
-    // conversion to int defined.
-    const double far = 1e9;
-    const int ix = (int)std::clamp(dx, -far, far), iy = (int)std::clamp(dy, -far, far);
-    jgraphics_move_to(g, ix, iy);
-    jgraphics_show_text(g, text);
-    // Glyphs reach at most about a line above and below the baseline.
-    const double line = ext.ascent + ext.descent + 2.0;
-    const double top = std::clamp(iy - line, 0.0, (double)x->offscreen->height);
-    const double bottom = std::clamp(iy + line, 0.0, (double)x->offscreen->height);
-    sketch_pixels_to_gl(x, (int)top, (int)bottom - (int)top);
+    // Glyphs reach at most about a line above and below the baseline. Text
+    // that cannot touch the image is not drawn: the renderer's fixed-point
+    // coordinates do not reach that far.
+    const double line = ext.ascent + ext.descent + 2.0, rows = x->offscreen->height;
+    const double far = 1e6;
+    const int ix = to_int(dx, -far, far), iy = to_int(dy, -far, far);
+    if (ix > -w - line && ix < x->offscreen->width + line && iy > -line && iy < rows + line) {
+        jgraphics_move_to(g, ix, iy);
+        jgraphics_show_text(g, text);
+        const int top = to_int(iy - line, 0.0, rows), bottom = to_int(iy + line, 0.0, rows);
+        sketch_pixels_to_gl(x, top, bottom - top);
+    }
 
     const float next[3] = {(float)(pen / factor), screen[1] / factor, screen[2]};
     sketch_doscreentoworld(x, next, x->pos);
@@ -152,8 +163,8 @@ long m_gettextinfo(t_sketch *x, symbol *, long argc, atom *argv, atom *rv)
         jgraphics_text_measure(x->text_context, string_arg(argc, argv)->name, &w, &h);
     if (rv) {
         atom a[2];
-        atom_setlong(a, (long)w);
-        atom_setlong(a + 1, (long)h);
+        atom_setlong(a, to_int(w, 0.0, INT_MAX));
+        atom_setlong(a + 1, to_int(h, 0.0, INT_MAX));
         atom_setobj(rv, atomarray_new(2, a));
     }
     return 0;

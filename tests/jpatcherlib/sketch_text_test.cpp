@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -139,7 +140,7 @@ TEST(SketchText, AlignmentPlacesTheStringAroundThePen)
     }
 }
 
-TEST(SketchText, FontSizeHasAFloor)
+TEST(SketchText, FontSizeHasAFloorAndExtremesAreSafe)
 {
     void *x = sketch({40, 20});
     send(x, "fontsize", {0.5});
@@ -152,6 +153,20 @@ TEST(SketchText, FontSizeHasAFloor)
     EXPECT_GE(tiny[1], 1);
     EXPECT_LE(tiny[1], 3);
     EXPECT_GT(nine[1], 9);
+    // Sizes and places no text can have draw nothing and answer in range.
+    for (double size : {1e30, (double)NAN}) {
+        send(x, "fontsize", {size});
+        send(x, "text", {"Kiv"});
+        send(x, "fontsize", {9.0});
+        send(x, "moveto", {(double)NAN, 1e30, 0.0});
+        send(x, "text", {"Kiv"});
+        send(x, "moveto", {-3e7, 2e8, 0.0});
+        send(x, "text", {"Kiv"});
+        send(x, "fontsize", {size});
+        const std::vector<double> huge = ask(x, "gettextinfo", {"Kiv"});
+        ASSERT_EQ(huge.size(), 2u);
+        EXPECT_GE(huge[0], 0);
+    }
     object_free(x);
 }
 
