@@ -247,6 +247,9 @@ KIV_EXPORT long sketch_native_image_copypixels(t_sketch_native_image *dst,
 {
     if (!has_pixels(dst) || !has_pixels(src))
         return -1;
+    // Far beyond any image, so the sums below stay in range.
+    for (long *n : {&dstx, &dsty, &dstw, &dsth, &srcx, &srcy, &srcw, &srch})
+        *n = std::clamp(*n, -(1L << 30), 1L << 30);
     const bool half = mode & SKETCH_COPY_HALFSOURCE;
     const bool twice = !half && (mode & SKETCH_COPY_DOUBLEDEST);
     const long sw_eff = half ? src->width / 2 : src->width;

@@ -244,8 +244,8 @@ void m_restorecontext(t_sketch *, symbol *, long, atom *) {}
 
 long m_getpixel(t_sketch *x, symbol *, long argc, atom *argv, atom *rv)
 {
-    int px = (int)sketch_arg_long(argc, argv, 0);
-    int py = (int)sketch_arg_long(argc, argv, 1);
+    int px = sketch_arg_position(argc, argv, 0);
+    int py = sketch_arg_position(argc, argv, 1);
     float out[4] = {0.f, 0.f, 0.f, 1.f};
     sync_pixels(x);
     if (!x->offscreen) {
@@ -274,8 +274,8 @@ long m_getpixel(t_sketch *x, symbol *, long argc, atom *argv, atom *rv)
 
 void m_setpixel(t_sketch *x, symbol *, long argc, atom *argv)
 {
-    int px = (int)sketch_arg_long(argc, argv, 0);
-    int py = (int)sketch_arg_long(argc, argv, 1);
+    int px = sketch_arg_position(argc, argv, 0);
+    int py = sketch_arg_position(argc, argv, 1);
     float rgba[4] = {sketch_arg_float(argc, argv, 2), sketch_arg_float(argc, argv, 3),
                      sketch_arg_float(argc, argv, 4),
                      argc > 5 ? sketch_arg_float(argc, argv, 5) : 1.f};
@@ -299,6 +299,11 @@ int64_t sketch_arg_long(long argc, const atom *argv, long i)
 float sketch_arg_float(long argc, const atom *argv, long i)
 {
     return argv && i < argc ? (float)atom_getfloat(argv + i) : 0.f;
+}
+
+int sketch_arg_position(long argc, const atom *argv, long i)
+{
+    return (int)std::clamp<int64_t>(sketch_arg_long(argc, argv, i), -1, 1 << 28);
 }
 
 void sketch_enforcecontext(t_sketch *x)

@@ -30,6 +30,7 @@
 #include "core/objects/rvlbridge.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,12 @@ int64_t clamp_side(int64_t v, int64_t lo) { return std::clamp<int64_t>(v, lo, kM
 int64_t long_arg(long argc, const atom *argv, long i, int64_t absent)
 {
     return argv && i < argc ? atom_getlong(argv + i) : absent;
+}
+
+// A pixel position: one beyond the int range is outside the image as well.
+int position_arg(long argc, const atom *argv, long i)
+{
+    return (int)std::clamp<int64_t>(long_arg(argc, argv, i, 0), -1, INT_MAX);
 }
 
 float float_arg(long argc, const atom *argv, long i, float absent)
@@ -273,15 +280,15 @@ void m_setpixel(t_sketch_image *x, symbol *, long argc, atom *argv)
 {
     const float rgba[4] = {float_arg(argc, argv, 2, 0.f), float_arg(argc, argv, 3, 0.f),
                            float_arg(argc, argv, 4, 0.f), float_arg(argc, argv, 5, 1.f)};
-    sketch_native_image_setpixelfloat(x->image, (int)long_arg(argc, argv, 0, 0),
-                                      (int)long_arg(argc, argv, 1, 0), rgba);
+    sketch_native_image_setpixelfloat(x->image, position_arg(argc, argv, 0),
+                                      position_arg(argc, argv, 1), rgba);
 }
 
 long m_getpixel(t_sketch_image *x, symbol *, long argc, atom *argv, atom *rv)
 {
     float rgba[4] = {0.f, 0.f, 0.f, 1.f};
-    sketch_native_image_getpixelfloat(x->image, (int)long_arg(argc, argv, 0, 0),
-                                      (int)long_arg(argc, argv, 1, 0), rgba);
+    sketch_native_image_getpixelfloat(x->image, position_arg(argc, argv, 0),
+                                      position_arg(argc, argv, 1), rgba);
     if (rv) {
         atom a[4];
         for (int c = 0; c < 4; ++c)

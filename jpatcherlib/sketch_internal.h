@@ -75,3 +75,6 @@ void sketch_pixels_to_gl(t_sketch *x, int top, int rows);
 // Destroys the text context and its surface (they wrap the off-screen).
 void sketch_text_release(t_sketch *x);
 void sketch_text_addmethods(kivclass *c);
+// A pixel position; one beyond any image reads as an outside position whose
+// double still fits an int.
+int sketch_arg_position(long argc, const atom *argv, long i);

@@ -191,7 +191,7 @@ void m_copypixels(t_sketch *x, symbol *, long argc, atom *argv)
         return;
     long v[6];
     for (long k = 0; k < 6; ++k)
-        v[k] = (long)sketch_arg_long(argc, argv, k + 1);
+        v[k] = (long)std::clamp<int64_t>(sketch_arg_long(argc, argv, k + 1), -(1L << 30), 1L << 30);
 
     t_sketch_context *saved = sketch_getcontext_sys();
     GLboolean blending = GL_FALSE;

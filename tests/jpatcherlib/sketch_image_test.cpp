@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,9 @@ TEST(SketchImage, PixelsAndClears)
     // Outside the image: nothing written, opaque black read.
     send(x, "setpixel", {4, 0, 1.0, 1.0, 1.0});
     expect_near(ask(x, "getpixel", {4, 0}), {0, 0, 0, 1});
+    // Far outside, where an int would wrap around to the image.
+    send(x, "setpixel", {4294967297.0, 2, 1.0, 1.0, 1.0});
+    expect_near(ask(x, "getpixel", {1, 2}), {1, 127 / 255.0, 0, 1});
     send(x, "clear", {0.0, 0.0, 1.0, 0.5});
     EXPECT_EQ(bytes_at(x, 3, 3), (std::vector<int>{0, 0, 255, 127}));
     send(x, "clear");
@@ -375,6 +379,13 @@ TEST(NativeImage, CopiesAreClippedToBothImagesAndBlendInFixedPoint)
         sketch_native_image_free(dst);
     }
     EXPECT_EQ(sketch_native_image_copypixels(nullptr, src, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), -1);
+    // Numbers at the ends of the range copy nothing and stay in range.
+    t_sketch_native_image *dst = sketch_native_image_new(4, 4);
+    sketch_native_image_clearchar(dst, start);
+    for (long n : {LONG_MAX, LONG_MIN})
+        EXPECT_EQ(sketch_native_image_copypixels(dst, src, 3, n, n, n, n, n, n, n, n, 1), 0);
+    EXPECT_EQ(dst->data[2], 200);
+    sketch_native_image_free(dst);
     sketch_native_image_free(src);
 }
 
