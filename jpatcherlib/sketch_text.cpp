@@ -76,8 +76,10 @@ bool build_jgraphics(t_sketch *x)
     if (!img || !img->data)
         return false;
     if (x->context) {
-        sketch_enforcecontext(x);
+        t_sketch_context *saved = sketch_getcontext_sys();
+        sketch_setcontext_sys(x->context);
         glFinish();
+        sketch_setcontext_sys(saved);
     }
     x->text_surface = jgraphics_image_surface_create_for_data_premult(
         img->data, JGRAPHICS_FORMAT_ARGB32, img->width, img->height, img->rowstride, nullptr,

@@ -61,7 +61,11 @@ TEST(SketchText, InkStaysInsideTheTextBoxAndThePenMovesOn)
         send(x, "glcolor", {0.0, 0.0, 0.0});
         send(x, "fontsize", {12.0});
         pen_to(x, 10, 25);
+        // Another sketch's context is current: the text still goes to x.
+        void *other = sketch({16, 16});
         send(x, "text", {"Kiv"});
+        EXPECT_TRUE(ink(other).empty());
+        object_free(other);
         // The measure is in the context's size, doubled under supersampling.
         std::vector<double> info = ask(x, "gettextinfo", {"Kiv"});
         ASSERT_EQ(info.size(), 2u);
