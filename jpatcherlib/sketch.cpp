@@ -203,29 +203,11 @@ void *m_getoffscreen(t_sketch *x)
 }
 
 // A pixel written into memory must also reach the renderer's own colour
-// buffer, or the next finish would overwrite it; memory rows run top down,
-// OpenGL window rows bottom up.
+// buffer, or the next finish would overwrite it.
 void write_pixel(t_sketch *x, int px, int py, const float *rgba)
 {
-    if (sketch_native_image_setpixelfloat(x->offscreen, px, py, rgba) != 0 || !x->context)
-        return;
-    const unsigned char *p =
-        x->offscreen->data + (size_t)py * (size_t)x->offscreen->rowstride + (size_t)px * 4;
-    t_sketch_context *saved = sketch_getcontext_sys();
-    sketch_setcontext_sys(x->context);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_COLOR_LOGIC_OP);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glWindowPos2i(px, x->offscreen->height - 1 - py);
-    glDrawPixels(1, 1, GL_BGRA, GL_UNSIGNED_BYTE, p);
-    glPopAttrib();
-    sketch_setcontext_sys(saved);
+    if (sketch_native_image_setpixelfloat(x->offscreen, px, py, rgba) == 0)
+        sketch_pixels_to_gl(x, px, py, 1, 1);
 }
 
 void m_nofsaa(t_sketch *x, long flag)

@@ -69,9 +69,9 @@ void sketch_state_addmethods(kivclass *c);
 void sketch_setup_addmethods(kivclass *c);
 void sketch_shapes_addmethods(kivclass *c);
 
-// Hands rows [top, top + rows) of the off-screen's memory to OpenGL's colour
-// buffer, after something other than OpenGL wrote them (sketch_text.cpp).
-void sketch_pixels_to_gl(t_sketch *x, int top, int rows);
+// Hands a rectangle of the off-screen's memory to OpenGL's colour buffer,
+// after something other than OpenGL wrote it (sketch_text.cpp).
+void sketch_pixels_to_gl(t_sketch *x, int left, int top, int columns, int rows);
 // Destroys the text context and its surface (they wrap the off-screen).
 void sketch_text_release(t_sketch *x);
 void sketch_text_addmethods(kivclass *c);

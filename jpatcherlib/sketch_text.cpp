@@ -93,7 +93,7 @@ bool build_jgraphics(t_sketch *x)
         return false;
     }
     jgraphics_select_font_face(x->text_context, x->fontname->name, kNormal, kNormal);
-    sketch_pixels_to_gl(x, 0, img->height);
+    sketch_pixels_to_gl(x, 0, 0, img->width, img->height);
     return true;
 }
 
@@ -151,7 +151,7 @@ void m_text(t_sketch *x, symbol *, long argc, atom *argv)
         jgraphics_move_to(g, ix, iy);
         jgraphics_show_text(g, text);
         const int top = to_int(iy - line, 0.0, rows), bottom = to_int(iy + line, 0.0, rows);
-        sketch_pixels_to_gl(x, top, bottom - top);
+        sketch_pixels_to_gl(x, 0, top, x->offscreen->width, bottom - top);
     }
 
     const float next[3] = {(float)(pen / factor), screen[1] / factor, screen[2]};
@@ -226,7 +226,7 @@ void m_copypixels(t_sketch *x, symbol *, long argc, atom *argv)
     const long rows = v[5] > 0 ? v[5] : image->height;
     const long top = std::clamp(v[1] * grow, 0L, (long)x->offscreen->height);
     const long bottom = std::clamp((v[1] + rows) * grow, 0L, (long)x->offscreen->height);
-    sketch_pixels_to_gl(x, (int)top, (int)(bottom - top));
+    sketch_pixels_to_gl(x, 0, (int)top, x->offscreen->width, (int)(bottom - top));
     sketch_setcontext_sys(saved);
 }
 
@@ -312,10 +312,11 @@ void m_glbindtexture(t_sketch *x, symbol *, long argc, atom *argv)
 
 }  // namespace
 
-void sketch_pixels_to_gl(t_sketch *x, int top, int rows)
+void sketch_pixels_to_gl(t_sketch *x, int left, int top, int columns, int rows)
 {
     t_sketch_native_image *img = x->offscreen;
-    if (!x->context || !img || !img->data || top < 0 || rows < 1 || top + rows > img->height)
+    if (!x->context || !img || !img->data || left < 0 || top < 0 || columns < 1 || rows < 1 ||
+        left + columns > img->width || top + rows > img->height)
         return;
     t_sketch_context *saved = sketch_getcontext_sys();
     sketch_setcontext_sys(x->context);
@@ -332,9 +333,9 @@ void sketch_pixels_to_gl(t_sketch *x, int top, int rows)
     // Memory rows run top down, OpenGL's bottom up: drawn downwards from
     // just above the first row.
     glPixelZoom(1.f, -1.f);
-    glWindowPos2i(0, img->height - top);
-    glDrawPixels(img->width, rows, GL_BGRA, GL_UNSIGNED_BYTE,
-                 img->data + (size_t)top * (size_t)img->rowstride);
+    glWindowPos2i(left, img->height - top);
+    glDrawPixels(columns, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                 img->data + (size_t)top * (size_t)img->rowstride + (size_t)left * 4);
     glPopClientAttrib();
     glPopAttrib();
     sketch_setcontext_sys(saved);
