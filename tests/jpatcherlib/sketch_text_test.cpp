@@ -94,6 +94,13 @@ TEST(SketchText, InkStaysInsideTheTextBoxAndThePenMovesOn)
         Box after = ink(x, 60 * k);
         EXPECT_EQ(after.left, both.left);
         EXPECT_EQ(after.top, both.top);
+        // A rebuild clears the drawing and makes a new text context on the
+        // new off-screen.
+        object_attr_setlong(x, S("quality"), 1);
+        EXPECT_TRUE(ink(x).empty());
+        pen_to(x, 10, 25);
+        send(x, "text", {"Kiv"});
+        EXPECT_EQ(ink(x).left, first.left);
         object_free(x);
     }
 }
