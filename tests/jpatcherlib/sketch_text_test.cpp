@@ -303,6 +303,13 @@ TEST(SketchTexture, IsPaddedToPowersOfTwoWithItsEdgePixels)
     send(x, "glcolor", {1.0, 1.0, 1.0});
     EXPECT_EQ(sampled(x, 0.995, 0.5 / 3.0), (std::vector<int>{0, 255, 0, 255}));
     object_free(small);
+    // Wider than the renderer's largest texture: the upload step reports it.
+    void *wide = make("sketch_image", {32768, 1});
+    console.clear();
+    send(x, "glbindtexture", {wide});
+    EXPECT_TRUE(console.contains("sketch - bindtexture: glTexImage2D:: GL Error: Invalid value"))
+        << testing::PrintToString(console.texts());
+    object_free(wide);
     object_free(x);
     object_free(image);
 }
