@@ -52,6 +52,7 @@ void release(t_sketch *x)
     }
     sysmem_freeptr(x->staging);
     x->staging = nullptr;
+    sketch_text_release(x);
     sketch_destroy_context(x->context);
     sketch_native_image_free(x->offscreen);
     x->context = nullptr;
@@ -202,29 +203,11 @@ void *m_getoffscreen(t_sketch *x)
 }
 
 // A pixel written into memory must also reach the renderer's own colour
-// buffer, or the next finish would overwrite it; memory rows run top down,
-// OpenGL window rows bottom up.
+// buffer, or the next finish would overwrite it.
 void write_pixel(t_sketch *x, int px, int py, const float *rgba)
 {
-    if (sketch_native_image_setpixelfloat(x->offscreen, px, py, rgba) != 0 || !x->context)
-        return;
-    const unsigned char *p =
-        x->offscreen->data + (size_t)py * (size_t)x->offscreen->rowstride + (size_t)px * 4;
-    t_sketch_context *saved = sketch_getcontext_sys();
-    sketch_setcontext_sys(x->context);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_COLOR_LOGIC_OP);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glWindowPos2i(px, x->offscreen->height - 1 - py);
-    glDrawPixels(1, 1, GL_BGRA, GL_UNSIGNED_BYTE, p);
-    glPopAttrib();
-    sketch_setcontext_sys(saved);
+    if (sketch_native_image_setpixelfloat(x->offscreen, px, py, rgba) == 0)
+        sketch_pixels_to_gl(x, px, py, 1, 1);
 }
 
 void m_nofsaa(t_sketch *x, long flag)
@@ -243,8 +226,8 @@ void m_restorecontext(t_sketch *, symbol *, long, atom *) {}
 
 long m_getpixel(t_sketch *x, symbol *, long argc, atom *argv, atom *rv)
 {
-    int px = (int)sketch_arg_long(argc, argv, 0);
-    int py = (int)sketch_arg_long(argc, argv, 1);
+    int px = sketch_arg_position(argc, argv, 0);
+    int py = sketch_arg_position(argc, argv, 1);
     float out[4] = {0.f, 0.f, 0.f, 1.f};
     sync_pixels(x);
     if (!x->offscreen) {
@@ -273,8 +256,8 @@ long m_getpixel(t_sketch *x, symbol *, long argc, atom *argv, atom *rv)
 
 void m_setpixel(t_sketch *x, symbol *, long argc, atom *argv)
 {
-    int px = (int)sketch_arg_long(argc, argv, 0);
-    int py = (int)sketch_arg_long(argc, argv, 1);
+    int px = sketch_arg_position(argc, argv, 0);
+    int py = sketch_arg_position(argc, argv, 1);
     float rgba[4] = {sketch_arg_float(argc, argv, 2), sketch_arg_float(argc, argv, 3),
                      sketch_arg_float(argc, argv, 4),
                      argc > 5 ? sketch_arg_float(argc, argv, 5) : 1.f};
@@ -298,6 +281,11 @@ int64_t sketch_arg_long(long argc, const atom *argv, long i)
 float sketch_arg_float(long argc, const atom *argv, long i)
 {
     return argv && i < argc ? (float)atom_getfloat(argv + i) : 0.f;
+}
+
+int sketch_arg_position(long argc, const atom *argv, long i)
+{
+    return (int)std::clamp<int64_t>(sketch_arg_long(argc, argv, i), -1, 1 << 28);
 }
 
 void sketch_enforcecontext(t_sketch *x)
@@ -391,5 +379,7 @@ KIV_EXPORT void sketch_init(void)
     sketch_setup_addmethods(c);
     sketch_shapes_addmethods(c);
     sketch_stroke_addmethods(c);
+    sketch_text_addmethods(c);
     class_register(S("nobox"), c);
+    sketch_image_init();
 }

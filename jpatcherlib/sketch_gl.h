@@ -80,7 +80,17 @@
     X(glTexGenfv) \
     X(glTexParameterfv) \
     X(glColor4f) \
-    X(glTexCoord2f)
+    X(glTexCoord2f) \
+    X(glBindTexture) \
+    X(glGenTextures) \
+    X(glGetBooleanv) \
+    X(glGetFloatv) \
+    X(glPixelStorei) \
+    X(glPixelZoom) \
+    X(glPopClientAttrib) \
+    X(glPushClientAttrib) \
+    X(glScaled) \
+    X(glTexImage2D)
 // clang-format on
 
 #define SKETCH_GL_TYPE(name) using sketch_##name##_fn = decltype(&::name);
@@ -169,3 +179,13 @@ bool sketch_gl_load(void);
 #define glTexParameterfv g_sketch_gl.p_glTexParameterfv
 #define glColor4f g_sketch_gl.p_glColor4f
 #define glTexCoord2f g_sketch_gl.p_glTexCoord2f
+#define glBindTexture g_sketch_gl.p_glBindTexture
+#define glGenTextures g_sketch_gl.p_glGenTextures
+#define glGetBooleanv g_sketch_gl.p_glGetBooleanv
+#define glGetFloatv g_sketch_gl.p_glGetFloatv
+#define glPixelStorei g_sketch_gl.p_glPixelStorei
+#define glPixelZoom g_sketch_gl.p_glPixelZoom
+#define glPopClientAttrib g_sketch_gl.p_glPopClientAttrib
+#define glPushClientAttrib g_sketch_gl.p_glPushClientAttrib
+#define glScaled g_sketch_gl.p_glScaled
+#define glTexImage2D g_sketch_gl.p_glTexImage2D

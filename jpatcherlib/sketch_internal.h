@@ -74,3 +74,13 @@ void sketch_shapes_addmethods(kivclass *c);
 void sketch_stroke_addmethods(kivclass *c);
 void sketch_stroke_line_init(void);
 void sketch_stroke_basic2d_init(void);
+
+// Hands a rectangle of the off-screen's memory to OpenGL's colour buffer,
+// after something other than OpenGL wrote it (sketch_text.cpp).
+void sketch_pixels_to_gl(t_sketch *x, int left, int top, int columns, int rows);
+// Destroys the text context and its surface (they wrap the off-screen).
+void sketch_text_release(t_sketch *x);
+void sketch_text_addmethods(kivclass *c);
+// A pixel position; one beyond any image reads as an outside position whose
+// double still fits an int.
+int sketch_arg_position(long argc, const atom *argv, long i);

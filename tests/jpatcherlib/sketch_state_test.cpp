@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace sketchtest;
+using namespace kivtest::sketch;
 
 using Query = std::function<std::vector<double>()>;
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace sketchtest;
+using namespace kivtest::sketch;
 
 // ---- Spline curves ----
 

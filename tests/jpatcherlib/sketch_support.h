@@ -1,7 +1,9 @@
-// Helpers for the "sketch" tests: make a sketch and send it messages by name,
-// read its pixels, compare its render with a PNG reference, and query the
-// OpenGL state of the current context through the software renderer's own
-// entry points (the system's libGL would answer for no context).
+// Helpers for the sketch tests: objects made by class name, messages sent by
+// name with mixed atoms, value-returning messages read back as numbers, the
+// pixels of a native image as bytes, the comparison of a render with a PNG
+// reference in tests/data/sketch/, and the OpenGL state of the current context
+// read through the software renderer's own entry points (the system's libGL
+// would answer for no context).
 #ifndef KIV_TESTS_SKETCH_SUPPORT_H
 #define KIV_TESTS_SKETCH_SUPPORT_H
 
@@ -19,13 +21,14 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace sketchtest {
+namespace kivtest::sketch {
 
 inline symbol *S(const char *s) { return gensym(s); }
 
@@ -34,6 +37,7 @@ struct Arg {
     Arg(double v) { atom_setfloat(&a, v); }
     Arg(int v) { atom_setlong(&a, v); }
     Arg(const char *s) { atom_setsym(&a, gensym(s)); }
+    Arg(void *o) { atom_setobj(&a, o); }
 };
 
 inline std::vector<atom> atoms(std::initializer_list<Arg> args)
@@ -47,20 +51,23 @@ inline std::vector<atom> atoms(std::initializer_list<Arg> args)
 // A message name with its atoms, for tables of cases.
 using Message = std::pair<const char *, std::vector<atom>>;
 
-inline void *sketch(std::initializer_list<Arg> args = {})
+inline void *make(const char *cls, std::initializer_list<Arg> args = {})
 {
     std::vector<atom> v = atoms(args);
-    return object_new_typed(S("nobox"), S("sketch"), (long)v.size(), v.data());
+    return object_new_typed(S("nobox"), S(cls), (long)v.size(), v.data());
 }
 
-inline void send(void *x, const char *name, std::vector<atom> v)
+inline void *sketch(std::initializer_list<Arg> args = {}) { return make("sketch", args); }
+
+// The method's own result (for messages that answer a code).
+inline long send(void *x, const char *name, std::vector<atom> v)
 {
-    typedmess((object *)x, S(name), (short)v.size(), v.data());
+    return (long)(intptr_t)typedmess((object *)x, S(name), (short)v.size(), v.data());
 }
 
-inline void send(void *x, const char *name, std::initializer_list<Arg> args = {})
+inline long send(void *x, const char *name, std::initializer_list<Arg> args = {})
 {
-    send(x, name, atoms(args));
+    return send(x, name, atoms(args));
 }
 
 inline std::vector<double> ask(void *x, const char *name, std::initializer_list<Arg> args = {})
@@ -99,6 +106,7 @@ inline std::vector<int> bytes_at(void *x, int px, int py)
 }
 
 inline const std::vector<int> kWhite{255, 255, 255, 255};
+inline const std::vector<int> kBlack{0, 0, 0, 255};
 inline const std::vector<int> kRed{255, 0, 0, 255};
 
 inline void expect_near(const std::vector<double> &got, const std::vector<double> &want,
@@ -109,13 +117,12 @@ inline void expect_near(const std::vector<double> &got, const std::vector<double
         EXPECT_NEAR(got[i], want[i], tolerance) << "index " << i;
 }
 
-// The sketch's render, made opaque (blending leaves alpha below 1 and the
-// references are about colour), against tests/data/sketch/<name>. With
-// KIV_WRITE_SKETCH_REFERENCE set to a folder, the render is written there
-// under the same name first.
-inline void expect_matches_reference(void *x, const char *name)
+// The image, made opaque (blending leaves alpha below 1 and the references
+// are about colour), against tests/data/sketch/<name>. With
+// KIV_WRITE_SKETCH_REFERENCE set to a folder, the image is written there
+// under the same name first (to renew the reference).
+inline void expect_matches_reference(t_sketch_native_image *img, const char *name)
 {
-    t_sketch_native_image *img = native(x);
     ASSERT_NE(img, nullptr);
     std::vector<unsigned char> opaque(sketch_native_image_getdata(img),
                                       sketch_native_image_getdata(img) +
@@ -135,6 +142,8 @@ inline void expect_matches_reference(void *x, const char *name)
         jgraphics_surface_destroy(drawn);
         return;
     }
+    EXPECT_EQ(jgraphics_image_surface_get_width(expected), img->width);
+    EXPECT_EQ(jgraphics_image_surface_get_height(expected), img->height);
     int differing = 0;
     for (int py = 0; py < img->height; ++py)
         for (int px = 0; px < img->width; ++px) {
@@ -150,6 +159,12 @@ inline void expect_matches_reference(void *x, const char *name)
     jgraphics_surface_destroy(expected);
 }
 
+// A sketch's render against its reference.
+inline void expect_matches_reference(void *x, const char *name)
+{
+    expect_matches_reference(native(x), name);
+}
+
 // An OpenGL function of the software renderer, for reading back state.
 template <typename F> F gl(const char *name)
 {
@@ -158,6 +173,6 @@ template <typename F> F gl(const char *name)
     return lookup ? (F)lookup(name) : nullptr;
 }
 
-}  // namespace sketchtest
+}  // namespace kivtest::sketch
 
 #endif

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace sketchtest;
+using namespace kivtest::sketch;
 
 TEST(Sketch, SizesAreClampedAndDoubledUnderSupersampling)
 {
@@ -87,8 +87,13 @@ TEST(Sketch, PixelsAreAveragedAndWrittenInBlocksUnderSupersampling)
     sketch_native_image_setpixelfloat(native(x), 4, 6, black);
     std::vector<double> p = ask(x, "getpixel", {2, 3});
     expect_near(p, {0, 0, 3 * 255 / 255.0 / 4, (1 + 3 * 127 / 255.0) / 4});
-    // Outside the image: writes are ignored, reads give opaque black.
+    // Outside the image: writes are ignored, reads give opaque black, also
+    // where doubling the position or making it an int would overflow.
     send(x, "setpixel", {-1, 50, 1.0, 0.0, 0.0});
+    send(x, "setpixel", {1 << 30, 4294967298.0, 1.0, 0.0, 0.0});
+    // (Supersampled, the mean of four pixels outside is all zeros.)
+    expect_near(ask(x, "getpixel", {1 << 30, 1}), {0, 0, 0, 0});
+    expect_near(ask(x, "getpixel", {4294967298.0, 0}), {0, 0, 0, 0});
     object_attr_setlong(x, S("fsaa"), 0);
     expect_near(ask(x, "getpixel", {10, 0}), {0, 0, 0, 1});
     expect_near(ask(x, "getpixel", {0, 0}), {1, 1, 1, 1});
