@@ -15,6 +15,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/jed.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
@@ -217,6 +218,7 @@ void *jpatcher_vis(object *patcher)
     // The window class is registered with the first window, so that a run
     // without a display has no window class at all.
     jwind_init();
+    jed_initclass();
     auto found = g_windows.find(patcher);
     t_patcherwindow *x = found == g_windows.end() ? nullptr : found->second;
     if (!x) {
