@@ -229,6 +229,16 @@ KIV_EXPORT long jpatchercontroller_appendundotodictionary(object *controller, t_
    serial number. */
 KIV_EXPORT void jpatchercontroller_recover(object *controller);
 
+/* Fixes the width of a box that has "bfixwidth": for the view, or without
+   one for its patching rectangle and, in the presentation, its
+   presentation rectangle. */
+KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view);
+/* Puts every box's rectangle of that kind at (x, y), keeping its size; not
+   recorded. */
+KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nboxes,
+                                                     object **boxes, symbol *which, double x,
+                                                     double y);
+
 KIV_END_C
 
 #endif
