@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/PlaceholderContentComponent.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_windows.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -17,6 +18,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
@@ -208,12 +210,23 @@ void initclass()
     g_class = c;
 }
 
-// "vis" of a patcher: its window, made on first use, comes forward.
+void open_window(object *patcher);
+
+// "vis" of a patcher: its window, made on first use, comes forward (unless
+// a view of its own already has one), and what waited for it is replayed.
 void *jpatcher_vis(object *patcher)
+{
+    if (jpatcher_getnumwindowviews(patcher) == 0)
+        open_window(patcher);
+    jpatcher_windows_shown(patcher);
+    return nullptr;
+}
+
+void open_window(object *patcher)
 {
     const char *display = std::getenv("DISPLAY");
     if (kivapplication_isheadless() || !display || !*display)
-        return nullptr;
+        return;
     initclass();
     // The window class is registered with the first window, so that a run
     // without a display has no window class at all.
@@ -228,16 +241,28 @@ void *jpatcher_vis(object *patcher)
         if (!x || !x->wind) {
             if (x)
                 object_free(x);
-            return nullptr;
+            return;
         }
         g_windows[patcher] = x;
     }
     x->visible = 1;
     object_method(x->wind, S("vis"));
-    return nullptr;
 }
 
 }  // namespace
+
+object *patcherwindow_getwind(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    return found != g_windows.end() && found->second->visible ? found->second->wind : nullptr;
+}
+
+void patcherwindow_close(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    if (found != g_windows.end())
+        close(found->second);
+}
 
 KIV_BEGIN_C
 
@@ -246,9 +271,11 @@ KIV_EXPORT void patcherwindow_init(void)
 {
     initclass();
     jpatcher_library_init();
-    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher")))
+    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher"))) {
         if (!class_mess(c, S("vis")))
             class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+        jpatcher_addwindowmethods(c);
+    }
 }
 
 // A new patcher of the document model in a window titled "UntitledN".

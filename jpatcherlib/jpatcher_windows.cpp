@@ -1,0 +1,255 @@
+// A patcher's window messages: finding a view by what it shows, closing
+// every view, the "window" family (answered from the stored rectangle while
+// no window shows, forwarded to the window once one does), showing the
+// patcher through its owner's or its box's editor, and selecting a box for
+// text editing. What arrives while the patcher has no window is kept, as
+// the message and its atoms, and sent to the patcher again when it is
+// shown. Main thread only.
+
+#include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_windows.h"
+
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/patcher.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *name) { return gensym(name); }
+
+struct Held {
+    symbol *selector;
+    std::vector<atom> atoms;
+};
+
+// The messages held per patcher; a listener attached to each such patcher
+// drops them when it goes.
+std::map<object *, std::vector<Held>> g_held;
+
+struct t_listener {
+    object ob;
+    void *obex;
+};
+kivclass *g_listener_class = nullptr;
+t_listener *g_listener = nullptr;
+
+void listener_notify(t_listener *, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg == S("willfree") || msg == S("free"))
+        g_held.erase((object *)sender);
+}
+
+t_listener *listener()
+{
+    if (g_listener)
+        return g_listener;
+    if (!g_listener_class) {
+        g_listener_class =
+            class_new("jpatcherwindowlistener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
+        class_obexoffset_set(g_listener_class, offsetof(t_listener, obex));
+        class_addmethod(g_listener_class, as_method(listener_notify), "notify", ATOM_CANT, 0);
+        class_register(S("nobox"), g_listener_class);
+    }
+    g_listener = (t_listener *)object_alloc(g_listener_class);
+    return g_listener;
+}
+
+void hold(object *patcher, symbol *selector, long argc, atom *argv)
+{
+    auto found = g_held.find(patcher);
+    if (found == g_held.end()) {
+        if (t_listener *l = listener())
+            object_attach_byptr_register(l, patcher, S("nobox"));
+        found = g_held.emplace(patcher, std::vector<Held>()).first;
+    }
+    found->second.push_back({selector, std::vector<atom>(argv, argv + (argc > 0 ? argc : 0))});
+}
+
+object *first_view(object *patcher) { return jpatcher_getfirstview(patcher); }
+
+void send_view(object *view, symbol *s, long argc, atom *argv)
+{
+    if (view && zgetfn(view, s))
+        object_method_typed(view, s, argc, argv, nullptr);
+}
+
+void msg_wclose(jpatcher_record *p)
+{
+    // Views leave the list while they close.
+    std::vector<object *> views;
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
+        views.push_back(v);
+    for (object *v : views)
+        send_view(v, S("wclose"), 0, nullptr);
+    patcherwindow_close(&p->ob);
+}
+
+void answer_size(jpatcher_record *p)
+{
+    void *out = S("g_thispatcher_out")->thing;
+    if (!out)
+        return;
+    const long x = (long)p->rect.x, y = (long)p->rect.y, w = (long)p->rect.width,
+               h = (long)p->rect.height;
+    atom a[5];
+    atom_setsym(a, S("size"));
+    atom_setlong(a + 1, x);
+    atom_setlong(a + 2, y);
+    atom_setlong(a + 3, x + w);
+    atom_setlong(a + 4, y + h);
+    outlet_anything(*(outlet **)out, S("window"), 5, a);
+}
+
+void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    symbol *word = atom_getsym(argv);
+    // The old text form's line count sizes nothing here.
+    if (word == S("linecount"))
+        return;
+    if (object *view = first_view(&p->ob)) {
+        std::vector<atom> args(argc + 1);
+        atom_setobj(&args[0], p);
+        std::copy(argv, argv + argc, args.begin() + 1);
+        send_view(view, S("window"), (long)args.size(), args.data());
+        return;
+    }
+    if (object *wind = patcherwindow_getwind(&p->ob)) {
+        object_method_typed(wind, S("window"), argc, argv, nullptr);
+        return;
+    }
+    if (word == S("getsize")) {
+        answer_size(p);
+        return;
+    }
+    if (p->oldformat)
+        for (long i = 1; i < argc; i++)
+            if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) == S("nogrow"))
+                p->statusbarvisible = p->toolbarvisible = 0;
+    hold(&p->ob, s, argc, argv);
+}
+
+void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1)
+        return;
+    object *box = nullptr;
+    if (atom_gettype(argv) == ATOM_OBJ && jbox_isbox((object *)atom_getobj(argv)))
+        box = (object *)atom_getobj(argv);
+    else if (atom_gettype(argv) == ATOM_SYM)
+        box = jpatcher_getboxfromid(&p->ob, atom_getsym(argv));
+    if (!box)
+        return;
+    if (object *view = first_view(&p->ob)) {
+        atom a[2];
+        atom_setobj(a, box);
+        send_view(view, S("begineditbox"), 1, a);
+        atom_setlong(a, 0);
+        atom_setlong(a + 1, -1);
+        send_view(view, S("seteditboxhighlightedregion"), 2, a);
+        return;
+    }
+    // Kept by the box's id, which still names it when the patcher shows.
+    atom id;
+    atom_setsym(&id, jbox_get_id(box));
+    hold(&p->ob, s, 1, &id);
+}
+
+void msg_vis(jpatcher_record *p) { object_method(&p->ob, S("vis")); }
+
+void msg_ownervis(jpatcher_record *p, object *owner)
+{
+    if (object *view = first_view(&p->ob))
+        object_attr_setobj(view, S("owner"), owner);
+    msg_vis(p);
+}
+
+void msg_editobject(jpatcher_record *p)
+{
+    object *box = jpatcher_get_box(&p->ob);
+    if (box && zgetfn(box, S("editobject"))) {
+        object_method(box, S("editobject"));
+        return;
+    }
+    msg_vis(p);
+}
+
+}  // namespace
+
+void jpatcher_windows_shown(object *patcher)
+{
+    auto found = g_held.find(patcher);
+    if (found != g_held.end()) {
+        std::vector<Held> held;
+        held.swap(found->second);
+        g_held.erase(found);
+        if (g_listener)
+            object_detach_byptr(g_listener, patcher);
+        for (Held &h : held)
+            object_method_typed(patcher, h.selector, (long)h.atoms.size(), h.atoms.data(), nullptr);
+    }
+    std::vector<object *> views;
+    for (long i = 0; object *v = jpatcher_getnthview(patcher, i); i++)
+        views.push_back(v);
+    for (object *v : views)
+        send_view(v, S("moveifoffdisplay"), 0, nullptr);
+    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, S("vis"), patcher);
+}
+
+KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)
+{
+    auto found = g_held.find(patcher);
+    return found == g_held.end() ? 0 : (long)found->second.size();
+}
+
+void jpatcher_addwindowmethods(kivclass *c)
+{
+    const struct {
+        const char *name;
+        method fn;
+        long type;
+    } messages[] = {
+        {"wclose", as_method(msg_wclose), 0},
+        {"window", as_method(msg_window), ATOM_GIMME},
+        {"selectbox", as_method(msg_selectbox), ATOM_GIMME},
+        {"dblclick", as_method(msg_vis), 0},
+        {"mousedoubleclick", as_method(msg_vis), 0},
+        {"ownervis", as_method(msg_ownervis), ATOM_OBJ},
+        {"editobject", as_method(msg_editobject), 0},
+    };
+    for (const auto &m : messages)
+        if (!class_mess(c, S(m.name)))
+            class_addmethod(c, m.fn, m.name, m.type, 0);
+}
+
+KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
+{
+    for (object *p = patcher; p; p = (flags & 4) ? jpatcher_get_parentpatcher(p) : nullptr) {
+        for (long i = 0; object *v = jpatcher_getnthview(p, i); i++) {
+            if ((flags & 1) && !object_attr_getlong(v, S("visible")))
+                continue;
+            if ((flags & 2) && !object_attr_getlong(v, S("viewownswindow")))
+                continue;
+            return v;
+        }
+        if (!(flags & 4))
+            break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,122 @@
+// A patcher's window messages without a display: "window getsize" answers
+// from the stored rectangle, other "window" words and "selectbox" wait and
+// reach the patcher again when it is shown (an old-format "nogrow" hides
+// its bars at once), and a view is found by what it shows.
+
+#include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view_support.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/outlet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+
+using namespace kivtest;
+
+namespace {
+
+// Collects what leaves the "thispatcher" reply outlet.
+struct Reply {
+    object ob;
+};
+std::vector<std::string> g_replies;
+
+void reply_any(Reply *, symbol *s, long argc, atom *argv)
+{
+    std::string line = s->name;
+    for (long i = 0; i < argc; i++)
+        line += " " + atom_text(argv + i);
+    g_replies.push_back(line);
+}
+
+class WindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        patcherwindow_init();
+        patcher = load_document(R"({"patcher":{"rect":[10.7,20.2,640.0,480.9],"boxes":[
+ {"box":{"kivclass":"kivtest.node","patching_rect":[20.0,20.0,40.0,22.0],"id":"obj-1","numinlets":2,"numoutlets":2,"outlettype":["",""]}}
+]}})",
+                                false);
+        ASSERT_NE(patcher, nullptr);
+        static kivclass *c = [] {
+            kivclass *k = class_new("kivtest.reply", nullptr, nullptr, sizeof(Reply), nullptr, 0);
+            class_addmethod(k, as_method(reply_any), "anything", ATOM_GIMME, 0);
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        sink = (Reply *)object_alloc(c);
+        out = (outlet *)outlet_new(sink, nullptr);
+        outlet_add(out, sink);
+        gensym("g_thispatcher_out")->thing = (object *)(void *)&out;
+        g_replies.clear();
+        view_log().clear();
+    }
+    void TearDown() override
+    {
+        gensym("g_thispatcher_out")->thing = nullptr;
+        outlet_rm(out, sink);
+        object_free(sink);
+        object_free(patcher);
+    }
+    void send(const char *text) { object_method_parse(patcher, gensym("window"), text, nullptr); }
+    object *patcher = nullptr;
+    Reply *sink = nullptr;
+    outlet *out = nullptr;
+};
+
+TEST_F(WindowsTest, WithoutAWindowSizeIsAnsweredAndTheRestWaits)
+{
+    send("getsize");
+    EXPECT_EQ(g_replies, std::vector<std::string>{"window size 10 20 650 500"});
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 0);
+
+    send("flags nogrow");
+    send("exec");
+    atom box;
+    atom_setobj(&box, jpatcher_getboxfromid(patcher, gensym("obj-1")));
+    object_method_typed(patcher, gensym("selectbox"), 1, &box, nullptr);
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 3);
+    // Not an old-format patcher: its bars stay.
+    EXPECT_NE(object_attr_getlong(patcher, gensym("toolbarvisible")), 0);
+
+    // Shown with a view: the held messages reach the view in their order.
+    object *view = make_view(1);
+    jpatcher_linkview(patcher, view);
+    object_method(patcher, gensym("vis"));
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 0);
+    std::vector<std::string> windowed;
+    for (const std::string &l : view_log())
+        if (l.rfind("1 patchernotify", 0) == 0)
+            windowed.push_back(l);
+    EXPECT_EQ(windowed, std::vector<std::string>{"1 patchernotify vis <obj>"});
+    jpatcher_unlinkview(patcher, view);
+    object_free(view);
+}
+
+TEST_F(WindowsTest, ViewsAreFoundByWhatTheyShowAndAllClose)
+{
+    EXPECT_EQ(jpatcher_getview(patcher, 0), nullptr);
+    object *hidden = make_view(1), *framed = make_view(2);
+    object_attr_setlong(framed, gensym("viewownswindow"), 1);
+    jpatcher_linkview(patcher, hidden);
+    jpatcher_linkview(patcher, framed);
+    EXPECT_EQ(jpatcher_getview(patcher, 0), hidden);
+    EXPECT_EQ(jpatcher_getview(patcher, 2), framed);
+
+    object_method(patcher, gensym("wclose"));  // the stand-in views have no "wclose": no harm
+    jpatcher_unlinkview(patcher, hidden);
+    jpatcher_unlinkview(patcher, framed);
+    object_free(hidden);
+    object_free(framed);
+}
+
+}  // namespace
