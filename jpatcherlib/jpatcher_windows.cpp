@@ -6,6 +6,7 @@
 // the message and its atoms, and sent to the patcher again when it is
 // shown. Main thread only.
 
+#include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatcher_windows.h"
 
@@ -37,44 +38,16 @@ struct Held {
     std::vector<atom> atoms;
 };
 
-// The messages held per patcher; a listener attached to each such patcher
-// drops them when it goes.
+// The messages held per patcher, dropped when it goes.
 std::map<object *, std::vector<Held>> g_held;
 
-struct t_listener {
-    object ob;
-    void *obex;
-};
-kivclass *g_listener_class = nullptr;
-t_listener *g_listener = nullptr;
-
-void listener_notify(t_listener *, symbol *, symbol *msg, void *sender, void *)
-{
-    if (msg == S("willfree") || msg == S("free"))
-        g_held.erase((object *)sender);
-}
-
-t_listener *listener()
-{
-    if (g_listener)
-        return g_listener;
-    if (!g_listener_class) {
-        g_listener_class =
-            class_new("jpatcherwindowlistener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
-        class_obexoffset_set(g_listener_class, offsetof(t_listener, obex));
-        class_addmethod(g_listener_class, as_method(listener_notify), "notify", ATOM_CANT, 0);
-        class_register(S("nobox"), g_listener_class);
-    }
-    g_listener = (t_listener *)object_alloc(g_listener_class);
-    return g_listener;
-}
+void patcher_gone(object *patcher) { g_held.erase(patcher); }
 
 void hold(object *patcher, symbol *selector, long argc, atom *argv)
 {
     auto found = g_held.find(patcher);
     if (found == g_held.end()) {
-        if (t_listener *l = listener())
-            object_attach_byptr_register(l, patcher, S("nobox"));
+        freewatch_add(patcher, patcher_gone);
         found = g_held.emplace(patcher, std::vector<Held>()).first;
     }
     found->second.push_back({selector, std::vector<atom>(argv, argv + (argc > 0 ? argc : 0))});
@@ -199,8 +172,7 @@ void jpatcher_windows_shown(object *patcher)
         std::vector<Held> held;
         held.swap(found->second);
         g_held.erase(found);
-        if (g_listener)
-            object_detach_byptr(g_listener, patcher);
+        freewatch_remove(patcher, patcher_gone);
         for (Held &h : held)
             object_method_typed(patcher, h.selector, (long)h.atoms.size(), h.atoms.data(), nullptr);
     }

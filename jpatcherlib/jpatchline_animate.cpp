@@ -11,6 +11,7 @@
 
 #include "kiv/jpatchline_animate.h"
 
+#include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jpatcher.h"
 #include "jpatcherlib/jpatchline_internal.h"
 
@@ -62,7 +63,6 @@ struct Entry {
 
 struct t_animator {
     object ob;
-    void *obex;
     t_clock *clock;
 };
 
@@ -84,15 +84,28 @@ bool has_target(object *target)
                        [&](const Entry &e) { return e.target == target; });
 }
 
-// Takes out the target's entries; the attachment goes with the last one.
-void drop_entries(object *target, bool detach)
+void target_gone(object *target);
+
+// Takes out the target's entries; the watch of the target goes with them.
+void drop_entries(object *target, bool unwatch)
 {
     auto gone = std::remove_if(g_entries.begin(), g_entries.end(),
                                [&](const Entry &e) { return e.target == target; });
     const bool had = gone != g_entries.end();
     g_entries.erase(gone, g_entries.end());
-    if (had && detach && g_animator)
-        object_detach_byptr(g_animator, target);
+    if (had && unwatch)
+        freewatch_remove(target, target_gone);
+}
+
+// A cord freed mid-run drops its entries and record, so nothing calls into
+// it afterwards.
+void target_gone(object *target)
+{
+    drop_entries(target, false);
+    if (jpatchline_record *l = jpatchline_cast(target)) {
+        delete l->animation;
+        l->animation = nullptr;
+    }
 }
 
 using animate_fn = void (*)(object *, void *, long, double);
@@ -112,7 +125,7 @@ void animator_tick(t_animator *x)
         if (finished) {
             g_entries.erase(at);
             if (!has_target(e.target))
-                object_detach_byptr(x, e.target);
+                freewatch_remove(e.target, target_gone);
         }
         static symbol *const s_animate = gensym("animate");
         if (method m = zgetfn(e.target, s_animate))
@@ -120,20 +133,6 @@ void animator_tick(t_animator *x)
     }
     if (!g_entries.empty())
         clock_fdelay(x->clock, kTick);
-}
-
-// A cord being freed is told "willfree" while its memory is whole: its
-// entries and record go, so nothing calls into it afterwards.
-void animator_notify(t_animator *, symbol *, symbol *msg, void *sender, void *)
-{
-    static symbol *const s_willfree = gensym("willfree");
-    if (msg != s_willfree && msg != jpatcher_syms().free)
-        return;
-    drop_entries((object *)sender, false);
-    if (jpatchline_record *l = jpatchline_cast((object *)sender)) {
-        delete l->animation;
-        l->animation = nullptr;
-    }
 }
 
 void animator_free(t_animator *x)
@@ -149,8 +148,6 @@ t_animator *animator()
     if (!g_animator_class) {
         g_animator_class = class_new("jpatcheranimator", nullptr, as_method(animator_free),
                                      sizeof(t_animator), nullptr, 0);
-        class_obexoffset_set(g_animator_class, offsetof(t_animator, obex));
-        class_addmethod(g_animator_class, as_method(animator_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), g_animator_class);
     }
     g_animator = (t_animator *)object_alloc(g_animator_class);
@@ -447,9 +444,9 @@ KIV_EXPORT long jpatcheranimator_add(object *patcher, object *target, void *reco
     t_animator *x = animator();
     if (!x || !target)
         return -1;
-    drop_entries(target, false);
+    drop_entries(target, true);
+    freewatch_add(target, target_gone);
     g_entries.push_back({g_next_id++, patcher, target, record, now_ms(), duration});
-    object_attach_byptr_register(x, target, gensym("nobox"));
     clock_fdelay(x->clock, kTick);
     return 0;
 }
