@@ -5,6 +5,7 @@
 // connections). Every move goes through the recorded "setboxrect", so an
 // arrangement undoes as one step. Main thread only.
 
+#include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jedit_internal.h"
 #include "jpatcherlib/jpatcher.h"
 
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,35 @@ void autoconnect(jpatchercontroller_record *c, object *n)
     jpatchercontroller_distribute(&c->ob, pr, gensym("distribute_vertically"), 3, chain);
 }
 
+// The one-shot settings a caller gives the controller before it makes
+// boxes: open the text editor on the box, a prototype name, a placement
+// position. Kept beside the controller and dropped when it goes.
+struct OneShot {
+    bool autoedit = false;
+    symbol *proto = nullptr;
+    bool positioned = false;
+    double x = 0, y = 0;
+};
+std::map<object *, OneShot> g_oneshot;
+
+void controller_gone(object *controller) { g_oneshot.erase(controller); }
+
+OneShot &oneshot(object *controller)
+{
+    auto found = g_oneshot.find(controller);
+    if (found == g_oneshot.end()) {
+        freewatch_add(controller, controller_gone);
+        found = g_oneshot.emplace(controller, OneShot()).first;
+    }
+    return found->second;
+}
+
+bool opens_editor(object *box)
+{
+    symbol *cls = object_classname(box);
+    return cls == gensym("newobj") || cls == gensym("message") || cls == gensym("comment");
+}
+
 std::vector<object *> boxes_after(jpatchercontroller_record *c, long skip, long argc, atom *argv)
 {
     return argc > skip ? jedit_boxes(c, argc - skip, argv + skip) : std::vector<object *>{};
@@ -230,6 +261,11 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     const bool replaying = jedit_replaying(c);
     object *view = c->view;
     const bool presenting = view && view_long(view, "presentation");
+    // A controller nobody gave settings to is not watched for them.
+    OneShot none;
+    auto given = g_oneshot.find(&c->ob);
+    OneShot &once = given == g_oneshot.end() ? none : given->second;
+    const bool edit = once.autoedit && made.size() == 1 && opens_editor(made.front());
     if (view && !replaying && presenting) {
         // Boxes made in presentation mode join the presentation.
         atom on;
@@ -238,7 +274,7 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
         jpatchercontroller_setattr(&c->ob, gensym("presentation"), 0, 1, &on, (long)v.size(),
                                    v.data());
     }
-    if (view && (flags & 16) && !replaying && !patcherview_get_locked(view))
+    if (view && (flags & 16) && !replaying && !edit && !patcherview_get_locked(view))
         select_boxes(view, made);
     if (!replaying && (flags & 1))
         for (object *b : made)
@@ -246,6 +282,11 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     if (flags & 8)
         for (object *b : made)
             jpatchercontroller_dofixwidth(b, nullptr);
+    if ((flags & 128) && once.proto) {
+        for (object *b : made)
+            object_attr_setsym(b, gensym("prototypename"), once.proto);
+        once.proto = nullptr;
+    }
     symbol *which = gensym(presenting ? "presentation_rect" : "patching_rect");
     t_rect S = span_of(c->patcher, made);
     if (view && (flags & 64)) {
@@ -273,10 +314,43 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     }
     if (view && ((flags & 2) || replaying))
         scroll_to_show(view, S);
+    if (view && (flags & 256) && once.positioned) {
+        std::vector<object *> v(made);
+        jpatchercontroller_assignboxposition(&c->ob, (long)v.size(), v.data(), which, once.x,
+                                             once.y);
+        once.positioned = false;
+    }
     if (flags & 32)
         avoid_collision(c, made);
     if (!replaying && (flags & 1024))
         autoconnect(c, made.front());
+    if (edit && view) {
+        atom box;
+        atom_setobj(&box, made.front());
+        object_method_typed(view, gensym("begineditbox"), 1, &box, nullptr);
+    }
+    once.autoedit = false;
+}
+
+KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller)
+{
+    if (jpatchercontroller_cast(controller))
+        oneshot(controller).autoedit = true;
+}
+
+KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name)
+{
+    if (jpatchercontroller_cast(controller))
+        oneshot(controller).proto = name;
+}
+
+KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y)
+{
+    if (!jpatchercontroller_cast(controller))
+        return;
+    OneShot &once = oneshot(controller);
+    once.positioned = true;
+    once.x = x, once.y = y;
 }
 
 KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view)

@@ -239,6 +239,14 @@ KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nb
                                                      object **boxes, symbol *which, double x,
                                                      double y);
 
+/* One-shot settings for the next boxes the controller makes: open the text
+   editor on a single new object, message or comment box; give them a
+   prototype name (flag 128); put them at a placement position (flag 256).
+   Each is used up by the boxes it applies to. */
+KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller);
+KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name);
+KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y);
+
 KIV_END_C
 
 #endif

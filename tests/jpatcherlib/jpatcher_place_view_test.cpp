@@ -49,6 +49,12 @@ void view_scroll(PlaceView *v, symbol *, long argc, atom *argv)
     v->log->push_back(line);
 }
 
+void view_begineditbox(PlaceView *v, symbol *, long argc, atom *argv)
+{
+    object *box = argc > 0 ? (object *)atom_getobj(argv) : nullptr;
+    v->log->push_back(std::string("begineditbox ") + (box ? jbox_get_id(box)->name : "?"));
+}
+
 void view_screentocanvas(PlaceView *v, long, long, double *x, double *y)
 {
     *x = v->mouse[0];
@@ -62,6 +68,7 @@ PlaceView *make_view()
             class_new("kivtest.placeview", nullptr, nullptr, sizeof(PlaceView), nullptr, 0);
         class_addmethod(k, as_method(view_scroll), "scrollviewtoshow", ATOM_GIMME, 0);
         class_addmethod(k, as_method(view_screentocanvas), "screentocanvas", ATOM_CANT, 0);
+        class_addmethod(k, as_method(view_begineditbox), "begineditbox", ATOM_GIMME, 0);
         class_addattr(k, (object *)attr_offset_array_new("visiblecanvasrect", gensym("float64"), 4,
                                                          0, nullptr, nullptr, 0,
                                                          offsetof(PlaceView, visible)));
@@ -101,14 +108,14 @@ protected:
         object_free(view);
         preferences_setlong("autoconnectusesmouseposition", 0);
     }
-    object *add(const char *id, double x, double y, long flags)
+    object *add(const char *id, double x, double y, long flags, const char *cls = "kivtest.node")
     {
         char text[512];
         std::snprintf(text, sizeof text,
-                      "{\"box\":{\"kivclass\":\"kivtest.node\",\"patching_rect\":[%g,%g,40.0,20.0],"
+                      "{\"box\":{\"kivclass\":\"%s\",\"patching_rect\":[%g,%g,40.0,20.0],"
                       "\"presentation_rect\":[%g,%g,40.0,20.0],"
                       "\"id\":\"%s\",\"numinlets\":2,\"numoutlets\":2,\"outlettype\":[\"\",\"\"]}}",
-                      x, y, x, y, id);
+                      cls, x, y, x, y, id);
         t_dictionary *d = dictionary_fromjson(text);
         atom a;
         atom_setobj(&a, d);
@@ -155,6 +162,35 @@ TEST_F(PlaceViewTest, PastedFarAwayComesToTheVisibleCornerSelectedAndShown)
     EXPECT_EQ(rect(plain).x, 5);
     EXPECT_EQ(view->log->size(), logged);
     EXPECT_EQ(*view->selected, std::vector<object *>{far});
+}
+
+TEST_F(PlaceViewTest, OneShotSettingsApplyToTheNextBoxesOnly)
+{
+    // The text editor opens on a single new message box, which is then not
+    // selected; a node box gets no editor.
+    jpatchercontroller_setautoeditnextbox(ctl);
+    object *m = add("obj-1", 10, 10, 16, "message");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(*view->log, std::vector<std::string>{"begineditbox obj-1"});
+    EXPECT_TRUE(view->selected->empty());
+    jpatchercontroller_setautoeditnextbox(ctl);
+    add("obj-2", 10, 40, 16);
+    EXPECT_EQ(view->log->size(), 1u);
+    add("obj-3", 10, 70, 16, "message");  // used up by the node box
+    EXPECT_EQ(view->log->size(), 1u);
+
+    jpatchercontroller_setprotoname(ctl, gensym("big"));
+    object *p = add("obj-4", 10, 100, 128);
+    EXPECT_STREQ(object_attr_getsym(p, gensym("prototypename"))->name, "big");
+    object *q = add("obj-5", 10, 130, 128);
+    EXPECT_STRNE(object_attr_getsym(q, gensym("prototypename"))->name, "big");
+
+    jpatchercontroller_setposition(ctl, 250, 260);
+    object *r = add("obj-6", 10, 160, 256);
+    EXPECT_EQ(rect(r).x, 250);
+    EXPECT_EQ(rect(r).y, 260);
+    object *t = add("obj-7", 10, 190, 256);
+    EXPECT_EQ(rect(t).x, 10);
 }
 
 TEST_F(PlaceViewTest, BoxesMadeInPresentationJoinIt)
