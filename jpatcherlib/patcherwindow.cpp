@@ -26,6 +26,7 @@
 #include "kiv/object.h"
 #include "kiv/fileops.h"
 #include "kiv/path.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,6 +95,8 @@ void *close(t_patcherwindow *x)
 
 long saveto(t_patcherwindow *x, symbol *name, long folder, long)
 {
+    if (!x->patcher)
+        return -1;
     t_dictionary *d = dictionary_new();
     t_dictionary *inner = dictionary_new();
     jpatcher_appendtodictionary(x->patcher, inner);
@@ -158,16 +161,71 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     atom_setobj(&a, x);
     x->wind = (object *)object_new_typed(S("nobox"), S("jwind"), 1, &a);
     g_all.insert(x);
+    // The window's title follows the document's.
+    object_attach_byptr_register(x, x->patcher, S("nobox"));
     return x;
+}
+
+void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!x->patcher || sender != x->patcher)
+        return nullptr;
+    // A document freed by other means (a "dispose", say) takes its window
+    // with it, which then must not free it a second time.
+    if (msg == S("willfree") || msg == S("free")) {
+        object_detach_byptr(x, x->patcher);
+        g_windows.erase(x->patcher);
+        x->patcher = nullptr;
+        close(x);
+        return nullptr;
+    }
+    if (msg != S("attr_modified") || !data)
+        return nullptr;
+    if ((symbol *)object_method((object *)data, S("getname")) != S("title"))
+        return nullptr;
+    symbol *title = ((jpatcher_record *)x->patcher)->title;
+    if (!title || !*title->name)
+        return nullptr;
+    x->title = title;
+    x->component->setTitle(juce::String::fromUTF8(title->name));
+    object_attr_touch(x, S("title"));
+    return nullptr;
 }
 
 void patcherwindow_free(t_patcherwindow *x)
 {
+    if (x->patcher)
+        object_detach_byptr(x, x->patcher);
     g_windows.erase(x->patcher);
     g_all.erase(x);
     if (x->wind)
         object_free(x->wind);
     delete x->component;
+}
+
+// The window words "size" and "windowrect" set these; the window moves.
+long rect_set(t_patcherwindow *x, void *, long argc, atom *argv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        x->windowrect[i] = atom_getfloat(argv + i);
+    if (x->wind)
+        object_attr_setvalueof(x->wind, S("rect"), 4, argv);
+    return 0;
+}
+
+long rect_get(t_patcherwindow *x, void *, long *argc, atom **argv)
+{
+    if (x->wind && object_attr_getvalueof(x->wind, S("rect"), argc, argv) == 0 && *argc >= 4)
+        return 0;
+    char alloc = 0;
+    if (atom_alloc_array(4, argc, argv, &alloc))
+        return -1;
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*argv + i, x->windowrect[i]);
+    *argc = 4;
+    return 0;
 }
 
 void initclass()
@@ -186,6 +244,7 @@ void initclass()
     class_addmethod(c, as_method(saveas), "saveas", 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
+    class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
     struct Attr {
         const char *name, *type;
         long offset, size;
@@ -198,8 +257,12 @@ void initclass()
         {"dirty", "char", offsetof(t_patcherwindow, dirty), 1},
         {"listwindow", "char", offsetof(t_patcherwindow, listwindow), 1},
         {"visible", "char", offsetof(t_patcherwindow, visible), 1},
-        {"windowrect", "float64", offsetof(t_patcherwindow, windowrect), 4},
+
     };
+    for (const char *name : {"rect", "windowrect"})
+        class_addattr(c,
+                      (object *)attr_offset_array_new(name, S("float64"), 4, 0, as_method(rect_get),
+                                                      as_method(rect_set), 0, 0));
     for (const Attr &a : attrs)
         class_addattr(
             c, (object *)(a.size > 1
