@@ -8,15 +8,20 @@
 
 #include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_messages.h"
 #include "jpatcherlib/jpatcher_windows.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/jwind.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -24,7 +29,10 @@
 #include "kiv/patcher.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,6 +171,70 @@ void msg_editobject(jpatcher_record *p)
     msg_vis(p);
 }
 
+// The folder of the top-level patcher's file, with a separator at the end,
+// as a message of that selector out of the patcher-control object's second
+// reply outlet.
+void msg_path(jpatcher_record *p)
+{
+    void *out = S("g_thispatcher_out2")->thing;
+    jpatcher_record *top = jpatcher_cast(jpatcher_get_toppatcher(&p->ob));
+    if (!out || !p->filename || !*p->filename->name || !top || !top->filename ||
+        !*top->filename->name)
+        return;
+    char full[KIV_PATH_MAX] = "";
+    if (path_topathname(top->path, top->filename->name, full) != 0)
+        return;
+    std::string folder = full;
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    outlet_anything(*(outlet **)out, gensym(folder.c_str()), 0, nullptr);
+}
+
+// An abstraction's own file opens as a document of its own.
+long msg_openoriginal(jpatcher_record *p)
+{
+    if (!p->filename || !*p->filename->name)
+        return -1;
+    if (object *doc = fileload(p->filename->name, p->path))
+        object_method(doc, S("vis"));
+    return 0;
+}
+
+// Asked for items (count 0): an abstraction offers to open its file. Asked
+// to act (the chosen item's number): it does.
+void msg_contextmenu(jpatcher_record *p, long *count, char ***texts)
+{
+    if (!count)
+        return;
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    const bool abstraction =
+        jpatcher_get_box(&p->ob) && extra && extra->abstraction && !extra->editedabstraction;
+    if (*count != 0) {
+        if (abstraction && *count == 1)
+            msg_openoriginal(p);
+        return;
+    }
+    if (!abstraction || !texts)
+        return;
+    std::string name = p->name ? p->name->name : "";
+    name.erase(std::remove(name.begin(), name.end(), '['), name.end());
+    name.erase(std::remove(name.begin(), name.end(), ']'), name.end());
+    const std::string item = "Open Original \"" + name + "\"";
+    char **list = (char **)sysmem_newptr(sizeof(char *));
+    char *text = (char *)sysmem_newptr((t_ptr_size)item.size() + 1);
+    if (!list || !text) {
+        sysmem_freeptr(list);
+        sysmem_freeptr(text);
+        return;
+    }
+    std::memcpy(text, item.c_str(), item.size() + 1);
+    list[0] = text;
+    *texts = list;
+    *count = 1;
+}
+
 }  // namespace
 
 void jpatcher_windows_shown(object *patcher)
@@ -204,10 +276,29 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"mousedoubleclick", as_method(msg_vis), 0},
         {"ownervis", as_method(msg_ownervis), ATOM_OBJ},
         {"editobject", as_method(msg_editobject), 0},
+        {"path", as_method(msg_path), 0},
+        {"openoriginal", as_method(msg_openoriginal), 0},
+        {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
     };
     for (const auto &m : messages)
         if (!class_mess(c, S(m.name)))
             class_addmethod(c, m.fn, m.name, m.type, 0);
+}
+
+KIV_EXPORT object *jpatcher_newdefault(void)
+{
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return nullptr;
+    dictionary_appendsym(d, S("title"), jwind_nextuntitled());
+    dictionary_appendlong(d, S("locked"), 0);
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    if (patcher) {
+        object_attr_setlong(patcher, S("locked"), 0);
+        object_method(patcher, S("vis"));
+    }
+    return patcher;
 }
 
 KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)

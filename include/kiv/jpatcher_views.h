@@ -54,6 +54,9 @@ KIV_EXPORT object *jpatcher_getview(object *patcher, long flags);
    it to be shown. */
 KIV_EXPORT long jpatcher_getshowtimecount(object *patcher);
 
+/* A new untitled patcher ("Untitled1" ...), unlocked, shown. */
+KIV_EXPORT object *jpatcher_newdefault(void);
+
 KIV_END_C
 
 #endif

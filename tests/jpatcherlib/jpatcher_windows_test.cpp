@@ -8,7 +8,9 @@
 
 #include "kiv/atomtext.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/docloader.h"
 #include "kiv/outlet.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +59,14 @@ protected:
         out = (outlet *)outlet_new(sink, nullptr);
         outlet_add(out, sink);
         gensym("g_thispatcher_out")->thing = (object *)(void *)&out;
+        gensym("g_thispatcher_out2")->thing = (object *)(void *)&out;
         g_replies.clear();
         view_log().clear();
     }
     void TearDown() override
     {
         gensym("g_thispatcher_out")->thing = nullptr;
+        gensym("g_thispatcher_out2")->thing = nullptr;
         outlet_rm(out, sink);
         object_free(sink);
         object_free(patcher);
@@ -117,6 +121,36 @@ TEST_F(WindowsTest, ViewsAreFoundByWhatTheyShowAndAllClose)
     jpatcher_unlinkview(patcher, framed);
     object_free(hidden);
     object_free(framed);
+}
+
+TEST_F(WindowsTest, PathNamesTheFolderOfTheDocumentAndItsOriginalOpens)
+{
+    // Without a file: no path, nothing to open, no menu item.
+    object_method(patcher, gensym("path"));
+    EXPECT_TRUE(g_replies.empty());
+    EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("openoriginal")), -1);
+    long count = 0;
+    char **texts = nullptr;
+    object_method(patcher, gensym("contextmenu"), &count, &texts);
+    EXPECT_EQ(count, 0);
+
+    TempTree tree;
+    tree.file("sub/doc.kivpat", R"({"patcher":{"boxes":[]}})");
+    object *doc = fileload("doc.kivpat", tree.id("sub"));
+    ASSERT_NE(doc, nullptr);
+    object_method(doc, gensym("path"));
+    // In the system's own form of a file name.
+    EXPECT_EQ(g_replies, std::vector<std::string>{"Root:" + (tree.root / "sub").string() + "/"});
+    object_free(doc);
+}
+
+TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
+{
+    object *p = jpatcher_newdefault();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
+    EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
+    object_free(p);
 }
 
 }  // namespace
