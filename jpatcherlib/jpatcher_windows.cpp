@@ -14,6 +14,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -27,6 +28,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -235,6 +237,104 @@ void msg_contextmenu(jpatcher_record *p, long *count, char ***texts)
     *count = 1;
 }
 
+// ---- Notifications from the patcher's views and project ----
+
+// Patchers whose view is dragging, and the tinges kept while boxes move.
+std::vector<object *> g_dragging;
+std::vector<std::pair<object *, void *>> g_tinges;
+
+void dragging_gone(object *patcher)
+{
+    g_dragging.erase(std::remove(g_dragging.begin(), g_dragging.end(), patcher), g_dragging.end());
+}
+
+bool is_dragging(object *patcher)
+{
+    return std::find(g_dragging.begin(), g_dragging.end(), patcher) != g_dragging.end();
+}
+
+// The boxes selected in one view show tinted in the patcher's other
+// unlocked views of the other layout.
+void update_tinges(jpatcher_record *p, object *sender, bool keep)
+{
+    long count = 0;
+    atom *selected = nullptr;
+    object_attr_getvalueof(sender, S("selectedboxes"), &count, &selected);
+    const long layout = object_attr_getlong(sender, S("presentation"));
+    static symbol *const s_tinge = S("tinge");
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++) {
+        if (v == sender || patcherview_get_locked(v) ||
+            object_attr_getlong(v, S("presentation")) == layout)
+            continue;
+        method m = zgetfn(v, s_tinge);
+        if (!m)
+            continue;
+        void *tinge =
+            as_fn<void *(*)(object *, long, atom *, long)>(m)(v, count, selected, keep ? 1 : 0);
+        if (keep)
+            g_tinges.emplace_back(v, tinge);
+    }
+    if (selected)
+        sysmem_freeptr(selected);
+}
+
+bool is_view_of(jpatcher_record *p, void *sender);
+
+// Only views still showing the patcher are told; a view closed meanwhile
+// is forgotten with its tinge.
+void fade_tinges(jpatcher_record *p)
+{
+    static symbol *const s_fadetinge = S("fadetinge");
+    std::vector<std::pair<object *, void *>> kept;
+    kept.swap(g_tinges);
+    for (const auto &[view, tinge] : kept)
+        if (method m = is_view_of(p, view) ? zgetfn(view, s_fadetinge) : nullptr)
+            as_fn<void (*)(object *, void *)>(m)(view, tinge);
+}
+
+bool is_view_of(jpatcher_record *p, void *sender)
+{
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
+        if (v == sender)
+            return true;
+    return false;
+}
+
+void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender == p)
+        return;
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    if (msg == S("free") && extra && sender == extra->project) {
+        object_detach_byptr(p, extra->project);
+        extra->project = nullptr;
+        return;
+    }
+    if (!is_view_of(p, sender) || jpatcher_getnumviews(&p->ob) < 2)
+        return;
+    object *view = (object *)sender;
+    if (msg == S("attr_modified") && data &&
+        (symbol *)object_method((object *)data, S("getname")) == S("selectedboxes")) {
+        if (!is_dragging(&p->ob))
+            update_tinges(p, view, false);
+    } else if (msg == S("startdrag")) {
+        if (!is_dragging(&p->ob)) {
+            g_dragging.push_back(&p->ob);
+            freewatch_add(&p->ob, dragging_gone);
+        }
+    } else if (msg == S("enddrag")) {
+        if (is_dragging(&p->ob)) {
+            dragging_gone(&p->ob);
+            freewatch_remove(&p->ob, dragging_gone);
+        }
+        update_tinges(p, view, false);
+    } else if (msg == S("startmoveboxes")) {
+        update_tinges(p, view, true);
+    } else if (msg == S("endmoveboxes")) {
+        fade_tinges(p);
+    }
+}
+
 }  // namespace
 
 void jpatcher_windows_shown(object *patcher)
@@ -279,6 +379,7 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"path", as_method(msg_path), 0},
         {"openoriginal", as_method(msg_openoriginal), 0},
         {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
+        {"notify", as_method(msg_notify), ATOM_CANT},
     };
     for (const auto &m : messages)
         if (!class_mess(c, S(m.name)))

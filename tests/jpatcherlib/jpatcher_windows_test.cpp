@@ -9,6 +9,8 @@
 #include "kiv/atomtext.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/docloader.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/outlet.h"
 #include "support/temp_tree.h"
 
@@ -151,6 +153,90 @@ TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
     EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
     object_free(p);
+}
+
+// A view that tints: logs "tinge" and "fadetinge" with its tag.
+struct TintView {
+    object ob;
+    long tag, presentation, locked;
+};
+std::vector<std::string> g_tints;
+
+void *tint_tinge(TintView *v, long count, atom *, long keep)
+{
+    g_tints.push_back("tinge " + std::to_string(v->tag) + " " + std::to_string(count) + " keep " +
+                      std::to_string(keep));
+    return (void *)(intptr_t)(100 + v->tag);
+}
+
+void tint_fade(TintView *v, void *tinge)
+{
+    g_tints.push_back("fade " + std::to_string(v->tag) + " " +
+                      std::to_string((long)(intptr_t)tinge));
+}
+
+long tint_selected(TintView *, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    atom_alloc_array(2, argc, argv, &alloc);
+    atom_setlong(*argv, 1);
+    atom_setlong(*argv + 1, 2);
+    *argc = 2;
+    return 0;
+}
+
+object *tint_view(long tag, long presentation, long locked)
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.tintview", nullptr, nullptr, sizeof(TintView), nullptr, 0);
+        class_addmethod(k, as_method(tint_tinge), "tinge", ATOM_CANT, 0);
+        class_addmethod(k, as_method(tint_fade), "fadetinge", ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("presentation", gensym("long"), 0, nullptr,
+                                                   nullptr, offsetof(TintView, presentation)));
+        class_addattr(k, (object *)attr_offset_new("locked", gensym("long"), 0, nullptr, nullptr,
+                                                   offsetof(TintView, locked)));
+        class_addattr(k, (object *)attr_offset_array_new("selectedboxes", gensym("atom"), 16, 0,
+                                                         as_method(tint_selected), nullptr, 0, 0));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    TintView *v = (TintView *)object_alloc(c);
+    v->tag = tag, v->presentation = presentation, v->locked = locked;
+    return &v->ob;
+}
+
+TEST_F(WindowsTest, SelectionsInOneViewTintTheOtherLayout)
+{
+    object *a = tint_view(1, 0, 0), *b = tint_view(2, 1, 0), *c = tint_view(3, 0, 0),
+           *d = tint_view(4, 1, 1);
+    auto tell = [&](const char *what, void *data = nullptr) {
+        object_method(patcher, gensym("notify"), gensym("x"), gensym(what), a, data);
+    };
+    object *selected = object_attr_get(a, gensym("selectedboxes"));
+    jpatcher_linkview(patcher, a);
+    tell("attr_modified", selected);
+    EXPECT_TRUE(g_tints.empty()) << "one view tints nothing";
+    for (object *v : {b, c, d})
+        jpatcher_linkview(patcher, v);
+
+    // Only the unlocked view of the other layout is tinted.
+    tell("attr_modified", selected);
+    EXPECT_EQ(g_tints, std::vector<std::string>{"tinge 2 2 keep 0"});
+    g_tints.clear();
+    tell("startdrag");
+    tell("attr_modified", selected);
+    EXPECT_TRUE(g_tints.empty()) << "not while dragging";
+    tell("enddrag");
+    EXPECT_EQ(g_tints, std::vector<std::string>{"tinge 2 2 keep 0"});
+    g_tints.clear();
+    tell("startmoveboxes");
+    tell("endmoveboxes");
+    EXPECT_EQ(g_tints, (std::vector<std::string>{"tinge 2 2 keep 1", "fade 2 102"}));
+
+    for (object *v : {a, b, c, d}) {
+        jpatcher_unlinkview(patcher, v);
+        object_free(v);
+    }
 }
 
 }  // namespace
