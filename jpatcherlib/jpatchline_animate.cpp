@@ -32,6 +32,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
@@ -370,6 +371,35 @@ void paint_texture(object *line, t_jgraphics *g, long, long)
 
 // ---- Messages ----
 
+// "completeconnection" as a view sends it while the user drops a new
+// cord's loose end on a box: the loose end (a bend point) becomes the drop
+// point the completed end moves in from, for the "wiggletime" preference's
+// milliseconds when a user-interface event is being served.
+long msg_completeconnection(jpatchline_record *l, object *box, long index)
+{
+    object *line = &l->ob;
+    const t_eventcontext *ctx = eventcontext_get();
+    const long duration =
+        ctx && ctx->kind == EVENTCONTEXT_CLASS_UI ? preferences_getlong("wiggletime") : 0;
+    double dropx = 0, dropy = 0;
+    long which = -1;
+    if (box && !l->connected && (l->box1 != nullptr) != (l->box2 != nullptr)) {
+        which = l->box1 ? 1 : 0;
+        const long ok = which ? jpatchline_getendpoint(line, &dropx, &dropy)
+                              : jpatchline_getstartpoint(line, &dropx, &dropy);
+        if (ok == 0 && l->nummidpoints > 0)
+            remove_bend(l, which ? l->nummidpoints - 1 : 0);
+    }
+    const long result = jpatchline_completeconnection(line, box, index);
+    if (result != 0)
+        return result;
+    if (duration > 0 && which >= 0)
+        jpatchline_startcompletionanimation(line, duration, dropx, dropy, which);
+    else
+        anim_stop(l);
+    return result;
+}
+
 void msg_showprobe(jpatchline_record *l, long *redraw, double value)
 {
     jpatchline_showprobe(&l->ob, redraw, value);
@@ -427,6 +457,9 @@ void jpatchline_curvedchanged(long on)
 void jpatchline_addanimationmethods(kivclass *c)
 {
     class_addmethod(c, as_method(cord_animate), "animate", ATOM_CANT, 0);
+    // In place of the plain message, which the C entry still is.
+    class_addmethod(c, as_method(msg_completeconnection), "completeconnection", ATOM_OBJ, ATOM_LONG,
+                    0);
     class_addmethod(c, as_method(msg_showprobe), "showprobe", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_exitprobe), "exitprobe", ATOM_CANT, 0);
     class_addattr(c,

@@ -153,6 +153,35 @@ TEST_F(AnimateTest, ACompletedCordMovesInThenWigglesToRest)
     EXPECT_EQ(jpatchline_isanimating(l), 0);
 }
 
+TEST_F(AnimateTest, DroppingALooseEndOnABoxWigglesForTheWiggleTime)
+{
+    object *obj2 = jpatcher_getboxfromid(patcher, gensym("obj-6"));
+    atom a[2];
+    atom_setobj(a, obj2);
+    atom_setlong(a + 1, 1);
+    // Outside a user-interface event: connected at once, no animation, and
+    // the loose end is no bend point any more.
+    object *quiet = pending(200, 150);
+    object_method_typed(quiet, gensym("completeconnection"), 2, a, nullptr);
+    EXPECT_EQ(jpatchline_get_connected(quiet), 1);
+    EXPECT_EQ(jpatchline_get_nummidpoints(quiet), 0);
+    EXPECT_EQ(jpatchline_isanimating(quiet), 0);
+
+    object *dropped = pending(100, 200);
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_MOUSE, 0, nullptr);
+    object_method_typed(dropped, gensym("completeconnection"), 2, a, nullptr);
+    eventcontext_end();
+    EXPECT_EQ(jpatchline_get_connected(dropped), 1);
+    EXPECT_EQ(jpatchline_get_nummidpoints(dropped), 0);
+    EXPECT_EQ(jpatchline_isanimating(dropped), 1);
+    const long wiggle = preferences_getlong("wiggletime");
+    ASSERT_GT(wiggle, 0);
+    advance((double)wiggle - 40);
+    EXPECT_EQ(jpatchline_isanimating(dropped), 1);
+    advance(80);
+    EXPECT_EQ(jpatchline_isanimating(dropped), 0);
+}
+
 TEST_F(AnimateTest, ACordFreedMidRunIsForgotten)
 {
     object *a = pending(200, 150), *b = cord("obj-3");
