@@ -15,14 +15,11 @@
 #include "kiv/wiretap.h"
 #include "support/test_classes.h"
 
+#include "jpatcherlib/display_support.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -115,33 +112,9 @@ TEST(TextWindow, AHistoryOpensTitledAfterItsSender)
     history_free(h);
 }
 
-// True when the test should run its body here; otherwise it has run again
-// under Xvfb and its result is in.
-bool with_display()
-{
-    const char *display = std::getenv("DISPLAY");
-    if (display && *display)
-        return true;
-    if (std::system("command -v xvfb-run > /dev/null") != 0) {
-        ADD_FAILURE() << "xvfb-run is missing";
-        return false;
-    }
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *tmp = std::getenv("TMPDIR");
-    const std::string log = std::string(tmp ? tmp : "/tmp") + "/jed_xvfb.txt";
-    const std::string command = "timeout 120 xvfb-run -a /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=" + info->test_suite_name() + "." +
-                                info->name() + " > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string out((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    return false;
-}
-
 TEST(TextWindow, ShowsItsTextInAWindowOfItsOwn)
 {
-    if (!with_display())
+    if (!kivtest::with_display())
         return;
     kivapplication_init();
     Owner *owner = make_owner();

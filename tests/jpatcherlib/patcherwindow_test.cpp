@@ -16,40 +16,15 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
+#include "jpatcherlib/display_support.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool with_display()
-{
-    const char *display = std::getenv("DISPLAY");
-    if (display && *display)
-        return true;
-    if (std::system("command -v xvfb-run > /dev/null") != 0) {
-        ADD_FAILURE() << "xvfb-run is missing";
-        return false;
-    }
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *tmp = std::getenv("TMPDIR");
-    const std::string log = std::string(tmp ? tmp : "/tmp") + "/patcherwindow_xvfb.txt";
-    const std::string command = "timeout 120 xvfb-run -a /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=" + info->test_suite_name() + "." +
-                                info->name() + " > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string out((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    return false;
-}
 
 void run_for(double ms)
 {
@@ -92,7 +67,7 @@ double window_width()
 
 TEST(PatcherWindow, OpensOnceFollowsItsTitleAndTakesWindowWords)
 {
-    if (!with_display())
+    if (!kivtest::with_display())
         return;
     kivapplication_init();
     object *p = new_patcher("Alpha");
@@ -126,7 +101,7 @@ TEST(PatcherWindow, OpensOnceFollowsItsTitleAndTakesWindowWords)
 
 TEST(PatcherWindow, ADocumentFreedOtherwiseTakesItsWindow)
 {
-    if (!with_display())
+    if (!kivtest::with_display())
         return;
     kivapplication_init();
     object *p = new_patcher("Gamma");
