@@ -1,6 +1,6 @@
 // Patch cord animation and probes (kiv/jpatchline_animate.h). The patcher
 // animator steps timed entries on a clock every 33 ms and calls each
-// target's "animate"; it attaches to the cords it animates so that a cord
+// target's "animate"; it watches the objects it animates so that a cord
 // freed mid-run drops its entries and record instead of being called. A
 // cord's own record drives its drawing path (a loose end moving in, a
 // decaying wiggle, a retraction that ends with the cord freed); the shared
