@@ -605,6 +605,37 @@ void paint_msg(object *line, object *view, long selected, long)
 
 void getbounds_msg(object *line, t_rect *r) { jpatchline_getbounds(line, r); }
 
+// "hittest" x y width height: the segment met, as the result atom.
+long hittest_msg(object *line, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    const long hit = jpatchline_hittest(line, atom_getfloat(argv), atom_getfloat(argv + 1),
+                                        atom_getfloat(argv + 2), atom_getfloat(argv + 3));
+    if (rv)
+        atom_setlong(rv, hit);
+    return 0;
+}
+
+// "setmidpoint" i x y.
+long setmidpoint_msg(object *line, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    return jpatchline_setmidpoint(line, (long)atom_getlong(argv), atom_getfloat(argv + 1),
+                                  atom_getfloat(argv + 2));
+}
+
+// "movesegment" i dx dy [free].
+long movesegment_msg(object *line, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    return jpatchline_movesegment(line, (long)atom_getlong(argv), atom_getfloat(argv + 1),
+                                  atom_getfloat(argv + 2),
+                                  argc > 3 ? (long)atom_getlong(argv + 3) : 0);
+}
+
 }  // namespace
 
 // The cord's messages for the view and for the grid search.
@@ -615,6 +646,9 @@ void jpatchline_addgeometrymethods(kivclass *c)
     class_addmethod(c, as_method(cord_movementcost), "movementcost", ATOM_CANT, 0);
     class_addmethod(c, as_method(paint_msg), "paint", ATOM_CANT, 0);
     class_addmethod(c, as_method(getbounds_msg), "getbounds", ATOM_CANT, 0);
+    class_addmethod(c, as_method(hittest_msg), "hittest", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(setmidpoint_msg), "setmidpoint", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(movesegment_msg), "movesegment", ATOM_GIMMEBACK, 0);
     jpatchline_addanimationmethods(c);
     preferences_define("patchline_curved", "long", "Curved Patch Cords", "onoff", "Patching", 0,
                        as_method(curved_get), as_method(curved_set), 0);
