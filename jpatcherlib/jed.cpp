@@ -2,7 +2,7 @@
 // in the object, so that an owner can give and take text with or without a
 // display; with one, "vis" shows the text in a window with an editor of its
 // own. Closing asks the owner "okclose" (4 keeps the window open) and tells
-// it "edclose" with the text. The class is registered with the first window
+// it "edclose" with the text; a window without an owner frees itself. The class is registered with the first window
 // of the program (or the first jed_new), so that a run without a display
 // has no text windows at all. Main thread only.
 
@@ -14,6 +14,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/defer.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -100,6 +101,8 @@ void jed_vis(t_jed *x)
     x->window->toFront(true);
 }
 
+void jed_selffree(t_jed *x, symbol *, short, atom *) { object_free(x); }
+
 void jed_closewindow(t_jed *x)
 {
     if (x->window && !x->window->isVisible())
@@ -118,6 +121,10 @@ void jed_closewindow(t_jed *x)
         char *text = x->text->data();
         as_fn<void (*)(object *, char **, long)>(ed)(x->owner, &text, (long)x->text->size());
     }
+    // Nobody else holds a text window without an owner: closed, it goes
+    // (later, since its window's call is still running).
+    if (!x->owner && x->window)
+        defer_low(x, as_method(jed_selffree), nullptr, 0, nullptr);
 }
 
 void jed_wclose(t_jed *x) { jed_closewindow(x); }

@@ -248,6 +248,11 @@ KIV_EXPORT object *history_open(t_history *x, symbol *classname)
                       classname ? classname->name : "");
         object_attr_setsym(window, gensym("title"), gensym(title));
         object_method(window, gensym("vis"));
+        // Without a display nothing shows it, and nothing would free it.
+        if (!jed_haswindow(window)) {
+            object_free(window);
+            window = nullptr;
+        }
     }
     if (text)
         sysmem_freeptr(text);

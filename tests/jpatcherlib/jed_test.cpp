@@ -6,6 +6,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/jed.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
@@ -97,6 +98,17 @@ TEST(TextWindow, GivesTakesAndClosesThroughItsOwner)
 
 TEST(TextWindow, AHistoryOpensTitledAfterItsSender)
 {
+    if (!std::getenv("DISPLAY")) {
+        t_history *h = history_new(4);
+        atom one;
+        atom_setlong(&one, 1);
+        history_appendatom(h, &one);
+        EXPECT_EQ(history_open(h, gensym("counter")), nullptr) << "no display, no window";
+        history_free(h);
+        if (!kivtest::with_display())
+            return;
+    }
+    kivapplication_init();
     t_history *h = history_new(4);
     EXPECT_EQ(history_open(h, gensym("counter")), nullptr);  // nothing to show
     for (long i = 1; i <= 6; i++) {
@@ -108,8 +120,12 @@ TEST(TextWindow, AHistoryOpensTitledAfterItsSender)
     ASSERT_NE(jed, nullptr);
     EXPECT_STREQ(object_attr_getsym(jed, gensym("title"))->name, "Wiretap History (counter)");
     EXPECT_EQ(text_of(jed), "3 4 5 6");  // the ring's newest, oldest first
-    object_free(jed);
+    EXPECT_EQ(jed_haswindow(jed), 1);
+    object_method(jed, gensym("wclose"));  // and it frees itself
+    EXPECT_EQ(jed_haswindow(jed), 0);
+    sched_dequeue();
     history_free(h);
+    kivapplication_free();
 }
 
 TEST(TextWindow, ShowsItsTextInAWindowOfItsOwn)
