@@ -5,10 +5,18 @@
 // connections). Every move goes through the recorded "setboxrect", so an
 // arrangement undoes as one step. Main thread only.
 
+#include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jedit_internal.h"
 #include "jpatcherlib/jpatcher.h"
 
+#include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/jgraphics.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/patcherview.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"
@@ -19,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +69,39 @@ void move_by(jpatchercontroller_record *c, const std::vector<object *> &boxes, d
     jpatchercontroller_moveboxes(&c->ob, gensym("patching_rect"), dx, dy, (long)v.size(), v.data());
 }
 
+void move_in(jpatchercontroller_record *c, symbol *which, const std::vector<object *> &boxes,
+             double dx, double dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    std::vector<object *> v(boxes);
+    jpatchercontroller_moveboxes(&c->ob, which, dx, dy, (long)v.size(), v.data());
+}
+
+long view_long(object *view, const char *attr) { return object_attr_getlong(view, gensym(attr)); }
+
+void select_boxes(object *view, const std::vector<object *> &boxes)
+{
+    std::vector<atom> v(boxes.size());
+    for (size_t i = 0; i < boxes.size(); i++)
+        atom_setobj(&v[i], boxes[i]);
+    object_attr_setvalueof(view, gensym("selectedboxes"), (long)v.size(), v.data());
+}
+
+void scroll_to_show(object *view, const t_rect &s)
+{
+    static symbol *const s_scroll = gensym("scrollviewtoshow");
+    if (!zgetfn(view, s_scroll))
+        return;
+    atom a[5];
+    atom_setfloat(a, s.x);
+    atom_setfloat(a + 1, s.y);
+    atom_setfloat(a + 2, s.width);
+    atom_setfloat(a + 3, s.height);
+    atom_setlong(a + 4, 1);
+    object_method_typed(view, s_scroll, 5, a, nullptr);
+}
+
 void avoid_collision(jpatchercontroller_record *c, const std::vector<object *> &made)
 {
     const t_rect s = span_of(c->patcher, made);
@@ -98,6 +140,48 @@ double io_centre(object *box, long index, long which)
     return rect_of(box, gensym("patching_rect")).x + io.x + io.width * 0.5;
 }
 
+// The mouse in canvas coordinates of the view.
+void mouse_in_canvas(object *view, double *x, double *y)
+{
+    int sx = 0, sy = 0;
+    jmouse_getposition_global(&sx, &sy);
+    *x = sx, *y = sy;
+    static symbol *const s_screentocanvas = gensym("screentocanvas");
+    if (method m = view ? zgetfn(view, s_screentocanvas) : nullptr)
+        as_fn<void (*)(object *, long, long, double *, double *)>(m)(view, sx, sy, x, y);
+}
+
+// The new box goes above the selected one when the mouse is in its upper
+// half, below it otherwise, lined up on the inlet or outlet nearest the
+// mouse.
+void autoconnect_at_mouse(jpatchercontroller_record *c, object *a, object *n)
+{
+    symbol *pr = gensym("patching_rect");
+    double mx = 0, my = 0;
+    mouse_in_canvas(c->view, &mx, &my);
+    const t_rect ra = rect_of(a, pr), rn = rect_of(n, pr);
+    const double nh = rn.height == 0 ? 25 : rn.height;
+    atom box;
+    atom_setobj(&box, a);
+    object *found = nullptr;
+    long index = 0;
+    if (ra.y + ra.height / 2 > my) {
+        if (jpatcher_nearestinlet(c->patcher, c->view, 1, &box, &found, &index, mx, my) != 0 ||
+            !found)
+            index = 0;
+        const double x = io_centre(a, index, 0) - (io_centre(n, 0, 1) - rn.x);
+        place(c, n, pr, x, ra.y - nh - 10);
+        jpatcher_connect(c->patcher, n, 0, a, index);
+    } else {
+        if (jpatcher_nearestoutlet(c->patcher, c->view, 1, &box, &found, &index, mx, my) != 0 ||
+            !found)
+            index = 0;
+        const double x = io_centre(a, index, 1) - (io_centre(n, 0, 0) - rn.x);
+        place(c, n, pr, x, ra.y + ra.height + 10);
+        jpatcher_connect(c->patcher, a, index, n, 0);
+    }
+}
+
 void autoconnect(jpatchercontroller_record *c, object *n)
 {
     symbol *pr = gensym("patching_rect");
@@ -105,6 +189,10 @@ void autoconnect(jpatchercontroller_record *c, object *n)
         object *s = c->selboxes->front();
         if (s == n || jbox_get_patcher(s) != c->patcher)
             return;
+        if (c->view && preferences_getlong("autoconnectusesmouseposition")) {
+            autoconnect_at_mouse(c, s, n);
+            return;
+        }
         if (rect_of(n, pr).y >= rect_of(s, pr).y)
             jpatcher_connect(c->patcher, s, 0, n, 0);
         else
@@ -131,6 +219,35 @@ void autoconnect(jpatchercontroller_record *c, object *n)
     jpatchercontroller_distribute(&c->ob, pr, gensym("distribute_vertically"), 3, chain);
 }
 
+// The one-shot settings a caller gives the controller before it makes
+// boxes: open the text editor on the box, a prototype name, a placement
+// position. Kept beside the controller and dropped when it goes.
+struct OneShot {
+    bool autoedit = false;
+    symbol *proto = nullptr;
+    bool positioned = false;
+    double x = 0, y = 0;
+};
+std::map<object *, OneShot> g_oneshot;
+
+void controller_gone(object *controller) { g_oneshot.erase(controller); }
+
+OneShot &oneshot(object *controller)
+{
+    auto found = g_oneshot.find(controller);
+    if (found == g_oneshot.end()) {
+        freewatch_add(controller, controller_gone);
+        found = g_oneshot.emplace(controller, OneShot()).first;
+    }
+    return found->second;
+}
+
+bool opens_editor(object *box)
+{
+    symbol *cls = object_classname(box);
+    return cls == gensym("newobj") || cls == gensym("message") || cls == gensym("comment");
+}
+
 std::vector<object *> boxes_after(jpatchercontroller_record *c, long skip, long argc, atom *argv)
 {
     return argc > skip ? jedit_boxes(c, argc - skip, argv + skip) : std::vector<object *>{};
@@ -142,19 +259,126 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
                              long flags)
 {
     const bool replaying = jedit_replaying(c);
+    object *view = c->view;
+    const bool presenting = view && view_long(view, "presentation");
+    // A controller nobody gave settings to is not watched for them.
+    OneShot none;
+    auto given = g_oneshot.find(&c->ob);
+    OneShot &once = given == g_oneshot.end() ? none : given->second;
+    const bool edit = once.autoedit && made.size() == 1 && opens_editor(made.front());
+    if (view && !replaying && presenting) {
+        // Boxes made in presentation mode join the presentation.
+        atom on;
+        atom_setlong(&on, -1);
+        std::vector<object *> v(made);
+        jpatchercontroller_setattr(&c->ob, gensym("presentation"), 0, 1, &on, (long)v.size(),
+                                   v.data());
+    }
+    if (view && (flags & 16) && !replaying && !edit && !patcherview_get_locked(view))
+        select_boxes(view, made);
     if (!replaying && (flags & 1))
         for (object *b : made)
             jbox_bringtofront(b);
+    if (flags & 8)
+        for (object *b : made)
+            jpatchercontroller_dofixwidth(b, nullptr);
+    if ((flags & 128) && once.proto) {
+        for (object *b : made)
+            object_attr_setsym(b, gensym("prototypename"), once.proto);
+        once.proto = nullptr;
+    }
+    symbol *which = gensym(presenting ? "presentation_rect" : "patching_rect");
+    t_rect S = span_of(c->patcher, made);
+    if (view && (flags & 64)) {
+        double v[4] = {0, 0, 0, 0};
+        if (object_attr_getdouble_array(view, gensym("visiblecanvasrect"), 4, v) == 4 &&
+            (v[2] > 0 || v[3] > 0)) {
+            const t_rect V{v[0], v[1], v[2], v[3]};
+            double &ox = c->pasteoffset[0], &oy = c->pasteoffset[1];
+            if (ox > V.x + V.width - 50 || oy > V.y + V.height - 50)
+                ox = oy = 15;
+            // Boxes pasted far from where the user is looking come to the
+            // visible corner.
+            if (!intersects(S, V)) {
+                const double dx = V.x - S.x + ox, dy = V.y - S.y + oy;
+                move_in(c, which, made, dx, dy);
+                S.x += dx, S.y += dy;
+            }
+        }
+    }
     if (flags & 4) {
         double px = 0, py = 0;
         jpatcher_getoffset(c->patcher, &px, &py);
-        const t_rect s = span_of(c->patcher, made);
-        move_by(c, made, px - s.x, py - s.y);
+        move_in(c, which, made, px - S.x, py - S.y);
+        S.x = px, S.y = py;
+    }
+    if (view && ((flags & 2) || replaying))
+        scroll_to_show(view, S);
+    if (view && (flags & 256) && once.positioned) {
+        std::vector<object *> v(made);
+        jpatchercontroller_assignboxposition(&c->ob, (long)v.size(), v.data(), which, once.x,
+                                             once.y);
+        once.positioned = false;
     }
     if (flags & 32)
         avoid_collision(c, made);
     if (!replaying && (flags & 1024))
         autoconnect(c, made.front());
+    if (edit && view) {
+        atom box;
+        atom_setobj(&box, made.front());
+        object_method_typed(view, gensym("begineditbox"), 1, &box, nullptr);
+    }
+    once.autoedit = false;
+}
+
+KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller)
+{
+    if (jpatchercontroller_cast(controller))
+        oneshot(controller).autoedit = true;
+}
+
+KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name)
+{
+    if (jpatchercontroller_cast(controller))
+        oneshot(controller).proto = name;
+}
+
+KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y)
+{
+    if (!jpatchercontroller_cast(controller))
+        return;
+    OneShot &once = oneshot(controller);
+    once.positioned = true;
+    once.x = x, once.y = y;
+}
+
+KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view)
+{
+    static symbol *const s_bfixwidth = gensym("bfixwidth");
+    if (!box || !zgetfn(box, s_bfixwidth))
+        return;
+    if (view) {
+        object_method(box, s_bfixwidth, view);
+        return;
+    }
+    object_method(box, s_bfixwidth, gensym("patching_rect"));
+    if (jbox_get_presentation(box))
+        object_method(box, s_bfixwidth, gensym("presentation_rect"));
+}
+
+KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nboxes,
+                                                     object **boxes, symbol *which, double x,
+                                                     double y)
+{
+    if (!jpatchercontroller_cast(controller) || !boxes || !which)
+        return;
+    for (long i = 0; i < nboxes; i++) {
+        t_rect r{};
+        if (boxes[i] && jbox_getrect(boxes[i], which, &r) == 0) {
+            jbox_setrect(boxes[i], which, x, y, r.width, r.height);
+        }
+    }
 }
 
 KIV_EXPORT void jpatchercontroller_setselection(object *controller, long nboxes, object **boxes,

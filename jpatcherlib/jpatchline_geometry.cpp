@@ -17,6 +17,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/patcherview.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/wiretap.h"
@@ -84,7 +85,12 @@ long curved_get(void *, void *, long *count, atom **atoms)
 
 long curved_set(void *, void *, long count, atom *atoms)
 {
+    const long was = g_curved;
     g_curved = count > 0 && atoms && atom_getlong(atoms) ? 1 : 0;
+    // Every cord eases into its new shape; setting the same value again
+    // leaves the drawing alone.
+    if (g_curved != was)
+        jpatchline_curvedchanged(g_curved);
     return 0;
 }
 
@@ -375,12 +381,28 @@ KIV_EXPORT long jpatchline_buildpath(object *line, t_jgraphics *g, long curved)
     jpatchline_record *l = jpatchline_cast(line);
     if (!l || !g)
         return -1;
-    const double w = 1.0;
+    double w = 1.0, t = 1.0;
+    jpatchline_pathphase(l, curved, &w, &t, &curved);
+    const jpatchline_animation *anim = l->animation;
     const double o = kOutline ? (((long)kCordWidth % 2) ? 0.5 : 0.0) : 0.5;
     auto px = [o](double v) { return std::trunc(v) + o; };
     double sx, sy, ex, ey;
-    if (jpatchline_getstartpoint(line, &sx, &sy) != 0)
+    bool has_start = jpatchline_getstartpoint(line, &sx, &sy) == 0;
+    bool has_end = jpatchline_getendpoint(line, &ex, &ey) == 0;
+    // An animated end travels between the drop point and where it belongs.
+    if (anim && anim->startanimated) {
+        if (!has_start && has_end)
+            sx = ex, sy = ey, has_start = true;
+        if (has_start)
+            sx = sx * t + anim->dropx * (1 - t), sy = sy * t + anim->dropy * (1 - t);
+    }
+    if (!has_start)
         return -1;
+    if (anim && anim->endanimated) {
+        if (!has_end)
+            ex = sx, ey = sy, has_end = true;
+        ex = ex * t + anim->dropx * (1 - t), ey = ey * t + anim->dropy * (1 - t);
+    }
     std::vector<Pt> pts = bends(l);
     const bool loose = !l->box1 || !l->box2;
     jgraphics_move_to(g, px(sx), px(sy));
@@ -392,7 +414,7 @@ KIV_EXPORT long jpatchline_buildpath(object *line, t_jgraphics *g, long curved)
             jgraphics_line_to(g, px(pts[k].x), px(pts[k].y));
         last = pts[k];
     }
-    if (jpatchline_getendpoint(line, &ex, &ey) != 0) {
+    if (!has_end) {
         if (!pts.empty())
             jgraphics_ellipse(g, last.x - 2.0, last.y - 2.0, 4.0, 4.0);
     } else if (curved && pts.empty()) {
@@ -404,6 +426,16 @@ KIV_EXPORT long jpatchline_buildpath(object *line, t_jgraphics *g, long curved)
     }
     jgraphics_path_roundcorners(g, curved ? kCurvature * 50 : 3.0);
     return 0;
+}
+
+t_jpath *jpatchline_newpath(object *line)
+{
+    t_jgraphics *g = jgraphics_create(nullptr);
+    if (!g)
+        return nullptr;
+    t_jpath *path = jpatchline_buildpath(line, g, g_curved) == 0 ? jgraphics_copy_path(g) : nullptr;
+    jgraphics_destroy(g);
+    return path;
 }
 
 KIV_EXPORT void jpatchline_getbounds(object *line, t_rect *r)
@@ -437,7 +469,9 @@ KIV_EXPORT void jpatchline_paint(object *line, t_jgraphics *g, long selected)
         return;
     t_jrgba c{};
     jpatchline_getcolor(line, &c);
-    if (kOutline) {
+    if (jpatchline_painter painter = jpatchline_findpainter(l)) {
+        painter(line, g, selected, 0);
+    } else if (kOutline) {
         const double w = kCordWidth > 1 ? kCordWidth - 1 : kCordWidth;
         t_jpath *body = jgraphics_path_createstroked(path, JGRAPHICS_LINE_JOIN_MITER,
                                                      JGRAPHICS_LINE_CAP_ROUND, w);
@@ -560,12 +594,62 @@ KIV_EXPORT long jpatchline_movesegment(object *line, long i, double dx, double d
     return 0;
 }
 
+namespace {
+
+// The view's call: the cord draws into the view's current drawing context.
+void paint_msg(object *line, object *view, long selected, long)
+{
+    if (t_jgraphics *g = patcherview_get_jgraphics(view))
+        jpatchline_paint(line, g, selected);
+}
+
+void getbounds_msg(object *line, t_rect *r) { jpatchline_getbounds(line, r); }
+
+// "hittest" x y width height: the segment met, as the result atom.
+long hittest_msg(object *line, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    const long hit = jpatchline_hittest(line, atom_getfloat(argv), atom_getfloat(argv + 1),
+                                        atom_getfloat(argv + 2), atom_getfloat(argv + 3));
+    if (rv)
+        atom_setlong(rv, hit);
+    return 0;
+}
+
+// "setmidpoint" i x y.
+long setmidpoint_msg(object *line, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    return jpatchline_setmidpoint(line, (long)atom_getlong(argv), atom_getfloat(argv + 1),
+                                  atom_getfloat(argv + 2));
+}
+
+// "movesegment" i dx dy [free].
+long movesegment_msg(object *line, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    return jpatchline_movesegment(line, (long)atom_getlong(argv), atom_getfloat(argv + 1),
+                                  atom_getfloat(argv + 2),
+                                  argc > 3 ? (long)atom_getlong(argv + 3) : 0);
+}
+
+}  // namespace
+
 // The cord's messages for the view and for the grid search.
 void jpatchline_addgeometrymethods(kivclass *c)
 {
     class_addmethod(c, as_method(jpatchline_lineup), "lineup", 0);
     class_addmethod(c, as_method(jpatchline_route), "route", 0);
     class_addmethod(c, as_method(cord_movementcost), "movementcost", ATOM_CANT, 0);
+    class_addmethod(c, as_method(paint_msg), "paint", ATOM_CANT, 0);
+    class_addmethod(c, as_method(getbounds_msg), "getbounds", ATOM_CANT, 0);
+    class_addmethod(c, as_method(hittest_msg), "hittest", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(setmidpoint_msg), "setmidpoint", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(movesegment_msg), "movesegment", ATOM_GIMMEBACK, 0);
+    jpatchline_addanimationmethods(c);
     preferences_define("patchline_curved", "long", "Curved Patch Cords", "onoff", "Patching", 0,
                        as_method(curved_get), as_method(curved_set), 0);
 }

@@ -9,6 +9,14 @@
 
 #include <cstdint>
 
+// A cord's own animation, stepped by the patcher animator.
+struct jpatchline_animation {
+    double progress;  // 0 to 1
+    double leadin;    // fraction of the run in which the loose end moves in
+    double dropx, dropy;
+    char startanimated, endanimated, retract;
+};
+
 struct jpatchline_record {
     object ob;
     void *obex;
@@ -35,7 +43,10 @@ struct jpatchline_record {
     // that plugging in makes it.
     int64_t wiretap_flags;
     int64_t wiretap_number;
-    object *wiretap;  // owned
+    object *wiretap;                  // owned
+    jpatchline_animation *animation;  // owned, while animating
+    signed char probephase;           // 0 to 31: the signal probe's dash advance
+    symbol *defpaintmethod;           // painter key for an untyped outlet
 };
 
 kivclass *jpatchline_initclass(void);
@@ -43,6 +54,20 @@ jpatchline_record *jpatchline_cast(object *x);
 // A cord whose box lost an inlet or outlet takes the numbers its inlet and
 // outlet now have, and its source outlet re-sorts.
 void jpatchline_renumber(jpatchline_record *x);
+// The wiggle phase w, the end blend t and whether the path is curved, for
+// a cord now; curved_pref is the curved-cords preference.
+void jpatchline_pathphase(jpatchline_record *l, long curved_pref, double *w, double *t,
+                          long *curved);
+// A copy of the cord's drawing path (the caller destroys it), or null.
+t_jpath *jpatchline_newpath(object *line);
+// The painter registered for the cord's outlet type, or null.
+typedef void (*jpatchline_painter)(object *, t_jgraphics *, long, long);
+jpatchline_painter jpatchline_findpainter(jpatchline_record *l);
+// Adds the animation and probe messages ("animate", "showprobe",
+// "exitprobe") and the "defpaintmethod" attribute.
+void jpatchline_addanimationmethods(kivclass *c);
+// Called by the curved-cords preference's setter with its new value.
+void jpatchline_curvedchanged(long on);
 // Adds the geometry messages ("lineup", "route", "movementcost").
 void jpatchline_addgeometrymethods(kivclass *c);
 // Makes the placeholder box classes "jbogus" and "juibogus".

@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/PlaceholderContentComponent.h"
 #include "jpatcherlib/jpatcher.h"
+#include "jpatcherlib/jpatcher_windows.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -15,7 +16,9 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/jed.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
@@ -23,6 +26,7 @@
 #include "kiv/object.h"
 #include "kiv/fileops.h"
 #include "kiv/path.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,6 +95,8 @@ void *close(t_patcherwindow *x)
 
 long saveto(t_patcherwindow *x, symbol *name, long folder, long)
 {
+    if (!x->patcher)
+        return -1;
     t_dictionary *d = dictionary_new();
     t_dictionary *inner = dictionary_new();
     jpatcher_appendtodictionary(x->patcher, inner);
@@ -155,16 +161,71 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     atom_setobj(&a, x);
     x->wind = (object *)object_new_typed(S("nobox"), S("jwind"), 1, &a);
     g_all.insert(x);
+    // The window's title follows the document's.
+    object_attach_byptr_register(x, x->patcher, S("nobox"));
     return x;
+}
+
+void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!x->patcher || sender != x->patcher)
+        return nullptr;
+    // A document freed by other means (a "dispose", say) takes its window
+    // with it, which then must not free it a second time.
+    if (msg == S("willfree") || msg == S("free")) {
+        object_detach_byptr(x, x->patcher);
+        g_windows.erase(x->patcher);
+        x->patcher = nullptr;
+        close(x);
+        return nullptr;
+    }
+    if (msg != S("attr_modified") || !data)
+        return nullptr;
+    if ((symbol *)object_method((object *)data, S("getname")) != S("title"))
+        return nullptr;
+    symbol *title = ((jpatcher_record *)x->patcher)->title;
+    if (!title || !*title->name)
+        return nullptr;
+    x->title = title;
+    x->component->setTitle(juce::String::fromUTF8(title->name));
+    object_attr_touch(x, S("title"));
+    return nullptr;
 }
 
 void patcherwindow_free(t_patcherwindow *x)
 {
+    if (x->patcher)
+        object_detach_byptr(x, x->patcher);
     g_windows.erase(x->patcher);
     g_all.erase(x);
     if (x->wind)
         object_free(x->wind);
     delete x->component;
+}
+
+// The window words "size" and "windowrect" set these; the window moves.
+long rect_set(t_patcherwindow *x, void *, long argc, atom *argv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        x->windowrect[i] = atom_getfloat(argv + i);
+    if (x->wind)
+        object_attr_setvalueof(x->wind, S("rect"), 4, argv);
+    return 0;
+}
+
+long rect_get(t_patcherwindow *x, void *, long *argc, atom **argv)
+{
+    if (x->wind && object_attr_getvalueof(x->wind, S("rect"), argc, argv) == 0 && *argc >= 4)
+        return 0;
+    char alloc = 0;
+    if (atom_alloc_array(4, argc, argv, &alloc))
+        return -1;
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*argv + i, x->windowrect[i]);
+    *argc = 4;
+    return 0;
 }
 
 void initclass()
@@ -183,6 +244,7 @@ void initclass()
     class_addmethod(c, as_method(saveas), "saveas", 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
+    class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
     struct Attr {
         const char *name, *type;
         long offset, size;
@@ -195,8 +257,12 @@ void initclass()
         {"dirty", "char", offsetof(t_patcherwindow, dirty), 1},
         {"listwindow", "char", offsetof(t_patcherwindow, listwindow), 1},
         {"visible", "char", offsetof(t_patcherwindow, visible), 1},
-        {"windowrect", "float64", offsetof(t_patcherwindow, windowrect), 4},
+
     };
+    for (const char *name : {"rect", "windowrect"})
+        class_addattr(c,
+                      (object *)attr_offset_array_new(name, S("float64"), 4, 0, as_method(rect_get),
+                                                      as_method(rect_set), 0, 0));
     for (const Attr &a : attrs)
         class_addattr(
             c, (object *)(a.size > 1
@@ -207,16 +273,28 @@ void initclass()
     g_class = c;
 }
 
-// "vis" of a patcher: its window, made on first use, comes forward.
+void open_window(object *patcher);
+
+// "vis" of a patcher: its window, made on first use, comes forward (unless
+// a view of its own already has one), and what waited for it is replayed.
 void *jpatcher_vis(object *patcher)
+{
+    if (jpatcher_getnumwindowviews(patcher) == 0)
+        open_window(patcher);
+    jpatcher_windows_shown(patcher);
+    return nullptr;
+}
+
+void open_window(object *patcher)
 {
     const char *display = std::getenv("DISPLAY");
     if (kivapplication_isheadless() || !display || !*display)
-        return nullptr;
+        return;
     initclass();
     // The window class is registered with the first window, so that a run
     // without a display has no window class at all.
     jwind_init();
+    jed_initclass();
     auto found = g_windows.find(patcher);
     t_patcherwindow *x = found == g_windows.end() ? nullptr : found->second;
     if (!x) {
@@ -226,16 +304,28 @@ void *jpatcher_vis(object *patcher)
         if (!x || !x->wind) {
             if (x)
                 object_free(x);
-            return nullptr;
+            return;
         }
         g_windows[patcher] = x;
     }
     x->visible = 1;
     object_method(x->wind, S("vis"));
-    return nullptr;
 }
 
 }  // namespace
+
+object *patcherwindow_getwind(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    return found != g_windows.end() && found->second->visible ? found->second->wind : nullptr;
+}
+
+void patcherwindow_close(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    if (found != g_windows.end())
+        close(found->second);
+}
 
 KIV_BEGIN_C
 
@@ -244,9 +334,11 @@ KIV_EXPORT void patcherwindow_init(void)
 {
     initclass();
     jpatcher_library_init();
-    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher")))
+    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher"))) {
         if (!class_mess(c, S("vis")))
             class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+        jpatcher_addwindowmethods(c);
+    }
 }
 
 // A new patcher of the document model in a window titled "UntitledN".

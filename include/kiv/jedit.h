@@ -267,6 +267,24 @@ KIV_EXPORT long jpatchercontroller_appendundotodictionary(object *controller, t_
    serial number. */
 KIV_EXPORT void jpatchercontroller_recover(object *controller);
 
+/* Fixes the width of a box that has "bfixwidth": for the view, or without
+   one for its patching rectangle and, in the presentation, its
+   presentation rectangle. */
+KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view);
+/* Puts every box's rectangle of that kind at (x, y), keeping its size; not
+   recorded. */
+KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nboxes,
+                                                     object **boxes, symbol *which, double x,
+                                                     double y);
+
+/* One-shot settings for the next boxes the controller makes: open the text
+   editor on a single new object, message or comment box; give them a
+   prototype name (flag 128); put them at a placement position (flag 256).
+   Each is used up by the boxes it applies to. */
+KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller);
+KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name);
+KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y);
+
 KIV_END_C
 
 #endif

@@ -46,6 +46,17 @@ KIV_EXPORT void jpatcher_freeconnectedlines(object *patcher, object *box);
 /* Boxes with pending repaint requests hear "redraw" or "redrawcontents". */
 KIV_EXPORT void jpatcher_redrawpendingnow(object *patcher);
 
+/* The patcher's first view that is visible (flag 1) and has a window of its
+   own (flag 2), looking in the parent patchers too (flag 4); or null. */
+KIV_EXPORT object *jpatcher_getview(object *patcher, long flags);
+
+/* How many messages that arrived while the patcher had no window wait for
+   it to be shown. */
+KIV_EXPORT long jpatcher_getshowtimecount(object *patcher);
+
+/* A new untitled patcher ("Untitled1" ...), unlocked, shown. */
+KIV_EXPORT object *jpatcher_newdefault(void);
+
 KIV_END_C
 
 #endif

@@ -1,0 +1,24 @@
+/* The text window object "jed" ("nobox"): text shown in a window of its
+   own with an editor, titled by its "title" attribute. Attributes "title",
+   "scratch" (closing keeps no changes and asks nothing) and "visible";
+   messages "settext" (text, encoding), "gettext" (out text, the caller
+   frees it), "inserttext" (text at the caret) and "wclose". Its owner is
+   asked "okclose" before an edited window closes and told "edclose" when it
+   has. Without a display the object keeps its text and opens no window.
+   Main thread only. */
+#ifndef KIV_JED_H
+#define KIV_JED_H
+
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* A text window object for the owner (or none) titled title (or none). */
+KIV_EXPORT object *jed_new(object *owner, const char *title);
+/* 1 while its window is on screen. */
+KIV_EXPORT long jed_haswindow(object *jed);
+KIV_EXPORT void jed_initclass(void);
+
+KIV_END_C
+
+#endif

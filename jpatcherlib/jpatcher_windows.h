@@ -1,0 +1,18 @@
+// A patcher's window messages (jpatcher_windows.cpp) and what they need of
+// the stand-in window (patcherwindow.cpp). Main thread only.
+
+#pragma once
+
+#include "kiv/object.h"
+
+// Adds "wclose", "window", "selectbox", "dblclick", "mousedoubleclick",
+// "ownervis" and "editobject" to the patcher class.
+void jpatcher_addwindowmethods(kivclass *c);
+// The patcher is shown: what arrived while it had no window goes to it
+// again, its views move onto a display, and "vis" is announced.
+void jpatcher_windows_shown(object *patcher);
+
+// The window object of the patcher's stand-in window while it shows, or
+// null; closing it closes the document.
+object *patcherwindow_getwind(object *patcher);
+void patcherwindow_close(object *patcher);

@@ -1,0 +1,42 @@
+// Tests that need a display: with_display() answers true when one is set;
+// otherwise it runs the current test again in this program under Xvfb,
+// reports that run's result and answers false.
+
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kivtest {
+
+inline bool with_display()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        return true;
+    if (std::system("command -v xvfb-run > /dev/null") != 0) {
+        ADD_FAILURE() << "xvfb-run is missing";
+        return false;
+    }
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string log = std::string(tmp ? tmp : "/tmp") + "/" + info->test_suite_name() + "." +
+                            info->name() + ".xvfb.txt";
+    const std::string command = "timeout 120 xvfb-run -a /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=" + info->test_suite_name() + "." +
+                                info->name() + " > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    return false;
+}
+
+}  // namespace kivtest

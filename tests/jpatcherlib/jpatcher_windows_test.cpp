@@ -1,0 +1,242 @@
+// A patcher's window messages without a display: "window getsize" answers
+// from the stored rectangle, other "window" words and "selectbox" wait and
+// reach the patcher again when it is shown (an old-format "nogrow" hides
+// its bars at once), and a view is found by what it shows.
+
+#include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view_support.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/docloader.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
+#include "kiv/outlet.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+
+using namespace kivtest;
+
+namespace {
+
+// Collects what leaves the "thispatcher" reply outlet.
+struct Reply {
+    object ob;
+};
+std::vector<std::string> g_replies;
+
+void reply_any(Reply *, symbol *s, long argc, atom *argv)
+{
+    std::string line = s->name;
+    for (long i = 0; i < argc; i++)
+        line += " " + atom_text(argv + i);
+    g_replies.push_back(line);
+}
+
+class WindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        patcherwindow_init();
+        patcher = load_document(R"({"patcher":{"rect":[10.7,20.2,640.0,480.9],"boxes":[
+ {"box":{"kivclass":"kivtest.node","patching_rect":[20.0,20.0,40.0,22.0],"id":"obj-1","numinlets":2,"numoutlets":2,"outlettype":["",""]}}
+]}})",
+                                false);
+        ASSERT_NE(patcher, nullptr);
+        static kivclass *c = [] {
+            kivclass *k = class_new("kivtest.reply", nullptr, nullptr, sizeof(Reply), nullptr, 0);
+            class_addmethod(k, as_method(reply_any), "anything", ATOM_GIMME, 0);
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        sink = (Reply *)object_alloc(c);
+        out = (outlet *)outlet_new(sink, nullptr);
+        outlet_add(out, sink);
+        gensym("g_thispatcher_out")->thing = (object *)(void *)&out;
+        gensym("g_thispatcher_out2")->thing = (object *)(void *)&out;
+        g_replies.clear();
+        view_log().clear();
+    }
+    void TearDown() override
+    {
+        gensym("g_thispatcher_out")->thing = nullptr;
+        gensym("g_thispatcher_out2")->thing = nullptr;
+        outlet_rm(out, sink);
+        object_free(sink);
+        object_free(patcher);
+    }
+    void send(const char *text) { object_method_parse(patcher, gensym("window"), text, nullptr); }
+    object *patcher = nullptr;
+    Reply *sink = nullptr;
+    outlet *out = nullptr;
+};
+
+TEST_F(WindowsTest, WithoutAWindowSizeIsAnsweredAndTheRestWaits)
+{
+    send("getsize");
+    EXPECT_EQ(g_replies, std::vector<std::string>{"window size 10 20 650 500"});
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 0);
+
+    send("flags nogrow");
+    send("exec");
+    atom box;
+    atom_setobj(&box, jpatcher_getboxfromid(patcher, gensym("obj-1")));
+    object_method_typed(patcher, gensym("selectbox"), 1, &box, nullptr);
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 3);
+    // Not an old-format patcher: its bars stay.
+    EXPECT_NE(object_attr_getlong(patcher, gensym("toolbarvisible")), 0);
+
+    // Shown with a view: the held messages reach the view in their order.
+    object *view = make_view(1);
+    jpatcher_linkview(patcher, view);
+    object_method(patcher, gensym("vis"));
+    EXPECT_EQ(jpatcher_getshowtimecount(patcher), 0);
+    std::vector<std::string> windowed;
+    for (const std::string &l : view_log())
+        if (l.rfind("1 patchernotify", 0) == 0)
+            windowed.push_back(l);
+    EXPECT_EQ(windowed, std::vector<std::string>{"1 patchernotify vis <obj>"});
+    jpatcher_unlinkview(patcher, view);
+    object_free(view);
+}
+
+TEST_F(WindowsTest, ViewsAreFoundByWhatTheyShowAndAllClose)
+{
+    EXPECT_EQ(jpatcher_getview(patcher, 0), nullptr);
+    object *hidden = make_view(1), *framed = make_view(2);
+    object_attr_setlong(framed, gensym("viewownswindow"), 1);
+    jpatcher_linkview(patcher, hidden);
+    jpatcher_linkview(patcher, framed);
+    EXPECT_EQ(jpatcher_getview(patcher, 0), hidden);
+    EXPECT_EQ(jpatcher_getview(patcher, 2), framed);
+
+    object_method(patcher, gensym("wclose"));  // the stand-in views have no "wclose": no harm
+    jpatcher_unlinkview(patcher, hidden);
+    jpatcher_unlinkview(patcher, framed);
+    object_free(hidden);
+    object_free(framed);
+}
+
+TEST_F(WindowsTest, PathNamesTheFolderOfTheDocumentAndItsOriginalOpens)
+{
+    // Without a file: no path, nothing to open, no menu item.
+    object_method(patcher, gensym("path"));
+    EXPECT_TRUE(g_replies.empty());
+    EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("openoriginal")), -1);
+    long count = 0;
+    char **texts = nullptr;
+    object_method(patcher, gensym("contextmenu"), &count, &texts);
+    EXPECT_EQ(count, 0);
+
+    TempTree tree;
+    tree.file("sub/doc.kivpat", R"({"patcher":{"boxes":[]}})");
+    object *doc = fileload("doc.kivpat", tree.id("sub"));
+    ASSERT_NE(doc, nullptr);
+    object_method(doc, gensym("path"));
+    // In the system's own form of a file name.
+    EXPECT_EQ(g_replies, std::vector<std::string>{"Root:" + (tree.root / "sub").string() + "/"});
+    object_free(doc);
+}
+
+TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
+{
+    object *p = jpatcher_newdefault();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
+    EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
+    object_free(p);
+}
+
+// A view that tints: logs "tinge" and "fadetinge" with its tag.
+struct TintView {
+    object ob;
+    long tag, presentation, locked;
+};
+std::vector<std::string> g_tints;
+
+void *tint_tinge(TintView *v, long count, atom *, long keep)
+{
+    g_tints.push_back("tinge " + std::to_string(v->tag) + " " + std::to_string(count) + " keep " +
+                      std::to_string(keep));
+    return (void *)(intptr_t)(100 + v->tag);
+}
+
+void tint_fade(TintView *v, void *tinge)
+{
+    g_tints.push_back("fade " + std::to_string(v->tag) + " " +
+                      std::to_string((long)(intptr_t)tinge));
+}
+
+long tint_selected(TintView *, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    atom_alloc_array(2, argc, argv, &alloc);
+    atom_setlong(*argv, 1);
+    atom_setlong(*argv + 1, 2);
+    *argc = 2;
+    return 0;
+}
+
+object *tint_view(long tag, long presentation, long locked)
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.tintview", nullptr, nullptr, sizeof(TintView), nullptr, 0);
+        class_addmethod(k, as_method(tint_tinge), "tinge", ATOM_CANT, 0);
+        class_addmethod(k, as_method(tint_fade), "fadetinge", ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("presentation", gensym("long"), 0, nullptr,
+                                                   nullptr, offsetof(TintView, presentation)));
+        class_addattr(k, (object *)attr_offset_new("locked", gensym("long"), 0, nullptr, nullptr,
+                                                   offsetof(TintView, locked)));
+        class_addattr(k, (object *)attr_offset_array_new("selectedboxes", gensym("atom"), 16, 0,
+                                                         as_method(tint_selected), nullptr, 0, 0));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    TintView *v = (TintView *)object_alloc(c);
+    v->tag = tag, v->presentation = presentation, v->locked = locked;
+    return &v->ob;
+}
+
+TEST_F(WindowsTest, SelectionsInOneViewTintTheOtherLayout)
+{
+    object *a = tint_view(1, 0, 0), *b = tint_view(2, 1, 0), *c = tint_view(3, 0, 0),
+           *d = tint_view(4, 1, 1);
+    auto tell = [&](const char *what, void *data = nullptr) {
+        object_method(patcher, gensym("notify"), gensym("x"), gensym(what), a, data);
+    };
+    object *selected = object_attr_get(a, gensym("selectedboxes"));
+    jpatcher_linkview(patcher, a);
+    tell("attr_modified", selected);
+    EXPECT_TRUE(g_tints.empty()) << "one view tints nothing";
+    for (object *v : {b, c, d})
+        jpatcher_linkview(patcher, v);
+
+    // Only the unlocked view of the other layout is tinted.
+    tell("attr_modified", selected);
+    EXPECT_EQ(g_tints, std::vector<std::string>{"tinge 2 2 keep 0"});
+    g_tints.clear();
+    tell("startdrag");
+    tell("attr_modified", selected);
+    EXPECT_TRUE(g_tints.empty()) << "not while dragging";
+    tell("enddrag");
+    EXPECT_EQ(g_tints, std::vector<std::string>{"tinge 2 2 keep 0"});
+    g_tints.clear();
+    tell("startmoveboxes");
+    tell("endmoveboxes");
+    EXPECT_EQ(g_tints, (std::vector<std::string>{"tinge 2 2 keep 1", "fade 2 102"}));
+
+    for (object *v : {a, b, c, d}) {
+        jpatcher_unlinkview(patcher, v);
+        object_free(v);
+    }
+}
+
+}  // namespace
