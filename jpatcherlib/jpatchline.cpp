@@ -266,7 +266,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->straightthresh = 6.0;
     jpatcher_get_patchlinecolor(patcher, &x->color);
     if (box1 && box2) {
-        if (out_of_range || jpatchline_completeconnection(&x->ob, nullptr, 0) != 0) {
+        if (out_of_range || jpatchline_plugin_ends(&x->ob, nullptr, 0) != 0) {
             object_free(x);
             return nullptr;
         }
@@ -513,7 +513,8 @@ kivclass *jpatchline_initclass(void)
     return c;
 }
 
-KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index)
+// Sets the missing end from box and index, when given, and plugs the cord in.
+long jpatchline_plugin_ends(object *line, object *box, long index)
 {
     jpatchline_record *x = jpatchline_cast(line);
     if (!x)

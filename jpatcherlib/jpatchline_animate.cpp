@@ -371,13 +371,17 @@ void paint_texture(object *line, t_jgraphics *g, long, long)
 
 // ---- Messages ----
 
-// "completeconnection" as a view sends it while the user drops a new
-// cord's loose end on a box: the loose end (a bend point) becomes the drop
-// point the completed end moves in from, for the "wiggletime" preference's
-// milliseconds when a user-interface event is being served.
-long msg_completeconnection(jpatchline_record *l, object *box, long index)
+}  // namespace
+
+// A view calls this while the user drops a new cord's loose end on a box:
+// the loose end (a bend point) becomes the drop point the completed end
+// moves in from, for the "wiggletime" preference's milliseconds when a
+// user-interface event is being served.
+KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index)
 {
-    object *line = &l->ob;
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l)
+        return -1;
     const t_eventcontext *ctx = eventcontext_get();
     const long duration =
         ctx && ctx->kind == EVENTCONTEXT_CLASS_UI ? preferences_getlong("wiggletime") : 0;
@@ -390,7 +394,7 @@ long msg_completeconnection(jpatchline_record *l, object *box, long index)
         if (ok == 0 && l->nummidpoints > 0)
             remove_bend(l, which ? l->nummidpoints - 1 : 0);
     }
-    const long result = jpatchline_completeconnection(line, box, index);
+    const long result = jpatchline_plugin_ends(line, box, index);
     if (result != 0)
         return result;
     if (duration > 0 && which >= 0)
@@ -399,6 +403,8 @@ long msg_completeconnection(jpatchline_record *l, object *box, long index)
         anim_stop(l);
     return result;
 }
+
+namespace {
 
 void msg_showprobe(jpatchline_record *l, long *redraw, double value)
 {
@@ -457,9 +463,6 @@ void jpatchline_curvedchanged(long on)
 void jpatchline_addanimationmethods(kivclass *c)
 {
     class_addmethod(c, as_method(cord_animate), "animate", ATOM_CANT, 0);
-    // In place of the plain message, which the C entry still is.
-    class_addmethod(c, as_method(msg_completeconnection), "completeconnection", ATOM_OBJ, ATOM_LONG,
-                    0);
     class_addmethod(c, as_method(msg_showprobe), "showprobe", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_exitprobe), "exitprobe", ATOM_CANT, 0);
     class_addattr(c,

@@ -51,6 +51,10 @@ struct jpatchline_record {
 
 kivclass *jpatchline_initclass(void);
 jpatchline_record *jpatchline_cast(object *x);
+// Sets the missing end from box and index, when given, and plugs the cord
+// in; jpatchline_completeconnection does this after taking the loose end's
+// bend point as its drop point.
+long jpatchline_plugin_ends(object *line, object *box, long index);
 // A cord whose box lost an inlet or outlet takes the numbers its inlet and
 // outlet now have, and its source outlet re-sorts.
 void jpatchline_renumber(jpatchline_record *x);
