@@ -15,6 +15,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/defer.h"
+#include "jpatcherlib/jucewind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -77,12 +78,7 @@ private:
     t_jed *jed;
 };
 
-bool display_available()
-{
-    const char *display = std::getenv("DISPLAY");
-    return !kivapplication_isheadless() && display && *display &&
-           juce::MessageManager::getInstanceWithoutCreating();
-}
+bool display_available() { return jwind_canshow(); }
 
 // What the user typed becomes the object's text.
 void take_text(t_jed *x)

@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/KivTopLevelWindow.h"
 #include "jpatcherlib/jucewind.h"
+#include "kiv/kivapplication.h"
 
 #include "kiv/alert.h"
 #include "kiv/atom.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -583,6 +585,13 @@ object *patcher_of(object *owner)
 }
 
 }  // namespace
+
+bool jwind_canshow(void)
+{
+    const char *display = std::getenv("DISPLAY");
+    return !kivapplication_isheadless() && display && *display &&
+           gensym("kivapplication")->thing != nullptr;
+}
 
 symbol *jwind_owner_getsym(object *owner, const char *name)
 {

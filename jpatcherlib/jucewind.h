@@ -26,6 +26,12 @@ struct _jwind {
     int limits[4];  // content limits: min width, min height, max width, max height
 };
 
+// Whether a window can be shown now: not a headless run, a display named,
+// and the application object alive (it starts the toolkit; a program that
+// only loaded the library has none, and a window made then fails inside the
+// toolkit).
+bool jwind_canshow(void);
+
 // Owner look-ups that read as empty when the owner lacks the attribute.
 symbol *jwind_owner_getsym(object *owner, const char *name);
 long jwind_owner_getlong(object *owner, const char *name);

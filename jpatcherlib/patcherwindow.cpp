@@ -20,6 +20,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
+#include "jpatcherlib/jucewind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -287,8 +288,7 @@ void *jpatcher_vis(object *patcher)
 
 void open_window(object *patcher)
 {
-    const char *display = std::getenv("DISPLAY");
-    if (kivapplication_isheadless() || !display || !*display)
+    if (!jwind_canshow())
         return;
     initclass();
     // The window class is registered with the first window, so that a run
