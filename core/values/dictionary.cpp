@@ -1,19 +1,23 @@
-// The dictionary: symbol keys in insertion order, each holding one atom. The
-// entries live in the dictionary's own store: a vector in insertion order and,
-// past a few keys, an open-addressed index from key symbol to entry. Entries
-// are records with an object header of class "dictionary_entry" (so messages
-// reach them) that the store allocates and frees itself; freeing an entry
-// frees its owned value. A hash table object, made when first asked for,
-// carries the notifications its clients hear. Invariants: a key occurs once;
+// The dictionary: symbol keys in insertion order, each holding one atom. Its
+// two tables are real kernel containers that externals may read: the hash
+// table `entries` (key -> entry; it starts with one slot and the dictionary
+// widens it as it grows) and the list `order` (the entries in insertion
+// order). Entries are records with an object header of class
+// "dictionary_entry" that the dictionary's store allocates in blocks and
+// frees itself, so neither table frees what it holds; freeing an entry frees
+// its owned value. Invariants: a key occurs once and is in both tables;
 // replacing a value keeps the entry's place; an entry removed during a walk
-// stays readable until the last walk ends. Each call locks the store unless
-// it is read-only.
+// stays readable until the last walk ends. Locking: each table locks itself
+// unless the dictionary is read-only, and the store's mutex guards its
+// blocks; a sequence of calls is not atomic, so one thread changes a
+// dictionary at a time.
 
 #include "core/values/dictionary.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
 #include "core/objects/callcast.h"
+#include "core/values/hashtab.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
 #include "kiv/attrtable.h"
@@ -28,6 +32,7 @@
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/strings.h"
+#include "kiv/systhread.h"
 #include "kiv/symbol.h"
 #include "kiv/atomtext.h"
 #include "kiv/binbuf.h"
@@ -39,6 +44,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -112,85 +118,23 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
-// The entries of a store in insertion order. The first eight pointers live
-// in the store itself, so a small dictionary needs no block for its order.
-// The store is never copied or moved (dictionaries trade stores by pointer).
-class EntryOrder
-{
-public:
-    EntryOrder() = default;
-    EntryOrder(const EntryOrder &) = delete;
-    EntryOrder &operator=(const EntryOrder &) = delete;
-    ~EntryOrder()
-    {
-        if (items != inline_items)
-            free(items);
-    }
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    t_dictionary_entry **begin() const { return items; }
-    t_dictionary_entry **end() const { return items + count; }
-    t_dictionary_entry *back() const { return items[count - 1]; }
-    t_dictionary_entry *operator[](size_t i) const { return items[i]; }
-    void pop_back() { count--; }
-    // Throws std::bad_alloc when the order cannot grow, as a vector would.
-    void push_back(t_dictionary_entry *e)
-    {
-        if (count == room) {
-            size_t grown = room * 2;
-            auto **block = (t_dictionary_entry **)malloc(grown * sizeof(t_dictionary_entry *));
-            if (!block)
-                throw std::bad_alloc();
-            memcpy(block, items, count * sizeof *block);
-            if (items != inline_items)
-                free(items);
-            items = block;
-            room = grown;
-        }
-        items[count++] = e;
-    }
-    void erase_at(size_t i)
-    {
-        memmove(items + i, items + i + 1, (count - i - 1) * sizeof *items);
-        count--;
-    }
-    // Hands every entry to an empty order and is left empty; nothing is
-    // allocated.
-    void move_to(EntryOrder &to)
-    {
-        if (items == inline_items) {
-            memcpy(to.inline_items, inline_items, count * sizeof *items);
-        } else {
-            to.items = items;
-            to.room = room;
-            items = inline_items;
-            room = kInline;
-        }
-        to.count = count;
-        count = 0;
-    }
-
-private:
-    static constexpr size_t kInline = 8;
-    t_dictionary_entry *inline_items[kInline];
-    t_dictionary_entry **items = inline_items;
-    size_t count = 0;
-    size_t room = kInline;
-};
-
 // Entries are allocated by the store, not by the object layer, in blocks
 // that grow with the dictionary: a document holds hundreds of thousands of
 // entries and they are never registered, retained or attached. A disposed
 // entry goes onto the free list for the next new key. The first few
 // entries live in the store itself: most dictionaries of a document are
-// small, and each allocation saved is one less to make and free.
+// small, and each allocation saved is one less to make and free. Because
+// the store frees the entries, neither table frees what it holds.
 struct dictionary_store {
     t_dictionary_entry first[4];
     std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
     t_dictionary_entry *newest = nullptr;
-    size_t block_used = 0;                // entries handed out from the newest block
-    size_t block_size = 0;                // entries in the newest block
-    t_dictionary_entry *spare = nullptr;  // free list, linked through value
+    size_t block_used = 0;                      // entries handed out from the newest block
+    size_t block_size = 0;                      // entries in the newest block
+    t_dictionary_entry *spare = nullptr;        // free list, linked through value
+    std::vector<t_dictionary_entry *> retired;  // removed while the order was walked
+    size_t count = 0;                           // entries in both tables
+    std::mutex mutex;                           // the blocks, spare, retired and count
 
     t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
     {
@@ -222,119 +166,17 @@ struct dictionary_store {
         entry_fill(e, key, value, flags);
         return e;
     }
+    // The entry's value has been released.
     void dispose(t_dictionary_entry *e)
     {
-        entry_release_value(e);
         e->ob.magic = 0;
         e->key = nullptr;
+        e->value.type = ATOM_NONE;
         e->value.value.obj = (object *)spare;
         spare = e;
     }
-
-    EntryOrder order;
-    std::vector<t_dictionary_entry *> index;    // empty while the store is small
-    std::vector<t_dictionary_entry *> retired;  // removed during a walk
-    std::recursive_mutex mutex;                 // a value freed under it may call back
-    bool readonly = false;
-    int walks = 0;
-
-    static constexpr size_t kLinearMax = 8;
-
-    static size_t slot_of(symbol *key, size_t mask)
-    {
-        uintptr_t h = (uintptr_t)key;
-        h ^= h >> 17;
-        h *= 0x9E3779B97F4A7C15ull;
-        return (size_t)(h >> 20) & mask;
-    }
-
-    void index_rebuild()
-    {
-        index.clear();
-        if (order.size() <= kLinearMax)
-            return;
-        size_t size = 16;
-        while (size < order.size() * 2)
-            size *= 2;
-        index.assign(size, nullptr);
-        for (t_dictionary_entry *e : order)
-            index_insert(e);
-    }
-    void index_insert(t_dictionary_entry *e)
-    {
-        size_t mask = index.size() - 1;
-        size_t i = slot_of(e->key, mask);
-        while (index[i])
-            i = (i + 1) & mask;
-        index[i] = e;
-    }
-
-    t_dictionary_entry *find(symbol *key) const
-    {
-        if (index.empty()) {
-            for (t_dictionary_entry *e : order)
-                if (e->key == key)
-                    return e;
-            return nullptr;
-        }
-        size_t mask = index.size() - 1;
-        for (size_t i = slot_of(key, mask); index[i]; i = (i + 1) & mask)
-            if (index[i]->key == key)
-                return index[i];
-        return nullptr;
-    }
-
-    bool append(t_dictionary_entry *e)
-    {
-        try {
-            order.push_back(e);
-            if (!index.empty() && order.size() * 2 <= index.size())
-                index_insert(e);
-            else if (order.size() > kLinearMax)
-                index_rebuild();
-        } catch (...) {
-            if (!order.empty() && order.back() == e)
-                order.pop_back();
-            index_rebuild();
-            return false;
-        }
-        return true;
-    }
-
-    // Takes the entry out of the order and the index; it is freed at once,
-    // or when the last walk ends.
-    void remove(t_dictionary_entry *e)
-    {
-        for (size_t i = 0; i < order.size(); i++)
-            if (order[i] == e) {
-                order.erase_at(i);
-                break;
-            }
-        index_rebuild();
-        retire(e);
-    }
-    void retire(t_dictionary_entry *e)
-    {
-        if (walks > 0) {
-            entry_release_value(e);
-            e->key = nullptr;
-            retired.push_back(e);
-        } else {
-            dispose(e);
-        }
-    }
-    void clear()
-    {
-        EntryOrder old;
-        order.move_to(old);
-        index.clear();
-        for (t_dictionary_entry *e : old)
-            retire(e);
-    }
     ~dictionary_store()
     {
-        for (t_dictionary_entry *e : order)
-            entry_release_value(e);
         for (t_dictionary_entry *block : blocks)
             free(block);
     }
@@ -342,44 +184,148 @@ struct dictionary_store {
 
 namespace {
 
-// Locks the store for one call unless it is read-only.
+// Locks the store for one step unless its dictionary is read-only (then one
+// thread uses it and nothing needs guarding).
 struct StoreLock {
-    dictionary_store *st;
-    explicit StoreLock(dictionary_store *s) : st(s && !s->readonly ? s : nullptr)
+    std::mutex *m;
+    explicit StoreLock(t_dictionary *d) : m(d->order->readonly ? nullptr : &d->store->mutex)
     {
-        if (st)
-            st->mutex.lock();
+        if (m)
+            m->lock();
     }
     ~StoreLock()
     {
-        if (st)
-            st->mutex.unlock();
+        if (m)
+            m->unlock();
     }
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 };
 
+// A table that starts with one slot and grows by four times when its entries
+// reach four per slot: small dictionaries, the most common, make one slot
+// list, and large ones keep their lookups short.
+constexpr long kFirstSlots = 1;
+constexpr size_t kEntriesPerSlot = 4;
+
 bool tables_make(t_dictionary *d)
 {
-    d->entries = nullptr;
+    d->entries = hashtab_new(kFirstSlots);
+    d->order = linklist_new();
     d->store = new (std::nothrow) dictionary_store;
-    return d->store != nullptr;
+    if (!d->entries || !d->order || !d->store) {
+        if (d->entries)
+            object_free(d->entries);
+        if (d->order)
+            object_free(d->order);
+        delete d->store;
+        d->entries = nullptr;
+        d->order = nullptr;
+        d->store = nullptr;
+        return false;
+    }
+    hashtab_flags(d->entries, CONTAINER_FLAG_REFERENCE);
+    linklist_flags(d->order, CONTAINER_FLAG_REFERENCE);
+    return true;
 }
 
-// Announces a change to the table's clients; nothing to do before anyone
-// asked for the table.
-void announce(t_dictionary *d, symbol *message, symbol *key)
+bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store; }
+
+void grow_if_crowded(t_dictionary *d, size_t count)
 {
-    if (d->entries && !(d->entries->flags & CONTAINER_FLAG_SILENT))
-        object_notify(d->entries, message, key);
+    if (count > kEntriesPerSlot * (size_t)d->entries->slotcount)
+        hashtab_resize(d->entries, (long)(count | 1));
+}
+
+// Every entry of the order, for taking them all out of both tables.
+std::vector<t_dictionary_entry *> order_entries(t_dictionary *d)
+{
+    std::vector<t_dictionary_entry *> all;
+    all.reserve((size_t)d->order->count);
+    for (t_linklistelem *n = d->order->head; n; n = n->next)
+        if (n->object)
+            all.push_back((t_dictionary_entry *)n->object);
+    return all;
+}
+
+// Releases the values of entries already out of both tables (outside any
+// lock: a value's own free may read this dictionary), then gives the
+// entries back to the store, or keeps them readable while a walk of the
+// order runs.
+void entries_release(t_dictionary *d, const std::vector<t_dictionary_entry *> &gone)
+{
+    for (t_dictionary_entry *e : gone)
+        entry_release_value(e);
+    bool walked = linklist_isiterating(d->order) != 0;
+    StoreLock lock(d);
+    for (t_dictionary_entry *e : gone) {
+        if (walked) {
+            e->key = nullptr;
+            d->store->retired.push_back(e);
+        } else {
+            d->store->dispose(e);
+        }
+    }
+}
+
+void retired_flush(t_dictionary *d)
+{
+    if (linklist_isiterating(d->order))
+        return;
+    StoreLock lock(d);
+    for (t_dictionary_entry *e : d->store->retired)
+        d->store->dispose(e);
+    d->store->retired.clear();
+}
+
+// Empties both tables without a word to the table's clients.
+void tables_empty(t_dictionary *d)
+{
+    std::vector<t_dictionary_entry *> gone = order_entries(d);
+    int64_t flags = d->entries->flags;
+    d->entries->flags = flags | CONTAINER_FLAG_SILENT;
+    hashtab_clear(d->entries);
+    d->entries->flags = flags;
+    linklist_clear(d->order);
+    {
+        StoreLock lock(d);
+        d->store->count = 0;
+    }
+    entries_release(d, gone);
+}
+
+void owner_set(t_hashtab *x)
+{
+    for (int64_t i = 0; i < x->slotcount; i++)
+        if (t_linklist *list = x->slots[i])
+            for (t_linklistelem *n = list->head; n; n = n->next)
+                if (n->object)
+                    ((t_hashtab_entry *)n->object)->owner = x;
+}
+
+// The two dictionaries trade their entries. Each keeps its own table object,
+// so the clients attached to it stay, and the tables trade their slots.
+void tables_swap(t_dictionary *a, t_dictionary *b)
+{
+    std::swap(a->entries->slotcount, b->entries->slotcount);
+    std::swap(a->entries->slots, b->entries->slots);
+    std::swap(a->entries->readonly, b->entries->readonly);
+    owner_set(a->entries);
+    owner_set(b->entries);
+    std::swap(a->order, b->order);
+    std::swap(a->store, b->store);
 }
 
 void tables_free(t_dictionary *d)
 {
-    if (d->entries)
-        object_free(d->entries);
+    std::vector<t_dictionary_entry *> gone = order_entries(d);
+    object_free(d->entries);
+    object_free(d->order);
+    for (t_dictionary_entry *e : gone)
+        entry_release_value(e);
     delete d->store;
     d->entries = nullptr;
+    d->order = nullptr;
     d->store = nullptr;
 }
 
@@ -416,28 +362,19 @@ long store_cloned(t_dictionary *dst, t_dictionary_entry *e, const char *who)
     return dictionary_appendatom_flags(dst, e->key, &a, 0);
 }
 
-// Calls fn(entry) for every entry in insertion order. fn may change the
-// dictionary: it walks a copy of the order, skipping entries removed meanwhile.
+// Calls fn(entry) for every entry in insertion order by the list's walk
+// rules: fn may change the dictionary; an entry it removes is not visited
+// and stays readable until the walk ends.
 template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return;
-    dictionary_store *st = d->store;
-    std::vector<t_dictionary_entry *> snapshot;
-    {
-        StoreLock lock(st);
-        snapshot.assign(st->order.begin(), st->order.end());
-        st->walks++;
-    }
-    for (t_dictionary_entry *e : snapshot)
-        if (e->key)
-            fn(e);
-    StoreLock lock(st);
-    if (--st->walks == 0) {
-        for (t_dictionary_entry *e : st->retired)
-            st->dispose(e);
-        st->retired.clear();
-    }
+    auto visit = [](void *item, void *arg) -> void * {
+        (*(Fn *)arg)((t_dictionary_entry *)item);
+        return nullptr;
+    };
+    linklist_funall(d->order, (method)(void (*)(void))(void *(*)(void *, void *))visit, &fn);
+    retired_flush(d);
 }
 
 long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
@@ -446,26 +383,30 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
         return KIV_ERR_GENERIC;
     *count = 0;
     *keys = nullptr;
-    if (!d)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    StoreLock lock(d->store);
-    dictionary_store *st = d->store;
-    long n = st ? (long)st->order.size() : 0;
-    if (n == 0)
-        return 0;
-    symbol **out = (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *));
-    if (!out)
-        return KIV_ERR_GENERIC;
+    if (!ordered)
+        return hashtab_getkeys(d->entries, count, keys) == 0 && (*keys || !*count)
+                   ? 0
+                   : KIV_ERR_GENERIC;
+    t_linklist *order = d->order;
+    bool locked = !order->readonly;
+    if (locked)
+        systhread_mutex_lock(order->mutex);
+    long n = 0;
+    for (t_linklistelem *node = order->head; node; node = node->next)
+        if (node->object)
+            n++;
+    symbol **out = n ? (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *)) : nullptr;
     long i = 0;
-    if (ordered || st->index.empty()) {
-        for (t_dictionary_entry *e : st->order)
-            out[i++] = e->key;
-    } else {
-        // Hash order: the order of the key index.
-        for (t_dictionary_entry *e : st->index)
-            if (e)
-                out[i++] = e->key;
-    }
+    if (out)
+        for (t_linklistelem *node = order->head; node; node = node->next)
+            if (node->object)
+                out[i++] = ((t_dictionary_entry *)node->object)->key;
+    if (locked)
+        systhread_mutex_unlock(order->mutex);
+    if (n && !out)
+        return KIV_ERR_GENERIC;
     *count = i;
     *keys = out;
     return 0;
@@ -475,11 +416,17 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
 
 void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return;
-    StoreLock lock(d->store);
-    for (t_dictionary_entry *e : d->store->order)
-        fn(e, arg);
+    t_linklist *order = d->order;
+    bool locked = !order->readonly;
+    if (locked)
+        systhread_mutex_lock(order->mutex);
+    for (t_linklistelem *node = order->head; node; node = node->next)
+        if (node->object)
+            fn((t_dictionary_entry *)node->object, arg);
+    if (locked)
+        systhread_mutex_unlock(order->mutex);
 }
 
 // ---- Classes ----
@@ -563,25 +510,15 @@ long dictionary_instances(void) { return g_instances.load(); }
 
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 {
-    if (!d || !d->store)
+    object *found = nullptr;
+    if (!tables_ok(d) || hashtab_lookup(d->entries, key, &found) != 0)
         return nullptr;
-    StoreLock lock(d->store);
-    return d->store->find(key);
+    return (t_dictionary_entry *)found;
 }
 
 // ---- Creation, lifetime, bulk ----
 
-KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d)
-{
-    if (!d)
-        return nullptr;
-    if (!d->entries) {
-        d->entries = hashtab_new(0);
-        if (d->entries && d->store && d->store->readonly)
-            hashtab_readonly(d->entries, 1);
-    }
-    return d->entries;
-}
+KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d) { return d ? d->entries : nullptr; }
 
 KIV_EXPORT t_dictionary *dictionary_new(void)
 {
@@ -600,33 +537,31 @@ KIV_EXPORT void dictionary_free(t_dictionary *d)
 {
     if (!d)
         return;
-    bool counted = d->store != nullptr;
-    tables_free(d);
+    bool counted = tables_ok(d);
+    if (counted)
+        tables_free(d);
     if (counted)
         g_instances.fetch_sub(1);
 }
 
-// The entries go; the table its clients attach to stays. The no-locking
-// setting is not carried over.
+// The entries go; the table its clients attach to stays, and hears nothing.
+// The no-locking setting is not carried over.
 KIV_EXPORT long dictionary_clear(t_dictionary *d)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    {
-        StoreLock lock(d->store);
-        d->store->clear();
-    }
-    d->store->readonly = false;
+    tables_empty(d);
+    hashtab_readonly(d->entries, 0);
+    linklist_readonly(d->order, 0);
     return 0;
 }
 
 KIV_EXPORT long dictionary_readonly(t_dictionary *d, long flag)
 {
-    if (!d)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
     hashtab_readonly(d->entries, flag);
-    if (d->store)
-        d->store->readonly = flag != 0;
+    linklist_readonly(d->order, flag);
     return 0;
 }
 
@@ -757,35 +692,44 @@ KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
 KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const atom *value,
                                             long flags)
 {
-    if (!d || !value || !d->store)
+    if (!tables_ok(d) || !value)
         return KIV_ERR_GENERIC;
-    object *freed = nullptr;
-    {
-        StoreLock lock(d->store);
-        t_dictionary_entry *e = d->store->find(key);
-        if (!e) {
-            e = d->store->make(key, value, (uint64_t)flags);
-            if (!e)
-                return KIV_ERR_GENERIC;
-            if (!d->store->append(e)) {
-                e->value.type = ATOM_NONE;
-                d->store->dispose(e);
-                return KIV_ERR_GENERIC;
-            }
-        } else {
-            // Storing the object already held must not free it.
-            bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
-                        value->value.obj == e->value.value.obj;
-            if (!same && owned_object(e->value, e->flags))
-                freed = e->value.value.obj;
-            e->value = *value;
-            e->flags = (uint64_t)flags;
-        }
+    t_hashtab_entry *slot_entry = nullptr;
+    if (hashtab_lookupentry(d->entries, key, &slot_entry) == 0 && slot_entry) {
+        auto *e = (t_dictionary_entry *)slot_entry->value;
+        // Storing the object already held must not free it.
+        bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
+                    value->value.obj == e->value.value.obj;
+        object *freed = !same && owned_object(e->value, e->flags) ? e->value.value.obj : nullptr;
+        e->value = *value;
+        e->flags = (uint64_t)flags;
+        // Freed once replaced: the value's own free may read this dictionary.
+        if (freed)
+            object_free(freed);
+        if (!((d->entries->flags | slot_entry->flags) & CONTAINER_FLAG_SILENT))
+            object_notify(d->entries, _sym_hashtab_entry_new, key);
+        return 0;
     }
-    // Freed outside the lock: the value's own free may read this dictionary.
-    if (freed)
-        object_free(freed);
-    announce(d, _sym_hashtab_entry_new, key);
+    t_dictionary_entry *e;
+    {
+        StoreLock lock(d);
+        e = d->store->make(key, value, (uint64_t)flags);
+    }
+    if (!e)
+        return KIV_ERR_GENERIC;
+    // In the order first, so that a client told of the new key finds all of it.
+    if (linklist_append(d->order, e) < 0 || hashtab_store(d->entries, key, &e->ob) != 0) {
+        linklist_chuckobject(d->order, e);
+        StoreLock lock(d);
+        d->store->dispose(e);
+        return KIV_ERR_GENERIC;
+    }
+    size_t count;
+    {
+        StoreLock lock(d);
+        count = ++d->store->count;
+    }
+    grow_if_crowded(d, count);
     return 0;
 }
 
@@ -1392,10 +1336,10 @@ KIV_EXPORT void dictionary_entry_getvalues(t_dictionary_entry *entry, long *coun
 
 KIV_EXPORT long dictionary_getentrycount(t_dictionary *d)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return 0;
-    StoreLock lock(d->store);
-    return (long)d->store->order.size();
+    StoreLock lock(d);
+    return (long)d->store->count;
 }
 
 KIV_EXPORT long dictionary_getkeys(t_dictionary *d, long *count, symbol ***keys)
@@ -1487,17 +1431,21 @@ namespace {
 
 long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
 {
-    if (!dictionary_entry_find(d, key))
-        return KIV_ERR_GENERIC;
-    announce(d, _sym_hashtab_entry_free, key);
-    // A client told of the removal may already have removed the entry.
-    StoreLock lock(d->store);
-    t_dictionary_entry *e = d->store->find(key);
+    t_dictionary_entry *e = dictionary_entry_find(d, key);
     if (!e)
+        return KIV_ERR_GENERIC;
+    // The table's clients hear of the removal first; one of them may already
+    // have removed the entry.
+    hashtab_chuckkey(d->entries, key);
+    if (e->key != key || linklist_chuckobject(d->order, e) != 0)
         return 0;
+    {
+        StoreLock lock(d);
+        d->store->count--;
+    }
     if (keep_value)
         atom_setlong(&e->value, 0);
-    d->store->remove(e);
+    entries_release(d, {e});
     return 0;
 }
 
@@ -1644,8 +1592,8 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
         return result;
     if (atomisdictionary(&parsed)) {
         t_dictionary *other = (t_dictionary *)parsed.value.obj;
-        // The entries change hands; each keeps the table its clients hold.
-        std::swap(d->store, other->store);
+        if (tables_ok(d) && tables_ok(other))
+            tables_swap(d, other);
     }
     object_free(parsed.value.obj);
     return result;

@@ -11,3 +11,11 @@ void hashtab_initclass(void);
 // The classes, null before hashtab_initclass.
 kivclass *hashtab_class(void);
 kivclass *hashtab_entry_class(void);
+
+// Gives the table another slot count (0 or less: the default; an even count
+// is raised by one), moving each entry's node into the list of its new slot:
+// no entry is made, freed or announced. 0 on success; -1, with the table
+// unchanged, for a table without slots, when a walk runs over one of its
+// slot lists, or when memory runs out. For owners whose tables grow far past
+// the slot count they were made with; one thread changes a table at a time.
+long hashtab_resize(t_hashtab *x, long slotcount);

@@ -1,14 +1,17 @@
 // The dictionary: storing in place and what a replaced value frees (also
 // re-storing the value already held), notification of the hash table's
-// clients, string values turning into symbols on a typed read, the text
-// forms of getstring, path lookups with their error texts, removing with and
-// without freeing, cloning by the clone rule, keys, and the blob round trip.
+// clients and what its two tables show, string values turning into symbols
+// on a typed read, the text forms of getstring, path lookups with their
+// error texts, removing with and without freeing, cloning by the clone rule,
+// keys, and the blob round trip.
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -115,16 +118,71 @@ TEST(Dictionary, ClientsOfTheTableHearNewAndReplacedEntries)
     g_heard.clear();
     t_dictionary *d = dictionary_new();
     Listener *l = listener();
-    ASSERT_EQ(object_attach_byptr_register(l, dictionary_gethashtab(d), S("nobox")), 0);
+    ASSERT_EQ(dictionary_gethashtab(d), d->entries);
+    ASSERT_EQ(object_attach_byptr_register(l, d->entries, S("nobox")), 0);
     dictionary_appendlong(d, S("k"), 1);
     dictionary_appendlong(d, S("k"), 2);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"hashtab_entry_new:k", "hashtab_entry_new:k"}));
-    g_heard.clear();
+    dictionary_appendlong(d, S("j"), 3);
+    dictionary_chuckentry(d, S("j"));
     dictionary_deleteentry(d, S("k"));
-    EXPECT_EQ(g_heard.back(), "hashtab_entry_free:k");
+    dictionary_deleteentry(d, S("k"));  // missing: nothing to hear
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"hashtab_entry_new:k", "hashtab_entry_new:k",
+                                                 "hashtab_entry_new:j", "hashtab_entry_free:j",
+                                                 "hashtab_entry_free:k"}));
     object_detach_byptr(l, d->entries);
     object_free(d);
     object_free(l);
+}
+
+// What an external reading the two tables with the container calls sees:
+// every entry in the hash table under its key and in the list in insertion
+// order, as keys are added (far past the table's first slot count), replaced
+// and removed, and after a blob replaces the contents.
+TEST(Dictionary, TheTablesHoldTheEntries)
+{
+    t_dictionary *d = dictionary_new();
+    auto key = [](int i) { return S(("t" + std::to_string(i)).c_str()); };
+    auto check = [&](const std::vector<int> &expected) {
+        ASSERT_EQ(hashtab_getsize(d->entries), (long)expected.size());
+        ASSERT_EQ(linklist_getsize(d->order), (long)expected.size());
+        ASSERT_EQ(dictionary_getentrycount(d), (long)expected.size());
+        for (size_t at = 0; at < expected.size(); at++) {
+            auto *e = (t_dictionary_entry *)linklist_getindex(d->order, (long)at);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->key, key(expected[at]));
+            EXPECT_EQ(object_classname(e), S("dictionary_entry"));
+            object *found = nullptr;
+            ASSERT_EQ(hashtab_lookup(d->entries, e->key, &found), 0);
+            EXPECT_EQ(found, &e->ob);
+            EXPECT_EQ(linklist_objptr2index(d->order, found), (long)at);
+        }
+    };
+    std::vector<int> expected;
+    for (int i = 0; i < 2000; i++) {
+        ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
+        expected.push_back(i);
+    }
+    check(expected);
+    EXPECT_GT(d->entries->slotcount, 59);  // widened as it grew
+    for (int i = 0; i < 2000; i += 3)
+        ASSERT_EQ(dictionary_deleteentry(d, key(i)), 0);
+    dictionary_appendlong(d, key(1), -1);  // replaced in place
+    std::erase_if(expected, [](int i) { return i % 3 == 0; });
+    check(expected);
+    object *found = nullptr;
+    EXPECT_EQ(hashtab_lookup(d->entries, key(0), &found), -1);
+
+    ASSERT_EQ(dictionary_deserializeblob(d, 0, "{ \"t7\" : 1, \"t5\" : [ 1, 2 ] }"), 0);
+    check({7, 5});
+    for (long i = 0; i < d->entries->slotcount; i++) {
+        t_linklist *slot = d->entries->slots[i];
+        for (t_linklistelem *n = slot ? slot->head : nullptr; n; n = n->next) {
+            EXPECT_EQ(((t_hashtab_entry *)n->object)->owner, d->entries);
+        }
+    }
+    dictionary_clear(d);
+    check({});
+    object_free(d);
 }
 
 TEST(Dictionary, StringValuesBecomeSymbolsOnATypedRead)
