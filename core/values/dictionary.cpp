@@ -118,17 +118,30 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
-// Entries are allocated by the store, not by the object layer, in blocks
-// that grow with the dictionary: a document holds hundreds of thousands of
-// entries and they are never registered, retained or attached. A disposed
-// entry goes onto the free list for the next new key. The first few
-// entries live in the store itself: most dictionaries of a document are
-// small, and each allocation saved is one less to make and free. Because
-// the store frees the entries, neither table frees what it holds.
+namespace {
+
+// An entry and the hash table's record of it, made and freed together.
+struct EntryRecord {
+    t_dictionary_entry entry;  // first: an entry is its record
+    t_hashtab_entry slot;      // in the entries table, value = &entry
+};
+
+EntryRecord *record_of(t_dictionary_entry *e) { return (EntryRecord *)e; }
+
+}  // namespace
+
+// Entries, with their hash-table records, are allocated by the store, not
+// by the object layer, in blocks that grow with the dictionary: a document
+// holds hundreds of thousands of entries and they are never registered,
+// retained or attached. A disposed entry goes onto the free list for the
+// next new key. The first few entries live in the store itself: most
+// dictionaries of a document are small, and each allocation saved is one
+// less to make and free. Because the store frees the entries and their
+// records, neither table frees what it holds.
 struct dictionary_store {
-    t_dictionary_entry first[4];
-    std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
-    t_dictionary_entry *newest = nullptr;
+    EntryRecord first[4];
+    std::vector<EntryRecord *> blocks;  // the ones allocated after first
+    EntryRecord *newest = nullptr;
     size_t block_used = 0;                      // entries handed out from the newest block
     size_t block_size = 0;                      // entries in the newest block
     t_dictionary_entry *spare = nullptr;        // free list, linked through value
@@ -142,12 +155,13 @@ struct dictionary_store {
         if (e) {
             spare = (t_dictionary_entry *)e->value.value.obj;
         } else {
+            EntryRecord *r;
             if (block_used == block_size) {
                 // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
                 size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
-                t_dictionary_entry *block = first;
+                EntryRecord *block = first;
                 if (block_size) {
-                    block = (t_dictionary_entry *)malloc(size * sizeof(t_dictionary_entry));
+                    block = (EntryRecord *)malloc(size * sizeof(EntryRecord));
                     if (!block)
                         return nullptr;
                     try {
@@ -161,14 +175,27 @@ struct dictionary_store {
                 block_size = size;
                 block_used = 0;
             }
-            e = newest + block_used++;
+            r = newest + block_used++;
+            e = &r->entry;
         }
         entry_fill(e, key, value, flags);
+        t_hashtab_entry *slot = &record_of(e)->slot;
+        slot->ob.messages = &hashtab_entry_class()->message_list[1];
+        slot->ob.magic = OBJECT_MAGIC;
+        slot->ob.inlets = nullptr;
+        slot->ob.outlets = nullptr;
+        slot->key = key;
+        slot->value = &e->ob;
+        // The table never frees the entry: the store does.
+        slot->flags = CONTAINER_FLAG_REFERENCE;
+        slot->owner = nullptr;
         return e;
     }
     // The entry's value has been released.
     void dispose(t_dictionary_entry *e)
     {
+        record_of(e)->slot.ob.magic = 0;
+        record_of(e)->slot.key = nullptr;
         e->ob.magic = 0;
         e->key = nullptr;
         e->value.type = ATOM_NONE;
@@ -177,7 +204,7 @@ struct dictionary_store {
     }
     ~dictionary_store()
     {
-        for (t_dictionary_entry *block : blocks)
+        for (EntryRecord *block : blocks)
             free(block);
     }
 };
@@ -202,11 +229,13 @@ struct StoreLock {
     StoreLock &operator=(const StoreLock &) = delete;
 };
 
-// A table that starts with one slot and grows by four times when its entries
-// reach four per slot: small dictionaries, the most common, make one slot
-// list, and large ones keep their lookups short.
+// A table that starts with one slot and, past sixteen entries, grows to two
+// slots per entry whenever it holds more than two entries per slot: small
+// dictionaries, the most common, make one slot list, and large ones keep
+// their lookups short.
 constexpr long kFirstSlots = 1;
-constexpr size_t kEntriesPerSlot = 4;
+constexpr size_t kOneSlotMax = 16;
+constexpr size_t kEntriesPerSlot = 2;
 
 bool tables_make(t_dictionary *d)
 {
@@ -233,8 +262,8 @@ bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store
 
 void grow_if_crowded(t_dictionary *d, size_t count)
 {
-    if (count > kEntriesPerSlot * (size_t)d->entries->slotcount)
-        hashtab_resize(d->entries, (long)(count | 1));
+    if (count > kOneSlotMax && count > kEntriesPerSlot * (size_t)d->entries->slotcount)
+        hashtab_resize(d->entries, (long)((2 * count) | 1));
 }
 
 // Every entry of the order, for taking them all out of both tables.
@@ -718,7 +747,8 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
     if (!e)
         return KIV_ERR_GENERIC;
     // In the order first, so that a client told of the new key finds all of it.
-    if (linklist_append(d->order, e) < 0 || hashtab_store(d->entries, key, &e->ob) != 0) {
+    if (linklist_append(d->order, e) < 0 ||
+        hashtab_addentry(d->entries, &record_of(e)->slot) != 0) {
         linklist_chuckobject(d->order, e);
         StoreLock lock(d);
         d->store->dispose(e);

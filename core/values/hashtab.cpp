@@ -107,6 +107,21 @@ void slots_release(t_hashtab *x)
     }
 }
 
+// The key's slot list, made when the slot has none; null when it cannot be made.
+t_linklist *slot_list(t_hashtab *x, symbol *key)
+{
+    t_linklist **slot = slot_of(x, key);
+    if (!*slot) {
+        t_linklist *list = linklist_new();
+        if (!list)
+            return nullptr;
+        if (x->readonly)
+            linklist_readonly(list, x->readonly);
+        *slot = list;
+    }
+    return *slot;
+}
+
 long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_old)
 {
     if (!x || !x->slots)
@@ -122,21 +137,15 @@ long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_ol
         }
         e->value = value;
     } else {
-        t_linklist **slot = slot_of(x, key);
-        if (!*slot) {
-            t_linklist *list = linklist_new();
-            if (!list)
-                return KIV_ERR_OUT_OF_MEM;
-            if (x->readonly)
-                linklist_readonly(list, x->readonly);
-            *slot = list;
-        }
+        t_linklist *list = slot_list(x, key);
+        if (!list)
+            return KIV_ERR_OUT_OF_MEM;
         e = hashtab_entry_new(key, value);
         if (!e)
             return KIV_ERR_OUT_OF_MEM;
         e->owner = x;
         e->flags = flags;
-        if (linklist_append(*slot, e) < 0) {
+        if (linklist_append(list, e) < 0) {
             e->value = nullptr;
             object_free(e);
             return KIV_ERR_OUT_OF_MEM;
@@ -300,6 +309,21 @@ KIV_EXPORT void hashtab_flags(t_hashtab *x, long flags)
 }
 
 KIV_EXPORT long hashtab_getflags(t_hashtab *x) { return x ? (long)x->flags : 0; }
+
+long hashtab_addentry(t_hashtab *x, t_hashtab_entry *e)
+{
+    if (!x || !x->slots || !e)
+        return -1;
+    t_linklist *list = slot_list(x, e->key);
+    if (!list || linklist_append(list, e) < 0)
+        return -1;
+    // The node just appended is the tail: one thread changes a table at a time.
+    list->tail->flags = CONTAINER_FLAG_REFERENCE;
+    e->owner = x;
+    if (!silent(x, e))
+        table_notify(x, _sym_hashtab_entry_new, e->key);
+    return 0;
+}
 
 long hashtab_resize(t_hashtab *x, long slotcount)
 {

@@ -19,3 +19,11 @@ kivclass *hashtab_entry_class(void);
 // slot lists, or when memory runs out. For owners whose tables grow far past
 // the slot count they were made with; one thread changes a table at a time.
 long hashtab_resize(t_hashtab *x, long slotcount);
+
+// Adds an entry record that its caller made and keeps, for a key the table
+// does not hold yet: the record's slot-list node gets flags 1, so no removal
+// from the table frees the record, and the record's own flags apply to its
+// value as usual. Sets the record's owner and announces "hashtab_entry_new"
+// as a store does. 0, or -1 (nothing added) when the slot list or its node
+// cannot be made.
+long hashtab_addentry(t_hashtab *x, t_hashtab_entry *e);
