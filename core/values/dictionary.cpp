@@ -347,11 +347,13 @@ void tables_swap(t_dictionary *a, t_dictionary *b)
 
 void tables_free(t_dictionary *d)
 {
-    std::vector<t_dictionary_entry *> gone = order_entries(d);
+    // A value freed here that reads this dictionary finds the values
+    // released so far as empty atoms.
+    for (t_linklistelem *n = d->order->head; n; n = n->next)
+        if (n->object)
+            entry_release_value((t_dictionary_entry *)n->object);
     object_free(d->entries);
     object_free(d->order);
-    for (t_dictionary_entry *e : gone)
-        entry_release_value(e);
     delete d->store;
     d->entries = nullptr;
     d->order = nullptr;
@@ -740,9 +742,11 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
         return 0;
     }
     t_dictionary_entry *e;
+    size_t count;
     {
         StoreLock lock(d);
         e = d->store->make(key, value, (uint64_t)flags);
+        count = e ? ++d->store->count : 0;
     }
     if (!e)
         return KIV_ERR_GENERIC;
@@ -751,13 +755,9 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
         hashtab_addentry(d->entries, &record_of(e)->slot) != 0) {
         linklist_chuckobject(d->order, e);
         StoreLock lock(d);
+        d->store->count--;
         d->store->dispose(e);
         return KIV_ERR_GENERIC;
-    }
-    size_t count;
-    {
-        StoreLock lock(d);
-        count = ++d->store->count;
     }
     grow_if_crowded(d, count);
     return 0;
