@@ -1,16 +1,17 @@
 // The dictionary: symbol keys in insertion order, each holding one atom. Its
-// two tables are real kernel containers that externals may read: the hash
-// table `entries` (key -> entry; it starts with one slot and the dictionary
-// widens it as it grows) and the list `order` (the entries in insertion
-// order). Entries are records with an object header of class
-// "dictionary_entry" that the dictionary's store allocates in blocks and
-// frees itself, so neither table frees what it holds; freeing an entry frees
-// its owned value. Invariants: a key occurs once and is in both tables;
+// two tables are real kernel containers that externals may read and attach
+// to: the hash table `entries` (key -> entry; it starts with one slot and the
+// dictionary widens it as it grows) and the list `order` (the entries in
+// insertion order). Entries are records with an object header of class
+// "dictionary_entry" that the dictionary's store allocates in blocks, with
+// the table's record of each and the nodes that hold both, and frees
+// itself, so neither table frees what it holds; freeing an entry frees its
+// owned value. Invariants: a key occurs once and is in both tables;
 // replacing a value keeps the entry's place; an entry removed during a walk
-// stays readable until the last walk ends. Locking: each table locks itself
-// unless the dictionary is read-only, and the store's mutex guards its
-// blocks; a sequence of calls is not atomic, so one thread changes a
-// dictionary at a time.
+// stays readable until the last walk ends. Locking: the store's one mutex
+// locks both tables and the store unless the dictionary is read-only; a
+// sequence of calls is not atomic, so one thread changes a dictionary at a
+// time.
 
 #include "core/values/dictionary.h"
 
@@ -18,6 +19,8 @@
 #include "core/values/atomarray.h"
 #include "core/objects/callcast.h"
 #include "core/values/hashtab.h"
+#include "core/values/linklist.h"
+#include "core/objects/object.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
 #include "kiv/attrtable.h"
@@ -37,6 +40,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/binbuf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -120,66 +124,123 @@ void entry_free(t_dictionary_entry *e)
 
 namespace {
 
-// An entry and the hash table's record of it, made and freed together.
-struct EntryRecord {
-    t_dictionary_entry entry;  // first: an entry is its record
-    t_hashtab_entry slot;      // in the entries table, value = &entry
+// What an entry needs to stand in the two tables: the hash table's record
+// of it and the nodes that hold the record in its slot list and the entry
+// in the order. Kept apart from the entries, so that lookups read entries
+// packed as densely as they would be without the tables; made and freed
+// with its entry, so a new key costs no allocation of its own.
+struct TableRecord {
+    t_hashtab_entry slot;       // in the entries table, value = the entry
+    t_linklistelem slot_node;   // holds `slot` in its slot list
+    t_linklistelem order_node;  // holds the entry in the order
 };
 
-EntryRecord *record_of(t_dictionary_entry *e) { return (EntryRecord *)e; }
+// An entry with its table record.
+struct Held {
+    t_dictionary_entry *e = nullptr;
+    TableRecord *t = nullptr;
+};
+
+TableRecord *record_of_order_node(t_linklistelem *n)
+{
+    return (TableRecord *)((char *)n - offsetof(TableRecord, order_node));
+}
+
+// An entry's memory may be reused once no list holds either node, not even
+// a walk that has yet to step past it.
+bool record_unused(const TableRecord *t)
+{
+    return linklist_held_unused(&t->slot_node) && linklist_held_unused(&t->order_node);
+}
+
+// The entry a node of the order holds; null for a node the order's walks
+// skip or an item put there from outside.
+t_dictionary_entry *entry_of(const t_linklistelem *n)
+{
+    return (n->flags & LINKLIST_NODE_HELD) ? (t_dictionary_entry *)n->object : nullptr;
+}
 
 }  // namespace
 
-// Entries, with their hash-table records, are allocated by the store, not
-// by the object layer, in blocks that grow with the dictionary: a document
-// holds hundreds of thousands of entries and they are never registered,
-// retained or attached. A disposed entry goes onto the free list for the
-// next new key. The first few entries live in the store itself: most
+// Entries, with their hash-table records and nodes, are allocated by the
+// store, not by the object layer, in blocks that grow with the dictionary: a
+// document holds hundreds of thousands of entries and they are never
+// registered, retained or attached. A disposed entry goes onto the free list
+// for the next new key. The first few entries, the order list and the
+// entries table's first slot list live in the store itself: most
 // dictionaries of a document are small, and each allocation saved is one
-// less to make and free. Because the store frees the entries and their
-// records, neither table frees what it holds.
+// less to make and free. The store's one mutex locks both tables' lists, so
+// a dictionary call takes one lock, and the dictionary's own lookups go
+// through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
-    EntryRecord first[4];
-    std::vector<EntryRecord *> blocks;  // the ones allocated after first
-    EntryRecord *newest = nullptr;
-    size_t block_used = 0;                      // entries handed out from the newest block
-    size_t block_size = 0;                      // entries in the newest block
-    t_dictionary_entry *spare = nullptr;        // free list, linked through value
-    std::vector<t_dictionary_entry *> retired;  // removed while the order was walked
-    size_t count = 0;                           // entries in both tables
-    std::mutex mutex;                           // the blocks, spare, retired and count
+    t_dictionary_entry first[2];
+    TableRecord first_records[2];
+    // The blocks allocated after first, each entries followed by their records.
+    std::vector<t_dictionary_entry *> blocks;
+    t_dictionary_entry *newest = nullptr;
+    TableRecord *newest_records = nullptr;
+    size_t block_used = 0;                // entries handed out from the newest block
+    size_t block_size = 0;                // entries in the newest block
+    t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
+    bool reused = false;                  // an entry was made from the free list
+    std::vector<Held> index;              // empty while the store is small
+    std::vector<Held> retired;            // out of both tables, not yet reusable
+    size_t count = 0;                     // entries in both tables
+    std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
+    t_hashtab table;             // the dictionary's `entries`
+    t_linklist order;            // the dictionary's `order`
+    t_linklist first_slot;       // the table's slot until it widens
+    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array until then
+    t_linklist *slot_lists = nullptr;            // the table's slots after that
 
-    t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
+    static constexpr size_t kLinearMax = 8;
+
+    Held make(symbol *key, const atom *value, uint64_t flags)
     {
-        t_dictionary_entry *e = spare;
-        if (e) {
-            spare = (t_dictionary_entry *)e->value.value.obj;
+        Held h;
+        if (spare) {
+            reused = true;
+            h.e = spare;
+            h.t = (TableRecord *)(uintptr_t)spare->flags;
+            spare = (t_dictionary_entry *)spare->value.value.obj;
         } else {
-            EntryRecord *r;
             if (block_used == block_size) {
-                // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
-                size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
-                EntryRecord *block = first;
+                // 2 in the store, 4 and 4, then 8, 16, 32 and 64 at a time:
+                // small dictionaries stay small, and their blocks stay below
+                // the sizes the allocator serves more slowly.
+                size_t size = !block_size         ? 2
+                              : blocks.size() < 2 ? 4
+                              : block_size < 64   ? block_size * 2
+                                                  : 64;
+                t_dictionary_entry *block = first;
+                TableRecord *records = first_records;
                 if (block_size) {
-                    block = (EntryRecord *)malloc(size * sizeof(EntryRecord));
+                    block = (t_dictionary_entry *)malloc(
+                        size * (sizeof(t_dictionary_entry) + sizeof(TableRecord)));
                     if (!block)
-                        return nullptr;
+                        return {};
                     try {
                         blocks.push_back(block);
                     } catch (...) {
                         free(block);
-                        return nullptr;
+                        return {};
                     }
+                    records = (TableRecord *)(block + size);
                 }
                 newest = block;
+                newest_records = records;
                 block_size = size;
                 block_used = 0;
             }
-            r = newest + block_used++;
-            e = &r->entry;
+            h.e = &newest[block_used];
+            h.t = &newest_records[block_used];
+            block_used++;
+            h.t->slot_node = {};
+            h.t->order_node = {};
         }
+        t_dictionary_entry *e = h.e;
         entry_fill(e, key, value, flags);
-        t_hashtab_entry *slot = &record_of(e)->slot;
+        t_hashtab_entry *slot = &h.t->slot;
         slot->ob.messages = &hashtab_entry_class()->message_list[1];
         slot->ob.magic = OBJECT_MAGIC;
         slot->ob.inlets = nullptr;
@@ -189,32 +250,105 @@ struct dictionary_store {
         // The table never frees the entry: the store does.
         slot->flags = CONTAINER_FLAG_REFERENCE;
         slot->owner = nullptr;
-        return e;
+        return h;
     }
-    // The entry's value has been released.
-    void dispose(t_dictionary_entry *e)
+    // The entry's value has been released and no list holds its nodes.
+    void dispose(Held h)
     {
-        record_of(e)->slot.ob.magic = 0;
-        record_of(e)->slot.key = nullptr;
+        h.t->slot.ob.magic = 0;
+        h.t->slot.key = nullptr;
+        t_dictionary_entry *e = h.e;
         e->ob.magic = 0;
         e->key = nullptr;
         e->value.type = ATOM_NONE;
         e->value.value.obj = (object *)spare;
+        e->flags = (uint64_t)(uintptr_t)h.t;
         spare = e;
     }
+
+    static size_t slot_of(symbol *key, size_t mask)
+    {
+        uintptr_t h = (uintptr_t)key;
+        h ^= h >> 17;
+        h *= 0x9E3779B97F4A7C15ull;
+        return (size_t)(h >> 20) & mask;
+    }
+    void index_rebuild()
+    {
+        index.clear();
+        if (count <= kLinearMax)
+            return;
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        index.assign(size, Held{});
+        each_live([&](Held h) {
+            index_insert(h);
+            return false;
+        });
+    }
+    // Calls fn(entry) for the entries in both tables, in the order of the
+    // blocks, until fn answers true; that entry, or none. The blocks, not the
+    // tables, say which entries exist: a call from outside that takes an
+    // entry out of a table does not take it out of the dictionary.
+    template <typename Fn> Held each_live(Fn fn) const
+    {
+        auto scan = [&](t_dictionary_entry *entries, size_t size, size_t used) -> Held {
+            auto *records =
+                entries == first ? (TableRecord *)first_records : (TableRecord *)(entries + size);
+            for (size_t i = 0; i < used; i++) {
+                t_dictionary_entry *e = &entries[i];
+                if (e->ob.magic == OBJECT_MAGIC && e->key && fn(Held{e, &records[i]}))
+                    return {e, &records[i]};
+            }
+            return {};
+        };
+        if (!block_size)
+            return {};
+        Held found = scan((t_dictionary_entry *)first, 2, blocks.empty() ? block_used : 2);
+        for (size_t k = 0; !found.e && k < blocks.size(); k++) {
+            size_t size = k < 2 ? 4 : std::min<size_t>((size_t)8 << (k - 2), 64);
+            found = scan(blocks[k], size, k + 1 == blocks.size() ? block_used : size);
+        }
+        return found;
+    }
+    void index_insert(Held h)
+    {
+        size_t mask = index.size() - 1;
+        size_t i = slot_of(h.e->key, mask);
+        while (index[i].e)
+            i = (i + 1) & mask;
+        index[i] = h;
+    }
+    Held find(symbol *key) const
+    {
+        if (index.empty())
+            return each_live([key](Held h) { return h.e->key == key; });
+        size_t mask = index.size() - 1;
+        for (size_t i = slot_of(key, mask); index[i].e; i = (i + 1) & mask)
+            if (index[i].e->key == key)
+                return index[i];
+        return {};
+    }
+
     ~dictionary_store()
     {
-        for (EntryRecord *block : blocks)
+        table.ob.magic = 0;
+        order.ob.magic = 0;
+        first_slot.ob.magic = 0;
+        free(slot_lists);
+        for (t_dictionary_entry *block : blocks)
             free(block);
     }
 };
 
 namespace {
 
-// Locks the store for one step unless its dictionary is read-only (then one
-// thread uses it and nothing needs guarding).
+// Locks the store, and with it both tables, for one step unless the
+// dictionary is read-only (then one thread uses it and nothing needs
+// guarding).
 struct StoreLock {
-    std::mutex *m;
+    std::recursive_mutex *m;
     explicit StoreLock(t_dictionary *d) : m(d->order->readonly ? nullptr : &d->store->mutex)
     {
         if (m)
@@ -229,131 +363,261 @@ struct StoreLock {
     StoreLock &operator=(const StoreLock &) = delete;
 };
 
-// A table that starts with one slot and, past sixteen entries, grows to two
-// slots per entry whenever it holds more than two entries per slot: small
-// dictionaries, the most common, make one slot list, and large ones keep
-// their lookups short.
-constexpr long kFirstSlots = 1;
+// The entries table has one slot up to sixteen entries and, past that, is
+// widened to one slot per two entries whenever it holds more than eight
+// entries per slot: small dictionaries, the most common, have one slot list,
+// and large ones keep the table's lookups short for those who use it (the
+// dictionary's own lookups go through the store's index).
 constexpr size_t kOneSlotMax = 16;
-constexpr size_t kEntriesPerSlot = 2;
+constexpr size_t kEntriesPerSlot = 8;
 
 bool tables_make(t_dictionary *d)
 {
-    d->entries = hashtab_new(kFirstSlots);
-    d->order = linklist_new();
-    d->store = new (std::nothrow) dictionary_store;
-    if (!d->entries || !d->order || !d->store) {
-        if (d->entries)
-            object_free(d->entries);
-        if (d->order)
-            object_free(d->order);
-        delete d->store;
-        d->entries = nullptr;
-        d->order = nullptr;
-        d->store = nullptr;
+    d->entries = nullptr;
+    d->order = nullptr;
+    d->store = nullptr;
+    if (!hashtab_class())
+        hashtab_initclass();
+    auto *st = new (std::nothrow) dictionary_store;
+    if (!st)
         return false;
-    }
-    hashtab_flags(d->entries, CONTAINER_FLAG_REFERENCE);
-    linklist_flags(d->order, CONTAINER_FLAG_REFERENCE);
+    // Made here rather than by hashtab_new: the table, its slot array and
+    // its one slot list are the store's.
+    t_hashtab *table = &st->table;
+    object_embed(&table->ob, hashtab_class());
+    linklist_lend(&st->order, &st->mutex, 0, CONTAINER_FLAG_REFERENCE);
+    linklist_lend(&st->first_slot, &st->mutex, 0, 0);
+    table->slotcount = 1;
+    table->slots = st->first_slots;
+    table->readonly = 0;
+    table->flags = CONTAINER_FLAG_REFERENCE;
+    table->extension_record = nullptr;
+    d->entries = table;
+    d->order = &st->order;
+    d->store = st;
     return true;
 }
 
+// Kept below the size from which the allocator serves blocks more slowly.
+static_assert(sizeof(dictionary_store) <= 1000, "dictionary_store size");
+
 bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store; }
 
-void grow_if_crowded(t_dictionary *d, size_t count)
+t_linklist *slot_list_of(t_hashtab *x, symbol *key)
 {
-    if (count > kOneSlotMax && count > kEntriesPerSlot * (size_t)d->entries->slotcount)
-        hashtab_resize(d->entries, (long)((2 * count) | 1));
+    return x->slots[(uint64_t)(uintptr_t)key % (uint64_t)x->slotcount];
 }
 
-// Every entry of the order, for taking them all out of both tables.
-std::vector<t_dictionary_entry *> order_entries(t_dictionary *d)
+// Widens the entries table when it is crowded and no walk runs over its
+// slot lists; a table that cannot widen now stays as it is. Locked.
+void slots_widen(t_dictionary *d)
 {
-    std::vector<t_dictionary_entry *> all;
-    all.reserve((size_t)d->order->count);
-    for (t_linklistelem *n = d->order->head; n; n = n->next)
-        if (n->object)
-            all.push_back((t_dictionary_entry *)n->object);
-    return all;
+    dictionary_store *st = d->store;
+    t_hashtab *x = d->entries;
+    if (st->count <= kOneSlotMax || st->count <= kEntriesPerSlot * (size_t)x->slotcount)
+        return;
+    for (int64_t i = 0; i < x->slotcount; i++)
+        if (t_linklist *list = x->slots[i])
+            if (list->walk_count || list->pending || list->walks || list->orphans)
+                return;
+    size_t count = (st->count / 2) | 1;
+    auto *lists = (t_linklist *)malloc(count * sizeof(t_linklist));
+    auto **slots = (t_linklist **)sysmem_newptr((t_ptr_size)(count * sizeof(t_linklist *)));
+    if (!lists || !slots) {
+        free(lists);
+        sysmem_freeptr(slots);
+        return;
+    }
+    for (size_t i = 0; i < count; i++) {
+        linklist_lend(&lists[i], &st->mutex, x->readonly, 0);
+        slots[i] = &lists[i];
+    }
+    t_linklist **old = hashtab_reslot(x, slots, (long)count);
+    if (old != st->first_slots)
+        sysmem_freeptr(old);
+    free(st->slot_lists);
+    st->slot_lists = lists;
+}
+
+// Puts a new entry into both tables. Locked.
+bool entry_add(t_dictionary *d, Held h)
+{
+    dictionary_store *st = d->store;
+    t_dictionary_entry *e = h.e;
+    TableRecord *r = h.t;
+    t_linklist *slot = slot_list_of(d->entries, e->key);
+    if (!slot)
+        return false;
+    r->slot.owner = d->entries;
+    linklist_append_held(&st->order, &r->order_node, e);
+    linklist_append_held(slot, &r->slot_node, &r->slot);
+    st->count++;
+    try {
+        if (!st->index.empty() && st->count * 2 <= st->index.size())
+            st->index_insert(h);
+        else if (st->count > dictionary_store::kLinearMax)
+            st->index_rebuild();
+    } catch (...) {
+        linklist_release_held(&st->order, &r->order_node);
+        linklist_release_held(slot, &r->slot_node);
+        st->count--;
+        st->index.clear();
+        try {
+            st->index_rebuild();
+        } catch (...) {
+            // Left empty, the index is rebuilt by the next change.
+            st->index.clear();
+        }
+        return false;
+    }
+    slots_widen(d);
+    return true;
+}
+
+// Takes an entry out of both tables; its record stays until released. Locked.
+void entry_remove(t_dictionary *d, Held h)
+{
+    dictionary_store *st = d->store;
+    TableRecord *r = h.t;
+    linklist_release_held(&st->order, &r->order_node);
+    if (r->slot_node.object)
+        linklist_release_held(slot_list_of(d->entries, h.e->key), &r->slot_node);
+    st->count--;
 }
 
 // Releases the values of entries already out of both tables (outside any
 // lock: a value's own free may read this dictionary), then gives the
 // entries back to the store, or keeps them readable while a walk of the
-// order runs.
-void entries_release(t_dictionary *d, const std::vector<t_dictionary_entry *> &gone)
+// order runs or a list still holds one of their nodes.
+void entries_release(t_dictionary *d, const std::vector<Held> &gone)
 {
-    for (t_dictionary_entry *e : gone)
-        entry_release_value(e);
+    for (Held h : gone)
+        entry_release_value(h.e);
     bool walked = linklist_isiterating(d->order) != 0;
     StoreLock lock(d);
-    for (t_dictionary_entry *e : gone) {
-        if (walked) {
-            e->key = nullptr;
-            d->store->retired.push_back(e);
+    for (Held h : gone) {
+        if (walked || !record_unused(h.t)) {
+            h.e->key = nullptr;
+            d->store->retired.push_back(h);
         } else {
-            d->store->dispose(e);
+            d->store->dispose(h);
         }
     }
 }
 
-void retired_flush(t_dictionary *d)
+// Gives the store back the retired entries no list holds any more. Locked.
+void retired_reclaim(t_dictionary *d)
 {
     if (linklist_isiterating(d->order))
         return;
+    std::vector<Held> &retired = d->store->retired;
+    size_t kept = 0;
+    for (Held h : retired) {
+        if (record_unused(h.t))
+            d->store->dispose(h);
+        else
+            retired[kept++] = h;
+    }
+    retired.resize(kept);
+}
+
+void retired_flush(t_dictionary *d)
+{
     StoreLock lock(d);
-    for (t_dictionary_entry *e : d->store->retired)
-        d->store->dispose(e);
-    d->store->retired.clear();
+    retired_reclaim(d);
 }
 
 // Empties both tables without a word to the table's clients.
 void tables_empty(t_dictionary *d)
 {
-    std::vector<t_dictionary_entry *> gone = order_entries(d);
-    int64_t flags = d->entries->flags;
-    d->entries->flags = flags | CONTAINER_FLAG_SILENT;
-    hashtab_clear(d->entries);
-    d->entries->flags = flags;
-    linklist_clear(d->order);
+    std::vector<Held> gone;
     {
         StoreLock lock(d);
-        d->store->count = 0;
+        dictionary_store *st = d->store;
+        gone.reserve(st->count);
+        for (t_linklistelem *n = st->order.head; n; n = n->next)
+            if (t_dictionary_entry *e = entry_of(n))
+                gone.push_back({e, record_of_order_node(n)});
+        // And those a call from outside took out of the order.
+        st->each_live([&](Held h) {
+            if (!h.t->order_node.object)
+                gone.push_back(h);
+            return false;
+        });
+        for (Held h : gone)
+            entry_remove(d, h);
+        st->count = 0;
+        st->index.clear();
     }
     entries_release(d, gone);
 }
 
-void owner_set(t_hashtab *x)
+// The entries of other, which nobody else holds, move into d, which loses
+// its own; d's table keeps its clients, who hear nothing of it.
+void entries_take(t_dictionary *d, t_dictionary *other)
 {
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (t_linklist *list = x->slots[i])
-            for (t_linklistelem *n = list->head; n; n = n->next)
-                if (n->object)
-                    ((t_hashtab_entry *)n->object)->owner = x;
+    dictionary_clear(d);
+    int64_t flags = d->entries->flags;
+    d->entries->flags = flags | CONTAINER_FLAG_SILENT;
+    for (t_linklistelem *n = other->order->head; n; n = n->next)
+        if (t_dictionary_entry *e = entry_of(n)) {
+            // The value changes hands only when d took it.
+            if (dictionary_appendatom_flags(d, e->key, &e->value, (long)e->flags) == 0)
+                e->value.type = ATOM_NONE;
+        }
+    d->entries->flags = flags;
 }
 
-// The two dictionaries trade their entries. Each keeps its own table object,
-// so the clients attached to it stay, and the tables trade their slots.
-void tables_swap(t_dictionary *a, t_dictionary *b)
+// Empties a list of the dictionary being freed. Nodes of its own entries
+// need no unlinking, their memory goes with the store; the list is emptied
+// as usual only when it holds something put there from outside.
+void held_lists_drop(t_linklist *list)
 {
-    std::swap(a->entries->slotcount, b->entries->slotcount);
-    std::swap(a->entries->slots, b->entries->slots);
-    std::swap(a->entries->readonly, b->entries->readonly);
-    owner_set(a->entries);
-    owner_set(b->entries);
-    std::swap(a->order, b->order);
-    std::swap(a->store, b->store);
+    if (list->lent == 2) {
+        linklist_clear(list);
+        return;
+    }
+    list->head = list->tail = list->cache = list->walk_node = nullptr;
+    list->count = 0;
 }
 
 void tables_free(t_dictionary *d)
 {
     // A value freed here that reads this dictionary finds the values
     // released so far as empty atoms.
-    for (t_linklistelem *n = d->order->head; n; n = n->next)
-        if (n->object)
-            entry_release_value((t_dictionary_entry *)n->object);
-    object_free(d->entries);
-    object_free(d->order);
+    // Until an entry is made from the free list the blocks are in insertion
+    // order, and reading them is quicker than following the order.
+    auto release = [](Held h) {
+        entry_release_value(h.e);
+        return false;
+    };
+    dictionary_store *st = d->store;
+    size_t released = 0;
+    if (!st->reused) {
+        st->each_live(release);
+        released = st->count;
+    } else {
+        for (t_linklistelem *n = d->order->head; n; n = n->next)
+            if (t_dictionary_entry *e = entry_of(n)) {
+                entry_release_value(e);
+                released++;
+            }
+    }
+    // Entries a call from outside took out of the order.
+    if (released != st->count)
+        st->each_live(release);
+    // The slot lists are the store's: the table, which a client may still
+    // hold, keeps none of them.
+    t_hashtab *x = d->entries;
+    for (int64_t i = 0; i < x->slotcount; i++)
+        if (t_linklist *list = x->slots[i]; list && list->lent)
+            held_lists_drop(list);
+    if (x->slots != d->store->first_slots)
+        sysmem_freeptr(x->slots);
+    x->slots = nullptr;
+    x->slotcount = 0;
+    object_free_embedded(&x->ob);
+    held_lists_drop(d->order);
     delete d->store;
     d->entries = nullptr;
     d->order = nullptr;
@@ -401,7 +665,9 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     if (!tables_ok(d))
         return;
     auto visit = [](void *item, void *arg) -> void * {
-        (*(Fn *)arg)((t_dictionary_entry *)item);
+        // Only entries: an item put into the order from outside is passed by.
+        if (atom_objectvalid(item) && object_class(item) == dictionary_entry_class())
+            (*(Fn *)arg)((t_dictionary_entry *)item);
         return nullptr;
     };
     linklist_funall(d->order, (method)(void (*)(void))(void *(*)(void *, void *))visit, &fn);
@@ -416,28 +682,25 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
     *keys = nullptr;
     if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    if (!ordered)
-        return hashtab_getkeys(d->entries, count, keys) == 0 && (*keys || !*count)
-                   ? 0
-                   : KIV_ERR_GENERIC;
-    t_linklist *order = d->order;
-    bool locked = !order->readonly;
-    if (locked)
-        systhread_mutex_lock(order->mutex);
-    long n = 0;
-    for (t_linklistelem *node = order->head; node; node = node->next)
-        if (node->object)
-            n++;
-    symbol **out = n ? (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *)) : nullptr;
-    long i = 0;
-    if (out)
-        for (t_linklistelem *node = order->head; node; node = node->next)
-            if (node->object)
-                out[i++] = ((t_dictionary_entry *)node->object)->key;
-    if (locked)
-        systhread_mutex_unlock(order->mutex);
-    if (n && !out)
+    StoreLock lock(d);
+    dictionary_store *st = d->store;
+    long n = (long)st->count;
+    if (n == 0)
+        return 0;
+    symbol **out = (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *));
+    if (!out)
         return KIV_ERR_GENERIC;
+    long i = 0;
+    if (ordered || st->index.empty()) {
+        for (t_linklistelem *node = st->order.head; node && i < n; node = node->next)
+            if (t_dictionary_entry *e = entry_of(node))
+                out[i++] = e->key;
+    } else {
+        // Hash order: the order of the key index.
+        for (Held h : st->index)
+            if (h.e)
+                out[i++] = h.e->key;
+    }
     *count = i;
     *keys = out;
     return 0;
@@ -449,15 +712,10 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
 {
     if (!tables_ok(d))
         return;
-    t_linklist *order = d->order;
-    bool locked = !order->readonly;
-    if (locked)
-        systhread_mutex_lock(order->mutex);
-    for (t_linklistelem *node = order->head; node; node = node->next)
-        if (node->object)
-            fn((t_dictionary_entry *)node->object, arg);
-    if (locked)
-        systhread_mutex_unlock(order->mutex);
+    StoreLock lock(d);
+    for (t_linklistelem *node = d->order->head; node; node = node->next)
+        if (t_dictionary_entry *e = entry_of(node))
+            fn(e, arg);
 }
 
 // ---- Classes ----
@@ -541,10 +799,10 @@ long dictionary_instances(void) { return g_instances.load(); }
 
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 {
-    object *found = nullptr;
-    if (!tables_ok(d) || hashtab_lookup(d->entries, key, &found) != 0)
+    if (!tables_ok(d))
         return nullptr;
-    return (t_dictionary_entry *)found;
+    StoreLock lock(d);
+    return d->store->find(key).e;
 }
 
 // ---- Creation, lifetime, bulk ----
@@ -725,41 +983,42 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
 {
     if (!tables_ok(d) || !value)
         return KIV_ERR_GENERIC;
-    t_hashtab_entry *slot_entry = nullptr;
-    if (hashtab_lookupentry(d->entries, key, &slot_entry) == 0 && slot_entry) {
-        auto *e = (t_dictionary_entry *)slot_entry->value;
-        // Storing the object already held must not free it.
-        bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
-                    value->value.obj == e->value.value.obj;
-        object *freed = !same && owned_object(e->value, e->flags) ? e->value.value.obj : nullptr;
-        e->value = *value;
-        e->flags = (uint64_t)flags;
-        // Freed once replaced: the value's own free may read this dictionary.
-        if (freed)
-            object_free(freed);
-        if (!((d->entries->flags | slot_entry->flags) & CONTAINER_FLAG_SILENT))
-            object_notify(d->entries, _sym_hashtab_entry_new, key);
-        return 0;
-    }
-    t_dictionary_entry *e;
-    size_t count;
+    object *freed = nullptr;
+    bool silent;
     {
         StoreLock lock(d);
-        e = d->store->make(key, value, (uint64_t)flags);
-        count = e ? ++d->store->count : 0;
+        Held h = d->store->find(key);
+        t_dictionary_entry *e = h.e;
+        if (!e) {
+            // Entries retired during a walk of the table's slot lists wait
+            // for a later change.
+            if (!d->store->spare && !d->store->retired.empty())
+                retired_reclaim(d);
+            h = d->store->make(key, value, (uint64_t)flags);
+            e = h.e;
+            if (!e)
+                return KIV_ERR_GENERIC;
+            if (!entry_add(d, h)) {
+                e->value.type = ATOM_NONE;
+                d->store->dispose(h);
+                return KIV_ERR_GENERIC;
+            }
+        } else {
+            // Storing the object already held must not free it.
+            bool same = value->type == ATOM_OBJ && e->value.type == ATOM_OBJ &&
+                        value->value.obj == e->value.value.obj;
+            if (!same && owned_object(e->value, e->flags))
+                freed = e->value.value.obj;
+            e->value = *value;
+            e->flags = (uint64_t)flags;
+        }
+        silent = ((d->entries->flags | h.t->slot.flags) & CONTAINER_FLAG_SILENT) != 0;
     }
-    if (!e)
-        return KIV_ERR_GENERIC;
-    // In the order first, so that a client told of the new key finds all of it.
-    if (linklist_append(d->order, e) < 0 ||
-        hashtab_addentry(d->entries, &record_of(e)->slot) != 0) {
-        linklist_chuckobject(d->order, e);
-        StoreLock lock(d);
-        d->store->count--;
-        d->store->dispose(e);
-        return KIV_ERR_GENERIC;
-    }
-    grow_if_crowded(d, count);
+    // Freed outside the lock: the value's own free may read this dictionary.
+    if (freed)
+        object_free(freed);
+    if (!silent)
+        object_notify(d->entries, _sym_hashtab_entry_new, key);
     return 0;
 }
 
@@ -1461,21 +1720,29 @@ namespace {
 
 long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
 {
-    t_dictionary_entry *e = dictionary_entry_find(d, key);
-    if (!e)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    // The table's clients hear of the removal first; one of them may already
-    // have removed the entry.
-    hashtab_chuckkey(d->entries, key);
-    if (e->key != key || linklist_chuckobject(d->order, e) != 0)
-        return 0;
+    Held h;
     {
         StoreLock lock(d);
-        d->store->count--;
+        h = d->store->find(key);
+    }
+    if (!h.e)
+        return KIV_ERR_GENERIC;
+    if (!((d->entries->flags | h.t->slot.flags) & CONTAINER_FLAG_SILENT))
+        object_notify(d->entries, _sym_hashtab_entry_free, key);
+    // A client told of the removal may already have removed the entry.
+    {
+        StoreLock lock(d);
+        h = d->store->find(key);
+        if (!h.e)
+            return 0;
+        entry_remove(d, h);
+        d->store->index_rebuild();
     }
     if (keep_value)
-        atom_setlong(&e->value, 0);
-    entries_release(d, {e});
+        atom_setlong(&h.e->value, 0);
+    entries_release(d, {h});
     return 0;
 }
 
@@ -1623,7 +1890,7 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
     if (atomisdictionary(&parsed)) {
         t_dictionary *other = (t_dictionary *)parsed.value.obj;
         if (tables_ok(d) && tables_ok(other))
-            tables_swap(d, other);
+            entries_take(d, other);
     }
     object_free(parsed.value.obj);
     return result;

@@ -23,9 +23,7 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -98,7 +96,8 @@ void slots_release(t_hashtab *x)
         t_linklist *list = x->slots[i];
         if (!list)
             continue;
-        if (linklist_isiterating(list)) {
+        // A lent list is its owner's to free.
+        if (linklist_isiterating(list) || list->lent) {
             linklist_clear(list);
         } else {
             x->slots[i] = nullptr;
@@ -310,96 +309,18 @@ KIV_EXPORT void hashtab_flags(t_hashtab *x, long flags)
 
 KIV_EXPORT long hashtab_getflags(t_hashtab *x) { return x ? (long)x->flags : 0; }
 
-long hashtab_addentry(t_hashtab *x, t_hashtab_entry *e)
+t_linklist **hashtab_reslot(t_hashtab *x, t_linklist **slots, long count)
 {
-    if (!x || !x->slots || !e)
-        return -1;
-    t_linklist *list = slot_list(x, e->key);
-    if (!list || linklist_append(list, e) < 0)
-        return -1;
-    // The node just appended is the tail: one thread changes a table at a time.
-    list->tail->flags = CONTAINER_FLAG_REFERENCE;
-    e->owner = x;
-    if (!silent(x, e))
-        table_notify(x, _sym_hashtab_entry_new, e->key);
-    return 0;
-}
-
-long hashtab_resize(t_hashtab *x, long slotcount)
-{
-    if (!x || !x->slots)
-        return -1;
-    int64_t count = slotcount <= 0 ? HASHTAB_DEFAULT_SLOTS : slotcount;
-    if (count % 2 == 0)
-        count++;
-    if (count == x->slotcount)
-        return 0;
-    if ((uint64_t)count > std::numeric_limits<size_t>::max() / sizeof(t_linklist *))
-        return -1;
-    // A walk holds nodes of its list: moving them would lose its place.
-    long lists = 0;
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (t_linklist *list = x->slots[i]) {
-            if (list->walk_count || list->pending || list->walks || list->orphans)
-                return -1;
-            lists++;
-        }
-    auto **slots = (t_linklist **)sysmem_newptrclear((size_t)count * sizeof(t_linklist *));
-    if (!slots)
-        return -1;
-    // Which new slots get entries, so that every list needed is made before
-    // anything moves; the old lists are reused first.
-    long needed = 0;
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (t_linklist *list = x->slots[i])
-            for (t_linklistelem *n = list->head; n; n = n->next) {
-                auto *e = (t_hashtab_entry *)n->object;
-                t_linklist **to =
-                    &slots[(uint64_t)(uintptr_t)(e ? e->key : nullptr) % (uint64_t)count];
-                if (!*to) {
-                    *to = (t_linklist *)x;  // a mark: replaced by a list below
-                    needed++;
-                }
-            }
-    std::vector<t_linklist *> pool;
-    try {
-        pool.reserve((size_t)std::max(needed, lists));
-    } catch (...) {
-        sysmem_freeptr(slots);
-        return -1;
-    }
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (x->slots[i])
-            pool.push_back(x->slots[i]);
-    while ((long)pool.size() < needed) {
-        t_linklist *list = linklist_new();
-        if (!list) {
-            for (size_t k = (size_t)lists; k < pool.size(); k++)
-                object_free(pool[k]);
-            sysmem_freeptr(slots);
-            return -1;
-        }
-        linklist_readonly(list, x->readonly);
-        pool.push_back(list);
-    }
-    // Take the chains out of the old lists, which become empty lists to reuse.
-    std::vector<t_linklistelem *> chains;
-    chains.reserve((size_t)lists);
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (t_linklist *list = x->slots[i]) {
-            chains.push_back(list->head);
-            list->head = list->tail = list->cache = list->walk_node = nullptr;
-            list->count = 0;
-        }
-    size_t next_list = 0;
-    for (int64_t i = 0; i < count; i++)
-        if (slots[i])
-            slots[i] = pool[next_list++];
-    for (t_linklistelem *n : chains)
-        while (n) {
+    for (int64_t i = 0; i < x->slotcount; i++) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        for (t_linklistelem *n = list->head; n;) {
             t_linklistelem *following = n->next;
             auto *e = (t_hashtab_entry *)n->object;
             t_linklist *to = slots[(uint64_t)(uintptr_t)(e ? e->key : nullptr) % (uint64_t)count];
+            if (to->lent && !(n->flags & LINKLIST_NODE_HELD))
+                to->lent = 2;
             n->next = nullptr;
             n->prev = to->tail;
             if (to->tail)
@@ -410,12 +331,15 @@ long hashtab_resize(t_hashtab *x, long slotcount)
             to->count++;
             n = following;
         }
-    for (size_t k = next_list; k < pool.size(); k++)
-        object_free(pool[k]);
-    sysmem_freeptr(x->slots);
+        list->head = list->tail = list->cache = list->walk_node = nullptr;
+        list->count = 0;
+        if (!list->lent)
+            object_free(list);
+    }
+    t_linklist **old = x->slots;
     x->slots = slots;
     x->slotcount = count;
-    return 0;
+    return old;
 }
 
 // ---- Storing ----

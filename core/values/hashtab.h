@@ -12,18 +12,10 @@ void hashtab_initclass(void);
 kivclass *hashtab_class(void);
 kivclass *hashtab_entry_class(void);
 
-// Gives the table another slot count (0 or less: the default; an even count
-// is raised by one), moving each entry's node into the list of its new slot:
-// no entry is made, freed or announced. 0 on success; -1, with the table
-// unchanged, for a table without slots, when a walk runs over one of its
-// slot lists, or when memory runs out. For owners whose tables grow far past
-// the slot count they were made with; one thread changes a table at a time.
-long hashtab_resize(t_hashtab *x, long slotcount);
-
-// Adds an entry record that its caller made and keeps, for a key the table
-// does not hold yet: the record's slot-list node gets flags 1, so no removal
-// from the table frees the record, and the record's own flags apply to its
-// value as usual. Sets the record's owner and announces "hashtab_entry_new"
-// as a store does. 0, or -1 (nothing added) when the slot list or its node
-// cannot be made.
-long hashtab_addentry(t_hashtab *x, t_hashtab_entry *e);
+// Gives the table the caller's slot array of count lists (count odd, every
+// slot a list), moving each node of the old slot lists into the list of its
+// new slot: no entry is made, freed or announced. The old lists are emptied
+// and freed unless lent (linklist_lend); the old array is answered, for the
+// caller to free. The caller holds every lock involved and no walk runs over
+// the old lists.
+t_linklist **hashtab_reslot(t_hashtab *x, t_linklist **slots, long count);

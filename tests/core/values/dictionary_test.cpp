@@ -432,3 +432,98 @@ TEST(Dictionary, ManyKeysRemovedAndReAdded)
     EXPECT_FALSE(dictionary_hasentry(d, key(0)));
     object_free(d);
 }
+
+namespace {
+
+struct ChurnWalk {
+    t_dictionary *d;
+    std::vector<symbol *> old_keys, new_keys;
+    int visits = 0;
+};
+
+// On its first visit the callback removes every old key, the visited one
+// included, and adds as many new ones, which may take their records. The
+// walk must step on without touching a reused record.
+void churn(void *, ChurnWalk *w)
+{
+    if (w->visits++ == 0) {
+        for (symbol *k : w->old_keys)
+            dictionary_deleteentry(w->d, k);
+        for (size_t i = 0; i < w->new_keys.size(); i++)
+            dictionary_appendlong(w->d, w->new_keys[i], (long)i);
+    }
+}
+
+}  // namespace
+
+// Externals may walk and even change the two tables with the container
+// calls. Walks of either table whose callbacks remove and add entries,
+// removals from outside, flags set on the order's nodes and a foreign entry
+// stored in the table must leave both tables whole and free nothing twice.
+TEST(Dictionary, CallsFromOutsideOnTheTablesAreSafe)
+{
+    auto key = [](const char *prefix, int i) {
+        return S((std::string(prefix) + std::to_string(i)).c_str());
+    };
+    auto order_keys = [](t_dictionary *d) {
+        std::vector<symbol *> keys;
+        for (long i = 0; i < linklist_getsize(d->order); i++)
+            keys.push_back(((t_dictionary_entry *)linklist_getindex(d->order, i))->key);
+        return keys;
+    };
+    auto tables_agree = [&](t_dictionary *d) {
+        std::vector<symbol *> keys = order_keys(d);
+        ASSERT_EQ(hashtab_getsize(d->entries), (long)keys.size());
+        ASSERT_EQ(dictionary_getentrycount(d), (long)keys.size());
+        for (symbol *k : keys) {
+            object *found = nullptr;
+            ASSERT_EQ(hashtab_lookup(d->entries, k, &found), 0) << k->name;
+            EXPECT_EQ(((t_dictionary_entry *)found)->key, k);
+        }
+    };
+    for (bool table_walk : {true, false}) {
+        SCOPED_TRACE(table_walk ? "walking the table" : "walking the order");
+        ChurnWalk w{dictionary_new(), {}, {}};
+        for (int i = 0; i < 40; i++) {
+            w.old_keys.push_back(key("old", i));
+            w.new_keys.push_back(key("new", i));
+            dictionary_appendlong(w.d, w.old_keys.back(), i);
+        }
+        auto fn = (method)(void (*)(void))churn;
+        if (table_walk)
+            hashtab_funall(w.d->entries, fn, &w);
+        else
+            linklist_funall(w.d->order, fn, &w);
+        EXPECT_EQ(order_keys(w.d), w.new_keys);
+        tables_agree(w.d);
+        // Once the walk is over the table widens again and records are reused.
+        long slots = w.d->entries->slotcount;
+        for (int i = 0; i < 200; i++)
+            dictionary_appendlong(w.d, key("more", i), i);
+        EXPECT_GT(w.d->entries->slotcount, slots);
+        tables_agree(w.d);
+        object_free(w.d);
+    }
+
+    t_dictionary *d = dictionary_new();
+    for (int i = 0; i < 4; i++)
+        dictionary_appendlong(d, key("k", i), i);
+    auto *third = (t_dictionary_entry *)linklist_getindex(d->order, 2);
+    linklist_objptrflags(d->order, third, 0);
+    EXPECT_EQ(linklist_getobjptrflags(d->order, third), 0);
+    EXPECT_EQ(linklist_chuckindex(d->order, 0), 0);
+    EXPECT_EQ(hashtab_chuckkey(d->entries, key("k", 1)), 0);
+    // The table does not own its values: the foreign one outlives it.
+    g_freed.clear();
+    Tracked *foreign = tracked(7);
+    hashtab_store(d->entries, S("foreign"), &foreign->ob);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(dictionary_deleteentry(d, key("k", i)), 0) << i;
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    EXPECT_EQ(linklist_getsize(d->order), 0);
+    dictionary_appendlong(d, S("after"), 1);
+    EXPECT_EQ(order_keys(d), std::vector<symbol *>{S("after")});
+    object_free(d);
+    EXPECT_TRUE(g_freed.empty());
+    object_free(foreign);
+}
