@@ -713,6 +713,17 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
     if (!tables_ok(d))
         return;
     StoreLock lock(d);
+    dictionary_store *st = d->store;
+    // While the blocks hold the order's entries in its order, reading them
+    // is quicker than following the order's nodes.
+    if (!st->reused && st->order.lent == 1 && (size_t)st->order.count == st->count &&
+        !st->order.pending) {
+        st->each_live([&](Held h) {
+            fn(h.e, arg);
+            return false;
+        });
+        return;
+    }
     for (t_linklistelem *node = d->order->head; node; node = node->next)
         if (t_dictionary_entry *e = entry_of(node))
             fn(e, arg);

@@ -160,6 +160,14 @@ void foreign_mark(t_linklist *x, t_linklistelem *n)
         x->lent = 2;
 }
 
+// A lent list notes that a call from outside changed its order, which its
+// owner then no longer knows without following the nodes.
+void reordered(t_linklist *x)
+{
+    if (x->lent)
+        x->lent = 2;
+}
+
 void link_before(t_linklist *x, t_linklistelem *n, t_linklistelem *at)
 {
     foreign_mark(x, n);
@@ -817,14 +825,6 @@ void linklist_lend(t_linklist *x, std::recursive_mutex *lock, int64_t readonly, 
     x->lent = 1;
 }
 
-void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item)
-{
-    n->object = item;
-    n->flags = LINKLIST_NODE_HELD | CONTAINER_FLAG_REFERENCE;
-    n->deleted = 0;
-    link_append(x, n);
-}
-
 void linklist_release_held(t_linklist *x, t_linklistelem *n)
 {
     // Null: released already, perhaps by a call from outside.
@@ -873,6 +873,7 @@ KIV_EXPORT void linklist_sort(t_linklist *x, linklist_comparefn compare)
     ListLock lock(x);
     if (!x->head || x->count == 0)
         return;
+    reordered(x);
     // Bottom-up merge of runs of length r, doubled each pass, relinking the
     // nodes in place.
     for (long r = 1;; r *= 2) {
@@ -923,6 +924,7 @@ KIV_EXPORT void linklist_reverse(t_linklist *x)
     if (!x)
         return;
     ListLock lock(x);
+    reordered(x);
     for (t_linklistelem *n = x->head; n; n = n->prev) {
         t_linklistelem *next = n->next;
         n->next = n->prev;
@@ -940,6 +942,7 @@ KIV_EXPORT void linklist_rotate(t_linklist *x, long n)
     ListLock lock(x);
     if (x->count < 2 || !x->head)
         return;
+    reordered(x);
     // Rotating by the count leaves the order as it is.
     long steps = n % (long)x->count;
     for (; steps > 0; steps--) {
@@ -972,9 +975,35 @@ KIV_EXPORT void linklist_swap(t_linklist *x, long a, long b)
     t_linklistelem *nb = node_at(x, b);
     if (!na || !nb)
         return;
-    void *item = na->object;
-    na->object = nb->object;
-    nb->object = item;
+    if (!((na->flags | nb->flags) & LINKLIST_NODE_HELD)) {
+        void *item = na->object;
+        na->object = nb->object;
+        nb->object = item;
+        return;
+    }
+    // A held node belongs to its item's record: the nodes trade places.
+    reordered(x);
+    if (na == nb)
+        return;
+    if (na->next == nb || nb->next == na) {
+        t_linklistelem *first = na->next == nb ? na : nb;
+        t_linklistelem *second = first == na ? nb : na;
+        unlink(x, second);
+        link_before(x, second, first);
+        return;
+    }
+    t_linklistelem *after_a = na->next;
+    t_linklistelem *after_b = nb->next;
+    unlink(x, na);
+    unlink(x, nb);
+    if (after_b)
+        link_before(x, na, after_b);
+    else
+        link_append(x, na);
+    if (after_a)
+        link_before(x, nb, after_a);
+    else
+        link_append(x, nb);
 }
 
 static long move_near(t_linklist *x, void *item, void *ref, bool after)
@@ -990,6 +1019,7 @@ static long move_near(t_linklist *x, void *item, void *ref, bool after)
     t_linklistelem *at = node_of(x, ref);
     if (!at)
         return 0;
+    reordered(x);
     unlink(x, n);
     if (after)
         link_after(x, n, at);
@@ -1013,8 +1043,20 @@ KIV_EXPORT long linklist_substitute(t_linklist *x, void *old_item, void *new_ite
     if (!x)
         return 0;
     ListLock lock(x);
-    if (t_linklistelem *n = node_of(x, old_item))
+    t_linklistelem *n = node_of(x, old_item);
+    if (!n)
+        return 0;
+    if (!(n->flags & LINKLIST_NODE_HELD)) {
         n->object = new_item;
+        return 0;
+    }
+    // A held node stays its item's: the new item gets a node of its own in
+    // its place, and the held one leaves the list.
+    t_linklistelem *fresh = node_new(new_item);
+    if (!fresh)
+        return 0;
+    link_before(x, fresh, n);
+    node_release(x, n, true, nullptr);
     return 0;
 }
 

@@ -31,13 +31,26 @@ constexpr int64_t LINKLIST_NODE_HELD = 0x40000000;
 // (its `mutex` is null) and with the container flags; it must never go
 // through object_free or linklist_free: the owner empties it and keeps the
 // memory. The owner's lock then covers the list and whatever else it guards.
-// `lent` turns 2 once a node that is not held goes into the list, which the
-// owner must then empty as linklist_clear does.
+// `lent` turns 2 once a node that is not held goes into the list (which the
+// owner must then empty as linklist_clear does) or a call reorders it.
 void linklist_lend(t_linklist *x, std::recursive_mutex *lock, int64_t readonly, int64_t flags);
 // Appends a held node for the item, and takes one out (at once, or when the
 // walks that hold it end). Both unlocked: the caller holds the list's mutex
 // or the list is read-only.
-void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item);
+inline void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item)
+{
+    n->object = item;
+    n->flags = LINKLIST_NODE_HELD | CONTAINER_FLAG_REFERENCE;
+    n->deleted = 0;
+    n->next = nullptr;
+    n->prev = x->tail;
+    if (x->tail)
+        x->tail->next = n;
+    else
+        x->head = n;
+    x->tail = n;
+    x->count++;
+}
 void linklist_release_held(t_linklist *x, t_linklistelem *n);
 // True when a held node is out of every chain and may be reused.
 inline bool linklist_held_unused(const t_linklistelem *n) { return !n->object && !n->deleted; }

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -526,4 +528,71 @@ TEST(Dictionary, CallsFromOutsideOnTheTablesAreSafe)
     object_free(d);
     EXPECT_TRUE(g_freed.empty());
     object_free(foreign);
+
+    // Reordering the order list from outside reorders what is written; an
+    // item substituted for an entry takes the entry's place in the list but
+    // is no entry of the dictionary.
+    d = dictionary_new();
+    for (const char *k : {"a", "b", "c", "d"})
+        dictionary_appendlong(d, S(k), 1);
+    auto written = [&] {
+        t_handle h = nullptr;
+        EXPECT_EQ(dictionary_serializeblob(d, &h), 0);
+        std::string text = h ? *h : "";
+        sysmem_freehandle(h);
+        return text;
+    };
+    linklist_swap(d->order, 0, 2);
+    linklist_swap(d->order, 2, 3);
+    EXPECT_EQ(order_keys(d), (std::vector<symbol *>{S("c"), S("b"), S("d"), S("a")}));
+    EXPECT_EQ(written(), "{\n\t\"c\" : 1,\n\t\"b\" : 1,\n\t\"d\" : 1,\n\t\"a\" : 1\n}\n");
+    g_freed.clear();
+    Tracked *stranger = tracked(8);
+    linklist_substitute(d->order, linklist_getindex(d->order, 1), stranger);
+    EXPECT_EQ(linklist_getindex(d->order, 1), stranger);
+    EXPECT_EQ(written(), "{\n\t\"c\" : 1,\n\t\"d\" : 1,\n\t\"a\" : 1\n}\n");
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), 0);
+    linklist_chuckobject(d->order, stranger);
+    tables_agree(d);
+    object_free(d);
+    EXPECT_TRUE(g_freed.empty());
+    object_free(stranger);
+}
+
+// The tables take the dictionary's own lock: a reader of the table and the
+// order on one thread and a writer through the dictionary calls on another
+// never see a table half changed (the ThreadSanitizer run shows any race).
+TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
+{
+    t_dictionary *d = dictionary_new();
+    std::vector<symbol *> keys;
+    for (int i = 0; i < 64; i++)
+        keys.push_back(S(("thread" + std::to_string(i)).c_str()));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int round = 0; round < 40; round++) {
+            for (symbol *k : keys)
+                dictionary_appendlong(d, k, round);
+            for (size_t i = 0; i < keys.size(); i += 2)
+                dictionary_deleteentry(d, keys[i]);
+        }
+        done = true;
+    });
+    long seen = 0;
+    while (!done) {
+        long size = linklist_getsize(d->order);
+        EXPECT_GE(size, 0);
+        EXPECT_LE(size, 64);
+        object *found = nullptr;
+        if (hashtab_lookup(d->entries, keys[1], &found) == 0)
+            seen++;
+        EXPECT_LE(hashtab_getsize(d->entries), 64);
+        if (size > 0)
+            linklist_getindex(d->order, size - 1);
+    }
+    writer.join();
+    EXPECT_EQ(hashtab_getsize(d->entries), 32);
+    EXPECT_EQ(linklist_getsize(d->order), 32);
+    (void)seen;
+    object_free(d);
 }
