@@ -1,8 +1,7 @@
 // The dictionary: symbol keys in insertion order, each holding one atom. Its
 // two tables are real kernel containers that externals may read and attach
-// to: the hash table `entries` (key -> entry; it starts with one slot and the
-// dictionary widens it as it grows) and the list `order` (the entries in
-// insertion order). Entries are records with an object header of class
+// to: the hash table `entries` (key -> entry, in one slot list) and the list
+// `order` (the entries in insertion order). Entries are records with an object header of class
 // "dictionary_entry" that the dictionary's store allocates in blocks, with
 // the table's record of each and the nodes that hold both, and frees
 // itself, so neither table frees what it holds; freeing an entry frees its
@@ -189,9 +188,8 @@ struct dictionary_store {
     std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
     t_hashtab table;             // the dictionary's `entries`
     t_linklist order;            // the dictionary's `order`
-    t_linklist first_slot;       // the table's slot until it widens
-    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array until then
-    t_linklist *slot_lists = nullptr;            // the table's slots after that
+    t_linklist first_slot;       // the table's one slot
+    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
 
     static constexpr size_t kLinearMax = 8;
 
@@ -336,7 +334,6 @@ struct dictionary_store {
         table.ob.magic = 0;
         order.ob.magic = 0;
         first_slot.ob.magic = 0;
-        free(slot_lists);
         for (t_dictionary_entry *block : blocks)
             free(block);
     }
@@ -363,14 +360,9 @@ struct StoreLock {
     StoreLock &operator=(const StoreLock &) = delete;
 };
 
-// The entries table has one slot up to sixteen entries and, past that, is
-// widened to one slot per two entries whenever it holds more than eight
-// entries per slot: small dictionaries, the most common, have one slot list,
-// and large ones keep the table's lookups short for those who use it (the
-// dictionary's own lookups go through the store's index).
-constexpr size_t kOneSlotMax = 16;
-constexpr size_t kEntriesPerSlot = 8;
-
+// The entries table keeps one slot list, so that it never reallocates its
+// slots under a reader that calls hashtab_ functions on another thread; the
+// dictionary's own lookups go through the store's index instead.
 bool tables_make(t_dictionary *d)
 {
     d->entries = nullptr;
@@ -403,40 +395,12 @@ static_assert(sizeof(dictionary_store) <= 1000, "dictionary_store size");
 
 bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store; }
 
+// The table's rule, without its division while the table has one slot.
 t_linklist *slot_list_of(t_hashtab *x, symbol *key)
 {
+    if (x->slotcount == 1)
+        return x->slots[0];
     return x->slots[(uint64_t)(uintptr_t)key % (uint64_t)x->slotcount];
-}
-
-// Widens the entries table when it is crowded and no walk runs over its
-// slot lists; a table that cannot widen now stays as it is. Locked.
-void slots_widen(t_dictionary *d)
-{
-    dictionary_store *st = d->store;
-    t_hashtab *x = d->entries;
-    if (st->count <= kOneSlotMax || st->count <= kEntriesPerSlot * (size_t)x->slotcount)
-        return;
-    for (int64_t i = 0; i < x->slotcount; i++)
-        if (t_linklist *list = x->slots[i])
-            if (list->walk_count || list->pending || list->walks || list->orphans)
-                return;
-    size_t count = (st->count / 2) | 1;
-    auto *lists = (t_linklist *)malloc(count * sizeof(t_linklist));
-    auto **slots = (t_linklist **)sysmem_newptr((t_ptr_size)(count * sizeof(t_linklist *)));
-    if (!lists || !slots) {
-        free(lists);
-        sysmem_freeptr(slots);
-        return;
-    }
-    for (size_t i = 0; i < count; i++) {
-        linklist_lend(&lists[i], &st->mutex, x->readonly, 0);
-        slots[i] = &lists[i];
-    }
-    t_linklist **old = hashtab_reslot(x, slots, (long)count);
-    if (old != st->first_slots)
-        sysmem_freeptr(old);
-    free(st->slot_lists);
-    st->slot_lists = lists;
 }
 
 // Puts a new entry into both tables. Locked.
@@ -470,7 +434,6 @@ bool entry_add(t_dictionary *d, Held h)
         }
         return false;
     }
-    slots_widen(d);
     return true;
 }
 
@@ -612,8 +575,6 @@ void tables_free(t_dictionary *d)
     for (int64_t i = 0; i < x->slotcount; i++)
         if (t_linklist *list = x->slots[i]; list && list->lent)
             held_lists_drop(list);
-    if (x->slots != d->store->first_slots)
-        sysmem_freeptr(x->slots);
     x->slots = nullptr;
     x->slotcount = 0;
     object_free_embedded(&x->ob);

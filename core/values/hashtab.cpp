@@ -106,21 +106,6 @@ void slots_release(t_hashtab *x)
     }
 }
 
-// The key's slot list, made when the slot has none; null when it cannot be made.
-t_linklist *slot_list(t_hashtab *x, symbol *key)
-{
-    t_linklist **slot = slot_of(x, key);
-    if (!*slot) {
-        t_linklist *list = linklist_new();
-        if (!list)
-            return nullptr;
-        if (x->readonly)
-            linklist_readonly(list, x->readonly);
-        *slot = list;
-    }
-    return *slot;
-}
-
 long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_old)
 {
     if (!x || !x->slots)
@@ -136,15 +121,21 @@ long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_ol
         }
         e->value = value;
     } else {
-        t_linklist *list = slot_list(x, key);
-        if (!list)
-            return KIV_ERR_OUT_OF_MEM;
+        t_linklist **slot = slot_of(x, key);
+        if (!*slot) {
+            t_linklist *list = linklist_new();
+            if (!list)
+                return KIV_ERR_OUT_OF_MEM;
+            if (x->readonly)
+                linklist_readonly(list, x->readonly);
+            *slot = list;
+        }
         e = hashtab_entry_new(key, value);
         if (!e)
             return KIV_ERR_OUT_OF_MEM;
         e->owner = x;
         e->flags = flags;
-        if (linklist_append(list, e) < 0) {
+        if (linklist_append(*slot, e) < 0) {
             e->value = nullptr;
             object_free(e);
             return KIV_ERR_OUT_OF_MEM;
@@ -308,39 +299,6 @@ KIV_EXPORT void hashtab_flags(t_hashtab *x, long flags)
 }
 
 KIV_EXPORT long hashtab_getflags(t_hashtab *x) { return x ? (long)x->flags : 0; }
-
-t_linklist **hashtab_reslot(t_hashtab *x, t_linklist **slots, long count)
-{
-    for (int64_t i = 0; i < x->slotcount; i++) {
-        t_linklist *list = x->slots[i];
-        if (!list)
-            continue;
-        for (t_linklistelem *n = list->head; n;) {
-            t_linklistelem *following = n->next;
-            auto *e = (t_hashtab_entry *)n->object;
-            t_linklist *to = slots[(uint64_t)(uintptr_t)(e ? e->key : nullptr) % (uint64_t)count];
-            if (to->lent && !(n->flags & LINKLIST_NODE_HELD))
-                to->lent = 2;
-            n->next = nullptr;
-            n->prev = to->tail;
-            if (to->tail)
-                to->tail->next = n;
-            else
-                to->head = n;
-            to->tail = n;
-            to->count++;
-            n = following;
-        }
-        list->head = list->tail = list->cache = list->walk_node = nullptr;
-        list->count = 0;
-        if (!list->lent)
-            object_free(list);
-    }
-    t_linklist **old = x->slots;
-    x->slots = slots;
-    x->slotcount = count;
-    return old;
-}
 
 // ---- Storing ----
 

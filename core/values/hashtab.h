@@ -11,11 +11,3 @@ void hashtab_initclass(void);
 // The classes, null before hashtab_initclass.
 kivclass *hashtab_class(void);
 kivclass *hashtab_entry_class(void);
-
-// Gives the table the caller's slot array of count lists (count odd, every
-// slot a list), moving each node of the old slot lists into the list of its
-// new slot: no entry is made, freed or announced. The old lists are emptied
-// and freed unless lent (linklist_lend); the old array is answered, for the
-// caller to free. The caller holds every lock involved and no walk runs over
-// the old lists.
-t_linklist **hashtab_reslot(t_hashtab *x, t_linklist **slots, long count);

@@ -138,7 +138,7 @@ TEST(Dictionary, ClientsOfTheTableHearNewAndReplacedEntries)
 
 // What an external reading the two tables with the container calls sees:
 // every entry in the hash table under its key and in the list in insertion
-// order, as keys are added (far past the table's first slot count), replaced
+// order, as keys are added (past the first blocks), replaced
 // and removed, and after a blob replaces the contents.
 TEST(Dictionary, TheTablesHoldTheEntries)
 {
@@ -165,7 +165,6 @@ TEST(Dictionary, TheTablesHoldTheEntries)
         expected.push_back(i);
     }
     check(expected);
-    EXPECT_GT(d->entries->slotcount, 59);  // widened as it grew
     for (int i = 0; i < 2000; i += 3)
         ASSERT_EQ(dictionary_deleteentry(d, key(i)), 0);
     dictionary_appendlong(d, key(1), -1);  // replaced in place
@@ -498,11 +497,9 @@ TEST(Dictionary, CallsFromOutsideOnTheTablesAreSafe)
             linklist_funall(w.d->order, fn, &w);
         EXPECT_EQ(order_keys(w.d), w.new_keys);
         tables_agree(w.d);
-        // Once the walk is over the table widens again and records are reused.
-        long slots = w.d->entries->slotcount;
+        // Once the walk is over, records are reused.
         for (int i = 0; i < 200; i++)
             dictionary_appendlong(w.d, key("more", i), i);
-        EXPECT_GT(w.d->entries->slotcount, slots);
         tables_agree(w.d);
         object_free(w.d);
     }
@@ -560,8 +557,9 @@ TEST(Dictionary, CallsFromOutsideOnTheTablesAreSafe)
 }
 
 // The tables take the dictionary's own lock: a reader of the table and the
-// order on one thread and a writer through the dictionary calls on another
-// never see a table half changed (the ThreadSanitizer run shows any race).
+// order on one thread (through the calls that lock) and a writer through the
+// dictionary calls on another never see a table half changed (the
+// ThreadSanitizer run shows any race).
 TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
 {
     t_dictionary *d = dictionary_new();
@@ -578,21 +576,18 @@ TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
         }
         done = true;
     });
-    long seen = 0;
     while (!done) {
-        long size = linklist_getsize(d->order);
-        EXPECT_GE(size, 0);
-        EXPECT_LE(size, 64);
         object *found = nullptr;
-        if (hashtab_lookup(d->entries, keys[1], &found) == 0)
-            seen++;
-        EXPECT_LE(hashtab_getsize(d->entries), 64);
-        if (size > 0)
-            linklist_getindex(d->order, size - 1);
+        if (hashtab_lookup(d->entries, keys[1], &found) == 0) {
+            EXPECT_NE(found, nullptr);
+        }
+        long count = dictionary_getentrycount(d);
+        EXPECT_LE(count, 64);
+        linklist_getindex(d->order, 0);
+        linklist_getindex(d->order, 40);
     }
     writer.join();
     EXPECT_EQ(hashtab_getsize(d->entries), 32);
     EXPECT_EQ(linklist_getsize(d->order), 32);
-    (void)seen;
     object_free(d);
 }
