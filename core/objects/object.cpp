@@ -264,11 +264,11 @@ void release_sequence(object *x, bool embedded = false)
         free_io_list(&x->outlets);
         free_io_list(&x->inlets);
     }
+    if (!embedded)
+        live_objects().erase(x);
     x->magic = 0;
-    if (embedded)
-        return;
-    live_objects().erase(x);
-    sysmem_freeptr(x);
+    if (!embedded)
+        sysmem_freeptr(x);
 }
 
 }  // namespace
