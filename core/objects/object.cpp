@@ -221,7 +221,9 @@ void free_io_list(void **head)
     }
 }
 
-void release_sequence(object *x)
+// Frees the object; one whose memory its owner keeps (embedded) goes at
+// once, whatever references remain, and its memory stays.
+void release_sequence(object *x, bool embedded = false)
 {
     if (!atom_objectvalid(x)) {
         error("freeobject: %lx: bad object", (unsigned long)x);
@@ -229,7 +231,7 @@ void release_sequence(object *x)
     }
     kivclass *c = object_class(x);
     obex_record *r = obex_record_get(object_obex_get(x));
-    if (r && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
+    if (r && !embedded && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
         // Still referenced: one registration of the object is given up.
         registry_release_count(x);
         return;
@@ -241,7 +243,7 @@ void release_sequence(object *x)
     // Entering the scheduler's critical region of a box object comes with
     // schedulers.
     g_objects_being_freed.fetch_add(1, std::memory_order_acq_rel);
-    if (object_unregister(x) != 0) {
+    if (object_unregister(x) != 0 && !embedded) {
         // The registration is still held elsewhere: the object stays.
         g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);
         return;
@@ -262,14 +264,34 @@ void release_sequence(object *x)
         free_io_list(&x->outlets);
         free_io_list(&x->inlets);
     }
-    live_objects().erase(x);
+    if (!embedded)
+        live_objects().erase(x);
     x->magic = 0;
-    sysmem_freeptr(x);
+    if (!embedded)
+        sysmem_freeptr(x);
 }
 
 }  // namespace
 
 void object_newboxpending_set(void) { g_new_box_pending.store(true); }
+
+void object_embed(object *x, kivclass *c)
+{
+    x->messages = &c->message_list[1];
+    x->magic = OBJECT_MAGIC;
+    x->inlets = x->outlets = nullptr;
+}
+
+void object_free_embedded(object *x)
+{
+    // Nothing was ever attached, registered or retained: nothing to tell.
+    if (!atom_objectvalid(x) || (!x->inlets && !x->outlets)) {
+        if (x)
+            x->magic = 0;
+        return;
+    }
+    release_sequence(x, true);
+}
 
 bool object_islive(const void *p) { return p && live_objects().contains(p); }
 

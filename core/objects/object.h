@@ -19,3 +19,15 @@ void *object_callmessage(object *x, symbol *selector);
 // not been freed since. Safe on any pointer (it is never read); for checking
 // pointers of unknown origin, such as a symbol's thing, before use.
 bool object_islive(const void *p);
+
+// An object inside memory its owner keeps (a container of another object):
+// a header for a class that is not tiny and has no extension word, without
+// the allocation, the live-object record or anything else object_alloc
+// does. Such an object may be registered and attached to like any other.
+// object_free must never be called on it: its owner calls
+// object_free_embedded, which runs the release sequence (clients hear
+// "willfree", the registration goes, the class's free method runs) when
+// anything was ever attached to it, else only clears its magic word, and
+// leaves the memory to the owner. References still held do not keep it.
+void object_embed(object *x, kivclass *c);
+void object_free_embedded(object *x);

@@ -1,19 +1,25 @@
-// The dictionary: symbol keys in insertion order, each holding one atom. The
-// entries live in the dictionary's own store: a vector in insertion order and,
-// past a few keys, an open-addressed index from key symbol to entry. Entries
-// are records with an object header of class "dictionary_entry" (so messages
-// reach them) that the store allocates and frees itself; freeing an entry
-// frees its owned value. A hash table object, made when first asked for,
-// carries the notifications its clients hear. Invariants: a key occurs once;
+// The dictionary: symbol keys in insertion order, each holding one atom. Its
+// two tables are real kernel containers that externals may read and attach
+// to: the hash table `entries` (key -> entry, in one slot list) and the list
+// `order` (the entries in insertion order). Entries are records with an object header of class
+// "dictionary_entry" that the dictionary's store allocates in blocks, with
+// the table's record of each and the nodes that hold both, and frees
+// itself, so neither table frees what it holds; freeing an entry frees its
+// owned value. Invariants: a key occurs once and is in both tables;
 // replacing a value keeps the entry's place; an entry removed during a walk
-// stays readable until the last walk ends. Each call locks the store unless
-// it is read-only.
+// stays readable until the last walk ends. Locking: the store's one mutex
+// locks both tables and the store unless the dictionary is read-only; a
+// sequence of calls is not atomic, so one thread changes a dictionary at a
+// time.
 
 #include "core/values/dictionary.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
 #include "core/objects/callcast.h"
+#include "core/values/hashtab.h"
+#include "core/values/linklist.h"
+#include "core/objects/object.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
 #include "kiv/attrtable.h"
@@ -28,10 +34,12 @@
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/strings.h"
+#include "kiv/systhread.h"
 #include "kiv/symbol.h"
 #include "kiv/atomtext.h"
 #include "kiv/binbuf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +47,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -112,133 +121,148 @@ void entry_free(t_dictionary_entry *e)
 
 }  // namespace
 
-// The entries of a store in insertion order. The first eight pointers live
-// in the store itself, so a small dictionary needs no block for its order.
-// The store is never copied or moved (dictionaries trade stores by pointer).
-class EntryOrder
-{
-public:
-    EntryOrder() = default;
-    EntryOrder(const EntryOrder &) = delete;
-    EntryOrder &operator=(const EntryOrder &) = delete;
-    ~EntryOrder()
-    {
-        if (items != inline_items)
-            free(items);
-    }
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    t_dictionary_entry **begin() const { return items; }
-    t_dictionary_entry **end() const { return items + count; }
-    t_dictionary_entry *back() const { return items[count - 1]; }
-    t_dictionary_entry *operator[](size_t i) const { return items[i]; }
-    void pop_back() { count--; }
-    // Throws std::bad_alloc when the order cannot grow, as a vector would.
-    void push_back(t_dictionary_entry *e)
-    {
-        if (count == room) {
-            size_t grown = room * 2;
-            auto **block = (t_dictionary_entry **)malloc(grown * sizeof(t_dictionary_entry *));
-            if (!block)
-                throw std::bad_alloc();
-            memcpy(block, items, count * sizeof *block);
-            if (items != inline_items)
-                free(items);
-            items = block;
-            room = grown;
-        }
-        items[count++] = e;
-    }
-    void erase_at(size_t i)
-    {
-        memmove(items + i, items + i + 1, (count - i - 1) * sizeof *items);
-        count--;
-    }
-    // Hands every entry to an empty order and is left empty; nothing is
-    // allocated.
-    void move_to(EntryOrder &to)
-    {
-        if (items == inline_items) {
-            memcpy(to.inline_items, inline_items, count * sizeof *items);
-        } else {
-            to.items = items;
-            to.room = room;
-            items = inline_items;
-            room = kInline;
-        }
-        to.count = count;
-        count = 0;
-    }
+namespace {
 
-private:
-    static constexpr size_t kInline = 8;
-    t_dictionary_entry *inline_items[kInline];
-    t_dictionary_entry **items = inline_items;
-    size_t count = 0;
-    size_t room = kInline;
+// What an entry needs to stand in the two tables: the hash table's record
+// of it and the nodes that hold the record in its slot list and the entry
+// in the order. Kept apart from the entries, so that lookups read entries
+// packed as densely as they would be without the tables; made and freed
+// with its entry, so a new key costs no allocation of its own.
+struct TableRecord {
+    t_hashtab_entry slot;       // in the entries table, value = the entry
+    t_linklistelem slot_node;   // holds `slot` in its slot list
+    t_linklistelem order_node;  // holds the entry in the order
 };
 
-// Entries are allocated by the store, not by the object layer, in blocks
-// that grow with the dictionary: a document holds hundreds of thousands of
-// entries and they are never registered, retained or attached. A disposed
-// entry goes onto the free list for the next new key. The first few
-// entries live in the store itself: most dictionaries of a document are
-// small, and each allocation saved is one less to make and free.
+// An entry with its table record.
+struct Held {
+    t_dictionary_entry *e = nullptr;
+    TableRecord *t = nullptr;
+};
+
+TableRecord *record_of_order_node(t_linklistelem *n)
+{
+    return (TableRecord *)((char *)n - offsetof(TableRecord, order_node));
+}
+
+// An entry's memory may be reused once no list holds either node, not even
+// a walk that has yet to step past it.
+bool record_unused(const TableRecord *t)
+{
+    return linklist_held_unused(&t->slot_node) && linklist_held_unused(&t->order_node);
+}
+
+// The entry a node of the order holds; null for a node the order's walks
+// skip or an item put there from outside.
+t_dictionary_entry *entry_of(const t_linklistelem *n)
+{
+    return (n->flags & LINKLIST_NODE_HELD) ? (t_dictionary_entry *)n->object : nullptr;
+}
+
+}  // namespace
+
+// Entries, with their hash-table records and nodes, are allocated by the
+// store, not by the object layer, in blocks that grow with the dictionary: a
+// document holds hundreds of thousands of entries and they are never
+// registered, retained or attached. A disposed entry goes onto the free list
+// for the next new key. The first few entries, the order list and the
+// entries table's first slot list live in the store itself: most
+// dictionaries of a document are small, and each allocation saved is one
+// less to make and free. The store's one mutex locks both tables' lists, so
+// a dictionary call takes one lock, and the dictionary's own lookups go
+// through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
-    t_dictionary_entry first[4];
-    std::vector<t_dictionary_entry *> blocks;  // the ones allocated after first
+    t_dictionary_entry first[2];
+    TableRecord first_records[2];
+    // The blocks allocated after first, each entries followed by their records.
+    std::vector<t_dictionary_entry *> blocks;
     t_dictionary_entry *newest = nullptr;
+    TableRecord *newest_records = nullptr;
     size_t block_used = 0;                // entries handed out from the newest block
     size_t block_size = 0;                // entries in the newest block
-    t_dictionary_entry *spare = nullptr;  // free list, linked through value
+    t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
+    bool reused = false;                  // an entry was made from the free list
+    std::vector<Held> index;              // empty while the store is small
+    std::vector<Held> retired;            // out of both tables, not yet reusable
+    size_t count = 0;                     // entries in both tables
+    std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
+    t_hashtab table;             // the dictionary's `entries`
+    t_linklist order;            // the dictionary's `order`
+    t_linklist first_slot;       // the table's one slot
+    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
 
-    t_dictionary_entry *make(symbol *key, const atom *value, uint64_t flags)
+    static constexpr size_t kLinearMax = 8;
+
+    Held make(symbol *key, const atom *value, uint64_t flags)
     {
-        t_dictionary_entry *e = spare;
-        if (e) {
-            spare = (t_dictionary_entry *)e->value.value.obj;
+        Held h;
+        if (spare) {
+            reused = true;
+            h.e = spare;
+            h.t = (TableRecord *)(uintptr_t)spare->flags;
+            spare = (t_dictionary_entry *)spare->value.value.obj;
         } else {
             if (block_used == block_size) {
-                // 4, 8, 16, 32, then 64 at a time: small dictionaries stay small.
-                size_t size = block_size ? (block_size < 64 ? block_size * 2 : 64) : 4;
+                // 2 in the store, 4 and 4, then 8, 16, 32 and 64 at a time:
+                // small dictionaries stay small, and their blocks stay below
+                // the sizes the allocator serves more slowly.
+                size_t size = !block_size         ? 2
+                              : blocks.size() < 2 ? 4
+                              : block_size < 64   ? block_size * 2
+                                                  : 64;
                 t_dictionary_entry *block = first;
+                TableRecord *records = first_records;
                 if (block_size) {
-                    block = (t_dictionary_entry *)malloc(size * sizeof(t_dictionary_entry));
+                    block = (t_dictionary_entry *)malloc(
+                        size * (sizeof(t_dictionary_entry) + sizeof(TableRecord)));
                     if (!block)
-                        return nullptr;
+                        return {};
                     try {
                         blocks.push_back(block);
                     } catch (...) {
                         free(block);
-                        return nullptr;
+                        return {};
                     }
+                    records = (TableRecord *)(block + size);
                 }
                 newest = block;
+                newest_records = records;
                 block_size = size;
                 block_used = 0;
             }
-            e = newest + block_used++;
+            h.e = &newest[block_used];
+            h.t = &newest_records[block_used];
+            block_used++;
+            h.t->slot_node = {};
+            h.t->order_node = {};
         }
+        t_dictionary_entry *e = h.e;
         entry_fill(e, key, value, flags);
-        return e;
+        t_hashtab_entry *slot = &h.t->slot;
+        slot->ob.messages = &hashtab_entry_class()->message_list[1];
+        slot->ob.magic = OBJECT_MAGIC;
+        slot->ob.inlets = nullptr;
+        slot->ob.outlets = nullptr;
+        slot->key = key;
+        slot->value = &e->ob;
+        // The table never frees the entry: the store does.
+        slot->flags = CONTAINER_FLAG_REFERENCE;
+        slot->owner = nullptr;
+        return h;
     }
-    void dispose(t_dictionary_entry *e)
+    // The entry's value has been released and no list holds its nodes.
+    void dispose(Held h)
     {
-        entry_release_value(e);
+        h.t->slot.ob.magic = 0;
+        h.t->slot.key = nullptr;
+        t_dictionary_entry *e = h.e;
         e->ob.magic = 0;
         e->key = nullptr;
+        e->value.type = ATOM_NONE;
         e->value.value.obj = (object *)spare;
+        e->flags = (uint64_t)(uintptr_t)h.t;
         spare = e;
     }
-
-    EntryOrder order;
-    std::vector<t_dictionary_entry *> index;    // empty while the store is small
-    std::vector<t_dictionary_entry *> retired;  // removed during a walk
-    std::recursive_mutex mutex;                 // a value freed under it may call back
-    bool readonly = false;
-    int walks = 0;
-
-    static constexpr size_t kLinearMax = 8;
 
     static size_t slot_of(symbol *key, size_t mask)
     {
@@ -247,94 +271,69 @@ struct dictionary_store {
         h *= 0x9E3779B97F4A7C15ull;
         return (size_t)(h >> 20) & mask;
     }
-
     void index_rebuild()
     {
         index.clear();
-        if (order.size() <= kLinearMax)
+        if (count <= kLinearMax)
             return;
         size_t size = 16;
-        while (size < order.size() * 2)
+        while (size < count * 2)
             size *= 2;
-        index.assign(size, nullptr);
-        for (t_dictionary_entry *e : order)
-            index_insert(e);
-    }
-    void index_insert(t_dictionary_entry *e)
-    {
-        size_t mask = index.size() - 1;
-        size_t i = slot_of(e->key, mask);
-        while (index[i])
-            i = (i + 1) & mask;
-        index[i] = e;
-    }
-
-    t_dictionary_entry *find(symbol *key) const
-    {
-        if (index.empty()) {
-            for (t_dictionary_entry *e : order)
-                if (e->key == key)
-                    return e;
-            return nullptr;
-        }
-        size_t mask = index.size() - 1;
-        for (size_t i = slot_of(key, mask); index[i]; i = (i + 1) & mask)
-            if (index[i]->key == key)
-                return index[i];
-        return nullptr;
-    }
-
-    bool append(t_dictionary_entry *e)
-    {
-        try {
-            order.push_back(e);
-            if (!index.empty() && order.size() * 2 <= index.size())
-                index_insert(e);
-            else if (order.size() > kLinearMax)
-                index_rebuild();
-        } catch (...) {
-            if (!order.empty() && order.back() == e)
-                order.pop_back();
-            index_rebuild();
+        index.assign(size, Held{});
+        each_live([&](Held h) {
+            index_insert(h);
             return false;
+        });
+    }
+    // Calls fn(entry) for the entries in both tables, in the order of the
+    // blocks, until fn answers true; that entry, or none. The blocks, not the
+    // tables, say which entries exist: a call from outside that takes an
+    // entry out of a table does not take it out of the dictionary.
+    template <typename Fn> Held each_live(Fn fn) const
+    {
+        auto scan = [&](t_dictionary_entry *entries, size_t size, size_t used) -> Held {
+            auto *records =
+                entries == first ? (TableRecord *)first_records : (TableRecord *)(entries + size);
+            for (size_t i = 0; i < used; i++) {
+                t_dictionary_entry *e = &entries[i];
+                if (e->ob.magic == OBJECT_MAGIC && e->key && fn(Held{e, &records[i]}))
+                    return {e, &records[i]};
+            }
+            return {};
+        };
+        if (!block_size)
+            return {};
+        Held found = scan((t_dictionary_entry *)first, 2, blocks.empty() ? block_used : 2);
+        for (size_t k = 0; !found.e && k < blocks.size(); k++) {
+            size_t size = k < 2 ? 4 : std::min<size_t>((size_t)8 << (k - 2), 64);
+            found = scan(blocks[k], size, k + 1 == blocks.size() ? block_used : size);
         }
-        return true;
+        return found;
+    }
+    void index_insert(Held h)
+    {
+        size_t mask = index.size() - 1;
+        size_t i = slot_of(h.e->key, mask);
+        while (index[i].e)
+            i = (i + 1) & mask;
+        index[i] = h;
+    }
+    Held find(symbol *key) const
+    {
+        if (index.empty())
+            return each_live([key](Held h) { return h.e->key == key; });
+        size_t mask = index.size() - 1;
+        for (size_t i = slot_of(key, mask); index[i].e; i = (i + 1) & mask)
+            if (index[i].e->key == key)
+                return index[i];
+        return {};
     }
 
-    // Takes the entry out of the order and the index; it is freed at once,
-    // or when the last walk ends.
-    void remove(t_dictionary_entry *e)
-    {
-        for (size_t i = 0; i < order.size(); i++)
-            if (order[i] == e) {
-                order.erase_at(i);
-                break;
-            }
-        index_rebuild();
-        retire(e);
-    }
-    void retire(t_dictionary_entry *e)
-    {
-        if (walks > 0) {
-            entry_release_value(e);
-            e->key = nullptr;
-            retired.push_back(e);
-        } else {
-            dispose(e);
-        }
-    }
-    void clear()
-    {
-        EntryOrder old;
-        order.move_to(old);
-        index.clear();
-        for (t_dictionary_entry *e : old)
-            retire(e);
-    }
     ~dictionary_store()
     {
-        for (t_dictionary_entry *e : order)
-            entry_release_value(e);
+        table.ob.magic = 0;
+        order.ob.magic = 0;
+        first_slot.ob.magic = 0;
         for (t_dictionary_entry *block : blocks)
             free(block);
     }
@@ -342,44 +341,247 @@ struct dictionary_store {
 
 namespace {
 
-// Locks the store for one call unless it is read-only.
+// Locks the store, and with it both tables, for one step unless the
+// dictionary is read-only (then one thread uses it and nothing needs
+// guarding).
 struct StoreLock {
-    dictionary_store *st;
-    explicit StoreLock(dictionary_store *s) : st(s && !s->readonly ? s : nullptr)
+    std::recursive_mutex *m;
+    explicit StoreLock(t_dictionary *d) : m(d->order->readonly ? nullptr : &d->store->mutex)
     {
-        if (st)
-            st->mutex.lock();
+        if (m)
+            m->lock();
     }
     ~StoreLock()
     {
-        if (st)
-            st->mutex.unlock();
+        if (m)
+            m->unlock();
     }
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 };
 
+// The entries table keeps one slot list, so that it never reallocates its
+// slots under a reader that calls hashtab_ functions on another thread; the
+// dictionary's own lookups go through the store's index instead.
 bool tables_make(t_dictionary *d)
 {
     d->entries = nullptr;
-    d->store = new (std::nothrow) dictionary_store;
-    return d->store != nullptr;
+    d->order = nullptr;
+    d->store = nullptr;
+    if (!hashtab_class())
+        hashtab_initclass();
+    auto *st = new (std::nothrow) dictionary_store;
+    if (!st)
+        return false;
+    // Made here rather than by hashtab_new: the table, its slot array and
+    // its one slot list are the store's.
+    t_hashtab *table = &st->table;
+    object_embed(&table->ob, hashtab_class());
+    linklist_lend(&st->order, &st->mutex, 0, CONTAINER_FLAG_REFERENCE);
+    linklist_lend(&st->first_slot, &st->mutex, 0, 0);
+    table->slotcount = 1;
+    table->slots = st->first_slots;
+    table->readonly = 0;
+    table->flags = CONTAINER_FLAG_REFERENCE;
+    table->extension_record = nullptr;
+    d->entries = table;
+    d->order = &st->order;
+    d->store = st;
+    return true;
 }
 
-// Announces a change to the table's clients; nothing to do before anyone
-// asked for the table.
-void announce(t_dictionary *d, symbol *message, symbol *key)
+// Kept below the size from which the allocator serves blocks more slowly.
+static_assert(sizeof(dictionary_store) <= 1000, "dictionary_store size");
+
+bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store; }
+
+// The table's rule, without its division while the table has one slot.
+t_linklist *slot_list_of(t_hashtab *x, symbol *key)
 {
-    if (d->entries && !(d->entries->flags & CONTAINER_FLAG_SILENT))
-        object_notify(d->entries, message, key);
+    if (x->slotcount == 1)
+        return x->slots[0];
+    return x->slots[(uint64_t)(uintptr_t)key % (uint64_t)x->slotcount];
+}
+
+// Puts a new entry into both tables. Locked.
+bool entry_add(t_dictionary *d, Held h)
+{
+    dictionary_store *st = d->store;
+    t_dictionary_entry *e = h.e;
+    TableRecord *r = h.t;
+    t_linklist *slot = slot_list_of(d->entries, e->key);
+    if (!slot)
+        return false;
+    r->slot.owner = d->entries;
+    linklist_append_held(&st->order, &r->order_node, e);
+    linklist_append_held(slot, &r->slot_node, &r->slot);
+    st->count++;
+    try {
+        if (!st->index.empty() && st->count * 2 <= st->index.size())
+            st->index_insert(h);
+        else if (st->count > dictionary_store::kLinearMax)
+            st->index_rebuild();
+    } catch (...) {
+        linklist_release_held(&st->order, &r->order_node);
+        linklist_release_held(slot, &r->slot_node);
+        st->count--;
+        st->index.clear();
+        try {
+            st->index_rebuild();
+        } catch (...) {
+            // Left empty, the index is rebuilt by the next change.
+            st->index.clear();
+        }
+        return false;
+    }
+    return true;
+}
+
+// Takes an entry out of both tables; its record stays until released. Locked.
+void entry_remove(t_dictionary *d, Held h)
+{
+    dictionary_store *st = d->store;
+    TableRecord *r = h.t;
+    linklist_release_held(&st->order, &r->order_node);
+    if (r->slot_node.object)
+        linklist_release_held(slot_list_of(d->entries, h.e->key), &r->slot_node);
+    st->count--;
+}
+
+// Releases the values of entries already out of both tables (outside any
+// lock: a value's own free may read this dictionary), then gives the
+// entries back to the store, or keeps them readable while a walk of the
+// order runs or a list still holds one of their nodes.
+void entries_release(t_dictionary *d, const std::vector<Held> &gone)
+{
+    for (Held h : gone)
+        entry_release_value(h.e);
+    bool walked = linklist_isiterating(d->order) != 0;
+    StoreLock lock(d);
+    for (Held h : gone) {
+        if (walked || !record_unused(h.t)) {
+            h.e->key = nullptr;
+            d->store->retired.push_back(h);
+        } else {
+            d->store->dispose(h);
+        }
+    }
+}
+
+// Gives the store back the retired entries no list holds any more. Locked.
+void retired_reclaim(t_dictionary *d)
+{
+    if (linklist_isiterating(d->order))
+        return;
+    std::vector<Held> &retired = d->store->retired;
+    size_t kept = 0;
+    for (Held h : retired) {
+        if (record_unused(h.t))
+            d->store->dispose(h);
+        else
+            retired[kept++] = h;
+    }
+    retired.resize(kept);
+}
+
+void retired_flush(t_dictionary *d)
+{
+    StoreLock lock(d);
+    retired_reclaim(d);
+}
+
+// Empties both tables without a word to the table's clients.
+void tables_empty(t_dictionary *d)
+{
+    std::vector<Held> gone;
+    {
+        StoreLock lock(d);
+        dictionary_store *st = d->store;
+        gone.reserve(st->count);
+        for (t_linklistelem *n = st->order.head; n; n = n->next)
+            if (t_dictionary_entry *e = entry_of(n))
+                gone.push_back({e, record_of_order_node(n)});
+        // And those a call from outside took out of the order.
+        st->each_live([&](Held h) {
+            if (!h.t->order_node.object)
+                gone.push_back(h);
+            return false;
+        });
+        for (Held h : gone)
+            entry_remove(d, h);
+        st->count = 0;
+        st->index.clear();
+    }
+    entries_release(d, gone);
+}
+
+// The entries of other, which nobody else holds, move into d, which loses
+// its own; d's table keeps its clients, who hear nothing of it.
+void entries_take(t_dictionary *d, t_dictionary *other)
+{
+    dictionary_clear(d);
+    int64_t flags = d->entries->flags;
+    d->entries->flags = flags | CONTAINER_FLAG_SILENT;
+    for (t_linklistelem *n = other->order->head; n; n = n->next)
+        if (t_dictionary_entry *e = entry_of(n)) {
+            // The value changes hands only when d took it.
+            if (dictionary_appendatom_flags(d, e->key, &e->value, (long)e->flags) == 0)
+                e->value.type = ATOM_NONE;
+        }
+    d->entries->flags = flags;
+}
+
+// Empties a list of the dictionary being freed. Nodes of its own entries
+// need no unlinking, their memory goes with the store; the list is emptied
+// as usual only when it holds something put there from outside.
+void held_lists_drop(t_linklist *list)
+{
+    if (list->lent == 2) {
+        linklist_clear(list);
+        return;
+    }
+    list->head = list->tail = list->cache = list->walk_node = nullptr;
+    list->count = 0;
 }
 
 void tables_free(t_dictionary *d)
 {
-    if (d->entries)
-        object_free(d->entries);
+    // A value freed here that reads this dictionary finds the values
+    // released so far as empty atoms.
+    // Until an entry is made from the free list the blocks are in insertion
+    // order, and reading them is quicker than following the order.
+    auto release = [](Held h) {
+        entry_release_value(h.e);
+        return false;
+    };
+    dictionary_store *st = d->store;
+    size_t released = 0;
+    if (!st->reused) {
+        st->each_live(release);
+        released = st->count;
+    } else {
+        for (t_linklistelem *n = d->order->head; n; n = n->next)
+            if (t_dictionary_entry *e = entry_of(n)) {
+                entry_release_value(e);
+                released++;
+            }
+    }
+    // Entries a call from outside took out of the order.
+    if (released != st->count)
+        st->each_live(release);
+    // The slot lists are the store's: the table, which a client may still
+    // hold, keeps none of them.
+    t_hashtab *x = d->entries;
+    for (int64_t i = 0; i < x->slotcount; i++)
+        if (t_linklist *list = x->slots[i]; list && list->lent)
+            held_lists_drop(list);
+    x->slots = nullptr;
+    x->slotcount = 0;
+    object_free_embedded(&x->ob);
+    held_lists_drop(d->order);
     delete d->store;
     d->entries = nullptr;
+    d->order = nullptr;
     d->store = nullptr;
 }
 
@@ -416,28 +618,21 @@ long store_cloned(t_dictionary *dst, t_dictionary_entry *e, const char *who)
     return dictionary_appendatom_flags(dst, e->key, &a, 0);
 }
 
-// Calls fn(entry) for every entry in insertion order. fn may change the
-// dictionary: it walks a copy of the order, skipping entries removed meanwhile.
+// Calls fn(entry) for every entry in insertion order by the list's walk
+// rules: fn may change the dictionary; an entry it removes is not visited
+// and stays readable until the walk ends.
 template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return;
-    dictionary_store *st = d->store;
-    std::vector<t_dictionary_entry *> snapshot;
-    {
-        StoreLock lock(st);
-        snapshot.assign(st->order.begin(), st->order.end());
-        st->walks++;
-    }
-    for (t_dictionary_entry *e : snapshot)
-        if (e->key)
-            fn(e);
-    StoreLock lock(st);
-    if (--st->walks == 0) {
-        for (t_dictionary_entry *e : st->retired)
-            st->dispose(e);
-        st->retired.clear();
-    }
+    auto visit = [](void *item, void *arg) -> void * {
+        // Only entries: an item put into the order from outside is passed by.
+        if (atom_objectvalid(item) && object_class(item) == dictionary_entry_class())
+            (*(Fn *)arg)((t_dictionary_entry *)item);
+        return nullptr;
+    };
+    linklist_funall(d->order, (method)(void (*)(void))(void *(*)(void *, void *))visit, &fn);
+    retired_flush(d);
 }
 
 long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
@@ -446,11 +641,11 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
         return KIV_ERR_GENERIC;
     *count = 0;
     *keys = nullptr;
-    if (!d)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    StoreLock lock(d->store);
+    StoreLock lock(d);
     dictionary_store *st = d->store;
-    long n = st ? (long)st->order.size() : 0;
+    long n = (long)st->count;
     if (n == 0)
         return 0;
     symbol **out = (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *));
@@ -458,13 +653,14 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
         return KIV_ERR_GENERIC;
     long i = 0;
     if (ordered || st->index.empty()) {
-        for (t_dictionary_entry *e : st->order)
-            out[i++] = e->key;
+        for (t_linklistelem *node = st->order.head; node && i < n; node = node->next)
+            if (t_dictionary_entry *e = entry_of(node))
+                out[i++] = e->key;
     } else {
         // Hash order: the order of the key index.
-        for (t_dictionary_entry *e : st->index)
-            if (e)
-                out[i++] = e->key;
+        for (Held h : st->index)
+            if (h.e)
+                out[i++] = h.e->key;
     }
     *count = i;
     *keys = out;
@@ -475,11 +671,23 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
 
 void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return;
-    StoreLock lock(d->store);
-    for (t_dictionary_entry *e : d->store->order)
-        fn(e, arg);
+    StoreLock lock(d);
+    dictionary_store *st = d->store;
+    // While the blocks hold the order's entries in its order, reading them
+    // is quicker than following the order's nodes.
+    if (!st->reused && st->order.lent == 1 && (size_t)st->order.count == st->count &&
+        !st->order.pending) {
+        st->each_live([&](Held h) {
+            fn(h.e, arg);
+            return false;
+        });
+        return;
+    }
+    for (t_linklistelem *node = d->order->head; node; node = node->next)
+        if (t_dictionary_entry *e = entry_of(node))
+            fn(e, arg);
 }
 
 // ---- Classes ----
@@ -563,25 +771,15 @@ long dictionary_instances(void) { return g_instances.load(); }
 
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return nullptr;
-    StoreLock lock(d->store);
-    return d->store->find(key);
+    StoreLock lock(d);
+    return d->store->find(key).e;
 }
 
 // ---- Creation, lifetime, bulk ----
 
-KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d)
-{
-    if (!d)
-        return nullptr;
-    if (!d->entries) {
-        d->entries = hashtab_new(0);
-        if (d->entries && d->store && d->store->readonly)
-            hashtab_readonly(d->entries, 1);
-    }
-    return d->entries;
-}
+KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d) { return d ? d->entries : nullptr; }
 
 KIV_EXPORT t_dictionary *dictionary_new(void)
 {
@@ -600,33 +798,31 @@ KIV_EXPORT void dictionary_free(t_dictionary *d)
 {
     if (!d)
         return;
-    bool counted = d->store != nullptr;
-    tables_free(d);
+    bool counted = tables_ok(d);
+    if (counted)
+        tables_free(d);
     if (counted)
         g_instances.fetch_sub(1);
 }
 
-// The entries go; the table its clients attach to stays. The no-locking
-// setting is not carried over.
+// The entries go; the table its clients attach to stays, and hears nothing.
+// The no-locking setting is not carried over.
 KIV_EXPORT long dictionary_clear(t_dictionary *d)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    {
-        StoreLock lock(d->store);
-        d->store->clear();
-    }
-    d->store->readonly = false;
+    tables_empty(d);
+    hashtab_readonly(d->entries, 0);
+    linklist_readonly(d->order, 0);
     return 0;
 }
 
 KIV_EXPORT long dictionary_readonly(t_dictionary *d, long flag)
 {
-    if (!d)
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
     hashtab_readonly(d->entries, flag);
-    if (d->store)
-        d->store->readonly = flag != 0;
+    linklist_readonly(d->order, flag);
     return 0;
 }
 
@@ -757,19 +953,26 @@ KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
 KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const atom *value,
                                             long flags)
 {
-    if (!d || !value || !d->store)
+    if (!tables_ok(d) || !value)
         return KIV_ERR_GENERIC;
     object *freed = nullptr;
+    bool silent;
     {
-        StoreLock lock(d->store);
-        t_dictionary_entry *e = d->store->find(key);
+        StoreLock lock(d);
+        Held h = d->store->find(key);
+        t_dictionary_entry *e = h.e;
         if (!e) {
-            e = d->store->make(key, value, (uint64_t)flags);
+            // Entries retired during a walk of the table's slot lists wait
+            // for a later change.
+            if (!d->store->spare && !d->store->retired.empty())
+                retired_reclaim(d);
+            h = d->store->make(key, value, (uint64_t)flags);
+            e = h.e;
             if (!e)
                 return KIV_ERR_GENERIC;
-            if (!d->store->append(e)) {
+            if (!entry_add(d, h)) {
                 e->value.type = ATOM_NONE;
-                d->store->dispose(e);
+                d->store->dispose(h);
                 return KIV_ERR_GENERIC;
             }
         } else {
@@ -781,11 +984,13 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
             e->value = *value;
             e->flags = (uint64_t)flags;
         }
+        silent = ((d->entries->flags | h.t->slot.flags) & CONTAINER_FLAG_SILENT) != 0;
     }
     // Freed outside the lock: the value's own free may read this dictionary.
     if (freed)
         object_free(freed);
-    announce(d, _sym_hashtab_entry_new, key);
+    if (!silent)
+        object_notify(d->entries, _sym_hashtab_entry_new, key);
     return 0;
 }
 
@@ -1392,10 +1597,10 @@ KIV_EXPORT void dictionary_entry_getvalues(t_dictionary_entry *entry, long *coun
 
 KIV_EXPORT long dictionary_getentrycount(t_dictionary *d)
 {
-    if (!d || !d->store)
+    if (!tables_ok(d))
         return 0;
-    StoreLock lock(d->store);
-    return (long)d->store->order.size();
+    StoreLock lock(d);
+    return (long)d->store->count;
 }
 
 KIV_EXPORT long dictionary_getkeys(t_dictionary *d, long *count, symbol ***keys)
@@ -1487,17 +1692,29 @@ namespace {
 
 long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
 {
-    if (!dictionary_entry_find(d, key))
+    if (!tables_ok(d))
         return KIV_ERR_GENERIC;
-    announce(d, _sym_hashtab_entry_free, key);
+    Held h;
+    {
+        StoreLock lock(d);
+        h = d->store->find(key);
+    }
+    if (!h.e)
+        return KIV_ERR_GENERIC;
+    if (!((d->entries->flags | h.t->slot.flags) & CONTAINER_FLAG_SILENT))
+        object_notify(d->entries, _sym_hashtab_entry_free, key);
     // A client told of the removal may already have removed the entry.
-    StoreLock lock(d->store);
-    t_dictionary_entry *e = d->store->find(key);
-    if (!e)
-        return 0;
+    {
+        StoreLock lock(d);
+        h = d->store->find(key);
+        if (!h.e)
+            return 0;
+        entry_remove(d, h);
+        d->store->index_rebuild();
+    }
     if (keep_value)
-        atom_setlong(&e->value, 0);
-    d->store->remove(e);
+        atom_setlong(&h.e->value, 0);
+    entries_release(d, {h});
     return 0;
 }
 
@@ -1644,8 +1861,8 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
         return result;
     if (atomisdictionary(&parsed)) {
         t_dictionary *other = (t_dictionary *)parsed.value.obj;
-        // The entries change hands; each keeps the table its clients hold.
-        std::swap(d->store, other->store);
+        if (tables_ok(d) && tables_ok(other))
+            entries_take(d, other);
     }
     object_free(parsed.value.obj);
     return result;

@@ -96,7 +96,8 @@ void slots_release(t_hashtab *x)
         t_linklist *list = x->slots[i];
         if (!list)
             continue;
-        if (linklist_isiterating(list)) {
+        // A lent list is its owner's to free.
+        if (linklist_isiterating(list) || list->lent) {
             linklist_clear(list);
         } else {
             x->slots[i] = nullptr;

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
 
 // A running walk, on the walking thread's stack, chained newest first in the
 // list's `walks` while the list's lock is held. Invariant: `next` is never
@@ -44,6 +45,23 @@ constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 
 typedef void *(*fn2)(void *, void *);
 
+// A lent list takes its owner's lock instead of a mutex of its own.
+void list_lock(t_linklist *x)
+{
+    if (x->owner_lock)
+        ((std::recursive_mutex *)x->owner_lock)->lock();
+    else
+        systhread_mutex_lock(x->mutex);
+}
+
+void list_unlock(t_linklist *x)
+{
+    if (x->owner_lock)
+        ((std::recursive_mutex *)x->owner_lock)->unlock();
+    else
+        systhread_mutex_unlock(x->mutex);
+}
+
 // Holds the list's mutex unless the list is read-only. Whether it locked is
 // decided when it locks, so a callback that switches the read-only mode does
 // not unbalance the mutex.
@@ -59,12 +77,12 @@ public:
     {
         held = !list->readonly;
         if (held)
-            systhread_mutex_lock(list->mutex);
+            list_lock(list);
     }
     void release()
     {
         if (held)
-            systhread_mutex_unlock(list->mutex);
+            list_unlock(list);
         held = false;
     }
 
@@ -77,8 +95,8 @@ private:
 class MutexLock
 {
 public:
-    explicit MutexLock(t_linklist *x) : list(x) { systhread_mutex_lock(list->mutex); }
-    ~MutexLock() { systhread_mutex_unlock(list->mutex); }
+    explicit MutexLock(t_linklist *x) : list(x) { list_lock(list); }
+    ~MutexLock() { list_unlock(list); }
     MutexLock(const MutexLock &) = delete;
     MutexLock &operator=(const MutexLock &) = delete;
 
@@ -134,8 +152,25 @@ t_linklistelem *node_of(t_linklist *x, void *item)
     return nullptr;
 }
 
+// A lent list notes a node put there from outside, which its owner must
+// release as the list would.
+void foreign_mark(t_linklist *x, t_linklistelem *n)
+{
+    if (x->lent && !(n->flags & LINKLIST_NODE_HELD))
+        x->lent = 2;
+}
+
+// A lent list notes that a call from outside changed its order, which its
+// owner then no longer knows without following the nodes.
+void reordered(t_linklist *x)
+{
+    if (x->lent)
+        x->lent = 2;
+}
+
 void link_before(t_linklist *x, t_linklistelem *n, t_linklistelem *at)
 {
+    foreign_mark(x, n);
     n->next = at;
     n->prev = at->prev;
     if (at->prev)
@@ -148,6 +183,7 @@ void link_before(t_linklist *x, t_linklistelem *n, t_linklistelem *at)
 
 void link_append(t_linklist *x, t_linklistelem *n)
 {
+    foreign_mark(x, n);
     n->next = nullptr;
     n->prev = x->tail;
     if (x->tail)
@@ -206,6 +242,19 @@ bool node_protected(t_linklist *x, t_linklistelem *n)
     return false;
 }
 
+// A node whose memory its item's owner keeps is never freed here: once out
+// of the chain it is left empty, which tells the owner it may reuse it.
+void node_dispose(t_linklistelem *n)
+{
+    if (n->flags & LINKLIST_NODE_HELD) {
+        n->object = nullptr;
+        n->next = n->prev = nullptr;
+        n->deleted = 0;
+    } else {
+        sysmem_freeptr(n);
+    }
+}
+
 // Frees the memory of an unlinked node and forgets every reference to it.
 void node_discard(t_linklist *x, t_linklistelem *n)
 {
@@ -216,7 +265,7 @@ void node_discard(t_linklist *x, t_linklistelem *n)
         x->walk_node = nullptr;
     if (x->cache == n)
         x->cache = nullptr;
-    sysmem_freeptr(n);
+    node_dispose(n);
 }
 
 // Releases a node under the lock: takes its item (answered when the flags
@@ -249,7 +298,7 @@ void free_chain(t_linklistelem *n)
 {
     while (n) {
         t_linklistelem *next = n->next;
-        sysmem_freeptr(n);
+        node_dispose(n);
         n = next;
     }
 }
@@ -265,7 +314,7 @@ void purge_deferred(t_linklist *x)
         t_linklistelem *next = n->next;
         if (n->deleted) {
             unlink(x, n);
-            sysmem_freeptr(n);
+            node_dispose(n);
         }
         n = next;
     }
@@ -388,6 +437,8 @@ KIV_EXPORT t_linklist *linklist_new(void)
     x->pending = 0;
     x->walks = nullptr;
     x->orphans = nullptr;
+    x->lent = 0;
+    x->owner_lock = nullptr;
     x->mutex = nullptr;
     if (systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_NORMAL) != 0 || !x->mutex) {
         x->mutex = nullptr;
@@ -406,7 +457,8 @@ KIV_EXPORT void linklist_free(t_linklist *x)
         free_chain(x->orphans);
         x->orphans = nullptr;
     }
-    systhread_mutex_free(x->mutex);
+    if (!x->lent)
+        systhread_mutex_free(x->mutex);
     x->mutex = nullptr;
 }
 
@@ -591,7 +643,7 @@ KIV_EXPORT long linklist_getobjptrflags(t_linklist *x, void *item)
         return 0;
     ListLock lock(x);
     t_linklistelem *n = node_of(x, item);
-    return n ? (long)n->flags : 0;
+    return n ? (long)(n->flags & ~LINKLIST_NODE_HELD) : 0;
 }
 
 KIV_EXPORT long linklist_objptrflags(t_linklist *x, void *item, long flags)
@@ -599,8 +651,9 @@ KIV_EXPORT long linklist_objptrflags(t_linklist *x, void *item, long flags)
     if (!x)
         return 0;
     ListLock lock(x);
+    // Who keeps the node's memory is the list's own business.
     if (t_linklistelem *n = node_of(x, item))
-        n->flags = flags;
+        n->flags = (n->flags & LINKLIST_NODE_HELD) | (flags & ~LINKLIST_NODE_HELD);
     return 0;
 }
 
@@ -751,6 +804,34 @@ long linklist_deleteptr(t_linklist *x, t_linklistelem *node)
     return x && node ? remove_node(x, node, false, nullptr) : -1;
 }
 
+void linklist_lend(t_linklist *x, std::recursive_mutex *lock, int64_t readonly, int64_t flags)
+{
+    if (!g_linklist_class)
+        linklist_initclass();
+    x->ob.messages = &g_linklist_class->message_list[1];
+    x->ob.magic = OBJECT_MAGIC;
+    x->ob.inlets = nullptr;
+    x->ob.outlets = nullptr;
+    x->count = 0;
+    x->head = x->tail = x->cache = x->walk_node = nullptr;
+    x->readonly = readonly;
+    x->mutex = nullptr;
+    x->owner_lock = lock;
+    x->flags = flags;
+    x->walk_count = 0;
+    x->pending = 0;
+    x->walks = nullptr;
+    x->orphans = nullptr;
+    x->lent = 1;
+}
+
+void linklist_release_held(t_linklist *x, t_linklistelem *n)
+{
+    // Null: released already, perhaps by a call from outside.
+    if (n->object)
+        node_release(x, n, true, nullptr);
+}
+
 KIV_EXPORT void linklist_prune(t_linklist *x, linklist_matchfn match, void *arg, long flags)
 {
     if (!x || !match)
@@ -792,6 +873,7 @@ KIV_EXPORT void linklist_sort(t_linklist *x, linklist_comparefn compare)
     ListLock lock(x);
     if (!x->head || x->count == 0)
         return;
+    reordered(x);
     // Bottom-up merge of runs of length r, doubled each pass, relinking the
     // nodes in place.
     for (long r = 1;; r *= 2) {
@@ -842,6 +924,7 @@ KIV_EXPORT void linklist_reverse(t_linklist *x)
     if (!x)
         return;
     ListLock lock(x);
+    reordered(x);
     for (t_linklistelem *n = x->head; n; n = n->prev) {
         t_linklistelem *next = n->next;
         n->next = n->prev;
@@ -859,6 +942,7 @@ KIV_EXPORT void linklist_rotate(t_linklist *x, long n)
     ListLock lock(x);
     if (x->count < 2 || !x->head)
         return;
+    reordered(x);
     // Rotating by the count leaves the order as it is.
     long steps = n % (long)x->count;
     for (; steps > 0; steps--) {
@@ -891,9 +975,35 @@ KIV_EXPORT void linklist_swap(t_linklist *x, long a, long b)
     t_linklistelem *nb = node_at(x, b);
     if (!na || !nb)
         return;
-    void *item = na->object;
-    na->object = nb->object;
-    nb->object = item;
+    if (!((na->flags | nb->flags) & LINKLIST_NODE_HELD)) {
+        void *item = na->object;
+        na->object = nb->object;
+        nb->object = item;
+        return;
+    }
+    // A held node belongs to its item's record: the nodes trade places.
+    reordered(x);
+    if (na == nb)
+        return;
+    if (na->next == nb || nb->next == na) {
+        t_linklistelem *first = na->next == nb ? na : nb;
+        t_linklistelem *second = first == na ? nb : na;
+        unlink(x, second);
+        link_before(x, second, first);
+        return;
+    }
+    t_linklistelem *after_a = na->next;
+    t_linklistelem *after_b = nb->next;
+    unlink(x, na);
+    unlink(x, nb);
+    if (after_b)
+        link_before(x, na, after_b);
+    else
+        link_append(x, na);
+    if (after_a)
+        link_before(x, nb, after_a);
+    else
+        link_append(x, nb);
 }
 
 static long move_near(t_linklist *x, void *item, void *ref, bool after)
@@ -909,6 +1019,7 @@ static long move_near(t_linklist *x, void *item, void *ref, bool after)
     t_linklistelem *at = node_of(x, ref);
     if (!at)
         return 0;
+    reordered(x);
     unlink(x, n);
     if (after)
         link_after(x, n, at);
@@ -932,8 +1043,20 @@ KIV_EXPORT long linklist_substitute(t_linklist *x, void *old_item, void *new_ite
     if (!x)
         return 0;
     ListLock lock(x);
-    if (t_linklistelem *n = node_of(x, old_item))
+    t_linklistelem *n = node_of(x, old_item);
+    if (!n)
+        return 0;
+    if (!(n->flags & LINKLIST_NODE_HELD)) {
         n->object = new_item;
+        return 0;
+    }
+    // A held node stays its item's: the new item gets a node of its own in
+    // its place, and the held one leaves the list.
+    t_linklistelem *fresh = node_new(new_item);
+    if (!fresh)
+        return 0;
+    link_before(x, fresh, n);
+    node_release(x, n, true, nullptr);
     return 0;
 }
 

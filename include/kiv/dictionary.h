@@ -2,8 +2,9 @@
    nested dictionaries, atom arrays and string objects held as object atoms
    make it a tree. It is the in-memory form of every JSON document. Entries
    own their object values unless their flags (1 or 2) say otherwise. Each
-   call takes the dictionary's lock unless it is read-only; a sequence of
-   calls is not atomic, so one thread changes a dictionary at a time. */
+   call locks the tables it uses unless the dictionary is read-only; a
+   sequence of calls is not atomic, so one thread changes a dictionary at a
+   time. */
 #ifndef KIV_DICTIONARY_H
 #define KIV_DICTIONARY_H
 
@@ -22,13 +23,18 @@ KIV_BEGIN_C
 
 struct dictionary_store;
 
+/* The two tables are the dictionary's own and always agree: `entries` maps
+   each key to its entry (hashtab_lookup finds it; its size is the entry
+   count) and `order` holds the same entries in insertion order. Read them
+   with the hashtab_ and linklist_ calls; change the dictionary only through
+   the dictionary_ calls. Neither table frees what it holds (both have
+   CONTAINER_FLAG_REFERENCE): the dictionary frees its entries itself. The
+   table's clients hear "hashtab_entry_new" and "hashtab_entry_free". */
 struct _dictionary {
   object ob;
-  t_hashtab *entries;             /* holds no entries: the object its clients attach to, which
-                           announces "hashtab_entry_new" and "hashtab_entry_free";
-                           made on first request (dictionary_gethashtab) */
-  struct dictionary_store *store; /* the entries in insertion order and their key
-                                      index; the dictionary's own */
+  t_hashtab *entries;
+  t_linklist *order;
+  struct dictionary_store *store; /* private: where the entries live */
 };
 
 struct _dictionary_entry {
@@ -42,14 +48,14 @@ typedef struct _dictionary t_dictionary;
 typedef struct _dictionary_entry t_dictionary_entry;
 
 KIV_STATIC_ASSERT(offsetof(struct _dictionary, entries) == 32, "dictionary.entries");
-KIV_STATIC_ASSERT(offsetof(struct _dictionary, store) == 40, "dictionary.store");
+KIV_STATIC_ASSERT(offsetof(struct _dictionary, order) == 40, "dictionary.order");
 KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, key) == 32, "entry.key");
 KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, value) == 40, "entry.value");
 KIV_STATIC_ASSERT(offsetof(struct _dictionary_entry, flags) == 56, "entry.flags");
 
 typedef void (*dictionary_funallfn)(t_dictionary_entry *entry, void *arg);
 
-/* The table whose clients hear of new, replaced and removed entries. */
+/* The entries table, whose clients hear of new, replaced and removed entries. */
 KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d);
 
 /* Creation, lifetime, bulk. */

@@ -52,6 +52,8 @@ struct _linklist {
   /* private */
   struct linklist_walk *walks;  /* records of the running walks, newest first */
   struct linklistelem *orphans; /* deferred nodes a clear took out of the chain */
+  int64_t lent;                 /* non-zero: the memory is the owner's, and the lock */
+  void *owner_lock;             /* a lent list's lock, which its owner keeps */
 };
 
 typedef struct _linklist t_linklist;

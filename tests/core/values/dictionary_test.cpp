@@ -1,14 +1,17 @@
 // The dictionary: storing in place and what a replaced value frees (also
 // re-storing the value already held), notification of the hash table's
-// clients, string values turning into symbols on a typed read, the text
-// forms of getstring, path lookups with their error texts, removing with and
-// without freeing, cloning by the clone rule, keys, and the blob round trip.
+// clients and what its two tables show, string values turning into symbols
+// on a typed read, the text forms of getstring, path lookups with their
+// error texts, removing with and without freeing, cloning by the clone rule,
+// keys, and the blob round trip.
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -20,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,16 +120,70 @@ TEST(Dictionary, ClientsOfTheTableHearNewAndReplacedEntries)
     g_heard.clear();
     t_dictionary *d = dictionary_new();
     Listener *l = listener();
-    ASSERT_EQ(object_attach_byptr_register(l, dictionary_gethashtab(d), S("nobox")), 0);
+    ASSERT_EQ(dictionary_gethashtab(d), d->entries);
+    ASSERT_EQ(object_attach_byptr_register(l, d->entries, S("nobox")), 0);
     dictionary_appendlong(d, S("k"), 1);
     dictionary_appendlong(d, S("k"), 2);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"hashtab_entry_new:k", "hashtab_entry_new:k"}));
-    g_heard.clear();
+    dictionary_appendlong(d, S("j"), 3);
+    dictionary_chuckentry(d, S("j"));
     dictionary_deleteentry(d, S("k"));
-    EXPECT_EQ(g_heard.back(), "hashtab_entry_free:k");
+    dictionary_deleteentry(d, S("k"));  // missing: nothing to hear
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"hashtab_entry_new:k", "hashtab_entry_new:k",
+                                                 "hashtab_entry_new:j", "hashtab_entry_free:j",
+                                                 "hashtab_entry_free:k"}));
     object_detach_byptr(l, d->entries);
     object_free(d);
     object_free(l);
+}
+
+// What an external reading the two tables with the container calls sees:
+// every entry in the hash table under its key and in the list in insertion
+// order, as keys are added (past the first blocks), replaced
+// and removed, and after a blob replaces the contents.
+TEST(Dictionary, TheTablesHoldTheEntries)
+{
+    t_dictionary *d = dictionary_new();
+    auto key = [](int i) { return S(("t" + std::to_string(i)).c_str()); };
+    auto check = [&](const std::vector<int> &expected) {
+        ASSERT_EQ(hashtab_getsize(d->entries), (long)expected.size());
+        ASSERT_EQ(linklist_getsize(d->order), (long)expected.size());
+        ASSERT_EQ(dictionary_getentrycount(d), (long)expected.size());
+        for (size_t at = 0; at < expected.size(); at++) {
+            auto *e = (t_dictionary_entry *)linklist_getindex(d->order, (long)at);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->key, key(expected[at]));
+            EXPECT_EQ(object_classname(e), S("dictionary_entry"));
+            object *found = nullptr;
+            ASSERT_EQ(hashtab_lookup(d->entries, e->key, &found), 0);
+            EXPECT_EQ(found, &e->ob);
+            EXPECT_EQ(linklist_objptr2index(d->order, found), (long)at);
+        }
+    };
+    std::vector<int> expected;
+    for (int i = 0; i < 2000; i++) {
+        ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
+        expected.push_back(i);
+    }
+    check(expected);
+    for (int i = 0; i < 2000; i += 3)
+        ASSERT_EQ(dictionary_deleteentry(d, key(i)), 0);
+    dictionary_appendlong(d, key(1), -1);  // replaced in place
+    std::erase_if(expected, [](int i) { return i % 3 == 0; });
+    check(expected);
+    object *found = nullptr;
+    EXPECT_EQ(hashtab_lookup(d->entries, key(0), &found), -1);
+
+    ASSERT_EQ(dictionary_deserializeblob(d, 0, "{ \"t7\" : 1, \"t5\" : [ 1, 2 ] }"), 0);
+    check({7, 5});
+    for (long i = 0; i < d->entries->slotcount; i++) {
+        t_linklist *slot = d->entries->slots[i];
+        for (t_linklistelem *n = slot ? slot->head : nullptr; n; n = n->next) {
+            EXPECT_EQ(((t_hashtab_entry *)n->object)->owner, d->entries);
+        }
+    }
+    dictionary_clear(d);
+    check({});
+    object_free(d);
 }
 
 TEST(Dictionary, StringValuesBecomeSymbolsOnATypedRead)
@@ -372,5 +431,163 @@ TEST(Dictionary, ManyKeysRemovedAndReAdded)
     }
     dictionary_freekeys(d, n, keys);
     EXPECT_FALSE(dictionary_hasentry(d, key(0)));
+    object_free(d);
+}
+
+namespace {
+
+struct ChurnWalk {
+    t_dictionary *d;
+    std::vector<symbol *> old_keys, new_keys;
+    int visits = 0;
+};
+
+// On its first visit the callback removes every old key, the visited one
+// included, and adds as many new ones, which may take their records. The
+// walk must step on without touching a reused record.
+void churn(void *, ChurnWalk *w)
+{
+    if (w->visits++ == 0) {
+        for (symbol *k : w->old_keys)
+            dictionary_deleteentry(w->d, k);
+        for (size_t i = 0; i < w->new_keys.size(); i++)
+            dictionary_appendlong(w->d, w->new_keys[i], (long)i);
+    }
+}
+
+}  // namespace
+
+// Externals may walk and even change the two tables with the container
+// calls. Walks of either table whose callbacks remove and add entries,
+// removals from outside, flags set on the order's nodes and a foreign entry
+// stored in the table must leave both tables whole and free nothing twice.
+TEST(Dictionary, CallsFromOutsideOnTheTablesAreSafe)
+{
+    auto key = [](const char *prefix, int i) {
+        return S((std::string(prefix) + std::to_string(i)).c_str());
+    };
+    auto order_keys = [](t_dictionary *d) {
+        std::vector<symbol *> keys;
+        for (long i = 0; i < linklist_getsize(d->order); i++)
+            keys.push_back(((t_dictionary_entry *)linklist_getindex(d->order, i))->key);
+        return keys;
+    };
+    auto tables_agree = [&](t_dictionary *d) {
+        std::vector<symbol *> keys = order_keys(d);
+        ASSERT_EQ(hashtab_getsize(d->entries), (long)keys.size());
+        ASSERT_EQ(dictionary_getentrycount(d), (long)keys.size());
+        for (symbol *k : keys) {
+            object *found = nullptr;
+            ASSERT_EQ(hashtab_lookup(d->entries, k, &found), 0) << k->name;
+            EXPECT_EQ(((t_dictionary_entry *)found)->key, k);
+        }
+    };
+    for (bool table_walk : {true, false}) {
+        SCOPED_TRACE(table_walk ? "walking the table" : "walking the order");
+        ChurnWalk w{dictionary_new(), {}, {}};
+        for (int i = 0; i < 40; i++) {
+            w.old_keys.push_back(key("old", i));
+            w.new_keys.push_back(key("new", i));
+            dictionary_appendlong(w.d, w.old_keys.back(), i);
+        }
+        auto fn = (method)(void (*)(void))churn;
+        if (table_walk)
+            hashtab_funall(w.d->entries, fn, &w);
+        else
+            linklist_funall(w.d->order, fn, &w);
+        EXPECT_EQ(order_keys(w.d), w.new_keys);
+        tables_agree(w.d);
+        // Once the walk is over, records are reused.
+        for (int i = 0; i < 200; i++)
+            dictionary_appendlong(w.d, key("more", i), i);
+        tables_agree(w.d);
+        object_free(w.d);
+    }
+
+    t_dictionary *d = dictionary_new();
+    for (int i = 0; i < 4; i++)
+        dictionary_appendlong(d, key("k", i), i);
+    auto *third = (t_dictionary_entry *)linklist_getindex(d->order, 2);
+    linklist_objptrflags(d->order, third, 0);
+    EXPECT_EQ(linklist_getobjptrflags(d->order, third), 0);
+    EXPECT_EQ(linklist_chuckindex(d->order, 0), 0);
+    EXPECT_EQ(hashtab_chuckkey(d->entries, key("k", 1)), 0);
+    // The table does not own its values: the foreign one outlives it.
+    g_freed.clear();
+    Tracked *foreign = tracked(7);
+    hashtab_store(d->entries, S("foreign"), &foreign->ob);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(dictionary_deleteentry(d, key("k", i)), 0) << i;
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    EXPECT_EQ(linklist_getsize(d->order), 0);
+    dictionary_appendlong(d, S("after"), 1);
+    EXPECT_EQ(order_keys(d), std::vector<symbol *>{S("after")});
+    object_free(d);
+    EXPECT_TRUE(g_freed.empty());
+    object_free(foreign);
+
+    // Reordering the order list from outside reorders what is written; an
+    // item substituted for an entry takes the entry's place in the list but
+    // is no entry of the dictionary.
+    d = dictionary_new();
+    for (const char *k : {"a", "b", "c", "d"})
+        dictionary_appendlong(d, S(k), 1);
+    auto written = [&] {
+        t_handle h = nullptr;
+        EXPECT_EQ(dictionary_serializeblob(d, &h), 0);
+        std::string text = h ? *h : "";
+        sysmem_freehandle(h);
+        return text;
+    };
+    linklist_swap(d->order, 0, 2);
+    linklist_swap(d->order, 2, 3);
+    EXPECT_EQ(order_keys(d), (std::vector<symbol *>{S("c"), S("b"), S("d"), S("a")}));
+    EXPECT_EQ(written(), "{\n\t\"c\" : 1,\n\t\"b\" : 1,\n\t\"d\" : 1,\n\t\"a\" : 1\n}\n");
+    g_freed.clear();
+    Tracked *stranger = tracked(8);
+    linklist_substitute(d->order, linklist_getindex(d->order, 1), stranger);
+    EXPECT_EQ(linklist_getindex(d->order, 1), stranger);
+    EXPECT_EQ(written(), "{\n\t\"c\" : 1,\n\t\"d\" : 1,\n\t\"a\" : 1\n}\n");
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), 0);
+    linklist_chuckobject(d->order, stranger);
+    tables_agree(d);
+    object_free(d);
+    EXPECT_TRUE(g_freed.empty());
+    object_free(stranger);
+}
+
+// The tables take the dictionary's own lock: a reader of the table and the
+// order on one thread (through the calls that lock) and a writer through the
+// dictionary calls on another never see a table half changed (the
+// ThreadSanitizer run shows any race).
+TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
+{
+    t_dictionary *d = dictionary_new();
+    std::vector<symbol *> keys;
+    for (int i = 0; i < 64; i++)
+        keys.push_back(S(("thread" + std::to_string(i)).c_str()));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int round = 0; round < 40; round++) {
+            for (symbol *k : keys)
+                dictionary_appendlong(d, k, round);
+            for (size_t i = 0; i < keys.size(); i += 2)
+                dictionary_deleteentry(d, keys[i]);
+        }
+        done = true;
+    });
+    while (!done) {
+        object *found = nullptr;
+        if (hashtab_lookup(d->entries, keys[1], &found) == 0) {
+            EXPECT_NE(found, nullptr);
+        }
+        long count = dictionary_getentrycount(d);
+        EXPECT_LE(count, 64);
+        linklist_getindex(d->order, 0);
+        linklist_getindex(d->order, 40);
+    }
+    writer.join();
+    EXPECT_EQ(hashtab_getsize(d->entries), 32);
+    EXPECT_EQ(linklist_getsize(d->order), 32);
     object_free(d);
 }
