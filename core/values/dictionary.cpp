@@ -1353,9 +1353,14 @@ KIV_EXPORT long dictionary_getstring(t_dictionary *d, symbol *key, const char **
     case ATOM_DOLLAR:
         *out = v.value.integer >= 0 && v.value.integer <= 9 ? kDollar[v.value.integer] : "$0";
         break;
-    case ATOM_DOLLSYM:
-        *out = symbol_text(gensym(("$" + std::string(symbol_text(v.value.sym))).c_str()));
+    case ATOM_DOLLSYM: {
+        // Appended rather than "$" + std::string(...), which g++ 12 at -O2
+        // takes for an overlapping copy and warns about.
+        std::string name("$");
+        name += symbol_text(v.value.sym);
+        *out = symbol_text(gensym(name.c_str()));
         break;
+    }
     default:
         if (atomisstring(&v)) {
             const char *text = atom_stringtext(v.value.obj);
