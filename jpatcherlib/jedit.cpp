@@ -59,6 +59,9 @@ void *controller_new(symbol *, long argc, atom *argv)
     c->sellines = new std::vector<object *>();
     c->savebox = c->savetext = nullptr;
     c->savedtextbox = nullptr;
+    c->autoeditnext = c->positioned = 0;
+    c->protoname = nullptr;
+    c->position[0] = c->position[1] = 0;
     return c;
 }
 

@@ -34,6 +34,13 @@ struct jpatchercontroller_record {
     t_undoable_command *savebox;
     t_undoable_command *savetext;
     symbol *savedtextbox;
+    // Settings a caller gives before it makes boxes, each used by the next
+    // boxes made and then cleared: open the text editor on the box, a
+    // prototype name, a placement position.
+    char autoeditnext;
+    char positioned;
+    symbol *protoname;
+    double position[2];
 };
 
 jpatchercontroller_record *jpatchercontroller_cast(object *x);

@@ -5,7 +5,6 @@
 // connections). Every move goes through the recorded "setboxrect", so an
 // arrangement undoes as one step. Main thread only.
 
-#include "jpatcherlib/freewatch.h"
 #include "jpatcherlib/jedit_internal.h"
 #include "jpatcherlib/jpatcher.h"
 
@@ -27,7 +26,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -219,29 +217,6 @@ void autoconnect(jpatchercontroller_record *c, object *n)
     jpatchercontroller_distribute(&c->ob, pr, gensym("distribute_vertically"), 3, chain);
 }
 
-// The one-shot settings a caller gives the controller before it makes
-// boxes: open the text editor on the box, a prototype name, a placement
-// position. Kept beside the controller and dropped when it goes.
-struct OneShot {
-    bool autoedit = false;
-    symbol *proto = nullptr;
-    bool positioned = false;
-    double x = 0, y = 0;
-};
-std::map<object *, OneShot> g_oneshot;
-
-void controller_gone(object *controller) { g_oneshot.erase(controller); }
-
-OneShot &oneshot(object *controller)
-{
-    auto found = g_oneshot.find(controller);
-    if (found == g_oneshot.end()) {
-        freewatch_add(controller, controller_gone);
-        found = g_oneshot.emplace(controller, OneShot()).first;
-    }
-    return found->second;
-}
-
 bool opens_editor(object *box)
 {
     symbol *cls = object_classname(box);
@@ -261,11 +236,7 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     const bool replaying = jedit_replaying(c);
     object *view = c->view;
     const bool presenting = view && view_long(view, "presentation");
-    // A controller nobody gave settings to is not watched for them.
-    OneShot none;
-    auto given = g_oneshot.find(&c->ob);
-    OneShot &once = given == g_oneshot.end() ? none : given->second;
-    const bool edit = once.autoedit && made.size() == 1 && opens_editor(made.front());
+    const bool edit = c->autoeditnext && made.size() == 1 && opens_editor(made.front());
     if (view && !replaying && presenting) {
         // Boxes made in presentation mode join the presentation.
         atom on;
@@ -282,10 +253,10 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     if (flags & 8)
         for (object *b : made)
             jpatchercontroller_dofixwidth(b, nullptr);
-    if ((flags & 128) && once.proto) {
+    if ((flags & 128) && c->protoname) {
         for (object *b : made)
-            object_attr_setsym(b, gensym("prototypename"), once.proto);
-        once.proto = nullptr;
+            object_attr_setsym(b, gensym("prototypename"), c->protoname);
+        c->protoname = nullptr;
     }
     symbol *which = gensym(presenting ? "presentation_rect" : "patching_rect");
     t_rect S = span_of(c->patcher, made);
@@ -314,11 +285,11 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     }
     if (view && ((flags & 2) || replaying))
         scroll_to_show(view, S);
-    if (view && (flags & 256) && once.positioned) {
+    if (view && (flags & 256) && c->positioned) {
         std::vector<object *> v(made);
-        jpatchercontroller_assignboxposition(&c->ob, (long)v.size(), v.data(), which, once.x,
-                                             once.y);
-        once.positioned = false;
+        jpatchercontroller_assignboxposition(&c->ob, (long)v.size(), v.data(), which,
+                                             c->position[0], c->position[1]);
+        c->positioned = 0;
     }
     if (flags & 32)
         avoid_collision(c, made);
@@ -329,28 +300,29 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
         atom_setobj(&box, made.front());
         object_method_typed(view, gensym("begineditbox"), 1, &box, nullptr);
     }
-    once.autoedit = false;
+    c->autoeditnext = 0;
 }
 
 KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller)
 {
-    if (jpatchercontroller_cast(controller))
-        oneshot(controller).autoedit = true;
+    if (jpatchercontroller_record *c = jpatchercontroller_cast(controller))
+        c->autoeditnext = 1;
 }
 
 KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name)
 {
-    if (jpatchercontroller_cast(controller))
-        oneshot(controller).proto = name;
+    if (jpatchercontroller_record *c = jpatchercontroller_cast(controller))
+        c->protoname = name;
 }
 
 KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y)
 {
-    if (!jpatchercontroller_cast(controller))
+    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
+    if (!c)
         return;
-    OneShot &once = oneshot(controller);
-    once.positioned = true;
-    once.x = x, once.y = y;
+    c->positioned = 1;
+    c->position[0] = x;
+    c->position[1] = y;
 }
 
 KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view)

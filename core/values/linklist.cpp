@@ -184,14 +184,7 @@ void link_before(t_linklist *x, t_linklistelem *n, t_linklistelem *at)
 void link_append(t_linklist *x, t_linklistelem *n)
 {
     foreign_mark(x, n);
-    n->next = nullptr;
-    n->prev = x->tail;
-    if (x->tail)
-        x->tail->next = n;
-    else
-        x->head = n;
-    x->tail = n;
-    x->count++;
+    linklist_chain_tail(x, n);
 }
 
 void link_after(t_linklist *x, t_linklistelem *n, t_linklistelem *at)

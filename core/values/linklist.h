@@ -37,11 +37,9 @@ void linklist_lend(t_linklist *x, std::recursive_mutex *lock, int64_t readonly, 
 // Appends a held node for the item, and takes one out (at once, or when the
 // walks that hold it end). Both unlocked: the caller holds the list's mutex
 // or the list is read-only.
-inline void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item)
+// Chains a node at the tail; inline because the dictionary adds one per key.
+inline void linklist_chain_tail(t_linklist *x, t_linklistelem *n)
 {
-    n->object = item;
-    n->flags = LINKLIST_NODE_HELD | CONTAINER_FLAG_REFERENCE;
-    n->deleted = 0;
     n->next = nullptr;
     n->prev = x->tail;
     if (x->tail)
@@ -50,6 +48,13 @@ inline void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item)
         x->head = n;
     x->tail = n;
     x->count++;
+}
+inline void linklist_append_held(t_linklist *x, t_linklistelem *n, void *item)
+{
+    n->object = item;
+    n->flags = LINKLIST_NODE_HELD | CONTAINER_FLAG_REFERENCE;
+    n->deleted = 0;
+    linklist_chain_tail(x, n);
 }
 void linklist_release_held(t_linklist *x, t_linklistelem *n);
 // True when a held node is out of every chain and may be reused.

@@ -5,9 +5,13 @@
 #define KIV_TESTS_JGRAPHICS_SUPPORT_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace kivtest {
@@ -29,6 +33,34 @@ inline std::string describe(const Px &p)
 {
     return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
            std::to_string(p.a) + ")";
+}
+
+// The surface, round-tripped through PNG as it would be saved, against the
+// PNG reference pixel for pixel (the first five differences are named).
+// With KIV_WRITE_REFERENCE set, the reference is written from it first.
+inline void expect_matches_png(t_jsurface *s, const std::string &reference)
+{
+    if (std::getenv("KIV_WRITE_REFERENCE")) {
+        ASSERT_EQ(jgraphics_image_surface_writepng(s, reference.c_str(), 0, 72), 0);
+    }
+    void *data = nullptr;
+    size_t size = 0;
+    jgraphics_write_image_surface_to_filedata(s, 0, &data, &size);
+    t_jsurface *actual = jgraphics_image_surface_create_from_filedata(data, size);
+    sysmem_freeptr(data);
+    t_jsurface *expected = jgraphics_image_surface_create_from_file(reference.c_str(), 0);
+    ASSERT_NE(expected, nullptr) << reference;
+    const int w = jgraphics_image_surface_get_width(s), h = jgraphics_image_surface_get_height(s);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!(pixel(actual, x, y) == pixel(expected, x, y)) && differing++ < 5)
+                ADD_FAILURE() << "differs at " << x << "," << y << ": "
+                              << describe(pixel(actual, x, y)) << " vs "
+                              << describe(pixel(expected, x, y));
+    EXPECT_EQ(differing, 0);
+    jgraphics_surface_destroy(actual);
+    jgraphics_surface_destroy(expected);
 }
 
 // A context on its own transparent ARGB32 surface; both freed together.

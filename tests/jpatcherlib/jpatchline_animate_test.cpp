@@ -288,26 +288,7 @@ TEST_F(AnimateTest, TypedProbedAndAnimatedCordsPaintAsTheirPicture)
         jpatchline_paint(l, canvas.g, 0);
 
     const std::string reference = std::string(KIV_TEST_DATA) + "/cords/patcher_cords_animated.png";
-    if (std::getenv("KIV_WRITE_REFERENCE")) {
-        ASSERT_EQ(jgraphics_image_surface_writepng(canvas.s, reference.c_str(), 0, 72), 0);
-    }
-    void *data = nullptr;
-    size_t size = 0;
-    jgraphics_write_image_surface_to_filedata(canvas.s, 0, &data, &size);
-    t_jsurface *actual = jgraphics_image_surface_create_from_filedata(data, size);
-    sysmem_freeptr(data);
-    t_jsurface *expected = jgraphics_image_surface_create_from_file(reference.c_str(), 0);
-    ASSERT_NE(expected, nullptr) << reference;
-    int differing = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            if (!(pixel(actual, x, y) == pixel(expected, x, y)) && differing++ < 5)
-                ADD_FAILURE() << "differs at " << x << "," << y << ": "
-                              << describe(pixel(actual, x, y)) << " vs "
-                              << describe(pixel(expected, x, y));
-    EXPECT_EQ(differing, 0);
-    jgraphics_surface_destroy(actual);
-    jgraphics_surface_destroy(expected);
+    expect_matches_png(canvas.s, reference);
 }
 
 }  // namespace
