@@ -1,0 +1,272 @@
+// The seventeen two-operand operator boxes ("+" ... "<<"). A number in the
+// left inlet fires the calculation, the right inlet only stores. Each
+// operator has an integer class registered in "box" and, for arithmetic,
+// comparisons and "%", a floating-point class of the same name that only the
+// shared constructor reaches: a float first argument picks it. Main thread
+// or the scheduler serving the box; the objects keep no shared state.
+
+#include "internals/control/operators.h"
+
+#include "internals/control/ctlsupport.h"
+#include "kiv/atombuf.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/inlet.h"
+#include "kiv/nametab.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/symbol.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using int_fn = int64_t (*)(int64_t, int64_t);
+using flt_fn = double (*)(double, double);
+
+enum class right_rule { plain, zero_is_one, reciprocal };
+
+struct op_row {
+    const char *name;
+    const char *long_name;
+    int_fn int_op;
+    flt_fn flt_op;      // null: integer only
+    bool float_result;  // the floating-point form sends floats (else ints)
+    right_rule int_right;
+    right_rule flt_right;
+    kivclass *int_class;
+    kivclass *flt_class;
+};
+
+struct t_binop {
+    object ob;
+    union {
+        int64_t i;
+        double f;
+    } left, right;
+    outlet *out;
+    op_row *row;
+};
+
+int64_t i_plus(int64_t a, int64_t b) { return ctl::wrap_add(a, b); }
+int64_t i_minus(int64_t a, int64_t b) { return ctl::wrap_sub(a, b); }
+int64_t i_times(int64_t a, int64_t b) { return ctl::wrap_mul(a, b); }
+int64_t i_div(int64_t a, int64_t b) { return ctl::div_int(a, b); }
+int64_t i_gt(int64_t a, int64_t b) { return a > b; }
+int64_t i_ge(int64_t a, int64_t b) { return a >= b; }
+int64_t i_lt(int64_t a, int64_t b) { return a < b; }
+int64_t i_le(int64_t a, int64_t b) { return a <= b; }
+int64_t i_eq(int64_t a, int64_t b) { return a == b; }
+int64_t i_ne(int64_t a, int64_t b) { return a != b; }
+int64_t i_land(int64_t a, int64_t b) { return a && b; }
+int64_t i_band(int64_t a, int64_t b) { return a & b; }
+int64_t i_lor(int64_t a, int64_t b) { return a || b; }
+int64_t i_bor(int64_t a, int64_t b) { return a | b; }
+int64_t i_mod(int64_t a, int64_t b) { return ctl::mod_int(a, b); }
+int64_t i_shr(int64_t a, int64_t b) { return ctl::shift_right(a, b); }
+int64_t i_shl(int64_t a, int64_t b) { return ctl::shift_left(a, b); }
+
+double f_plus(double a, double b) { return a + b; }
+double f_minus(double a, double b) { return a - b; }
+double f_times(double a, double b) { return a * b; }
+double f_div(double a, double reciprocal) { return a * reciprocal; }
+double f_gt(double a, double b) { return a > b; }
+double f_ge(double a, double b) { return a >= b; }
+double f_lt(double a, double b) { return a < b; }
+double f_le(double a, double b) { return a <= b; }
+double f_eq(double a, double b) { return a == b; }
+double f_ne(double a, double b) { return a != b; }
+double f_mod(double a, double b) { return std::fmod(a, b); }
+
+// Registration order; the long name is the file and help name.
+op_row g_ops[] = {
+    {"+", "plus", i_plus, f_plus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"-", "minus", i_minus, f_minus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"*", "times", i_times, f_times, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"/", "div", i_div, f_div, true, right_rule::zero_is_one, right_rule::reciprocal, nullptr,
+     nullptr},
+    {">", "greaterthan", i_gt, f_gt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {">=", "greaterthaneq", i_ge, f_ge, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
+    {"<", "lessthan", i_lt, f_lt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"<=", "lessthaneq", i_le, f_le, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"==", "equals", i_eq, f_eq, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"!=", "notequals", i_ne, f_ne, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"&&", "logand", i_land, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
+    {"&", "bitand", i_band, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"||", "logor", i_lor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"|", "bitor", i_bor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
+    {"%", "modulo", i_mod, f_mod, true, right_rule::zero_is_one, right_rule::plain, nullptr,
+     nullptr},
+    {">>", "shiftright", i_shr, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
+    {"<<", "shiftleft", i_shl, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
+     nullptr},
+};
+
+bool is_float_form(t_binop *x) { return object_class(x) == x->row->flt_class; }
+
+void send_result(t_binop *x)
+{
+    op_row *r = x->row;
+    if (!is_float_form(x)) {
+        outlet_int(x->out, r->int_op(x->left.i, x->right.i));
+        return;
+    }
+    double v = r->flt_op(x->left.f, x->right.f);
+    if (r->float_result)
+        outlet_float(x->out, v);
+    else
+        outlet_int(x->out, (int64_t)v);
+}
+
+void store_right_int(t_binop *x, int64_t n)
+{
+    if (n == 0 && x->row->int_right == right_rule::zero_is_one)
+        n = 1;
+    x->right.i = n;
+}
+
+void store_right_float(t_binop *x, double f)
+{
+    x->right.f = x->row->flt_right == right_rule::reciprocal ? 1.0 / f : f;
+}
+
+// ---- integer form ----
+void fix_int(t_binop *x, int64_t n)
+{
+    x->left.i = n;
+    send_result(x);
+}
+void fix_float(t_binop *x, double f) { fix_int(x, ctl::trunc_int(f)); }
+void fix_set(t_binop *x, int64_t n) { x->left.i = n; }
+void fix_in1(t_binop *x, int64_t n) { store_right_int(x, n); }
+
+// ---- floating-point form ----
+void flt_int(t_binop *x, int64_t n)
+{
+    x->left.f = (double)n;
+    send_result(x);
+}
+void flt_float(t_binop *x, double f)
+{
+    x->left.f = f;
+    send_result(x);
+}
+void flt_set(t_binop *x, double f) { x->left.f = f; }
+void flt_ft1(t_binop *x, double f) { store_right_float(x, f); }
+
+void binop_bang(t_binop *x) { send_result(x); }
+
+// The box's first word. Operator boxes are made by their class name, so the
+// word is the class's name whenever the object stands in a box.
+long binop_opname(t_binop *x, char *out)
+{
+    object *box = nullptr;
+    object_obex_lookup(x, gensym("#B"), &box);
+    if (!box || !out)
+        return -1;
+    const char *name = x->row->name;
+    snprintf(out, 32, "%s", name);
+    return 0;
+}
+
+void binop_assist(t_binop *x, void *, long kind, long index, char *out)
+{
+    if (!out)
+        return;
+    if (kind == 1) {
+        snprintf(out, 512, "%s",
+                 index == 0 ? "Set Left Operand, Trigger the Calculation" : "Set Right Operand");
+        return;
+    }
+    char word[32];
+    if (binop_opname(x, word) == 0)
+        snprintf(out, 512, "Result = Left %s Right", word);
+    else
+        snprintf(out, 512, "Result");
+}
+
+// Shared by both classes of an operator; a float first argument makes the
+// floating-point form, anything else the integer one.
+void *binop_new(op_row *r, long argc, atom *argv)
+{
+    atom zero;
+    atom_setlong(&zero, 0);
+    const atom *arg = argc > 0 ? argv : &zero;
+    bool flt = atom_gettype(arg) == ATOM_FLOAT;
+    if (flt && !r->flt_op) {
+        object *box = ctl::box_being_made();
+        if (box)
+            object_error(box, "int only");
+        else
+            error("int only");
+        return nullptr;
+    }
+    t_binop *x = (t_binop *)object_alloc(flt ? r->flt_class : r->int_class);
+    if (!x)
+        return nullptr;
+    x->row = r;
+    if (flt) {
+        x->left.f = 0.0;
+        floatin(x, 1);
+        x->out = (outlet *)outlet_new(x, r->float_result ? "float" : "int");
+        store_right_float(x, atom_getfloat(arg));
+    } else {
+        x->left.i = 0;
+        intin(x, 1);
+        x->out = (outlet *)outlet_new(x, "int");
+        store_right_int(x, atom_gettype(arg) == ATOM_LONG ? atom_getlong(arg) : 0);
+    }
+    return x;
+}
+
+// One constructor entry per class: the class's name tells the operator.
+void *binop_new_named(symbol *s, long argc, atom *argv)
+{
+    for (op_row &r : g_ops)
+        if (s && strcmp(s->name, r.name) == 0)
+            return binop_new(&r, argc, argv);
+    return nullptr;
+}
+
+kivclass *make_class(op_row &r, bool flt)
+{
+    kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr,
+                            ATOM_GIMME, 0);
+    if (flt) {
+        class_addmethod(c, as_method(flt_int), "int", ATOM_LONG, 0);
+        class_addmethod(c, as_method(flt_float), "float", ATOM_FLOAT, 0);
+        class_addmethod(c, as_method(flt_set), "set", ATOM_FLOAT, 0);
+        class_addmethod(c, as_method(flt_ft1), "ft1", ATOM_FLOAT, 0);
+    } else {
+        class_addmethod(c, as_method(fix_int), "int", ATOM_LONG, 0);
+        class_addmethod(c, as_method(fix_float), "float", ATOM_FLOAT, 0);
+        class_addmethod(c, as_method(fix_set), "set", ATOM_LONG, 0);
+        class_addmethod(c, as_method(fix_in1), "in1", ATOM_LONG, 0);
+    }
+    class_addmethod(c, as_method(binop_bang), "bang", 0);
+    class_addmethod(c, as_method(binop_assist), "assist", ATOM_CANT, 0);
+    class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
+    class_addmethod(c, as_method(binop_opname), "opname", ATOM_CANT, 0);
+    class_register(gensym("box"), c);  // the float class is refused: the name keeps the int class
+    nametab_add(gensym(r.name), gensym(r.long_name), gensym(r.long_name));
+    return c;
+}
+
+}  // namespace
+
+void operators_initclass(void)
+{
+    if (g_ops[0].int_class)
+        return;
+    for (op_row &r : g_ops)
+        r.int_class = make_class(r, false);
+    for (op_row &r : g_ops)
+        if (r.flt_op)
+            r.flt_class = make_class(r, true);
+}

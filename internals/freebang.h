@@ -1,5 +1,0 @@
-// The "freebang" object (internals/freebang.cpp). Main thread.
-#pragma once
-
-// Makes and registers "freebang" in "box"; later calls do nothing.
-void freebang_initclass(void);

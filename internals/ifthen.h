@@ -1,5 +1,0 @@
-// The "if" box (internals/ifthen.cpp). Main thread.
-#pragma once
-
-// Makes and registers "if" in "box"; later calls do nothing.
-void ifthen_initclass(void);

@@ -1,5 +1,0 @@
-// The message box (internals/message.cpp). Main thread.
-#pragma once
-
-// Makes and registers "message" in "box"; later calls do nothing.
-void message_initclass(void);

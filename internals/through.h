@@ -1,6 +1,0 @@
-// Named send and receive (internals/through.cpp). Main thread.
-#pragma once
-
-// Makes and registers "through" in "nobox" and send, receive and value
-// (with "s", "r", "v") in "box"; later calls do nothing.
-void through_initclass(void);

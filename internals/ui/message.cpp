@@ -1,0 +1,166 @@
+// The message box ("message"): its text is message text. A bang, or any
+// value arriving at its inlet, sends the text out of its outlet with $1 ...
+// replaced by the incoming atoms; a segment after ";" goes to the receiver
+// its first symbol names. "set" replaces the text without sending. The text
+// is kept as a message buffer, which is what the box is saved as. Main
+// thread or the box's scheduler.
+
+#include "internals/ui/message.h"
+
+#include "internals/control/ctlsupport.h"
+#include "kiv/binbuf.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/textfield.h"
+#include "kiv/outlet.h"
+#include "kiv/symbol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct t_message {
+    t_jbox box;  // untouched (zero) unless the message stands in a patcher
+    outlet *out;
+    t_binbuf *text;
+    char inbox;
+};
+
+kivclass *g_message_class;
+
+// Evaluates the text with the atoms as its dollar arguments; the first
+// message goes out of the outlet.
+void message_send(t_message *x, long argc, atom *argv)
+{
+    if (x->text && binbuf_countatoms(x->text) > 0)
+        binbuf_eval(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out);
+}
+
+void message_bang(t_message *x) { message_send(x, 0, nullptr); }
+void message_int(t_message *x, int64_t n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    message_send(x, 1, &a);
+}
+void message_float(t_message *x, double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    message_send(x, 1, &a);
+}
+void message_list(t_message *x, symbol *, long argc, atom *argv) { message_send(x, argc, argv); }
+// A message of any other selector: the selector is $1, its atoms follow.
+void message_anything(t_message *x, symbol *s, long argc, atom *argv)
+{
+    std::vector<atom> all((size_t)argc + 1);
+    atom_setsym(&all[0], s);
+    for (long k = 0; k < argc; k++)
+        all[(size_t)k + 1] = argv[k];
+    message_send(x, argc + 1, all.data());
+}
+void message_set(t_message *x, symbol *, long argc, atom *argv)
+{
+    binbuf_clear(x->text);
+    if (argc > 0)
+        binbuf_insq(x->text, argc, argv, 1, 0);
+    if (!x->inbox)
+        return;
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(argc, argv, &size, &text, 0) == 0)
+        textfield_settext((t_textfield *)jbox_get_textfield(&x->box.b_ob), text ? text : "");
+    sysmem_freeptr(text);
+}
+
+// The message a box's text holds.
+void message_parse(t_message *x, const char *text)
+{
+    long length = (long)strlen(text);
+    t_handle h = sysmem_newhandle(length);
+    if (!h)
+        return;
+    memcpy(*h, text, (size_t)length);
+    binbuf_text(x->text, h, length);
+    sysmem_freehandle(h);
+}
+// The box's text, for saving.
+void *message_getbinbuf(t_message *x) { return x->text; }
+
+void message_assist(t_message *, void *, long kind, long, char *out)
+{
+    if (out)
+        snprintf(out, 512, "%s", kind == 1 ? "bang Sends Message, set Changes It" : "Message");
+}
+
+void *message_new(symbol *, long argc, atom *argv)
+{
+    t_message *x = (t_message *)object_alloc(g_message_class);
+    if (!x)
+        return nullptr;
+    x->text = (t_binbuf *)binbuf_new();
+    if (!x->text) {
+        object_free(x);
+        return nullptr;
+    }
+    // A patcher makes the box from (patcher, dictionary); anything else is
+    // the message's own atoms.
+    t_dictionary *d = argc == 2 && atom_gettype(argv) == ATOM_OBJ
+                          ? (t_dictionary *)object_dictionaryarg(1, argv + 1)
+                          : nullptr;
+    if (d) {
+        jbox_new(&x->box, JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWBACKGROUND, argc, argv);
+        x->box.b_object = &x->box.b_ob;
+        x->inbox = 1;
+        if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
+            message_parse(x, text);
+    } else {
+        // Connections reach a box class through the object it holds.
+        x->box.b_object = &x->box.b_ob;
+        if (argc > 0)
+            binbuf_insq(x->text, argc, argv, 1, 0);
+    }
+    x->out = (outlet *)outlet_new(x, nullptr);
+    if (d) {
+        attr_dictionary_process(x, d);
+        jbox_ready(&x->box);
+    }
+    return x;
+}
+
+void message_free(t_message *x)
+{
+    if (x->inbox)
+        jbox_free(&x->box);
+    if (x->text)
+        binbuf_free(x->text);
+}
+
+}  // namespace
+
+void message_initclass(void)
+{
+    if (g_message_class)
+        return;
+    kivclass *c = class_new("message", as_method(message_new), as_method(message_free),
+                            sizeof(t_message), nullptr, ATOM_GIMME, 0);
+    // The box's own methods first: the message's "set" and "getbinbuf" win.
+    jbox_initclass(c, JBOX_TEXTFIELD | JBOX_FONTATTR | JBOX_COLOR);
+    class_addmethod(c, as_method(message_bang), "bang", 0);
+    class_addmethod(c, as_method(message_int), "int", ATOM_LONG, 0);
+    class_addmethod(c, as_method(message_float), "float", ATOM_FLOAT, 0);
+    class_addmethod(c, as_method(message_list), "list", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(message_anything), "anything", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(message_set), "set", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+    g_message_class = c;
+}

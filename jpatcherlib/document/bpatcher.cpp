@@ -1,0 +1,343 @@
+// The sub-patcher box "bpatcher": shows a whole patcher inside a rectangle
+// of its parent, either a patcher document found on the search path by name
+// (with arguments, like an abstraction) or one embedded in the parent's
+// file. The box holds the patcher as its object, so the patcher's inlet and
+// outlet boxes are the box's inlets and outlets. An unloaded box is a
+// placeholder that keeps its name and arguments. Main thread only.
+
+#include "jpatcherlib/document/bpatcher.h"
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "core/files/loadstate.h"
+#include "core/objects/callcast.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomtext.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/locatefile.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysfile.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kMaxArgs = 256;
+
+struct t_jbpatcher {
+    t_jbox box;
+    symbol *name;  // "<none>" when none
+    std::vector<atom> *args;
+    object *patcher;    // shown while loaded
+    object *extracted;  // the loaded outer patcher an embedded one was taken from
+    short path;
+    t_fourcc foundtype;
+    char embed;
+    char extract;
+    char filebased;
+};
+
+kivclass *g_bpatcher_class = nullptr;
+
+symbol *none_sym()
+{
+    static symbol *s = gensym("<none>");
+    return s;
+}
+
+bool has_name(const t_jbpatcher *x) { return x->name && x->name != none_sym() && *x->name->name; }
+
+// Frees what is shown and leaves the box an unloaded placeholder.
+void uninstall(t_jbpatcher *x)
+{
+    object *outer = x->extracted ? x->extracted : x->patcher;
+    x->patcher = nullptr;
+    x->extracted = nullptr;
+    x->box.b_object = &x->box.b_ob;
+    x->box.b_bogus = 1;
+    if (outer)
+        object_free(outer);
+}
+
+void install(t_jbpatcher *x, object *p)
+{
+    if (p && p == x->patcher)
+        return;
+    if (p && object_classname(p) != gensym("jpatcher")) {
+        object_error(&x->box.b_ob, "%s", str_tr("what was loaded is not a patcher!"));
+        object_free(p);
+        p = nullptr;
+    }
+    uninstall(x);
+    if (!p)
+        return;
+    x->patcher = p;
+    x->box.b_object = p;
+    x->box.b_bogus = 0;
+    if (x->embed) {
+        x->filebased = 0;
+    } else {
+        x->filebased = 1;
+        object_method(p, gensym("setclass"));
+    }
+}
+
+// The embedded patcher from the box's "patcher" entry (or an empty one),
+// with the box's arguments as its document arguments.
+object *load_from_dictionary(t_jbpatcher *x, t_dictionary *d)
+{
+    object *inner = nullptr;
+    t_dictionary *pd = nullptr;
+    if (d && dictionary_getdictionary(d, gensym("patcher"), &inner) == 0 && inner)
+        pd = (t_dictionary *)inner;
+    symbol *B = gensym("#B");
+    object *saved_box = B->thing;
+    B->thing = &x->box.b_ob;
+    object *p = nullptr;
+    if (pd) {
+        atom padded[10];
+        short count = 0;
+        argpad((short)x->args->size(), x->args->data(), &count, padded);
+        dictionary_deleteentry(pd, gensym("arguments"));
+        dictionary_appendatoms(pd, gensym("arguments"), count, padded);
+        atom a;
+        atom_setobj(&a, pd);
+        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
+        dictionary_deleteentry(pd, gensym("arguments"));
+    } else {
+        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    }
+    B->thing = saved_box;
+    return p;
+}
+
+// The first embedded sub-patcher box of a loaded patcher gives up its patcher.
+object *take_embedded(t_jbpatcher *x, object *outer)
+{
+    for (object *b = jpatcher_get_firstobject(outer); b; b = jbox_get_nextobject(b)) {
+        if (object_class(b) != g_bpatcher_class)
+            continue;
+        t_jbpatcher *inner = (t_jbpatcher *)b;
+        if (!inner->embed || !inner->patcher)
+            continue;
+        t_rect mine{}, theirs{};
+        jbox_get_patching_rect(&x->box.b_ob, &mine);
+        jbox_get_patching_rect(b, &theirs);
+        mine.width = theirs.width;
+        mine.height = theirs.height;
+        jbox_set_patching_rect(&x->box.b_ob, &mine);
+        object *shown = inner->patcher;
+        // The inner box no longer owns it; the outer patcher is freed with us.
+        inner->patcher = nullptr;
+        inner->box.b_object = &inner->box.b_ob;
+        x->extracted = outer;
+        return shown;
+    }
+    return outer;
+}
+
+void load_by_name(t_jbpatcher *x)
+{
+    if (!has_name(x)) {
+        install(x, nullptr);
+        return;
+    }
+    char filename[2048];
+    snprintf(filename, sizeof filename, "%s", x->name->name);
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_DOCUMENTS, &count);
+    short path = 0;
+    t_fourcc type = 0;
+    bool found = locatefile_extended(filename, &path, &type, types, count) == 0;
+    if (!found) {
+        fileformat_stripsuffix(filename, types, count);
+        found = locatefile_extended(filename, &path, &type, types, count) == 0;
+    }
+    if (!found) {
+        object_error(&x->box.b_ob, str_tr("bpatcher: error loading patcher %s"), x->name->name);
+        install(x, nullptr);
+        return;
+    }
+    if (type != FOUR_CHAR_CODE('J', 'S', 'O', 'N') && type != FOUR_CHAR_CODE('a', 'k', 'v', 'd')) {
+        // An older document with a ".kivpat" twin beside it opens as the twin.
+        std::string twin = filename;
+        if (size_t dot = twin.rfind('.'); dot != std::string::npos)
+            twin.erase(dot);
+        twin += ".kivpat";
+        t_filehandle fh = nullptr;
+        if (path_opensysfile(twin.c_str(), path, &fh, READ_PERM) == 0 && fh) {
+            sysfile_close(fh);
+            snprintf(filename, sizeof filename, "%s", twin.c_str());
+            type = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+        }
+    }
+    std::vector<atom> args = *x->args;
+    if (args.size() == 1 && atom_gettype(&args[0]) == ATOM_NONE)
+        args.clear();
+    symbol *B = gensym("#B");
+    object *saved_box = B->thing;
+    B->thing = &x->box.b_ob;
+    object *p = intload(filename, path, 0, (short)args.size(), args.data(), 0);
+    B->thing = saved_box;
+    if (!p)
+        object_error(&x->box.b_ob, str_tr("bpatcher: error loading patcher %s"), x->name->name);
+    x->name = gensym(filename);
+    x->path = path;
+    x->foundtype = type;
+    if (p && x->extract)
+        p = take_embedded(x, p);
+    install(x, p);
+}
+
+void *bpatcher_new(symbol *, long argc, atom *argv)
+{
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+    if (!d || !dictionary_hasentry(d, gensym("#P")))
+        return nullptr;
+    t_jbpatcher *x = (t_jbpatcher *)object_alloc(g_bpatcher_class);
+    if (!x)
+        return nullptr;
+    x->args = new std::vector<atom>;
+    x->name = none_sym();
+    x->box.b_object = &x->box.b_ob;
+    x->box.b_bogus = 1;
+    jbox_new(&x->box, JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
+
+    symbol *name = nullptr;
+    if (dictionary_getsym(d, gensym("name"), &name) == 0 && name)
+        x->name = name;
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(d, gensym("args"), &n, &v) == 0 && n > 0)
+        x->args->assign(v, v + std::min(n, kMaxArgs));
+    int64_t flag = 0;
+    if (dictionary_getlong(d, gensym("embed"), &flag) == 0)
+        x->embed = flag ? 1 : 0;
+    flag = 0;
+    if (dictionary_getlong(d, gensym("extract"), &flag) == 0)
+        x->extract = flag ? 1 : 0;
+    // Typed as "bpatcher name": the second word names the file.
+    const char *typed = nullptr;
+    if (x->name == none_sym() && dictionary_getstring(d, gensym("boxtext"), &typed) == 0 && typed) {
+        std::string t = typed;
+        size_t start = t.find(' ');
+        start = start == std::string::npos ? start : t.find_first_not_of(' ', start);
+        if (start != std::string::npos)
+            x->name = gensym(t.substr(start, t.find(' ', start) - start).c_str());
+    }
+    if (dictionary_hasentry(d, gensym("patcher")))
+        install(x, load_from_dictionary(x, d));
+    else if (x->embed)
+        install(x, load_from_dictionary(x, nullptr));
+    else
+        load_by_name(x);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void bpatcher_free(t_jbpatcher *x)
+{
+    uninstall(x);
+    delete x->args;
+    x->args = nullptr;
+    jbox_free(&x->box);
+}
+
+long bpatcher_appendtodictionary(t_jbpatcher *x, t_dictionary *d)
+{
+    long r = jbox_appendtodictionary(&x->box, d);
+    if (has_name(x))
+        dictionary_appendsym(d, gensym("name"), x->name);
+    if (!x->args->empty())
+        dictionary_appendatoms(d, gensym("args"), (long)x->args->size(), x->args->data());
+    if (x->embed)
+        dictionary_appendlong(d, gensym("embed"), 1);
+    if (x->extract)
+        dictionary_appendlong(d, gensym("extract"), 1);
+    if (x->embed && x->patcher)
+        object_method(x->patcher, gensym("appendtodictionary"), d);
+    return r;
+}
+
+// Reloads a file-based patcher from its file.
+void bpatcher_pupdate(t_jbpatcher *x)
+{
+    if (!x->embed)
+        load_by_name(x);
+}
+
+object *bpatcher_subpatcher(t_jbpatcher *x, long index, void *)
+{
+    return index == 0 ? x->patcher : nullptr;
+}
+
+// The old-format line: x, y, width, height, offset x and y, then the name,
+// a flag word (1 border, 2 embed, 4 no scrolling) and the arguments, of
+// which at most 256 are kept.
+long bpatcher_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
+{
+    if (!d || argc < 6)
+        return -1;
+    atom rect[4], offset[2];
+    for (long i = 0; i < 4; i++)
+        atom_setfloat(rect + i, atom_getfloat(argv + i));
+    for (long i = 0; i < 2; i++)
+        atom_setfloat(offset + i, atom_getfloat(argv + 4 + i));
+    dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
+    dictionary_appendatoms(d, gensym("offset"), 2, offset);
+    long at = 6;
+    if (at < argc && atom_gettype(argv + at) == ATOM_SYM)
+        dictionary_appendsym(d, gensym("name"), atom_getsym(argv + at++));
+    if (at < argc && atom_gettype(argv + at) == ATOM_LONG) {
+        const long flags = (long)atom_getlong(argv + at++);
+        dictionary_appendlong(d, gensym("border"), flags & 1);
+        dictionary_appendlong(d, gensym("embed"), (flags >> 1) & 1);
+        dictionary_appendlong(d, gensym("noscroll"), (flags >> 2) & 1);
+    }
+    if (at < argc)
+        dictionary_appendatoms(d, gensym("args"), std::min(argc - at, kMaxArgs), argv + at);
+    return 0;
+}
+
+}  // namespace
+
+object *bpatcher_shown(object *box)
+{
+    if (!box || object_class(box) != g_bpatcher_class)
+        return nullptr;
+    return ((t_jbpatcher *)box)->patcher;
+}
+
+void bpatcher_initclass(void)
+{
+    if (g_bpatcher_class)
+        return;
+    kivclass *c = class_new("bpatcher", as_method(bpatcher_new), as_method(bpatcher_free),
+                            sizeof(t_jbpatcher), nullptr, ATOM_GIMME, 0);
+    c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+    c->noinlet = 1;
+    jbox_initclass(c, JBOX_BOXVIEW);
+    class_addmethod(c, as_method(bpatcher_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
+    class_addmethod(c, as_method(bpatcher_pupdate), "pupdate", 0);
+    class_addmethod(c, as_method(bpatcher_subpatcher), "subpatcher", ATOM_CANT, 0);
+    class_addmethod(c, as_method(bpatcher_stdargs), "stdargs", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+    g_bpatcher_class = c;
+}

@@ -1,0 +1,481 @@
+// Box values that come from outside the box's own attributes: the
+// patcher's arguments put into the box text and entries ("#1"), with the
+// unreplaced forms kept so that the document saves what the user wrote;
+// frozen attributes, per-object (instance) attributes and saved attributes of
+// attributes, read from the box dictionary and written back to it; and the
+// legacy defaults older documents receive. jbox.cpp calls these from
+// jbox_new, jbox_ready, jbox_free and the saved-attribute pass. Main thread
+// only.
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomtext.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/hashtab.h"
+#include "kiv/jbox.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/stringobj.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Syms {
+    symbol *frozen_text = gensym("frozen_text"), *invisible = gensym("invisible"),
+           *frozen = gensym("frozen"), *autofrozen = gensym("autofrozen"),
+           *freezevalue = gensym("freezevalue"), *instanceattr = gensym("instanceattr"),
+           *instance_attributes = gensym("instance_attributes"),
+           *frozen_box_attributes = gensym("frozen_box_attributes"),
+           *frozen_pendingattrs = gensym("frozen_pendingattrs"),
+           *saved_attribute_attributes = gensym("saved_attribute_attributes"),
+           *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded"),
+           *valueof = gensym("valueof"), *replaced_args = gensym("replaced_args"),
+           *text = gensym("text"), *chr = gensym("char"), *attributes = gensym("attributes"),
+           *legacydefault = gensym("legacydefault"), *legacyexception = gensym("legacyexception"),
+           *legacydefaults = gensym("legacydefaults"), *modernui = gensym("modernui"),
+           *appversion = gensym("appversion"), *PD = gensym("#PD"), *P = gensym("#P"),
+           *atom = gensym("atom");
+};
+
+const Syms &syms()
+{
+    static const Syms s;
+    return s;
+}
+
+// Owns a copy of atoms an attribute getter handed out.
+struct Values {
+    long n = 0;
+    atom *v = nullptr;
+    Values() = default;
+    Values(const Values &) = delete;
+    Values &operator=(const Values &) = delete;
+    ~Values()
+    {
+        if (v)
+            sysmem_freeptr(v);
+    }
+};
+
+bool replace_all(long n, atom *v, const std::vector<atom> &args)
+{
+    bool changed = false;
+    for (long i = 0; i < n; i++)
+        if (atom_replacearg(v + i, (long)args.size(), const_cast<atom *>(args.data()), '#', 0, 0))
+            changed = true;
+    return changed;
+}
+
+std::vector<atom> patcher_arguments(t_jbox *b)
+{
+    std::vector<atom> args;
+    Values a;
+    if (b->b_patcher &&
+        object_attr_getvalueof(b->b_patcher, gensym("arguments"), &a.n, &a.v) == 0 && a.v)
+        args.assign(a.v, a.v + a.n);
+    return args;
+}
+
+long attr_attr_long(t_jbox *b, symbol *attr, symbol *attrattr)
+{
+    Values a;
+    if (object_attr_attr_getvalueof(b, attr, attrattr, &a.n, &a.v) != 0 || a.n < 1 || !a.v)
+        return 0;
+    return (long)atom_getlong(a.v);
+}
+
+void set_attr_attr(t_jbox *b, symbol *attr, symbol *attrattr, symbol *type, long n, atom *v)
+{
+    if (object_attr_attr_get(b, attr, attrattr))
+        object_attr_attr_setvalueof(b, attr, attrattr, n, v);
+    else
+        object_attr_addattr_atoms(b, attr, attrattr->name, type, 0, n, v);
+}
+
+void set_attr_flag(t_jbox *b, symbol *attr, symbol *attrattr)
+{
+    atom one;
+    atom_setlong(&one, 1);
+    set_attr_attr(b, attr, attrattr, syms().chr, 1, &one);
+}
+
+// The box's own attribute table (per-object attributes and local copies).
+std::vector<symbol *> own_attribute_names(t_jbox *b)
+{
+    std::vector<symbol *> names;
+    object *table = nullptr;
+    if (object_obex_lookup(b, syms().attributes, &table) || !table)
+        return names;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys((t_hashtab *)table, &n, &keys);
+    if (keys) {
+        names.assign(keys, keys + n);
+        sysmem_freeptr(keys);
+    }
+    return names;
+}
+
+// Frozen text: the string object of "frozen_text", or null.
+t_string *frozen_string(t_jbox *b)
+{
+    if (!object_attr_get(b, syms().frozen_text))
+        return nullptr;
+    object *s = (object *)object_attr_getobj(b, syms().frozen_text);
+    return s && object_classname(s) == gensym("string") ? (t_string *)s : nullptr;
+}
+
+}  // namespace
+
+std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
+{
+    if (!text || !*text || !(b->b_flags & JBOX_BINBUF))
+        return text ? text : "";
+    std::vector<atom> args = patcher_arguments(b);
+    if (args.empty())
+        return text;
+    long n = 0;
+    atom *v = nullptr;
+    if (atom_setparse(&n, &v, text) || !v)
+        return text;
+    std::string result = text;
+    if (replace_all(n, v, args)) {
+        long size = 0;
+        char *replaced = nullptr;
+        if (atom_gettext(n, v, &size, &replaced, 0) == 0 && replaced) {
+            result = replaced;
+            sysmem_freeptr(replaced);
+        }
+        atom keep;
+        atom_setobj(&keep, string_new(text));
+        object_addattr_atoms(b, syms().frozen_text->name, gensym("object"), 0, 1, &keep);
+        set_attr_flag(b, syms().frozen_text, syms().invisible);
+    }
+    sysmem_freeptr(v);
+    return result;
+}
+
+void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
+{
+    const Syms &S = syms();
+    std::vector<atom> args = patcher_arguments(b);
+    if (args.empty() || !d)
+        return;
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &count, &keys);
+    t_dictionary *replaced = nullptr;
+    for (long i = 0; i < count; i++) {
+        symbol *key = keys[i];
+        if (key == S.text || key == S.P || key == S.replaced_args)
+            continue;
+        long oldn = 0;
+        atom *oldv = nullptr;
+        dictionary_replaceargs(d, key, (long)args.size(), args.data(), '#', 0, &oldn, &oldv);
+        if (oldn <= 0 || !oldv)
+            continue;
+        if (!replaced) {
+            object *existing = nullptr;
+            if (dictionary_getdictionary(d, S.replaced_args, &existing) == 0 && existing) {
+                replaced = (t_dictionary *)existing;
+            } else {
+                replaced = dictionary_new();
+                dictionary_appenddictionary(d, S.replaced_args, (object *)replaced);
+            }
+        }
+        dictionary_deleteentry(replaced, key);
+        dictionary_appendatoms(replaced, key, oldn, oldv);
+        if (object_attr_get(b, key)) {
+            set_attr_flag(b, key, S.frozen);
+            set_attr_flag(b, key, S.autofrozen);
+            set_attr_attr(b, key, S.freezevalue, S.atom, oldn, oldv);
+        }
+        sysmem_freeptr(oldv);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+}
+
+void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
+{
+    const Syms &S = syms();
+    if (!d)
+        return;
+    // Instance attributes: per-object attributes made from the entries.
+    object *inst = nullptr;
+    if (dictionary_getdictionary(d, S.instance_attributes, &inst) == 0 && inst) {
+        long count = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered((t_dictionary *)inst, &count, &keys);
+        for (long i = 0; i < count; i++) {
+            long n = 0;
+            atom *v = nullptr;  // the dictionary's own atoms
+            if (dictionary_getatoms((t_dictionary *)inst, keys[i], &n, &v) || n <= 0)
+                continue;
+            if (!object_attr_get(b, keys[i]))
+                object_addattr_atoms(b, keys[i]->name, S.atom,
+                                     ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET, n, v);
+            set_attr_flag(b, keys[i], S.instanceattr);
+            object_attr_setvalueof(b, keys[i], n, v);
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+    }
+    // Frozen attribute names wait for jbox_ready, when the values are set.
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(d, S.frozen_box_attributes, &n, &v) == 0 && n > 0 && v) {
+        t_atomarray *pending = atomarray_new(0, nullptr);
+        for (long i = 0; i < n; i++) {
+            symbol *name = atom_getsym(v + i);
+            if (name && *name->name) {
+                atom a;
+                atom_setsym(&a, name);
+                atomarray_appendatom(pending, &a);
+            }
+        }
+        object_obex_store(b, S.frozen_pendingattrs, (object *)pending);
+    }
+    object *saa = nullptr;
+    if (dictionary_getdictionary(d, S.saved_attribute_attributes, &saa) == 0 && saa) {
+        // The form the document gave is what the box writes back.
+        if (t_dictionary *loaded = dictionary_clone((t_dictionary *)saa))
+            object_obex_store(b, S.loaded_attribute_attributes, (object *)loaded);
+        t_dictionary *copy = dictionary_clone((t_dictionary *)saa);
+        if (copy) {
+            object *valueof = nullptr;
+            std::vector<atom> args = patcher_arguments(b);
+            if (!args.empty() && dictionary_getdictionary(copy, S.valueof, &valueof) == 0 &&
+                valueof) {
+                long count = 0;
+                symbol **keys = nullptr;
+                dictionary_getkeys_ordered((t_dictionary *)valueof, &count, &keys);
+                for (long i = 0; i < count; i++)
+                    dictionary_replaceargs((t_dictionary *)valueof, keys[i], (long)args.size(),
+                                           args.data(), '#', 0, nullptr, nullptr);
+                if (keys)
+                    sysmem_freeptr(keys);
+            }
+            object_obex_store(b, S.saved_attribute_attributes, (object *)copy);
+        }
+    }
+}
+
+void jbox_frozen_ready(t_jbox *b)
+{
+    const Syms &S = syms();
+    object *pending = nullptr;
+    if (object_obex_lookup(b, S.frozen_pendingattrs, &pending) == 0 && pending) {
+        long n = 0;
+        atom *v = nullptr;
+        atomarray_getatoms((t_atomarray *)pending, &n, &v);
+        for (long i = 0; i < n; i++) {
+            symbol *name = atom_getsym(v + i);
+            Values now;
+            if (!object_attr_get(b, name) || object_attr_getvalueof(b, name, &now.n, &now.v) != 0)
+                continue;
+            set_attr_flag(b, name, S.frozen);
+            set_attr_attr(b, name, S.freezevalue, S.atom, now.n, now.v);
+        }
+        object_obex_chuck(b, S.frozen_pendingattrs);
+        object_free(pending);
+    }
+    object *saa = nullptr;
+    if (object_obex_lookup(b, S.saved_attribute_attributes, &saa) == 0 && saa) {
+        long count = 0;
+        symbol **attrs = nullptr;
+        dictionary_getkeys_ordered((t_dictionary *)saa, &count, &attrs);
+        for (long i = 0; i < count; i++) {
+            object *sub = nullptr;
+            if (dictionary_getdictionary((t_dictionary *)saa, attrs[i], &sub) || !sub ||
+                !object_attr_get(b, attrs[i]))
+                continue;
+            long kn = 0;
+            symbol **keys = nullptr;
+            dictionary_getkeys_ordered((t_dictionary *)sub, &kn, &keys);
+            for (long k = 0; k < kn; k++) {
+                long n = 0;
+                atom *v = nullptr;
+                if (dictionary_getatoms((t_dictionary *)sub, keys[k], &n, &v) == 0 && n > 0)
+                    set_attr_attr(b, attrs[i], keys[k], S.atom, n, v);
+            }
+            if (keys)
+                sysmem_freeptr(keys);
+        }
+        if (attrs)
+            sysmem_freeptr(attrs);
+        object_obex_chuck(b, S.saved_attribute_attributes);
+        object_free(saa);
+    }
+}
+
+void jbox_frozen_free(t_jbox *b)
+{
+    if (t_string *s = frozen_string(b)) {
+        object_attr_setobj(b, syms().frozen_text, nullptr);
+        object_free(s);
+    }
+}
+
+const char *jbox_frozen_text(t_jbox *b)
+{
+    t_string *s = frozen_string(b);
+    return s ? string_getptr(s) : nullptr;
+}
+
+long jbox_attr_isfrozen(t_jbox *b, symbol *name, long *autofrozen)
+{
+    long frozen = attr_attr_long(b, name, syms().frozen);
+    if (autofrozen)
+        *autofrozen = frozen ? attr_attr_long(b, name, syms().autofrozen) : 0;
+    return frozen;
+}
+
+long jbox_attr_freezevalue(t_jbox *b, symbol *name, long *count, atom **atoms)
+{
+    return object_attr_attr_getvalueof(b, name, syms().freezevalue, count, atoms);
+}
+
+namespace {
+
+// The attributes of attributes the box was loaded with, at their current
+// values ("valueof" as the document wrote it).
+void append_attribute_attributes(t_jbox *b, t_dictionary *d)
+{
+    const Syms &S = syms();
+    object *loaded = nullptr;
+    if (object_obex_lookup(b, S.loaded_attribute_attributes, &loaded) || !loaded)
+        return;
+    t_dictionary *out = dictionary_clone((t_dictionary *)loaded);
+    if (!out)
+        return;
+    long count = 0;
+    symbol **attrs = nullptr;
+    dictionary_getkeys_ordered(out, &count, &attrs);
+    for (long i = 0; i < count; i++) {
+        object *sub = nullptr;
+        if (attrs[i] == S.valueof || !object_attr_get(b, attrs[i]) ||
+            dictionary_getdictionary(out, attrs[i], &sub) || !sub)
+            continue;
+        long kn = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered((t_dictionary *)sub, &kn, &keys);
+        for (long k = 0; k < kn; k++) {
+            Values now;
+            if (object_attr_attr_getvalueof(b, attrs[i], keys[k], &now.n, &now.v) != 0 ||
+                now.n <= 0)
+                continue;
+            dictionary_deleteentry((t_dictionary *)sub, keys[k]);
+            if (now.n == 1)
+                dictionary_appendatom((t_dictionary *)sub, keys[k], now.v);
+            else
+                dictionary_appendatoms((t_dictionary *)sub, keys[k], now.n, now.v);
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+    }
+    if (attrs)
+        sysmem_freeptr(attrs);
+    dictionary_appenddictionary(d, S.saved_attribute_attributes, (object *)out);
+}
+
+}  // namespace
+
+void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
+                                    const std::vector<symbol *> &frozen_names)
+{
+    const Syms &S = syms();
+    jpatcher_record *p = jpatcher_cast(b->b_patcher);
+    const bool imprint = p && p->imprint;
+    t_dictionary *inst = nullptr;
+    for (symbol *name : own_attribute_names(b)) {
+        if (!attr_attr_long(b, name, S.instanceattr))
+            continue;
+        long autofrozen = 0;
+        long frozen = jbox_attr_isfrozen(b, name, &autofrozen);
+        if (!frozen && !imprint && jbox_isdefaultattribute(&b->b_ob, name))
+            continue;
+        Values v;
+        if ((frozen ? jbox_attr_freezevalue(b, name, &v.n, &v.v)
+                    : object_attr_getvalueof(b, name, &v.n, &v.v)) != 0 ||
+            v.n <= 0)
+            continue;
+        if (!inst) {
+            inst = dictionary_new();
+            dictionary_appenddictionary(d, S.instance_attributes, (object *)inst);
+        }
+        dictionary_appendatoms(inst, name, v.n, v.v);
+    }
+    append_attribute_attributes(b, d);
+    if (!frozen_names.empty()) {
+        std::vector<atom> names(frozen_names.size());
+        for (size_t i = 0; i < frozen_names.size(); i++)
+            atom_setsym(&names[i], frozen_names[i]);
+        dictionary_appendatoms(d, S.frozen_box_attributes, (long)names.size(), names.data());
+    }
+}
+
+// ---- Legacy defaults ----
+
+namespace {
+
+bool loading_modernui()
+{
+    object *pd = syms().PD->thing;
+    if (!pd || pd->magic != OBJECT_MAGIC || object_classname(pd) != gensym("dictionary"))
+        return false;
+    object *app = nullptr;
+    int64_t modern = 0;
+    return dictionary_getdictionary((t_dictionary *)pd, syms().appversion, &app) == 0 && app &&
+           dictionary_getlong((t_dictionary *)app, syms().modernui, &modern) == 0 && modern;
+}
+
+}  // namespace
+
+KIV_EXPORT long jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags)
+{
+    const Syms &S = syms();
+    if (!b || !d || loading_modernui())
+        return 0;
+    bool legacy = false;
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &count, &keys);
+    for (long i = 0; i < count && !legacy; i++)
+        legacy = object_attr_get(b, keys[i]) && object_attr_attr_get(b, keys[i], S.legacydefault) &&
+                 attr_attr_long(b, keys[i], S.legacyexception) == 0;
+    if (keys)
+        sysmem_freeptr(keys);
+    if (!legacy && !(flags & 1))
+        return 0;
+    t_hashtab *table = (t_hashtab *)class_extra_lookup(object_class(b), S.legacydefaults);
+    if (!table)
+        return 0;
+    symbol **names = nullptr;
+    long n = 0;
+    hashtab_getkeys(table, &n, &names);
+    for (long i = 0; i < n; i++) {
+        symbol *key = nullptr;
+        if (hashtab_lookupsym(table, names[i], &key) || !key || dictionary_hasentry(d, names[i]))
+            continue;
+        Values v;
+        if (object_attr_attr_getvalueof(b, names[i], S.legacydefault, &v.n, &v.v) != 0 || v.n <= 0)
+            continue;
+        if (v.n == 1)
+            dictionary_appendatom(d, key, v.v);
+        else
+            dictionary_appendatoms(d, key, v.n, v.v);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return 0;
+}

@@ -1,0 +1,264 @@
+// A text box's size against its text: the size check every rectangle
+// change passes, measuring the text in a rectangle, re-lining it to a number
+// of lines by changing the width, fitting the width to the text, and the
+// line counts its dictionary records. Measuring goes through the box's text
+// field. Main thread only.
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/callcast.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/textfield.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Widths a re-lining search may try.
+constexpr double kMaxRelineWidth = 1200;
+// The width a text may take when no view says how much room there is.
+constexpr double kFixWidthWithoutView = 600;
+
+struct Measure {
+    double width = 0, height = 0;  // what the text needs
+    long lines = 0;
+    double minwidth = 0, minheight = 0;
+};
+
+t_textfield *field(t_jbox *b) { return (t_textfield *)b->b_textfield; }
+
+Measure measure(t_jbox *b, double width, double height)
+{
+    Measure m;
+    m.width = width;
+    m.height = height;
+    if (t_textfield *tf = field(b))
+        textfield_getlayoutinfo(tf, 1, &m.width, &m.height, &m.lines, &m.minwidth, &m.minheight);
+    return m;
+}
+
+t_rect rect_of(t_jbox *b, symbol *which)
+{
+    t_rect r = {0, 0, 0, 0};
+    jbox_getrect(&b->b_ob, which, &r);
+    return r;
+}
+
+// Through the attribute, so that the size check runs.
+void set_rect(t_jbox *b, symbol *which, const t_rect &r)
+{
+    atom a[4];
+    atom_setfloat(a, r.x);
+    atom_setfloat(a + 1, r.y);
+    atom_setfloat(a + 2, r.width);
+    atom_setfloat(a + 3, r.height);
+    object_attr_setvalueof(b, which, 4, a);
+}
+
+void tell(t_jbox *b, const char *what)
+{
+    if (b->b_patcher)
+        jpatcher_boxnotify(b->b_patcher, &b->b_ob, gensym(what));
+}
+
+long msg_measuretext(t_jbox *b, symbol *which, long *lines, double *ratio)
+{
+    if (!field(b))
+        return -1;
+    t_rect r = rect_of(b, which);
+    Measure m = measure(b, r.width, r.height);
+    if (lines)
+        *lines = m.lines;
+    if (ratio)
+        *ratio = r.width > 0 ? m.width / r.width : 0;
+    return 0;
+}
+
+void msg_reline(t_jbox *b, symbol *which, long n) { jbox_reline(b, which, n); }
+
+void msg_bfixwidth(t_jbox *b, symbol *, long argc, atom *argv)
+{
+    symbol *which = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv)
+                                                               : jpatcher_syms().patching_rect;
+    jbox_bfixwidth(b, which);
+}
+
+void msg_settext(t_jbox *b, symbol *text)
+{
+    if (t_textfield *tf = field(b)) {
+        textfield_settext(tf, text ? text->name : "");
+        if (b->b_useimagebuffer)
+            jbox_redraw(b);
+    }
+}
+
+}  // namespace
+
+long jbox_checksize(t_jbox *b, symbol *which, t_rect *r)
+{
+    if (!b || !r || (b->b_boxstate & 2))
+        return 0;
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (which == S.presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
+        return 0;
+    static symbol *const s_oksize = gensym("oksize");
+    if (zgetfn(&b->b_ob, s_oksize) && !object_method(&b->b_ob, s_oksize, b, r, which))
+        return 0;
+    static symbol *const s_size = gensym("patching_size"), *const s_min = gensym("min"),
+                         *const s_max = gensym("max");
+    for (symbol *limit : {s_min, s_max}) {
+        long n = 0;
+        atom *v = nullptr;
+        if (object_attr_attr_getvalueof(b, s_size, limit, &n, &v) == 0 && n >= 2 && v) {
+            double w = atom_getfloat(v), h = atom_getfloat(v + 1);
+            r->width = limit == s_min ? std::max(r->width, w) : std::min(r->width, w);
+            r->height = limit == s_min ? std::max(r->height, h) : std::min(r->height, h);
+        }
+        if (v)
+            sysmem_freeptr(v);
+    }
+    if (field(b) && !b->b_growboth) {
+        Measure m = measure(b, r->width, r->height);
+        if (m.minwidth > r->width) {
+            r->width = m.minwidth;
+            m = measure(b, r->width, r->height);
+        }
+        r->height = std::max(m.height, m.minheight);
+    }
+    return 0;
+}
+
+void jbox_reline(t_jbox *b, symbol *which, long n)
+{
+    t_textfield *tf = field(b);
+    if (!tf || object_attr_getlong(tf, gensym("useellipsis")))
+        return;
+    t_rect r = rect_of(b, which);
+    const double w0 = r.width;
+    Measure m = measure(b, w0, r.height);
+    double h = std::max(r.height, m.minheight);
+    const long want = n ? n : 1;
+    if (m.lines == want || m.lines == 0) {
+        if (m.width > w0)
+            set_rect(b, which, {r.x, r.y, m.width, h});
+        return;
+    }
+    if (!n) {
+        if (m.lines == 2) {
+            Measure wider = measure(b, 1.2 * w0, h);
+            if (wider.lines != 2)
+                set_rect(b, which, {r.x, r.y, 1.2 * w0, h});
+        }
+        return;
+    }
+    double width = std::max(m.minwidth, w0);
+    const double step = m.lines > want ? 2 : -2;
+    bool found = false;
+    while (width <= kMaxRelineWidth && width > 0) {
+        width += step;
+        m = measure(b, width, h);
+        if (m.lines == want) {
+            found = true;
+            break;
+        }
+        if (m.minwidth > width)
+            break;
+    }
+    if (!found)
+        width = std::max(m.minwidth, w0);
+    set_rect(b, which, {r.x, r.y, width, m.height});
+    tell(b, "textchanged");
+}
+
+void jbox_bfixwidth(t_jbox *b, symbol *which)
+{
+    t_textfield *tf = field(b);
+    if (!tf)
+        return;
+    if (which != jpatcher_syms().patching_rect) {
+        which = jpatcher_syms().presentation_rect;
+        t_rect pr = rect_of(b, which);
+        if (!b->b_presentation && (pr.width <= 0 || pr.height <= 0))
+            return;
+    }
+    const char *text = jbox_get_text(&b->b_ob);
+    if (!text || !*text)
+        return;
+    t_rect r = rect_of(b, which);
+    Measure m = measure(b, kFixWidthWithoutView, r.height);
+    double height = std::max(r.height, m.minheight);
+    double width = std::max(m.width + 2, jbox_iowidth(&b->b_ob));
+    set_rect(b, which, {r.x, r.y, width, height});
+    tell(b, "textchanged");
+}
+
+namespace {
+
+symbol *s_boxtextinfo() { return gensym("boxtextinfo"); }
+
+// fixwidth, linecount, presentation_linecount as the dictionary gave them.
+bool kept_textinfo(t_jbox *b, long out[3])
+{
+    long n = 0;
+    atom *v = nullptr;
+    bool ok = object_attr_get(b, s_boxtextinfo()) &&
+              object_attr_getvalueof(b, s_boxtextinfo(), &n, &v) == 0 && n >= 3 && v;
+    for (long i = 0; ok && i < 3; i++)
+        out[i] = (long)atom_getlong(v + i);
+    if (v)
+        sysmem_freeptr(v);
+    return ok;
+}
+
+}  // namespace
+
+void jbox_keeptextinfo(t_jbox *b, t_dictionary *d)
+{
+    int64_t v[3] = {0, 1, 1};
+    dictionary_getlong(d, gensym("fixwidth"), &v[0]);
+    dictionary_getlong(d, gensym("linecount"), &v[1]);
+    dictionary_getlong(d, gensym("presentation_linecount"), &v[2]);
+    atom a[3];
+    for (int i = 0; i < 3; i++)
+        atom_setlong(a + i, v[i]);
+    object_addattr_atoms(b, s_boxtextinfo()->name, gensym("long"), 0, 3, a);
+    object_attr_addattr_parse(b, s_boxtextinfo(), "invisible", gensym("long"), 0, "1");
+}
+
+// Until the box is first laid out in a view its text has no lines of its
+// own: the counts it was loaded with stand.
+long jbox_linecount(t_jbox *b, symbol *which)
+{
+    if (!field(b))
+        return 0;
+    long kept[3];
+    if ((b->b_boxstate & 2) && kept_textinfo(b, kept))
+        return which == jpatcher_syms().patching_rect ? kept[1] : kept[2];
+    t_rect r = rect_of(b, which);
+    if (r.width <= 0 || r.height <= 0)
+        return 0;
+    return measure(b, r.width, r.height).lines;
+}
+
+void jbox_addtextmessages(kivclass *c, long flags)
+{
+    if (flags & JBOX_TEXTFIELD) {
+        class_addmethod(c, as_method(msg_measuretext), "measuretext", ATOM_CANT, 0);
+        class_addmethod(c, as_method(msg_reline), "reline", ATOM_CANT, 0);
+        class_addmethod(c, as_method(msg_settext), "settext", ATOM_SYM, 0);
+    }
+    if ((flags & JBOX_TEXTFIELD) && (flags & JBOX_FIXWIDTH))
+        class_addmethod(c, as_method(msg_bfixwidth), "bfixwidth", ATOM_GIMME, 0);
+}

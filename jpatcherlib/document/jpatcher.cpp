@@ -1,0 +1,1095 @@
+// The patcher class "jpatcher": the record, its making (empty, from a patcher
+// dictionary, or from the older text form's rectangle), its defaults, the
+// "pop" that ends a load, its box and cord bookkeeping (ids, scripting
+// names), the traversal messages the object layer sends, and its release in
+// the order that keeps every box's free method able to reach its patcher.
+// Main thread only.
+
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_services.h"
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
+#include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatchline_internal.h"
+#include "jpatcherlib/document/newobj.h"
+#include "core/objects/layerhooks.h"
+#include "core/objects/callcast.h"
+#include "internals/patcher/loadbang.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/clock.h"
+#include "kiv/console.h"
+#include "kiv/eventcontext.h"
+#include "kiv/commonsyms.h"
+#include "kiv/hashtab.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
+#include "kiv/method.h"
+#include "kiv/mess.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+kivclass *g_jpatcher_class = nullptr;
+long g_patcher_counter = 0;
+std::unordered_map<symbol *, object *> *g_patcher_ids = nullptr;
+
+symbol *sym(const char *s) { return gensym(s); }
+
+}  // namespace
+
+const jpatcher_symbols &jpatcher_syms(void)
+{
+    static const jpatcher_symbols s = {sym("box"),
+                                       sym("patcher"),
+                                       sym("patchline"),
+                                       sym("boxes"),
+                                       sym("lines"),
+                                       sym("kivclass"),
+                                       sym("patching_rect"),
+                                       sym("patching_position"),
+                                       sym("presentation_rect"),
+                                       sym("presentation_position"),
+                                       sym("presentation"),
+                                       sym("id"),
+                                       sym("varname"),
+                                       sym("text"),
+                                       sym("hidden"),
+                                       sym("background"),
+                                       sym("ignoreclick"),
+                                       sym("nobox"),
+                                       sym("jpatcher"),
+                                       sym("jpatchline"),
+                                       sym("jbogus"),
+                                       sym("juibogus"),
+                                       sym("realclass"),
+                                       sym("#P"),
+                                       sym("#B"),
+                                       sym("#PD"),
+                                       sym("newobject"),
+                                       sym("free"),
+                                       sym("loadbang"),
+                                       sym("preset"),
+                                       sym("loadmess"),
+                                       sym("patcherargs"),
+                                       sym("numinlets"),
+                                       sym("numoutlets"),
+                                       sym("outlettype"),
+                                       sym("source"),
+                                       sym("destination"),
+                                       sym("color"),
+                                       sym("midpoints"),
+                                       sym("disabled"),
+                                       sym("appversion"),
+                                       sym(""),
+                                       sym("boxnotify"),
+                                       sym("linenotify"),
+                                       sym("patchernotify"),
+                                       sym("replaced_args"),
+                                       sym("orderbefore"),
+                                       sym("orderfront"),
+                                       sym("rect"),
+                                       sym("hint"),
+                                       sym("annotation"),
+                                       sym("fontname"),
+                                       sym("fontsize"),
+                                       sym("fontface"),
+                                       sym("textcolor"),
+                                       sym("textjustification"),
+                                       sym("prototypename"),
+                                       sym("g_kiv_newest"),
+                                       sym("g_kiv_newest_box"),
+                                       sym("patchlineupdate"),
+                                       sym("freebang"),
+                                       sym("getnextloadbang"),
+                                       sym("setnextloadbang"),
+                                       sym("clean"),
+                                       sym("aftersnapshotrestore"),
+                                       sym("linechanged"),
+                                       sym("redraw"),
+                                       sym("redrawcontents"),
+                                       sym("textchanged"),
+                                       sym("attr_modified"),
+                                       sym("getname"),
+                                       sym("subpatcher")};
+    return s;
+}
+
+jpatcher_record *jpatcher_cast(object *x)
+{
+    return x && g_jpatcher_class && x->magic == OBJECT_MAGIC && object_class(x) == g_jpatcher_class
+               ? (jpatcher_record *)x
+               : nullptr;
+}
+
+namespace {
+
+void jpatcher_initdefaults(jpatcher_record *p)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    p->rect = {0, 0, 640, 480};
+    p->openrect = {0, 0, 0, 0};
+    p->title = p->name = p->filename = S.emptysym;
+    p->path = 0;
+    p->locked_bgcolor = p->editing_bgcolor = {1, 1, 1, 1};
+    p->bgcolor_set = p->editing_bgcolor_set = 0;
+    p->patchlinecolor = {0.3, 0.3, 0.3, 1.0};
+    p->boguscolor = {0.7, 0.7, 0.7, 1.0};
+    p->cansave = 1;
+    p->gridsize[0] = p->gridsize[1] = 15.0;
+    p->boxanimatetime = 200;
+    p->enablehscroll = p->enablevscroll = 1;
+    p->openinpresentation = 0;
+    p->toolbarvisible = 1;
+    p->statusbarvisible = 2;
+    p->objectsnaponopen = 1;
+    p->showrootpatcherontab = 1;
+    p->save_frozen_text = 1;
+    p->zoomfactor = 1.0;
+    p->fileversion = 1;
+    p->gridonopen = p->gridsnaponopen = 0;
+    symbol *font = preferences_defaultfontname();
+    p->fontname = font && font != S.emptysym ? font : gensym("Arial");
+    double size = preferences_defaultfontsize();
+    p->fontsize = size > 0 ? size : 12.0;
+    p->fontface = 0;
+    p->bglocked = 0;
+    for (long &pin : p->toolbarpins)
+        pin = 0;
+    p->toolbars_unpinned_last_save = 0;
+    p->tallnewobj = 0;
+    p->devicewidth = 0;
+    p->description = p->digest = p->tags = p->style = p->subpatcher_template = S.emptysym;
+    p->defaultfocusbox = p->globalpatchername = S.emptysym;
+    p->workspacedisabled = p->isolateaudio = 0;
+    p->textjustification = 0;
+    p->classnamespace = S.box;
+    p->inlettargetwidth = 7.0;
+    p->inletscaleratio = 0.85;
+    p->inletinset = 6.0;
+}
+
+void jpatcher_newid(jpatcher_record *p)
+{
+    if (!g_patcher_ids)
+        g_patcher_ids = new std::unordered_map<symbol *, object *>();
+    if (p->patcherid)
+        g_patcher_ids->erase(p->patcherid);
+    char text[32];
+    snprintf(text, sizeof text, "pat-%ld", ++g_patcher_counter);
+    p->patcherid = gensym(text);
+    (*g_patcher_ids)[p->patcherid] = &p->ob;
+}
+
+// Ends a load: "#P" and "#B" go back to what they were when the patcher was
+// made, and the patcher waits in the loadbang queue.
+void jpatcher_pop(jpatcher_record *p, long show)
+{
+    jpatcher_syms().P->thing = p->loadparent;
+    jpatcher_syms().B->thing = p->loadbox;
+    if (show)
+        p->visible = 1;
+    p->importing = 0;
+    loadbang_queueobject(&p->ob);
+}
+
+// A loading context (the loader finishing a patcher file, or a patcher
+// being made) is open on this thread.
+bool loading_context_open()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == EVENTCONTEXT_CLASS_LOADING)
+            return true;
+    return false;
+}
+
+bool atom_is_number(const atom *a)
+{
+    return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT;
+}
+
+void *jpatcher_new(symbol *, long argc, atom *argv)
+{
+    jpatcher_record *p = (jpatcher_record *)object_alloc(g_jpatcher_class);
+    if (!p)
+        return nullptr;
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (!object_register(S.nobox, symbol_unique(), p)) {
+        object_free(p);
+        return nullptr;
+    }
+    p->loadparent = S.P->thing;
+    p->loadbox = S.B->thing;
+    if (!jpatcher_cast(p->loadparent))
+        p->loadparent = nullptr;
+    S.P->thing = &p->ob;
+    p->creating = 1;
+    // Clocks that the patcher's objects make while it loads belong to the
+    // scheduler of the top-level patcher; a sub-patcher shares its loader's.
+    static symbol *const s_S = gensym("#S");
+    bool opened_context = false;
+    t_scheduler *previous_scheduler = nullptr;
+    if (p->loadparent) {
+        if (t_scheduler *shared = scheduler_fromobject(p->loadparent))
+            object_obex_storeflags(p, s_S, (object *)shared, CONTAINER_FLAG_REFERENCE);
+    } else {
+        if (!loading_context_open())
+            opened_context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
+                                                EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
+        if (t_scheduler *own = scheduler_new()) {
+            object_attr_setobj(own, gensym("owner"), p);
+            p->scheduler = (object *)own;
+            object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
+            scheduler_chaintoglobal(own, 0);
+            previous_scheduler = scheduler_set(own);
+        }
+    }
+    p->boxes = linklist_new();
+    p->lines = linklist_new();
+    p->views = linklist_new();
+    linklist_flags(p->views, CONTAINER_FLAG_REFERENCE);
+    p->pvars = linklist_new();
+    linklist_flags(p->pvars, CONTAINER_FLAG_REFERENCE);
+    p->names = new std::unordered_map<symbol *, object *>();
+    p->ids = new std::unordered_map<symbol *, object *>();
+    p->idmap = new std::unordered_map<symbol *, symbol *>();
+    p->loadbang_serial = -1;
+    jpatcher_initdefaults(p);
+    jpatcher_newid(p);
+    p->locked = 1;
+    p->visible = 0;
+    p->parent = p->loadparent;
+    if (p->parent && jbox_isbox(p->loadbox))
+        p->vnewobj = p->loadbox;
+
+    t_dictionary *d = (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
+                          ? (t_dictionary *)object_dictionaryarg(argc, argv)
+                          : nullptr;
+    if (d) {
+        jpatcher_fromdictionary(p, d);
+        int64_t v = 0;
+        if (dictionary_getlong(d, gensym("visible"), &v) == 0)
+            p->visible = v ? 1 : 0;
+        if (dictionary_getlong(d, gensym("locked"), &v) == 0)
+            p->locked = v ? 1 : 0;
+    } else if (argc >= 4 && argv && atom_is_number(argv) && atom_is_number(argv + 1) &&
+               atom_is_number(argv + 2) && atom_is_number(argv + 3)) {
+        p->rect = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                   atom_getfloat(argv + 3)};
+        if (argc >= 5 && atom_is_number(argv + 4))
+            p->locked = atom_getlong(argv + 4) ? 1 : 0;
+        if (argc >= 6 && atom_is_number(argv + 5))
+            p->visible = atom_getlong(argv + 5) ? 1 : 0;
+        p->oldformat = 1;
+        if (!p->loadparent)
+            p->path = path_getdefault();
+        // Old text read from a document goes on to the lines that fill this
+        // patcher and ends them with "pop"; made any other way, the patcher
+        // is complete at once.
+        p->importing = loadbang_held() ? 1 : 0;
+    }
+    if (!p->importing)
+        jpatcher_pop(p, 0);
+    if (p->scheduler)
+        scheduler_set(previous_scheduler);
+    if (opened_context)
+        eventcontext_end();
+    p->creating = 0;
+    p->loadingcontext = 0;
+    return p;
+}
+
+// Runs "freebang" of every object, nested sub-patchers first; once per
+// patcher.
+void jpatcher_freebang(jpatcher_record *p)
+{
+    if (p->freebangdone)
+        return;
+    p->freebangdone = 1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    std::vector<object *> boxes = jpatcher_items(p->boxes);
+    for (object *box : boxes) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        long index = 0;
+        while (object *sub = object_subpatcher(o, &index, nullptr))
+            if (jpatcher_record *q = jpatcher_cast(sub); q && q != p)
+                jpatcher_freebang(q);
+    }
+    for (object *box : boxes) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        if (zgetfn(o, S.freebang))
+            object_method(o, S.freebang);
+    }
+}
+
+void jpatcher_free(jpatcher_record *p)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (p->boxes)
+        jpatcher_freebang(p);
+    loadbang_deleteobject(&p->ob);
+    jpatchercontroller_patcherfreed(&p->ob);
+    p->freeing = 1;
+    if (p->assoc)
+        object_method(p->assoc, gensym("pclose"), p);
+    object_notify(p, S.free, nullptr);
+    if (p->views)
+        object_free(p->views);
+    p->views = nullptr;
+    p->freeinglists = 1;
+    // Cords first, so that no box is freed while a cord still plugs into it.
+    if (p->lines) {
+        while (linklist_getsize(p->lines) > 0) {
+            object *line = (object *)linklist_getindex(p->lines, 0);
+            linklist_chuckindex(p->lines, 0);
+            object_free(line);
+        }
+        object_free(p->lines);
+        p->lines = nullptr;
+    }
+    if (p->boxes) {
+        while (linklist_getsize(p->boxes) > 0) {
+            object *box = (object *)linklist_getindex(p->boxes, 0);
+            linklist_chuckindex(p->boxes, 0);
+            object_free(box);
+        }
+        object_free(p->boxes);
+        p->boxes = nullptr;
+    }
+    p->freeinglists = 0;
+    if (p->scheduler) {
+        object_obex_chuck(p, gensym("#S"));
+        object_free(p->scheduler);
+        p->scheduler = nullptr;
+    }
+    if (p->pvars)
+        object_free(p->pvars);
+    p->pvars = nullptr;
+    jpatcher_setglobalname(p, S.emptysym);
+    if (S.P->thing == &p->ob)
+        S.P->thing = p->loadparent;
+    delete p->names;
+    delete p->ids;
+    delete p->idmap;
+    p->names = nullptr;
+    p->ids = nullptr;
+    p->idmap = nullptr;
+    if (p->newobjlog)
+        object_free(p->newobjlog);
+    delete p->deferred;
+    p->deferred = nullptr;
+    delete p->deferred_seen;
+    p->deferred_seen = nullptr;
+    if (p->appversion)
+        object_free(p->appversion);
+    if (g_patcher_ids && p->patcherid)
+        g_patcher_ids->erase(p->patcherid);
+    jpatcher_services_free(p);
+    jpatcher_freeextra(p);
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_isloadingcontext(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !p->creating)
+        return 0;
+    // Asked once while the patcher is made; the answer holds until then.
+    if (!p->loadingcontext)
+        p->loadingcontext = loading_context_open() ? 2 : 1;
+    return p->loadingcontext == 2;
+}
+
+namespace {
+
+// Index 0 is the patcher itself: a window's patcher is reached this way.
+object *jpatcher_subpatcher(jpatcher_record *p, long index, void *)
+{
+    return index == 0 ? &p->ob : nullptr;
+}
+
+object *jpatcher_getvnewobj(jpatcher_record *p) { return p->vnewobj; }
+object *jpatcher_getparent(jpatcher_record *p) { return p->parent; }
+
+// Calls fn for the patcher and then for every sub-patcher of its boxes not
+// yet in the table, recording each; a non-zero answer sets *stop and ends
+// the walk.
+void jpatcher_traverseunique(jpatcher_record *p, method fn, void *argument, t_hashtab *seen,
+                             long *stop)
+{
+    object *found = nullptr;
+    if (!seen || !stop || *stop || hashtab_lookup(seen, (symbol *)p, &found) == 0)
+        return;
+    hashtab_storeflags(seen, (symbol *)p, (object *)p, CONTAINER_FLAG_DATA);
+    typedef long (*visit_fn)(object *, void *);
+    if (fn && reinterpret_cast<visit_fn>(reinterpret_cast<void (*)(void)>(fn))(&p->ob, argument)) {
+        *stop = 1;
+        return;
+    }
+    for (object *box : jpatcher_items(p->boxes)) {
+        if (*stop)
+            break;
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        long index = 0;
+        while (object *sub = object_subpatcher(o, &index, argument)) {
+            if (jpatcher_record *q = jpatcher_cast(sub))
+                jpatcher_traverseunique(q, fn, argument, seen, stop);
+            if (*stop)
+                break;
+        }
+    }
+}
+
+void jpatcher_getnextloadbang(jpatcher_record *p, object **next)
+{
+    if (next)
+        *next = p->nextloadbang;
+}
+void jpatcher_setnextloadbang(jpatcher_record *p, object *next) { p->nextloadbang = next; }
+void jpatcher_clean(jpatcher_record *p) { jpatcher_markclean(&p->ob); }
+void jpatcher_popmsg(jpatcher_record *p, long show) { jpatcher_pop(p, show); }
+
+long jpatcher_newobject_msg(jpatcher_record *p, symbol *s, long argc, atom *argv, atom *rv)
+{
+    return jpatcher_newobject(&p->ob, s, argc, argv, rv);
+}
+
+long jpatcher_appendtodictionary_msg(jpatcher_record *p, t_dictionary *d)
+{
+    return jpatcher_appendtodictionary(&p->ob, d);
+}
+
+void jpatcher_loadbang_msg(jpatcher_record *p) { jpatcher_loadbang(p); }
+
+// A rectangle that has a size, or only a position (a zero width or height,
+// or none at all).
+bool template_rect(t_dictionary *t, symbol *key, t_rect *r)
+{
+    *r = {0, 0, 0, 0};
+    return dictionary_gettrect(t, key, r) == 0 && r->width != 0 && r->height != 0;
+}
+
+void put_pair(t_dictionary *d, symbol *key, double a, double b)
+{
+    atom v[2];
+    atom_setfloat(v, a);
+    atom_setfloat(v + 1, b);
+    dictionary_appendatoms(d, key, 2, v);
+}
+
+void put_rect(t_dictionary *d, symbol *key, double x, double y, double w, double h)
+{
+    t_rect r = {x, y, w, h};
+    dictionary_appendtrect(d, key, &r);
+}
+
+// Replaces each named box by the template box of the dictionary, keeping
+// the old box's id (so its cords find the new one), place in the drawing
+// order, position and, with the keep flag, its hint, annotation and flags.
+long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (argc < 2 || !argv || atom_gettype(argv) != ATOM_OBJ)
+        return -1;
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(1, argv);
+    if (!d)
+        return -1;
+    long n = 0;
+    atom *boxes = nullptr;
+    long err = dictionary_getatoms(d, S.boxes, &n, &boxes);
+    if (err || n < 1)
+        return err ? err : -1;
+    t_dictionary *first = (t_dictionary *)object_dictionaryarg(1, boxes);
+    object *tmpl = nullptr;
+    if (!first)
+        return -1;
+    if ((err = dictionary_getdictionary(first, S.box, &tmpl)) != 0 || !tmpl)
+        return err ? err : -1;
+    t_dictionary *T = (t_dictionary *)tmpl;
+    t_rect tpatch, tpres;
+    const bool patch_sized = template_rect(T, S.patching_rect, &tpatch);
+    const bool pres_sized = template_rect(T, S.presentation_rect, &tpres);
+    long at = 1;
+    long keep = 0;
+    if (at < argc && atom_gettype(argv + at) == ATOM_LONG)
+        keep = (long)atom_getlong(argv + at++);
+    for (; at < argc; at++) {
+        object *old = nullptr;
+        if (atom_gettype(argv + at) == ATOM_OBJ) {
+            object *o = (object *)atom_getobj(argv + at);
+            old = jbox_isbox(o) ? o : nullptr;
+        } else if (atom_gettype(argv + at) == ATOM_SYM) {
+            old = jpatcher_resolvebox(&p->ob, atom_getsym(argv + at), nullptr);
+        }
+        if (!old || jbox_get_patcher(old) != &p->ob)
+            continue;
+        std::vector<atom> cords;
+        for (object *o : jpatcher_items(p->lines))
+            if (jpatchline_get_box1(o) == old || jpatchline_get_box2(o) == old) {
+                cords.emplace_back();
+                atom_setobj(&cords.back(), o);
+            }
+        atom *linedicts = nullptr;
+        jpatcher_linestodictionaries(&p->ob, (long)cords.size(), cords.data(), &linedicts);
+        t_rect patching{}, presentation{};
+        jbox_getrect(old, S.patching_rect, &patching);
+        jbox_get_presentation_rect(old, &presentation);
+        const bool inpresentation = jbox_get_presentation(old) != 0;
+        object *next = jbox_get_nextobject(old);
+
+        dictionary_appendsym(T, S.id, jbox_get_id(old));
+        symbol *varname = jbox_get_varname(old);
+        if (varname && varname != S.emptysym)
+            dictionary_appendsym(T, S.varname, varname);
+        if (keep) {
+            const char *annotation = jbox_get_annotation(old), *hint = jbox_get_hint(old);
+            if (annotation && *annotation)
+                dictionary_appendstring(T, S.annotation, annotation);
+            if (hint && *hint)
+                dictionary_appendstring(T, S.hint, hint);
+            dictionary_appendlong(T, S.background, jbox_get_background(old));
+            dictionary_appendlong(T, S.hidden, jbox_get_hidden(old));
+            dictionary_appendlong(T, S.ignoreclick, jbox_get_ignoreclick(old));
+        }
+        dictionary_deleteentry(T, S.patching_rect);
+        dictionary_deleteentry(T, S.patching_position);
+        if (patch_sized)
+            put_rect(T, S.patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
+        else
+            put_pair(T, S.patching_position, patching.x, patching.y);
+        dictionary_deleteentry(T, S.presentation_rect);
+        dictionary_deleteentry(T, S.presentation_position);
+        dictionary_deleteentry(T, S.presentation);
+        if (inpresentation) {
+            double w = pres_sized ? tpres.width : tpatch.width,
+                   h = pres_sized ? tpres.height : tpatch.height;
+            if (w != 0 && h != 0)
+                put_rect(T, S.presentation_rect, presentation.x, presentation.y, w, h);
+            else
+                put_pair(T, S.presentation_position, presentation.x, presentation.y);
+            dictionary_appendlong(T, S.presentation, 1);
+        }
+        dictionary_deleteentry(T, S.orderbefore);
+        dictionary_deleteentry(T, S.orderfront);
+        if (next)
+            dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
+        else
+            dictionary_appendlong(T, S.orderfront, 1);
+        // Its cords go with it; they come back from their dictionaries.
+        for (const atom &cord : cords)
+            object_free((object *)atom_getobj(&cord));
+        jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
+        object_free(old);
+        if (linedicts) {
+            std::vector<atom> present;
+            for (size_t i = 0; i < cords.size(); i++)
+                if (atom_gettype(linedicts + i) == ATOM_OBJ)
+                    present.push_back(linedicts[i]);
+            dictionary_appendatoms(d, S.lines, (long)present.size(), present.data());
+            sysmem_freeptr(linedicts);
+        }
+        jpatcher_pastefromdictionary(&p->ob, d);
+        dictionary_deleteentry(d, S.lines);
+    }
+    return 0;
+}
+
+// Copies every box and cord of the other patcher into this one (without
+// "appversion", so boxes made meanwhile see the default version).
+void jpatcher_pastefrompatcher(jpatcher_record *p, object *other)
+{
+    jpatcher_record *q = jpatcher_cast(other);
+    if (!q || q == p)
+        return;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    jpatcher_doappendboxes(q, d, 0);
+    jpatcher_doappendlines(q, d, 0);
+    jpatcher_pastefromdictionary(&p->ob, d);
+    object_free(d);
+}
+
+void jpatcher_addpvar(jpatcher_record *p, object *o)
+{
+    if (o && linklist_objptr2index(p->pvars, o) < 0)
+        linklist_append(p->pvars, o);
+}
+
+void jpatcher_deletepvar(jpatcher_record *p, object *o)
+{
+    if (o)
+        linklist_chuckobject(p->pvars, o);
+}
+
+void jpatcher_setassoc(jpatcher_record *p, object *o) { p->assoc = o; }
+object *jpatcher_getassoc(jpatcher_record *p) { return p->assoc; }
+
+}  // namespace
+
+kivclass *jpatcher_initclass(void)
+{
+    if (g_jpatcher_class)
+        return g_jpatcher_class;
+    jpatcher_syms();
+    kivclass *c = class_new("jpatcher", as_method(jpatcher_new), as_method(jpatcher_free),
+                            sizeof(jpatcher_record), nullptr, ATOM_GIMME, 0);
+    if (!c)
+        return nullptr;
+    class_obexoffset_set(c, (long)offsetof(jpatcher_record, obex));
+    class_addmethod(c, as_method(jpatcher_subpatcher), "subpatcher", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_getvnewobj), "getvnewobj", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_getparent), "getparent", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_traverseunique), "traverseunique", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_newobject_msg), "newobject", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(jpatcher_appendtodictionary_msg), "appendtodictionary", ATOM_CANT,
+                    0);
+    class_addmethod(c, as_method(jpatcher_loadbang_msg), "loadbang", 0);
+    class_addmethod(c, as_method(jpatcher_getnextloadbang), "getnextloadbang", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_setnextloadbang), "setnextloadbang", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_clean), "clean", 0);
+    class_addmethod(c, as_method(jpatcher_popmsg), "pop", ATOM_DEFLONG, 0);
+    class_addmethod(c, as_method(jpatcher_setassoc), "setassoc", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_getassoc), "getassoc", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_replace), "replace", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jpatcher_getoverriddenprototype), "getoverriddenprototype",
+                    ATOM_CANT, 0);
+    class_addmethod(c, as_method(jpatcher_pastefrompatcher), "pastefrompatcher", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_addpvar), "addpvar", ATOM_OBJ, 0);
+    class_addmethod(c, as_method(jpatcher_deletepvar), "deletepvar", ATOM_OBJ, 0);
+    jpatcher_addconnectmethods(c);
+    jpatcher_addattributes(c);
+    jpatcher_addstateattributes(c);
+    jpatcher_globalnames();
+    jpatcher_addeditmethods(c);
+    jpatcher_registerinternals(c);
+    jpatcher_services_initclass(c);
+    // A patcher's inlets are those of its inlet boxes alone.
+    c->noinlet = 1;
+    class_register(jpatcher_syms().nobox, c);
+    g_jpatcher_class = c;
+    jpatchline_initclass();
+    jbogus_initclass();
+    jnewobj_initclass();
+    inletoutlet_initclass();
+    return c;
+}
+
+KIV_EXPORT void jpatcher_library_init(void) { jpatcher_initclass(); }
+
+KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *d)
+{
+    if (!jpatcher_initclass())
+        return nullptr;
+    atom a;
+    atom_setobj(&a, d);
+    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatcher, d ? 1 : 0,
+                                      &a);
+}
+
+// ---- Boxes, ids and names ----
+
+void jpatcher_linkbox(jpatcher_record *p, object *box)
+{
+    // Background boxes stay below the others; a new box goes to the front
+    // of its layer.
+    if (jbox_get_background(box) || !jbox_isbox(box)) {
+        long at = 0;
+        for (object *o : jpatcher_items(p->boxes)) {
+            if (!jbox_get_background(o))
+                break;
+            at++;
+        }
+        if (jbox_get_background(box))
+            linklist_insertindex(p->boxes, box, at);
+        else
+            linklist_append(p->boxes, box);
+    } else {
+        linklist_append(p->boxes, box);
+    }
+}
+
+void jpatcher_unlinkbox(jpatcher_record *p, object *box)
+{
+    if (!p->freeinglists && p->boxes)
+        linklist_chuckobject(p->boxes, box);
+    symbol *id = jbox_get_id(box);
+    if (id && p->ids) {
+        auto it = p->ids->find(id);
+        if (it != p->ids->end() && it->second == box)
+            p->ids->erase(it);
+    }
+    symbol *name = jbox_get_varname(box);
+    if (name && p->names)
+        jpatcher_releasename(p, box, name);
+    if (p->lastobject == box)
+        p->lastobject = nullptr;
+    // A freed box is never reached through the newest-box slot: its memory
+    // may already hold another object.
+    if (jpatcher_syms().g_kiv_newest_box->thing == box)
+        jpatcher_syms().g_kiv_newest_box->thing = nullptr;
+    jpatcher_walk_forget(box);
+    if (p->newobjlog)
+        linklist_chuckobject(p->newobjlog, box);
+}
+
+symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    if (wanted && wanted != S.emptysym && !p->ids->count(wanted)) {
+        (*p->ids)[wanted] = box;
+        // Keep the counter past numbered ids read from documents, so that new
+        // ids never collide with the ones a later paste brings.
+        long n = 0;
+        char rest = 0;
+        if (sscanf(wanted->name, "obj-%ld%c", &n, &rest) == 1 && n > p->idcounter)
+            p->idcounter = n;
+        return wanted;
+    }
+    symbol *made = nullptr;
+    do {
+        char text[40];
+        snprintf(text, sizeof text, "obj-%ld", ++p->idcounter);
+        made = gensym(text);
+    } while (p->ids->count(made));
+    (*p->ids)[made] = box;
+    if (wanted && wanted != S.emptysym) {
+        (*p->idmap)[wanted] = made;
+        if (p->pastemap)
+            dictionary_appendsym(p->pastemap, wanted, made);
+    }
+    return made;
+}
+
+void jpatcher_releaseid(jpatcher_record *p, object *box, symbol *id)
+{
+    auto it = p->ids->find(id);
+    if (it != p->ids->end() && it->second == box)
+        p->ids->erase(it);
+}
+
+symbol *jpatcher_claimname(jpatcher_record *p, object *box, symbol *wanted)
+{
+    auto it = p->names->find(wanted);
+    if (it == p->names->end() || it->second == box) {
+        (*p->names)[wanted] = box;
+        return wanted;
+    }
+    std::string base = wanted->name;
+    size_t open = base.rfind('[');
+    if (!base.empty() && base.back() == ']' && open != std::string::npos)
+        base.resize(open);
+    for (long counter = 1;; counter++) {
+        symbol *candidate = gensym((base + "[" + std::to_string(counter) + "]").c_str());
+        auto at = p->names->find(candidate);
+        if (at == p->names->end()) {
+            (*p->names)[candidate] = box;
+            (*p->idmap)[wanted] = candidate;
+            return candidate;
+        }
+        if (at->second == box)
+            return candidate;
+    }
+}
+
+void jpatcher_releasename(jpatcher_record *p, object *box, symbol *name)
+{
+    auto it = p->names->find(name);
+    if (it != p->names->end() && it->second == box)
+        p->names->erase(it);
+}
+
+// ---- Cords ----
+
+void jpatcher_addline(jpatcher_record *p, object *line)
+{
+    linklist_insertindex(p->lines, line, 0);
+    p->lastline = line;
+}
+
+void jpatcher_removeline(jpatcher_record *p, object *line)
+{
+    if (!p->freeinglists && p->lines)
+        linklist_chuckobject(p->lines, line);
+    if (p->lastline == line)
+        p->lastline = nullptr;
+}
+
+// ---- Exported accessors ----
+
+KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !box || box == patcher || !object_class(box))
+        return KIV_ERR_INVALID_PTR;
+    if (jbox_isbox(box)) {
+        t_jbox *b = (t_jbox *)box;
+        if (b->b_patcher)
+            return b->b_patcher == patcher ? 0 : KIV_ERR_INVALID_PTR;
+        b->b_patcher = patcher;
+        b->b_id = jpatcher_claimid(p, box, b->b_id);
+        jpatcher_linkbox(p, box);
+        // The box most recently made ready, which "objectname" names.
+        jpatcher_syms().g_kiv_newest_box->thing = box;
+        return 0;
+    }
+    // A box stands in one patcher, and patchers nest as a tree: anything
+    // else would be owned twice.
+    jpatcher_record *nested = jpatcher_cast(box);
+    if (jbox_get_patcher(box) || (nested && jpatcher_get_toppatcher(patcher) == box))
+        return KIV_ERR_INVALID_PTR;
+    linklist_append(p->boxes, box);
+    object_obex_store(box, jpatcher_syms().P, patcher);
+    if (nested) {
+        nested->parent = patcher;
+        return 0;
+    }
+    // The patchers a box holds are sub-patchers of this one.
+    long index = 0;
+    while (object *sub = object_subpatcher(box, &index, nullptr)) {
+        if (jpatcher_record *q = jpatcher_cast(sub); q && q != p) {
+            q->parent = patcher;
+            q->vnewobj = box;
+        }
+    }
+    return 0;
+}
+
+KIV_EXPORT object *jpatcher_get_parentpatcher(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->parent : nullptr;
+}
+
+KIV_EXPORT object *jpatcher_get_toppatcher(object *patcher)
+{
+    object *top = patcher;
+    // Parents form a tree; the bound keeps a malformed chain from looping.
+    for (int hops = 0; hops < 4096; hops++) {
+        object *parent = jpatcher_get_parentpatcher(top);
+        if (!parent)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
+{
+    if (patcher && box && name)
+        jpatcher_notifyviews(patcher, jpatcher_syms().boxnotify, name, box);
+}
+
+KIV_EXPORT object *jpatcher_get_firstobject(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && linklist_getsize(p->boxes) ? (object *)linklist_getindex(p->boxes, 0) : nullptr;
+}
+
+KIV_EXPORT object *jpatcher_get_lastobject(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    void *last = nullptr;
+    if (p)
+        linklist_last(p->boxes, &last);
+    return (object *)last;
+}
+
+KIV_EXPORT object *jbox_get_nextobject(object *box)
+{
+    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
+    void *next = nullptr;
+    if (p)
+        linklist_next(p->boxes, box, &next);
+    return (object *)next;
+}
+
+KIV_EXPORT object *jbox_get_prevobject(object *box)
+{
+    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
+    void *prev = nullptr;
+    if (p)
+        linklist_prev(p->boxes, box, &prev);
+    return (object *)prev;
+}
+
+KIV_EXPORT object *jpatcher_get_firstline(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && linklist_getsize(p->lines) ? (object *)linklist_getindex(p->lines, 0) : nullptr;
+}
+
+KIV_EXPORT long jpatcher_get_count(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? linklist_getsize(p->boxes) : 0;
+}
+
+KIV_EXPORT long jpatcher_get_linecount(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? linklist_getsize(p->lines) : 0;
+}
+
+KIV_EXPORT object *jpatcher_getboxfromid(object *patcher, symbol *id)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !id)
+        return nullptr;
+    auto it = p->ids->find(id);
+    return it == p->ids->end() ? nullptr : it->second;
+}
+
+KIV_EXPORT object *jpatcher_getnamedbox(object *patcher, symbol *name)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !name)
+        return nullptr;
+    auto it = p->names->find(name);
+    return it == p->names->end() ? nullptr : it->second;
+}
+
+KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !id)
+        return id;
+    if (p->pastemap) {
+        symbol *to = nullptr;
+        if (dictionary_getsym(p->pastemap, id, &to) == 0 && to)
+            return to;
+        return id;
+    }
+    return id;
+}
+
+KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->patcherid : nullptr;
+}
+
+std::vector<symbol *> jpatcher_allids(void)
+{
+    std::vector<symbol *> ids;
+    if (g_patcher_ids)
+        for (const auto &entry : *g_patcher_ids)
+            ids.push_back(entry.first);
+    // Oldest first: "pat-%ld" numbers grow with every patcher.
+    std::sort(ids.begin(), ids.end(),
+              [](symbol *a, symbol *b) { return atol(a->name + 4) < atol(b->name + 4); });
+    return ids;
+}
+
+KIV_EXPORT object *jpatcher_frompatcherid(symbol *id)
+{
+    if (!g_patcher_ids || !id)
+        return nullptr;
+    auto it = g_patcher_ids->find(id);
+    return it == g_patcher_ids->end() ? nullptr : it->second;
+}
+
+KIV_EXPORT long jpatcher_get_locked(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->locked : 0;
+}
+
+KIV_EXPORT long jpatcher_get_visible(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->visible : 0;
+}
+
+KIV_EXPORT symbol *jpatcher_get_name(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->name : nullptr;
+}
+
+KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->title : nullptr;
+}
+
+KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && r)
+        *r = p->rect;
+}
+
+KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && x && y) {
+        *x = p->gridsize[0];
+        *y = p->gridsize[1];
+    }
+}
+
+KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && c)
+        *c = p->patchlinecolor;
+}
+
+KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->classnamespace : nullptr;
+}
+
+KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y)
+{
+    if (jpatcher_record *p = jpatcher_cast(patcher)) {
+        p->offset[0] = x;
+        p->offset[1] = y;
+    }
+}
+
+KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (x)
+        *x = p ? p->offset[0] : 0;
+    if (y)
+        *y = p ? p->offset[1] : 0;
+}
+
+std::vector<object *> jpatcher_items(t_linklist *list)
+{
+    std::vector<object *> items((size_t)std::max(0L, linklist_getsize(list)));
+    if (!items.empty())
+        items.resize((size_t)linklist_makearray(list, (void **)items.data(), (long)items.size()));
+    return items;
+}
+
+t_dictionary *jpatcher_pastemap(jpatcher_record *p) { return p ? p->pastemap : nullptr; }
+
+// The kernel makes patchers (vpatcher_new) through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.jpatcher_initclass = jpatcher_initclass;
+    return true;
+}();
+}  // namespace

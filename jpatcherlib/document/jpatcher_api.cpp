@@ -1,0 +1,79 @@
+// Helpers of the patcher library for other subsystems: rectangles in
+// dictionaries, removing a box from any thread and setting a box's text from
+// any thread. Work that touches boxes runs on the main thread; calls from
+// other threads are deferred there, and the box stays whole until then.
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/callcast.h"
+
+#include "kiv/atom.h"
+#include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/systhread.h"
+#include "kiv/textfield.h"
+
+namespace {
+
+void do_delete(object *box, symbol *, short, atom *) { object_free(box); }
+
+void do_settext(object *box, symbol *text, short, atom *)
+{
+    if (object *tf = jbox_get_textfield(box))
+        textfield_settext((t_textfield *)tf, text ? text->name : "");
+}
+
+}  // namespace
+
+KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r)
+{
+    if (!d || !key || !r)
+        return KIV_ERR_INVALID_PTR;
+    long n = 0;
+    atom *v = nullptr;
+    long err = dictionary_getatoms(d, key, &n, &v);
+    if (err)
+        return err;
+    if (n < 4 || !v)
+        return KIV_ERR_GENERIC;
+    *r = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2), atom_getfloat(v + 3)};
+    return 0;
+}
+
+KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r)
+{
+    if (!d || !key || !r)
+        return KIV_ERR_INVALID_PTR;
+    atom a[4];
+    atom_setfloat(a, r->x);
+    atom_setfloat(a + 1, r->y);
+    atom_setfloat(a + 2, r->width);
+    atom_setfloat(a + 3, r->height);
+    return dictionary_appendatoms(d, key, 4, a);
+}
+
+KIV_EXPORT long jpatcher_deleteobj(object *patcher, object *box)
+{
+    if (!jpatcher_cast(patcher) || !jbox_isbox(box) || jbox_get_patcher(box) != patcher)
+        return -1;
+    if (systhread_ismainthread())
+        object_free(box);
+    else
+        defer(box, as_method(do_delete), nullptr, 0, nullptr);
+    return 0;
+}
+
+KIV_EXPORT long jbox_settext(object *box, const char *text)
+{
+    if (!jbox_get_textfield(box))
+        return -1;
+    symbol *s = gensym(text ? text : "");
+    if (systhread_ismainthread())
+        do_settext(box, s, 0, nullptr);
+    else
+        defer(box, as_method(do_settext), s, 0, nullptr);
+    return 0;
+}

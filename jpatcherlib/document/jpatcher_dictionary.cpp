@@ -1,0 +1,495 @@
+// The patcher dictionary: the writer appends { "patcher": P } with P's keys
+// in one fixed order (the JSON writer keeps insertion order, so a document
+// read and written back gives the same text), the reader turns P into the
+// patcher's settings, and the paste makes the boxes and then the cords of
+// P, mapping the ids of pasted boxes whose id was taken. Main thread only.
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/edit/jedit_internal.h"
+#include "core/objects/eval.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_services.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
+#include "jpatcherlib/document/jpatchline_internal.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/binbuf.h"
+#include "kiv/class.h"
+#include "kiv/classfilename.h"
+#include "kiv/patcher.h"
+#include "kiv/path.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Version {
+    long major, minor, revision;
+};
+
+Version running_version()
+{
+    Version v = {7, 0, 1};
+#ifdef KIV_VERSION_TEXT
+    sscanf(KIV_VERSION_TEXT, "%ld.%ld.%ld", &v.major, &v.minor, &v.revision);
+#endif
+    return v;
+}
+
+symbol *key(const char *name) { return gensym(name); }
+
+void put_rect(t_dictionary *d, const char *name, const double *v, long n)
+{
+    atom a[4];
+    for (long i = 0; i < n; i++)
+        atom_setfloat(a + i, v[i]);
+    dictionary_appendatoms(d, key(name), n, a);
+}
+
+void put_sym_if(t_dictionary *d, const char *name, symbol *s)
+{
+    if (s && s != jpatcher_syms().emptysym)
+        dictionary_appendsym(d, key(name), s);
+}
+
+t_dictionary *appversion_dictionary(const Version &v, bool modern, const char *arch)
+{
+    t_dictionary *a = dictionary_new();
+    dictionary_appendlong(a, key("major"), v.major);
+    dictionary_appendlong(a, key("minor"), v.minor);
+    dictionary_appendlong(a, key("revision"), v.revision);
+    dictionary_appendsym(a, key("architecture"), key(arch));
+    if (modern)
+        dictionary_appendlong(a, key("modernui"), 1);
+    return a;
+}
+
+// Writes "boxes" from the back of the box list to the front and "lines" from
+// the oldest cord to the newest, which is the order the reader makes them
+// in, so a document read and written back is unchanged.
+void put_objects(t_dictionary *d, symbol *name, t_linklist *list, symbol *wrapper, bool oldest_last,
+                 long marked_only, uint64_t mask)
+{
+    std::vector<atom> elements;
+    std::vector<object *> items = jpatcher_items(list);
+    const long n = (long)items.size();
+    elements.reserve((size_t)n);
+    for (long k = 0; k < n; k++) {
+        object *o = items[(size_t)(oldest_last ? n - 1 - k : k)];
+        if (!o || (!jbox_isbox(o) && !jpatchline_cast(o)))
+            continue;
+        if (marked_only) {
+            t_jbox *b = jbox_cast(o);
+            if (b && !(b->b_tempmarks & mask))
+                continue;
+            jpatchline_record *l = jpatchline_cast(o);
+            if (l && !l->marked)
+                continue;
+        }
+        t_dictionary *inner = dictionary_new();
+        object_method(o, gensym("appendtodictionary"), inner);
+        t_dictionary *outer = dictionary_new();
+        dictionary_appenddictionary(outer, wrapper, &inner->ob);
+        atom a;
+        atom_setobj(&a, outer);
+        elements.push_back(a);
+    }
+    dictionary_appendatoms(d, name, (long)elements.size(), elements.data());
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !d)
+        return -1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    t_dictionary *P = dictionary_new();
+    if (!P)
+        return -1;
+    dictionary_appenddictionary(d, S.patcher, &P->ob);
+    dictionary_appendlong(P, key("fileversion"), 1);
+    dictionary_appenddictionary(P, S.appversion,
+                                &appversion_dictionary(running_version(), true, "x64")->ob);
+    const t_rect &o = p->openrect;
+    if ((o.x == 0 && o.y == 0) || (o.width == 0 && o.height == 0))
+        put_rect(P, "rect", &p->rect.x, 4);
+    if (o.x != 0 || o.y != 0 || o.width != 0 || o.height != 0)
+        put_rect(P, "openrect", &o.x, 4);
+    if (p->bgcolor_set)
+        put_rect(P, "bgcolor", &p->locked_bgcolor.red, 4);
+    if (p->editing_bgcolor_set)
+        put_rect(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
+    dictionary_appendlong(P, key("bglocked"), p->bglocked);
+    dictionary_appendlong(P, key("openinpresentation"), p->openinpresentation);
+    dictionary_appendfloat(P, key("default_fontsize"), p->fontsize);
+    dictionary_appendlong(P, key("default_fontface"), p->fontface);
+    dictionary_appendsym(P, key("default_fontname"), p->fontname);
+    dictionary_appendlong(P, key("gridonopen"), p->gridonopen ? 2 : 1);
+    put_rect(P, "gridsize", p->gridsize, 2);
+    dictionary_appendlong(P, key("gridsnaponopen"), p->gridsnaponopen ? 2 : 1);
+    dictionary_appendlong(P, key("objectsnaponopen"), p->objectsnaponopen);
+    dictionary_appendlong(P, key("statusbarvisible"), p->statusbarvisible);
+    dictionary_appendlong(P, key("toolbarvisible"), p->toolbarvisible);
+    static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
+                                         "righttoolbarpinned", "bottomtoolbarpinned"};
+    for (int i = 0; i < 4; i++)
+        dictionary_appendlong(P, key(kPins[i]), p->toolbarpins[i]);
+    dictionary_appendlong(P, key("toolbars_unpinned_last_save"), p->toolbars_unpinned_last_save);
+    dictionary_appendlong(P, key("tallnewobj"), p->tallnewobj);
+    dictionary_appendlong(P, key("boxanimatetime"), p->boxanimatetime);
+    dictionary_appendlong(P, key("enablehscroll"), p->enablehscroll);
+    dictionary_appendlong(P, key("enablevscroll"), p->enablevscroll);
+    dictionary_appendfloat(P, key("devicewidth"), p->devicewidth);
+    dictionary_appendsym(P, key("description"), p->description);
+    dictionary_appendsym(P, key("digest"), p->digest);
+    dictionary_appendsym(P, key("tags"), p->tags);
+    dictionary_appendsym(P, key("style"), p->style);
+    dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
+    if (p->showrootpatcherontab == 0)
+        dictionary_appendlong(P, key("showrootpatcherontab"), 0);
+    if (p->workspacedisabled)
+        dictionary_appendlong(P, key("workspacedisabled"), 1);
+    if (p->isolateaudio)
+        dictionary_appendlong(P, key("isolateaudio"), 1);
+    put_sym_if(P, "globalpatchername", p->globalpatchername);
+    put_sym_if(P, "defaultfocusbox", p->defaultfocusbox);
+    put_sym_if(P, "title", p->title);
+    jpatcher_doappendboxes(p, P, 0);
+    jpatcher_doappendlines(p, P, 0);
+    jpatcher_services_todictionary(p, P);
+    jpatcher_doappenddependencycachetodictionary(&p->ob, P, 1);
+    return 0;
+}
+
+namespace {
+
+// One object per external class (a class with a path) in the patcher and
+// its sub-patchers, in box-list order, depth first; bundles that are part
+// of the application or keep out of collectives are left out.
+void collect_externals(jpatcher_record *p, std::vector<kivclass *> &found,
+                       std::unordered_set<jpatcher_record *> &seen)
+{
+    if (!seen.insert(p).second)
+        return;
+    static symbol *const s_yes = gensym("yes");
+    for (object *box : jpatcher_items(p->boxes)) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        kivclass *c = o ? object_class(o) : nullptr;
+        if (c && class_getpath(c) != 0 && std::find(found.begin(), found.end(), c) == found.end() &&
+            class_getproperty(c, gensym("oqzfactoryexternal")) != s_yes &&
+            class_getproperty(c, gensym("oqzexcludefromcollectives")) != s_yes)
+            found.push_back(c);
+        long index = 0;
+        while (object *sub = o ? object_subpatcher(o, &index, nullptr) : nullptr)
+            if (jpatcher_record *q = jpatcher_cast(sub); q && q != p)
+                collect_externals(q, found, seen);
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_dictionary *d,
+                                                             long skip_externals)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !d)
+        return -1;
+    // Only the top-level patcher writes the cache: it covers the whole tree.
+    if (p->parent)
+        return 0;
+    (void)skip_externals;  // selects file records; patchers keep none of their own yet
+    std::vector<atom> entries;
+    if (p->classnamespace == jpatcher_syms().box) {
+        std::vector<kivclass *> found;
+        std::unordered_set<jpatcher_record *> seen;
+        collect_externals(p, found, seen);
+        for (kivclass *c : found) {
+            t_dictionary *e = dictionary_new();
+            dictionary_appendsym(e, key("name"),
+                                 gensym((std::string(c->name->name) + ".kvo").c_str()));
+            dictionary_appendsym(e, key("type"), key("iLaX"));
+            entries.emplace_back();
+            atom_setobj(&entries.back(), e);
+        }
+    }
+    return dictionary_appendatoms(d, key("dependency_cache"), (long)entries.size(), entries.data());
+}
+
+long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only)
+{
+    put_objects(d, jpatcher_syms().boxes, p->boxes, jpatcher_syms().box, false, marked_only,
+                p->markmask);
+    return 0;
+}
+
+long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only)
+{
+    put_objects(d, jpatcher_syms().lines, p->lines, jpatcher_syms().patchline, true, marked_only,
+                p->markmask);
+    return 0;
+}
+
+namespace {
+
+long get_long(t_dictionary *d, const char *name, long fallback)
+{
+    int64_t v = 0;
+    return dictionary_getlong(d, key(name), &v) == 0 ? (long)v : fallback;
+}
+
+void get_numbers(t_dictionary *d, const char *name, double *out, long need)
+{
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(d, key(name), &n, &v) != 0 || n < need)
+        return;
+    for (long i = 0; i < need; i++)
+        out[i] = atom_getfloat(v + i);
+}
+
+void get_sym(t_dictionary *d, const char *name, symbol **out)
+{
+    symbol *s = nullptr;
+    if (dictionary_getsym(d, key(name), &s) == 0 && s)
+        *out = s;
+}
+
+}  // namespace
+
+void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    object *inner = nullptr;
+    if (dictionary_getdictionary(P, S.patcher, &inner) == 0 && inner)
+        P = (t_dictionary *)inner;
+    p->fileversion = get_long(P, "fileversion", 0);
+    symbol *ns = nullptr;
+    get_sym(P, "classnamespace", &ns);
+    p->classnamespace = ns && ns != S.emptysym ? ns : S.box;
+    get_numbers(P, "rect", &p->rect.x, 4);
+    get_numbers(P, "defrect", &p->rect.x, 4);
+    get_numbers(P, "openrect", &p->openrect.x, 4);
+    if (dictionary_hasentry(P, key("bgcolor"))) {
+        get_numbers(P, "bgcolor", &p->locked_bgcolor.red, 4);
+        p->bgcolor_set = 1;
+    }
+    if (dictionary_hasentry(P, key("editing_bgcolor"))) {
+        get_numbers(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
+        p->editing_bgcolor_set = 1;
+    }
+    get_sym(P, "default_fontname", &p->fontname);
+    p->fontface = get_long(P, "default_fontface", p->fontface);
+    double size = 0;
+    if (dictionary_getfloat(P, key("default_fontsize"), &size) == 0 && size > 0)
+        p->fontsize = size;
+    get_sym(P, "subpatcher_template", &p->subpatcher_template);
+    p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
+    p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
+    p->openinpresentation = (char)get_long(P, "openinpresentation", p->openinpresentation);
+    symbol *globalname = p->globalpatchername;
+    get_sym(P, "globalpatchername", &globalname);
+    jpatcher_setglobalname(p, globalname);
+    p->tallnewobj = get_long(P, "tallnewobj", p->tallnewobj);
+    p->gridonopen = get_long(P, "gridonopen", 0) == 2;
+    p->gridsnaponopen = get_long(P, "gridsnaponopen", 0) == 2;
+    p->objectsnaponopen = get_long(P, "objectsnaponopen", p->objectsnaponopen);
+    p->statusbarvisible = get_long(P, "statusbarvisible", p->statusbarvisible);
+    p->toolbarvisible = get_long(P, "toolbarvisible", p->toolbarvisible);
+    static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
+                                         "righttoolbarpinned", "bottomtoolbarpinned"};
+    for (int i = 0; i < 4; i++)
+        p->toolbarpins[i] = get_long(P, kPins[i], p->toolbarpins[i]);
+    p->toolbars_unpinned_last_save =
+        get_long(P, "toolbars_unpinned_last_save", p->toolbars_unpinned_last_save);
+    p->enablehscroll = get_long(P, "enablehscroll", p->enablehscroll);
+    p->enablevscroll = get_long(P, "enablevscroll", p->enablevscroll);
+    get_sym(P, "defaultfocusbox", &p->defaultfocusbox);
+    dictionary_getfloat(P, key("devicewidth"), &p->devicewidth);
+    p->showrootpatcherontab = get_long(P, "showrootpatcherontab", p->showrootpatcherontab);
+    p->workspacedisabled = get_long(P, "workspacedisabled", p->workspacedisabled) ? 1 : 0;
+    get_sym(P, "description", &p->description);
+    get_sym(P, "digest", &p->digest);
+    get_sym(P, "tags", &p->tags);
+    p->isolateaudio = get_long(P, "isolateaudio", p->isolateaudio) ? 1 : 0;
+    get_sym(P, "style", &p->style);
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(P, key("gridsize"), &n, &v) == 0 && n == 2) {
+        p->gridsize[0] = atom_getfloat(v);
+        p->gridsize[1] = atom_getfloat(v + 1);
+    }
+    get_sym(P, "name", &p->name);
+    get_sym(P, "title", &p->title);
+    if (p->openrect.x != 0 && p->openrect.y != 0) {
+        p->rect.x = p->openrect.x;
+        p->rect.y = p->openrect.y;
+    }
+    if (p->openrect.width != 0 && p->openrect.height != 0) {
+        p->rect.width = p->openrect.width;
+        p->rect.height = p->openrect.height;
+    }
+    get_sym(P, "filename", &p->filename);
+    int64_t vol = 0;
+    if (dictionary_getlong(P, key("vol"), &vol) == 0)
+        p->path = (short)vol;
+    jpatcher_argumentsfromdictionary(p, P);
+    jpatcher_pastefromdictionary(&p->ob, P);
+    jpatcher_services_fromdictionary(p, P);
+    jedit_imprintdefaults(&p->ob);
+    p->fileversion = 1;
+}
+
+KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !D)
+        return -1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    object *saved_pd = S.PD->thing;
+    const bool own_map = !p->pastemap;
+    if (own_map)
+        p->pastemap = dictionary_new();
+    t_dictionary *P = D;
+    object *inner = nullptr;
+    if (dictionary_getdictionary(D, S.patcher, &inner) == 0 && inner)
+        P = (t_dictionary *)inner;
+    S.PD->thing = &P->ob;
+    if (!dictionary_hasentry(P, S.appversion))
+        dictionary_appenddictionary(P, S.appversion,
+                                    &appversion_dictionary({5, 0, 0}, false, "x86")->ob);
+    jpatcher_bulkbegin(patcher);
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms(P, S.boxes, &n, &v) == 0) {
+        for (long i = 0; i < n; i++) {
+            if (atom_gettype(v + i) != ATOM_OBJ || !object_dictionaryarg(1, v + i))
+                continue;
+            atom rv{};
+            jpatcher_newobject(patcher, S.newobject, 1, v + i, &rv);
+        }
+    }
+    if (dictionary_getatoms(P, S.lines, &n, &v) == 0) {
+        for (long i = 0; i < n; i++) {
+            t_dictionary *e = atom_gettype(v + i) == ATOM_OBJ
+                                  ? (t_dictionary *)object_dictionaryarg(1, v + i)
+                                  : nullptr;
+            object *line = nullptr;
+            if (!e || dictionary_getdictionary(e, S.patchline, &line) != 0 || !line)
+                continue;
+            atom args[2];
+            atom_setobj(args, patcher);
+            atom_setobj(args + 1, line);
+            object_new_typed(S.nobox, S.jpatchline, 2, args);
+        }
+    }
+    jpatcher_bulkend(patcher);
+    if (own_map) {
+        object_free(p->pastemap);
+        p->pastemap = nullptr;
+    }
+    S.PD->thing = saved_pd;
+    return 0;
+}
+
+KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !b)
+        return -1;
+    const jpatcher_symbols &S = jpatcher_syms();
+    // Placeholders "#0" to "#9" stand for themselves: pasted text keeps them.
+    atom args[10];
+    for (int i = 0; i < 10; i++) {
+        char name[4] = {'#', (char)('0' + i), 0, 0};
+        atom_setsym(args + i, gensym(name));
+    }
+    const short saved_path = path_getdefault();
+    if (p->path)
+        path_setdefault(p->path, 0);
+    symbol *const named = S.patcher, *const reuse = gensym("#PO");
+    object *saved_named = named->thing, *saved_p = S.P->thing, *saved_reuse = reuse->thing;
+    named->thing = patcher;
+    S.P->thing = patcher;
+    // Into itself, the text's first "#N vpatcher" takes this patcher instead
+    // of making a new one.
+    if (intoself)
+        reuse->thing = patcher;
+    // Pasted text is patcher text from outside, as a file's is: it reaches
+    // only the receivers that build patchers ("#N", "#P" ...).
+    const bool was_restricted = eval_loadtimeonly();
+    eval_setloadtimeonly(true);
+    jpatcher_bulkbegin(patcher);
+    binbuf_make(b, 10, args, nullptr);
+    jpatcher_bulkend(patcher);
+    eval_setloadtimeonly(was_restricted);
+    reuse->thing = saved_reuse;
+    S.P->thing = saved_p;
+    named->thing = saved_named;
+    path_setdefault(saved_path, 0);
+    return 0;
+}
+
+KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *argv, atom **out)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !argv || !out)
+        return -1;
+    atom *made = (atom *)sysmem_newptrclear((t_ptr_size)(std::max(1L, argc) * (long)sizeof(atom)));
+    if (!made)
+        return -1;
+    for (long i = 0; i < argc; i++) {
+        object *line =
+            atom_gettype(argv + i) == ATOM_OBJ ? (object *)atom_getobj(argv + i) : nullptr;
+        jpatchline_record *l = jpatchline_cast(line);
+        if (!l || l->patcher != &p->ob)
+            continue;
+        t_dictionary *L = dictionary_new(), *e = dictionary_new();
+        jpatchline_appendtodictionary(line, L);
+        dictionary_appenddictionary(e, jpatcher_syms().patchline, &L->ob);
+        atom_setobj(made + i, e);
+    }
+    *out = made;
+    return 0;
+}
+
+KIV_EXPORT long jpatcher_dictionary_version(void)
+{
+    object *pd = jpatcher_syms().PD->thing;
+    if (pd && pd->magic == OBJECT_MAGIC && object_classname(pd) == gensym("dictionary")) {
+        object *app = nullptr;
+        int64_t major = 0;
+        if (dictionary_getdictionary((t_dictionary *)pd, jpatcher_syms().appversion, &app) == 0 &&
+            app && dictionary_getlong((t_dictionary *)app, key("major"), &major) == 0)
+            return (long)major;
+    }
+    return running_version().major;
+}
+
+KIV_EXPORT long jpatcher_doappendboxestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendboxes(p, d, marked_only) : -1;
+}
+
+KIV_EXPORT long jpatcher_doappendlinestodictionary(object *patcher, t_dictionary *d,
+                                                   long marked_only)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && d ? jpatcher_doappendlines(p, d, marked_only) : -1;
+}

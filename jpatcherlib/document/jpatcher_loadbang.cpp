@@ -1,0 +1,150 @@
+// Loadbang of a patcher: its boxes hear "loadbang" in three passes (preset
+// boxes, then every other class but the load-reacting ones, then
+// "loadbang", "loadmess" and "patcherargs"), each pass from the back of the
+// box list to the front, once per service of the low-priority queue; and
+// the walk that reaches nested patchers innermost first. A box freed during
+// a pass is skipped. Main thread only.
+
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_services.h"
+#include "core/objects/callcast.h"
+
+#include "kiv/defer.h"
+#include "kiv/jpatcher.h"
+#include "kiv/linklist.h"
+#include "kiv/loadbang.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// The boxes of a pass, and the ones still alive; jpatcher_unlinkbox takes
+// a freed box out of every walk under way.
+struct BoxWalk {
+    std::vector<object *> order;
+    std::unordered_set<object *> alive;
+};
+std::vector<BoxWalk *> g_walks;
+
+int pass_of(object *box)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+    symbol *name = o ? object_classname(o) : nullptr;
+    if (name == S.preset)
+        return 0;
+    if (name == S.loadbang || name == S.loadmess || name == S.patcherargs)
+        return 2;
+    return 1;
+}
+
+void send_to_box(object *box, symbol *message)
+{
+    if (zgetfn(box, message)) {
+        object_method(box, message);
+        return;
+    }
+    object *o = jbox_isbox(box) ? jbox_get_object(box) : nullptr;
+    if (o && o != box && zgetfn(o, message))
+        object_method(o, message);
+}
+
+}  // namespace
+
+void jpatcher_walk_forget(object *box)
+{
+    for (BoxWalk *w : g_walks)
+        w->alive.erase(box);
+}
+
+void jpatcher_loadbang(jpatcher_record *p)
+{
+    const jpatcher_symbols &S = jpatcher_syms();
+    // The patcher's serial starts below every value of the counter, so the
+    // first loadbang of a run is never taken for a repeat.
+    long serial = sched_serialno();
+    if (serial == p->loadbang_serial)
+        return;
+    p->loadbang_serial = serial;
+    object *patcher = &p->ob;
+    for (const char *note : {"loadbang_start", "loadbang_parameter", "loadbang_pattr"})
+        object_notify(patcher, gensym(note), nullptr);
+    BoxWalk walk;
+    walk.order = jpatcher_items(p->boxes);
+    walk.alive.insert(walk.order.begin(), walk.order.end());
+    g_walks.push_back(&walk);
+    static const char *const kBefore[3] = {nullptr, "loadbang_internal", "loadbang_loadbang"};
+    for (int pass = 0; pass < 3; pass++) {
+        if (kBefore[pass])
+            object_notify(patcher, gensym(kBefore[pass]), nullptr);
+        for (object *box : walk.order)
+            if (walk.alive.count(box) && pass_of(box) == pass)
+                send_to_box(box, S.loadbang);
+    }
+    object_notify(patcher, gensym("loadbang_end"), nullptr);
+    jpatcher_snapshot_loadrestore(patcher);
+    object_notify(patcher, S.aftersnapshotrestore, nullptr);
+    for (object *box : walk.order)
+        if (walk.alive.count(box))
+            send_to_box(box, S.aftersnapshotrestore);
+    g_walks.pop_back();
+}
+
+KIV_EXPORT void loadbang_patcher(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p)
+        return;
+    std::vector<object *> subs;
+    for (object *box : jpatcher_items(p->boxes)) {
+        object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
+        long index = 0;
+        while (object *sub = object_subpatcher(o, &index, nullptr))
+            if (sub != patcher && jpatcher_cast(sub))
+                subs.push_back(sub);
+    }
+    for (object *sub : subs)
+        loadbang_patcher(sub);
+    typedmess(patcher, jpatcher_syms().loadbang, 0, nullptr);
+}
+
+KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
+{
+    if (!filename || filename == jpatcher_syms().emptysym)
+        return;
+    static symbol *const s_pupdate = gensym("pupdate");
+    // Every patcher, nested ones included, is in the patcher-id table; an
+    // update may free patchers, so the walk takes each by its id.
+    for (symbol *id : jpatcher_allids()) {
+        jpatcher_record *p = jpatcher_cast(jpatcher_frompatcherid(id));
+        if (!p)
+            continue;
+        for (object *box : jpatcher_items(p->boxes)) {
+            if (jpatcher_cast(jpatcher_frompatcherid(id)) != p)
+                break;
+            // An earlier update may have freed this box: only a box still in
+            // the list is looked at.
+            if (linklist_objptr2index(p->boxes, box) < 0 || !jbox_isbox(box))
+                continue;
+            object *o = jbox_get_object(box);
+            long index = 0;
+            while (object *sub = o ? object_subpatcher(o, &index, nullptr) : nullptr) {
+                jpatcher_record *q = jpatcher_cast(sub);
+                if (!q || q == p || q->filename != filename)
+                    continue;
+                if (zgetfn(o, s_pupdate))
+                    object_method(o, s_pupdate, box, sub);
+                // The update replaced the object: its sub-patchers are gone.
+                if (jbox_get_object(box) != o)
+                    break;
+            }
+        }
+    }
+}

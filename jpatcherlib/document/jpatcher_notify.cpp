@@ -1,0 +1,118 @@
+// Change notification of a patcher: what happens to its boxes, cords and
+// itself reaches the patcher's clients (its views among them) as the name
+// of the change with the object it concerns. Notifications made on the main
+// thread are delivered at once, or held while a bulk bracket is open and
+// then delivered once each, in the order first made. Notifications from
+// other threads are deferred to the main thread.
+
+#include "jpatcherlib/document/jpatcher_messages.h"
+#include "core/objects/callcast.h"
+
+#include "kiv/defer.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/systhread.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
+
+void deliver(object *patcher, const jpatcher_note &n)
+{
+    object_notify(patcher, n.what, n.about);
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        jpatcher_forwardtoviews(p, n.kind, n.what, n.about);
+}
+
+// The deferred form: the patcher, then (what, about) as atoms.
+void deliver_deferred(object *patcher, symbol *, short argc, atom *argv)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || argc < 3)
+        return;
+    jpatcher_note n = {atom_getsym(argv), atom_getsym(argv + 1), (object *)atom_getobj(argv + 2)};
+    jpatcher_notifyviews(patcher, n.kind, n.what, n.about);
+}
+
+}  // namespace
+
+void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *about)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p) {
+        if (patcher)
+            object_notify(patcher, what, about);
+        return;
+    }
+    if (!systhread_ismainthread()) {
+        atom a[3];
+        atom_setsym(a, kind);
+        atom_setsym(a + 1, what);
+        atom_setobj(a + 2, about);
+        defer(patcher, as_method(deliver_deferred), nullptr, 3, a);
+        return;
+    }
+    jpatcher_note n = {kind, what, about};
+    // An object that goes away is announced at once, and nothing held about
+    // it is delivered later.
+    if (what == jpatcher_syms().free) {
+        jpatcher_forget(p, about);
+        // A box that goes takes its cords with it, so no cord is left
+        // plugged into freed memory.
+        if (kind == jpatcher_syms().boxnotify)
+            jpatcher_freeconnectedlines(patcher, about);
+        deliver(patcher, n);
+        return;
+    }
+    if (p->bulk > 0) {
+        // A box moved inside a bulk update is marked; its cords hear of it
+        // once, when the update finishes.
+        static symbol *const s_patching_rect = gensym("patching_rect");
+        if (kind == jpatcher_syms().boxnotify && what == s_patching_rect && p->markmask)
+            jpatcher_box_settemp(patcher, about, 1);
+        if (!p->deferred) {
+            p->deferred = new std::vector<jpatcher_note>();
+            p->deferred_seen = new std::unordered_set<std::string>();
+        }
+        if (p->deferred_seen->insert(note_key(n)).second)
+            p->deferred->push_back(n);
+        return;
+    }
+    deliver(patcher, n);
+}
+
+void jpatcher_forget(jpatcher_record *p, object *about)
+{
+    if (!p || !p->deferred)
+        return;
+    auto &v = *p->deferred;
+    auto gone = std::remove_if(v.begin(), v.end(),
+                               [&](const jpatcher_note &m) { return m.about == about; });
+    for (auto it = gone; it != v.end(); ++it)
+        p->deferred_seen->erase(note_key(*it));
+    v.erase(gone, v.end());
+}
+
+KIV_EXPORT void jpatcher_bulkbegin(object *patcher)
+{
+    if (jpatcher_record *p = jpatcher_cast(patcher))
+        p->bulk++;
+}
+
+KIV_EXPORT void jpatcher_bulkend(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || p->bulk <= 0 || --p->bulk > 0 || !p->deferred)
+        return;
+    std::vector<jpatcher_note> held;
+    held.swap(*p->deferred);
+    p->deferred_seen->clear();
+    for (const jpatcher_note &n : held)
+        deliver(patcher, n);
+}

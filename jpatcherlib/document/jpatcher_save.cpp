@@ -1,0 +1,178 @@
+// Saving a patcher to a file (jpatcher_saveto): the target patcher (the
+// patcher itself or, asked to save the enclosing file, its nearest ancestor
+// with a file), the document text, a write that replaces the old file only
+// once the new one is whole, and afterwards the patcher's file name, path
+// and clean state. The watching of the patcher's own file is paused around
+// a save over it and resumed on every way out. Main thread only.
+
+#include "jpatcherlib/document/jpatcher_save.h"
+#include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+
+#include "core/objects/callcast.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/filewatcher.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
+#include "kiv/json.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int jpatcher_replacefile(const std::string &native_path, const std::string &bytes)
+{
+    if (native_path.empty())
+        return ENOENT;
+    std::string folder = ".";
+    size_t slash = native_path.rfind('/');
+    if (slash != std::string::npos)
+        folder = native_path.substr(0, slash ? slash : 1);
+    std::string tmp = folder + "/.kivsave-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return errno ? errno : EIO;
+    int err = 0;
+    size_t done = 0;
+    while (done < bytes.size() && !err) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += (size_t)n;
+    }
+    if (!err && fsync(fd) != 0)
+        err = errno;
+    // The new file takes the usual permissions of a document.
+    if (!err) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (close(fd) != 0 && !err)
+        err = errno;
+    if (!err && rename(tmp.c_str(), native_path.c_str()) != 0)
+        err = errno;
+    if (err)
+        unlink(tmp.c_str());
+    return err;
+}
+
+namespace {
+
+// The watcher of each patcher's own file (not owned).
+std::unordered_map<object *, t_filewatcher *> &watchers()
+{
+    static std::unordered_map<object *, t_filewatcher *> table;
+    return table;
+}
+
+// Pauses a started watcher for the life of the guard.
+struct WatchPause {
+    t_filewatcher *w = nullptr;
+    explicit WatchPause(t_filewatcher *watcher)
+    {
+        if (watcher && watcher->started) {
+            w = watcher;
+            filewatcher_stop(w);
+        }
+    }
+    ~WatchPause()
+    {
+        if (w)
+            filewatcher_start(w);
+    }
+};
+
+std::string document_text(object *patcher)
+{
+    t_dictionary *d = dictionary_new();
+    std::string text;
+    if (d && jpatcher_appendtodictionary(patcher, d) == 0) {
+        t_handle h = nullptr;
+        if (dictionary_serializeblob(d, &h) == 0 && h) {
+            text = *h ? std::string(*h) : std::string();
+            sysmem_freehandle(h);
+        }
+    }
+    if (d)
+        object_free(d);
+    return text;
+}
+
+}  // namespace
+
+KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short path)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !filename)
+        return;
+    p->path = path;
+    char name[4096];
+    std::snprintf(name, sizeof name, "%s", filename);
+    fileformat_stripsuffix(name, nullptr, 0);
+    p->name = gensym(name);
+    p->filename = gensym(filename);
+    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("filepath"), patcher);
+    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("title"), patcher);
+}
+
+KIV_EXPORT void jpatcher_setfilewatcher(object *patcher, t_filewatcher *watcher)
+{
+    if (!jpatcher_cast(patcher))
+        return;
+    if (watcher)
+        watchers()[patcher] = watcher;
+    else
+        watchers().erase(patcher);
+}
+
+KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filename, short path,
+                                long flags)
+{
+    (void)view;  // the document writer records no root view yet
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !filename || !*filename)
+        return -1;
+    jpatcher_record *target = p;
+    if ((flags & 1) && !p->path) {
+        while (target->vnewobj && !target->path && jpatcher_cast(target->parent))
+            target = jpatcher_cast(target->parent);
+    }
+    object *t = &target->ob;
+    const bool same = target->filename && target->path &&
+                      !std::strcmp(target->filename->name, filename) && target->path == path;
+    std::string text = document_text(t);
+    long err = text.empty() ? -1 : 0;
+    {
+        auto it = watchers().find(t);
+        WatchPause pause(same && it != watchers().end() ? it->second : nullptr);
+        char native[4096] = {0};
+        if (!err && path_tonativename(path, filename, native, 0) != 0)
+            err = -1;
+        if (!err)
+            err = jpatcher_replacefile(native, text);
+    }
+    if (err) {
+        error("jpatcher_saveto: error %ld writing %s", err, filename);
+        return err;
+    }
+    target->oldformat = 0;
+    if (!target->parent || same) {
+        jpatcher_filename(t, filename, path);
+        jpatcher_markclean(t);
+    }
+    return 0;
+}

@@ -1,0 +1,419 @@
+// A patcher's window messages: finding a view by what it shows, closing
+// every view, the "window" family (answered from the stored rectangle while
+// no window shows, forwarded to the window once one does), showing the
+// patcher through its owner's or its box's editor, and selecting a box for
+// text editing. What arrives while the patcher has no window is kept, as
+// the message and its atoms, and sent to the patcher again when it is
+// shown. Main thread only.
+
+#include "jpatcherlib/document/freewatch.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
+
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/jwind.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/patcher.h"
+#include "kiv/patcherview.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *name) { return gensym(name); }
+
+struct Held {
+    symbol *selector;
+    std::vector<atom> atoms;
+};
+
+// The messages held per patcher, dropped when it goes.
+std::map<object *, std::vector<Held>> g_held;
+
+void patcher_gone(object *patcher) { g_held.erase(patcher); }
+
+void hold(object *patcher, symbol *selector, long argc, atom *argv)
+{
+    auto found = g_held.find(patcher);
+    if (found == g_held.end()) {
+        freewatch_add(patcher, patcher_gone);
+        found = g_held.emplace(patcher, std::vector<Held>()).first;
+    }
+    found->second.push_back({selector, std::vector<atom>(argv, argv + (argc > 0 ? argc : 0))});
+}
+
+object *first_view(object *patcher) { return jpatcher_getfirstview(patcher); }
+
+void send_view(object *view, symbol *s, long argc, atom *argv)
+{
+    if (view && zgetfn(view, s))
+        object_method_typed(view, s, argc, argv, nullptr);
+}
+
+void msg_wclose(jpatcher_record *p)
+{
+    // Views leave the list while they close.
+    std::vector<object *> views;
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
+        views.push_back(v);
+    for (object *v : views)
+        send_view(v, S("wclose"), 0, nullptr);
+    patcherwindow_close(&p->ob);
+}
+
+void answer_size(jpatcher_record *p)
+{
+    void *out = S("g_thispatcher_out")->thing;
+    if (!out)
+        return;
+    const long x = (long)p->rect.x, y = (long)p->rect.y, w = (long)p->rect.width,
+               h = (long)p->rect.height;
+    atom a[5];
+    atom_setsym(a, S("size"));
+    atom_setlong(a + 1, x);
+    atom_setlong(a + 2, y);
+    atom_setlong(a + 3, x + w);
+    atom_setlong(a + 4, y + h);
+    outlet_anything(*(outlet **)out, S("window"), 5, a);
+}
+
+void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    symbol *word = atom_getsym(argv);
+    // The old text form's line count sizes nothing here.
+    if (word == S("linecount"))
+        return;
+    if (object *view = first_view(&p->ob)) {
+        std::vector<atom> args(argc + 1);
+        atom_setobj(&args[0], p);
+        std::copy(argv, argv + argc, args.begin() + 1);
+        send_view(view, S("window"), (long)args.size(), args.data());
+        return;
+    }
+    if (object *wind = patcherwindow_getwind(&p->ob)) {
+        object_method_typed(wind, S("window"), argc, argv, nullptr);
+        return;
+    }
+    if (word == S("getsize")) {
+        answer_size(p);
+        return;
+    }
+    if (p->oldformat)
+        for (long i = 1; i < argc; i++)
+            if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) == S("nogrow"))
+                p->statusbarvisible = p->toolbarvisible = 0;
+    hold(&p->ob, s, argc, argv);
+}
+
+void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1)
+        return;
+    object *box = nullptr;
+    if (atom_gettype(argv) == ATOM_OBJ && jbox_isbox((object *)atom_getobj(argv)))
+        box = (object *)atom_getobj(argv);
+    else if (atom_gettype(argv) == ATOM_SYM)
+        box = jpatcher_getboxfromid(&p->ob, atom_getsym(argv));
+    if (!box)
+        return;
+    if (object *view = first_view(&p->ob)) {
+        atom a[2];
+        atom_setobj(a, box);
+        send_view(view, S("begineditbox"), 1, a);
+        atom_setlong(a, 0);
+        atom_setlong(a + 1, -1);
+        send_view(view, S("seteditboxhighlightedregion"), 2, a);
+        return;
+    }
+    // Kept by the box's id, which still names it when the patcher shows.
+    atom id;
+    atom_setsym(&id, jbox_get_id(box));
+    hold(&p->ob, s, 1, &id);
+}
+
+void msg_vis(jpatcher_record *p) { object_method(&p->ob, S("vis")); }
+
+void msg_ownervis(jpatcher_record *p, object *owner)
+{
+    if (object *view = first_view(&p->ob))
+        object_attr_setobj(view, S("owner"), owner);
+    msg_vis(p);
+}
+
+void msg_editobject(jpatcher_record *p)
+{
+    object *box = jpatcher_get_box(&p->ob);
+    if (box && zgetfn(box, S("editobject"))) {
+        object_method(box, S("editobject"));
+        return;
+    }
+    msg_vis(p);
+}
+
+// The folder of the top-level patcher's file, with a separator at the end,
+// as a message of that selector out of the patcher-control object's second
+// reply outlet.
+void msg_path(jpatcher_record *p)
+{
+    void *out = S("g_thispatcher_out2")->thing;
+    jpatcher_record *top = jpatcher_cast(jpatcher_get_toppatcher(&p->ob));
+    if (!out || !p->filename || !*p->filename->name || !top || !top->filename ||
+        !*top->filename->name)
+        return;
+    char full[KIV_PATH_MAX] = "";
+    if (path_topathname(top->path, top->filename->name, full) != 0)
+        return;
+    std::string folder = full;
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    outlet_anything(*(outlet **)out, gensym(folder.c_str()), 0, nullptr);
+}
+
+// An abstraction's own file opens as a document of its own.
+long msg_openoriginal(jpatcher_record *p)
+{
+    if (!p->filename || !*p->filename->name)
+        return -1;
+    if (object *doc = fileload(p->filename->name, p->path))
+        object_method(doc, S("vis"));
+    return 0;
+}
+
+// Asked for items (count 0): an abstraction offers to open its file. Asked
+// to act (the chosen item's number): it does.
+void msg_contextmenu(jpatcher_record *p, long *count, char ***texts)
+{
+    if (!count)
+        return;
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    const bool abstraction =
+        jpatcher_get_box(&p->ob) && extra && extra->abstraction && !extra->editedabstraction;
+    if (*count != 0) {
+        if (abstraction && *count == 1)
+            msg_openoriginal(p);
+        return;
+    }
+    if (!abstraction || !texts)
+        return;
+    std::string name = p->name ? p->name->name : "";
+    name.erase(std::remove(name.begin(), name.end(), '['), name.end());
+    name.erase(std::remove(name.begin(), name.end(), ']'), name.end());
+    const std::string item = "Open Original \"" + name + "\"";
+    char **list = (char **)sysmem_newptr(sizeof(char *));
+    char *text = (char *)sysmem_newptr((t_ptr_size)item.size() + 1);
+    if (!list || !text) {
+        sysmem_freeptr(list);
+        sysmem_freeptr(text);
+        return;
+    }
+    std::memcpy(text, item.c_str(), item.size() + 1);
+    list[0] = text;
+    *texts = list;
+    *count = 1;
+}
+
+// ---- Notifications from the patcher's views and project ----
+
+// Patchers whose view is dragging, and the tinges kept while boxes move.
+std::vector<object *> g_dragging;
+std::vector<std::pair<object *, void *>> g_tinges;
+
+void dragging_gone(object *patcher)
+{
+    g_dragging.erase(std::remove(g_dragging.begin(), g_dragging.end(), patcher), g_dragging.end());
+}
+
+bool is_dragging(object *patcher)
+{
+    return std::find(g_dragging.begin(), g_dragging.end(), patcher) != g_dragging.end();
+}
+
+// The boxes selected in one view show tinted in the patcher's other
+// unlocked views of the other layout.
+void update_tinges(jpatcher_record *p, object *sender, bool keep)
+{
+    long count = 0;
+    atom *selected = nullptr;
+    object_attr_getvalueof(sender, S("selectedboxes"), &count, &selected);
+    const long layout = object_attr_getlong(sender, S("presentation"));
+    static symbol *const s_tinge = S("tinge");
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++) {
+        if (v == sender || patcherview_get_locked(v) ||
+            object_attr_getlong(v, S("presentation")) == layout)
+            continue;
+        method m = zgetfn(v, s_tinge);
+        if (!m)
+            continue;
+        void *tinge =
+            as_fn<void *(*)(object *, long, atom *, long)>(m)(v, count, selected, keep ? 1 : 0);
+        if (keep)
+            g_tinges.emplace_back(v, tinge);
+    }
+    if (selected)
+        sysmem_freeptr(selected);
+}
+
+bool is_view_of(jpatcher_record *p, void *sender);
+
+// Only views still showing the patcher are told; a view closed meanwhile
+// is forgotten with its tinge.
+void fade_tinges(jpatcher_record *p)
+{
+    static symbol *const s_fadetinge = S("fadetinge");
+    std::vector<std::pair<object *, void *>> kept;
+    kept.swap(g_tinges);
+    for (const auto &[view, tinge] : kept)
+        if (method m = is_view_of(p, view) ? zgetfn(view, s_fadetinge) : nullptr)
+            as_fn<void (*)(object *, void *)>(m)(view, tinge);
+}
+
+bool is_view_of(jpatcher_record *p, void *sender)
+{
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
+        if (v == sender)
+            return true;
+    return false;
+}
+
+void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender == p)
+        return;
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    if (msg == S("free") && extra && sender == extra->project) {
+        object_detach_byptr(p, extra->project);
+        extra->project = nullptr;
+        return;
+    }
+    if (!is_view_of(p, sender) || jpatcher_getnumviews(&p->ob) < 2)
+        return;
+    object *view = (object *)sender;
+    if (msg == S("attr_modified") && data &&
+        (symbol *)object_method((object *)data, S("getname")) == S("selectedboxes")) {
+        if (!is_dragging(&p->ob))
+            update_tinges(p, view, false);
+    } else if (msg == S("startdrag")) {
+        if (!is_dragging(&p->ob)) {
+            g_dragging.push_back(&p->ob);
+            freewatch_add(&p->ob, dragging_gone);
+        }
+    } else if (msg == S("enddrag")) {
+        if (is_dragging(&p->ob)) {
+            dragging_gone(&p->ob);
+            freewatch_remove(&p->ob, dragging_gone);
+        }
+        update_tinges(p, view, false);
+    } else if (msg == S("startmoveboxes")) {
+        update_tinges(p, view, true);
+    } else if (msg == S("endmoveboxes")) {
+        fade_tinges(p);
+    }
+}
+
+}  // namespace
+
+void jpatcher_windows_shown(object *patcher)
+{
+    auto found = g_held.find(patcher);
+    if (found != g_held.end()) {
+        std::vector<Held> held;
+        held.swap(found->second);
+        g_held.erase(found);
+        freewatch_remove(patcher, patcher_gone);
+        for (Held &h : held)
+            object_method_typed(patcher, h.selector, (long)h.atoms.size(), h.atoms.data(), nullptr);
+    }
+    std::vector<object *> views;
+    for (long i = 0; object *v = jpatcher_getnthview(patcher, i); i++)
+        views.push_back(v);
+    for (object *v : views)
+        send_view(v, S("moveifoffdisplay"), 0, nullptr);
+    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, S("vis"), patcher);
+}
+
+KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)
+{
+    auto found = g_held.find(patcher);
+    return found == g_held.end() ? 0 : (long)found->second.size();
+}
+
+void jpatcher_addwindowmethods(kivclass *c)
+{
+    const struct {
+        const char *name;
+        method fn;
+        long type;
+    } messages[] = {
+        {"wclose", as_method(msg_wclose), 0},
+        {"window", as_method(msg_window), ATOM_GIMME},
+        {"selectbox", as_method(msg_selectbox), ATOM_GIMME},
+        {"dblclick", as_method(msg_vis), 0},
+        {"mousedoubleclick", as_method(msg_vis), 0},
+        {"ownervis", as_method(msg_ownervis), ATOM_OBJ},
+        {"editobject", as_method(msg_editobject), 0},
+        {"path", as_method(msg_path), 0},
+        {"openoriginal", as_method(msg_openoriginal), 0},
+        {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
+        {"notify", as_method(msg_notify), ATOM_CANT},
+    };
+    for (const auto &m : messages)
+        if (!class_mess(c, S(m.name)))
+            class_addmethod(c, m.fn, m.name, m.type, 0);
+}
+
+KIV_EXPORT object *jpatcher_newdefault(void)
+{
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return nullptr;
+    dictionary_appendsym(d, S("title"), jwind_nextuntitled());
+    dictionary_appendlong(d, S("locked"), 0);
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    if (patcher) {
+        object_attr_setlong(patcher, S("locked"), 0);
+        object_method(patcher, S("vis"));
+    }
+    return patcher;
+}
+
+KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
+{
+    for (object *p = patcher; p; p = (flags & 4) ? jpatcher_get_parentpatcher(p) : nullptr) {
+        for (long i = 0; object *v = jpatcher_getnthview(p, i); i++) {
+            if ((flags & 1) && !object_attr_getlong(v, S("visible")))
+                continue;
+            if ((flags & 2) && !object_attr_getlong(v, S("viewownswindow")))
+                continue;
+            return v;
+        }
+        if (!(flags & 4))
+            break;
+    }
+    return nullptr;
+}

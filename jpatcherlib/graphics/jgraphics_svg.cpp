@@ -1,0 +1,456 @@
+// SVG images: handles on toolkit drawables made by the toolkit's SVG reader,
+// the program-wide cache of SVGs loaded by name, drawing into contexts, and
+// colour remapping (SVGColourRemapper) that makes recoloured copies. Making
+// a drawable from a file and deleting one hold the toolkit's message-manager
+// lock when another thread runs the message loop; the cache is used from one
+// thread at a time.
+
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/legacy.h"
+#include "kiv/locatefile.h"
+#include "kiv/object.h"
+#include "kiv/sysmem.h"
+#include "kiv/symbol.h"
+
+#include "core/objects/callcast.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <expat.h>
+
+#include <climits>
+#include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+struct _jsvg {
+    std::unique_ptr<juce::Drawable> drawable;
+};
+
+// Replaces chosen solid colours of a drawable's shapes by fills.
+class SVGColourRemapper
+{
+public:
+    explicit SVGColourRemapper(juce::Drawable *d) : drawable(d) {}
+    ~SVGColourRemapper() { clearColours(); }
+    void setDrawable(juce::Drawable *d) { drawable = d; }
+    void addColour(juce::Colour from, juce::Colour to)
+    {
+        t_dictionary *fill = dictionary_new();
+        if (!fill)
+            return;
+        atom values[4];
+        for (int i = 0; i < 4; ++i)
+            atom_setfloat(values + i, (i == 0   ? to.getRed()
+                                       : i == 1 ? to.getGreen()
+                                       : i == 2 ? to.getBlue()
+                                                : to.getAlpha()) /
+                                          255.0);
+        dictionary_appendatoms(fill, gensym("color"), 4, values);
+        dictionary_appendsym(fill, gensym("type"), gensym("color"));
+        addColourMapping(from, fill);
+    }
+    void addColourMapping(juce::Colour c, t_dictionary *fill)
+    {
+        auto it = table.find(c.getARGB());
+        if (it != table.end())
+            object_free((object *)it->second);
+        table[c.getARGB()] = fill;
+    }
+    void clearColours()
+    {
+        for (auto &[argb, fill] : table)
+            object_free((object *)fill);
+        table.clear();
+    }
+    void remap()
+    {
+        if (drawable)
+            remapDrawable(drawable);
+    }
+    std::unique_ptr<juce::Drawable> createRemappedCopy()
+    {
+        if (!drawable)
+            return nullptr;
+        std::unique_ptr<juce::Drawable> copy = drawable->createCopy();
+        remapDrawable(copy.get());
+        return copy;
+    }
+    void remapDrawable(juce::Drawable *d)
+    {
+        for (juce::Component *child : d->getChildren()) {
+            if (auto *shape = dynamic_cast<juce::DrawableShape *>(child)) {
+                juce::FillType fill = shape->getFill(), stroke = shape->getStrokeFill();
+                if (replace(fill))
+                    shape->setFill(fill);
+                if (replace(stroke))
+                    shape->setStrokeFill(stroke);
+            } else if (auto *inner = dynamic_cast<juce::Drawable *>(child)) {
+                remapDrawable(inner);
+            }
+        }
+    }
+
+private:
+    bool replace(juce::FillType &fill)
+    {
+        if (!fill.isColour())
+            return false;
+        auto it = table.find(fill.colour.getARGB());
+        return it != table.end() &&
+               juce_filltype_from_filldictionary(it->second, fill, 0, 0, 100, 100);
+    }
+
+    juce::Drawable *drawable;
+    std::map<juce::uint32, t_dictionary *> table;
+};
+
+struct _jsvg_remap {
+    std::unique_ptr<SVGColourRemapper> remapper;
+};
+
+namespace {
+
+// Runs fn with the message manager locked when another thread owns it. A
+// process without one (a headless tool) gets one on this thread.
+void *release_own_message_manager(void *)
+{
+    juce::MessageManager::deleteInstance();
+    return nullptr;
+}
+
+juce::MessageManager *message_manager()
+{
+    if (juce::MessageManager *mm = juce::MessageManager::getInstanceWithoutCreating())
+        return mm;
+    // Made here, so released here at the kernel's shutdown.
+    quittask_install(as_method(release_own_message_manager), nullptr);
+    return juce::MessageManager::getInstance();
+}
+
+template <typename Fn> void with_message_lock(Fn &&fn)
+{
+    juce::MessageManager *mm = message_manager();
+    if (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()) {
+        fn();
+        return;
+    }
+    const juce::MessageManagerLock hold;
+    fn();
+}
+
+// The toolkit's reader turns coordinates into int pixels unchecked, so a
+// document's numbers must stay well inside that range.
+constexpr double kLargestCoordinate = 1.0e6;
+
+// Reads one number of SVG path data at i; false when none starts there.
+bool read_number(const juce::String &d, int &i)
+{
+    const int n = d.length();
+    int k = i;
+    if (k < n && (d[k] == '+' || d[k] == '-'))
+        ++k;
+    int digits = 0;
+    while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+        ++k, ++digits;
+    if (k < n && d[k] == '.') {
+        ++k;
+        while (k < n && juce::CharacterFunctions::isDigit(d[k]))
+            ++k, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (k < n && (d[k] == 'e' || d[k] == 'E')) {
+        int e = k + 1;
+        if (e < n && (d[e] == '+' || d[e] == '-'))
+            ++e;
+        if (e < n && juce::CharacterFunctions::isDigit(d[e])) {
+            while (e < n && juce::CharacterFunctions::isDigit(d[e]))
+                ++e;
+            k = e;
+        }
+    }
+    i = k;
+    return true;
+}
+
+void skip_separators(const juce::String &d, int &i)
+{
+    while (i < d.length() && (juce::CharacterFunctions::isWhitespace(d[i]) || d[i] == ','))
+        ++i;
+}
+
+// Path data the toolkit's reader can take: commands followed by whole groups
+// of numbers. Its reader runs past the end of some broken forms.
+bool valid_path_data(const juce::String &d)
+{
+    static const juce::String commands("MmLlHhVvCcSsQqTtAaZz");
+    static const int counts[] = {2, 2, 2, 2, 1, 1, 1, 1, 6, 6, 4, 4, 4, 4, 2, 2, 7, 7, 0, 0};
+    int i = 0;
+    skip_separators(d, i);
+    bool first = true;
+    while (i < d.length()) {
+        const int command = commands.indexOfChar(d[i]);
+        if (command < 0 || (first && command > 1))
+            return false;
+        first = false;
+        ++i;
+        const int need = counts[command];
+        int groups = 0;
+        for (;;) {
+            skip_separators(d, i);
+            if (need == 0 || i >= d.length() || commands.indexOfChar(d[i]) >= 0)
+                break;
+            for (int k = 0; k < need; ++k) {
+                skip_separators(d, i);
+                if (!read_number(d, i))
+                    return false;
+            }
+            ++groups;
+        }
+        if (need > 0 && groups == 0)
+            return false;
+    }
+    return true;
+}
+
+bool valid_points(const juce::String &d)
+{
+    int i = 0, count = 0;
+    for (skip_separators(d, i); i < d.length(); skip_separators(d, i), ++count)
+        if (!read_number(d, i))
+            return false;
+    return count % 2 == 0;
+}
+
+// Whether any number written in the text (a coordinate, a view box, a
+// transform, a size in a style) is beyond the largest coordinate.
+bool holds_huge_number(const juce::String &text)
+{
+    const juce::String numberchars("0123456789.+-eE");
+    for (int i = 0; i < text.length();) {
+        if (!juce::CharacterFunctions::isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        int start = i;
+        while (start > 0 &&
+               (text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+            --start;
+        int end = i;
+        while (end < text.length() && numberchars.containsChar(text[end]))
+            ++end;
+        if (!(std::abs(text.substring(start, end).getDoubleValue()) < kLargestCoordinate))
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+// Drops path data and point lists that are not well formed, and coordinates
+// beyond the largest, everywhere in the document.
+void drop_broken_geometry(juce::XmlElement &e)
+{
+    if (e.hasAttribute("d") && !valid_path_data(e.getStringAttribute("d")))
+        e.removeAttribute("d");
+    if (e.hasAttribute("points") && !valid_points(e.getStringAttribute("points")))
+        e.removeAttribute("points");
+    // Names and references hold digits that are no numbers.
+    for (int k = e.getNumAttributes() - 1; k >= 0; --k) {
+        const juce::String name = e.getAttributeName(k);
+        if (name == "id" || name == "class" || name.endsWith("href") || name.startsWith("xmlns"))
+            continue;
+        if (holds_huge_number(e.getAttributeValue(k)))
+            e.removeAttribute(name);
+    }
+    for (juce::XmlElement *child : e.getChildIterator())
+        drop_broken_geometry(*child);
+}
+
+// The toolkit's XML reader loops for ever on some damaged documents, so only
+// text the XML library reads as well formed reaches it.
+std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser)
+        return nullptr;
+    const char *utf8 = text.toRawUTF8();
+    const bool well_formed =
+        XML_Parse(parser, utf8, (int)std::min<size_t>(strlen(utf8), INT_MAX), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!well_formed)
+        return nullptr;
+    return juce::parseXML(text);
+}
+
+t_jsvg *svg_from_xml(juce::XmlElement *xml)
+{
+    if (!xml)
+        return nullptr;
+    drop_broken_geometry(*xml);
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return nullptr;
+    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
+    return svg;
+}
+
+std::unordered_map<symbol *, t_jsvg *> &svg_cache()
+{
+    static std::unordered_map<symbol *, t_jsvg *> cache;
+    return cache;
+}
+
+// The toolkit's rasteriser converts device coordinates to int without a
+// check, so a drawing whose extent on the device passes about a million
+// pixels (a document can give any coordinate) is not drawn.
+void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
+{
+    const float limit = 1.0e6f;
+    juce::Rectangle<float> on = d.getDrawableBounds().transformedBy(t);
+    if (!(std::abs(on.getX()) < limit && std::abs(on.getY()) < limit &&
+          std::abs(on.getRight()) < limit && std::abs(on.getBottom()) < limit))
+        return;
+    d.draw(out, opacity, t);
+}
+
+}  // namespace
+
+KIV_EXPORT t_jsvg *jsvg_create_from_file(const char *filename, short path)
+{
+    juce::File file = jg::file_for(filename, path, true);
+    if (!file.existsAsFile()) {
+        error("jsvg_create_from_file: can't get pathname");
+        return nullptr;
+    }
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(file.loadFileAsString());
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
+{
+    if (!svgtext)
+        return nullptr;
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(jg::utf8(svgtext));
+    return svg_from_xml(xml.get());
+}
+
+KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)
+{
+    atom ext;
+    atom_setsym(&ext, gensym("svg"));
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_get_resource_data(bundle, resname, 1, &ext, &data, &size);
+    if (!data)
+        return nullptr;
+    juce::String text = jg::utf8((const char *)data, size);
+    sysmem_freeptr(data);
+    return jsvg_create_from_xmlstring(text.toRawUTF8());
+}
+
+KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
+{
+    if (!name || !out)
+        return;
+    auto &cache = svg_cache();
+    if (auto it = cache.find(name); it != cache.end()) {
+        *out = it->second;
+        return;
+    }
+    char filename[4096];
+    std::snprintf(filename, sizeof filename, "%s", name->name);
+    short path = 0;
+    t_fourcc type = 0, svgtype = FOUR_CHAR_CODE('s', 'v', 'g', ' ');
+    if (locatefile_extended(filename, &path, &type, &svgtype, 1) != 0)
+        return;
+    if (t_jsvg *svg = jsvg_create_from_file(filename, path)) {
+        cache[name] = svg;
+        *out = svg;
+    }
+}
+
+KIV_EXPORT void jsvg_destroy(t_jsvg *svg)
+{
+    if (!svg)
+        return;
+    with_message_lock([&] { svg->drawable.reset(); });
+    delete svg;
+}
+
+KIV_EXPORT void jsvg_get_size(t_jsvg *svg, double *width, double *height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (!svg || !svg->drawable)
+        return;
+    juce::Rectangle<float> b = svg->drawable->getDrawableBounds();
+    // Whole pixels; a document can claim any extent, so it is held to int.
+    auto whole = [](float v) {
+        if (!(v > (float)INT_MIN))
+            return v != v ? 0.0 : (double)INT_MIN;
+        return v < (float)INT_MAX ? (double)(int)v : (double)INT_MAX;
+    };
+    if (width)
+        *width = whole(b.getRight());
+    if (height)
+        *height = whole(b.getBottom());
+}
+
+KIV_EXPORT void jsvg_render(t_jsvg *svg, t_jgraphics *g)
+{
+    if (!svg || !g || !svg->drawable)
+        return;
+    if (juce::Graphics *out = jg::graphics_of(g))
+        draw(*out, *svg->drawable, jg::full_transform(g), 1.0f);
+}
+
+KIV_EXPORT void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *r, double opacity)
+{
+    if (!svg || !g || !r || !svg->drawable)
+        return;
+    juce::Graphics *out = jg::graphics_of(g);
+    if (!out)
+        return;
+    const juce::Rectangle<float> dest((float)r->x, (float)r->y, (float)r->width, (float)r->height);
+    const juce::Rectangle<float> content = svg->drawable->getDrawableBounds();
+    if (content.isEmpty() || dest.isEmpty())
+        return;
+    const juce::AffineTransform fit = juce::RectanglePlacement(36).getTransformToFit(content, dest);
+    draw(*out, *svg->drawable, fit.followedBy(g->state->base), (float)opacity);
+}
+
+KIV_EXPORT t_jsvg_remap *jsvg_remap_create(t_jsvg *svg)
+{
+    auto *r = new (std::nothrow) _jsvg_remap;
+    if (r)
+        r->remapper = std::make_unique<SVGColourRemapper>(svg ? svg->drawable.get() : nullptr);
+    return r;
+}
+
+KIV_EXPORT void jsvg_remap_addcolor(t_jsvg_remap *r, t_jrgba *from, t_jrgba *to)
+{
+    if (r && from && to)
+        r->remapper->addColour(jg::colour_from_jrgba(*from), jg::colour_from_jrgba(*to));
+}
+
+KIV_EXPORT void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out)
+{
+    if (!r || !out)
+        return;
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return;
+    with_message_lock([&] { svg->drawable = r->remapper->createRemappedCopy(); });
+    *out = svg;
+}
+
+KIV_EXPORT void jsvg_remap_destroy(t_jsvg_remap *r) { delete r; }

@@ -1,0 +1,382 @@
+// The application object: the framework's application, which starts the
+// kernel, opens what the command line names in windows and, at quit, shuts
+// the kernel down; and the "kivapplication" kernel object through which the
+// kernel reaches it (nested loops, quitting, the event interval). With
+// --headless it runs the same message loop without opening any window, so
+// the program works on a machine with no display; console lines then go to
+// standard output. The request entry points may be called on any thread:
+// they reach the handler only under g_handler_mutex, which shutdown takes
+// before the handler goes, so no request ever meets a freed handler.
+
+#include "core/objects/callcast.h"
+#include "core/files/docloader.h"
+#include "jpatcherlib/shell/KivMenuModel.h"
+#include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/method.h"
+#include "kiv/mess.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/remote.h"
+#include "kiv/startup.h"
+#include "kiv/symbol.h"
+#include "kiv/translation.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+extern "C" void patcherwindow_freeall(void);
+
+namespace {
+
+bool g_headless = false;
+
+// A console row as "source: text"; a row without a source is its text alone.
+void printToStdout(void *, object *, long, const char *source, const char *text)
+{
+    if (source && *source) {
+        std::fputs(source, stdout);
+        std::fputs(": ", stdout);
+    }
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// SIGINT and SIGTERM end the program as a quit would: the handler only writes
+// a byte, and a watcher thread asks the message thread to quit, for as long as
+// the message thread takes messages (a signal during shutdown has nothing
+// left to ask).
+int g_signalPipe[2] = {-1, -1};
+std::mutex g_signalLock;
+bool g_takingQuitRequests = true;  // under g_signalLock
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+void watchQuitSignals()
+{
+    if (pipe(g_signalPipe) != 0)
+        return;
+    struct sigaction action {
+    };
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::thread([] {
+        char byte;
+        while (read(g_signalPipe[0], &byte, 1) == 1) {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            if (g_takingQuitRequests)
+                juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+        }
+    }).detach();
+}
+
+// ---- the "kivapplication" object -------------------------------------------
+
+struct KivApplicationObject {
+    object ob;
+    long runDepth;
+    MainThreadEventHandler *handler;  // owned
+};
+
+std::mutex g_handler_mutex;
+KivApplicationObject *g_application = nullptr;  // written under g_handler_mutex
+kivclass *g_application_class = nullptr;
+
+template <typename Fn> void withHandler(Fn fn)
+{
+    std::lock_guard<std::mutex> guard(g_handler_mutex);
+    if (g_application && g_application->handler)
+        fn(*g_application->handler);
+}
+
+// A nested loop that runs until a "quit" brings the depth below its own.
+long kivapplication_run(KivApplicationObject *x)
+{
+    long depth = ++x->runDepth;
+    // A nested loop usually starts inside a queue element or a clock, that
+    // is inside a service: the queues must go on being served meanwhile.
+    bool wasServicing = x->handler ? x->handler->enterNestedLoop() : false;
+    while (x->runDepth >= depth) {
+        auto *mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (!mm || !mm->runDispatchLoopUntil(10))
+            break;
+    }
+    if (x->handler)
+        x->handler->leaveNestedLoop(wasServicing);
+    return 0;
+}
+
+long kivapplication_quit(KivApplicationObject *x, long force)
+{
+    if (x->runDepth > 0)
+        x->runDepth--;
+    else if (force)
+        juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+    return 0;
+}
+
+long kivapplication_notify(KivApplicationObject *x, symbol *, symbol *msg, object *sender,
+                           void *data)
+{
+    static symbol *const s_attr_modified = gensym("attr_modified");
+    static symbol *const s_eventinterval = gensym("eventinterval");
+    object *kiv = gensym("kiv")->thing;
+    if (msg != s_attr_modified || !kiv || sender != kiv || !data)
+        return 0;
+    symbol *name = (symbol *)object_method((object *)data, gensym("getname"));
+    if (name == s_eventinterval && x->handler)
+        x->handler->setEventInterval((double)object_attr_getlong(kiv, s_eventinterval));
+    return 0;
+}
+
+void *kivapplication_new(void)
+{
+    auto *x = (KivApplicationObject *)object_alloc(g_application_class);
+    if (!x)
+        return nullptr;
+    x->runDepth = 0;
+    x->handler = new MainThreadEventHandler();
+    gensym("kivapplication")->thing = (object *)x;
+    return x;
+}
+
+void kivapplication_free_object(KivApplicationObject *x)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_handler_mutex);
+        if (g_application == x)
+            g_application = nullptr;
+    }
+    if (gensym("kivapplication")->thing == (object *)x)
+        gensym("kivapplication")->thing = nullptr;
+    delete x->handler;
+    x->handler = nullptr;
+}
+
+void kivapplication_initclass()
+{
+    if (g_application_class)
+        return;
+    kivclass *c =
+        class_new("kivapplication", as_method(kivapplication_new),
+                  as_method(kivapplication_free_object), sizeof(KivApplicationObject), nullptr, 0);
+    class_addmethod(c, as_method(kivapplication_run), "run", ATOM_CANT, 0);
+    class_addmethod(c, as_method(kivapplication_quit), "quit", ATOM_CANT, 0);
+    class_addmethod(c, as_method(kivapplication_notify), "notify", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    g_application_class = c;
+    gensym("kiv");
+    gensym("eventinterval");
+}
+
+// ---- the framework's application ------------------------------------------
+
+class KivApplication : public juce::JUCEApplication, private juce::FocusChangeListener
+{
+public:
+    const juce::String getApplicationName() override { return "Kiv"; }
+    const juce::String getApplicationVersion() override { return KIV_VERSION_TEXT; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String &) override
+    {
+        if (g_headless)
+            console_setecho(printToStdout, nullptr);
+        else
+            juce::Desktop::getInstance().addFocusChangeListener(this);
+        kernelStarted = true;
+        if (kiv_startup() != 0) {
+            quit();
+            return;
+        }
+        kivapplication_init();
+        processCommandLine(getCommandLineParameterArray());
+        // Start-up is done: the files queued so far open now, in order.
+        dropload_flushqueue();
+        // "/sms " and a port or a name on the command line starts the
+        // remote-object server for the peer that launched us.
+        kivserver_getremoteurl();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            g_takingQuitRequests = false;
+        }
+        if (!g_headless)
+            juce::Desktop::getInstance().removeFocusChangeListener(this);
+        kivapplication_free();
+        if (kernelStarted)
+            kiv_shutdown();
+        kernelStarted = false;
+        console_setecho(nullptr, nullptr);
+    }
+
+    // The kiv receiver's quit sequence asks to save changed documents and,
+    // when quitting goes ahead, tells "kivapplication" to quit with force.
+    void systemRequestedQuit() override
+    {
+        if (object *kiv = gensym("kiv")->thing)
+            object_method_typed(kiv, gensym("quit"), 0, nullptr, nullptr);
+        else
+            quit();
+    }
+
+    void anotherInstanceStarted(const juce::String &line) override
+    {
+        processCommandLine(juce::StringArray::fromTokens(line, true));
+    }
+
+    const juce::String getQuitApplicationMenuItem()
+    {
+        char text[256];
+        sprintf_tr(text, sizeof text, "Quit %s", getApplicationName().toRawUTF8());
+        return juce::String::fromUTF8(text);
+    }
+
+private:
+    // Each change between foreground and background is told to the windows
+    // once.
+    void globalFocusChanged(juce::Component *) override
+    {
+        bool foreground = juce::Process::isForegroundProcess();
+        if (foreground && background) {
+            background = false;
+            jwind_notifyprocessactive(1);
+        } else if (!foreground && !background) {
+            background = true;
+            juce::PopupMenu::dismissAllActiveMenus();
+            jwind_notifyprocessactive(0);
+        }
+    }
+
+    // Arguments beginning with "-" are switches, never files.
+    void processCommandLine(const juce::StringArray &args)
+    {
+        for (const auto &arg : args) {
+            if (arg == "/sms" || arg.matchesWildcard("kft_*", false))
+                break;
+            if (arg.startsWith("-"))
+                continue;
+            // Relative names are taken from the current folder first.
+            juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
+            juce::String name = file.existsAsFile() ? file.getFullPathName() : arg;
+            if (!dropload_named(name.toRawUTF8()))
+                cpost("Kiv: unable to open %s\n", arg.toRawUTF8());
+        }
+    }
+
+    bool kernelStarted = false;
+    bool background = false;
+};
+
+juce::JUCEApplicationBase *createKivApplication() { return new KivApplication(); }
+
+}  // namespace
+
+KIV_BEGIN_C
+
+KIV_EXPORT void kivapplication_requestscheduler(void)
+{
+    withHandler([](MainThreadEventHandler &h) { h.requestScheduler(); });
+}
+
+KIV_EXPORT void kivapplication_requestsysqelem(void)
+{
+    withHandler([](MainThreadEventHandler &h) { h.requestSysqelem(); });
+}
+
+KIV_EXPORT void kivapplication_requestpoll(void)
+{
+    withHandler([](MainThreadEventHandler &h) { h.requestPoll(); });
+}
+
+KIV_EXPORT void kivapplication_init(void)
+{
+    kivapplication_initclass();
+    if (g_application)
+        return;
+    // The toolkit is started once more for as long as the object lives: a
+    // host that runs the kernel without the framework's application gets
+    // windows too, with the toolkit's handling of display errors (which the
+    // toolkit gives only to programs that have an application factory).
+    if (!juce::JUCEApplicationBase::createInstance)
+        juce::JUCEApplicationBase::createInstance = &createKivApplication;
+    juce::initialiseJuce_GUI();
+    auto *x = (KivApplicationObject *)object_new(gensym("nobox"), gensym("kivapplication"));
+    if (!x) {
+        juce::shutdownJuce_GUI();
+        return;
+    }
+    if (object *kiv = gensym("kiv")->thing) {
+        x->handler->setEventInterval((double)object_attr_getlong(kiv, gensym("eventinterval")));
+        object_attach_byptr_register(x, kiv, gensym("nobox"));
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_handler_mutex);
+        g_application = x;
+    }
+    // The first service runs at once, and with it the once-only start-up work.
+    kivapplication_requestsysqelem();
+    kivapplication_requestscheduler();
+}
+
+KIV_EXPORT void kivapplication_free(void)
+{
+    patcherwindow_freeall();
+    KivMenuModel::shutdown();
+    KivApplicationObject *x = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_handler_mutex);
+        x = g_application;
+        g_application = nullptr;
+    }
+    if (!x)
+        return;
+    if (object *kiv = gensym("kiv")->thing)
+        object_detach_byptr(x, kiv);
+    object_free(x);
+    juce::shutdownJuce_GUI();
+}
+
+KIV_EXPORT long kivapplication_isheadless(void) { return g_headless ? 1 : 0; }
+
+KIV_END_C
+
+KIV_EXPORT int kiv_main(int argc, char **argv)
+{
+    // The command line is kept whole: "/sms " and a port or a name in it lets
+    // a peer process reach the remote-object server.
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            g_headless = true;
+        line += (i > 1 ? " " : "");
+        line += argv[i];
+    }
+    kivserver_setcommandline(line.c_str());
+    watchQuitSignals();
+    juce::JUCEApplicationBase::createInstance = &createKivApplication;
+    return juce::JUCEApplicationBase::main(argc, (const char **)argv);
+}

@@ -1,0 +1,371 @@
+// The top-level window component (see the header). The six cascade counters
+// are process-wide and main-thread only, like the windows themselves.
+
+#include "core/objects/callcast.h"
+#include "jpatcherlib/shell/KivTopLevelWindow.h"
+
+#include "jpatcherlib/shell/KivMenuModel.h"
+#include "kiv/atom.h"
+#include "kiv/jcommand.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/sysmem.h"
+#include "kiv/jgraphics.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+
+namespace {
+
+signed char g_cascade[6] = {0, 0, 0, 0, 0, 0};
+
+object *kiv() { return gensym("kiv")->thing; }
+
+void kiv_setobj(const char *name, object *value)
+{
+    if (object *k = kiv()) {
+        atom a;
+        atom_setobj(&a, value);
+        // The attributes are not for users to set: write through the setter
+        // the receiver installed, which keeps the field.
+        object_attr_setvalueof(k, gensym(name), 1, &a);
+    }
+}
+
+}  // namespace
+
+int KivTopLevelWindow::chooseCascadeSlot(const signed char counts[6])
+{
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (counts[i] < counts[best])
+            best = i;
+    return best;
+}
+
+KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
+    : juce::DocumentWindow({}, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false),
+      windowObject(window), owner(ownerObject)
+{
+    setWantsKeyboardFocus(false);
+    setUsingNativeTitleBar(true);
+    setDropShadowEnabled(false);
+    setResizable(true, false);
+    constrainer.setSizeLimits(50, 50, 32768, 32768);
+    setConstrainer(&constrainer);
+    if (KivMenuModel *model = KivMenuModel::getInstance())
+        setMenuBar(model, KivMenuModel::barHeight);
+    setBounds(0, 0, 800, 600);
+    addToDesktop(getDesktopWindowStyleFlags());
+
+    cascadeSlot = chooseCascadeSlot(g_cascade);
+    auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()
+                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
+                    : juce::Rectangle<int>(0, 0, 1024, 768);
+    juce::BorderSize<int> frame;
+    if (auto *peer = getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            frame = *f;
+    setTopLeftPosition(area.getX() + frame.getLeft() + 25 * cascadeSlot + 25,
+                       area.getY() + frame.getTop() + 25 * cascadeSlot + 25);
+    g_cascade[cascadeSlot]++;
+    updateTitle();
+    updateDirty();
+    updateBackgroundColor();
+}
+
+KivTopLevelWindow::~KivTopLevelWindow()
+{
+    makeInvisible();
+    setMenuBar(nullptr);
+    removeFromDesktop();
+}
+
+void KivTopLevelWindow::releaseCascadeSlot()
+{
+    if (cascadeSlot >= 0 && cascadeSlot < 6)
+        g_cascade[cascadeSlot]--;
+    cascadeSlot = 127;
+}
+
+void KivTopLevelWindow::makeVisible()
+{
+    auto bounds = getBounds();
+    updateComponent();
+    setBounds(bounds);
+    setVisible(true);
+    toFront(true);
+}
+
+void KivTopLevelWindow::makeInvisible()
+{
+    setVisible(false);
+    jwind_checkactive(windowObject);
+    clearContentComponent();
+    releaseCascadeSlot();
+}
+
+void KivTopLevelWindow::updateComponent()
+{
+    juce::Component *content = nullptr;
+    if (owner && zgetfn(owner, gensym("getcomponent")))
+        object_method(owner, gensym("getcomponent"), &content);
+    if (content && content != getContentComponent())
+        setContentNonOwned(content, false);
+}
+
+void KivTopLevelWindow::updateTitle()
+{
+    symbol *title = jwind_owner_getsym(owner, "title");
+    setName(juce::String::fromUTF8(title ? title->name : ""));
+}
+
+void KivTopLevelWindow::updateDirty()
+{
+    bool now = jwind_owner_getlong(owner, "dirty") != 0;
+    if (now == dirty)
+        return;
+    dirty = now;
+    // The edited mark of the platform's title bar: on Linux the title shows it.
+    updateTitle();
+    if (dirty)
+        setName(getName() + " *");
+}
+
+juce::Colour KivTopLevelWindow::getOwnerBackgroundColor() const
+{
+    object *target = windowObject ? windowObject->commandtarget : nullptr;
+    double rgba[4];
+    long count = 0;
+    atom *atoms = nullptr;
+    if (target && object_attr_getvalueof(target, gensym("bgcolor"), &count, &atoms) == 0 &&
+        count >= 4) {
+        for (int i = 0; i < 4; ++i)
+            rgba[i] = atom_getfloat(atoms + i);
+        sysmem_freeptr(atoms);
+        return juce::Colour::fromFloatRGBA((float)rgba[0], (float)rgba[1], (float)rgba[2],
+                                           (float)rgba[3]);
+    }
+    if (atoms)
+        sysmem_freeptr(atoms);
+    return juce::Colours::lightgrey;
+}
+
+void KivTopLevelWindow::updateBackgroundColor()
+{
+    juce::Colour c = getOwnerBackgroundColor();
+    if (!hasNoTitleBar)
+        c = c.withAlpha(1.0f);
+    setBackgroundColour(c);
+}
+
+void KivTopLevelWindow::paint(juce::Graphics &g)
+{
+    juce::Colour c = getOwnerBackgroundColor();
+    if (!hasNoTitleBar)
+        c = c.withAlpha(1.0f);
+    g.fillAll(c);
+}
+
+void KivTopLevelWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    // A window the user moved frees its start position for the next new one.
+    if (isVisible() && isShowing())
+        releaseCascadeSlot();
+}
+
+void KivTopLevelWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    atom a;
+    object *target = windowObject ? windowObject->commandtarget : nullptr;
+    if (isActiveWindow()) {
+        windowObject->active = 1;
+        kiv_setobj("activewindow", (object *)windowObject);
+        if (!isFloating)
+            kiv_setobj("activenonfloatingwindow", (object *)windowObject);
+        atom_setlong(&a, -1);
+    } else {
+        windowObject->active = 0;
+        atom_setlong(&a, 0);
+    }
+    if (target && zgetfn(target, gensym("activate")))
+        object_method_typed(target, gensym("activate"), 1, &a, nullptr);
+    repaint();
+}
+
+void KivTopLevelWindow::closeButtonPressed() { jwind_close(windowObject); }
+
+// Menu shortcuts: the Command key is Ctrl and Option is Alt.
+bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
+{
+    auto mods = key.getModifiers();
+    if (!mods.isCommandDown())
+        return juce::DocumentWindow::keyPressed(key);
+    long modifiers =
+        (mods.isShiftDown() ? JSHORTCUT_SHIFT : 0) | (mods.isAltDown() ? JSHORTCUT_ALT : 0);
+    int code = key.getKeyCode();
+    long fkey = code >= juce::KeyPress::F1Key && code <= juce::KeyPress::F35Key
+                    ? code - juce::KeyPress::F1Key + 1
+                    : 0;
+    long ch = code > 0 && code < 128 ? (long)code : (long)key.getTextCharacter();
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        ch = 9;
+    t_jcommand *command = jcommand_fromkey(ch, fkey, modifiers);
+    if (!command)
+        return juce::DocumentWindow::keyPressed(key);
+    jmenu_process(jcommand_getid(command), windowObject);
+    return true;
+}
+
+int KivTopLevelWindow::getDesktopWindowStyleFlags() const
+{
+    int style = juce::DocumentWindow::getDesktopWindowStyleFlags();
+    // The system's own style bits never reach the framework's flag word,
+    // where 0x800 means something else.
+    if (!hasZoom)
+        style &= ~juce::ComponentPeer::windowHasMaximiseButton;
+    if (!hasMinimise)
+        style &= ~juce::ComponentPeer::windowHasMinimiseButton;
+    if (!hasClose)
+        style &= ~juce::ComponentPeer::windowHasCloseButton;
+    if (hasNoTitleBar)
+        style &= ~juce::ComponentPeer::windowHasTitleBar;
+    return style;
+}
+
+bool KivTopLevelWindow::getStyle(int flag) const
+{
+    switch (flag) {
+    case floating:
+        return isFloating;
+    case noTitleBar:
+        return hasNoTitleBar;
+    case hud:
+        return isHud;
+    case juce::ComponentPeer::windowHasMaximiseButton:
+        return hasZoom;
+    case juce::ComponentPeer::windowHasMinimiseButton:
+        return hasMinimise;
+    case juce::ComponentPeer::windowHasCloseButton:
+        return hasClose;
+    case juce::ComponentPeer::windowIsResizable:
+        return isResizable();
+    default:
+        return false;
+    }
+}
+
+void KivTopLevelWindow::setStyle(int flag, bool on)
+{
+    bool *field = nullptr;
+    switch (flag) {
+    case floating:
+        field = &isFloating;
+        break;
+    case noTitleBar:
+        field = &hasNoTitleBar;
+        break;
+    case hud:
+        field = &isHud;
+        break;
+    case juce::ComponentPeer::windowHasMaximiseButton:
+        field = &hasZoom;
+        break;
+    case juce::ComponentPeer::windowHasMinimiseButton:
+        field = &hasMinimise;
+        break;
+    case juce::ComponentPeer::windowHasCloseButton:
+        field = &hasClose;
+        break;
+    case juce::ComponentPeer::windowIsResizable:
+        setResizable(on, false);
+        return;
+    default:
+        return;
+    }
+    if (*field == on)
+        return;
+    *field = on;
+    if (flag == floating)
+        setAlwaysOnTop(on);
+    recreateDesktopWindow();
+}
+
+void KivTopLevelWindow::endBatch()
+{
+    inBatch = false;
+    if (recreatePending) {
+        recreatePending = false;
+        recreateDesktopWindow();
+    }
+}
+
+void KivTopLevelWindow::recreateDesktopWindow()
+{
+    if (!isOnDesktop())
+        return;
+    if (inBatch) {
+        recreatePending = true;
+        return;
+    }
+    auto bounds = getBounds();
+    bool wasVisible = isVisible();
+    if (owner && zgetfn(owner, gensym("recreate_invis")))
+        object_method(owner, gensym("recreate_invis"));
+    setVisible(false);
+    removeFromDesktop();
+    updateBackgroundColor();
+    int buttons = (hasMinimise ? minimiseButton : 0) | (hasZoom ? maximiseButton : 0) |
+                  (hasClose ? closeButton : 0);
+    setTitleBarButtonsRequired(hasNoTitleBar ? 0 : buttons, false);
+    setUsingNativeTitleBar(!hasNoTitleBar);
+    addToDesktop(getDesktopWindowStyleFlags());
+    setVisible(wasVisible);
+    if (owner && zgetfn(owner, gensym("recreate_vis")))
+        object_method(owner, gensym("recreate_vis"));
+    setBounds(bounds.expanded(1));
+    setBounds(bounds);
+}
+
+void KivTopLevelWindow::moveIfOffDisplay()
+{
+    juce::BorderSize<int> frame;
+    if (auto *peer = getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            frame = *f;
+    int top = frame.getTop();
+    if (!hasNoTitleBar && top == 0)
+        top = 20;
+    juce::Rectangle<int> strip(getX() - frame.getLeft(), getY() - top,
+                               getWidth() + frame.getLeft() + frame.getRight(), top);
+    juce::RectangleList<int> all;
+    const auto &displays = juce::Desktop::getInstance().getDisplays().displays;
+    for (const auto &d : displays)
+        all.add(d.userArea);
+    if (displays.isEmpty() || all.containsRectangle(strip))
+        return;
+    juce::Rectangle<int> nearest;
+    int best = 1000000;
+    for (const auto &d : displays) {
+        int dist = (int)d.userArea.getTopLeft().getDistanceFrom(strip.getTopLeft());
+        if (dist < best) {
+            best = dist;
+            nearest = d.userArea;
+        }
+    }
+    int dx = 0, dy = 0;
+    if (strip.getX() < nearest.getX())
+        dx = nearest.getX() - strip.getX();
+    else if (strip.getRight() > nearest.getRight())
+        dx = nearest.getRight() - strip.getRight();
+    if (strip.getY() < nearest.getY())
+        dy = nearest.getY() - strip.getY();
+    else if (strip.getY() + top > nearest.getBottom())
+        dy = nearest.getBottom() - top - getHeight() / 2 - strip.getY();
+    setTopLeftPosition(getX() + dx, getY() + dy);
+}

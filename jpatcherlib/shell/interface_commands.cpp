@@ -1,0 +1,450 @@
+// The shell's messages of the "kiv" receiver: new patchers, the Window menu
+// (built afresh from the framework's window list each time it opens, sorted
+// by title), the window commands, the menu update for the front window and
+// web pages in a patcher window. interface_init installs them on the
+// receiver's class over the answers the kernel gives while no shell exists.
+// Main thread.
+
+#include "core/objects/callcast.h"
+#include "core/files/docloader.h"
+#include "jpatcherlib/shell/jmenu_records.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/docloader.h"
+#include "kiv/eventcontext.h"
+#include "kiv/filedialog.h"
+#include "kiv/interface.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/compat.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/path.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+extern "C" object *patcherwindow_newpatcher(void);
+
+struct _windowitem {
+    object *owner;
+    long data;
+};
+
+namespace {
+
+symbol *S(const char *name) { return gensym(name); }
+bool g_editoverride = false;
+std::vector<std::unique_ptr<t_windowitem>> g_windowlist;
+
+object *kivattr(const char *name)
+{
+    object *kiv = S("kiv")->thing;
+    return kiv ? (object *)object_attr_getobj(kiv, S(name)) : nullptr;
+}
+
+// The menu bar hears which Window-menu item ran, so that it can mark it.
+void menubar_process(long argc, atom *argv, long at)
+{
+    if (argc <= at || (argv[at].type != ATOM_LONG && argv[at].type != ATOM_FLOAT))
+        return;
+    t_jmenuitem *item = jmenuitem_fromid(atom_getlong(argv + at));
+    object *bar = S("menubar")->thing;
+    if (!item || !bar || !item->menu)
+        return;
+    auto &items = item->menu->items;
+    long index = (long)(std::find(items.begin(), items.end(), item) - items.begin());
+    atom a;
+    atom_setlong(&a, index);
+    object_method_typed(bar, S("windowmenuindex"), 1, &a, nullptr);
+}
+
+void *collect(object *owner, void *, t_jwind *)
+{
+    if (object_attr_getlong(owner, S("listwindow")) && object_attr_getlong(owner, S("visible")))
+        g_windowlist.emplace_back(windowitem_new(owner, 0));
+    return nullptr;
+}
+
+void clear_windowlist() { g_windowlist.clear(); }
+
+// ---- handlers -------------------------------------------------------------------
+
+void *kiv_newpatcher(object *, symbol *, long, atom *)
+{
+    patcherwindow_newpatcher();
+    return nullptr;
+}
+
+void *kiv_listwindows(object *, t_jmenu *menu, t_jcommand *command)
+{
+    clear_windowlist();
+    jmenu_clearenums(menu, command);
+    jwind_iterate(collect, nullptr);
+    std::stable_sort(g_windowlist.begin(), g_windowlist.end(), [](const auto &a, const auto &b) {
+        return windowitem_comparetitles(a.get(), b.get()) < 0;
+    });
+    for (const auto &item : g_windowlist) {
+        char title[512];
+        windowitem_makemenutitle(item.get(), title, sizeof title);
+        jmenu_addenum2(menu, command, gensym(title), 0, item->owner);
+    }
+    return nullptr;
+}
+
+// The lists whose sources this build lacks stay empty rather than failing.
+void *kiv_listnothing(object *, t_jmenu *menu, t_jcommand *command)
+{
+    jmenu_clearenums(menu, command);
+    return nullptr;
+}
+
+long kiv_window(object *, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 2 || (argv[1].type != ATOM_LONG && argv[1].type != ATOM_FLOAT))
+        return 0;
+    t_jmenuitem *item = jmenuitem_fromid(atom_getlong(argv + 1));
+    object *owner = item ? (object *)jmenuitem_getdata(item) : nullptr;
+    if (owner) {
+        object *wind = nullptr;
+        if (zgetfn(owner, S("getwind")))
+            object_method(owner, S("getwind"), &wind);
+        if (!wind) {
+            object *pair[2] = {owner, nullptr};
+            jwind_iterate(
+                [](object *o, void *arg, t_jwind *w) -> void * {
+                    auto *p = (object **)arg;
+                    if (o != p[0])
+                        return nullptr;
+                    p[1] = (object *)w;
+                    return w;
+                },
+                pair);
+            wind = pair[1];
+        }
+        if (wind) {
+            if (OptionKeyDown())
+                object_method(wind, S("movetomainscreen"));
+            object_method(wind, S("bringtofront"));
+        }
+    }
+    menubar_process(argc, argv, 1);
+    return 0;
+}
+
+void *kiv_closeall(object *, symbol *, long argc, atom *argv)
+{
+    jwind_closeall();
+    menubar_process(argc, argv, 0);
+    return nullptr;
+}
+
+void *kiv_minimizeall(object *, symbol *, long argc, atom *argv)
+{
+    for (long i = jwind_getcount() - 1; i >= 0; --i)
+        if (t_jwind *w = jwind_getat(i))
+            object_method(w, S("minimize"), nullptr);
+    menubar_process(argc, argv, 0);
+    return nullptr;
+}
+
+void *kiv_bringalltofront(object *, symbol *, long argc, atom *argv)
+{
+    for (long i = jwind_getcount() - 1; i >= 0; --i)
+        if (t_jwind *w = jwind_getat(i))
+            object_method(w, S("bringtofront"));
+    menubar_process(argc, argv, 0);
+    return nullptr;
+}
+
+void *kiv_menuitemonly(object *, symbol *, long argc, atom *argv)
+{
+    menubar_process(argc, argv, 0);
+    return nullptr;
+}
+
+void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
+
+// File > Open: the open dialog for documents, the chosen file opened by its
+// type in a window, with no event context (the dialog is no reply to an
+// event of a patcher). Named files open without a dialog.
+void *kiv_openfile(object *, symbol *, long argc, atom *argv)
+{
+    bool named = false;
+    for (long i = 0; i < argc; ++i)
+        if (argv[i].type == ATOM_SYM) {
+            named = true;
+            if (!dropload_named(argv[i].value.sym->name))
+                error("open: %s: file not found", argv[i].value.sym->name);
+        }
+    if (named)
+        return nullptr;
+    char name[KIV_PATH_MAX] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    const t_fourcc types[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'),
+                              FOUR_CHAR_CODE('T', 'E', 'X', 'T'),
+                              FOUR_CHAR_CODE('a', 'k', 'v', 'd')};
+    t_eventcontext *saved = eventcontext_get();
+    eventcontext_set(nullptr);
+    if (open_dialog(name, &path, &type, types, 3) == 0)
+        dropload(name, path);
+    eventcontext_set(saved);
+    return nullptr;
+}
+
+void *kiv_listexamples(object *, t_jmenu *menu, t_jcommand *command)
+{
+    examples_enumerate(menu, command);
+    return nullptr;
+}
+
+// "example" comes from the menu with the item's text, id and value.
+long kiv_example(object *, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc >= 2 && (argv[1].type == ATOM_LONG || argv[1].type == ATOM_FLOAT))
+        examples_openbyid(atom_getlong(argv + 1));
+    return 0;
+}
+
+void *kiv_examplebyname(object *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && argv[0].type == ATOM_SYM)
+        examples_openbyname(argv[0].value.sym->name);
+    return nullptr;
+}
+
+void *kiv_updatemenu(object *, t_jmenu *menu)
+{
+    interface_setmenus_forwindow(interface_gettopwindow(), menu);
+    return nullptr;
+}
+
+void *kiv_refreshmenu(object *, t_jcommand *command)
+{
+    if (command)
+        for (t_jmenu *m : command->enummenus)
+            jmenu_enumerate(m);
+    return nullptr;
+}
+
+// Commands of the kiv receiver keep their menus' own state.
+long kiv_updatecommand(object *kiv, symbol *command, long *)
+{
+    if (command && kiv) {
+        long count = 0;
+        atom *atoms = nullptr;
+        if (object_attr_getvalueof(kiv, command, &count, &atoms) == 0 && count == 1 &&
+            atoms[0].type == ATOM_LONG)
+            jmenu_command_setstate(command, atom_getlong(atoms) ? 1 : 0);
+        if (atoms)
+            sysmem_freeptr(atoms);
+    }
+    return -1;
+}
+
+// A web page in a new patcher window. The address becomes the value of the
+// box's "url" attribute and is never parsed as attribute text, so spaces or
+// "@" in it cannot add or change attributes.
+void *kiv_openweb(object *kiv, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].type != ATOM_SYM || !*argv[0].value.sym->name) {
+        object_error(kiv, "kiv showweb needs URL/filename");
+        return nullptr;
+    }
+    symbol *url = argv[0].value.sym;
+    t_dictionary *d = dictionary_new();
+    atom rect[4];
+    atom_setfloat(rect, 50.0), atom_setfloat(rect + 1, 50.0);
+    atom_setfloat(rect + 2, 600.0), atom_setfloat(rect + 3, 700.0);
+    dictionary_appendatoms(d, S("rect"), 4, rect);
+    dictionary_appendsym(d, S("title"), S("Web Page"));
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    if (!patcher)
+        return nullptr;
+    object_attr_setlong(patcher, S("locked"), 1);
+    object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 0.0 0.0 600.0 700.0 "
+                                             "@scrollbars 1 @autosize 1");
+    if (object *web = box ? jbox_get_object(box) : nullptr)
+        object_attr_setsym(web, S("url"), url);
+    object_method(patcher, S("vis"));
+    return nullptr;
+}
+
+struct Handler {
+    const char *selector;
+    method fn;
+    long type;
+};
+
+object *method_object(kivclass *c, symbol *selector)
+{
+    object *m = nullptr;
+    auto *methods = (t_hashtab *)class_extra_lookup(c, S("methods"));
+    if (!methods || hashtab_lookup(methods, selector, &m) != 0)
+        return nullptr;
+    return m;
+}
+
+// Replaces the receiver's answer to a message, keeping the message's
+// documentation mark.
+void replace(kivclass *c, const Handler &h)
+{
+    static symbol *const mark = S("undocumented");
+    object *old = method_object(c, S(h.selector));
+    bool marked = old && object_attr_get(old, mark);
+    long value = marked ? object_attr_getlong(old, mark) : 0;
+    class_addmethod(c, h.fn, h.selector, h.type, 0);
+    object *made = method_object(c, S(h.selector));
+    if (marked && made && !object_attr_get(made, mark)) {
+        object_addattr_parse(made, "undocumented", S("long"), 0, "1");
+        object_attr_setlong(made, mark, value);
+    }
+}
+
+}  // namespace
+
+KIV_BEGIN_C
+
+KIV_EXPORT t_windowitem *windowitem_new(object *owner, long data)
+{
+    return new t_windowitem{owner, data};
+}
+
+KIV_EXPORT void windowitem_free(t_windowitem *item) { delete item; }
+
+KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long size)
+{
+    if (!buffer || size <= 0)
+        return;
+    symbol *title = item && item->owner ? object_attr_getsym(item->owner, S("title")) : nullptr;
+    snprintf(buffer, (size_t)size, "%s", title && *title->name ? title->name : "<untitled>");
+}
+
+KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b)
+{
+    char ta[512], tb[512];
+    windowitem_makemenutitle(a, ta, sizeof ta);
+    windowitem_makemenutitle(b, tb, sizeof tb);
+    return strcmp(ta, tb);
+}
+
+KIV_EXPORT object *interface_gettopwindow(void) { return kivattr("activewindow"); }
+KIV_EXPORT object *interface_gettopnonfloatingwindow(void)
+{
+    return kivattr("activenonfloatingwindow");
+}
+
+KIV_EXPORT void interface_editmenuoverride_enable(long on) { g_editoverride = on != 0; }
+
+KIV_EXPORT void interface_setmenus_default(void)
+{
+    jmenu_command_enableall_fortarget(S("owner"), 0);
+    jmenu_command_enableall_fortarget(S("window"), 0);
+    if (g_editoverride)
+        for (const char *name : {"cut", "copy", "paste", "undo", "redo", "selectall"})
+            jmenu_command_enable(S(name), 1);
+}
+
+KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu)
+{
+    if (g_editoverride) {
+        interface_setmenus_default();
+        return;
+    }
+    object *target = (object *)jmenu_gettargetwind();
+    if (!target)
+        target = window;
+    object *commandtarget = nullptr;
+    if (target && object_classname(target) == S("jwind")) {
+        interface_setmenus_default();
+        jmenu_command_enableall_fortarget(S("window"), 1);
+        commandtarget = (object *)object_method(target, S("getassoc"));
+        // The document commands a window's owner carries out itself.
+        if (commandtarget)
+            for (const char *name : {"save", "saveas"})
+                if (zgetfn(commandtarget, S(name)))
+                    jmenu_command_enable(S(name), 1);
+        jmenu_command_enable(S("close"), object_method(target, S("canclose")) ? 1 : 0);
+        jmenu_command_enable(S("selectwindow"), (object *)jwind_gettopwindow() != target);
+    } else {
+        interface_setmenus_default();
+    }
+    if (menu) {
+        jmenu_update(menu, commandtarget);
+        jmenu_enumerate(menu);
+    }
+}
+
+KIV_EXPORT short interface_process(t_jmenu *, long id)
+{
+    return jmenu_process(id, interface_gettopwindow());
+}
+
+KIV_EXPORT void interface_init(void)
+{
+    jmenu_interface_startup();
+    patcherwindow_init();
+    kivclass *c = class_findbyname(S("nobox"), S("kiv"));
+    if (!c)
+        return;
+    const Handler handlers[] = {
+        {"newpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"newjpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"listwindows", as_method(kiv_listwindows), ATOM_CANT},
+        {"listrecent", as_method(kiv_listnothing), ATOM_CANT},
+        {"listrecentprojects", as_method(kiv_listnothing), ATOM_CANT},
+        {"listtemplates", as_method(kiv_listnothing), ATOM_CANT},
+        {"window", as_method(kiv_window), ATOM_GIMMEBACK},
+        {"subwindow", as_method(kiv_window), ATOM_GIMMEBACK},
+        {"closeall", as_method(kiv_closeall), ATOM_GIMME},
+        {"minimizeall", as_method(kiv_minimizeall), ATOM_GIMME},
+        {"bringalltofront", as_method(kiv_bringalltofront), ATOM_GIMME},
+        {"hidesubs", as_method(kiv_menuitemonly), ATOM_GIMME},
+        {"cascade", as_method(kiv_ignored), ATOM_GIMME},
+        {"tilehorizontally", as_method(kiv_ignored), ATOM_GIMME},
+        {"tilevertically", as_method(kiv_ignored), ATOM_GIMME},
+        {"updatemenu", as_method(kiv_updatemenu), ATOM_CANT},
+        {"refreshmenu", as_method(kiv_refreshmenu), ATOM_CANT},
+        {"updatecommand", as_method(kiv_updatecommand), ATOM_CANT},
+        {"openweb", as_method(kiv_openweb), ATOM_GIMME},
+        {"open", as_method(kiv_openfile), ATOM_GIMME},
+        {"jopen", as_method(kiv_openfile), ATOM_GIMME},
+        {"listexamples", as_method(kiv_listexamples), ATOM_CANT},
+        {"example", as_method(kiv_example), ATOM_GIMMEBACK},
+        {"examplebyname", as_method(kiv_examplebyname), ATOM_GIMME},
+        // Carried out by the commands of the interface definition; the
+        // receiver only has to understand them.
+        {"newproj", as_method(kiv_ignored), ATOM_GIMME},
+        {"newtimeline", as_method(kiv_ignored), ATOM_GIMME},
+        {"template", as_method(kiv_ignored), ATOM_GIMME},
+        {"templatebyname", as_method(kiv_ignored), ATOM_GIMME},
+        {"newfromclipboard", as_method(kiv_ignored), ATOM_GIMME},
+        {"filepreferences", as_method(kiv_ignored), ATOM_GIMME},
+        {"defaults", as_method(kiv_ignored), ATOM_GIMME},
+        {"debugpanel", as_method(kiv_ignored), ATOM_GIMME},
+        {"restoreall", as_method(kiv_ignored), ATOM_GIMME},
+        {"showwelcomescreen", as_method(kiv_ignored), ATOM_GIMME},
+    };
+    for (const Handler &h : handlers)
+        replace(c, h);
+}
+
+KIV_END_C

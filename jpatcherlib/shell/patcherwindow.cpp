@@ -1,0 +1,370 @@
+// The stand-in patcher view: the owner of a patcher's window until the
+// patcher view exists. It answers the window's owner messages for its
+// patcher (component, title, edited mark, saving, closing) and shows a
+// placeholder canvas. "vis" on a patcher makes one on first use and brings
+// its window forward; with no display ("--headless") nothing opens. Closing
+// the window closes the document. Main thread.
+
+#include "core/objects/callcast.h"
+#include "jpatcherlib/widgets/PlaceholderContentComponent.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
+
+#include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/jed.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/jwind.h"
+#include "jpatcherlib/shell/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+extern "C" void jwind_init(void);
+
+namespace {
+
+struct t_patcherwindow {
+    object ob;
+    void *obex;
+    object *patcher;
+    object *wind;
+    PlaceholderContentComponent *component;
+    symbol *title;
+    symbol *filepath;
+    symbol *filename;
+    char dirty;
+    char listwindow;
+    char visible;
+    char closing;
+    double windowrect[4];
+};
+
+kivclass *g_class = nullptr;
+std::map<object *, t_patcherwindow *> g_windows;  // patcher -> its window's owner
+std::set<t_patcherwindow *> g_all;                // every one not yet freed
+
+symbol *S(const char *name) { return gensym(name); }
+
+void *getcomponent(t_patcherwindow *x, juce::Component **out)
+{
+    if (out)
+        *out = x->component;
+    return nullptr;
+}
+
+void free_deferred(t_patcherwindow *x)
+{
+    if (!g_all.erase(x))
+        return;
+    object *patcher = x->patcher;
+    object_free(x);
+    if (patcher)
+        object_free(patcher);
+}
+
+// The window object that calls this is still on the stack: the window only
+// hides now and goes with the document on the next turn of the loop.
+void *close(t_patcherwindow *x)
+{
+    if (x->closing)
+        return nullptr;
+    x->closing = 1;
+    if (x->wind)
+        object_method(x->wind, S("invis"), nullptr);
+    x->visible = 0;
+    g_windows.erase(x->patcher);
+    juce::MessageManager::callAsync([x] { free_deferred(x); });
+    return nullptr;
+}
+
+long saveto(t_patcherwindow *x, symbol *name, long folder, long)
+{
+    if (!x->patcher)
+        return -1;
+    t_dictionary *d = dictionary_new();
+    t_dictionary *inner = dictionary_new();
+    jpatcher_appendtodictionary(x->patcher, inner);
+    dictionary_appenddictionary(d, S("patcher"), (object *)inner);
+    long err = dictionary_write(d, name->name, (short)folder);
+    object_free(d);
+    if (err)
+        return err;
+    char full[KIV_PATH_MAX] = "";
+    path_topathname((short)folder, name->name, full);
+    x->filepath = gensym(full);
+    x->filename = name;
+    x->title = name;
+    object_attr_setchar(x, S("dirty"), 0);
+    object_attr_touch(x, S("title"));
+    return 0;
+}
+
+void *getwind(t_patcherwindow *x, object **out)
+{
+    if (out)
+        *out = x->wind;
+    return x->wind;
+}
+
+long save(t_patcherwindow *x) { return jwind_save((t_jwind *)x->wind); }
+long saveas(t_patcherwindow *x) { return jwind_saveas((t_jwind *)x->wind); }
+
+long getdeftype(t_patcherwindow *) { return FOUR_CHAR_CODE('J', 'S', 'O', 'N'); }
+const char *getdefext(t_patcherwindow *) { return ".kivpat"; }
+
+void *patcherwindow_new(symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].type != ATOM_OBJ)
+        return nullptr;
+    auto *x = (t_patcherwindow *)object_alloc(g_class);
+    if (!x)
+        return nullptr;
+    x->patcher = argv[0].value.obj;
+    auto *p = (jpatcher_record *)x->patcher;
+    x->filename = p->filename && *p->filename->name ? p->filename : nullptr;
+    x->filepath = S("");
+    if (x->filename) {
+        char full[KIV_PATH_MAX] = "";
+        if (path_topathname(p->path, x->filename->name, full) == 0)
+            x->filepath = gensym(full);
+    }
+    x->title = p->title && *p->title->name ? p->title
+               : x->filename               ? x->filename
+                                           : jwind_nextuntitled();
+    x->dirty = 0;
+    x->closing = 0;
+    x->listwindow = 1;
+    x->visible = 0;
+    double r[4] = {0, 0, 640, 480};
+    if (p->rect.width > 0 && p->rect.height > 0)
+        r[0] = p->rect.x, r[1] = p->rect.y, r[2] = p->rect.width, r[3] = p->rect.height;
+    std::copy(r, r + 4, x->windowrect);
+    x->component = new PlaceholderContentComponent();
+    x->component->setTitle(juce::String::fromUTF8(x->title->name));
+    atom a;
+    atom_setobj(&a, x);
+    x->wind = (object *)object_new_typed(S("nobox"), S("jwind"), 1, &a);
+    g_all.insert(x);
+    // The window's title follows the document's.
+    object_attach_byptr_register(x, x->patcher, S("nobox"));
+    return x;
+}
+
+void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!x->patcher || sender != x->patcher)
+        return nullptr;
+    // A document freed by other means (a "dispose", say) takes its window
+    // with it, which then must not free it a second time.
+    if (msg == S("willfree") || msg == S("free")) {
+        object_detach_byptr(x, x->patcher);
+        g_windows.erase(x->patcher);
+        x->patcher = nullptr;
+        close(x);
+        return nullptr;
+    }
+    if (msg != S("attr_modified") || !data)
+        return nullptr;
+    if ((symbol *)object_method((object *)data, S("getname")) != S("title"))
+        return nullptr;
+    symbol *title = ((jpatcher_record *)x->patcher)->title;
+    if (!title || !*title->name)
+        return nullptr;
+    x->title = title;
+    x->component->setTitle(juce::String::fromUTF8(title->name));
+    object_attr_touch(x, S("title"));
+    return nullptr;
+}
+
+void patcherwindow_free(t_patcherwindow *x)
+{
+    if (x->patcher)
+        object_detach_byptr(x, x->patcher);
+    g_windows.erase(x->patcher);
+    g_all.erase(x);
+    if (x->wind)
+        object_free(x->wind);
+    delete x->component;
+}
+
+// The window words "size" and "windowrect" set these; the window moves.
+long rect_set(t_patcherwindow *x, void *, long argc, atom *argv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        x->windowrect[i] = atom_getfloat(argv + i);
+    if (x->wind)
+        object_attr_setvalueof(x->wind, S("rect"), 4, argv);
+    return 0;
+}
+
+long rect_get(t_patcherwindow *x, void *, long *argc, atom **argv)
+{
+    if (x->wind && object_attr_getvalueof(x->wind, S("rect"), argc, argv) == 0 && *argc >= 4)
+        return 0;
+    char alloc = 0;
+    if (atom_alloc_array(4, argc, argv, &alloc))
+        return -1;
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*argv + i, x->windowrect[i]);
+    *argc = 4;
+    return 0;
+}
+
+void initclass()
+{
+    if (g_class)
+        return;
+    kivclass *c =
+        class_new("patcherwindow", as_method(patcherwindow_new), as_method(patcherwindow_free),
+                  sizeof(t_patcherwindow), nullptr, ATOM_GIMME, 0);
+    class_obexoffset_set(c, offsetof(t_patcherwindow, obex));
+    class_addmethod(c, as_method(getcomponent), "getcomponent", ATOM_CANT, 0);
+    class_addmethod(c, as_method(close), "close", ATOM_CANT, 0);
+    class_addmethod(c, as_method(saveto), "saveto", ATOM_CANT, 0);
+    class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
+    class_addmethod(c, as_method(save), "save", 0);
+    class_addmethod(c, as_method(saveas), "saveas", 0);
+    class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
+    class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
+    class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
+    struct Attr {
+        const char *name, *type;
+        long offset, size;
+    };
+    const Attr attrs[] = {
+        {"patcher", "object", offsetof(t_patcherwindow, patcher), 1},
+        {"title", "symbol", offsetof(t_patcherwindow, title), 1},
+        {"filepath", "symbol", offsetof(t_patcherwindow, filepath), 1},
+        {"filename", "symbol", offsetof(t_patcherwindow, filename), 1},
+        {"dirty", "char", offsetof(t_patcherwindow, dirty), 1},
+        {"listwindow", "char", offsetof(t_patcherwindow, listwindow), 1},
+        {"visible", "char", offsetof(t_patcherwindow, visible), 1},
+
+    };
+    for (const char *name : {"rect", "windowrect"})
+        class_addattr(c,
+                      (object *)attr_offset_array_new(name, S("float64"), 4, 0, as_method(rect_get),
+                                                      as_method(rect_set), 0, 0));
+    for (const Attr &a : attrs)
+        class_addattr(
+            c, (object *)(a.size > 1
+                              ? attr_offset_array_new(a.name, S(a.type), a.size, 0, nullptr,
+                                                      nullptr, 0, a.offset)
+                              : attr_offset_new(a.name, S(a.type), 0, nullptr, nullptr, a.offset)));
+    class_register(S("nobox"), c);
+    g_class = c;
+}
+
+void open_window(object *patcher);
+
+// "vis" of a patcher: its window, made on first use, comes forward (unless
+// a view of its own already has one), and what waited for it is replayed.
+void *jpatcher_vis(object *patcher)
+{
+    if (jpatcher_getnumwindowviews(patcher) == 0)
+        open_window(patcher);
+    jpatcher_windows_shown(patcher);
+    return nullptr;
+}
+
+void open_window(object *patcher)
+{
+    if (!jwind_canshow())
+        return;
+    initclass();
+    // The window class is registered with the first window, so that a run
+    // without a display has no window class at all.
+    jwind_init();
+    jed_initclass();
+    auto found = g_windows.find(patcher);
+    t_patcherwindow *x = found == g_windows.end() ? nullptr : found->second;
+    if (!x) {
+        atom a;
+        atom_setobj(&a, patcher);
+        x = (t_patcherwindow *)object_new_typed(S("nobox"), S("patcherwindow"), 1, &a);
+        if (!x || !x->wind) {
+            if (x)
+                object_free(x);
+            return;
+        }
+        g_windows[patcher] = x;
+    }
+    x->visible = 1;
+    object_method(x->wind, S("vis"));
+}
+
+}  // namespace
+
+object *patcherwindow_getwind(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    return found != g_windows.end() && found->second->visible ? found->second->wind : nullptr;
+}
+
+void patcherwindow_close(object *patcher)
+{
+    auto found = g_windows.find(patcher);
+    if (found != g_windows.end())
+        close(found->second);
+}
+
+KIV_BEGIN_C
+
+// Gives the patcher class its "vis" while no patcher view answers it.
+KIV_EXPORT void patcherwindow_init(void)
+{
+    initclass();
+    jpatcher_library_init();
+    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher"))) {
+        if (!class_mess(c, S("vis")))
+            class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+        jpatcher_addwindowmethods(c);
+    }
+}
+
+// A new patcher of the document model in a window titled "UntitledN".
+KIV_EXPORT object *patcherwindow_newpatcher(void)
+{
+    t_dictionary *d = dictionary_new();
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    if (patcher)
+        jpatcher_vis(patcher);
+    return patcher;
+}
+
+// Keeps a document's window out of the Window menu (examples) or back in.
+KIV_EXPORT void patcherwindow_setlistwindow(object *patcher, long on)
+{
+    auto found = g_windows.find(patcher);
+    if (found != g_windows.end())
+        found->second->listwindow = on ? 1 : 0;
+}
+
+// Closes every stand-in window's document at shutdown.
+KIV_EXPORT void patcherwindow_freeall(void)
+{
+    while (!g_all.empty())
+        free_deferred(*g_all.begin());
+}
+
+KIV_END_C

@@ -1,0 +1,166 @@
+// The list and routing boxes: the worked cases per box as tables of
+// (class, arguments, messages into inlets, what reaches the outlets, each
+// line tagged with its outlet number), so right-to-left order shows.
+
+#include "internals/ctl_harness.h"
+#include "support/console_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ctltest::Box;
+using ctltest::Capture;
+using ctltest::send;
+
+using Case = ctltest::BoxCase;
+
+using ctltest::run_case;
+
+TEST(Pack, WorkedCases)
+{
+    const Case cases[] = {
+        {"pack", "0 0", {{1, "5"}, {0, "3"}}, {"0: list 3 5"}},
+        {"pack", "0 0", {{0, "set 7 8"}, {0, "bang"}}, {"0: list 7 8"}},
+        {"pack", "", {{0, "4"}}, {"0: list 4 0"}},
+        {"pack", "foo 1", {{0, "2"}}, {"0:  1"}},
+        {"pack", "foo 1", {{0, "symbol bar"}}, {"0: bar 1"}},
+        {"pack", "1 2 3", {{0, "nth 2"}, {0, "nth 0"}, {0, "nth 4"}}, {"0: int 2"}},
+        {"pack",
+         "i f s",
+         {{0, "2.7"}, {1, "3"}, {2, "9"}, {0, "bang"}},
+         {"0: list 2 0 s", "0: list 2 3 "}},
+        {"pack", "0 0 0", {{1, "list 5 6 7 8"}, {0, "bang"}}, {"0: list 0 5 6"}},
+        {"pack", "0 sym 0", {{0, "hello 4 5"}}, {"0: list 0  5"}},
+        {"pack", "0 0", {{1, "bang"}, {0, "list"}}, {"0: list 0 0"}},
+        {"list", "1 2", {{0, "bang"}}, {"0: list 1 2"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+TEST(Pack, SendNeedsAName)
+{
+    Box b("pack", "1 2");
+    kivtest::ConsoleCapture console;
+    send(b.x, "send");
+    send(b.x, "send 3");
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              (std::vector<std::string>{"missing or incorrect arguments to send",
+                                        "missing or incorrect arguments to send"}));
+}
+
+TEST(Pack, SendReachesTheBoundObject)
+{
+    Box b("pack", "0 0"), target("t", "l");
+    Capture cap;
+    cap.watch(target.x);
+    symbol *name = gensym("Pack.SendReachesTheBoundObject");
+    name->thing = target.x;
+    send(b.x, "4", 1);
+    send(b.x, std::string("send ") + name->name);
+    Box sym_first("pack", "go 1");
+    send(sym_first.x, std::string("send ") + name->name);
+    name->thing = nullptr;
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"list 0 4", "go 1"}));
+}
+
+TEST(Unpack, WorkedCases)
+{
+    const Case cases[] = {
+        {"unpack", "0 0", {{0, "1 2 3"}}, {"1: int 2", "0: int 1"}},
+        {"unpack", "foo 0", {{0, "5 6"}}, {"1: int 6"}},
+        {"unpack", "foo 0", {{0, "5 6"}, {0, "bar 7"}}, {"1: int 6", "1: int 7", "0: bar"}},
+        {"unpack", "f i", {{0, "2"}, {0, "bang"}}, {"0: float 2", "1: int 0", "0: float 2"}},
+        {"unpack", "", {{0, "1.9 2.9"}}, {"1: int 2", "0: int 1"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+TEST(Trigger, WorkedCases)
+{
+    const Case cases[] = {
+        {"trigger", "b i", {{0, "4.7"}}, {"1: int 4", "0: bang"}},
+        {"t", "0 l", {{0, "1 2"}}, {"1: list 1 2", "0: int 0"}},
+        {"t", "s", {{0, "foo 1"}}, {"0: foo 1"}},
+        {"t", "i", {{0, "bang"}}, {"0: int 0"}},
+        {"t", "f s l", {{0, "3"}}, {"2: int 3", "1: ", "0: float 3"}},
+        {"t", "2.5 hello", {{0, "bang"}}, {"1: hello", "0: float 2.5"}},
+        {"t", "s l #1", {{0, "foo 2"}}, {"2: foo 2", "1: foo 2", "0: foo 2"}},
+        {"t", "#1 s", {{0, "list a 2"}}, {"1:  a 2", "0:  a 2"}},
+        {"t", "#1", {{0, "list 5 6"}}, {"0: int 5"}},
+        {"t", "i", {{0, "list"}}, {}},
+        {"t", "", {{0, "7"}}, {"1: int 7", "0: int 7"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+TEST(Route, WorkedCases)
+{
+    const Case cases[] = {
+        {"route", "1 2", {{0, "1"}}, {"0: bang"}},
+        {"routepass", "1 2", {{0, "1"}}, {"0: int 1"}},
+        {"route", "1 1", {{0, "1"}}, {"0: bang", "1: bang"}},
+        {"route", "1", {{0, "1.0"}}, {"1: float 1"}},
+        {"route",
+         "foo",
+         {{0, "foo 1"}, {0, "foo bar 2"}, {0, "foo"}},
+         {"0: int 1", "0: bar 2", "0: bang"}},
+        {"route", "foo", {{0, "foo 1 2"}}, {"0: list 1 2"}},
+        {"route", "list", {{0, "1 2"}}, {"0: list 1 2"}},
+        {"route",
+         "1",
+         {{0, "1. 5"}, {0, "1 5 6"}, {0, "1 x 6"}},
+         {"0: int 5", "0: list 5 6", "0: x 6"}},
+        {"route", "int float", {{0, "3"}, {0, "2.5"}}, {"0: int 3", "1: float 2.5"}},
+        {"route", "bang", {{0, "bang"}}, {"0: bang"}},
+        {"route",
+         "foo",
+         {{0, "bar 1"}, {0, "bang"}, {0, "1 2"}},
+         {"1: bar 1", "1: bang", "1: list 1 2"}},
+        {"route", "1", {{1, "7"}, {0, "1"}, {0, "7"}}, {"1: int 1", "0: bang"}},
+        {"route", "1", {{1, "go"}, {0, "go 3"}}, {"0: int 3"}},
+        {"routepass", "foo", {{0, "foo 1"}}, {"0: foo 1"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+TEST(Messfilt, MatchesEverySlotLastToFirst)
+{
+    const Case cases[] = {
+        {"messfilt",
+         "bang int foo int",
+         {{0, "bang"}, {0, "4"}},
+         {"0: bang", "3: int 4", "1: int 4"}},
+        {"messfilt",
+         "foo",
+         {{0, "foo 1 2"}, {0, "foo"}, {0, "bar 1"}},
+         {"0: list 1 2", "0: bang", "1: bar 1"}},
+        {"messfilt", "list", {{0, "1 2"}, {0, "2.5"}}, {"0: list 1 2", "1: float 2.5"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+TEST(Select, WorkedCases)
+{
+    const Case cases[] = {
+        {"select", "1 2", {{0, "2"}, {0, "1.5"}, {0, "3"}}, {"1: bang", "0: bang", "2: int 3"}},
+        {"sel", "", {{0, "0.5"}}, {"0: bang"}},
+        {"sel", "foo", {{0, "bang"}, {0, "symbol foo"}}, {"1: symbol bang", "0: bang"}},
+        {"sel", "foo", {{0, "bar 1"}, {0, "foo 1"}}, {"1: bar 1", "0: bang"}},
+        {"sel", "1.5", {{0, "1"}, {0, "1.5"}}, {"1: int 1", "0: bang"}},
+        {"sel", "1.5", {{1, "2"}, {0, "2"}}, {"0: bang"}},
+        {"sel", "1 2", {{2, "9"}, {0, "9"}}, {"1: bang"}},
+        {"sel", "", {{0, "3 4"}, {0, "4"}}, {"1: int 3", "0: bang"}},
+        {"sel", "foo", {{0, "list"}}, {"1: symbol "}},
+        {"sel", "x", {{1, "bang"}, {0, "bang"}}, {"0: bang"}},
+    };
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+}  // namespace

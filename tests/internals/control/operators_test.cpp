@@ -1,0 +1,132 @@
+// The operator boxes: the table of worked cases (division by zero, sign of
+// the remainder, shift masks, truncation, NaN comparisons, the float form
+// chosen by the argument), the list path into the right inlet, the
+// integer-only refusal, and the quotient that would trap on x86.
+
+#include "internals/ctl_harness.h"
+#include "support/console_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using ctltest::Box;
+using ctltest::Capture;
+using ctltest::send;
+
+struct Case {
+    const char *op;
+    const char *arg;
+    std::vector<std::pair<long, const char *>> in;  // inlet, message
+    std::vector<std::string> out;
+};
+
+TEST(Operators, WorkedCases)
+{
+    const Case cases[] = {
+        {"/", "0", {{0, "7"}}, {"int 7"}},
+        {"%", "0", {{0, "7"}}, {"int 0"}},
+        {"/", "2", {{0, "-7"}}, {"int -3"}},
+        {"%", "3", {{0, "-7"}}, {"int -1"}},
+        {"%", "-3", {{0, "7"}}, {"int 1"}},
+        {">>", "1", {{0, "-8"}}, {"int -4"}},
+        {">>", "64", {{0, "5"}}, {"int 5"}},
+        {"<<", "65", {{0, "1"}}, {"int 2"}},
+        {"+", "1", {{0, "2.9"}, {0, "bang"}}, {"int 3", "int 3"}},
+        {"+", "1.0", {{0, "2"}}, {"float 3"}},
+        {"/", "0.0", {{0, "1.0"}, {0, "0"}}, {"float inf", "float -nan"}},
+        {"/", "4.0", {{0, "1"}}, {"float 0.25"}},
+        {"%", "0.0", {{0, "5.5"}}, {"float -nan"}},
+        {"%", "2.5", {{0, "-5.5"}}, {"float -0.5"}},
+        {"==", "1.0", {{0, "1"}}, {"int 1"}},
+        {"!=", "0.0", {{0, "nan"}}, {}},
+        {"&", "3", {{0, "6.7"}}, {"int 2"}},
+        {"-", "3", {{0, "set 10"}, {0, "bang"}}, {"int 7"}},
+        {"*", "0", {{0, "3 4"}, {0, "bang"}}, {"int 12", "int 12"}},
+        {"*", "2", {{0, "foo 4"}, {0, "bang"}}, {"int 0"}},
+        {"+", "foo", {{0, "5"}}, {"int 5"}},
+        {"/", "3", {{1, "0"}, {0, "9"}}, {"int 9"}},
+        {"-", "0", {{1, "2.9"}, {0, "5"}}, {"int 3"}},
+        {"+", "0.5", {{1, "2"}, {0, "1"}}, {"float 3"}},
+        {"/", "0.5", {{1, "4.0"}, {0, "2"}}, {"float 0.5"}},
+        {"/", "1", {{0, "3 4.5"}}, {"int 0"}},
+        {">", "2", {{0, "3"}, {0, "2"}}, {"int 1", "int 0"}},
+        {"<=", "2.0", {{0, "2.0"}}, {"int 1"}},
+        {"&&", "2", {{0, "0"}, {0, "5"}}, {"int 0", "int 1"}},
+        {"||", "0", {{0, "0"}, {0, "-1"}}, {"int 0", "int 1"}},
+        {"|", "5", {{0, "2"}}, {"int 7"}},
+        {"+", "9223372036854775807", {{0, "1"}}, {"int -9223372036854775808"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.arg);
+        Box b(c.op, c.arg);
+        ASSERT_TRUE(b);
+        Capture cap;
+        cap.watch(b.x);
+        for (auto &[n, msg] : c.in)
+            send(b.x, msg, n);
+        EXPECT_EQ(cap.take(), c.out);
+    }
+}
+
+TEST(Operators, NaNLeftOperandsCompareAsIEEE)
+{
+    // A NaN left operand reaches the float form as a float message.
+    Box ne("!=", "0.0"), gt(">", "0.0");
+    Capture cap;
+    cap.watch(ne.x, 0, "!=");
+    cap.watch(gt.x, 0, ">");
+    atom nan;
+    atom_setfloat(&nan, std::nan(""));
+    typedmess(ne.x, gensym("float"), 1, &nan);
+    typedmess(gt.x, gensym("float"), 1, &nan);
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"!=: int 1", ">: int 0"}));
+}
+
+TEST(Operators, IntegerOnlyOperatorsRefuseAFloatArgument)
+{
+    for (const char *op : {"&&", "&", "||", "|", ">>", "<<"}) {
+        kivtest::ConsoleCapture console;
+        Box b(op, "1.5");
+        EXPECT_FALSE(b) << op;
+        EXPECT_TRUE(console.contains("int only")) << op;
+    }
+}
+
+TEST(Operators, MostNegativeByMinusOneIsDefined)
+{
+    Box div("/", "-1"), mod("%", "-1");
+    Capture cap;
+    cap.watch(div.x, 0, "/");
+    cap.watch(mod.x, 0, "%");
+    send(div.x, "-9223372036854775808");
+    send(mod.x, "-9223372036854775808");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"/: int -9223372036854775808", "%: int 0"}));
+}
+
+TEST(Operators, FloatIntoIntegerFormOutsideRangeGivesMostNegative)
+{
+    Box b("+", "0");
+    Capture cap;
+    cap.watch(b.x);
+    atom big;
+    atom_setfloat(&big, 1e300);
+    typedmess(b.x, gensym("float"), 1, &big);
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"int -9223372036854775808"});
+}
+
+TEST(Operators, AssistNamesTheInlets)
+{
+    Box b("+", "1");
+    char text[512] = "";
+    object_method(b.x, gensym("assist"), nullptr, (void *)1, (void *)0, text);
+    EXPECT_STREQ(text, "Set Left Operand, Trigger the Calculation");
+    object_method(b.x, gensym("assist"), nullptr, (void *)1, (void *)1, text);
+    EXPECT_STREQ(text, "Set Right Operand");
+    object_method(b.x, gensym("assist"), nullptr, (void *)2, (void *)0, text);
+    EXPECT_STREQ(text, "Result");  // no box holds it
+}
+
+}  // namespace

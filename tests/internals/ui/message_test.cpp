@@ -1,0 +1,105 @@
+// The message box: its text sent on bang with $1 ... replaced by what came
+// in, commas making several messages, segments after ";" going to the
+// receiver they name, and "set" replacing the text without output; in a
+// patcher it is a box whose "text" is the message and is saved back.
+
+#include "internals/ctl_harness.h"
+#include "jpatcherlib/patcher_support.h"
+#include "kiv/binbuf.h"
+#include "support/console_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ctltest::Atoms;
+using ctltest::Box;
+using ctltest::Capture;
+using ctltest::send;
+
+struct Case {
+    const char *text;
+    std::vector<const char *> in;
+    std::vector<std::string> out;
+};
+
+TEST(MessageBox, WorkedCases)
+{
+    const Case cases[] = {
+        {"1 2 3", {""}, {"list 1 2 3"}},
+        {"foo $1 bar", {"7", "2.5", ""}, {"foo 7 bar", "foo 2.5 bar", "foo 0 bar"}},
+        {"$2 $1", {"1 2"}, {"list 2 1"}},
+        {"hello", {"9"}, {"hello"}},
+        {"5", {""}, {"int 5"}},
+        {"a, b 2", {""}, {"a", "b 2"}},
+        {"x $1", {"go on"}, {"x go"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Box b("message", c.text);
+        ASSERT_TRUE(b);
+        Capture cap;
+        cap.watch(b.x);
+        for (const char *m : c.in)
+            send(b.x, m);
+        EXPECT_EQ(cap.take(), c.out);
+    }
+}
+
+TEST(MessageBox, SemicolonSegmentsGoToTheNamedReceiver)
+{
+    Box target("t", "l");
+    symbol *name = gensym("MessageBox.dest");
+    name->thing = target.x;
+    {
+        Box b("message", "first $1; MessageBox.dest set $1 2");
+        Capture cap;
+        cap.watch(b.x, 0, "box");
+        cap.watch(target.x, 0, "dest");
+        send(b.x, "4");
+        EXPECT_EQ(cap.take(), (std::vector<std::string>{"box: first 4", "dest: set 4 2"}));
+    }
+    name->thing = nullptr;
+}
+
+TEST(MessageBox, SetReplacesTheTextWithoutSending)
+{
+    Box b("message", "old");
+    Capture cap;
+    cap.watch(b.x);
+    send(b.x, "set new 1");
+    EXPECT_TRUE(cap.take().empty());
+    send(b.x, "");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"new 1"});
+    t_binbuf *text = (t_binbuf *)object_method(b.x, gensym("getbinbuf"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(binbuf_countatoms(text), 2);
+    send(b.x, "set");
+    send(b.x, "");
+    EXPECT_TRUE(cap.take().empty());
+}
+
+TEST(MessageBox, StandsInAPatcherWithItsTextSavedBack)
+{
+    object *patcher = kivtest::load_document(R"({"patcher": {"boxes": [{"box": {
+        "kivclass": "message", "id": "obj-1", "text": "7 $1",
+        "patching_rect": [10.0, 10.0, 50.0, 22.0]}}], "lines": []}})");
+    ASSERT_NE(patcher, nullptr);
+    object *box = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(jbox_isbox(box));
+    {
+        Capture cap;
+        cap.watch(box);
+        send(box, "3");
+        EXPECT_EQ(cap.take(), std::vector<std::string>{"list 7 3"});
+        send(box, "set 9");
+        EXPECT_TRUE(cap.take().empty());
+    }
+    std::string written = kivtest::write_document(patcher);
+    EXPECT_NE(written.find("\"kivclass\" : \"message\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"text\" : \"9\""), std::string::npos) << written;
+    object_free(patcher);
+}
+
+}  // namespace
