@@ -1396,7 +1396,7 @@ KIV_EXPORT void jbox_colortable(long row, t_jrgba *c)
 KIV_EXPORT long jbox_getnuminlets(object *box)
 {
     object *o = jbox_get_object(box);
-    return o ? inlet_count(o) : 0;
+    return o ? inlet_count_connectable(o) : 0;
 }
 
 KIV_EXPORT long jbox_getnumoutlets(object *box)
@@ -1408,9 +1408,9 @@ KIV_EXPORT long jbox_getnumoutlets(object *box)
 KIV_EXPORT void *jbox_getinlet(object *box, long index)
 {
     object *o = jbox_get_object(box);
-    if (!o || index < 0 || index >= inlet_count(o))
+    if (!o || index < 0 || index >= inlet_count_connectable(o))
         return nullptr;
-    return inlet_nth(o, index);
+    return inlet_nth_connectable(o, index);
 }
 
 KIV_EXPORT void *jbox_getoutlet(object *box, long index)

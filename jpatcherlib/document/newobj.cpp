@@ -15,6 +15,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/files/docloader.h"
 #include "core/objects/callcast.h"
+#include "core/objects/outlet.h"
 #include "core/objects/mess.h"
 #include "core/objects/object.h"
 
@@ -583,10 +584,10 @@ void *jnewobj_growinlet(object *held, long index)
 {
     if (index < 0 || index >= kMaxLets)
         return nullptr;
-    while (inlet_count(held) <= index)
+    while (inlet_count_connectable(held) <= index)
         if (!inlet_append(held, held, nullptr, nullptr))
             return nullptr;
-    return inlet_nth(held, index);
+    return inlet_nth_connectable(held, index);
 }
 
 void *jnewobj_growoutlet(object *held, long index)

@@ -216,16 +216,16 @@ TEST_F(InletTest, InletOrderAndCount)
     c->noinlet = 0;
     object_free(x);
 
-    // An object whose inlet list holds only its extension container keeps
-    // its automatic first inlet (objects in boxes all carry an extension).
+    // An object whose inlet list holds only its extension container has no
+    // inlets here (patch cords still reach a box object's automatic first
+    // inlet: the box layer counts it).
     owner_t *bare = make_owner(c);
     object_obex_storelong(bare, gensym("k"), 1);
-    EXPECT_EQ(inlet_count(bare), 1);
-    EXPECT_EQ(inlet_nth(bare, 0), (void *)bare);
-    EXPECT_EQ(inlet_nth(bare, 1), nullptr);
+    EXPECT_EQ(inlet_count(bare), 0);
+    for (long n : {0, 1, 2})
+        EXPECT_EQ(inlet_nth(bare, n), nullptr) << n;
     c->noinlet = 1;
     EXPECT_EQ(inlet_count(bare), 0);
-    EXPECT_EQ(inlet_nth(bare, 0), nullptr);
     c->noinlet = 0;
     // A real first inlet takes the extension over.
     c_inlet_new(bare, bare, nullptr, nullptr);
