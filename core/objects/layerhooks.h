@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct _sysmidiport;
+
 struct layer_hooks {
     // The console window: an object that has posted lines is being released.
     void (*object_freed)(object *x);
@@ -38,6 +40,9 @@ struct layer_hooks {
     void (*midi_init)(void);
     void (*midi_stop)(void);
     void (*midi_listinfo)(void);
+    // The MIDI system: one input packet of a port record, at the scheduler
+    // time already set.
+    void (*midi_dispatch)(struct _sysmidiport *port, const unsigned char *bytes, long size);
     // The patcher library: sends loadbang to a loaded document and its
     // sub-patchers.
     void (*loadbang_patcher)(object *patcher);
