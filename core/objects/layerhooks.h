@@ -60,6 +60,9 @@ struct layer_hooks {
     // The patcher library: an obtrusive error's text goes to the error bar
     // of the patcher the object stands in.
     void (*obtrusive_error)(object *x, const char *text);
+    // The application shell: the flags of the toolbar registered under the
+    // name, or -1 when there is none.
+    long (*toolbar_flags)(symbol *name);
 };
 
 // The table the upper layers fill; every entry null until they do.

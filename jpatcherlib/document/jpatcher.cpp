@@ -681,6 +681,9 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     jpatcher_services_initclass(c);
+    jpatcher_addtraversalmessages(c);
+    jpatcher_addcolorattributes(c);
+    jpatcher_addboxordermessages(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(jpatcher_syms().nobox, c);

@@ -28,6 +28,15 @@ struct jpatcher_extra {
     t_linklist *boxlisteners;     // made on first use; not owning
     t_qelem *redrawqueue;         // repaints boxes with pending requests; made on first use
     std::vector<atom> arguments;  // the patcher's own arguments ("#1" ...)
+    // Default cord colours (plain, signal, matrix) and the inlet and outlet
+    // colours when locked and unlocked, as the object defaults give them.
+    t_jrgba default_plcolor{0.8, 0.8, 0.8, 0.9};
+    t_jrgba default_sigplcolor{0.854, 1.0, 0.514, 1.0};
+    t_jrgba default_matrixplcolor{0.5, 0.9, 0.5, 1.0};
+    t_jrgba locked_iocolor{0.45, 0.45, 0.45, 1.0};
+    t_jrgba unlocked_iocolor{0.33, 0.33, 0.33, 1.0};
+    symbol *toolbarid = nullptr;  // null: none
+    object *saver = nullptr;      // not owned
 };
 
 // The extra state of a patcher, made on first use; null for non-patchers.
@@ -40,6 +49,17 @@ void jpatcher_freeextra(jpatcher_record *p);
 void jpatcher_addmessages(kivclass *c);
 void jpatcher_adddictmessages(kivclass *c);
 void jpatcher_addviewmessages(kivclass *c);
+// The tree walks: "iterate", "traverse", "find", "listfiles", the edit and
+// abstraction flags over a tree ("setclass", "allowedit" ...), and the
+// "abstraction" and "editedabstraction" attributes.
+void jpatcher_addtraversalmessages(kivclass *c);
+// The default cord and inlet/outlet colours, the placeholder colour shared
+// by every patcher, "toolbarid" and "saver".
+void jpatcher_addcolorattributes(kivclass *c);
+// The messages over a set of boxes (drawing order, background layer, moves
+// and sizes by a delta, scripting names), "brgb" and "brgba", and the small
+// direct queries ("getlocked", "getname", "getnamedbox" ...).
+void jpatcher_addboxordermessages(kivclass *c);
 
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")
 // to every view that has a method of that name.

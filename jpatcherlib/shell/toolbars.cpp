@@ -5,6 +5,7 @@
 // program ends. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "core/objects/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -366,3 +367,15 @@ KIV_EXPORT symbol *jtoolbargroup_gettoolbar(t_jtoolbargroup *g, symbol *which)
 }
 
 KIV_END_C
+
+// The patcher's "toolbarid" setter asks for a toolbar's flags through the
+// kernel's hook table.
+namespace {
+[[maybe_unused]] const bool g_toolbar_hook = [] {
+    g_layer_hooks.toolbar_flags = [](symbol *name) -> long {
+        t_jtoolbar *t = jtoolbar_lookup(name);
+        return t ? jtoolbar_getflags(t) : -1;
+    };
+    return true;
+}();
+}  // namespace
