@@ -328,7 +328,12 @@ long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
     char alloc = 0;
     if (atom_alloc(argc, argv, &alloc))
         return -1;
-    atom_setsym(*argv, jbox_get_kivclass(&b->b_ob));
+    // The attribute names what the box holds (an object box answers "+" or
+    // "metro"); the box's own class stands when it holds nothing, and a
+    // placeholder answers the class it stands for.
+    object *held = b->b_bogus ? nullptr : jbox_get_object(&b->b_ob);
+    atom_setsym(*argv,
+                held && held != &b->b_ob ? object_classname(held) : jbox_get_kivclass(&b->b_ob));
     *argc = 1;
     return 0;
 }
