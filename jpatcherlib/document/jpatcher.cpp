@@ -684,6 +684,7 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addtraversalmessages(c);
     jpatcher_addcolorattributes(c);
     jpatcher_addboxordermessages(c);
+    jpatcher_addquerymessages(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(jpatcher_syms().nobox, c);

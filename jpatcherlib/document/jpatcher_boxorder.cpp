@@ -1,8 +1,8 @@
 // The patcher's messages over a set of its boxes: drawing-order moves of
 // several boxes at once, the background layer, moving and sizing boxes by a
 // delta (bends of cords inside a moved group travel with it), the scripting
-// names; with them the old text format's background colour messages and the
-// small queries other objects ask a patcher directly. Main thread only.
+// names; with them the old text format's background colour messages.
+// Main thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -188,20 +188,6 @@ void msg_noclick(jpatcher_record *p)
         object_attr_setlong(p->lastobject, jpatcher_syms().ignoreclick, 1);
 }
 
-long msg_getlinecount(jpatcher_record *p) { return p->lines ? linklist_getsize(p->lines) : 0; }
-long msg_getlocked(jpatcher_record *p) { return p->locked; }
-long msg_getfreed(jpatcher_record *p) { return p->freeing; }
-symbol *msg_getname(jpatcher_record *p) { return p->name; }
-object *msg_getvnewobjparent(jpatcher_record *p)
-{
-    return p->vnewobj ? jbox_get_patcher(p->vnewobj) : nullptr;
-}
-object *msg_getnamedbox(jpatcher_record *p, symbol *name)
-{
-    return jpatcher_getnamedbox(&p->ob, name);
-}
-void msg_setcoll(jpatcher_record *p, object *coll) { jpatcher_setcoll(&p->ob, coll); }
-
 }  // namespace
 
 void jpatcher_addboxordermessages(kivclass *c)
@@ -225,13 +211,6 @@ void jpatcher_addboxordermessages(kivclass *c)
         {"background", as_method(msg_background), 0},
         {"noclick", as_method(msg_noclick), 0},
         {"getboxnames", as_method(msg_getboxnames), ATOM_CANT},
-        {"getlinecount", as_method(msg_getlinecount), 0},
-        {"getlocked", as_method(msg_getlocked), ATOM_CANT},
-        {"getfreed", as_method(msg_getfreed), ATOM_CANT},
-        {"getname", as_method(msg_getname), ATOM_CANT},
-        {"getvnewobjparent", as_method(msg_getvnewobjparent), ATOM_CANT},
-        {"getnamedbox", as_method(msg_getnamedbox), ATOM_CANT},
-        {"setcoll", as_method(msg_setcoll), ATOM_CANT},
     };
     for (const Message &m : messages)
         class_addmethod(c, m.fn, m.name, m.type, 0);

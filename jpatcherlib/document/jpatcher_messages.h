@@ -37,6 +37,7 @@ struct jpatcher_extra {
     t_jrgba unlocked_iocolor{0.33, 0.33, 0.33, 1.0};
     symbol *toolbarid = nullptr;  // null: none
     object *saver = nullptr;      // not owned
+    char compiled = 0;            // "getcompiledflag", "setcompiledflag"
 };
 
 // The extra state of a patcher, made on first use; null for non-patchers.
@@ -57,9 +58,12 @@ void jpatcher_addtraversalmessages(kivclass *c);
 // by every patcher, "toolbarid" and "saver".
 void jpatcher_addcolorattributes(kivclass *c);
 // The messages over a set of boxes (drawing order, background layer, moves
-// and sizes by a delta, scripting names), "brgb" and "brgba", and the small
-// direct queries ("getlocked", "getname", "getnamedbox" ...).
+// and sizes by a delta, scripting names), "brgb" and "brgba".
 void jpatcher_addboxordermessages(kivclass *c);
+// The small direct queries ("getname", "getlocked", "getnamedbox" ...), the
+// compiled flag, the class name space, "filename" from the loader and the
+// message stubs that answer 0.
+void jpatcher_addquerymessages(kivclass *c);
 
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")
 // to every view that has a method of that name.

@@ -354,6 +354,38 @@ TEST(PatcherBoxSets, OrderLayerMovesAndNames)
     if (names)
         sysmem_freeptr(names);
     EXPECT_EQ((object *)object_method(patcher, gensym("getnamedbox"), gensym("A")), a);
-    EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("getlinecount")), 1);
+    object_free(patcher);
+}
+
+TEST(PatcherQueries, AnswerThroughOutParameters)
+{
+    register_test_boxes();
+    object *patcher = load_document(kPair, false);
+    ASSERT_NE(patcher, nullptr);
+    long flag = -1;
+    object_method(patcher, gensym("getlocked"), &flag);
+    EXPECT_EQ(flag, 0);
+    object_method(patcher, gensym("setcompiledflag"), (void *)5);
+    object_method(patcher, gensym("getcompiledflag"), &flag);
+    EXPECT_EQ(flag, 1);
+    object_method(patcher, gensym("getfreed"), &flag);
+    EXPECT_EQ(flag, 0);
+    object *outer = reinterpret_cast<object *>(1);
+    object_method(patcher, gensym("getvnewobjparent"), &outer);
+    EXPECT_EQ(outer, nullptr);
+    object *a = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    object *b = jpatcher_getboxfromid(patcher, gensym("obj-2"));
+    EXPECT_EQ((object *)object_method(patcher, gensym("linefromobjects"), jbox_get_object(a),
+                                      jbox_get_object(b), (void *)0, (void *)0),
+              jpatcher_get_firstline(patcher));
+    EXPECT_EQ((object *)object_method(patcher, gensym("linefromobjects"), jbox_get_object(b),
+                                      jbox_get_object(a), (void *)0, (void *)0),
+              nullptr);
+    for (const char *stub : {"buildtohandle", "savetohandle", "savetarskdevicetohandle"})
+        EXPECT_EQ(object_method(patcher, gensym(stub)), nullptr) << stub;
+    atom ns;
+    atom_setsym(&ns, gensym("nobox"));
+    object_method_typed(patcher, gensym("setclassnamespace"), 1, &ns, nullptr);
+    EXPECT_EQ(object_attr_getsym(patcher, gensym("classnamespace")), gensym("nobox"));
     object_free(patcher);
 }
