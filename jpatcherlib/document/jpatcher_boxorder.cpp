@@ -192,12 +192,7 @@ void msg_noclick(jpatcher_record *p)
 
 void jpatcher_addboxordermessages(kivclass *c)
 {
-    struct Message {
-        const char *name;
-        method fn;
-        long type;
-    };
-    const Message messages[] = {
+    const jpatcher_message messages[] = {
         {"bringtofront", as_method(msg_bringtofront), ATOM_GIMME},
         {"bringforward", as_method(msg_bringtofront), ATOM_GIMME},
         {"sendtoback", as_method(msg_sendtoback), ATOM_GIMME},
@@ -212,6 +207,5 @@ void jpatcher_addboxordermessages(kivclass *c)
         {"noclick", as_method(msg_noclick), 0},
         {"getboxnames", as_method(msg_getboxnames), ATOM_CANT},
     };
-    for (const Message &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    jpatcher_addmessagetable(c, messages);
 }

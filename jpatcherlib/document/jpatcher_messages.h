@@ -6,8 +6,10 @@
 #pragma once
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "kiv/class.h"
 #include "kiv/defer.h"
 
+#include <cstddef>
 #include <vector>
 
 struct jpatcher_extra {
@@ -50,6 +52,19 @@ void jpatcher_freeextra(jpatcher_record *p);
 void jpatcher_addmessages(kivclass *c);
 void jpatcher_adddictmessages(kivclass *c);
 void jpatcher_addviewmessages(kivclass *c);
+// A row of a message table: name, function and its one argument type (0
+// for none); jpatcher_addmessagetable registers every row on the class.
+struct jpatcher_message {
+    const char *name;
+    method fn;
+    long type;
+};
+template <size_t N> void jpatcher_addmessagetable(kivclass *c, const jpatcher_message (&rows)[N])
+{
+    for (const jpatcher_message &m : rows)
+        class_addmethod(c, m.fn, m.name, m.type, 0);
+}
+
 // The tree walks: "iterate", "traverse", "find", "listfiles", the edit and
 // abstraction flags over a tree ("setclass", "allowedit" ...), and the
 // "abstraction" and "editedabstraction" attributes.

@@ -89,12 +89,7 @@ void msg_setundoredopos(jpatcher_record *, double) {}
 
 void jpatcher_addquerymessages(kivclass *c)
 {
-    struct Message {
-        const char *name;
-        method fn;
-        long type;
-    };
-    const Message messages[] = {
+    const jpatcher_message messages[] = {
         {"getname", as_method(msg_getname), ATOM_CANT},
         {"getfreed", as_method(msg_getfreed), ATOM_CANT},
         {"getlocked", as_method(msg_getlocked), ATOM_CANT},
@@ -113,8 +108,7 @@ void jpatcher_addquerymessages(kivclass *c)
         {"write", as_method(msg_stub), 0},
         {"writeas", as_method(msg_stub), 0},
     };
-    for (const Message &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    jpatcher_addmessagetable(c, messages);
     class_addmethod(c, as_method(msg_setclassnamespace), "setclassnamespace", ATOM_SYM, 0);
     class_addmethod(c, as_method(msg_setundoredopos), "setundoredopos", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(msg_stub), "origin", ATOM_LONG, ATOM_LONG, 0);

@@ -501,12 +501,7 @@ long set_flag(jpatcher_record *p, void *attr, long argc, atom *argv)
 
 void jpatcher_addtraversalmessages(kivclass *c)
 {
-    struct Message {
-        const char *name;
-        method fn;
-        long type;
-    };
-    const Message messages[] = {
+    const jpatcher_message messages[] = {
         {"iterate", as_method(msg_iterate), ATOM_CANT},
         {"traverse", as_method(msg_traverse), ATOM_CANT},
         {"setclass", as_method(msg_setclass), ATOM_CANT},
@@ -522,8 +517,7 @@ void jpatcher_addtraversalmessages(kivclass *c)
         {"dumpboxes", as_method(msg_dumpboxes), 0},
         {"listfiles", as_method(msg_listfiles), 0},
     };
-    for (const Message &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    jpatcher_addmessagetable(c, messages);
     for (const char *name : {"abstraction", "editedabstraction"})
         if (object *a = (object *)attribute_new(name, gensym("long"), 0, as_method(get_flag),
                                                 as_method(set_flag)))
