@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -17,6 +18,9 @@
 #include "kiv/jpatchline.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/translation.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -72,6 +76,32 @@ object *msg_linefromobjects(jpatcher_record *p, object *from, object *to, long o
     return nullptr;
 }
 
+long msg_boxspan(jpatcher_record *p, object *view, long count, atom *boxes, t_rect *span)
+{
+    return jpatcher_boxspan(&p->ob, view, count, boxes, span);
+}
+
+// The inspector of the patcher is titled with its name.
+void msg_inspector_title(jpatcher_record *p, symbol **out)
+{
+    char title[1024];
+    snprintf(title, sizeof title, str_tr("%s inspector"), p->name ? p->name->name : "");
+    put(out, gensym(title));
+}
+void msg_inspector_customize(jpatcher_record *, object *inspector)
+{
+    if (inspector)
+        object_attr_setlong(inspector, gensym("name_width"), 260);
+}
+
+// The project of the top-level patcher, or null.
+object *msg_getproject(jpatcher_record *p)
+{
+    jpatcher_record *top = jpatcher_cast(jpatcher_get_toppatcher(&p->ob));
+    jpatcher_extra *e = top ? jpatcher_extra_get(top) : nullptr;
+    return e ? e->project : nullptr;
+}
+
 // The loader names the document: file name, path id, file kind.
 void msg_filename(jpatcher_record *p, const char *name, long path, long)
 {
@@ -99,6 +129,10 @@ void jpatcher_addquerymessages(kivclass *c)
         {"getnamedbox", as_method(msg_getnamedbox), ATOM_CANT},
         {"setcoll", as_method(msg_setcoll), ATOM_CANT},
         {"baglines", as_method(msg_baglines), ATOM_CANT},
+        {"boxspan", as_method(msg_boxspan), ATOM_CANT},
+        {"inspector_title", as_method(msg_inspector_title), ATOM_CANT},
+        {"inspector_customize", as_method(msg_inspector_customize), ATOM_CANT},
+        {"getproject", as_method(msg_getproject), ATOM_CANT},
         {"linefromobjects", as_method(msg_linefromobjects), ATOM_CANT},
         {"filename", as_method(msg_filename), ATOM_CANT},
         {"traverseclear", as_method(msg_traverseclear), ATOM_CANT},

@@ -191,6 +191,18 @@ void msg_allowedit(jpatcher_record *p, symbol *word)
             e->noedit = 0;
 }
 
+// "allowmod": the abstraction the patcher belongs to (the first patcher
+// up the chain with a file) and everything in it may be edited in place.
+void msg_allowmod(jpatcher_record *p)
+{
+    jpatcher_record *q = p;
+    while (q && !q->path)
+        q = jpatcher_cast(jpatcher_get_parentpatcher(&q->ob));
+    for (jpatcher_record *r : tree_of(q ? q : p))
+        if (jpatcher_extra *e = jpatcher_extra_get(r))
+            e->editedabstraction = 1;
+}
+
 void send_vis(object *patcher)
 {
     if (patcher)
@@ -507,6 +519,7 @@ void jpatcher_addtraversalmessages(kivclass *c)
         {"setclass", as_method(msg_setclass), ATOM_CANT},
         {"clearclass", as_method(msg_clearclass), ATOM_CANT},
         {"allowedit", as_method(msg_allowedit), ATOM_SYM},
+        {"allowmod", as_method(msg_allowmod), ATOM_CANT},
         {"openparent", as_method(msg_openparent), ATOM_CANT},
         {"opentoppatcher", as_method(msg_opentoppatcher), ATOM_CANT},
         {"setrock", as_method(msg_setrock), ATOM_CANT},

@@ -203,6 +203,12 @@ TEST(PatcherTraversal, WalksFlagsAndSearch)
         EXPECT_EQ(object_attr_getlong(sub, gensym("noedit")), word[0] == 't' ? 1 : 0) << word;
     }
 
+    // "allowmod": without a file up the chain, the patcher and what is in it
+    // are editable in place; its parents are not touched.
+    object_method(sub, gensym("allowmod"));
+    EXPECT_EQ(object_attr_getlong(top, gensym("editedabstraction")), 0);
+    EXPECT_EQ(object_attr_getlong(sub, gensym("editedabstraction")), 1);
+
     // "find": the sub-patcher's match is only counted; case folds unless asked.
     struct FindCase {
         const char *text;
@@ -381,6 +387,16 @@ TEST(PatcherQueries, AnswerThroughOutParameters)
     EXPECT_EQ((object *)object_method(patcher, gensym("linefromobjects"), jbox_get_object(b),
                                       jbox_get_object(a), (void *)0, (void *)0),
               nullptr);
+    symbol *title = nullptr;
+    object_method(patcher, gensym("setname"), gensym("mix"));
+    object_method(patcher, gensym("inspector_title"), &title);
+    EXPECT_EQ(title, gensym("mix inspector"));
+    t_rect span{};
+    EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("boxspan"), nullptr, (void *)0, nullptr,
+                                            &span),
+              0);
+    EXPECT_EQ(span.height, 182.0);
+    EXPECT_EQ(object_method(patcher, gensym("getproject")), nullptr);
     for (const char *stub : {"buildtohandle", "savetohandle", "savetarskdevicetohandle"})
         EXPECT_EQ(object_method(patcher, gensym(stub)), nullptr) << stub;
     atom ns;
