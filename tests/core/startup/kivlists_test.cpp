@@ -6,6 +6,7 @@
 
 #include "core/startup/kiv_receiver.h"
 #include "kiv/jgraphics.h"
+#include "kiv/interface.h"
 #include "kiv/jmenu.h"
 
 using namespace kivtest;
@@ -93,4 +94,17 @@ TEST_F(KivReceiver, UnknownMessagesGetTheUsualLine)
     ConsoleCapture console;
     send("nosuchmessage", {L(1)});
     EXPECT_TRUE(console.contains("doesn't understand \"nosuchmessage\""));
+}
+
+TEST_F(KivReceiver, SupportReportGoesToTheClipboardAsJson)
+{
+    send("copysupportinfotoclipboard");
+    long length = 0;
+    t_handle text = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&length, (char **)text), 0);
+    std::string json(*text, (size_t)length);
+    sysmem_freehandle(text);
+    for (const char *key :
+         {"\"platform\"", "\"eventinterval\"", "\"overdrive\"", "\"mixerlatency\""})
+        EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
 }
