@@ -1,0 +1,20 @@
+// The scheduler as the timer thread's client: the record of calls the timer
+// below it makes into the global scheduler, handed over when libkiv.so loads.
+// The record is constant; the calls it names keep their own locking rules.
+
+#include "core/sched/clock.h"
+#include "timing/systimer.h"
+
+namespace {
+
+constexpr systimer_client kTimerClient = {
+    sched_globalmutex, sched_globalhead_locked, sched_getoverdrive,
+    sched_takepoll_count, sched_poll, sched_gettakeovertime,
+};
+
+[[maybe_unused]] const bool g_client_set = [] {
+    systimer_setclient(&kTimerClient);
+    return true;
+}();
+
+}  // namespace
