@@ -1,8 +1,9 @@
 // Console output: the printf-style front of the console. Each call formats one
 // line on the caller's stack and hands it, as plain text, to the console
-// window's queue (the shell's object_poststring, through the hook table); errors then go to the error listeners
-// and are counted. Safe from any thread: the error count is atomic, and the
-// mirror flag and the dispatch seam are single atomic words.
+// window's queue (the shell's object_poststring, through the hook table);
+// errors then go to the error listeners and are counted. Safe from any
+// thread: the error count is atomic, and the mirror flag and the dispatch
+// seam are single atomic words.
 
 #include "core/base/console.h"
 

@@ -8,8 +8,12 @@
 namespace {
 
 constexpr systimer_client kTimerClient = {
-    sched_globalmutex, sched_globalhead_locked, sched_getoverdrive,
-    sched_takepoll_count, sched_poll, sched_gettakeovertime,
+    .globalmutex = sched_globalmutex,
+    .globalhead_locked = sched_globalhead_locked,
+    .overdrive = sched_getoverdrive,
+    .poll_count = sched_takepoll_count,
+    .poll = sched_poll,
+    .takeovertime = sched_gettakeovertime,
 };
 
 [[maybe_unused]] const bool g_client_set = [] {
