@@ -5,10 +5,10 @@
 // object that saves the patcher. Main thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
-#include "core/objects/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -144,7 +144,7 @@ long set_toolbarid(jpatcher_record *p, void *, long argc, atom *argv)
     if (id == (e->toolbarid ? e->toolbarid : jpatcher_syms().emptysym))
         return 0;
     e->toolbarid = id;
-    long flags = g_layer_hooks.toolbar_flags ? g_layer_hooks.toolbar_flags(id) : -1;
+    long flags = g_jpatcher_hooks.toolbar_flags ? g_jpatcher_hooks.toolbar_flags(id) : -1;
     if (flags >= 0 && !(flags & 1) && p->statusbarvisible == 2)
         p->statusbarvisible = 0;
     jpatcher_tellviews(&p->ob, gensym("toolbarid"));

@@ -6,6 +6,7 @@
 // method, in box-list order. Main thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
@@ -404,7 +405,7 @@ void msg_listfiles(jpatcher_record *p)
     for (const ListedFile &f : files)
         width = std::max(width, f.patcher ? f.name.size() : f.name.size() + 4);
     const char *patchername = p->name && *p->name->name ? p->name->name : "";
-    object *jed = (object *)object_new(gensym("nobox"), gensym("jed"), &p->ob);
+    object *jed = g_jpatcher_hooks.jed_new ? g_jpatcher_hooks.jed_new(&p->ob, "") : nullptr;
     if (!jed)
         return;
     char line[4096];

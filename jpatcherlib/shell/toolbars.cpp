@@ -5,7 +5,7 @@
 // program ends. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
-#include "core/objects/layerhooks.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -369,10 +369,10 @@ KIV_EXPORT symbol *jtoolbargroup_gettoolbar(t_jtoolbargroup *g, symbol *which)
 KIV_END_C
 
 // The patcher's "toolbarid" setter asks for a toolbar's flags through the
-// kernel's hook table.
+// document model's hook record.
 namespace {
 [[maybe_unused]] const bool g_toolbar_hook = [] {
-    g_layer_hooks.toolbar_flags = [](symbol *name) -> long {
+    g_jpatcher_hooks.toolbar_flags = [](symbol *name) -> long {
         t_jtoolbar *t = jtoolbar_lookup(name);
         return t ? jtoolbar_getflags(t) : -1;
     };
