@@ -62,7 +62,7 @@ TEST_F(KivReceiver, SetColorTakesANameAndFourValues)
     t_jrgba before{};
     symbol *colour = nullptr;
     // Any registered interface colour will do.
-    for (const char *candidate : {"patcher_bg", "console_bg", "selection", "text"})
+    for (const char *candidate : {"toolbar_background", "toolbar_button_on"})
         if (jcolor_getcolor(gensym(candidate), &before, nullptr) == 0) {
             colour = gensym(candidate);
             break;
