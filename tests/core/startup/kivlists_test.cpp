@@ -8,6 +8,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/interface.h"
 #include "kiv/jmenu.h"
+#include "kiv/registry.h"
 
 using namespace kivtest;
 
@@ -107,4 +108,34 @@ TEST_F(KivReceiver, SupportReportGoesToTheClipboardAsJson)
     for (const char *key :
          {"\"platform\"", "\"eventinterval\"", "\"overdrive\"", "\"mixerlatency\""})
         EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+}
+
+// A document opened to the front is shown again while it lives and loaded
+// anew once it is freed: the receiver hears its "free".
+TEST_F(KivReceiver, DocumentsOpenedToTheFrontAreForgottenWhenFreed)
+{
+    kivtest::TempTree tree;
+    tree.file("front.kivpat",
+              R"({"patcher":{"globalpatchername":"h45cfront","boxes":[],"lines":[]}})");
+    auto patcher_named = [](const char *global) -> object * {
+        auto *table =
+            (t_hashtab *)object_findregistered(gensym("nobox"), gensym("__pattr_marker_tab"));
+        object *found = nullptr;
+        if (!table || hashtab_lookup(table, gensym(global), &found) != 0)
+            return nullptr;
+        return found;
+    };
+    std::vector<atom> args{Sy("h45c-front"), Sy("front.kivpat"), L(tree.id())};
+    send("openfilefront", args);
+    object *first = patcher_named("h45cfront");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gensym("h45c-front")->thing, nullptr);
+    send("openfilefront", args);
+    EXPECT_EQ(patcher_named("h45cfront[1]"), nullptr);
+    object_free(first);
+    EXPECT_EQ(patcher_named("h45cfront"), nullptr);
+    send("openfilefront", args);
+    object *again = patcher_named("h45cfront");
+    ASSERT_NE(again, nullptr);
+    object_free(again);
 }
