@@ -256,7 +256,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             object_attr_setobj(own, gensym("owner"), p);
             p->scheduler = (object *)own;
             object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
-            scheduler_chaintoglobal(own, 0);
+            // Chained, so the global poll runs the clocks of every opened
+            // patcher: on the timer thread in overdrive, else the main loop.
+            scheduler_chaintoglobal(own, 1);
             previous_scheduler = scheduler_set(own);
         }
     }

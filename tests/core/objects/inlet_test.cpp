@@ -8,6 +8,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
+#include "kiv/mess.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -177,8 +178,25 @@ TEST_F(InletTest, StdlistSpreadsOverInletsThenTheLeftmost)
     atom_setlong(&list[0], 1);
     atom_setlong(&list[1], 2);
     atom_setlong(&list[2], 3);
-    stdlist(x, gensym("list"), 3, list);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"ft1 2.000000 @0/0", "in2 3 @0/0", "int 1 @0/0"}));
+    // The default handling is the same called directly, sent by name to a
+    // class without a "list" method, and arriving through a cord.
+    owner_t *sender = make_owner(c);
+    ASSERT_EQ(outlet_add(sender->out, x), 0);
+    const std::function<void()> ways[] = {
+        [&] { stdlist(x, gensym("list"), 3, list); },
+        [&] { typedmess(&x->ob, gensym("list"), 3, list); },
+        [&] { outlet_list(sender->out, nullptr, 3, list); },
+    };
+    for (const auto &way : ways) {
+        g_calls.clear();
+        ConsoleCapture console;
+        way();
+        EXPECT_EQ(g_calls,
+                  (std::vector<std::string>{"ft1 2.000000 @0/0", "in2 3 @0/0", "int 1 @0/0"}));
+        EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
+            << ::testing::PrintToString(console.texts());
+    }
+    object_free(sender);
 
     g_calls.clear();
     atom symbols[2];
