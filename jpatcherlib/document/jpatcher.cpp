@@ -832,7 +832,7 @@ void jpatcher_removeline(jpatcher_record *p, object *line)
         p->lastline = nullptr;
 }
 
-// ---- Exported accessors ----
+// ---- Boxes joining, notices, patcher ids ----
 
 KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
 {
@@ -872,118 +872,10 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
     return 0;
 }
 
-KIV_EXPORT object *jpatcher_get_parentpatcher(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->parent : nullptr;
-}
-
-KIV_EXPORT object *jpatcher_get_toppatcher(object *patcher)
-{
-    object *top = patcher;
-    // Parents form a tree; the bound keeps a malformed chain from looping.
-    for (int hops = 0; hops < 4096; hops++) {
-        object *parent = jpatcher_get_parentpatcher(top);
-        if (!parent)
-            break;
-        top = parent;
-    }
-    return top;
-}
-
 KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
 {
     if (patcher && box && name)
         jpatcher_notifyviews(patcher, jpatcher_syms().boxnotify, name, box);
-}
-
-KIV_EXPORT object *jpatcher_get_firstobject(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && linklist_getsize(p->boxes) ? (object *)linklist_getindex(p->boxes, 0) : nullptr;
-}
-
-KIV_EXPORT object *jpatcher_get_lastobject(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    void *last = nullptr;
-    if (p)
-        linklist_last(p->boxes, &last);
-    return (object *)last;
-}
-
-KIV_EXPORT object *jbox_get_nextobject(object *box)
-{
-    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
-    void *next = nullptr;
-    if (p)
-        linklist_next(p->boxes, box, &next);
-    return (object *)next;
-}
-
-KIV_EXPORT object *jbox_get_prevobject(object *box)
-{
-    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
-    void *prev = nullptr;
-    if (p)
-        linklist_prev(p->boxes, box, &prev);
-    return (object *)prev;
-}
-
-KIV_EXPORT object *jpatcher_get_firstline(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && linklist_getsize(p->lines) ? (object *)linklist_getindex(p->lines, 0) : nullptr;
-}
-
-KIV_EXPORT long jpatcher_get_count(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? linklist_getsize(p->boxes) : 0;
-}
-
-KIV_EXPORT long jpatcher_get_linecount(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? linklist_getsize(p->lines) : 0;
-}
-
-KIV_EXPORT object *jpatcher_getboxfromid(object *patcher, symbol *id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !id)
-        return nullptr;
-    auto it = p->ids->find(id);
-    return it == p->ids->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT object *jpatcher_getnamedbox(object *patcher, symbol *name)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !name)
-        return nullptr;
-    auto it = p->names->find(name);
-    return it == p->names->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !id)
-        return id;
-    if (p->pastemap) {
-        symbol *to = nullptr;
-        if (dictionary_getsym(p->pastemap, id, &to) == 0 && to)
-            return to;
-        return id;
-    }
-    return id;
-}
-
-KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->patcherid : nullptr;
 }
 
 std::vector<symbol *> jpatcher_allids(void)
@@ -1004,76 +896,6 @@ KIV_EXPORT object *jpatcher_frompatcherid(symbol *id)
         return nullptr;
     auto it = g_patcher_ids->find(id);
     return it == g_patcher_ids->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT long jpatcher_get_locked(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->locked : 0;
-}
-
-KIV_EXPORT long jpatcher_get_visible(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->visible : 0;
-}
-
-KIV_EXPORT symbol *jpatcher_get_name(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->name : nullptr;
-}
-
-KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->title : nullptr;
-}
-
-KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && r)
-        *r = p->rect;
-}
-
-KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && x && y) {
-        *x = p->gridsize[0];
-        *y = p->gridsize[1];
-    }
-}
-
-KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && c)
-        *c = p->patchlinecolor;
-}
-
-KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->classnamespace : nullptr;
-}
-
-KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y)
-{
-    if (jpatcher_record *p = jpatcher_cast(patcher)) {
-        p->offset[0] = x;
-        p->offset[1] = y;
-    }
-}
-
-KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (x)
-        *x = p ? p->offset[0] : 0;
-    if (y)
-        *y = p ? p->offset[1] : 0;
 }
 
 std::vector<object *> jpatcher_items(t_linklist *list)

@@ -39,6 +39,8 @@ void jpatcher_freeextra(jpatcher_record *p);
 // on the patcher class; jpatcher_addattributes calls them.
 void jpatcher_addmessages(kivclass *c);
 void jpatcher_adddictmessages(kivclass *c);
+// The device, hub and processing-chain messages (jpatcher_devices.cpp).
+void jpatcher_adddevicemessages(kivclass *c);
 void jpatcher_addviewmessages(kivclass *c);
 
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")

@@ -1,8 +1,8 @@
-// The patcher's small attributes and helpers around its dictionary form:
-// toolbar customisation lists, the application version, cords and monikers,
-// the new-object log, name paths, and the walks up the patcher tree that
-// find a device, its parameter hub and the processing chain. Main thread
-// only.
+// The patcher's small attributes and messages and the helpers around its
+// dictionary form: toolbar customisation lists, the application version,
+// cords and monikers, name paths and the inspector's fixed answers (devices:
+// jpatcher_devices.cpp, the id and new-object logs: jpatcher_logs.cpp).
+// Main thread only.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jbox_internal.h"
@@ -285,51 +285,6 @@ void msg_restorelines(jpatcher_record *p, symbol *, long argc, atom *argv)
         msg_newpatchline(p, argv + i);
 }
 
-object *msg_getplugdevice(jpatcher_record *p) { return jpatcher_getplugdevice(&p->ob); }
-
-object *plugdevice_of(object *patcher)
-{
-    object *device = nullptr;
-    if (patcher && object_obex_lookup(patcher, sym("##plugdevice##"), &device))
-        return nullptr;
-    return device;
-}
-
-long msg_isintarsk(jpatcher_record *p)
-{
-    object *device = jpatcher_getplugdevice(&p->ob);
-    symbol *cls = device ? object_classname(device) : nullptr;
-    return cls && (cls == sym("tarskowner") || cls == sym("kitf_device")) ? 1 : 0;
-}
-
-long msg_isinkivtilde(jpatcher_record *p)
-{
-    object *device = jpatcher_getplugdevice(&p->ob);
-    return device && object_classname(device) == sym("kivtilde_plugdevice") ? 1 : 0;
-}
-
-long msg_holdsakvd(jpatcher_record *p)
-{
-    object *akvd = nullptr;
-    return jpatcher_extra_get(p)->project && object_obex_lookup(p, sym("##akvd##"), &akvd) == 0 ? 1
-                                                                                                : 0;
-}
-
-long msg_getdspchain(jpatcher_record *p, object **chain)
-{
-    return jpatcher_getdspchain(&p->ob, chain);
-}
-
-void msg_setdspchain(jpatcher_record *p, object *chain) { jpatcher_setdspchain(&p->ob, chain); }
-
-void msg_getcpuusage(jpatcher_record *p, void *a, void *b, void *c)
-{
-    object *chain = nullptr;
-    jpatcher_getdspchain(&p->ob, &chain);
-    if (chain)
-        object_method(chain, sym("getcpuusage_forpatcher"), p, a, b, c);
-}
-
 void add_attr(kivclass *c, const char *name, const char *type, method get, method set)
 {
     if (object *a = (object *)attribute_new(name, gensym(type), 0, get, set))
@@ -461,86 +416,6 @@ KIV_EXPORT object *jpatcher_getjboxfromobj(object *x)
     return box;
 }
 
-// ---- The id-change log ----
-
-// The log is the paste map the id claims write to: old id -> new id.
-KIV_EXPORT void jpatcher_beginlognamechanges(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && !p->pastemap)
-        p->pastemap = dictionary_new();
-}
-
-KIV_EXPORT void jpatcher_appendnamechange(object *patcher, symbol *old_id, symbol *new_id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !p->pastemap || !old_id || !new_id)
-        return;
-    dictionary_deleteentry(p->pastemap, old_id);
-    dictionary_appendsym(p->pastemap, old_id, new_id);
-}
-
-KIV_EXPORT symbol *jpatcher_getnamechange(object *patcher, symbol *id)
-{
-    return jpatcher_mappedid(patcher, id);
-}
-
-KIV_EXPORT void jpatcher_endlognamechanges(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && p->pastemap) {
-        object_free(p->pastemap);
-        p->pastemap = nullptr;
-    }
-}
-
-// ---- The new-object log ----
-
-KIV_EXPORT void jpatcher_beginlognewobjects(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && !p->newobjlog) {
-        p->newobjlog = linklist_new();
-        linklist_flags(p->newobjlog, CONTAINER_FLAG_REFERENCE);
-    }
-}
-
-KIV_EXPORT void jpatcher_endlognewobjects(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && p->newobjlog) {
-        object_free(p->newobjlog);
-        p->newobjlog = nullptr;
-    }
-}
-
-KIV_EXPORT long jpatcher_getnewobjectssize(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && p->newobjlog ? linklist_getsize(p->newobjlog) : 0;
-}
-
-KIV_EXPORT long jpatcher_getnewobjects(object *patcher, long *count, atom **atoms)
-{
-    if (count)
-        *count = 0;
-    if (atoms)
-        *atoms = nullptr;
-    long n = jpatcher_getnewobjectssize(patcher);
-    if (n <= 0 || !count || !atoms)
-        return -1;
-    atom *out = (atom *)sysmem_newptrclear(n * (long)sizeof(atom));
-    if (!out)
-        return -1;
-    jpatcher_record *p = jpatcher_cast(patcher);
-    std::vector<object *> boxes = jpatcher_items(p->newobjlog);
-    for (size_t i = 0; i < boxes.size() && (long)i < n; i++)
-        atom_setobj(out + i, boxes[i]);
-    *count = std::min(n, (long)boxes.size());
-    *atoms = out;
-    return 0;
-}
-
 // ---- Small helpers ----
 
 KIV_EXPORT void jpatcher_fadetinges(t_linklist *pairs)
@@ -620,78 +495,6 @@ KIV_EXPORT long jpatcher_namepath_symarray_new(const char *text, symbol ***out)
     return (long)parts.size();
 }
 
-// ---- Devices, hub and processing chain ----
-
-KIV_EXPORT object *jpatcher_get_hubholder(object *patcher)
-{
-    object *at = patcher;
-    object *device = nullptr;
-    for (int hops = 0; at && hops < kMaxDepth; hops++) {
-        device = plugdevice_of(at);
-        if (device)
-            break;
-        object *parent = jpatcher_get_parentpatcher(at);
-        if (!parent)
-            return at;
-        at = parent;
-    }
-    if (!at)
-        return jpatcher_get_toppatcher(patcher);
-    for (int hops = 0; hops < kMaxDepth; hops++) {
-        object *parent = jpatcher_get_parentpatcher(at);
-        if (!parent || plugdevice_of(parent) != device)
-            break;
-        at = parent;
-    }
-    return at;
-}
-
-KIV_EXPORT object *jpatcher_getplugdevice(object *patcher)
-{
-    return plugdevice_of(jpatcher_get_hubholder(patcher));
-}
-
-KIV_EXPORT long jpatcher_getdspchain(object *patcher, object **chain)
-{
-    if (!chain)
-        return -1;
-    *chain = nullptr;
-    object *at = patcher;
-    for (int hops = 0; at && hops < kMaxDepth; hops++) {
-        jpatcher_record *p = jpatcher_cast(at);
-        if (!p)
-            return 0;
-        if (p->extra && p->extra->dspchain) {
-            *chain = p->extra->dspchain;
-            return 0;
-        }
-        if (p->vnewobj) {
-            at = jbox_get_patcher(p->vnewobj);
-            continue;
-        }
-        if ((sym("__poly~__")->thing || sym("__pfft~__")->thing) ||
-            (p->assoc && object_attr_getlong(p->assoc, sym("ownsdspchain"))))
-            return 0;
-        at = p->parent;
-    }
-    return 0;
-}
-
-KIV_EXPORT void jpatcher_setdspchain(object *patcher, object *chain)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p)
-        return;
-    jpatcher_extra *e = jpatcher_extra_get(p);
-    if (e->dspchain == chain)
-        return;
-    if (e->dspchain)
-        object_method(e->dspchain, sym("derefpatcher"), p);
-    e->dspchain = chain;
-    if (chain)
-        object_method(chain, sym("refpatcher"), p);
-}
-
 void jpatcher_adddictmessages(kivclass *c)
 {
     class_addmethod(c, as_method(msg_includetoolbaritem), "includetoolbaritem", ATOM_SYM, 0);
@@ -703,13 +506,7 @@ void jpatcher_adddictmessages(kivclass *c)
     class_addmethod(c, as_method(msg_getdontshowsubpatcher), "getdontshowsubpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_newpatchline), "newpatchline", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_restorelines), "restorelines", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(msg_getplugdevice), "getplugdevice", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_isintarsk), "isintarsk", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_isinkivtilde), "isinkivtilde", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_holdsakvd), "holdsakvd", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_getdspchain), "getdspchain", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_setdspchain), "setdspchain", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_getcpuusage), "signal_getcpuusage", ATOM_CANT, 0);
+    jpatcher_adddevicemessages(c);
     const method ro = as_method(set_readonly);
     add_attr(c, "kivclass", "symbol", as_method(get_kivclass), ro);
     add_attr(c, "parentclass", "symbol", as_method(get_parentclass), ro);

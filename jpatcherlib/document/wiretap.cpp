@@ -2,12 +2,11 @@
 // list of watchpoints and the table of numbers in use change on the main
 // thread only; recording ("monitor") runs on the sending thread and touches
 // only its own watchpoint, under that watchpoint's small lock, which the
-// readers of the last message and the count take too.
+// readers of the last message and the count take too. The window that
+// shows a history is the shell's (shell/wiretap_window.cpp).
 
 #include "kiv/wiretap.h"
-#include "kiv/jed.h"
 #include "kiv/method.h"
-#include "kiv/translation.h"
 
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -231,32 +230,6 @@ KIV_EXPORT void history_totext_count(t_history *x, long n, long *size, char **te
         return;
     std::memcpy(*text, s.c_str(), s.size() + 1);
     *size = (long)s.size();
-}
-
-KIV_EXPORT object *history_open(t_history *x, symbol *classname)
-{
-    if (!x)
-        return nullptr;
-    long size = 0;
-    char *text = nullptr;
-    history_totext_count(x, x->count, &size, &text);
-    object *window = nullptr;
-    if (text && size > 0 && (window = jed_new(nullptr, nullptr))) {
-        object_method(window, gensym("settext"), text, gensym("utf-8"));
-        char title[512];
-        std::snprintf(title, sizeof title, "%s (%s)", gensym_tr("Wiretap History")->name,
-                      classname ? classname->name : "");
-        object_attr_setsym(window, gensym("title"), gensym(title));
-        object_method(window, gensym("vis"));
-        // Without a display nothing shows it, and nothing would free it.
-        if (!jed_haswindow(window)) {
-            object_free(window);
-            window = nullptr;
-        }
-    }
-    if (text)
-        sysmem_freeptr(text);
-    return window;
 }
 
 // ---- Watchpoints ----
