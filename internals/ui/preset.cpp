@@ -3,7 +3,8 @@
 // sending every stored object its messages again. A slot ("preobj") holds a
 // sequence of records [L, object, class name, selector, arguments...]; in the
 // box dictionary and in ".kivpresets" files the object is the box id.
-// "vpreset" collects slots from the old patcher text. Records come from files,
+// "vpreset" collects slots from the old patcher text. The protocol objects
+// answer through is preset_protocol.cpp. Records come from files,
 // so every walk stops at a record shorter than 4 atoms or longer than what is
 // left. Main thread or the scheduler thread that sends to the box; the box
 // keeps no lock, the recalling flag guards against re-entry.
@@ -50,28 +51,6 @@ symbol *sym(const char *s) { return gensym(s); }
 
 constexpr long kMaxSlot = 2048;
 constexpr long kMinRecord = 4;
-
-// ---- The preset protocol ----
-
-t_binbuf *g_collection = nullptr;
-
-void collect(long count, atom *atoms)
-{
-    if (g_collection && count > 0)
-        binbuf_insert(g_collection, nullptr, (short)count, atoms);
-}
-
-void collect_int(void *x, const char *selector, int64_t n)
-{
-    if (!g_collection || !x)
-        return;
-    atom a[4];
-    atom_setobj(a, x);
-    atom_setsym(a + 1, object_classname(x));
-    atom_setsym(a + 2, sym(selector));
-    atom_setlong(a + 3, n);
-    collect(4, a);
-}
 
 // ---- Slots ----
 
@@ -448,10 +427,9 @@ template <typename Fn> void collect_into(t_preobj *s, Fn fn)
     auto *b = (t_binbuf *)binbuf_new();
     if (!b)
         return;
-    t_binbuf *outer = g_collection;
-    g_collection = b;
+    t_binbuf *outer = preset_swapcollection(b);
     fn();
-    g_collection = outer;
+    preset_swapcollection(outer);
     std::vector<atom> recs = convert_binbuf(b);
     binbuf_free(b);
     if (recs.empty())
@@ -1177,50 +1155,6 @@ long bubblesize_set(t_jpreset *x, void *, long argc, atom *argv)
 long obsolete_set(t_jpreset *, void *, long, atom *) { return 0; }
 
 }  // namespace
-
-KIV_EXPORT void preset_int(void *x, int64_t n) { collect_int(x, "int", n); }
-
-KIV_EXPORT void preset_set(void *x, int64_t n) { collect_int(x, "set", n); }
-
-KIV_EXPORT void preset_store(const char *letters, ...)
-{
-    if (!g_collection || !letters)
-        return;
-    std::vector<atom> atoms;
-    va_list ap;
-    va_start(ap, letters);
-    for (const char *p = letters; *p; p++) {
-        atom a;
-        switch (*p) {
-        case 'o':
-            atom_setobj(&a, va_arg(ap, void *));
-            break;
-        case 's':
-            atom_setsym(&a, va_arg(ap, symbol *));
-            break;
-        case 'l':
-            atom_setlong(&a, (int64_t)va_arg(ap, long));
-            break;
-        case 'f':
-            atom_setfloat(&a, va_arg(ap, double));
-            break;
-        default:
-            continue;
-        }
-        atoms.push_back(a);
-    }
-    va_end(ap);
-    collect((long)atoms.size(), atoms.data());
-}
-
-KIV_EXPORT t_binbuf *preset_collection(void) { return g_collection; }
-
-KIV_EXPORT t_binbuf *preset_swapcollection(t_binbuf *b)
-{
-    t_binbuf *was = g_collection;
-    g_collection = b;
-    return was;
-}
 
 KIV_EXPORT void *vpreset_new(symbol *, long, atom *) { return vpreset_create(); }
 
