@@ -6,6 +6,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
 
@@ -237,12 +238,7 @@ long set_annotation(t_jbox *b, void *, long argc, atom *argv)
 }
 long get_text_sym(const char *text, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setsym(*argv, gensym(text ? text : ""));
-    *argc = 1;
-    return 0;
+    return attr_answersym(gensym(text ? text : ""), argc, argv);
 }
 long get_hint(t_jbox *b, void *, long *argc, atom **argv)
 {
@@ -261,22 +257,13 @@ long set_varname(t_jbox *b, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_long_value(long value, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, value);
-    *argc = 1;
-    return 0;
-}
 long get_numinlets(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return get_long_value(jbox_getnuminlets(&b->b_ob), argc, argv);
+    return attr_answerlong(jbox_getnuminlets(&b->b_ob), argc, argv);
 }
 long get_numoutlets(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return get_long_value(jbox_getnumoutlets(&b->b_ob), argc, argv);
+    return attr_answerlong(jbox_getnumoutlets(&b->b_ob), argc, argv);
 }
 long get_outlettype(t_jbox *b, void *, long *argc, atom **argv)
 {
@@ -291,15 +278,8 @@ long get_outlettype(t_jbox *b, void *, long *argc, atom **argv)
 }
 long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setsym(*argv, jbox_get_kivclass(&b->b_ob));
-    *argc = 1;
-    return 0;
+    return attr_answersym(jbox_get_kivclass(&b->b_ob), argc, argv);
 }
-long set_readonly(t_jbox *, void *, long, atom *) { return -1; }
-
 // The text colour lives in the text field, which paints with it.
 long get_textcolor(t_jbox *b, void *, long *argc, atom **argv)
 {
@@ -321,35 +301,21 @@ long set_textcolor(t_jbox *b, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_objectattr(object *o, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setobj(*argv, o);
-    *argc = 1;
-    return 0;
-}
 long get_object(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return get_objectattr(jbox_get_object(&b->b_ob), argc, argv);
+    return attr_answerobj(jbox_get_object(&b->b_ob), argc, argv);
 }
 long get_patcher(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return get_objectattr(b->b_patcher, argc, argv);
+    return attr_answerobj(b->b_patcher, argc, argv);
 }
 long get_textfield(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return get_objectattr(b->b_textfield, argc, argv);
+    return attr_answerobj(b->b_textfield, argc, argv);
 }
 long get_description(t_jbox *b, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setsym(*argv, jbox_getdescription(&b->b_ob));
-    *argc = 1;
-    return 0;
+    return attr_answersym(jbox_getdescription(&b->b_ob), argc, argv);
 }
 
 // "opaque" and "useimagebuffer" change how views paint the box.
@@ -415,7 +381,7 @@ const jbox_attrrow kBoxAttrs[] = {
     {"varname", "symbol", jbox_attrkind::sym, AT(b_varname), 0, 0, false, nullptr, nullptr,
      G(set_varname)},
     {"id", "symbol", jbox_attrkind::sym, AT(b_id), kReadOnly, 0, true, nullptr, nullptr,
-     G(set_readonly)},
+     G(attr_setreadonly)},
     {"background", "char", jbox_attrkind::chr, AT(b_background), 0, 0, true, "0", nullptr,
      G(set_background)},
     {"ignoreclick", "char", jbox_attrkind::chr, AT(b_ignoreclick), 0, 0, true, "0", nullptr,
@@ -425,22 +391,22 @@ const jbox_attrrow kBoxAttrs[] = {
     {"annotation", "symbol", jbox_attrkind::computed, 0, 0, 0, false, nullptr, G(get_annotation),
      G(set_annotation)},
     {"numinlets", "long", jbox_attrkind::computed, 0, kReadOnly, 0, true, nullptr, G(get_numinlets),
-     G(set_readonly)},
+     G(attr_setreadonly)},
     {"numoutlets", "long", jbox_attrkind::computed, 0, kReadOnly, 0, true, nullptr,
-     G(get_numoutlets), G(set_readonly)},
+     G(get_numoutlets), G(attr_setreadonly)},
     {"outlettype", "symbol", jbox_attrkind::computed, 0, kReadOnly, 0, true, nullptr,
-     G(get_outlettype), G(set_readonly)},
+     G(get_outlettype), G(attr_setreadonly)},
     {"kivclass", "symbol", jbox_attrkind::computed, 0, kReadOnly, 0, false, nullptr,
-     G(get_kivclass), G(set_readonly)},
+     G(get_kivclass), G(attr_setreadonly)},
     // Internal state the views and the inspector read.
     {"object", "object", jbox_attrkind::computed, 0, kReadOnly, 0, false, nullptr, G(get_object),
-     G(set_readonly)},
+     G(attr_setreadonly)},
     {"patcher", "object", jbox_attrkind::computed, 0, kReadOnly, 0, false, nullptr, G(get_patcher),
-     G(set_readonly)},
+     G(attr_setreadonly)},
     {"textfield", "object", jbox_attrkind::computed, 0, kReadOnly, 0, false, nullptr,
-     G(get_textfield), G(set_readonly)},
+     G(get_textfield), G(attr_setreadonly)},
     {"description", "symbol", jbox_attrkind::computed, 0, kReadOnly, 0, false, nullptr,
-     G(get_description), G(set_readonly)},
+     G(get_description), G(attr_setreadonly)},
     {"hinttrack", "char", jbox_attrkind::chr, AT(b_hinttrack), kReadOnly, 0, false, nullptr,
      nullptr, nullptr},
     {"canhilite", "char", jbox_attrkind::chr, AT(b_canhilite), kReadOnly, 0, false, nullptr,

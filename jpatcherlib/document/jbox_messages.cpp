@@ -7,6 +7,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -117,27 +118,15 @@ long msg_orderincrement(t_jbox *b) { return order_msg(b, sym("orderincrement"), 
 long msg_canmoveforward(t_jbox *b) { return jbox_canmoveforward(&b->b_ob); }
 long msg_canmovebackward(t_jbox *b) { return jbox_canmovebackward(&b->b_ob); }
 
-long answer_obj(object *o, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setobj(*argv, o);
-    *argc = 1;
-    return 0;
-}
-
 long get_prevobject(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return answer_obj(jbox_get_prevobject(&b->b_ob), argc, argv);
+    return attr_answerobj(jbox_get_prevobject(&b->b_ob), argc, argv);
 }
 
 long get_nextobject(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return answer_obj(jbox_get_nextobject(&b->b_ob), argc, argv);
+    return attr_answerobj(jbox_get_nextobject(&b->b_ob), argc, argv);
 }
-
-long set_readonly(t_jbox *, void *, long, atom *) { return -1; }
 
 // ---- Forwarding to the held object ----
 
@@ -285,7 +274,7 @@ void attr_modified(t_jbox *b, void *attr)
 void add_attr(kivclass *c, const char *name, method get)
 {
     if (object *a = (object *)attribute_new(name, sym("object"), ATTR_FLAG_BOXATTR, get,
-                                            as_method(set_readonly)))
+                                            as_method(attr_setreadonly)))
         class_addattr(c, a);
 }
 

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -21,24 +22,6 @@
 #include <cstddef>
 
 namespace {
-
-long give_one(long *argc, atom **argv, void (*set)(atom *, const jpatcher_record *),
-              const jpatcher_record *p)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    set(*argv, p);
-    *argc = 1;
-    return 0;
-}
-
-#define VIEW(fn_name, body)                                                                        \
-    long fn_name(jpatcher_record *p, void *, long *argc, atom **argv)                              \
-    {                                                                                              \
-        return give_one(                                                                           \
-            argc, argv, [](atom *a, const jpatcher_record *x) { body; }, p);                       \
-    }
 
 long background_count(const jpatcher_record *x)
 {
@@ -55,32 +38,66 @@ object *nth_item(t_linklist *list, bool last)
     return n ? (object *)linklist_getindex(list, last ? n - 1 : 0) : nullptr;
 }
 
-VIEW(get_count, atom_setlong(a, linklist_getsize(x->boxes)))
-VIEW(get_bgcount, atom_setlong(a, background_count(x)))
-VIEW(get_fgcount, atom_setlong(a, linklist_getsize(x->boxes) - background_count(x)))
-VIEW(get_numviews, atom_setlong(a, x->views ? linklist_getsize(x->views) : 0))
-VIEW(get_firstobject, atom_setobj(a, nth_item(x->boxes, false)))
-VIEW(get_lastobject, atom_setobj(a, nth_item(x->boxes, true)))
-VIEW(get_firstline, atom_setobj(a, nth_item(x->lines, false)))
-VIEW(get_firstview, atom_setobj(a, nth_item(x->views, false)))
-VIEW(get_parentpatcher, atom_setobj(a, x->parent))
-VIEW(get_toppatcher, atom_setobj(a, jpatcher_get_toppatcher((object *)&x->ob)))
-VIEW(get_kivclass, atom_setsym(a, object_classname((object *)&x->ob)))
-VIEW(get_vol, atom_setlong(a, x->path))
-VIEW(get_fulltitle,
-     atom_setsym(a, x->title && x->title != jpatcher_syms().emptysym ? x->title : x->name))
+long get_count(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(linklist_getsize(x->boxes), argc, argv);
+}
+long get_bgcount(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(background_count(x), argc, argv);
+}
+long get_fgcount(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(linklist_getsize(x->boxes) - background_count(x), argc, argv);
+}
+long get_numviews(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->views ? linklist_getsize(x->views) : 0, argc, argv);
+}
+long get_firstobject(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->boxes, false), argc, argv);
+}
+long get_lastobject(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->boxes, true), argc, argv);
+}
+long get_firstline(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->lines, false), argc, argv);
+}
+long get_firstview(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->views, false), argc, argv);
+}
+long get_parentpatcher(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(x->parent, argc, argv);
+}
+long get_toppatcher(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(jpatcher_get_toppatcher((object *)&x->ob), argc, argv);
+}
+long get_kivclass(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answersym(object_classname((object *)&x->ob), argc, argv);
+}
+long get_vol(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->path, argc, argv);
+}
+long get_fulltitle(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answersym(x->title && x->title != jpatcher_syms().emptysym ? x->title : x->name,
+                          argc, argv);
+}
 
+// A top-level patcher answers 0.
 long get_parentclass(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
     if (p->parent)
-        atom_setsym(*argv, object_classname(p->parent));
-    else
-        atom_setlong(*argv, 0);
-    *argc = 1;
-    return 0;
+        return attr_answersym(object_classname(p->parent), argc, argv);
+    return attr_answerlong(0, argc, argv);
 }
 
 long set_globalpatchername(jpatcher_record *p, void *, long argc, atom *argv)
@@ -90,8 +107,6 @@ long set_globalpatchername(jpatcher_record *p, void *, long argc, atom *argv)
     jpatcher_setglobalname(p, atom_getsym(argv));
     return 0;
 }
-
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
 
 #define AT(f) (long)offsetof(jpatcher_record, f)
 
@@ -119,8 +134,8 @@ const Row kRows[] = {
     {"globalpatchername", "symbol", 0, AT(globalpatchername), nullptr,
      as_method(set_globalpatchername)},
     {"fileversion", "long", 0, AT(fileversion), nullptr, nullptr},
-    {"cansave", "char", 0x202, AT(cansave), nullptr, as_method(set_readonly)},
-    {"box", "object", 0x202, AT(vnewobj), nullptr, as_method(set_readonly)},
+    {"cansave", "char", 0x202, AT(cansave), nullptr, as_method(attr_setreadonly)},
+    {"box", "object", 0x202, AT(vnewobj), nullptr, as_method(attr_setreadonly)},
     {"count", "long", 0x202, -1, as_method(get_count), nullptr},
     {"fgcount", "long", 0x202, -1, as_method(get_fgcount), nullptr},
     {"bgcount", "long", 0x202, -1, as_method(get_bgcount), nullptr},
@@ -145,7 +160,7 @@ void jpatcher_addstateattributes(kivclass *c)
 {
     for (const Row &r : kRows) {
         // Computed views refuse setting: they have no storage.
-        method set = r.set ? r.set : (r.offset < 0 ? as_method(set_readonly) : nullptr);
+        method set = r.set ? r.set : (r.offset < 0 ? as_method(attr_setreadonly) : nullptr);
         object *attr = (object *)attr_offset_new(r.name, gensym(r.type), r.flags, r.get, set,
                                                  r.offset < 0 ? 0 : r.offset);
         if (attr)

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jbox_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/objects/layerhooks.h"
 
@@ -170,24 +171,10 @@ void msg_frontcoll(jpatcher_record *p, object *coll, long flag)
 
 // ---- Attributes ----
 
+// Getters answer the empty symbol for names not set.
 long answer_sym(symbol *s, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setsym(*argv, s ? s : emptysym());
-    *argc = 1;
-    return 0;
-}
-
-long answer_long(long v, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, v);
-    *argc = 1;
-    return 0;
+    return attr_answersym(s ? s : emptysym(), argc, argv);
 }
 
 long get_pathname(jpatcher_record *p, void *, long *argc, atom **argv)
@@ -223,21 +210,9 @@ long get_filename(jpatcher_record *p, void *, long *argc, atom **argv)
     return answer_sym(has_text(p->filename) ? p->filename : p->title, argc, argv);
 }
 
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
-
-long get_vol(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(p->path, argc, argv);
-}
-
 long get_collective(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setobj(*argv, jpatcher_extra_get(p)->coll);
-    *argc = 1;
-    return 0;
+    return attr_answerobj(jpatcher_extra_get(p)->coll, argc, argv);
 }
 
 long set_collective(jpatcher_record *p, void *, long argc, atom *argv)
@@ -250,7 +225,7 @@ long set_collective(jpatcher_record *p, void *, long argc, atom *argv)
 
 long get_noedit(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    return answer_long(jpatcher_extra_get(p)->noedit, argc, argv);
+    return attr_answerlong(jpatcher_extra_get(p)->noedit, argc, argv);
 }
 
 long set_noedit(jpatcher_record *p, void *, long argc, atom *argv)
@@ -660,11 +635,10 @@ void jpatcher_addmessages(kivclass *c)
     add_attr(c, "pathname", "symbol", as_method(get_pathname), nullptr);
     add_attr(c, "filepath", "symbol", as_method(get_filepath), nullptr);
     add_attr(c, "savefilepath", "symbol", as_method(get_savefilepath), nullptr);
-    add_attr(c, "vol", "long", as_method(get_vol), nullptr);
     add_attr(c, "collective", "object", as_method(get_collective), as_method(set_collective));
     add_attr(c, "noedit", "long", as_method(get_noedit), as_method(set_noedit));
     // "filename" falls back to the title when the patcher has no file.
-    add_attr(c, "filename", "symbol", as_method(get_filename), as_method(set_readonly));
+    add_attr(c, "filename", "symbol", as_method(get_filename), as_method(attr_setreadonly));
 }
 
 // The kernel's obtrusive errors reach the error bar of the object's patcher.

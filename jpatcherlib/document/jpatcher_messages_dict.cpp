@@ -7,6 +7,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -34,9 +35,6 @@
 namespace {
 
 symbol *sym(const char *s) { return gensym(s); }
-
-// Patchers nest as a tree; the bound keeps a malformed chain from looping.
-constexpr int kMaxDepth = 4096;
 
 char g_dontshowsubpatcher = 0;
 
@@ -90,84 +88,9 @@ void write_symbols(t_dictionary *d, const char *key, const std::vector<symbol *>
 
 // ---- Attributes answered from the tree ----
 
-long answer(long *argc, atom **argv, void (*set)(atom *, void *), void *value)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    set(*argv, value);
-    *argc = 1;
-    return 0;
-}
-
-void put_obj(atom *a, void *v) { atom_setobj(a, v); }
-void put_sym(atom *a, void *v) { atom_setsym(a, (symbol *)v); }
-void put_long(atom *a, void *v) { atom_setlong(a, (long)(intptr_t)v); }
-
-long answer_obj(object *o, long *argc, atom **argv) { return answer(argc, argv, put_obj, o); }
-long answer_long(long n, long *argc, atom **argv)
-{
-    return answer(argc, argv, put_long, (void *)(intptr_t)n);
-}
-
-long get_kivclass(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer(argc, argv, put_sym, object_classname(p));
-}
-
-long get_parentclass(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    symbol *s = p->vnewobj ? jbox_get_kivclass(p->vnewobj) : jpatcher_syms().emptysym;
-    return answer(argc, argv, put_sym, s ? s : jpatcher_syms().emptysym);
-}
-
-long get_parentpatcher(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(p->parent, argc, argv);
-}
-
-long get_toppatcher(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_toppatcher(&p->ob), argc, argv);
-}
-
-long get_firstobject(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_firstobject(&p->ob), argc, argv);
-}
-
-long get_firstline(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_firstline(&p->ob), argc, argv);
-}
-
-long count_boxes(jpatcher_record *p, int background)
-{
-    long n = 0;
-    for (object *box : jpatcher_items(p->boxes))
-        if (background < 0 || (jbox_get_background(box) ? 1 : 0) == background)
-            n++;
-    return n;
-}
-
-long get_count(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, -1), argc, argv);
-}
-
-long get_fgcount(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, 0), argc, argv);
-}
-
-long get_bgcount(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, 1), argc, argv);
-}
-
 long get_project(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    return answer_obj(jpatcher_extra_get(p)->project, argc, argv);
+    return attr_answerobj(jpatcher_extra_get(p)->project, argc, argv);
 }
 
 long set_project(jpatcher_record *p, void *, long argc, atom *argv)
@@ -184,12 +107,7 @@ long set_project(jpatcher_record *p, void *, long argc, atom *argv)
 
 long get_deviceheight(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setfloat(*argv, jpatcher_extra_get(p)->deviceheight);
-    *argc = 1;
-    return 0;
+    return attr_answerfloat(jpatcher_extra_get(p)->deviceheight, argc, argv);
 }
 
 long set_deviceheight(jpatcher_record *p, void *, long argc, atom *argv)
@@ -241,7 +159,7 @@ long get_inspector_fontattr(jpatcher_record *, void *, long *argc, atom **argv)
 
 long get_inspector_toolbarid(jpatcher_record *, void *, long *argc, atom **argv)
 {
-    return answer(argc, argv, put_sym, sym("patcherinspector"));
+    return attr_answersym(sym("patcherinspector"), argc, argv);
 }
 
 // ---- Messages ----
@@ -290,8 +208,6 @@ void add_attr(kivclass *c, const char *name, const char *type, method get, metho
     if (object *a = (object *)attribute_new(name, gensym(type), 0, get, set))
         class_addattr(c, a);
 }
-
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
 
 }  // namespace
 
@@ -507,16 +423,7 @@ void jpatcher_adddictmessages(kivclass *c)
     class_addmethod(c, as_method(msg_newpatchline), "newpatchline", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_restorelines), "restorelines", ATOM_GIMME, 0);
     jpatcher_adddevicemessages(c);
-    const method ro = as_method(set_readonly);
-    add_attr(c, "kivclass", "symbol", as_method(get_kivclass), ro);
-    add_attr(c, "parentclass", "symbol", as_method(get_parentclass), ro);
-    add_attr(c, "parentpatcher", "object", as_method(get_parentpatcher), ro);
-    add_attr(c, "toppatcher", "object", as_method(get_toppatcher), ro);
-    add_attr(c, "firstobject", "object", as_method(get_firstobject), ro);
-    add_attr(c, "firstline", "object", as_method(get_firstline), ro);
-    add_attr(c, "count", "long", as_method(get_count), ro);
-    add_attr(c, "fgcount", "long", as_method(get_fgcount), ro);
-    add_attr(c, "bgcount", "long", as_method(get_bgcount), ro);
+    const method ro = as_method(attr_setreadonly);
     add_attr(c, "project", "object", as_method(get_project), as_method(set_project));
     add_attr(c, "deviceheight", "float64", as_method(get_deviceheight),
              as_method(set_deviceheight));

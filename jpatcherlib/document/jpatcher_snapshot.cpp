@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/document/jpatcher_services.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"
@@ -154,11 +155,7 @@ long restoreenabled_msg(object *patcher) { return jpatcher_restoreenabled(patche
 
 long embed_get(object *patcher, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setlong(*argv, jpatcher_getembedsnapshot(patcher));
-    return 0;
+    return attr_answerlong(jpatcher_getembedsnapshot(patcher), argc, argv);
 }
 
 long embed_set(object *patcher, void *, long argc, atom *argv)

@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/document/jpatcher_services.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/attr.h"
@@ -87,20 +88,12 @@ void tab_notify(patchertab *x, symbol *, symbol *msg, void *sender, void *data)
 
 long tabname_get(patchertab *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setsym(*argv, patchertabimpl_gettabname(&x->ob));
-    return 0;
+    return attr_answersym(patchertabimpl_gettabname(&x->ob), argc, argv);
 }
 
 long tabpatcher_get(patchertab *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setobj(*argv, x->patcher);
-    return 0;
+    return attr_answerobj(x->patcher, argc, argv);
 }
 
 void *tab_new(object *patcher, long show)
@@ -116,11 +109,7 @@ void *tab_new(object *patcher, long show)
 
 long showontab_get(object *patcher, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setlong(*argv, jpatcher_getshowontab(patcher));
-    return 0;
+    return attr_answerlong(jpatcher_getshowontab(patcher), argc, argv);
 }
 
 long showroot_get(object *patcher, void *, long *argc, atom **argv)

@@ -7,6 +7,7 @@
 // from any thread and defer their work.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -53,42 +54,14 @@ void msg_progress(jpatcher_record *p, symbol *s, long argc, atom *argv)
 
 object *msg_getnthview(jpatcher_record *p, long n) { return jpatcher_getnthview(&p->ob, n); }
 
-long answer(long *argc, atom **argv, const atom &value)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    **argv = value;
-    *argc = 1;
-    return 0;
-}
-
-long get_numviews(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    atom a;
-    atom_setlong(&a, jpatcher_getnumviews(&p->ob));
-    return answer(argc, argv, a);
-}
-
 long get_numwindowviews(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    atom a;
-    atom_setlong(&a, jpatcher_getnumwindowviews(&p->ob));
-    return answer(argc, argv, a);
-}
-
-long get_firstview(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    atom a;
-    atom_setobj(&a, jpatcher_getfirstview(&p->ob));
-    return answer(argc, argv, a);
+    return attr_answerlong(jpatcher_getnumwindowviews(&p->ob), argc, argv);
 }
 
 long get_presentation(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    atom a;
-    atom_setlong(&a, jpatcher_extra_get(p)->presentation ? 1 : 0);
-    return answer(argc, argv, a);
+    return attr_answerlong(jpatcher_extra_get(p)->presentation ? 1 : 0, argc, argv);
 }
 
 long set_presentation(jpatcher_record *p, void *, long argc, atom *argv)
@@ -98,8 +71,6 @@ long set_presentation(jpatcher_record *p, void *, long argc, atom *argv)
     jpatcher_setpresentation(&p->ob, atom_getlong(argv) ? 1 : 0);
     return 0;
 }
-
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
 
 void add_attr(kivclass *c, const char *name, const char *type, method get, method set)
 {
@@ -491,9 +462,7 @@ void jpatcher_addviewmessages(kivclass *c)
     class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_getnthview), "getnthview", ATOM_CANT, 0);
-    const method ro = as_method(set_readonly);
-    add_attr(c, "numviews", "long", as_method(get_numviews), ro);
+    const method ro = as_method(attr_setreadonly);
     add_attr(c, "numwindowviews", "long", as_method(get_numwindowviews), ro);
-    add_attr(c, "firstview", "object", as_method(get_firstview), ro);
     add_attr(c, "presentation", "long", as_method(get_presentation), as_method(set_presentation));
 }

@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -383,8 +384,6 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
     return 0;
 }
 
-long line_set_readonly(jpatchline_record *, void *, long, atom *) { return -1; }
-
 // Only the cord's own watchpoint reporting a new last message concerns it.
 void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender, void *data)
 {
@@ -507,7 +506,7 @@ kivclass *jpatchline_initclass(void)
     class_addattr(c, (object *)attr_offset_new("straightthresh", float64, 0, nullptr, nullptr,
                                                LINE_AT(straightthresh)));
     class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
-                                               as_method(line_set_readonly), 0));
+                                               as_method(attr_setreadonly), 0));
     class_register(jpatcher_syms().nobox, c);
     g_line_class = c;
     return c;

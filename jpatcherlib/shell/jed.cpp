@@ -8,6 +8,7 @@
 
 #include "kiv/jed.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -173,11 +174,7 @@ long jed_set_title(t_jed *x, void *, long argc, atom *argv)
 
 long jed_get_visible(t_jed *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, x->window && x->window->isVisible() ? 1 : 0);
-    return 0;
+    return attr_answerlong(x->window && x->window->isVisible() ? 1 : 0, argc, argv);
 }
 
 long jed_set_visible(t_jed *x, void *, long argc, atom *argv)
