@@ -8,7 +8,7 @@
 
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "jpatcherlib/document/jpatcher_save.h"
+#include "core/files/replacefile.h"
 #include "jpatcherlib/edit/jundo_internal.h"
 
 #include "core/objects/callcast.h"
@@ -231,7 +231,7 @@ KIV_EXPORT void jundo_writelog(t_undomanager *x)
         if (path && name[0] && dictionary_serializeblob(d, &text) == 0 && text) {
             std::string bytes = *text ? std::string(*text) : std::string();
             sysmem_freehandle(text);
-            jpatcher_replacefile(native(path, name), bytes);
+            replacefile_write(native(path, name), bytes);
         }
     } else {
         jpatchercontroller_deletelogfile(controller, 1);
