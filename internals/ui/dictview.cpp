@@ -6,6 +6,7 @@
 // deferred to it.
 
 #include "internals/ui/dictview.h"
+#include "core/objects/methodtable.h"
 
 #include "internals/ui/DictionaryViewComponent.h"
 #include "core/objects/callcast.h"
@@ -305,12 +306,7 @@ void dictionaryview_initclass(void)
         return;
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    const class_methodentry messages[] = {
         {"dictionary", as_method(dictview_dictionary), ATOM_SYM},
         {"bang", as_method(dictview_bang), ATOM_NONE},
         {"setdictionary", as_method(dictview_setdictionary), ATOM_CANT},
@@ -322,8 +318,7 @@ void dictionaryview_initclass(void)
         {"snapshot", as_method(dictview_snapshot), ATOM_CANT},
         {"assist", as_method(dictview_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
+    class_addmethods(c, messages);
     add_colour(c, "bgcolor", (long)offsetof(t_dictview, bgcolor), "Background Color", "rect_fill");
     add_colour(c, "stripecolor", (long)offsetof(t_dictview, stripecolor), "Background Color 2",
                "rect_fill");

@@ -7,6 +7,7 @@
 // box. Main thread: "int" is deferred there.
 
 #include "internals/ui/menubar.h"
+#include "core/objects/methodtable.h"
 
 #include "internals/ui/MenubarModel.h"
 #include "internals/control/ctlsupport.h"
@@ -436,29 +437,24 @@ void menubar_initclass(void)
         return;
     kivclass *c = class_new("menubar", as_method(mb_new), as_method(mb_free), sizeof(t_menubar),
                             nullptr, ATOM_GIMME, 0);
-    struct entry {
-        const char *name;
-        method fn;
+    const class_methodentry script[] = {
+        {"about", as_method(mb_about), ATOM_GIMME},
+        {"apple", as_method(mb_about), ATOM_GIMME},
+        {"file", as_method(mb_file), ATOM_GIMME},
+        {"edit", as_method(mb_edit), ATOM_GIMME},
+        {"menutitle", as_method(mb_menutitle), ATOM_GIMME},
+        {"item", as_method(mb_item_m), ATOM_GIMME},
+        {"open", as_method(mb_open), ATOM_GIMME},
+        {"newitem", as_method(mb_newitem), ATOM_GIMME},
+        {"saveas", as_method(mb_saveas), ATOM_GIMME},
+        {"closeitem", as_method(mb_closeitem), ATOM_GIMME},
+        {"end", as_method(mb_end), ATOM_GIMME},
+        {"append", as_method(mb_append), ATOM_GIMME},
+        {"checkitem", as_method(mb_checkitem), ATOM_GIMME},
+        {"markitem", as_method(mb_checkitem), ATOM_GIMME},
+        {"enableitem", as_method(mb_enableitem), ATOM_GIMME},
     };
-    const entry script[] = {
-        {"about", as_method(mb_about)},
-        {"apple", as_method(mb_about)},
-        {"file", as_method(mb_file)},
-        {"edit", as_method(mb_edit)},
-        {"menutitle", as_method(mb_menutitle)},
-        {"item", as_method(mb_item_m)},
-        {"open", as_method(mb_open)},
-        {"newitem", as_method(mb_newitem)},
-        {"saveas", as_method(mb_saveas)},
-        {"closeitem", as_method(mb_closeitem)},
-        {"end", as_method(mb_end)},
-        {"append", as_method(mb_append)},
-        {"checkitem", as_method(mb_checkitem)},
-        {"markitem", as_method(mb_checkitem)},
-        {"enableitem", as_method(mb_enableitem)},
-    };
-    for (const entry &e : script)
-        class_addmethod(c, e.fn, e.name, ATOM_GIMME, 0);
+    class_addmethods(c, script);
     class_addmethod(c, as_method(mb_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(mb_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_save), "save", ATOM_CANT, 0);

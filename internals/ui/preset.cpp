@@ -10,6 +10,7 @@
 // keeps no lock, the recalling flag guards against re-entry.
 
 #include "internals/ui/preset.h"
+#include "core/objects/methodtable.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atomarray.h"
@@ -1175,12 +1176,7 @@ void jpreset_initclass(void)
         return;
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0x40000);
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    const class_methodentry messages[] = {
         {"int", as_method(preset_int_msg), ATOM_LONG},
         {"float", as_method(preset_float_msg), ATOM_FLOAT},
         {"bang", as_method(preset_bang), ATOM_NONE},
@@ -1205,8 +1201,7 @@ void jpreset_initclass(void)
         {"mouseleave", as_method(preset_mouseleave), ATOM_CANT},
         {"assist", as_method(preset_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
+    class_addmethods(c, messages);
 
     add_attr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr,
                                 (long)offsetof(t_jpreset, embed)));

@@ -6,6 +6,7 @@
 // checked against its length. Main thread.
 
 #include "jpatcherlib/document/clipboard.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/eval.h"
@@ -410,29 +411,24 @@ KIV_EXPORT void clipboard_initclass(void)
                             nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Method {
-        const char *name;
-        method fn;
+    const class_methodentry methods[] = {
+        {"datatypes", as_method(clipboard_datatypes), ATOM_CANT},
+        {"hasdatatype", as_method(clipboard_hasdatatype), ATOM_CANT},
+        {"objectcount", as_method(clipboard_m_objectcount), ATOM_CANT},
+        {"getcopytext", as_method(clipboard_getcopytext), ATOM_CANT},
+        {"todictionary", as_method(clipboard_todictionary), ATOM_CANT},
+        {"fromdictionary", as_method(clipboard_fromdictionary), ATOM_CANT},
+        {"fromdictionary_compress", as_method(clipboard_fromdictionary_compress), ATOM_CANT},
+        {"tobinbuf", as_method(clipboard_tobinbuf), ATOM_CANT},
+        {"frombinbuf", as_method(clipboard_frombinbuf), ATOM_CANT},
+        {"newfrom", as_method(clipboard_newfrom), ATOM_CANT},
+        {"getdata", as_method(clipboard_getdata), ATOM_CANT},
+        {"getdatasize", as_method(clipboard_getdatasize), ATOM_CANT},
+        {"setdata", as_method(clipboard_setdata), ATOM_CANT},
+        {"getimage", as_method(clipboard_getimage), ATOM_CANT},
+        {"clear", as_method(clipboard_clear), ATOM_CANT},
     };
-    const Method methods[] = {
-        {"datatypes", as_method(clipboard_datatypes)},
-        {"hasdatatype", as_method(clipboard_hasdatatype)},
-        {"objectcount", as_method(clipboard_m_objectcount)},
-        {"getcopytext", as_method(clipboard_getcopytext)},
-        {"todictionary", as_method(clipboard_todictionary)},
-        {"fromdictionary", as_method(clipboard_fromdictionary)},
-        {"fromdictionary_compress", as_method(clipboard_fromdictionary_compress)},
-        {"tobinbuf", as_method(clipboard_tobinbuf)},
-        {"frombinbuf", as_method(clipboard_frombinbuf)},
-        {"newfrom", as_method(clipboard_newfrom)},
-        {"getdata", as_method(clipboard_getdata)},
-        {"getdatasize", as_method(clipboard_getdatasize)},
-        {"setdata", as_method(clipboard_setdata)},
-        {"getimage", as_method(clipboard_getimage)},
-        {"clear", as_method(clipboard_clear)},
-    };
-    for (const Method &m : methods)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    class_addmethods(c, methods);
     class_register(gensym("nobox"), c);
     g_clipboard_class = c;
 }

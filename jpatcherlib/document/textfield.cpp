@@ -6,6 +6,7 @@
 // "notify" hears when one of its attributes is set. Main thread.
 
 #include "kiv/textfield.h"
+#include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -542,29 +543,24 @@ KIV_EXPORT void textfield_initclass(void)
     if (!c)
         return;
     class_obexoffset_set(c, (long)offsetof(t_textfield, extension));
-    struct Method {
-        method fn;
-        const char *name;
+    const class_methodentry methods[] = {
+        {"settext", as_method(textfield_settext), ATOM_CANT},
+        {"appendtext", as_method(textfield_appendtext), ATOM_CANT},
+        {"prependtext", as_method(textfield_prependtext), ATOM_CANT},
+        {"gettextptr", as_method(textfield_gettextptr), ATOM_CANT},
+        {"getptr", as_method(textfield_getptr), ATOM_CANT},
+        {"getptr_forview", as_method(textfield_getptr_forview), ATOM_CANT},
+        {"resizetextbuffer", as_method(textfield_resizetextbuffer), ATOM_CANT},
+        {"seteditview", as_method(textfield_seteditview), ATOM_CANT},
+        {"textchanged", as_method(textfield_notifytextchanged), ATOM_CANT},
+        {"notify", as_method(textfield_notify), ATOM_CANT},
+        {"getlayoutinfo", as_method(textfield_getlayoutinfo), ATOM_CANT},
+        {"newtextlayout", as_method(textfield_newtextlayout), ATOM_CANT},
+        {"createfont", as_method(textfield_createfont), ATOM_CANT},
+        {"paint", as_method(textfield_paint), ATOM_CANT},
+        {"appendtodictionary", as_method(textfield_appendtodictionary), ATOM_CANT},
     };
-    const Method methods[] = {
-        {as_method(textfield_settext), "settext"},
-        {as_method(textfield_appendtext), "appendtext"},
-        {as_method(textfield_prependtext), "prependtext"},
-        {as_method(textfield_gettextptr), "gettextptr"},
-        {as_method(textfield_getptr), "getptr"},
-        {as_method(textfield_getptr_forview), "getptr_forview"},
-        {as_method(textfield_resizetextbuffer), "resizetextbuffer"},
-        {as_method(textfield_seteditview), "seteditview"},
-        {as_method(textfield_notifytextchanged), "textchanged"},
-        {as_method(textfield_notify), "notify"},
-        {as_method(textfield_getlayoutinfo), "getlayoutinfo"},
-        {as_method(textfield_newtextlayout), "newtextlayout"},
-        {as_method(textfield_createfont), "createfont"},
-        {as_method(textfield_paint), "paint"},
-        {as_method(textfield_appendtodictionary), "appendtodictionary"},
-    };
-    for (const Method &m : methods)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    class_addmethods(c, methods);
     symbol *s_object = gensym("object"), *s_float64 = gensym("float64"), *s_char = gensym("char"),
            *s_symbol = gensym("symbol");
     add_attr(c, attr_offset_new("owner", s_object, 514, nullptr, nullptr,

@@ -6,6 +6,7 @@
 // or reads the context checks that there is one.
 
 #include "jpatcherlib/drawing/mgraphics.h"
+#include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -841,44 +842,38 @@ KIV_EXPORT void mgraphics_initclass(void)
     for (const table_entry &e : kTable)
         mgraphics_add_jgraphics_method(c, &e);
 
-    struct direct {
-        method fn;
-        const char *name;
-        short type;
+    const class_methodentry direct_messages[] = {
+        {"init", as_method(m_init), ATOM_NONE},
+        {"copy_path", as_method(m_copy_path), ATOM_GIMMEBACK},
+        {"append_path", as_method(m_append_path), ATOM_GIMME},
+        {"get_current_point", as_method(m_get_current_point), ATOM_GIMMEBACK},
+        {"select_font_face", as_method(m_select_font_face), ATOM_GIMME},
+        {"font_extents", as_method(m_font_extents), ATOM_GIMMEBACK},
+        {"text_measure", as_method(m_text_measure), ATOM_GIMMEBACK},
+        {"getfontlist", as_method(m_getfontlist), ATOM_GIMMEBACK},
+        {"pattern_create_rgba", as_method(m_pattern_create_rgba), ATOM_GIMMEBACK},
+        {"pattern_create_linear", as_method(m_pattern_create_linear), ATOM_GIMMEBACK},
+        {"pattern_create_radial", as_method(m_pattern_create_radial), ATOM_GIMMEBACK},
+        {"pattern_create_for_surface", as_method(m_pattern_create_for_surface), ATOM_GIMMEBACK},
+        {"get_matrix", as_method(m_get_matrix), ATOM_GIMMEBACK},
+        {"user_to_device", as_method(m_user_to_device), ATOM_GIMMEBACK},
+        {"device_to_user", as_method(m_device_to_user), ATOM_GIMMEBACK},
+        {"get_surface_private", as_method(m_get_surface_private), ATOM_CANT},
+        {"pop_group", as_method(m_pop_group), ATOM_GIMMEBACK},
+        {"get_line_cap", as_method(m_get_line_cap), ATOM_GIMMEBACK},
+        {"get_line_join", as_method(m_get_line_join), ATOM_GIMMEBACK},
+        {"get_line_width", as_method(m_get_line_width), ATOM_GIMMEBACK},
+        {"image_surface_draw", as_method(m_image_surface_draw), ATOM_GIMME},
+        {"image_surface_draw_fast", as_method(m_image_surface_draw_fast), ATOM_GIMME},
+        {"svg_render", as_method(m_svg_render), ATOM_GIMME},
+        {"in_fill", as_method(m_in_fill), ATOM_GIMMEBACK},
+        {"fill_extents", as_method(m_fill_extents), ATOM_GIMMEBACK},
+        {"redraw", as_method(m_redraw), ATOM_NONE},
+        {"parentpaint", as_method(m_parentpaint), ATOM_NONE},
+        {"attr_setfill", as_method(m_attr_setfill), ATOM_GIMME},
+        {"clear_surface", as_method(m_clear_surface), ATOM_NONE},
     };
-    const direct direct_messages[] = {
-        {as_method(m_init), "init", ATOM_NONE},
-        {as_method(m_copy_path), "copy_path", ATOM_GIMMEBACK},
-        {as_method(m_append_path), "append_path", ATOM_GIMME},
-        {as_method(m_get_current_point), "get_current_point", ATOM_GIMMEBACK},
-        {as_method(m_select_font_face), "select_font_face", ATOM_GIMME},
-        {as_method(m_font_extents), "font_extents", ATOM_GIMMEBACK},
-        {as_method(m_text_measure), "text_measure", ATOM_GIMMEBACK},
-        {as_method(m_getfontlist), "getfontlist", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_rgba), "pattern_create_rgba", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_linear), "pattern_create_linear", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_radial), "pattern_create_radial", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_for_surface), "pattern_create_for_surface", ATOM_GIMMEBACK},
-        {as_method(m_get_matrix), "get_matrix", ATOM_GIMMEBACK},
-        {as_method(m_user_to_device), "user_to_device", ATOM_GIMMEBACK},
-        {as_method(m_device_to_user), "device_to_user", ATOM_GIMMEBACK},
-        {as_method(m_get_surface_private), "get_surface_private", ATOM_CANT},
-        {as_method(m_pop_group), "pop_group", ATOM_GIMMEBACK},
-        {as_method(m_get_line_cap), "get_line_cap", ATOM_GIMMEBACK},
-        {as_method(m_get_line_join), "get_line_join", ATOM_GIMMEBACK},
-        {as_method(m_get_line_width), "get_line_width", ATOM_GIMMEBACK},
-        {as_method(m_image_surface_draw), "image_surface_draw", ATOM_GIMME},
-        {as_method(m_image_surface_draw_fast), "image_surface_draw_fast", ATOM_GIMME},
-        {as_method(m_svg_render), "svg_render", ATOM_GIMME},
-        {as_method(m_in_fill), "in_fill", ATOM_GIMMEBACK},
-        {as_method(m_fill_extents), "fill_extents", ATOM_GIMMEBACK},
-        {as_method(m_redraw), "redraw", ATOM_NONE},
-        {as_method(m_parentpaint), "parentpaint", ATOM_NONE},
-        {as_method(m_attr_setfill), "attr_setfill", ATOM_GIMME},
-        {as_method(m_clear_surface), "clear_surface", ATOM_NONE},
-    };
-    for (const direct &d : direct_messages)
-        class_addmethod(c, d.fn, d.name, d.type, 0);
+    class_addmethods(c, direct_messages);
 
     const struct {
         const char *name;

@@ -7,6 +7,7 @@
 // source. No lock: one thread at a time, like the sketch.
 
 #include "kiv/atom.h"
+#include "core/objects/methodtable.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -600,30 +601,27 @@ KIV_EXPORT void sketch_image_init(void)
     class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, nullptr,
                                                      as_method(set_size), 0,
                                                      offsetof(t_sketch_image, size)));
-    const struct {
-        method fn;
-        const char *name;
-        short type;
-    } messages[] = {{as_method(m_read), "read", ATOM_GIMME},
-                    {as_method(m_setpixel), "setpixel", ATOM_GIMME},
-                    {as_method(m_getpixel), "getpixel", ATOM_GIMMEBACK},
-                    {as_method(m_clear), "clear", ATOM_GIMME},
-                    {as_method(m_clearchannel), "clearchannel", ATOM_GIMME},
-                    {as_method(m_alphachroma), "alphachroma", ATOM_GIMME},
-                    {as_method(m_copypixels), "copypixels", ATOM_GIMME},
-                    {as_method(m_blendpixels), "blendpixels", ATOM_GIMME},
-                    {as_method(m_copychannel), "copychannel", ATOM_GIMME},
-                    {as_method(m_blendchannel), "blendchannel", ATOM_GIMME},
-                    {as_method(m_flip), "flip", ATOM_GIMME},
-                    {as_method(m_adjustchannel), "adjustchannel", ATOM_GIMME},
-                    {as_method(m_swapxy), "swapxy", ATOM_GIMME},
-                    {as_method(m_scale), "scale", ATOM_GIMME},
-                    {as_method(m_fromnamedmatrix), "fromnamedmatrix", ATOM_GIMME},
-                    {as_method(m_tonamedmatrix), "tonamedmatrix", ATOM_GIMME},
-                    {as_method(m_getnative), "getnative", ATOM_CANT},
-                    {as_method(m_get_image_surface), "get_image_surface", ATOM_CANT}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    const class_methodentry messages[] = {
+        {"read", as_method(m_read), ATOM_GIMME},
+        {"setpixel", as_method(m_setpixel), ATOM_GIMME},
+        {"getpixel", as_method(m_getpixel), ATOM_GIMMEBACK},
+        {"clear", as_method(m_clear), ATOM_GIMME},
+        {"clearchannel", as_method(m_clearchannel), ATOM_GIMME},
+        {"alphachroma", as_method(m_alphachroma), ATOM_GIMME},
+        {"copypixels", as_method(m_copypixels), ATOM_GIMME},
+        {"blendpixels", as_method(m_blendpixels), ATOM_GIMME},
+        {"copychannel", as_method(m_copychannel), ATOM_GIMME},
+        {"blendchannel", as_method(m_blendchannel), ATOM_GIMME},
+        {"flip", as_method(m_flip), ATOM_GIMME},
+        {"adjustchannel", as_method(m_adjustchannel), ATOM_GIMME},
+        {"swapxy", as_method(m_swapxy), ATOM_GIMME},
+        {"scale", as_method(m_scale), ATOM_GIMME},
+        {"fromnamedmatrix", as_method(m_fromnamedmatrix), ATOM_GIMME},
+        {"tonamedmatrix", as_method(m_tonamedmatrix), ATOM_GIMME},
+        {"getnative", as_method(m_getnative), ATOM_CANT},
+        {"get_image_surface", as_method(m_get_image_surface), ATOM_CANT},
+    };
+    class_addmethods(c, messages);
     class_register(S("nobox"), c);
     g_class = c;
 }

@@ -7,6 +7,7 @@
 // two. Same thread rule as the rest of the sketch.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atomarray.h"
@@ -351,17 +352,14 @@ void sketch_text_release(t_sketch *x)
 
 void sketch_text_addmethods(kivclass *c)
 {
-    const struct {
-        method fn;
-        const char *name;
-        short type;
-    } messages[] = {{as_method(m_text), "text", ATOM_GIMME},
-                    {as_method(m_textalign), "textalign", ATOM_GIMME},
-                    {as_method(m_gettextinfo), "gettextinfo", ATOM_GIMMEBACK},
-                    {as_method(m_font), "font", ATOM_GIMME},
-                    {as_method(m_fontsize), "fontsize", ATOM_GIMME},
-                    {as_method(m_copypixels), "copypixels", ATOM_GIMME},
-                    {as_method(m_glbindtexture), "glbindtexture", ATOM_GIMME}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    const class_methodentry messages[] = {
+        {"text", as_method(m_text), ATOM_GIMME},
+        {"textalign", as_method(m_textalign), ATOM_GIMME},
+        {"gettextinfo", as_method(m_gettextinfo), ATOM_GIMMEBACK},
+        {"font", as_method(m_font), ATOM_GIMME},
+        {"fontsize", as_method(m_fontsize), ATOM_GIMME},
+        {"copypixels", as_method(m_copypixels), ATOM_GIMME},
+        {"glbindtexture", as_method(m_glbindtexture), ATOM_GIMME},
+    };
+    class_addmethods(c, messages);
 }
