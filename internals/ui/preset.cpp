@@ -1175,7 +1175,7 @@ void jpreset_initclass(void)
     if (!c || !g_preobj_class)
         return;
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-    jbox_initclass(c, 0x40000);
+    jbox_initclass(c, JBOX_FONTATTR);
     const class_methodentry messages[] = {
         {"int", as_method(preset_int_msg), ATOM_LONG},
         {"float", as_method(preset_float_msg), ATOM_FLOAT},

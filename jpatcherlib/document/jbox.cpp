@@ -55,7 +55,7 @@ void jbox_storetext(char **slot, const char *text)
 
 void jbox_tellpatcher(t_jbox *b, symbol *what)
 {
-    if (b->b_patcher && (b->b_boxstate & 1))
+    if (b->b_patcher && (b->b_boxstate & JBOX_STATE_READY))
         jpatcher_boxnotify(b->b_patcher, &b->b_ob, what);
 }
 
@@ -163,7 +163,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     b->b_fontsize = p ? p->fontsize : 12.0;
     b->b_fontface = p ? (char)p->fontface : 0;
     b->b_textjustification = p ? (char)p->textjustification : 0;
-    b->b_boxstate = 2;
+    b->b_boxstate = JBOX_STATE_LAYOUTPENDING;
 
     symbol *given_id = nullptr;
     const char *text = nullptr;
@@ -263,7 +263,7 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
     if (b->b_patcher)
         jpatcher_boxnotify(b->b_patcher, &b->b_ob, jpatcher_syms().newobject);
     jpatcher_syms().g_kiv_newest_box->thing = &b->b_ob;
-    b->b_boxstate |= 1;
+    b->b_boxstate |= JBOX_STATE_READY;
 }
 
 KIV_EXPORT void jbox_free(t_jbox *b)

@@ -204,7 +204,7 @@ KIV_EXPORT long jbox_get_rect_for_view(object *box, object *view, t_rect *r)
 KIV_EXPORT void jbox_validaterects(object *box)
 {
     t_jbox *b = jbox_cast(box);
-    if (!b || (b->b_boxstate & 2))
+    if (!b || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
         return;
     const jpatcher_symbols &S = jpatcher_syms();
     t_rect r = b->b_patching_rect;

@@ -338,9 +338,9 @@ long set_useimagebuffer(t_jbox *b, void *, long argc, atom *argv)
 
 // ---- The attribute table ----
 
-constexpr long kNoRead = 0x101;
-constexpr long kReadOnly = 0x302;
-constexpr long kNoUser = 0x300;
+constexpr long kNoRead = ATTR_FLAG_NOGET | ATTR_FLAG_NOUSERGET;
+constexpr long kReadOnly = ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
+constexpr long kNoUser = ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
 
 #define AT(f) (long)offsetof(t_jbox, f)
 #define G(f) reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f))

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The bits of a box's b_boxstate: jbox_ready ran (changes are told to the
+// patcher), and the first layout in a view is still to come.
+enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2 };
+
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);
 

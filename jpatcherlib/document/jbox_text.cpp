@@ -108,7 +108,7 @@ void msg_settext(t_jbox *b, symbol *text)
 
 long jbox_checksize(t_jbox *b, symbol *which, t_rect *r)
 {
-    if (!b || !r || (b->b_boxstate & 2))
+    if (!b || !r || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
         return 0;
     const jpatcher_symbols &S = jpatcher_syms();
     if (which == S.presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
@@ -244,7 +244,7 @@ long jbox_linecount(t_jbox *b, symbol *which)
     if (!field(b))
         return 0;
     long kept[3];
-    if ((b->b_boxstate & 2) && kept_textinfo(b, kept))
+    if ((b->b_boxstate & JBOX_STATE_LAYOUTPENDING) && kept_textinfo(b, kept))
         return which == jpatcher_syms().patching_rect ? kept[1] : kept[2];
     t_rect r = rect_of(b, which);
     if (r.width <= 0 || r.height <= 0)

@@ -110,6 +110,9 @@ long set_globalpatchername(jpatcher_record *p, void *, long argc, atom *argv)
 
 #define AT(f) (long)offsetof(jpatcher_record, f)
 
+// Views of the state: read by anyone, set by no one.
+constexpr long kView = ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET;
+
 struct Row {
     const char *name;
     const char *type;
@@ -134,22 +137,22 @@ const Row kRows[] = {
     {"globalpatchername", "symbol", 0, AT(globalpatchername), nullptr,
      as_method(set_globalpatchername)},
     {"fileversion", "long", 0, AT(fileversion), nullptr, nullptr},
-    {"cansave", "char", 0x202, AT(cansave), nullptr, as_method(attr_setreadonly)},
-    {"box", "object", 0x202, AT(vnewobj), nullptr, as_method(attr_setreadonly)},
-    {"count", "long", 0x202, -1, as_method(get_count), nullptr},
-    {"fgcount", "long", 0x202, -1, as_method(get_fgcount), nullptr},
-    {"bgcount", "long", 0x202, -1, as_method(get_bgcount), nullptr},
-    {"numviews", "long", 0x202, -1, as_method(get_numviews), nullptr},
-    {"firstobject", "object", 0x202, -1, as_method(get_firstobject), nullptr},
-    {"lastobject", "object", 0x202, -1, as_method(get_lastobject), nullptr},
-    {"firstline", "object", 0x202, -1, as_method(get_firstline), nullptr},
-    {"firstview", "object", 0x202, -1, as_method(get_firstview), nullptr},
-    {"parentpatcher", "object", 0x202, -1, as_method(get_parentpatcher), nullptr},
-    {"toppatcher", "object", 0x202, -1, as_method(get_toppatcher), nullptr},
-    {"kivclass", "symbol", 0x202, -1, as_method(get_kivclass), nullptr},
-    {"parentclass", "symbol", 0x202, -1, as_method(get_parentclass), nullptr},
-    {"fulltitle", "symbol", 0x202, -1, as_method(get_fulltitle), nullptr},
-    {"vol", "long", 0x202, -1, as_method(get_vol), nullptr},
+    {"cansave", "char", kView, AT(cansave), nullptr, as_method(attr_setreadonly)},
+    {"box", "object", kView, AT(vnewobj), nullptr, as_method(attr_setreadonly)},
+    {"count", "long", kView, -1, as_method(get_count), nullptr},
+    {"fgcount", "long", kView, -1, as_method(get_fgcount), nullptr},
+    {"bgcount", "long", kView, -1, as_method(get_bgcount), nullptr},
+    {"numviews", "long", kView, -1, as_method(get_numviews), nullptr},
+    {"firstobject", "object", kView, -1, as_method(get_firstobject), nullptr},
+    {"lastobject", "object", kView, -1, as_method(get_lastobject), nullptr},
+    {"firstline", "object", kView, -1, as_method(get_firstline), nullptr},
+    {"firstview", "object", kView, -1, as_method(get_firstview), nullptr},
+    {"parentpatcher", "object", kView, -1, as_method(get_parentpatcher), nullptr},
+    {"toppatcher", "object", kView, -1, as_method(get_toppatcher), nullptr},
+    {"kivclass", "symbol", kView, -1, as_method(get_kivclass), nullptr},
+    {"parentclass", "symbol", kView, -1, as_method(get_parentclass), nullptr},
+    {"fulltitle", "symbol", kView, -1, as_method(get_fulltitle), nullptr},
+    {"vol", "long", kView, -1, as_method(get_vol), nullptr},
 };
 
 #undef AT

@@ -143,9 +143,11 @@ KIV_EXPORT void patchertabimpl_initclass(void)
     g_tab_class = class_new("patchertabimpl", as_method(tab_new), as_method(tab_free),
                             sizeof(patchertab), nullptr, ATOM_CANT, 0);
     class_addmethod(g_tab_class, as_method(tab_notify), "notify", ATOM_CANT, 0);
-    class_addattr(g_tab_class, (object *)attribute_new("tabname", gensym("symbol"), 514,
+    class_addattr(g_tab_class, (object *)attribute_new("tabname", gensym("symbol"),
+                                                       ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabname_get), nullptr));
-    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", gensym("object"), 514,
+    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", gensym("object"),
+                                                       ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabpatcher_get), nullptr));
     class_register(gensym("nobox"), g_tab_class);
 }

@@ -487,12 +487,14 @@ kivclass *jpatchline_initclass(void)
                                                as_method(line_set_disabled), LINE_AT(disabled)));
     class_addattr(c, (object *)attr_offset_array_new("patchlinecolor", float64, 4, 0, nullptr,
                                                      as_method(line_set_color), 0, LINE_AT(color)));
-    class_addattr(c, (object *)attr_offset_new("box1", obj, 0x2, nullptr, nullptr, LINE_AT(box1)));
-    class_addattr(c, (object *)attr_offset_new("box2", obj, 0x2, nullptr, nullptr, LINE_AT(box2)));
-    class_addattr(
-        c, (object *)attr_offset_new("outletnum", lng, 0x2, nullptr, nullptr, LINE_AT(outletnum)));
-    class_addattr(
-        c, (object *)attr_offset_new("inletnum", lng, 0x2, nullptr, nullptr, LINE_AT(inletnum)));
+    class_addattr(c, (object *)attr_offset_new("box1", obj, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(box1)));
+    class_addattr(c, (object *)attr_offset_new("box2", obj, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(box2)));
+    class_addattr(c, (object *)attr_offset_new("outletnum", lng, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(outletnum)));
+    class_addattr(c, (object *)attr_offset_new("inletnum", lng, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(inletnum)));
     class_addmethod(c, as_method(line_addwiretap_msg), "addwiretap", ATOM_CANT, 0);
     class_addmethod(c, as_method(line_removewiretap), "removewiretap", ATOM_CANT, 0);
     class_addmethod(c, as_method(line_disablewiretap), "disablewiretap", ATOM_CANT, 0);
@@ -505,7 +507,8 @@ kivclass *jpatchline_initclass(void)
                                                      as_method(line_set_wiretap_info), 0, 0));
     class_addattr(c, (object *)attr_offset_new("straightthresh", float64, 0, nullptr, nullptr,
                                                LINE_AT(straightthresh)));
-    class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
+    class_addattr(c, (object *)attr_offset_new("wiretap", obj, ATTR_FLAG_NOSET,
+                                               as_method(line_get_wiretap),
                                                as_method(attr_setreadonly), 0));
     class_register(jpatcher_syms().nobox, c);
     g_line_class = c;

@@ -563,14 +563,14 @@ KIV_EXPORT void textfield_initclass(void)
     class_addmethods(c, methods);
     symbol *s_object = gensym("object"), *s_float64 = gensym("float64"), *s_char = gensym("char"),
            *s_symbol = gensym("symbol");
-    add_attr(c, attr_offset_new("owner", s_object, 514, nullptr, nullptr,
-                                (long)offsetof(t_textfield, owner)));
+    add_attr(c, attr_offset_new("owner", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr,
+                                nullptr, (long)offsetof(t_textfield, owner)));
     add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textcolor)));
     add_attr(c, attr_offset_array_new("textmargins", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textmargins)));
-    add_attr(c, attr_offset_new("editview", s_object, 514, nullptr, nullptr,
-                                (long)offsetof(t_textfield, editview)));
+    add_attr(c, attr_offset_new("editview", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+                                nullptr, nullptr, (long)offsetof(t_textfield, editview)));
     add_attr(c, attr_offset_new("emptytext", s_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_textfield, emptytext)));
     for (const CharAttr &a : kCharAttrs)
