@@ -5,6 +5,7 @@
 // thread of the message; the redirection lasts only for the call.
 
 #include "internals/control/grab.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
@@ -101,6 +102,6 @@ void grab_initclass(void)
     class_addmethod(c, as_method(grab_send), "anything", ATOM_GIMME, 0);
     class_addmethod(c, as_method(grab_set), "set", ATOM_SYM, 0);
     class_addmethod(c, as_method(grab_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_grab_class = c;
 }

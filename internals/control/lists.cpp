@@ -6,6 +6,7 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -741,7 +742,7 @@ void route_assist(t_route *x, void *, long kind, long index, char *out)
 }
 void *route_new(symbol *s, long argc, atom *argv)
 {
-    t_route *x = (t_route *)object_alloc(class_findbyname(gensym("box"), s));
+    t_route *x = (t_route *)object_alloc(class_findbyname(_sym_box, s));
     if (!x)
         return nullptr;
     x->pass = s == sym("routepass");
@@ -1043,7 +1044,7 @@ void add_assist_inletinfo(kivclass *c, method assist, bool inletinfo)
 
 void register_box(kivclass *c, const char *alias_name)
 {
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     if (alias_name)
         class_alias(c, gensym(alias_name));
 }

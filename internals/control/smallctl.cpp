@@ -5,6 +5,7 @@
 // thread or the scheduler serving the box.
 
 #include "internals/control/smallctl.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -659,7 +660,7 @@ void finish(kivclass *c, method assist, bool cold_right, const char *alias_name)
     class_addmethod(c, assist, "assist", ATOM_CANT, 0);
     if (cold_right)
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     if (alias_name)
         class_alias(c, gensym(alias_name));
 }

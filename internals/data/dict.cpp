@@ -7,6 +7,7 @@
 // scheduler.
 
 #include "internals/data/dictobj.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/alert.h"
@@ -951,7 +952,7 @@ void *dict_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     if (!dictionary_arg) {
-        object *box = gensym("#D")->thing;
+        object *box = _sym_pound_D->thing;
         object *data = nullptr;
         if (is_dictionary(box) &&
             dictionary_getdictionary((t_dictionary *)box, sym("data"), &data) == 0 &&

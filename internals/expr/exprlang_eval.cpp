@@ -3,6 +3,7 @@
 // Touches only the program it is given and the tables it names.
 
 #include "internals/expr/exprlang_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/console.h"
@@ -236,7 +237,7 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
         r->kind = EX_SYM;
         r->v.s = (in.kind == EX_INLET_SYM || in.kind == EX_SYM) ? in.v.s : nullptr;
         if (!r->v.s)
-            r->v.s = gensym("");
+            r->v.s = _sym_nothing;
         return k + 1;
     }
     case EX_TABLE:

@@ -9,6 +9,7 @@
 // longer exists, whatever order the patcher reports names in. Main thread.
 
 #include "kiv/pvar.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/registry.h"
@@ -47,10 +48,10 @@ struct pvar_symbols {
 
 const pvar_symbols &S()
 {
-    static const pvar_symbols s = {gensym(""),        gensym("#P"),         gensym("getnamedbox"),
+    static const pvar_symbols s = {_sym_nothing,      _sym_pound_P,         _sym_getnamedbox,
                                    gensym("addpvar"), gensym("deletepvar"), gensym("willfree"),
-                                   gensym("free"),    gensym("nobox"),      gensym("bang"),
-                                   gensym("int"),     gensym("float"),      gensym("list")};
+                                   _sym_free,         _sym_nobox,           _sym_bang,
+                                   _sym_int,          _sym_float,           _sym_list};
     return s;
 }
 
@@ -272,7 +273,7 @@ KIV_EXPORT void pvar_initclass(void)
     class_addmethod(c, as_method(pvar_setname), "setname", ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(pvar_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(pvar_notify), "notify", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_pvar_class = c;
 }
 

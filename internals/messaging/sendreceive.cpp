@@ -4,6 +4,7 @@
 // Boxes on the main thread; sends from any scheduler thread.
 
 #include "internals/messaging/through.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -246,12 +247,12 @@ void sendreceive_initclass(void)
     class_addmethod(c, as_method(send_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(send_checkin), "checkin", ATOM_CANT, 0);
     class_addmethod(c, as_method(send_preset), "preset", 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     class_alias(c, gensym("s"));
     g_send_class = c;
 
     g_receive_class = receive_class(false);
-    class_register(gensym("box"), g_receive_class);
+    class_register(_sym_box, g_receive_class);
     class_alias(g_receive_class, gensym("r"));
     g_receive_named_class = receive_class(true);  // the twin of named receives, which have no inlet
 }

@@ -13,6 +13,7 @@
 // counts are atomic.
 
 #include "internals/messaging/through.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -409,7 +410,7 @@ void through_initclass(void)
     class_addmethod(c, as_method(through_m_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(through_m_list), "list", ATOM_GIMME, 0);
     class_addmethod(c, as_method(through_m_anything), "anything", ATOM_GIMME, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_through_class = c;
 
     sendreceive_initclass();

@@ -3,6 +3,7 @@
 // outputs a copy. Boxes on the main thread.
 
 #include "internals/messaging/through.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -137,7 +138,7 @@ void value_initclass(void)
     class_addmethod(c, as_method(value_bang), "bang", 0);
     class_addmethod(c, as_method(value_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(value_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     class_alias(c, gensym("v"));
     g_value_class = c;
 }

@@ -4,6 +4,7 @@
 // sends it its messages.
 
 #include "internals/midi/midiobjects.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -299,7 +300,7 @@ void midiconvert_initclass()
     class_addmethod(c, as_method(midiparse_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(midiparse_bang), "bang", 0);
     class_addmethod(c, as_method(midiparse_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_midiparse_class = c;
 
     c = class_new("midiformat", as_method(midiformat_new), as_method(midiformat_free),
@@ -316,6 +317,6 @@ void midiconvert_initclass()
     class_addmethod(c, as_method(midiformat_in7), "in7", ATOM_LONG, 0);
     class_addmethod(c, as_method(midiformat_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(midiformat_inletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_midiformat_class = c;
 }

@@ -10,6 +10,7 @@
 // belongs to the thread that sends the object its messages.
 
 #include "internals/midi/midiobjects.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -824,7 +825,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(stdin_assist), "assist", ATOM_CANT, 0);
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
         add_port_messages(c, true);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_stdin_classes[i] = c;
     }
     static const struct {
@@ -841,7 +842,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(midiin_enable), "enable", ATOM_LONG, 0);
         class_addmethod(c, as_method(midiin_assist), "assist", ATOM_CANT, 0);
         add_port_messages(c, true);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_midiin_classes[i] = c;
     }
     static const method kOut[6] = {as_method(noteout_new),  as_method(polyout_new),
@@ -859,7 +860,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(stdout_assist), "assist", ATOM_CANT, 0);
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
         add_port_messages(c, false);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_stdout_classes[i] = c;
     }
     kivclass *c = make_class("midiout", as_method(midiout_new), as_method(midi_free),
@@ -871,7 +872,7 @@ void midiobjects_initclass()
     class_addmethod(c, as_method(midiout_info), "info", 0);
     class_addmethod(c, as_method(midiout_assist), "assist", ATOM_CANT, 0);
     add_port_messages(c, false);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_midiout_class = c;
 
     midiconvert_initclass();

@@ -6,6 +6,7 @@
 // do not close it while a block is being rendered.
 
 #include "internals/sound/jsoundfile.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
@@ -579,6 +580,6 @@ void jsoundfile_initclass()
         {"setcallback", as_method(jsf_setcallback), ATOM_CANT},
     };
     class_addmethods(c, entries);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -9,6 +9,7 @@
 // the thread of the scheduler serving the box, main thread for create/free.
 
 #include "kiv/setclock.h"
+#include "kiv/commonsyms.h"
 
 #include "core/sched/clock_parts.h"
 #include "internals/control/ctlsupport.h"
@@ -475,6 +476,6 @@ void setclock_initclass(void)
     class_addmethod(c, as_method(setclock_unset_m), "unset", ATOM_CANT, 0);
     class_addmethod(c, as_method(setclock_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(setclock_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_setclock_class = c;
 }

@@ -7,6 +7,7 @@
 // box. Main thread: "int" is deferred there.
 
 #include "internals/ui/menubar.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "internals/ui/MenubarModel.h"
@@ -82,11 +83,10 @@ bool bad_args(t_menubar *x, symbol *s, long argc, atom *argv, long need)
 
 void bind_script(t_menubar *x, bool on)
 {
-    static symbol *const key = gensym("#X");
     if (on)
-        key->thing = (object *)x;
-    else if (key->thing == (object *)x)
-        key->thing = nullptr;
+        _sym_pound_X->thing = (object *)x;
+    else if (_sym_pound_X->thing == (object *)x)
+        _sym_pound_X->thing = nullptr;
 }
 
 void reset_menus(t_menubar *x)
@@ -460,12 +460,12 @@ void menubar_initclass(void)
     class_addmethod(c, as_method(mb_save), "save", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_snapshot), "snapshot", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_menubar_class = c;
 
     g_receiver_class = class_new("mbreceiver", nullptr, nullptr, sizeof(object), nullptr, 0, 0);
     class_addmethod(g_receiver_class, as_method(receiver_anything), "anything", ATOM_GIMME, 0);
-    class_register(gensym("nobox"), g_receiver_class);
+    class_register(_sym_nobox, g_receiver_class);
     g_receiver = object_alloc(g_receiver_class);
     sym("menubar")->thing = g_receiver;
 }

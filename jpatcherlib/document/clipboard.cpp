@@ -6,6 +6,7 @@
 // checked against its length. Main thread.
 
 #include "jpatcherlib/document/clipboard.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
@@ -164,7 +165,7 @@ long clipboard_todictionary(t_clipboard *, t_dictionary **out)
     if (err)
         return err;
     object *o = atom_gettype(&result) == ATOM_OBJ ? (object *)atom_getobj(&result) : nullptr;
-    if (!o || object_classname(o) != gensym("dictionary")) {
+    if (!o || object_classname(o) != _sym_dictionary) {
         if (o)
             object_free(o);
         return -1;
@@ -257,7 +258,7 @@ object *clipboard_newfrom(t_clipboard *x)
         t_dictionary *d = nullptr;
         if (clipboard_todictionary(x, &d) != 0 || !d)
             return nullptr;
-        patcher = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        patcher = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 0, nullptr);
         if (patcher)
             jpatcher_pastefromdictionary(patcher, d);
         object_free(d);
@@ -274,13 +275,13 @@ object *clipboard_newfrom(t_clipboard *x)
         if (b)
             binbuf_free(b);
     }
-    if (!patcher || object_classname(patcher) != gensym("jpatcher"))
+    if (!patcher || object_classname(patcher) != _sym_jpatcher)
         return nullptr;
-    object_attr_setlong(patcher, gensym("locked"), 0);
-    object_method(patcher, gensym("vis"));
+    object_attr_setlong(patcher, _sym_locked, 0);
+    object_method(patcher, _sym_vis);
     loadbang_patcher(patcher);
     loadbang_clearqueue();
-    object_attr_setlong(patcher, gensym("dirty"), 1);
+    object_attr_setlong(patcher, _sym_dirty, 1);
     return patcher;
 }
 
@@ -429,6 +430,6 @@ KIV_EXPORT void clipboard_initclass(void)
         {"clear", as_method(clipboard_clear), ATOM_CANT},
     };
     class_addmethods(c, methods);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_clipboard_class = c;
 }

@@ -4,6 +4,7 @@
 // with the order in which an outlet reaches its cords. Main thread only.
 
 #include "kiv/jbox.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -76,9 +77,7 @@ void apply_entry(t_jbox *b, t_dictionary *d, symbol *key)
 
 bool class_is_textbox(symbol *name)
 {
-    static symbol *const newobj = gensym("newobj"), *const message = gensym("message"),
-                         *const comment = gensym("comment");
-    return name == newobj || name == message || name == comment;
+    return name == _sym_newobj || name == _sym_message || name == _sym_comment;
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     box_classes().insert(c);
     jbox_attrs_register(c, flags);
     // No box gets smaller than this through a size change.
-    class_attr_addattr_parse(c, gensym("patching_size"), "min", gensym("float64"), 0, "10. 10.");
+    class_attr_addattr_parse(c, _sym_patching_size, "min", _sym_float64, 0, "10. 10.");
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
     jbox_addmessages(c);
@@ -176,13 +175,13 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             if (dictionary_getsym(d, S.text, &t) == 0 && t)
                 text = t->name;
             object *tf = nullptr;
-            if (!text && dictionary_getdictionary(d, gensym("textfield"), &tf) == 0 && tf &&
+            if (!text && dictionary_getdictionary(d, _sym_textfield, &tf) == 0 && tf &&
                 dictionary_getstring((t_dictionary *)tf, S.text, &text) != 0 &&
                 dictionary_getsym((t_dictionary *)tf, S.text, &t) == 0 && t)
                 text = t->name;
         }
         symbol *cls = nullptr;
-        if (text && dictionary_getsym(d, S.kivclass, &cls) == 0 && cls == gensym("newobj"))
+        if (text && dictionary_getsym(d, S.kivclass, &cls) == 0 && cls == _sym_newobj)
             b->b_newobjtext = 1;
         if (text) {
             shown = jbox_frozen_replacetext(b, text);
@@ -229,11 +228,11 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     if (flags & JBOX_TEXTFIELD) {
         atom owner;
         atom_setobj(&owner, b);
-        b->b_textfield = (object *)object_new_typed(S.nobox, gensym("textfield"), 1, &owner);
+        b->b_textfield = (object *)object_new_typed(S.nobox, _sym_textfield, 1, &owner);
         if (b->b_textfield && text && *text)
             textfield_settext((t_textfield *)b->b_textfield, text);
         if (b->b_textfield && d)
-            apply_entry(b, d, gensym("textcolor"));
+            apply_entry(b, d, _sym_textcolor);
     }
 
     if (p) {
@@ -296,7 +295,7 @@ void queue_redraw(t_jbox *b)
     for (int hops = 0; patcher && hops < 1024; hops++) {
         jpatcher_record *p = jpatcher_cast(patcher);
         object *holder = p ? p->vnewobj : nullptr;
-        if (!holder || jbox_get_kivclass(holder) != gensym("bpatcher"))
+        if (!holder || jbox_get_kivclass(holder) != _sym_bpatcher)
             break;
         patcher = jbox_get_patcher(holder);
     }

@@ -3,6 +3,7 @@
 // patcher library and by externals. Main thread only.
 
 #include "kiv/jbox.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -102,13 +103,13 @@ KIV_EXPORT void jbox_set_varname(object *box, symbol *name)
         return;
     const bool had = b->b_varname != S.emptysym;
     if (had) {
-        jbox_tellpatcher(b, gensym("varname_unset"));
+        jbox_tellpatcher(b, _sym_varname_unset);
         if (p)
             jpatcher_releasename(p, box, b->b_varname);
     }
     b->b_varname = taken;
     if (taken != S.emptysym)
-        jbox_tellpatcher(b, gensym("varname_set"));
+        jbox_tellpatcher(b, _sym_varname_set);
 }
 
 KIV_EXPORT long jbox_get_bogus(object *box)
@@ -196,8 +197,7 @@ KIV_EXPORT long jbox_set_presentation_rect(object *box, const t_rect *r)
 
 KIV_EXPORT long jbox_get_rect_for_view(object *box, object *view, t_rect *r)
 {
-    static symbol *const s_presentation = gensym("presentation");
-    const bool presenting = view && object_attr_getlong(view, s_presentation) != 0;
+    const bool presenting = view && object_attr_getlong(view, _sym_presentation) != 0;
     return presenting ? jbox_get_presentation_rect(box, r) : jbox_get_patching_rect(box, r);
 }
 

@@ -3,6 +3,7 @@
 // all read. Main thread only.
 
 #include "kiv/jbox.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -285,7 +286,7 @@ long get_textcolor(t_jbox *b, void *, long *argc, atom **argv)
 {
     double c[4] = {0, 0, 0, 1};
     if (b->b_textfield)
-        object_attr_getdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
+        object_attr_getdouble_array(b->b_textfield, _sym_textcolor, 4, c);
     return get_doubles(argv, argc, c, 4);
 }
 
@@ -296,8 +297,8 @@ long set_textcolor(t_jbox *b, void *, long argc, atom *argv)
     double c[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
                    argc >= 4 ? atom_getfloat(argv + 3) : 1.0};
     if (b->b_textfield)
-        object_attr_setdouble_array(b->b_textfield, gensym("textcolor"), 4, c);
-    jbox_tellpatcher(b, gensym("textcolor"));
+        object_attr_setdouble_array(b->b_textfield, _sym_textcolor, 4, c);
+    jbox_tellpatcher(b, _sym_textcolor);
     return 0;
 }
 
@@ -513,8 +514,6 @@ std::span<const jbox_attrrow> jbox_attrtable() { return kBoxAttrs; }
 
 void jbox_attrs_register(kivclass *c, long flags)
 {
-    static symbol *const s_save = gensym("save"), *const s_default = gensym("default"),
-                         *const s_long = gensym("long");
     for (const jbox_attrrow &a : kBoxAttrs) {
         if (!jbox_attrrow_inclass(a, flags))
             continue;
@@ -523,10 +522,10 @@ void jbox_attrs_register(kivclass *c, long flags)
             continue;
         class_addattr(c, attr);
         symbol *name = gensym(a.name);
-        class_attr_addattr_parse(c, name, "jboxattr", s_long, 0, "1");
+        class_attr_addattr_parse(c, name, "jboxattr", _sym_long, 0, "1");
         if (a.save)
-            class_attr_addattr_parse(c, name, s_save->name, s_long, 0, "1");
+            class_attr_addattr_parse(c, name, _sym_save->name, _sym_long, 0, "1");
         if (a.deflt)
-            class_attr_addattr_parse(c, name, s_default->name, gensym(a.type), 0, a.deflt);
+            class_attr_addattr_parse(c, name, _sym_default->name, gensym(a.type), 0, a.deflt);
     }
 }

@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "kiv/jbox.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -75,7 +76,7 @@ KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name)
     }
     long dn = 0;
     atom *dv = nullptr;
-    if (object_attr_attr_getvalueof(x, name, gensym("default"), &dn, &dv) != 0 || dn <= 0)
+    if (object_attr_attr_getvalueof(x, name, _sym_default, &dn, &dv) != 0 || dn <= 0)
         return 0;
     long vn = 0;
     atom *vv = nullptr;
@@ -133,7 +134,6 @@ const std::vector<symbol *> &own_saved(kivclass *c)
     auto it = cache.find(c);
     if (it != cache.end())
         return it->second;
-    static symbol *const s_save = gensym("save");
     std::vector<symbol *> own;
     long count = 0;
     symbol **names = nullptr;
@@ -144,7 +144,7 @@ const std::vector<symbol *> &own_saved(kivclass *c)
         long save_n = 0;
         atom *save_v = nullptr;
         bool save = attr && !(attr->flags & ATTR_FLAG_BOXATTR) &&
-                    class_attr_attr_getvalueof(c, names[i], s_save, &save_n, &save_v) == 0 &&
+                    class_attr_attr_getvalueof(c, names[i], _sym_save, &save_n, &save_v) == 0 &&
                     save_n > 0 && atom_getlong(save_v) != 0;
         if (save_v)
             sysmem_freeptr(save_v);
@@ -252,16 +252,14 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
         dictionary_appendstring(d, S.text, text);
     // Texts of two lines or more record their line count for the first
     // layout in a view.
-    static symbol *const s_dontsave = gensym("dontsave");
-    if (b->b_textfield && !object_attr_getlong(b->b_textfield, s_dontsave)) {
+    if (b->b_textfield && !object_attr_getlong(b->b_textfield, _sym_dontsave)) {
         if (long n = jbox_linecount(b, S.patching_rect); n >= 2)
-            dictionary_appendlong(d, gensym("linecount"), n);
+            dictionary_appendlong(d, _sym_linecount, n);
         if (long n = jbox_linecount(b, S.presentation_rect); n >= 2)
-            dictionary_appendlong(d, gensym("presentation_linecount"), n);
+            dictionary_appendlong(d, _sym_presentation_linecount, n);
     }
     jbox_appendsaved(b, d);
-    static symbol *const s_jsave = gensym("jsave");
-    if (method jsave = zgetfn(jbox_get_object(&b->b_ob), s_jsave))
+    if (method jsave = zgetfn(jbox_get_object(&b->b_ob), _sym_jsave))
         as_fn<void (*)(object *, t_dictionary *)>(jsave)(jbox_get_object(&b->b_ob), d);
     return 0;
 }

@@ -8,6 +8,7 @@
 // only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "kiv/atom.h"
@@ -79,8 +80,8 @@ std::vector<atom> patcher_arguments(t_jbox *b)
 {
     std::vector<atom> args;
     Values a;
-    if (b->b_patcher &&
-        object_attr_getvalueof(b->b_patcher, gensym("arguments"), &a.n, &a.v) == 0 && a.v)
+    if (b->b_patcher && object_attr_getvalueof(b->b_patcher, _sym_arguments, &a.n, &a.v) == 0 &&
+        a.v)
         args.assign(a.v, a.v + a.n);
     return args;
 }
@@ -131,7 +132,7 @@ t_string *frozen_string(t_jbox *b)
     if (!object_attr_get(b, syms().frozen_text))
         return nullptr;
     object *s = (object *)object_attr_getobj(b, syms().frozen_text);
-    return s && object_classname(s) == gensym("string") ? (t_string *)s : nullptr;
+    return s && object_classname(s) == _sym_string ? (t_string *)s : nullptr;
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
         }
         atom keep;
         atom_setobj(&keep, string_new(text));
-        object_addattr_atoms(b, syms().frozen_text->name, gensym("object"), 0, 1, &keep);
+        object_addattr_atoms(b, syms().frozen_text->name, _sym_object, 0, 1, &keep);
         set_attr_flag(b, syms().frozen_text, syms().invisible);
     }
     sysmem_freeptr(v);
@@ -431,7 +432,7 @@ namespace {
 bool loading_modernui()
 {
     object *pd = syms().PD->thing;
-    if (!pd || pd->magic != OBJECT_MAGIC || object_classname(pd) != gensym("dictionary"))
+    if (!pd || pd->magic != OBJECT_MAGIC || object_classname(pd) != _sym_dictionary)
         return false;
     object *app = nullptr;
     int64_t modern = 0;

@@ -253,7 +253,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             opened_context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
                                                 EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
         if (t_scheduler *own = scheduler_new()) {
-            object_attr_setobj(own, gensym("owner"), p);
+            object_attr_setobj(own, _sym_owner, p);
             p->scheduler = (object *)own;
             object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
             scheduler_chaintoglobal(own, 0);
@@ -284,9 +284,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     if (d) {
         jpatcher_fromdictionary(p, d);
         int64_t v = 0;
-        if (dictionary_getlong(d, gensym("visible"), &v) == 0)
+        if (dictionary_getlong(d, _sym_visible, &v) == 0)
             p->visible = v ? 1 : 0;
-        if (dictionary_getlong(d, gensym("locked"), &v) == 0)
+        if (dictionary_getlong(d, _sym_locked, &v) == 0)
             p->locked = v ? 1 : 0;
     } else if (argc >= 4 && argv && atom_is_number(argv) && atom_is_number(argv + 1) &&
                atom_is_number(argv + 2) && atom_is_number(argv + 3)) {
@@ -347,7 +347,7 @@ void jpatcher_free(jpatcher_record *p)
     jpatchercontroller_patcherfreed(&p->ob);
     p->freeing = 1;
     if (p->assoc)
-        object_method(p->assoc, gensym("pclose"), p);
+        object_method(p->assoc, _sym_pclose, p);
     object_notify(p, S.free, nullptr);
     if (p->views)
         object_free(p->views);

@@ -4,6 +4,7 @@
 // cords; and disconnecting. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -224,7 +225,7 @@ long freelinesconnectedto_msg(jpatcher_record *p, object *box, long flag, object
         if (l && (l->box1 == box || l->box2 == box))
             jpatchline_renumber(l);
     }
-    jpatcher_boxnotify(&p->ob, box, gensym("inletoutlet"));
+    jpatcher_boxnotify(&p->ob, box, _sym_inletoutlet);
     jbox_redraw((t_jbox *)box);
     return 0;
 }

@@ -5,6 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "core/objects/eval.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -100,7 +101,7 @@ void put_objects(t_dictionary *d, symbol *name, t_linklist *list, symbol *wrappe
                 continue;
         }
         t_dictionary *inner = dictionary_new();
-        object_method(o, gensym("appendtodictionary"), inner);
+        object_method(o, _sym_appendtodictionary, inner);
         t_dictionary *outer = dictionary_new();
         dictionary_appenddictionary(outer, wrapper, &inner->ob);
         atom a;
@@ -470,7 +471,7 @@ KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *a
 KIV_EXPORT long jpatcher_dictionary_version(void)
 {
     object *pd = jpatcher_syms().PD->thing;
-    if (pd && pd->magic == OBJECT_MAGIC && object_classname(pd) == gensym("dictionary")) {
+    if (pd && pd->magic == OBJECT_MAGIC && object_classname(pd) == _sym_dictionary) {
         object *app = nullptr;
         int64_t major = 0;
         if (dictionary_getdictionary((t_dictionary *)pd, jpatcher_syms().appversion, &app) == 0 &&

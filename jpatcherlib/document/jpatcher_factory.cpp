@@ -7,6 +7,7 @@
 // makes instances in that name space. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/objects/callcast.h"
@@ -62,19 +63,19 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
     const jpatcher_symbols &S = jpatcher_syms();
     symbol *name = s;
     bool twobyte = false;
-    if (s == gensym("user")) {
+    if (s == _sym_user) {
         if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
             return nullptr;
         name = atom_getsym(argv);
         argc--;
         argv++;
-        if (name == gensym("com")) {
-            name = gensym("comment");
+        if (name == _sym_com) {
+            name = _sym_comment;
             twobyte = true;
         }
     }
-    if (name == gensym("vpicture"))
-        name = gensym("fpic");
+    if (name == _sym_vpicture)
+        name = _sym_fpic;
     object *saved_patcher = S.P->thing;
     short saved_path = path_getdefault();
     S.P->thing = &p->ob;
@@ -84,7 +85,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
     atom_setobj(&args[0], &p->ob);
     size_t at = 1;
     if (twobyte)
-        atom_setsym(&args[at++], gensym("twobytecomment"));
+        atom_setsym(&args[at++], _sym_twobytecomment);
     for (long i = 0; i < argc; i++)
         args[at++] = argv[i];
 
@@ -100,7 +101,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
     // An object box line holds its place and text, not creation arguments:
     // the box is made from the dictionary alone.
     long count = (long)args.size();
-    if (d && (name == gensym("newobj") || name == gensym("newex"))) {
+    if (d && (name == _sym_newobj || name == _sym_newex)) {
         jnewobj_stdargs(d, argc, argv);
         count = 1;
     }
@@ -171,7 +172,7 @@ KIV_EXPORT object *jpatcher_getclassfactory(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || p->classnamespace == jpatcher_syms().box)
-        return gensym("#N")->thing;
+        return _sym_pound_N->thing;
     static symbol *const s_registry = gensym("jpatcher_classfactory");
     if (object *found = (object *)object_findregistered(s_registry, p->classnamespace))
         return found;

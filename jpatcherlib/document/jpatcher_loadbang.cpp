@@ -6,6 +6,7 @@
 // a pass is skipped. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "core/objects/callcast.h"
@@ -119,7 +120,6 @@ KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
 {
     if (!filename || filename == jpatcher_syms().emptysym)
         return;
-    static symbol *const s_pupdate = gensym("pupdate");
     // Every patcher, nested ones included, is in the patcher-id table; an
     // update may free patchers, so the walk takes each by its id.
     for (symbol *id : jpatcher_allids()) {
@@ -139,8 +139,8 @@ KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
                 jpatcher_record *q = jpatcher_cast(sub);
                 if (!q || q == p || q->filename != filename)
                     continue;
-                if (zgetfn(o, s_pupdate))
-                    object_method(o, s_pupdate, box, sub);
+                if (zgetfn(o, _sym_pupdate))
+                    object_method(o, _sym_pupdate, box, sub);
                 // The update replaced the object: its sub-patchers are gone.
                 if (jbox_get_object(box) != o)
                     break;

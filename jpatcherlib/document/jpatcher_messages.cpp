@@ -6,6 +6,7 @@
 // only (the queued messages run there).
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -51,7 +52,7 @@ void front_deferred(object *patcher, symbol *, short, atom *)
     // Without a window layer showing the patcher is the record's business.
     if (jpatcher_record *p = jpatcher_cast(patcher)) {
         p->visible = 1;
-        jpatcher_tellviews(patcher, gensym("vis"));
+        jpatcher_tellviews(patcher, _sym_vis);
     }
 }
 
@@ -132,19 +133,19 @@ void msg_view(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_setname(jpatcher_record *p, symbol *name)
 {
     p->name = name ? name : emptysym();
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_settitle(jpatcher_record *p, symbol *title)
 {
     p->title = title ? title : emptysym();
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_patchername(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    object_attr_setvalueof(p, gensym("name"), argc, argv);
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    object_attr_setvalueof(p, _sym_name, argc, argv);
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_extension(jpatcher_record *, char *out, long size)
@@ -162,10 +163,10 @@ void msg_frontcoll(jpatcher_record *p, object *coll, long flag)
 {
     jpatcher_setcoll(&p->ob, coll);
     if (flag) {
-        object_method_parse(p, gensym("window"), "flags noclose", nullptr);
-        object_method_parse(p, gensym("window"), "exec", nullptr);
+        object_method_parse(p, _sym_window, "flags noclose", nullptr);
+        object_method_parse(p, _sym_window, "exec", nullptr);
     }
-    object_method(p, gensym("vis"));
+    object_method(p, _sym_vis);
     jpatcher_extra_get(p)->noedit = 1;
 }
 
@@ -318,10 +319,10 @@ void record_obtrusive_error(object *x, const char *text)
     t_dictionary *d = dictionary_new();
     if (!d)
         return;
-    dictionary_appendobject_flags(d, gensym("object"), x, 1);
-    dictionary_appendstring(d, gensym("message"), text);
+    dictionary_appendobject_flags(d, _sym_object, x, 1);
+    dictionary_appendstring(d, _sym_message, text);
     e->errors.push_back(d);
-    jpatcher_tellviews(&p->ob, gensym("obtrusiveerror"));
+    jpatcher_tellviews(&p->ob, _sym_obtrusiveerror);
 }
 
 }  // namespace
@@ -447,7 +448,7 @@ KIV_EXPORT void jpatcher_helpname(object *patcher, char *out)
             return;
     }
     symbol *cls = jbox_get_kivclass(p->vnewobj);
-    snprintf(out, kNameBytes, "%s", !cls || cls == gensym("newobj") ? "patcher" : cls->name);
+    snprintf(out, kNameBytes, "%s", !cls || cls == _sym_newobj ? "patcher" : cls->name);
 }
 
 KIV_EXPORT void jpatcher_setcoll(object *patcher, object *coll)
@@ -492,7 +493,7 @@ KIV_EXPORT long jpatcher_get_obtrusiveerror(object *patcher, long index, object 
         *owner = record_object(d, "owner");
     if (message) {
         *message = nullptr;
-        dictionary_getstring(d, gensym("message"), message);
+        dictionary_getstring(d, _sym_message, message);
     }
     if (param) {
         int64_t v = 0;
@@ -528,7 +529,7 @@ KIV_EXPORT long jpatcher_clear_obtrusiveerror(object *patcher, long index)
             object_free(d);
             break;
         }
-    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, _sym_obtrusiveerror);
     return 0;
 }
 
@@ -547,7 +548,7 @@ KIV_EXPORT void jpatcher_clearall_obtrusiveerrors(object *patcher)
 KIV_EXPORT long jpatcher_match_obstrusive_cb(t_dictionary *record, const char *text)
 {
     const char *message = nullptr;
-    if (!record || !text || dictionary_getstring(record, gensym("message"), &message) || !message)
+    if (!record || !text || dictionary_getstring(record, _sym_message, &message) || !message)
         return 0;
     return strcmp(message, text) == 0 ? 1 : 0;
 }
@@ -558,7 +559,7 @@ KIV_EXPORT long jpatcher_obtrusiveerror_linkclicked(object *, long, const char *
         return 0;
     if (!strncmp(link, "kiv:", 4)) {
         const char *name = link + 4;
-        object *kiv = gensym("kiv")->thing;
+        object *kiv = _sym_kiv->thing;
         if (!link_message_allowed(name)) {
             error("error bar: link \"%s\" refused", link);
             return 0;
@@ -579,7 +580,7 @@ KIV_EXPORT void jpatcher_add_obtrusiveerror(object *patcher, t_dictionary *recor
     if (!p || !record)
         return;
     jpatcher_extra_get(p)->errors.push_back(record);
-    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, _sym_obtrusiveerror);
 }
 
 // ---- The extra record ----

@@ -7,6 +7,7 @@
 // and the argument check of the scripting commands. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -38,8 +39,8 @@ constexpr size_t kMaxComponents = 255;
 constexpr size_t kMaxComponentLength = 511;
 constexpr size_t kMaxInstanceBase = 255;
 
-symbol *s_global() { return gensym("global"); }
-symbol *s_parent() { return gensym("parent"); }
+symbol *s_global() { return _sym_global; }
+symbol *s_parent() { return _sym_parent; }
 symbol *s_poly() { return gensym("poly~"); }
 
 // Components of a name path: runs of ':' separate, empty components are
@@ -136,9 +137,9 @@ object *parent_of(object *patcher)
 {
     if (object *parent = jpatcher_get_parentpatcher(patcher))
         return parent;
-    object *assoc = (object *)object_method(patcher, gensym("getassoc"));
+    object *assoc = (object *)object_method(patcher, _sym_getassoc);
     if (assoc && object_classname(assoc) == s_poly())
-        return (object *)object_method(assoc, gensym("parentpatcher"));
+        return (object *)object_method(assoc, _sym_parentpatcher);
     return nullptr;
 }
 
@@ -358,11 +359,11 @@ KIV_EXPORT t_dictionary *jpatcher_monikerforobject(object *patcher, object *x)
             object_free(d);
             return nullptr;
         }
-        dictionary_appendsym(d, gensym("type"), jpatcher_syms().jpatchline);
-        dictionary_appendsym(d, gensym("box1"), id1);
-        dictionary_appendlong(d, gensym("outletnum"), jpatchline_get_outletnum(x));
-        dictionary_appendsym(d, gensym("box2"), id2);
-        dictionary_appendlong(d, gensym("inletnum"), jpatchline_get_inletnum(x));
+        dictionary_appendsym(d, _sym_type, jpatcher_syms().jpatchline);
+        dictionary_appendsym(d, _sym_box1, id1);
+        dictionary_appendlong(d, _sym_outletnum, jpatchline_get_outletnum(x));
+        dictionary_appendsym(d, _sym_box2, id2);
+        dictionary_appendlong(d, _sym_inletnum, jpatchline_get_inletnum(x));
         return d;
     }
     bool inner = !jbox_isbox(x);
@@ -372,10 +373,10 @@ KIV_EXPORT t_dictionary *jpatcher_monikerforobject(object *patcher, object *x)
         object_free(d);
         return nullptr;
     }
-    dictionary_appendsym(d, gensym("type"), gensym("jbox"));
+    dictionary_appendsym(d, _sym_type, _sym_jbox);
     dictionary_appendsym(d, jpatcher_syms().id, id);
     if (inner)
-        dictionary_appendlong(d, gensym("isfirstin"), 1);
+        dictionary_appendlong(d, _sym_isfirstin, 1);
     return d;
 }
 

@@ -5,6 +5,7 @@
 // default path are put back on every way out. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "kiv/atom.h"
@@ -209,11 +210,10 @@ KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivcla
 {
     if (!jpatcher_cast(patcher) || !c || !c->name)
         return nullptr;
-    static symbol *const s_defaults = gensym("defaults");
     static symbol *const s_table = gensym("overriddenprototypes");
     static symbol *const s_create = gensym("createoverridenprototype");
     object *defaults = nullptr;
-    if (object_obex_lookup(patcher, s_defaults, &defaults) != 0 || !defaults)
+    if (object_obex_lookup(patcher, _sym_defaults, &defaults) != 0 || !defaults)
         return nullptr;
     object *table = nullptr;
     if (object_obex_lookup(patcher, s_table, &table) != 0 || !table) {

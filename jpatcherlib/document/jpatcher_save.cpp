@@ -6,6 +6,7 @@
 // a save over it and resumed on every way out. Main thread only.
 
 #include "core/files/replacefile.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 
@@ -87,8 +88,8 @@ KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short p
     fileformat_stripsuffix(name, nullptr, 0);
     p->name = gensym(name);
     p->filename = gensym(filename);
-    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("filepath"), patcher);
-    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("title"), patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_filepath, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_title, patcher);
 }
 
 KIV_EXPORT void jpatcher_setfilewatcher(object *patcher, t_filewatcher *watcher)

@@ -5,6 +5,7 @@
 // hears "tabschanged". Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -79,10 +80,10 @@ void tab_free(patchertab *x)
 
 void tab_notify(patchertab *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (sender != x->box || msg != gensym("attr_modified") || !data || !x->host)
+    if (sender != x->box || msg != _sym_attr_modified || !data || !x->host)
         return;
-    symbol *name = (symbol *)object_method(data, gensym("getname"));
-    if (name == gensym("patching_rect"))
+    symbol *name = (symbol *)object_method(data, _sym_getname);
+    if (name == _sym_patching_rect)
         jpatcher_resorttabs(x->host);
 }
 
@@ -143,21 +144,21 @@ KIV_EXPORT void patchertabimpl_initclass(void)
     g_tab_class = class_new("patchertabimpl", as_method(tab_new), as_method(tab_free),
                             sizeof(patchertab), nullptr, ATOM_CANT, 0);
     class_addmethod(g_tab_class, as_method(tab_notify), "notify", ATOM_CANT, 0);
-    class_addattr(g_tab_class, (object *)attribute_new("tabname", gensym("symbol"),
+    class_addattr(g_tab_class, (object *)attribute_new("tabname", _sym_symbol,
                                                        ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabname_get), nullptr));
-    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", gensym("object"),
+    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", _sym_object,
                                                        ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabpatcher_get), nullptr));
-    class_register(gensym("nobox"), g_tab_class);
+    class_register(_sym_nobox, g_tab_class);
 }
 
 void jpatcher_tabs_initclass(kivclass *c)
 {
     patchertabimpl_initclass();
-    class_addattr(c, (object *)attribute_new("showontab", gensym("long"), 0,
-                                             as_method(showontab_get), as_method(showontab_set)));
-    class_addattr(c, (object *)attribute_new("showrootpatcherontab", gensym("long"), 0,
+    class_addattr(c, (object *)attribute_new("showontab", _sym_long, 0, as_method(showontab_get),
+                                             as_method(showontab_set)));
+    class_addattr(c, (object *)attribute_new("showrootpatcherontab", _sym_long, 0,
                                              as_method(showroot_get), as_method(showroot_set)));
 }
 
@@ -207,7 +208,7 @@ KIV_EXPORT void patchertabimpl_addtab(object *record, object *host)
     if (!x->box)
         if (object *box = owner_box(x->patcher)) {
             x->box = box;
-            object_attach_byptr_register(x, box, gensym("box"));
+            object_attach_byptr_register(x, box, _sym_box);
         }
     x->host = host;
     jpatcher_addtab(host, record);

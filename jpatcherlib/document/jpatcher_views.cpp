@@ -7,6 +7,7 @@
 // from any thread and defer their work.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
@@ -379,11 +380,10 @@ long msg_disconnect(jpatcher_record *p, symbol *, long argc, atom *argv, atom *r
 
 void msg_closebang(jpatcher_record *p)
 {
-    static symbol *const s_closebang = gensym("closebang"), *const s_bang = gensym("bang");
     for (object *box : jpatcher_items(p->boxes)) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
-        if (o && zgetfn(o, s_closebang))
-            object_method(o, s_closebang, s_bang);
+        if (o && zgetfn(o, _sym_closebang))
+            object_method(o, _sym_closebang, _sym_bang);
     }
 }
 
@@ -413,10 +413,10 @@ void msg_scalefonts(jpatcher_record *p, double factor)
     jpatcher_extra *e = jpatcher_extra_get(p);
     factor = clamp_factor(factor);
     double ratio = factor / e->fontscale;
-    static symbol *const s_fontsize = gensym("fontsize");
     for (object *box : jpatcher_items(p->boxes))
-        if (object_attr_get(box, s_fontsize))
-            object_attr_setfloat(box, s_fontsize, object_attr_getfloat(box, s_fontsize) * ratio);
+        if (object_attr_get(box, _sym_fontsize))
+            object_attr_setfloat(box, _sym_fontsize,
+                                 object_attr_getfloat(box, _sym_fontsize) * ratio);
     e->fontscale = factor;
 }
 

@@ -6,6 +6,7 @@
 // hear every change as a "linenotify". Main thread only.
 
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/objects/attranswer.h"
@@ -227,7 +228,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     object *box1 = nullptr, *box2 = nullptr;
     int64_t outletnum = 0, inletnum = 0;
     if (argc >= 2 && atom_gettype(argv + 1) == ATOM_OBJ &&
-        object_classname((object *)atom_getobj(argv + 1)) == gensym("dictionary")) {
+        object_classname((object *)atom_getobj(argv + 1)) == _sym_dictionary) {
         d = (t_dictionary *)atom_getobj(argv + 1);
         line_end(patcher, d, S.source, &box1, &outletnum);
         line_end(patcher, d, S.destination, &box2, &inletnum);
@@ -292,8 +293,8 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->listed = 1;
     line_notify(x, S.newobject);
     int64_t number = 0, flags = 0;
-    if (d && dictionary_getlong(d, gensym("watchpoint_id"), &number) == 0 &&
-        dictionary_getlong(d, gensym("watchpoint_flags"), &flags) == 0)
+    if (d && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
+        dictionary_getlong(d, _sym_watchpoint_flags, &flags) == 0)
         jpatchline_addwiretap(&x->ob, (long)number, (long)flags);
     return x;
 }
@@ -306,7 +307,7 @@ void jpatchline_free(jpatchline_record *x)
     line_dropwiretap(x);
     if (x->connected && x->box1 && x->box2) {
         if (x->probing)
-            jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+            jpatchline_probemessage(&x->ob, _sym_endprobe, nullptr);
         x->probing = 0;
         line_unplug(x);
     }
@@ -334,7 +335,7 @@ void line_removewiretap(jpatchline_record *x)
 {
     x->wiretap_flags = x->wiretap_number = 0;
     line_dropwiretap(x);
-    line_notify(x, gensym("removewiretap"));
+    line_notify(x, _sym_removewiretap);
 }
 
 void line_disablewiretap(jpatchline_record *x)
@@ -390,7 +391,7 @@ void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender,
     if (!x->wiretap || sender != x->wiretap || msg != jpatcher_syms().attr_modified || !data)
         return;
     symbol *name = (symbol *)object_method((object *)data, jpatcher_syms().getname);
-    if (name == gensym("lastmessage"))
+    if (name == _sym_lastmessage)
         line_notify(x, gensym("watchpoint_gotmessage"));
     (void)s;
 }
@@ -398,14 +399,14 @@ void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender,
 void line_startprobe(jpatchline_record *x)
 {
     x->probing = 1;
-    jpatchline_probemessage(&x->ob, gensym("startprobe"), nullptr);
+    jpatchline_probemessage(&x->ob, _sym_startprobe, nullptr);
 }
 
 void line_endprobe(jpatchline_record *x)
 {
     if (!x->probing)
         return;
-    jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+    jpatchline_probemessage(&x->ob, _sym_endprobe, nullptr);
     x->probing = 0;
 }
 
@@ -476,8 +477,7 @@ kivclass *jpatchline_initclass(void)
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
     jpatchline_addgeometrymethods(c);
     class_addmethod(c, as_method(line_removesegment), "removesegment", ATOM_LONG, 0);
-    symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
-           *lng = gensym("long");
+    symbol *float64 = _sym_float64, *chr = _sym_char, *obj = _sym_object, *lng = _sym_long;
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,
                                                      as_method(line_get_midpoints),
                                                      as_method(line_set_midpoints), 0, 0));
@@ -580,8 +580,8 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
     if (x->wiretap) {
         long number = wiretap_get_id(x->wiretap);
         long flags = wiretap_get_flags(x->wiretap);
-        dictionary_appendlong(d, gensym("watchpoint_id"), number);
-        dictionary_appendlong(d, gensym("watchpoint_flags"), flags);
+        dictionary_appendlong(d, _sym_watchpoint_id, number);
+        dictionary_appendlong(d, _sym_watchpoint_flags, flags);
     }
     dictionary_appendlong(d, S.disabled, x->disabled);
     return 0;
@@ -608,7 +608,7 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
     x->wiretap = w;
     x->wiretap_number = wiretap_get_id(w);
     object_attach_byptr_register(x, w, jpatcher_syms().nobox);
-    line_notify(x, gensym("addwiretap"));
+    line_notify(x, _sym_addwiretap);
     return 0;
 }
 

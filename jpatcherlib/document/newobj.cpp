@@ -8,6 +8,7 @@
 // Main thread only: "#B" and the box-binding flag are process-wide.
 
 #include "jpatcherlib/document/newobj.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 
 #include "jpatcherlib/document/bpatcher.h"
@@ -301,7 +302,7 @@ object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
 {
     const Syms &S = syms();
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), atom_getsym(x->atoms));
+    dictionary_appendsym(d, _sym_kivclass, atom_getsym(x->atoms));
     if (x->count > 1)
         attr_args_dictionary(d, (short)std::min<long>(x->count - 1, 32767), x->atoms + 1);
     for (const char *key : {"patching", "presentation"}) {
@@ -435,7 +436,7 @@ void jnewobj_enter(t_jnewobj *x)
         return;
     }
     char *text = nullptr;
-    object_method(field, gensym("gettextptr"), &text, nullptr);
+    object_method(field, _sym_gettextptr, &text, nullptr);
     if (!text) {
         error("jnewobj_enter: textPtr is NULL!");
         return;
@@ -467,7 +468,7 @@ void jnewobj_enter(t_jnewobj *x)
     if (!patcher)
         return;
     t_dictionary *box = dictionary_new();
-    dictionary_appendsym(box, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendsym(box, _sym_kivclass, _sym_newobj);
     if (!ui) {
         t_dictionary *mine = dictionary_new();
         jbox_appendtodictionary(&x->box, mine);
@@ -477,8 +478,8 @@ void jnewobj_enter(t_jnewobj *x)
             if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0)
                 dictionary_appendatoms(box, gensym(key), n, v);
         }
-        dictionary_appendlong(box, gensym("linecount"), -1);
-        dictionary_appendlong(box, gensym("presentation_linecount"), -1);
+        dictionary_appendlong(box, _sym_linecount, -1);
+        dictionary_appendlong(box, _sym_presentation_linecount, -1);
         for (const char *key : {"fontname", "fontsize", "fontface", "textjustification", "color",
                                 "bgcolor", "textcolor", "background", "hidden", "ignoreclick",
                                 "varname", "annotation", "hint"}) {
@@ -498,12 +499,12 @@ void jnewobj_enter(t_jnewobj *x)
     t_dictionary *outer = dictionary_new();
     atom a;
     atom_setobj(&a, wrapper);
-    dictionary_appendatoms(outer, gensym("boxes"), 1, &a);
+    dictionary_appendatoms(outer, _sym_boxes, 1, &a);
     atom args[2];
     atom_setobj(args, outer);
     atom_setobj(args + 1, &x->box.b_ob);
-    if (object_getmethod(patcher, gensym("replace")))
-        object_method_typed(patcher, gensym("replace"), 2, args, nullptr);
+    if (object_getmethod(patcher, _sym_replace))
+        object_method_typed(patcher, _sym_replace, 2, args, nullptr);
     object_free(outer);
 }
 
@@ -530,8 +531,8 @@ void jnewobj_postname(t_jnewobj *x, symbol **out)
     if (!out)
         return;
     if (x->box.b_bogus)
-        *out =
-            x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms) : gensym("");
+        *out = x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms)
+                                                                  : _sym_nothing;
     else if (x->box.b_object && !x->empty)
         *out = object_classname(x->box.b_object);
 }
@@ -623,7 +624,7 @@ void jnewobj_initclass(void)
     class_addmethod(c, as_method(jnewobj_enter), "enter", 0);
     class_addmethod(c, as_method(jnewobj_enter), "pupdate", 0);
     class_register(syms().box, c);
-    class_alias(c, gensym("newex"));
+    class_alias(c, _sym_newex);
     g_newobj_class = c;
     // Typing "bpatcher" into an object box makes the sub-patcher box.
     bpatcher_initclass();

@@ -152,7 +152,7 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     memcpy(x->textcolor, black, sizeof black);
     memcpy(x->textmargins, margins, sizeof margins);
     x->em_width = x->em_height = 0;
-    x->emptytext = gensym("");
+    x->emptytext = _sym_nothing;
     x->editview = nullptr;
     x->cached_font = nullptr;
     x->cached_flag = 0;
@@ -561,8 +561,8 @@ KIV_EXPORT void textfield_initclass(void)
         {"appendtodictionary", as_method(textfield_appendtodictionary), ATOM_CANT},
     };
     class_addmethods(c, methods);
-    symbol *s_object = gensym("object"), *s_float64 = gensym("float64"), *s_char = gensym("char"),
-           *s_symbol = gensym("symbol");
+    symbol *s_object = _sym_object, *s_float64 = _sym_float64, *s_char = _sym_char,
+           *s_symbol = _sym_symbol;
     add_attr(c, attr_offset_new("owner", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr,
                                 nullptr, (long)offsetof(t_textfield, owner)));
     add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,

@@ -3,6 +3,7 @@
 // every change a caller makes is undoable. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -97,11 +98,11 @@ KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_diction
     if (!c || !box)
         return nullptr;
     t_dictionary *wrapped = dictionary_new();
-    dictionary_appenddictionary(wrapped, gensym("box"), &dictionary_clone(box)->ob);
+    dictionary_appenddictionary(wrapped, _sym_box, &dictionary_clone(box)->ob);
     Atoms args{jedit_long(flags), jedit_obj(wrapped)};
     atom rv{};
     c->keepnewobjects = 1;
-    jedit_op_newobjects(controller, gensym("newobjects"), (long)args.size(), args.data(), &rv);
+    jedit_op_newobjects(controller, _sym_newobjects, (long)args.size(), args.data(), &rv);
     c->keepnewobjects = 0;
     object_free(wrapped);
     return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
@@ -141,9 +142,9 @@ KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *bo
     object *line = jpatcher_get_firstline(c->patcher);
     if (opened && r == 0 && line && line != before) {
         Atoms undo{jedit_moniker_atom(c, line)};
-        jedit_record(c, false, gensym("removelines"), undo);
+        jedit_record(c, false, _sym_removelines, undo);
         Atoms state{jedit_linestate(line)};
-        jedit_record(c, true, gensym("newlines"), state);
+        jedit_record(c, true, _sym_newlines, state);
     }
     jedit_close_level(c, opened);
     return r;
@@ -230,39 +231,38 @@ long reshape_lines(object *controller, const char *key, bool record_before, long
         return -1;
     bool opened = jedit_open_level(c, key);
     if (opened && record_before)
-        jedit_saveattr(c, false, cords, gensym("midpoints"));
+        jedit_saveattr(c, false, cords, _sym_midpoints);
     for (object *l : cords)
         shape(l);
     if (opened)
-        jedit_saveattr(c, true, cords, gensym("midpoints"));
+        jedit_saveattr(c, true, cords, _sym_midpoints);
     jedit_close_level(c, opened);
     return 0;
 }
 
 void offset_midpoints(object *line, double dx, double dy)
 {
-    Atoms v = jedit_attrvalues(line, gensym("midpoints"));
+    Atoms v = jedit_attrvalues(line, _sym_midpoints);
     for (size_t i = 0; i + 1 < v.size(); i += 2) {
         atom_setfloat(&v[i], atom_getfloat(&v[i]) + dx);
         atom_setfloat(&v[i + 1], atom_getfloat(&v[i + 1]) + dy);
     }
-    object_attr_setvalueof(line, gensym("midpoints"), (long)v.size(), v.data());
+    object_attr_setvalueof(line, _sym_midpoints, (long)v.size(), v.data());
 }
 
 }  // namespace
 
 KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nlines, object **lines)
 {
-    return reshape_lines(controller, "removesegments", true, nlines, lines, [](object *l) {
-        object_attr_setvalueof(l, gensym("midpoints"), 0, nullptr);
-    });
+    return reshape_lines(controller, "removesegments", true, nlines, lines,
+                         [](object *l) { object_attr_setvalueof(l, _sym_midpoints, 0, nullptr); });
 }
 
 KIV_EXPORT long jpatchercontroller_removesegment(object *controller, object *line, long index)
 {
     return reshape_lines(controller, "removesegment", true, 1, &line, [index](object *l) {
         atom a = jedit_long(index);
-        object_method_typed(l, gensym("removesegment"), 1, &a, nullptr);
+        object_method_typed(l, _sym_removesegment, 1, &a, nullptr);
     });
 }
 
@@ -292,7 +292,7 @@ KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do
         return -1;
     bool opened = jedit_open_level(c, "movelines");
     if (opened)
-        jedit_saveattr(c, do_list != 0, cords, gensym("midpoints"));
+        jedit_saveattr(c, do_list != 0, cords, _sym_midpoints);
     jedit_close_level(c, opened);
     return 0;
 }
@@ -355,12 +355,12 @@ t_dictionary *prototype_fromtext(symbol *cls, symbol *name)
             jpatcher_pastefrombinbuf(scratch, text, 1);
             if (object *first = jpatcher_get_firstobject(scratch)) {
                 t_dictionary *inner = dictionary_new();
-                object_method(first, gensym("appendtodictionary"), inner);
+                object_method(first, _sym_appendtodictionary, inner);
                 t_dictionary *wrapper = dictionary_new();
-                dictionary_appenddictionary(wrapper, gensym("box"), &inner->ob);
+                dictionary_appenddictionary(wrapper, _sym_box, &inner->ob);
                 atom item = jedit_obj(wrapper);
                 proto = dictionary_new();
-                dictionary_appendatoms(proto, gensym("boxes"), 1, &item);
+                dictionary_appendatoms(proto, _sym_boxes, 1, &item);
             }
             object_free(scratch);
         }
@@ -398,7 +398,7 @@ KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object 
 KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
                                             object **boxes)
 {
-    Atoms args{jedit_sym(which ? which : gensym("patching_rect"))};
+    Atoms args{jedit_sym(which ? which : _sym_patching_rect)};
     Atoms b = box_atoms(nboxes, boxes);
     args.insert(args.end(), b.begin(), b.end());
     return jedit_call(controller, "fixwidth", args);

@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -49,12 +50,12 @@ long jedit_op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
                               ? (t_dictionary *)object_dictionaryarg(1, argv + i)
                               : nullptr;
         object *inner = nullptr;
-        if (!e || dictionary_getdictionary(e, gensym("patchline"), &inner) != 0 || !inner) {
+        if (!e || dictionary_getdictionary(e, _sym_patchline, &inner) != 0 || !inner) {
             result = -1;
             continue;
         }
         atom args[2] = {jedit_obj(c->patcher), jedit_obj(inner)};
-        object *line = (object *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
+        object *line = (object *)object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         result = line ? 0 : -1;
         if (line) {
             made.push_back(line);
@@ -65,7 +66,7 @@ long jedit_op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
     }
     if (opened && !made.empty()) {
         Atoms undo = jedit_monikers(c, made);
-        jedit_record(c, false, gensym("removelines"), undo);
+        jedit_record(c, false, _sym_removelines, undo);
         Atoms state;
         for (object *l : made)
             state.push_back(jedit_linestate(l));
@@ -86,7 +87,7 @@ long jedit_op_removelines(object *x, symbol *s, long argc, atom *argv, atom *)
         Atoms undo;
         for (object *l : lines)
             undo.push_back(jedit_linestate(l));
-        jedit_record(c, false, gensym("newlines"), undo);
+        jedit_record(c, false, _sym_newlines, undo);
         Atoms args = jedit_monikers(c, lines);
         jedit_record(c, true, s, args);
     }
@@ -111,11 +112,11 @@ long reshape(object *x, long argc, atom *argv, const char *command, long (*shape
         return -1;
     bool opened = jedit_open_level(c, command);
     if (opened)
-        jedit_saveattr(c, false, lines, gensym("midpoints"));
+        jedit_saveattr(c, false, lines, _sym_midpoints);
     for (object *l : lines)
         shape(l);
     if (opened)
-        jedit_saveattr(c, true, lines, gensym("midpoints"));
+        jedit_saveattr(c, true, lines, _sym_midpoints);
     jedit_close_level(c, opened);
     return 0;
 }
@@ -150,9 +151,9 @@ long jedit_op_completeconnection(object *x, symbol *, long argc, atom *argv, ato
                 outlet_notify((outlet *)o);
         if (opened) {
             Atoms undo{jedit_moniker_atom(c, line)};
-            jedit_record(c, false, gensym("removelines"), undo);
+            jedit_record(c, false, _sym_removelines, undo);
             Atoms state{jedit_linestate(line)};
-            jedit_record(c, true, gensym("newlines"), state);
+            jedit_record(c, true, _sym_newlines, state);
         }
     }
     jedit_close_level(c, opened);

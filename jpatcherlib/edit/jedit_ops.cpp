@@ -7,6 +7,7 @@
 // are stored in editor logs: keep them. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -98,17 +99,17 @@ symbol *box_id_of_moniker(const atom *a)
         return nullptr;
     if (jbox_isbox(o))
         return jbox_get_id(o);
-    if (object_classname(o) != gensym("dictionary"))
+    if (object_classname(o) != _sym_dictionary)
         return nullptr;
     t_dictionary *d = (t_dictionary *)o;
     symbol *id = nullptr, *b1 = nullptr, *b2 = nullptr;
-    if (dictionary_getsym(d, gensym("id"), &id) == 0)
+    if (dictionary_getsym(d, _sym_id, &id) == 0)
         return id;
     int64_t outnum = 0, innum = 0;
-    dictionary_getsym(d, gensym("box1"), &b1);
-    dictionary_getsym(d, gensym("box2"), &b2);
-    dictionary_getlong(d, gensym("outletnum"), &outnum);
-    dictionary_getlong(d, gensym("inletnum"), &innum);
+    dictionary_getsym(d, _sym_box1, &b1);
+    dictionary_getsym(d, _sym_box2, &b2);
+    dictionary_getlong(d, _sym_outletnum, &outnum);
+    dictionary_getlong(d, _sym_inletnum, &innum);
     if (!b1 || !b2)
         return nullptr;
     char key[1200];
@@ -123,8 +124,8 @@ long same_setattr(t_invocation *a, t_invocation *b)
 {
     atom *x = nullptr, *y = nullptr;
     long nx = invocation_getargs(a, &x), ny = invocation_getargs(b, &y);
-    if (invocation_getmessage(a) != gensym("setattr") ||
-        invocation_getmessage(b) != gensym("setattr") || nx < 3 || ny < 3)
+    if (invocation_getmessage(a) != _sym_setattr || invocation_getmessage(b) != _sym_setattr ||
+        nx < 3 || ny < 3)
         return 0;
     if (atom_getsym(x) != atom_getsym(y))
         return 0;
@@ -162,8 +163,8 @@ symbol *dict_box_id(const atom *a)
     object *inner = nullptr;
     symbol *id = nullptr;
     t_dictionary *d = (t_dictionary *)atom_getobj(a);
-    if (d && dictionary_getdictionary(d, gensym("box"), &inner) == 0 && inner)
-        dictionary_getsym((t_dictionary *)inner, gensym("id"), &id);
+    if (d && dictionary_getdictionary(d, _sym_box, &inner) == 0 && inner)
+        dictionary_getsym((t_dictionary *)inner, _sym_id, &id);
     return id;
 }
 
@@ -171,8 +172,8 @@ long same_newobjects(t_invocation *a, t_invocation *b)
 {
     atom *x = nullptr, *y = nullptr;
     long nx = invocation_getargs(a, &x), ny = invocation_getargs(b, &y);
-    if (invocation_getmessage(a) != gensym("newobjects") ||
-        invocation_getmessage(b) != gensym("newobjects") || nx != ny)
+    if (invocation_getmessage(a) != _sym_newobjects ||
+        invocation_getmessage(b) != _sym_newobjects || nx != ny)
         return 0;
     for (long i = 1; i < nx; i++)
         if (dict_box_id(x + i) != dict_box_id(y + i))
@@ -192,7 +193,7 @@ void jedit_saveattr(jpatchercontroller_record *c, bool do_list, const std::vecto
         Atoms args{jedit_sym(attr), jedit_long(-1), jedit_long((long)v.size())};
         args.insert(args.end(), v.begin(), v.end());
         args.push_back(jedit_moniker_atom(c, box));
-        jedit_record(c, do_list, gensym("setattr"), args, same_setattr);
+        jedit_record(c, do_list, _sym_setattr, args, same_setattr);
     }
 }
 
@@ -205,7 +206,7 @@ void save_boxrect(jpatchercontroller_record *c, bool do_list, symbol *which, obj
     jbox_getrect(box, which, &r);
     Atoms args{jedit_sym(which), jedit_long(1),        jedit_moniker_atom(c, box), jedit_float(r.x),
                jedit_float(r.y), jedit_float(r.width), jedit_float(r.height)};
-    jedit_recordinto(c, into, do_list, gensym("setboxrect"), args, same_boxrect);
+    jedit_recordinto(c, into, do_list, _sym_setboxrect, args, same_boxrect);
 }
 
 void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes)
@@ -214,22 +215,22 @@ void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<
     for (object *box : boxes) {
         object *next = jbox_get_nextobject(box);
         args.push_back(jedit_sym(jbox_get_id(box)));
-        args.push_back(jedit_sym(next ? jbox_get_id(next) : gensym("")));
+        args.push_back(jedit_sym(next ? jbox_get_id(next) : _sym_nothing));
     }
-    jedit_record(c, do_list, gensym("setzorder"), args);
+    jedit_record(c, do_list, _sym_setzorder, args);
 }
 
 // {"box": the box's dictionary with "orderbefore" or "orderfront"}.
 atom box_state(object *box)
 {
     t_dictionary *inner = dictionary_new();
-    object_method(box, gensym("appendtodictionary"), inner);
+    object_method(box, _sym_appendtodictionary, inner);
     if (object *next = jbox_get_nextobject(box))
-        dictionary_appendsym(inner, gensym("orderbefore"), jbox_get_id(next));
+        dictionary_appendsym(inner, _sym_orderbefore, jbox_get_id(next));
     else
-        dictionary_appendlong(inner, gensym("orderfront"), 1);
+        dictionary_appendlong(inner, _sym_orderfront, 1);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("box"), &inner->ob);
+    dictionary_appenddictionary(outer, _sym_box, &inner->ob);
     return jedit_obj(outer);
 }
 
@@ -240,7 +241,7 @@ atom jedit_linestate(object *line)
     t_dictionary *inner = dictionary_new();
     jpatchline_appendtodictionary(line, inner);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
+    dictionary_appenddictionary(outer, _sym_patchline, &inner->ob);
     return jedit_obj(outer);
 }
 
@@ -295,13 +296,13 @@ void save_boxes(jpatchercontroller_record *c, bool do_list, long flags,
     };
     const bool with_lines = lines.size() > 0;
     if (do_list) {
-        add(gensym("newobjects"), objs, compare);
+        add(_sym_newobjects, objs, compare);
         if (with_lines)
-            add(gensym("newlines"), lines, nullptr);
+            add(_sym_newlines, lines, nullptr);
     } else {
         if (with_lines)
-            add(gensym("newlines"), lines, nullptr);
-        add(gensym("newobjects"), objs, compare);
+            add(_sym_newlines, lines, nullptr);
+        add(_sym_newobjects, objs, compare);
     }
     for (atom &a : lines)
         object_free(atom_getobj(&a));
@@ -326,7 +327,7 @@ std::vector<object *> jedit_linesfrom(jpatchercontroller_record *c, long argc, a
         object *o = (object *)atom_getobj(argv + i);
         if (o->magic != OBJECT_MAGIC)
             continue;
-        if (object_classname(o) == gensym("dictionary"))
+        if (object_classname(o) == _sym_dictionary)
             o = jpatchercontroller_objectformoniker(&c->ob, (t_dictionary *)o);
         if (o && jpatchline_cast(o) && jpatchline_get_box1(o) &&
             jbox_get_patcher(jpatchline_get_box1(o)) == c->patcher &&
@@ -461,7 +462,7 @@ long set_flag(object *x, long argc, atom *argv, const char *command, const char 
     bool opened = jedit_open_level(c, command);
     Atoms args{jedit_sym(gensym(attr)), jedit_long(-1), jedit_long(1), jedit_long(value)};
     args.insert(args.end(), argv, argv + argc);
-    long r = op_setattr(x, gensym("setattr"), (long)args.size(), args.data(), nullptr);
+    long r = op_setattr(x, _sym_setattr, (long)args.size(), args.data(), nullptr);
     jedit_close_level(c, opened);
     return r;
 }
@@ -549,7 +550,7 @@ long jedit_op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     std::vector<object *> made;
     for (long i = 1; i < argc; i++) {
         atom result{};
-        jpatcher_newobject(c->patcher, gensym("newobject"), 1, argv + i, &result);
+        jpatcher_newobject(c->patcher, _sym_newobject, 1, argv + i, &result);
         if (atom_gettype(&result) == ATOM_OBJ && atom_getobj(&result))
             made.push_back((object *)atom_getobj(&result));
     }
@@ -560,7 +561,7 @@ long jedit_op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     if (opened && !made.empty() && !(flags & 512)) {
         Atoms undo = monikers(c, made);
         undo.insert(undo.begin(), jedit_long(0));
-        jedit_record(c, false, gensym("removeobjects"), undo);
+        jedit_record(c, false, _sym_removeobjects, undo);
         Atoms state{jedit_long(flags & ~4L)};
         for (object *b : front_to_back(c, made))
             state.push_back(box_state(b));
@@ -622,10 +623,10 @@ long set_background(object *x, symbol *s, long argc, atom *argv, const char *com
     bool opened = jedit_open_level(c, command);
     if (opened) {
         save_zorders(c, false, jpatcher_items(jpatcher_cast(c->patcher)->boxes));
-        jedit_saveattr(c, false, boxes, gensym("background"));
+        jedit_saveattr(c, false, boxes, _sym_background);
     }
     for (object *b : boxes)
-        object_attr_setlong(b, gensym("background"), value);
+        object_attr_setlong(b, _sym_background, value);
     if (opened) {
         Atoms args = monikers(c, boxes);
         jedit_record(c, true, s, args);
@@ -677,7 +678,7 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
     for (object *b : boxes)
         args.push_back(jedit_obj(b));
     jpatcher_beginlognewobjects(c->patcher);
-    object_method_typed(c->patcher, gensym("replace"), (long)args.size(), args.data(), nullptr);
+    object_method_typed(c->patcher, _sym_replace, (long)args.size(), args.data(), nullptr);
     long count = 0;
     atom *made = nullptr;
     std::vector<object *> madeboxes;
@@ -695,7 +696,7 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
         // boxes' ids, and a template may bring more than one box).
         Atoms undo = monikers(c, madeboxes);
         undo.insert(undo.begin(), jedit_long(0));
-        jedit_record(c, false, gensym("removeobjects"), undo);
+        jedit_record(c, false, _sym_removeobjects, undo);
         Atoms redo{jedit_long(flags), jedit_obj(given)};
         redo.insert(redo.end(), names.begin(), names.end());
         jedit_record(c, true, s, redo);
@@ -727,10 +728,10 @@ long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
         which = atom_getsym(argv);
     } else if (atom_gettype(argv) == ATOM_OBJ && atom_getobj(argv)) {
         const int64_t presenting =
-            object_attr_getlong((object *)atom_getobj(argv), gensym("presentation"));
+            object_attr_getlong((object *)atom_getobj(argv), _sym_presentation);
         which = gensym(presenting ? "presentation_rect" : "patching_rect");
     }
-    if (!which || (which != gensym("patching_rect") && which != gensym("presentation_rect")))
+    if (!which || (which != _sym_patching_rect && which != _sym_presentation_rect))
         return -1;
     std::vector<object *> boxes = jedit_boxes(c, argc - 1, argv + 1);
     if (boxes.empty())
@@ -740,11 +741,11 @@ long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
         for (object *b : boxes)
             save_boxrect(c, false, which, b);
     for (object *b : boxes) {
-        atom a = jedit_sym(gensym("patching_rect"));
-        object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        atom a = jedit_sym(_sym_patching_rect);
+        object_method_typed(b, _sym_bfixwidth, 1, &a, nullptr);
         if (jbox_get_presentation(b)) {
-            a = jedit_sym(gensym("presentation_rect"));
-            object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+            a = jedit_sym(_sym_presentation_rect);
+            object_method_typed(b, _sym_bfixwidth, 1, &a, nullptr);
         }
     }
     if (opened) {
@@ -836,7 +837,7 @@ void jedit_savetext(jpatchercontroller_record *c, t_undoable_command *into, bool
 {
     const char *text = jbox_get_text(box);
     Atoms args{jedit_moniker_atom(c, box), jedit_long(0), jedit_obj(string_new(text ? text : ""))};
-    jedit_recordinto(c, into, do_list, gensym("entertext"), args);
+    jedit_recordinto(c, into, do_list, _sym_entertext, args);
 }
 
 void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object *> &made,
@@ -844,7 +845,7 @@ void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object
 {
     Atoms undo = monikers(c, made);
     undo.insert(undo.begin(), jedit_long(0));
-    jedit_record(c, false, gensym("removeobjects"), undo);
+    jedit_record(c, false, _sym_removeobjects, undo);
     save_boxes(c, true, flags, made);
 }
 

@@ -5,6 +5,7 @@
 // thread at a time loads, uses and frees them.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
 #include "core/files/replacefile.h"
 
 #include "core/objects/layerhooks.h"
@@ -406,8 +407,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *
                                                                     const char *resname)
 {
     atom extensions[2];
-    atom_setsym(extensions, gensym("png"));
-    atom_setsym(extensions + 1, gensym("jpg"));
+    atom_setsym(extensions, _sym_png);
+    atom_setsym(extensions + 1, _sym_jpg);
     void *data = nullptr;
     long size = 0;
     jgraphics_get_resource_data(bundle, resname, 2, extensions, &data, &size);

@@ -6,6 +6,7 @@
 // since it only sets a queue element.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/kivapplication.h"
@@ -590,7 +591,7 @@ bool jwind_canshow(void)
 {
     const char *display = std::getenv("DISPLAY");
     return !kivapplication_isheadless() && display && *display &&
-           gensym("kivapplication")->thing != nullptr;
+           _sym_kivapplication->thing != nullptr;
 }
 
 symbol *jwind_owner_getsym(object *owner, const char *name)

@@ -4,6 +4,7 @@
 // reads the GL error flag (the set-ups and texture steps report it).
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
@@ -664,7 +665,7 @@ void m_gltexenv(t_sketch *x, symbol *, long argc, atom *argv)
     sketch_enforcecontext(x);
     if (!x->context)
         return;
-    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == gensym("color")) {
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == _sym_color) {
         float v[4];
         read4(argc, argv, 1, v);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, v);
