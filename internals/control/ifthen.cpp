@@ -185,7 +185,7 @@ t_binbuf *make_branch(t_ifthen *x, long argc, atom *argv, route_kind *route, lon
         if (atom_getsym(argv) == sym("out2")) {
             *route = ROUTE_OUT2;
             k = 1;
-        } else if (atom_getsym(argv) == sym("send")) {
+        } else if (atom_getsym(argv) == _sym_send) {
             *route = ROUTE_SEND;
             atom semi;
             semi.type = ATOM_SEMI;

@@ -233,7 +233,7 @@ void pack_preset(t_pack *x)
     std::vector<atom> message((size_t)x->count + 3);
     atom_setobj(&message[0], x);
     atom_setsym(&message[1], object_classname(x));
-    atom_setsym(&message[2], sym("list"));
+    atom_setsym(&message[2], _sym_list);
     for (long k = 0; k < x->count; k++)
         message[(size_t)k + 3] = x->elems[k];
     binbuf_insert(b, nullptr, (short)message.size(), message.data());

@@ -345,7 +345,7 @@ void change_set(t_change *x, symbol *, long argc, atom *argv)
 }
 change_mode mode_of(symbol *s)
 {
-    return s == sym("+") ? CHANGE_UP : s == sym("-") ? CHANGE_DOWN : CHANGE_ANY;
+    return s == sym("+") ? CHANGE_UP : s == _sym_dash ? CHANGE_DOWN : CHANGE_ANY;
 }
 void change_mode_m(t_change *x, symbol *s) { x->mode = mode_of(s); }
 void change_assist(t_change *, void *, long kind, long index, char *out)

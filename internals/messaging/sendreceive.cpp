@@ -59,7 +59,7 @@ t_scheduler *object_scheduler(void *x)
 object *plug_handler(object *x)
 {
     object *patcher = nullptr, *handler = nullptr;
-    object_obex_lookup(x, sym("#P"), &patcher);
+    object_obex_lookup(x, _sym_pound_P, &patcher);
     if (patcher)
         object_obex_lookup(patcher, sym("##plugdevice##"), &handler);
     return handler;
@@ -106,13 +106,13 @@ void send_preset(t_send *x)
     if (!mine)
         return;
     preset_swapcollection(mine);
-    through_scheduler_anything(x->through, scheduler_get(), nullptr, 1, sym("preset"), 0, nullptr);
+    through_scheduler_anything(x->through, scheduler_get(), nullptr, 1, _sym_preset, 0, nullptr);
     preset_swapcollection(kept);
     std::vector<atom> message;
     auto keep = [&] {
         if (message.size() > 2 && message.size() <= 32767) {
             atom_setobj(&message[0], x);
-            atom_setsym(&message[1], sym("send"));
+            atom_setsym(&message[1], _sym_send);
             binbuf_insert(kept, nullptr, (short)message.size(), message.data());
         }
         message.clear();

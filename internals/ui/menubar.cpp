@@ -391,7 +391,7 @@ void receiver_anything(object *, symbol *s, long argc, atom *argv)
         int64_t n = sel == "customnew" ? x->new_item : x->open_item;
         if (n)
             send_out(x, 1, n);
-        else if (object *kiv = sym("kiv")->thing)
+        else if (object *kiv = _sym_kiv->thing)
             typedmess(kiv, sym(sel == "customnew" ? "newjpatcher" : "jopen"), 0, nullptr);
         return;
     }
@@ -467,5 +467,5 @@ void menubar_initclass(void)
     class_addmethod(g_receiver_class, as_method(receiver_anything), "anything", ATOM_GIMME, 0);
     class_register(_sym_nobox, g_receiver_class);
     g_receiver = object_alloc(g_receiver_class);
-    sym("menubar")->thing = g_receiver;
+    _sym_menubar->thing = g_receiver;
 }

@@ -5,6 +5,7 @@
 // thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
 #include "kiv/attribute_access.h"
@@ -44,63 +45,63 @@ KIV_EXPORT long jpatcher_get_currentfileversion(void) { return 1; }
 
 KIV_EXPORT object *jpatcher_get_box(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, S("box")) : nullptr;
+    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, _sym_box) : nullptr;
 }
 
 KIV_EXPORT object *jpatcher_get_firstview(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, S("firstview")) : nullptr;
+    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, _sym_firstview) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_kivclass(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("kivclass")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_kivclass) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_parentclass(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("parentclass")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_parentclass) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_filename(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("filename")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_filename) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_default_fontname(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("fontname")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_fontname) : nullptr;
 }
 
 KIV_EXPORT double jpatcher_get_default_fontsize(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getfloat(patcher, S("fontsize")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getfloat(patcher, _sym_fontsize) : 0;
 }
 
 KIV_EXPORT long jpatcher_get_default_fontface(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (long)object_attr_getlong(patcher, S("fontface")) : 0;
+    return jpatcher_cast(patcher) ? (long)object_attr_getlong(patcher, _sym_fontface) : 0;
 }
 
 KIV_EXPORT long jpatcher_set_title(object *patcher, symbol *title)
 {
-    return jpatcher_cast(patcher) ? object_attr_setsym(patcher, S("title"), title) : -1;
+    return jpatcher_cast(patcher) ? object_attr_setsym(patcher, _sym_title, title) : -1;
 }
 
 KIV_EXPORT long jpatcher_get_bglocked(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("bglocked")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, _sym_bglocked) : 0;
 }
 
 KIV_EXPORT long jpatcher_set_bglocked(object *patcher, char locked)
 {
-    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, S("bglocked"), locked ? 1 : 0)
+    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, _sym_bglocked, locked ? 1 : 0)
                                   : -1;
 }
 
 KIV_EXPORT long jpatcher_get_dirty(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("dirty")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, _sym_dirty) : 0;
 }
 
 KIV_EXPORT long jpatcher_get_fileversion(object *patcher)
@@ -157,7 +158,7 @@ KIV_EXPORT long jpatcher_set_gridsize(object *patcher, double x, double y)
     if (!jpatcher_cast(patcher))
         return -1;
     const double v[2] = {x, y};
-    return object_attr_setdouble_array(patcher, S("gridsize"), 2, v);
+    return object_attr_setdouble_array(patcher, _sym_gridsize, 2, v);
 }
 
 // "locked" refuses setting from outside; the patcher's own locking code
@@ -168,7 +169,7 @@ KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked)
     if (!p)
         return -1;
     p->locked = locked ? 1 : 0;
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, S("locked"), patcher);
+    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, _sym_locked, patcher);
     return 0;
 }
 
@@ -186,17 +187,17 @@ KIV_EXPORT long jpatchline_get_pending(object *line)
 
 KIV_EXPORT object *jpatchline_get_wiretap(object *line)
 {
-    return jpatchline_cast(line) ? (object *)object_attr_getobj(line, S("wiretap")) : nullptr;
+    return jpatchline_cast(line) ? (object *)object_attr_getobj(line, _sym_wiretap) : nullptr;
 }
 
 KIV_EXPORT double jpatchline_get_straightthresh(object *line)
 {
-    return jpatchline_cast(line) ? object_attr_getfloat(line, S("straightthresh")) : 0;
+    return jpatchline_cast(line) ? object_attr_getfloat(line, _sym_straightthresh) : 0;
 }
 
 KIV_EXPORT long jpatchline_set_straightthresh(object *line, double thresh)
 {
-    return jpatchline_cast(line) ? object_attr_setfloat(line, S("straightthresh"), thresh) : -1;
+    return jpatchline_cast(line) ? object_attr_setfloat(line, _sym_straightthresh, thresh) : -1;
 }
 
 // ---- The record: boxes, cords, ids, the view state ----

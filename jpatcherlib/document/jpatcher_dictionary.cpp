@@ -135,31 +135,31 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
         put_rect(P, "bgcolor", &p->locked_bgcolor.red, 4);
     if (p->editing_bgcolor_set)
         put_rect(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
-    dictionary_appendlong(P, key("bglocked"), p->bglocked);
-    dictionary_appendlong(P, key("openinpresentation"), p->openinpresentation);
-    dictionary_appendfloat(P, key("default_fontsize"), p->fontsize);
-    dictionary_appendlong(P, key("default_fontface"), p->fontface);
-    dictionary_appendsym(P, key("default_fontname"), p->fontname);
-    dictionary_appendlong(P, key("gridonopen"), p->gridonopen ? 2 : 1);
+    dictionary_appendlong(P, _sym_bglocked, p->bglocked);
+    dictionary_appendlong(P, _sym_openinpresentation, p->openinpresentation);
+    dictionary_appendfloat(P, _sym_default_fontsize, p->fontsize);
+    dictionary_appendlong(P, _sym_default_fontface, p->fontface);
+    dictionary_appendsym(P, _sym_default_fontname, p->fontname);
+    dictionary_appendlong(P, _sym_gridonopen, p->gridonopen ? 2 : 1);
     put_rect(P, "gridsize", p->gridsize, 2);
-    dictionary_appendlong(P, key("gridsnaponopen"), p->gridsnaponopen ? 2 : 1);
+    dictionary_appendlong(P, _sym_gridsnaponopen, p->gridsnaponopen ? 2 : 1);
     dictionary_appendlong(P, key("objectsnaponopen"), p->objectsnaponopen);
     dictionary_appendlong(P, key("statusbarvisible"), p->statusbarvisible);
-    dictionary_appendlong(P, key("toolbarvisible"), p->toolbarvisible);
+    dictionary_appendlong(P, _sym_toolbarvisible, p->toolbarvisible);
     static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
                                          "righttoolbarpinned", "bottomtoolbarpinned"};
     for (int i = 0; i < 4; i++)
         dictionary_appendlong(P, key(kPins[i]), p->toolbarpins[i]);
     dictionary_appendlong(P, key("toolbars_unpinned_last_save"), p->toolbars_unpinned_last_save);
     dictionary_appendlong(P, key("tallnewobj"), p->tallnewobj);
-    dictionary_appendlong(P, key("boxanimatetime"), p->boxanimatetime);
-    dictionary_appendlong(P, key("enablehscroll"), p->enablehscroll);
-    dictionary_appendlong(P, key("enablevscroll"), p->enablevscroll);
+    dictionary_appendlong(P, _sym_boxanimatetime, p->boxanimatetime);
+    dictionary_appendlong(P, _sym_enablehscroll, p->enablehscroll);
+    dictionary_appendlong(P, _sym_enablevscroll, p->enablevscroll);
     dictionary_appendfloat(P, key("devicewidth"), p->devicewidth);
-    dictionary_appendsym(P, key("description"), p->description);
-    dictionary_appendsym(P, key("digest"), p->digest);
-    dictionary_appendsym(P, key("tags"), p->tags);
-    dictionary_appendsym(P, key("style"), p->style);
+    dictionary_appendsym(P, _sym_description, p->description);
+    dictionary_appendsym(P, _sym_digest, p->digest);
+    dictionary_appendsym(P, _sym_tags, p->tags);
+    dictionary_appendsym(P, _sym_style, p->style);
     dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
     if (p->showrootpatcherontab == 0)
         dictionary_appendlong(P, key("showrootpatcherontab"), 0);
@@ -221,9 +221,9 @@ KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_
         collect_externals(p, found, seen);
         for (kivclass *c : found) {
             t_dictionary *e = dictionary_new();
-            dictionary_appendsym(e, key("name"),
+            dictionary_appendsym(e, _sym_name,
                                  gensym((std::string(c->name->name) + ".kvo").c_str()));
-            dictionary_appendsym(e, key("type"), key("iLaX"));
+            dictionary_appendsym(e, _sym_type, key("iLaX"));
             entries.emplace_back();
             atom_setobj(&entries.back(), e);
         }
@@ -285,18 +285,18 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     get_numbers(P, "rect", &p->rect.x, 4);
     get_numbers(P, "defrect", &p->rect.x, 4);
     get_numbers(P, "openrect", &p->openrect.x, 4);
-    if (dictionary_hasentry(P, key("bgcolor"))) {
+    if (dictionary_hasentry(P, _sym_bgcolor)) {
         get_numbers(P, "bgcolor", &p->locked_bgcolor.red, 4);
         p->bgcolor_set = 1;
     }
-    if (dictionary_hasentry(P, key("editing_bgcolor"))) {
+    if (dictionary_hasentry(P, _sym_editing_bgcolor)) {
         get_numbers(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
         p->editing_bgcolor_set = 1;
     }
     get_sym(P, "default_fontname", &p->fontname);
     p->fontface = get_long(P, "default_fontface", p->fontface);
     double size = 0;
-    if (dictionary_getfloat(P, key("default_fontsize"), &size) == 0 && size > 0)
+    if (dictionary_getfloat(P, _sym_default_fontsize, &size) == 0 && size > 0)
         p->fontsize = size;
     get_sym(P, "subpatcher_template", &p->subpatcher_template);
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
@@ -330,7 +330,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     get_sym(P, "style", &p->style);
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(P, key("gridsize"), &n, &v) == 0 && n == 2) {
+    if (dictionary_getatoms(P, _sym_gridsize, &n, &v) == 0 && n == 2) {
         p->gridsize[0] = atom_getfloat(v);
         p->gridsize[1] = atom_getfloat(v + 1);
     }
@@ -346,7 +346,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     }
     get_sym(P, "filename", &p->filename);
     int64_t vol = 0;
-    if (dictionary_getlong(P, key("vol"), &vol) == 0)
+    if (dictionary_getlong(P, _sym_vol, &vol) == 0)
         p->path = (short)vol;
     jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);

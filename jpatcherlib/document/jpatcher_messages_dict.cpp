@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "core/objects/attranswer.h"
@@ -115,7 +116,7 @@ long set_deviceheight(jpatcher_record *p, void *, long argc, atom *argv)
     if (argc < 1 || !argv)
         return -1;
     jpatcher_extra_get(p)->deviceheight = atom_getfloat(argv);
-    jpatcher_tellviews(&p->ob, sym("redraw"));
+    jpatcher_tellviews(&p->ob, _sym_redraw);
     return 0;
 }
 
@@ -168,14 +169,14 @@ void msg_setbglock(jpatcher_record *p, long locked) { jpatcher_setbglocked(&p->o
 
 void msg_border(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    if (p->vnewobj && argc > 0 && object_attr_get(p->vnewobj, sym("border")))
-        object_attr_setvalueof(p->vnewobj, sym("border"), 1, argv);
+    if (p->vnewobj && argc > 0 && object_attr_get(p->vnewobj, _sym_border))
+        object_attr_setvalueof(p->vnewobj, _sym_border, 1, argv);
 }
 
 void msg_offset(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    if (p->vnewobj && argc >= 2 && object_attr_get(p->vnewobj, sym("offset")))
-        object_attr_setvalueof(p->vnewobj, sym("offset"), 2, argv);
+    if (p->vnewobj && argc >= 2 && object_attr_get(p->vnewobj, _sym_offset))
+        object_attr_setvalueof(p->vnewobj, _sym_offset, 2, argv);
 }
 
 void msg_setdontshowsubpatcher(jpatcher_record *, long v) { g_dontshowsubpatcher = v ? 1 : 0; }
@@ -186,10 +187,10 @@ object *msg_newpatchline(jpatcher_record *p, atom *a)
     if (!a || atom_gettype(a) != ATOM_OBJ)
         return nullptr;
     object *d = (object *)atom_getobj(a);
-    if (!d || object_classname(d) != sym("dictionary"))
+    if (!d || object_classname(d) != _sym_dictionary)
         return nullptr;
     object *line = nullptr;
-    if (dictionary_getdictionary((t_dictionary *)d, sym("patchline"), &line) || !line)
+    if (dictionary_getdictionary((t_dictionary *)d, _sym_patchline, &line) || !line)
         return nullptr;
     atom args[2];
     atom_setobj(args, p);
@@ -276,11 +277,11 @@ KIV_EXPORT long jpatcher_appendlinestodictionary(object *patcher, t_dictionary *
 
 KIV_EXPORT object *jpatcher_objectformoniker(object *patcher, object *moniker)
 {
-    if (!moniker || object_classname(moniker) != sym("dictionary"))
+    if (!moniker || object_classname(moniker) != _sym_dictionary)
         return moniker;
     t_dictionary *m = (t_dictionary *)moniker;
     symbol *type = nullptr;
-    dictionary_getsym(m, sym("type"), &type);
+    dictionary_getsym(m, _sym_type, &type);
     auto box_named = [&](const char *key) -> object * {
         symbol *id = nullptr;
         if (dictionary_getsym(m, sym(key), &id) || !id)
@@ -292,13 +293,13 @@ KIV_EXPORT object *jpatcher_objectformoniker(object *patcher, object *moniker)
         dictionary_getlong(m, sym(key), &v);
         return (long)v;
     };
-    if (type == sym("jbox")) {
+    if (type == _sym_jbox) {
         object *box = box_named("id");
         if (box && number("isfirstin"))
             return jbox_get_object(box);
         return box;
     }
-    if (type == sym("jpatchline")) {
+    if (type == _sym_jpatchline) {
         object *box1 = box_named("box1"), *box2 = box_named("box2");
         if (!box1 || !box2)
             return nullptr;
@@ -341,7 +342,7 @@ KIV_EXPORT void jpatcher_fadetinges(t_linklist *pairs)
     std::vector<object *> items = jpatcher_items(pairs);
     for (size_t i = 0; i + 1 < items.size(); i += 2)
         if (items[i])
-            object_method(items[i], sym("fadetinge"), items[i + 1]);
+            object_method(items[i], _sym_fadetinge, items[i + 1]);
     linklist_chuck(pairs);
 }
 
@@ -390,7 +391,7 @@ KIV_EXPORT long jpatcher_namepath_symarray_new(const char *text, symbol ***out)
         return 0;
     std::vector<symbol *> parts;
     if (text[0] == ':')
-        parts.push_back(sym("global"));
+        parts.push_back(_sym_global);
     std::string part;
     for (const char *c = text;; c++) {
         if (*c == ':' || !*c) {

@@ -146,7 +146,7 @@ KIV_EXPORT void jpatcher_setzoomfactor(object *patcher, double factor)
         return;
     }
     for (object *view : views)
-        object_attr_setfloat(view, sym("zoomfactor"), factor);
+        object_attr_setfloat(view, _sym_zoomfactor, factor);
 }
 
 KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on)
@@ -160,7 +160,7 @@ KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on)
         return;
     }
     for (object *view : views)
-        object_attr_setlong(view, sym("presentation"), on ? 1 : 0);
+        object_attr_setlong(view, _sym_presentation, on ? 1 : 0);
 }
 
 KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener)
@@ -262,7 +262,7 @@ KIV_EXPORT void jpatcher_notifybegintransaction(object *patcher, object *about)
 
 KIV_EXPORT void jpatcher_notifyendtransaction(object *patcher, object *about)
 {
-    notify_transaction(patcher, about, sym("endtransaction"));
+    notify_transaction(patcher, about, _sym_endtransaction);
 }
 
 // ---- Bulk updates ----
@@ -429,13 +429,10 @@ void msg_patchernotify(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_grabfocus(jpatcher_record *p, object *box)
 {
     if (box)
-        jpatcher_boxnotify(&p->ob, box, sym("grabfocus"));
+        jpatcher_boxnotify(&p->ob, box, _sym_grabfocus);
 }
 
-void msg_snaptogrid_notify(jpatcher_record *p)
-{
-    jpatcher_patchernotify(&p->ob, sym("snaptogrid"));
-}
+void msg_snaptogrid_notify(jpatcher_record *p) { jpatcher_patchernotify(&p->ob, _sym_snaptogrid); }
 
 long msg_deleteobj(jpatcher_record *p, object *box) { return jpatcher_deleteobj(&p->ob, box); }
 

@@ -6,6 +6,7 @@
 // or reads the context checks that there is one.
 
 #include "jpatcherlib/drawing/mgraphics.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
@@ -377,7 +378,7 @@ t_jsurface *image_surface_from_args(long *argc, atom **argv, object **temporary)
         return nullptr;
     void *o = nullptr;
     if (atom_gettype(*argv) == ATOM_SYM) {
-        if (atom_getsym(*argv) == S("rvl_matrix")) {
+        if (atom_getsym(*argv) == _sym_rvl_matrix) {
             --*argc;
             ++*argv;
             if (*argc < 1)
@@ -385,7 +386,7 @@ t_jsurface *image_surface_from_args(long *argc, atom **argv, object **temporary)
         }
         o = object_findregistered(S("ravlen"), atom_getsym(*argv));
         if (!o) {
-            o = object_new_typed(S("nobox"), S("sketch_image"), 1, *argv);
+            o = object_new_typed(_sym_nobox, S("sketch_image"), 1, *argv);
             *temporary = (object *)o;
         }
     } else {
@@ -439,14 +440,14 @@ void m_select_font_face(t_mgraphics *x, symbol *, long argc, atom *argv)
         return;
     long slant = 0, weight = 0;
     symbol *second = argc > 1 ? atom_getsym(argv + 1) : nullptr;
-    if (second == S("italic"))
+    if (second == _sym_italic)
         slant = 1;
-    else if (second == S("bold"))
+    else if (second == _sym_bold)
         weight = 1;
     symbol *third = argc > 2 ? atom_getsym(argv + 2) : nullptr;
-    if (third == S("italic"))
+    if (third == _sym_italic)
         slant = 1;
-    else if (third == S("bold"))
+    else if (third == _sym_bold)
         weight = 1;
     jgraphics_select_font_face(x->jgraphics, atom_getsym(argv)->name, slant, weight);
 }
@@ -707,7 +708,7 @@ void m_svg_render(t_mgraphics *x, symbol *, long argc, atom *argv)
         return;
     }
     auto *temporary =
-        (t_mgraphics_svg *)object_new_typed(S("nobox"), S("mgraphics_svg"), argc, argv);
+        (t_mgraphics_svg *)object_new_typed(_sym_nobox, S("mgraphics_svg"), argc, argv);
     if (!temporary)
         return;
     if (temporary->svg)
@@ -751,7 +752,7 @@ long m_fill_extents(t_mgraphics *x, symbol *, long, atom *, atom *rv)
 void m_redraw(t_mgraphics *x)
 {
     if (x->box)
-        if (method redraw = zgetfn(x->box, S("redraw")))
+        if (method redraw = zgetfn(x->box, _sym_redraw))
             redraw(x->box);
 }
 
@@ -759,7 +760,7 @@ void m_parentpaint(t_mgraphics *x)
 {
     if (!x->box || !x->jgraphics || !x->view)
         return;
-    method paint = zgetfn(x->box, S("paint"));
+    method paint = zgetfn(x->box, _sym_paint);
     if (!paint)
         return;
     jgraphics_save(x->jgraphics);
@@ -884,14 +885,14 @@ KIV_EXPORT void mgraphics_initclass(void)
                  {"relative_coords", offsetof(t_mgraphics, relative_coords)}};
     for (const auto &l : longs)
         mgraphics_class_addattr(
-            c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
-    mgraphics_class_addattr(c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0,
+            c, attr_offset_new(l.name, _sym_long, 0, nullptr, nullptr, (long)l.offset));
+    mgraphics_class_addattr(c, attr_offset_array_new("size", _sym_long, 2, 0, nullptr, nullptr, 0,
                                                      offsetof(t_mgraphics, size)));
     const long hidden = ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
-    mgraphics_class_addattr(c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr,
+    mgraphics_class_addattr(c, attr_offset_new("jgraphics", _sym_object, hidden, nullptr, nullptr,
                                                offsetof(t_mgraphics, jgraphics)));
-    mgraphics_class_addattr(c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr,
+    mgraphics_class_addattr(c, attr_offset_new("view", _sym_object, hidden, nullptr, nullptr,
                                                offsetof(t_mgraphics, view)));
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     mgraphics_values_initclass();
 }

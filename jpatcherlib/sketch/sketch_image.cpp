@@ -7,6 +7,7 @@
 // source. No lock: one thread at a time, like the sketch.
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -76,7 +77,7 @@ float float_arg(long argc, const atom *argv, long i, float absent)
 
 long channel_arg(long argc, const atom *argv, long i)
 {
-    return sketch_native_image_channel_sym2int(argv && i < argc ? atom_getsym(argv + i) : S("red"));
+    return sketch_native_image_channel_sym2int(argv && i < argc ? atom_getsym(argv + i) : _sym_red);
 }
 
 object *object_arg(long argc, const atom *argv)
@@ -217,7 +218,7 @@ long from_object(t_sketch_image *x, object *o)
             long mode = 0;
             if (object_classname_compare(o, S("sketch")))
                 mode = SKETCH_COPY_GIVENALPHA |
-                       (object_attr_getlong(o, S("fsaa")) ? SKETCH_COPY_HALFSOURCE : 0);
+                       (object_attr_getlong(o, _sym_fsaa) ? SKETCH_COPY_HALFSOURCE : 0);
             const int64_t div = (mode & SKETCH_COPY_HALFSOURCE) ? 2 : 1;
             resize(x, src->width / div, src->height / div);
             sketch_native_image_copypixels(x->image, src, mode, 0, 0, 0, 0, 0, 0, 0, 0, 1.0);
@@ -358,7 +359,7 @@ void copy_pixels(t_sketch_image *x, long argc, atom *argv, bool blend)
     long mode = 0;
     if (object_classname_compare(o, S("sketch")))
         mode = SKETCH_COPY_GIVENALPHA |
-               (object_attr_getlong(o, S("fsaa")) ? SKETCH_COPY_HALFSOURCE : 0);
+               (object_attr_getlong(o, _sym_fsaa) ? SKETCH_COPY_HALFSOURCE : 0);
     else if (!object_classname_compare(o, S("sketch_image")))
         return;
     t_sketch_native_image *src = native_of(o);
@@ -465,7 +466,7 @@ void m_scale(t_sketch_image *x, symbol *, long argc, atom *argv)
 // from outside, and the pixels are copied by what it says.
 bool pixel_cells(const t_sketch_matrix_info &info, const void *data)
 {
-    if (!data || info.type != S("char") || info.planecount != 4 || info.dimcount < 1)
+    if (!data || info.type != _sym_char || info.planecount != 4 || info.dimcount < 1)
         return false;
     const int64_t w = info.dim[0], h = info.dimcount > 1 ? info.dim[1] : 1;
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
@@ -542,7 +543,7 @@ long m_tonamedmatrix(t_sketch_image *x, symbol *, long argc, atom *argv)
     info.dim[0] = x->image->width;
     info.dim[1] = x->image->height;
     info.dimcount = 2;
-    info.type = S("char");
+    info.type = _sym_char;
     call(b, m, "setinfo", &info);
     void *saved = call(b, m, "lock", (void *)1);
     info = {};
@@ -598,7 +599,7 @@ KIV_EXPORT void sketch_image_init(void)
         class_new("sketch_image", as_method(sketch_image_new), as_method(sketch_image_free),
                   sizeof(t_sketch_image), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_sketch_image, obex));
-    class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, nullptr,
+    class_addattr(c, (object *)attr_offset_array_new("size", _sym_long, 2, 0, nullptr,
                                                      as_method(set_size), 0,
                                                      offsetof(t_sketch_image, size)));
     const class_methodentry messages[] = {
@@ -622,6 +623,6 @@ KIV_EXPORT void sketch_image_init(void)
         {"get_image_surface", as_method(m_get_image_surface), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -7,6 +7,7 @@
 // two. Same thread rule as the rest of the sketch.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
@@ -35,8 +36,8 @@ constexpr long kNormal = 0;
 void m_font(t_sketch *x, symbol *, long argc, atom *argv)
 {
     symbol *name =
-        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("Sans Serif");
-    x->fontname = name == S("Sans Serif") ? S("Geneva") : name;
+        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_Sans_Serif;
+    x->fontname = name == _sym_Sans_Serif ? S("Geneva") : name;
 }
 
 void m_fontsize(t_sketch *x, symbol *, long argc, atom *argv)
@@ -64,7 +65,7 @@ int to_int(double v, double lo, double hi)
 
 symbol *string_arg(long argc, atom *argv)
 {
-    return argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("");
+    return argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
 }
 
 // The text context over the off-screen's memory. Wrapping premultiplies the
