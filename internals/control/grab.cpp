@@ -48,18 +48,18 @@ void grab_send(t_grab *x, symbol *s, long argc, atom *argv)
     substmess(bound, x->target, results, s, argc, argv);
 }
 
-void grab_bang(t_grab *x) { grab_send(x, ctl::S().bang, 0, nullptr); }
+void grab_bang(t_grab *x) { grab_send(x, _sym_bang, 0, nullptr); }
 void grab_int(t_grab *x, int64_t n)
 {
     atom a;
     atom_setlong(&a, n);
-    grab_send(x, ctl::S().int_, 1, &a);
+    grab_send(x, _sym_int, 1, &a);
 }
 void grab_float(t_grab *x, double f)
 {
     atom a;
     atom_setfloat(&a, f);
-    grab_send(x, ctl::S().float_, 1, &a);
+    grab_send(x, _sym_float, 1, &a);
 }
 void grab_set(t_grab *x, symbol *name) { x->name = name; }
 

@@ -202,13 +202,13 @@ void bag_send(t_bag *x, symbol *, long argc, atom *argv)
     atom a;
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_SYM && atom_getsym(argv + 1) == sym("length")) {
         atom_setlong(&a, (int64_t)x->items->size());
-        typedmess(to, ctl::S().int_, 1, &a);
+        typedmess(to, _sym_int, 1, &a);
         return;
     }
     std::vector<int64_t> copy = *x->items;
     for (int64_t n : copy) {
         atom_setlong(&a, n);
-        typedmess(to, ctl::S().int_, 1, &a);
+        typedmess(to, _sym_int, 1, &a);
     }
 }
 void bag_assist(t_bag *, void *, long kind, long index, char *out)
@@ -456,7 +456,7 @@ void int_send(t_int *x, symbol *, long argc, atom *argv)
         x->value = atom_getlong(argv + 1);
     atom a;
     atom_setlong(&a, x->value);
-    typedmess(to, ctl::S().int_, 1, &a);
+    typedmess(to, _sym_int, 1, &a);
 }
 void int_assist(t_int *, void *, long kind, long index, char *out)
 {

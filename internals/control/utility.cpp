@@ -190,7 +190,7 @@ void float_send(t_float *x, symbol *, long argc, atom *argv)
         x->value = (double)(float)atom_getlong(argv + 1);
     atom a;
     atom_setfloat(&a, x->value);
-    typedmess(to, ctl::S().float_, 1, &a);
+    typedmess(to, _sym_float, 1, &a);
 }
 void float_assist(t_float *, void *, long kind, long index, char *out)
 {

@@ -136,7 +136,7 @@ void *send_new(symbol *name)
         return nullptr;
     x->scheduler = object_scheduler(x);
     x->handler = plug_handler((object *)x);
-    x->through = through_new(name ? name : ctl::S().empty);
+    x->through = through_new(name ? name : _sym_nothing);
     if (!x->through) {
         object_free(x);
         return nullptr;
@@ -152,10 +152,10 @@ void send_free(t_send *x)
 // ---- receive ----
 void receive_doset(t_receive *x, symbol *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : ctl::S().empty;
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     if (x->through && name == through_name(x->through))
         return;
-    if (name == ctl::S().empty) {
+    if (name == _sym_nothing) {
         if (x->through) {
             through_rm(x->through, x->scheduler, x->out);
             through_detach(x->through);
@@ -176,7 +176,7 @@ void receive_doset(t_receive *x, symbol *, long argc, atom *argv)
 void receive_set(t_receive *x, symbol *name)
 {
     atom a;
-    atom_setsym(&a, name ? name : ctl::S().empty);
+    atom_setsym(&a, name ? name : _sym_nothing);
     defer(x, as_method(receive_doset), nullptr, 1, &a);
 }
 void receive_dblclick(t_receive *) {}
@@ -193,7 +193,7 @@ void receive_assist(t_receive *x, void *, long kind, long, char *out)
 }
 void *receive_new(symbol *name)
 {
-    bool named = name && name != ctl::S().empty;
+    bool named = name && name != _sym_nothing;
     t_receive *x = (t_receive *)object_alloc(named ? g_receive_named_class : g_receive_class);
     if (!x)
         return nullptr;

@@ -139,13 +139,13 @@ void through_sendit(t_through *t, symbol *s, long argc, atom *argv)
 {
     if (!t->out || !t->out->connections)
         return;
-    if (s == ctl::S().bang)
+    if (s == _sym_bang)
         outlet_bang(t->out);
-    else if (s == ctl::S().int_)
+    else if (s == _sym_int)
         outlet_int(t->out, argc > 0 ? atom_getlong(argv) : 0);
-    else if (s == ctl::S().float_)
+    else if (s == _sym_float)
         outlet_float(t->out, argc > 0 ? atom_getfloat(argv) : 0.0);
-    else if (s == ctl::S().list)
+    else if (s == _sym_list)
         outlet_list(t->out, nullptr, argc, argv);
     else
         outlet_anything(t->out, s, argc, argv);
@@ -348,7 +348,7 @@ KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *h
 
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags)
 {
-    through_scheduler_sendit(x, s, handler, flags, ctl::S().bang, 0, nullptr);
+    through_scheduler_sendit(x, s, handler, flags, _sym_bang, 0, nullptr);
 }
 
 KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
@@ -356,7 +356,7 @@ KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *hand
 {
     atom a;
     atom_setlong(&a, n);
-    through_scheduler_sendit(x, s, handler, flags, ctl::S().int_, 1, &a);
+    through_scheduler_sendit(x, s, handler, flags, _sym_int, 1, &a);
 }
 
 KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags,
@@ -364,13 +364,13 @@ KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *ha
 {
     atom a;
     atom_setfloat(&a, f);
-    through_scheduler_sendit(x, s, handler, flags, ctl::S().float_, 1, &a);
+    through_scheduler_sendit(x, s, handler, flags, _sym_float, 1, &a);
 }
 
 KIV_EXPORT void through_scheduler_list(t_through *x, t_scheduler *s, object *handler, long flags,
                                        long argc, atom *argv)
 {
-    through_scheduler_sendit(x, s, handler, flags, ctl::S().list, argc, argv);
+    through_scheduler_sendit(x, s, handler, flags, _sym_list, argc, argv);
 }
 
 KIV_EXPORT void through_scheduler_anything(t_through *x, t_scheduler *s, object *handler,

@@ -58,7 +58,7 @@ void value_symbol(t_value *x, symbol *s)
 {
     atom a;
     atom_setsym(&a, s);
-    value_store(x, ctl::S().symbol_, 1, &a);
+    value_store(x, _sym_symbol, 1, &a);
 }
 void value_list(t_value *x, symbol *, long argc, atom *argv)
 {

@@ -153,7 +153,7 @@ void opened_output(t_opened *x)
     for (int k = 2; k >= 0; k--) {
         atom a;
         atom_setsym(&a, values[k]);
-        outlet_anything((outlet *)x->outs[k], ctl::S().symbol_, 1, &a);
+        outlet_anything((outlet *)x->outs[k], _sym_symbol, 1, &a);
     }
 }
 
@@ -182,7 +182,7 @@ void offer(t_opened *x, const char *name, short path, t_fourcc type)
     x->pathname = gensym(full);
     x->filename = gensym(name);
     x->type = fourcc_symbol(type);
-    if (x->toopen != ctl::S().empty) {
+    if (x->toopen != _sym_nothing) {
         char wanted[4096];
         snprintf(wanted, sizeof wanted, "%s", x->toopen->name);
         short where = 0;
@@ -209,11 +209,11 @@ void *opened_new(symbol *, long argc, atom *argv)
     for (int k = 2; k >= 0; k--)
         x->outs[k] = outlet_new(x, nullptr);
     x->qelem = qelem_new(x, as_method(opened_output));
-    x->pathname = x->filename = x->type = ctl::S().empty;
+    x->pathname = x->filename = x->type = _sym_nothing;
     x->filter = argc > 0 && atom_gettype(argv) == ATOM_SYM ? fourcc_from(atom_getsym(argv)->name)
                                                            : kAnyType;
     x->toopen =
-        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : ctl::S().empty;
+        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : _sym_nothing;
     x->next = g_opened;
     g_opened = x;
     return x;

@@ -73,18 +73,18 @@ void thispatcher_anything(t_thispatcher *x, symbol *s, long argc, atom *argv)
         defer_medium(x, as_method(deliver), s, n, argv);
 }
 
-void thispatcher_bang(t_thispatcher *x) { thispatcher_anything(x, ctl::S().bang, 0, nullptr); }
+void thispatcher_bang(t_thispatcher *x) { thispatcher_anything(x, _sym_bang, 0, nullptr); }
 void thispatcher_int(t_thispatcher *x, int64_t v)
 {
     atom a;
     atom_setlong(&a, v);
-    thispatcher_anything(x, ctl::S().int_, 1, &a);
+    thispatcher_anything(x, _sym_int, 1, &a);
 }
 void thispatcher_float(t_thispatcher *x, double v)
 {
     atom a;
     atom_setfloat(&a, v);
-    thispatcher_anything(x, ctl::S().float_, 1, &a);
+    thispatcher_anything(x, _sym_float, 1, &a);
 }
 
 void thispatcher_end(t_thispatcher *) { syms().Q->thing = nullptr; }

@@ -112,10 +112,9 @@ t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }
 
 KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (!b)
         return 0;
-    symbol *newest = S.g_kiv_newest;
+    symbol *newest = _sym_g_kiv_newest;
     object *saved_newest = newest->thing;
 
     kivclass *c = object_class(b);
@@ -124,7 +123,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     if (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR) {
         d = (t_dictionary *)object_dictionaryarg(argc, argv);
         if (d)
-            dictionary_getobject(d, S.P, &patcher);
+            dictionary_getobject(d, _sym_pound_P, &patcher);
         if (!patcher)
             error("no patcher in box dictionary constructor");
     } else {
@@ -135,13 +134,13 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     }
     jpatcher_record *p = jpatcher_cast(patcher);
 
-    object_obex_chuck(b, S.B);
-    object_obex_storeflags(b, S.B, &b->b_ob, CONTAINER_FLAG_REFERENCE);
+    object_obex_chuck(b, _sym_pound_B);
+    object_obex_storeflags(b, _sym_pound_B, &b->b_ob, CONTAINER_FLAG_REFERENCE);
 
     b->b_patcher = p ? patcher : nullptr;
     b->b_patching_rect = b->b_presentation_rect = {0, 0, 0, 0};
     b->b_hidden = p && p->hidenewboxes ? 1 : 0;
-    b->b_varname = b->b_id = b->b_prototypename = S.emptysym;
+    b->b_varname = b->b_id = b->b_prototypename = _sym_nothing;
     b->b_hint = b->b_annotation = nullptr;
     b->b_flags = flags;
     b->b_drawfirstin = (flags & JBOX_DRAWFIRSTIN) ? 1 : 0;
@@ -170,18 +169,18 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     symbol *orderbefore = nullptr;
     int64_t orderfront = 0;
     if (d) {
-        if (dictionary_getstring(d, S.text, &text) != 0) {
+        if (dictionary_getstring(d, _sym_text, &text) != 0) {
             symbol *t = nullptr;
-            if (dictionary_getsym(d, S.text, &t) == 0 && t)
+            if (dictionary_getsym(d, _sym_text, &t) == 0 && t)
                 text = t->name;
             object *tf = nullptr;
             if (!text && dictionary_getdictionary(d, _sym_textfield, &tf) == 0 && tf &&
-                dictionary_getstring((t_dictionary *)tf, S.text, &text) != 0 &&
-                dictionary_getsym((t_dictionary *)tf, S.text, &t) == 0 && t)
+                dictionary_getstring((t_dictionary *)tf, _sym_text, &text) != 0 &&
+                dictionary_getsym((t_dictionary *)tf, _sym_text, &t) == 0 && t)
                 text = t->name;
         }
         symbol *cls = nullptr;
-        if (text && dictionary_getsym(d, S.kivclass, &cls) == 0 && cls == _sym_newobj)
+        if (text && dictionary_getsym(d, _sym_kivclass, &cls) == 0 && cls == _sym_newobj)
             b->b_newobjtext = 1;
         if (text) {
             shown = jbox_frozen_replacetext(b, text);
@@ -189,46 +188,47 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
         }
         jbox_frozen_replaceentries(b, d);
         // Older dictionaries give "rect" for the patching rectangle.
-        if (!dictionary_hasentry(d, S.patching_rect) && dictionary_hasentry(d, S.rect)) {
+        if (!dictionary_hasentry(d, _sym_patching_rect) && dictionary_hasentry(d, _sym_rect)) {
             long n = 0;
             atom *v = nullptr;
-            if (dictionary_getatoms(d, S.rect, &n, &v) == 0 && n >= 4)
-                dictionary_appendatoms(d, S.patching_rect, n, v);
+            if (dictionary_getatoms(d, _sym_rect, &n, &v) == 0 && n >= 4)
+                dictionary_appendatoms(d, _sym_patching_rect, n, v);
         }
-        apply_entry(b, d, S.patching_rect);
-        apply_entry(b, d, S.patching_position);
-        apply_entry(b, d, S.presentation);
+        apply_entry(b, d, _sym_patching_rect);
+        apply_entry(b, d, _sym_patching_position);
+        apply_entry(b, d, _sym_presentation);
         {
             long n = 0;
             atom *v = nullptr;
-            if (dictionary_getatoms(d, S.presentation_rect, &n, &v) == 0 && n >= 4 &&
+            if (dictionary_getatoms(d, _sym_presentation_rect, &n, &v) == 0 && n >= 4 &&
                 atom_getfloat(v + 2) > 0 && atom_getfloat(v + 3) > 0)
-                object_attr_setvalueof(b, S.presentation_rect, n, v);
+                object_attr_setvalueof(b, _sym_presentation_rect, n, v);
         }
-        apply_entry(b, d, S.presentation_position);
-        for (symbol *key : {S.hint, S.hidden, S.fontname, S.fontface, S.fontsize, S.color})
+        apply_entry(b, d, _sym_presentation_position);
+        for (symbol *key :
+             {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
             if (object_attr_get(b, key))
                 apply_entry(b, d, key);
-        dictionary_getsym(d, S.id, &given_id);
-        for (symbol *key : {S.background, S.ignoreclick, S.annotation})
+        dictionary_getsym(d, _sym_id, &given_id);
+        for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
             apply_entry(b, d, key);
         symbol *proto = nullptr;
-        if (dictionary_getsym(d, S.prototypename, &proto) == 0 && proto)
+        if (dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
             b->b_prototypename = proto;
-        dictionary_getsym(d, S.orderbefore, &orderbefore);
-        dictionary_getlong(d, S.orderfront, &orderfront);
+        dictionary_getsym(d, _sym_orderbefore, &orderbefore);
+        dictionary_getlong(d, _sym_orderfront, &orderfront);
         jbox_keeptextinfo(b, d);
     }
     if (p)
         b->b_id = jpatcher_claimid(p, &b->b_ob, given_id);
     if (d && p)
-        apply_entry(b, d, S.varname);
+        apply_entry(b, d, _sym_varname);
     jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
         atom owner;
         atom_setobj(&owner, b);
-        b->b_textfield = (object *)object_new_typed(S.nobox, _sym_textfield, 1, &owner);
+        b->b_textfield = (object *)object_new_typed(_sym_nobox, _sym_textfield, 1, &owner);
         if (b->b_textfield && text && *text)
             textfield_settext((t_textfield *)b->b_textfield, text);
         if (b->b_textfield && d)
@@ -248,7 +248,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     newest->thing = saved_newest;
 
     if (!class_is_textbox(class_nameget(c)))
-        object_register(S.box, symbol_unique(), b);
+        object_register(_sym_box, symbol_unique(), b);
     return p ? 0 : -1;
 }
 
@@ -260,8 +260,8 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, gensym("ready"), 1);
     if (b->b_patcher)
-        jpatcher_boxnotify(b->b_patcher, &b->b_ob, jpatcher_syms().newobject);
-    jpatcher_syms().g_kiv_newest_box->thing = &b->b_ob;
+        jpatcher_boxnotify(b->b_patcher, &b->b_ob, _sym_newobject);
+    _sym_g_kiv_newest_box->thing = &b->b_ob;
     b->b_boxstate |= JBOX_STATE_READY;
 }
 
@@ -269,13 +269,12 @@ KIV_EXPORT void jbox_free(t_jbox *b)
 {
     if (!b)
         return;
-    const jpatcher_symbols &S = jpatcher_syms();
     if (jpatcher_record *p = jpatcher_cast(b->b_patcher)) {
-        jpatcher_boxnotify(b->b_patcher, &b->b_ob, S.free);
+        jpatcher_boxnotify(b->b_patcher, &b->b_ob, _sym_free);
         jpatcher_unlinkbox(p, &b->b_ob);
     }
-    if (S.g_kiv_newest_box->thing == &b->b_ob)
-        S.g_kiv_newest_box->thing = nullptr;
+    if (_sym_g_kiv_newest_box->thing == &b->b_ob)
+        _sym_g_kiv_newest_box->thing = nullptr;
     jbox_frozen_free(b);
     if (b->b_textfield)
         object_free(b->b_textfield);
@@ -354,7 +353,7 @@ KIV_EXPORT symbol *jbox_getoutlettype(object *box, long index)
     outlet *o = (outlet *)jbox_getoutlet(box, index);
     if (!o)
         return nullptr;
-    return o->type ? o->type : jpatcher_syms().emptysym;
+    return o->type ? o->type : _sym_nothing;
 }
 
 KIV_EXPORT object *jbox_fromobject(object *x)
@@ -364,7 +363,7 @@ KIV_EXPORT object *jbox_fromobject(object *x)
     if (jbox_isbox(x))
         return x;
     object *box = nullptr;
-    if (object_obex_lookup(x, jpatcher_syms().B, &box) == 0 && jbox_isbox(box))
+    if (object_obex_lookup(x, _sym_pound_B, &box) == 0 && jbox_isbox(box))
         return box;
     return nullptr;
 }

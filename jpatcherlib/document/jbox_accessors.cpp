@@ -70,7 +70,7 @@ KIV_EXPORT object *jbox_get_patcher(object *x)
     if (t_jbox *b = jbox_cast(x))
         return b->b_patcher;
     object *p = nullptr;
-    if (x && object_obex_lookup(x, jpatcher_syms().P, &p) == 0)
+    if (x && object_obex_lookup(x, _sym_pound_P, &p) == 0)
         return p;
     return nullptr;
 }
@@ -92,23 +92,22 @@ KIV_EXPORT void jbox_set_varname(object *box, symbol *name)
     t_jbox *b = jbox_cast(box);
     if (!b || !name)
         return;
-    const jpatcher_symbols &S = jpatcher_syms();
     if (name == b->b_varname)
         return;
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     symbol *taken = name;
-    if (p && name != S.emptysym)
+    if (p && name != _sym_nothing)
         taken = jpatcher_claimname(p, box, name);
     if (taken == b->b_varname)
         return;
-    const bool had = b->b_varname != S.emptysym;
+    const bool had = b->b_varname != _sym_nothing;
     if (had) {
         jbox_tellpatcher(b, _sym_varname_unset);
         if (p)
             jpatcher_releasename(p, box, b->b_varname);
     }
     b->b_varname = taken;
-    if (taken != S.emptysym)
+    if (taken != _sym_nothing)
         jbox_tellpatcher(b, _sym_varname_set);
 }
 
@@ -123,9 +122,9 @@ KIV_EXPORT long jbox_getrect(object *box, symbol *which, t_rect *r)
     t_jbox *b = jbox_cast(box);
     if (!b || !r)
         return -1;
-    if (which == jpatcher_syms().patching_rect)
+    if (which == _sym_patching_rect)
         *r = b->b_patching_rect;
-    else if (which == jpatcher_syms().presentation_rect)
+    else if (which == _sym_presentation_rect)
         *r = b->b_presentation_rect;
     else
         return -1;
@@ -138,10 +137,9 @@ KIV_EXPORT void jbox_setrect(object *box, symbol *which, double x, double y, dou
     t_jbox *b = jbox_cast(box);
     if (!b)
         return;
-    const jpatcher_symbols &S = jpatcher_syms();
-    t_rect *slot = which == S.patching_rect       ? &b->b_patching_rect
-                   : which == S.presentation_rect ? &b->b_presentation_rect
-                                                  : nullptr;
+    t_rect *slot = which == _sym_patching_rect       ? &b->b_patching_rect
+                   : which == _sym_presentation_rect ? &b->b_presentation_rect
+                                                     : nullptr;
     if (!slot)
         return;
     t_rect r = {x, y, width, height};
@@ -157,10 +155,10 @@ KIV_EXPORT long jbox_get_patching_rect(object *box, t_rect *r)
     if (!box || !r)
         return -1;
     if (jbox_isbox(box))
-        return jbox_getrect(box, jpatcher_syms().patching_rect, r);
+        return jbox_getrect(box, _sym_patching_rect, r);
     // Objects that are not boxes may still carry the attribute.
     double v[4] = {0, 0, 0, 0};
-    if (object_attr_getdouble_array(box, jpatcher_syms().patching_rect, 4, v) != 4)
+    if (object_attr_getdouble_array(box, _sym_patching_rect, 4, v) != 4)
         v[0] = v[1] = v[2] = v[3] = 0;
     *r = {v[0], v[1], v[2], v[3]};
     return 0;
@@ -170,7 +168,7 @@ KIV_EXPORT long jbox_set_patching_rect(object *box, const t_rect *r)
 {
     if (!jbox_isbox(box) || !r)
         return -1;
-    jbox_setrect(box, jpatcher_syms().patching_rect, r->x, r->y, r->width, r->height);
+    jbox_setrect(box, _sym_patching_rect, r->x, r->y, r->width, r->height);
     return 0;
 }
 
@@ -179,9 +177,9 @@ KIV_EXPORT long jbox_get_presentation_rect(object *box, t_rect *r)
     if (!box || !r)
         return -1;
     if (jbox_isbox(box))
-        return jbox_getrect(box, jpatcher_syms().presentation_rect, r);
+        return jbox_getrect(box, _sym_presentation_rect, r);
     double v[4] = {0, 0, 0, 0};
-    if (object_attr_getdouble_array(box, jpatcher_syms().presentation_rect, 4, v) != 4)
+    if (object_attr_getdouble_array(box, _sym_presentation_rect, 4, v) != 4)
         v[0] = v[1] = v[2] = v[3] = 0;
     *r = {v[0], v[1], v[2], v[3]};
     return 0;
@@ -191,7 +189,7 @@ KIV_EXPORT long jbox_set_presentation_rect(object *box, const t_rect *r)
 {
     if (!jbox_isbox(box) || !r)
         return -1;
-    jbox_setrect(box, jpatcher_syms().presentation_rect, r->x, r->y, r->width, r->height);
+    jbox_setrect(box, _sym_presentation_rect, r->x, r->y, r->width, r->height);
     return 0;
 }
 
@@ -206,31 +204,30 @@ KIV_EXPORT void jbox_validaterects(object *box)
     t_jbox *b = jbox_cast(box);
     if (!b || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
         return;
-    const jpatcher_symbols &S = jpatcher_syms();
     t_rect r = b->b_patching_rect;
-    jbox_setrect(box, S.patching_rect, r.x, r.y, r.width, r.height);
+    jbox_setrect(box, _sym_patching_rect, r.x, r.y, r.width, r.height);
     if (b->b_presentation) {
         r = b->b_presentation_rect;
-        jbox_setrect(box, S.presentation_rect, r.x, r.y, r.width, r.height);
+        jbox_setrect(box, _sym_presentation_rect, r.x, r.y, r.width, r.height);
     }
 }
 
 KIV_EXPORT symbol *jbox_whichviewrect(object *, long argc, atom *argv, object **view)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (view)
         *view = nullptr;
     if (argc < 1 || !argv)
-        return S.patching_rect;
+        return _sym_patching_rect;
     if (atom_gettype(argv) == ATOM_OBJ) {
         object *v = (object *)atom_getobj(argv);
         if (view)
             *view = v;
-        return v && object_attr_getlong(v, S.presentation) ? S.presentation_rect : S.patching_rect;
+        return v && object_attr_getlong(v, _sym_presentation) ? _sym_presentation_rect
+                                                              : _sym_patching_rect;
     }
     if (atom_gettype(argv) == ATOM_SYM)
         return atom_getsym(argv);
-    return S.patching_rect;
+    return _sym_patching_rect;
 }
 
 KIV_EXPORT long jbox_get_patching_position(object *box, double *x, double *y)
@@ -248,7 +245,7 @@ KIV_EXPORT long jbox_set_patching_position(object *box, double x, double y)
     t_jbox *b = jbox_cast(box);
     if (!b)
         return -1;
-    jbox_setrect(box, jpatcher_syms().patching_rect, x, y, b->b_patching_rect.width,
+    jbox_setrect(box, _sym_patching_rect, x, y, b->b_patching_rect.width,
                  b->b_patching_rect.height);
     return 0;
 }
@@ -262,7 +259,7 @@ KIV_EXPORT long jbox_get_hidden(object *box)
 KIV_EXPORT void jbox_set_hidden(object *box, long hidden)
 {
     if (jbox_isbox(box))
-        object_attr_setlong(box, jpatcher_syms().hidden, hidden);
+        object_attr_setlong(box, _sym_hidden, hidden);
 }
 
 KIV_EXPORT long jbox_get_background(object *box)
@@ -274,7 +271,7 @@ KIV_EXPORT long jbox_get_background(object *box)
 KIV_EXPORT void jbox_set_background(object *box, long background)
 {
     if (jbox_isbox(box))
-        object_attr_setlong(box, jpatcher_syms().background, background);
+        object_attr_setlong(box, _sym_background, background);
 }
 
 KIV_EXPORT long jbox_get_presentation(object *box)
@@ -311,7 +308,7 @@ KIV_EXPORT void jbox_set_annotation(object *box, const char *text)
 {
     if (t_jbox *b = jbox_cast(box)) {
         jbox_storetext(&b->b_annotation, text);
-        jbox_tellpatcher(b, jpatcher_syms().annotation);
+        jbox_tellpatcher(b, _sym_annotation);
     }
 }
 

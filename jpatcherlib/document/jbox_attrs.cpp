@@ -73,19 +73,19 @@ long set_rect_common(t_jbox *b, symbol *which, long argc, atom *argv, long most)
 
 long set_patching_rect(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_rect_common(b, jpatcher_syms().patching_rect, argc, argv, 4);
+    return set_rect_common(b, _sym_patching_rect, argc, argv, 4);
 }
 long set_presentation_rect(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_rect_common(b, jpatcher_syms().presentation_rect, argc, argv, 4);
+    return set_rect_common(b, _sym_presentation_rect, argc, argv, 4);
 }
 long set_patching_position(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_rect_common(b, jpatcher_syms().patching_rect, argc, argv, 2);
+    return set_rect_common(b, _sym_patching_rect, argc, argv, 2);
 }
 long set_presentation_position(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_rect_common(b, jpatcher_syms().presentation_rect, argc, argv, 2);
+    return set_rect_common(b, _sym_presentation_rect, argc, argv, 2);
 }
 long set_rect(t_jbox *b, void *a, long argc, atom *argv)
 {
@@ -111,11 +111,11 @@ long set_size_common(t_jbox *b, symbol *which, long argc, atom *argv)
 }
 long set_patching_size(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_size_common(b, jpatcher_syms().patching_rect, argc, argv);
+    return set_size_common(b, _sym_patching_rect, argc, argv);
 }
 long set_presentation_size(t_jbox *b, void *, long argc, atom *argv)
 {
-    return set_size_common(b, jpatcher_syms().presentation_rect, argc, argv);
+    return set_size_common(b, _sym_presentation_rect, argc, argv);
 }
 long set_size(t_jbox *b, void *a, long argc, atom *argv)
 {
@@ -161,11 +161,11 @@ long set_presentation(t_jbox *b, void *, long argc, atom *argv)
     b->b_presentation = on;
     if (on) {
         t_rect r = b->b_patching_rect;
-        jbox_setrect(&b->b_ob, jpatcher_syms().presentation_rect, r.x, r.y, r.width, r.height);
+        jbox_setrect(&b->b_ob, _sym_presentation_rect, r.x, r.y, r.width, r.height);
     } else {
         b->b_presentation_rect = {0, 0, 0, 0};
     }
-    jbox_tellpatcher(b, jpatcher_syms().presentation);
+    jbox_tellpatcher(b, _sym_presentation);
     return 0;
 }
 
@@ -174,7 +174,7 @@ long set_hidden(t_jbox *b, void *, long argc, atom *argv)
     if (!argc || !argv)
         return -1;
     b->b_hidden = atom_getlong(argv) ? 1 : 0;
-    jbox_tellpatcher(b, jpatcher_syms().hidden);
+    jbox_tellpatcher(b, _sym_hidden);
     return 0;
 }
 
@@ -186,7 +186,7 @@ long set_background(t_jbox *b, void *, long argc, atom *argv)
     if (on != b->b_background) {
         b->b_background = on;
         jbox_layer_changed(b);
-        jbox_tellpatcher(b, jpatcher_syms().background);
+        jbox_tellpatcher(b, _sym_background);
     }
     return 0;
 }
@@ -196,7 +196,7 @@ long set_ignoreclick(t_jbox *b, void *, long argc, atom *argv)
     if (!argc || !argv)
         return -1;
     b->b_ignoreclick = atom_getlong(argv) ? 1 : 0;
-    jbox_tellpatcher(b, jpatcher_syms().ignoreclick);
+    jbox_tellpatcher(b, _sym_ignoreclick);
     return 0;
 }
 
@@ -210,7 +210,7 @@ long set_color(t_jbox *b, void *, long argc, atom *argv)
     } else {
         return -1;
     }
-    jbox_tellpatcher(b, jpatcher_syms().color);
+    jbox_tellpatcher(b, _sym_color);
     return 0;
 }
 
@@ -234,7 +234,7 @@ long set_annotation(t_jbox *b, void *, long argc, atom *argv)
 {
     long r = text_setter(&b->b_annotation, argc, argv);
     if (r == 0)
-        jbox_tellpatcher(b, jpatcher_syms().annotation);
+        jbox_tellpatcher(b, _sym_annotation);
     return r;
 }
 long get_text_sym(const char *text, long *argc, atom **argv)
@@ -252,8 +252,8 @@ long get_annotation(t_jbox *b, void *, long *argc, atom **argv)
 
 long set_varname(t_jbox *b, void *, long argc, atom *argv)
 {
-    symbol *name = argc && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv)
-                                                                  : jpatcher_syms().emptysym;
+    symbol *name =
+        argc && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     jbox_set_varname(&b->b_ob, name);
     return 0;
 }

@@ -234,28 +234,27 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
 {
     if (!b || !d)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
-    dictionary_appendsym(d, S.kivclass, jbox_get_kivclass(&b->b_ob));
+    dictionary_appendsym(d, _sym_kivclass, jbox_get_kivclass(&b->b_ob));
     if (b->b_hint)
-        dictionary_appendsym(d, S.hint, gensym(b->b_hint));
+        dictionary_appendsym(d, _sym_hint, gensym(b->b_hint));
     if (b->b_annotation)
-        dictionary_appendsym(d, S.annotation, gensym(b->b_annotation));
-    if (b->b_varname && b->b_varname != S.emptysym)
-        dictionary_appendsym(d, S.varname, b->b_varname);
-    if (b->b_prototypename && b->b_prototypename != S.emptysym)
-        dictionary_appendsym(d, S.prototypename, b->b_prototypename);
+        dictionary_appendsym(d, _sym_annotation, gensym(b->b_annotation));
+    if (b->b_varname && b->b_varname != _sym_nothing)
+        dictionary_appendsym(d, _sym_varname, b->b_varname);
+    if (b->b_prototypename && b->b_prototypename != _sym_nothing)
+        dictionary_appendsym(d, _sym_prototypename, b->b_prototypename);
     // A text made from the patcher's arguments saves as the user wrote it.
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     const char *frozen = jbox_frozen_text(b);
     const char *text = frozen && p && p->save_frozen_text ? frozen : jbox_get_text(&b->b_ob);
     if (text && *text)
-        dictionary_appendstring(d, S.text, text);
+        dictionary_appendstring(d, _sym_text, text);
     // Texts of two lines or more record their line count for the first
     // layout in a view.
     if (b->b_textfield && !object_attr_getlong(b->b_textfield, _sym_dontsave)) {
-        if (long n = jbox_linecount(b, S.patching_rect); n >= 2)
+        if (long n = jbox_linecount(b, _sym_patching_rect); n >= 2)
             dictionary_appendlong(d, _sym_linecount, n);
-        if (long n = jbox_linecount(b, S.presentation_rect); n >= 2)
+        if (long n = jbox_linecount(b, _sym_presentation_rect); n >= 2)
             dictionary_appendlong(d, _sym_presentation_linecount, n);
     }
     jbox_appendsaved(b, d);

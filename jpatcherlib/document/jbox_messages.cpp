@@ -369,12 +369,12 @@ KIV_EXPORT symbol *jbox_getdescription(object *box)
 {
     t_jbox *b = jbox_cast(box);
     if (!b)
-        return jpatcher_syms().emptysym;
+        return _sym_nothing;
     object *o = jbox_get_object(box);
     symbol *cls = object_classname(o);
     if (!cls)
-        return jpatcher_syms().emptysym;
-    if (cls == jpatcher_syms().jpatcher) {
+        return _sym_nothing;
+    if (cls == _sym_jpatcher) {
         symbol *file = object_attr_getsym(o, _sym_filename);
         symbol *name = file && *file->name ? file : jpatcher_get_name(o);
         bool bpatcher = jbox_get_kivclass(box) == _sym_bpatcher;
@@ -382,7 +382,7 @@ KIV_EXPORT symbol *jbox_getdescription(object *box)
             std::string(bpatcher ? "bpatcher - " : "patcher - ") + (name ? name->name : "");
         return gensym(text.c_str());
     }
-    if (cls == jpatcher_syms().jbogus && zgetfn(o, _sym_helpname)) {
+    if (cls == _sym_jbogus && zgetfn(o, _sym_helpname)) {
         char help[512] = "";
         object_method(o, _sym_helpname, help);
         if (*help)
@@ -402,7 +402,7 @@ KIV_EXPORT void jbox_get_helpname_for_namespace(object *box, symbol *name_space,
         return;
     object *o = jbox_get_object(box);
     if (!name_space || name_space == _sym_box) {
-        if (object_classname(o) == jpatcher_syms().jpatcher && zgetfn(o, _sym_helpname)) {
+        if (object_classname(o) == _sym_jpatcher && zgetfn(o, _sym_helpname)) {
             char help[2048] = "";
             object_method(o, _sym_helpname, help);
             snprintf(out, (size_t)size, "%s", help);

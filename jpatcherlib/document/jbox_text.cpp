@@ -91,8 +91,8 @@ void msg_reline(t_jbox *b, symbol *which, long n) { jbox_reline(b, which, n); }
 
 void msg_bfixwidth(t_jbox *b, symbol *, long argc, atom *argv)
 {
-    symbol *which = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv)
-                                                               : jpatcher_syms().patching_rect;
+    symbol *which =
+        argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_patching_rect;
     jbox_bfixwidth(b, which);
 }
 
@@ -111,8 +111,7 @@ long jbox_checksize(t_jbox *b, symbol *which, t_rect *r)
 {
     if (!b || !r || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
         return 0;
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (which == S.presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
+    if (which == _sym_presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
         return 0;
     if (zgetfn(&b->b_ob, _sym_oksize) && !object_method(&b->b_ob, _sym_oksize, b, r, which))
         return 0;
@@ -187,8 +186,8 @@ void jbox_bfixwidth(t_jbox *b, symbol *which)
     t_textfield *tf = field(b);
     if (!tf)
         return;
-    if (which != jpatcher_syms().patching_rect) {
-        which = jpatcher_syms().presentation_rect;
+    if (which != _sym_patching_rect) {
+        which = _sym_presentation_rect;
         t_rect pr = rect_of(b, which);
         if (!b->b_presentation && (pr.width <= 0 || pr.height <= 0))
             return;
@@ -245,7 +244,7 @@ long jbox_linecount(t_jbox *b, symbol *which)
         return 0;
     long kept[3];
     if ((b->b_boxstate & JBOX_STATE_LAYOUTPENDING) && kept_textinfo(b, kept))
-        return which == jpatcher_syms().patching_rect ? kept[1] : kept[2];
+        return which == _sym_patching_rect ? kept[1] : kept[2];
     t_rect r = rect_of(b, which);
     if (r.width <= 0 || r.height <= 0)
         return 0;

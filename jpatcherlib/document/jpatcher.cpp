@@ -56,78 +56,19 @@ symbol *sym(const char *s) { return gensym(s); }
 
 const jpatcher_symbols &jpatcher_syms(void)
 {
-    static const jpatcher_symbols s = {_sym_box,
-                                       _sym_patcher,
-                                       _sym_patchline,
-                                       _sym_boxes,
-                                       _sym_lines,
-                                       _sym_kivclass,
-                                       _sym_patching_rect,
-                                       _sym_patching_position,
-                                       _sym_presentation_rect,
-                                       _sym_presentation_position,
-                                       _sym_presentation,
-                                       _sym_id,
-                                       _sym_varname,
-                                       _sym_text,
-                                       _sym_hidden,
-                                       _sym_background,
-                                       _sym_ignoreclick,
-                                       _sym_nobox,
-                                       _sym_jpatcher,
-                                       _sym_jpatchline,
-                                       _sym_jbogus,
-                                       _sym_juibogus,
-                                       _sym_realclass,
-                                       _sym_pound_P,
-                                       _sym_pound_B,
-                                       sym("#PD"),
-                                       _sym_newobject,
-                                       _sym_free,
-                                       _sym_loadbang,
-                                       _sym_preset,
+    static const jpatcher_symbols s = {sym("#PD"),
                                        sym("loadmess"),
                                        sym("patcherargs"),
                                        sym("numinlets"),
                                        sym("numoutlets"),
                                        sym("outlettype"),
-                                       _sym_source,
-                                       _sym_destination,
-                                       _sym_color,
-                                       _sym_midpoints,
-                                       _sym_disabled,
                                        sym("appversion"),
-                                       _sym_nothing,
-                                       _sym_boxnotify,
-                                       _sym_linenotify,
-                                       _sym_patchernotify,
-                                       _sym_replaced_args,
-                                       _sym_orderbefore,
-                                       _sym_orderfront,
-                                       _sym_rect,
-                                       _sym_hint,
-                                       _sym_annotation,
-                                       _sym_fontname,
-                                       _sym_fontsize,
-                                       _sym_fontface,
-                                       _sym_textcolor,
                                        sym("textjustification"),
-                                       _sym_prototypename,
-                                       _sym_g_kiv_newest,
-                                       _sym_g_kiv_newest_box,
                                        sym("patchlineupdate"),
-                                       _sym_freebang,
                                        sym("getnextloadbang"),
                                        sym("setnextloadbang"),
                                        sym("clean"),
-                                       sym("aftersnapshotrestore"),
-                                       _sym_linechanged,
-                                       _sym_redraw,
-                                       _sym_redrawcontents,
-                                       _sym_textchanged,
-                                       _sym_attr_modified,
-                                       _sym_getname,
-                                       _sym_subpatcher};
+                                       sym("aftersnapshotrestore")};
     return s;
 }
 
@@ -142,10 +83,9 @@ namespace {
 
 void jpatcher_initdefaults(jpatcher_record *p)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     p->rect = {0, 0, 640, 480};
     p->openrect = {0, 0, 0, 0};
-    p->title = p->name = p->filename = S.emptysym;
+    p->title = p->name = p->filename = _sym_nothing;
     p->path = 0;
     p->locked_bgcolor = p->editing_bgcolor = {1, 1, 1, 1};
     p->bgcolor_set = p->editing_bgcolor_set = 0;
@@ -165,7 +105,7 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->fileversion = 1;
     p->gridonopen = p->gridsnaponopen = 0;
     symbol *font = preferences_defaultfontname();
-    p->fontname = font && font != S.emptysym ? font : gensym("Arial");
+    p->fontname = font && font != _sym_nothing ? font : gensym("Arial");
     double size = preferences_defaultfontsize();
     p->fontsize = size > 0 ? size : 12.0;
     p->fontface = 0;
@@ -175,11 +115,11 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->toolbars_unpinned_last_save = 0;
     p->tallnewobj = 0;
     p->devicewidth = 0;
-    p->description = p->digest = p->tags = p->style = p->subpatcher_template = S.emptysym;
-    p->defaultfocusbox = p->globalpatchername = S.emptysym;
+    p->description = p->digest = p->tags = p->style = p->subpatcher_template = _sym_nothing;
+    p->defaultfocusbox = p->globalpatchername = _sym_nothing;
     p->workspacedisabled = p->isolateaudio = 0;
     p->textjustification = 0;
-    p->classnamespace = S.box;
+    p->classnamespace = _sym_box;
     p->inlettargetwidth = 7.0;
     p->inletscaleratio = 0.85;
     p->inletinset = 6.0;
@@ -201,8 +141,8 @@ void jpatcher_newid(jpatcher_record *p)
 // made, and the patcher waits in the loadbang queue.
 void jpatcher_pop(jpatcher_record *p, long show)
 {
-    jpatcher_syms().P->thing = p->loadparent;
-    jpatcher_syms().B->thing = p->loadbox;
+    _sym_pound_P->thing = p->loadparent;
+    _sym_pound_B->thing = p->loadbox;
     if (show)
         p->visible = 1;
     p->importing = 0;
@@ -229,16 +169,15 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     jpatcher_record *p = (jpatcher_record *)object_alloc(g_jpatcher_class);
     if (!p)
         return nullptr;
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (!object_register(S.nobox, symbol_unique(), p)) {
+    if (!object_register(_sym_nobox, symbol_unique(), p)) {
         object_free(p);
         return nullptr;
     }
-    p->loadparent = S.P->thing;
-    p->loadbox = S.B->thing;
+    p->loadparent = _sym_pound_P->thing;
+    p->loadbox = _sym_pound_B->thing;
     if (!jpatcher_cast(p->loadparent))
         p->loadparent = nullptr;
-    S.P->thing = &p->ob;
+    _sym_pound_P->thing = &p->ob;
     p->creating = 1;
     // Clocks that the patcher's objects make while it loads belong to the
     // scheduler of the top-level patcher; a sub-patcher shares its loader's.
@@ -322,7 +261,6 @@ void jpatcher_freebang(jpatcher_record *p)
     if (p->freebangdone)
         return;
     p->freebangdone = 1;
-    const jpatcher_symbols &S = jpatcher_syms();
     std::vector<object *> boxes = jpatcher_items(p->boxes);
     for (object *box : boxes) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
@@ -333,14 +271,13 @@ void jpatcher_freebang(jpatcher_record *p)
     }
     for (object *box : boxes) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
-        if (zgetfn(o, S.freebang))
-            object_method(o, S.freebang);
+        if (zgetfn(o, _sym_freebang))
+            object_method(o, _sym_freebang);
     }
 }
 
 void jpatcher_free(jpatcher_record *p)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (p->boxes)
         jpatcher_freebang(p);
     loadbang_deleteobject(&p->ob);
@@ -348,7 +285,7 @@ void jpatcher_free(jpatcher_record *p)
     p->freeing = 1;
     if (p->assoc)
         object_method(p->assoc, _sym_pclose, p);
-    object_notify(p, S.free, nullptr);
+    object_notify(p, _sym_free, nullptr);
     if (p->views)
         object_free(p->views);
     p->views = nullptr;
@@ -381,9 +318,9 @@ void jpatcher_free(jpatcher_record *p)
     if (p->pvars)
         object_free(p->pvars);
     p->pvars = nullptr;
-    jpatcher_setglobalname(p, S.emptysym);
-    if (S.P->thing == &p->ob)
-        S.P->thing = p->loadparent;
+    jpatcher_setglobalname(p, _sym_nothing);
+    if (_sym_pound_P->thing == &p->ob)
+        _sym_pound_P->thing = p->loadparent;
     delete p->names;
     delete p->ids;
     delete p->idmap;
@@ -505,7 +442,6 @@ void put_rect(t_dictionary *d, symbol *key, double x, double y, double w, double
 // order, position and, with the keep flag, its hint, annotation and flags.
 long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (argc < 2 || !argv || atom_gettype(argv) != ATOM_OBJ)
         return -1;
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(1, argv);
@@ -513,19 +449,19 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
         return -1;
     long n = 0;
     atom *boxes = nullptr;
-    long err = dictionary_getatoms(d, S.boxes, &n, &boxes);
+    long err = dictionary_getatoms(d, _sym_boxes, &n, &boxes);
     if (err || n < 1)
         return err ? err : -1;
     t_dictionary *first = (t_dictionary *)object_dictionaryarg(1, boxes);
     object *tmpl = nullptr;
     if (!first)
         return -1;
-    if ((err = dictionary_getdictionary(first, S.box, &tmpl)) != 0 || !tmpl)
+    if ((err = dictionary_getdictionary(first, _sym_box, &tmpl)) != 0 || !tmpl)
         return err ? err : -1;
     t_dictionary *T = (t_dictionary *)tmpl;
     t_rect tpatch, tpres;
-    const bool patch_sized = template_rect(T, S.patching_rect, &tpatch);
-    const bool pres_sized = template_rect(T, S.presentation_rect, &tpres);
+    const bool patch_sized = template_rect(T, _sym_patching_rect, &tpatch);
+    const bool pres_sized = template_rect(T, _sym_presentation_rect, &tpres);
     long at = 1;
     long keep = 0;
     if (at < argc && atom_gettype(argv + at) == ATOM_LONG)
@@ -549,64 +485,64 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
         atom *linedicts = nullptr;
         jpatcher_linestodictionaries(&p->ob, (long)cords.size(), cords.data(), &linedicts);
         t_rect patching{}, presentation{};
-        jbox_getrect(old, S.patching_rect, &patching);
+        jbox_getrect(old, _sym_patching_rect, &patching);
         jbox_get_presentation_rect(old, &presentation);
         const bool inpresentation = jbox_get_presentation(old) != 0;
         object *next = jbox_get_nextobject(old);
 
-        dictionary_appendsym(T, S.id, jbox_get_id(old));
+        dictionary_appendsym(T, _sym_id, jbox_get_id(old));
         symbol *varname = jbox_get_varname(old);
-        if (varname && varname != S.emptysym)
-            dictionary_appendsym(T, S.varname, varname);
+        if (varname && varname != _sym_nothing)
+            dictionary_appendsym(T, _sym_varname, varname);
         if (keep) {
             const char *annotation = jbox_get_annotation(old), *hint = jbox_get_hint(old);
             if (annotation && *annotation)
-                dictionary_appendstring(T, S.annotation, annotation);
+                dictionary_appendstring(T, _sym_annotation, annotation);
             if (hint && *hint)
-                dictionary_appendstring(T, S.hint, hint);
-            dictionary_appendlong(T, S.background, jbox_get_background(old));
-            dictionary_appendlong(T, S.hidden, jbox_get_hidden(old));
-            dictionary_appendlong(T, S.ignoreclick, jbox_get_ignoreclick(old));
+                dictionary_appendstring(T, _sym_hint, hint);
+            dictionary_appendlong(T, _sym_background, jbox_get_background(old));
+            dictionary_appendlong(T, _sym_hidden, jbox_get_hidden(old));
+            dictionary_appendlong(T, _sym_ignoreclick, jbox_get_ignoreclick(old));
         }
-        dictionary_deleteentry(T, S.patching_rect);
-        dictionary_deleteentry(T, S.patching_position);
+        dictionary_deleteentry(T, _sym_patching_rect);
+        dictionary_deleteentry(T, _sym_patching_position);
         if (patch_sized)
-            put_rect(T, S.patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
+            put_rect(T, _sym_patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
         else
-            put_pair(T, S.patching_position, patching.x, patching.y);
-        dictionary_deleteentry(T, S.presentation_rect);
-        dictionary_deleteentry(T, S.presentation_position);
-        dictionary_deleteentry(T, S.presentation);
+            put_pair(T, _sym_patching_position, patching.x, patching.y);
+        dictionary_deleteentry(T, _sym_presentation_rect);
+        dictionary_deleteentry(T, _sym_presentation_position);
+        dictionary_deleteentry(T, _sym_presentation);
         if (inpresentation) {
             double w = pres_sized ? tpres.width : tpatch.width,
                    h = pres_sized ? tpres.height : tpatch.height;
             if (w != 0 && h != 0)
-                put_rect(T, S.presentation_rect, presentation.x, presentation.y, w, h);
+                put_rect(T, _sym_presentation_rect, presentation.x, presentation.y, w, h);
             else
-                put_pair(T, S.presentation_position, presentation.x, presentation.y);
-            dictionary_appendlong(T, S.presentation, 1);
+                put_pair(T, _sym_presentation_position, presentation.x, presentation.y);
+            dictionary_appendlong(T, _sym_presentation, 1);
         }
-        dictionary_deleteentry(T, S.orderbefore);
-        dictionary_deleteentry(T, S.orderfront);
+        dictionary_deleteentry(T, _sym_orderbefore);
+        dictionary_deleteentry(T, _sym_orderfront);
         if (next)
-            dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
+            dictionary_appendsym(T, _sym_orderbefore, jbox_get_id(next));
         else
-            dictionary_appendlong(T, S.orderfront, 1);
+            dictionary_appendlong(T, _sym_orderfront, 1);
         // Its cords go with it; they come back from their dictionaries.
         for (const atom &cord : cords)
             object_free((object *)atom_getobj(&cord));
-        jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
+        jpatcher_notifyviews(&p->ob, _sym_boxnotify, _sym_free, old);
         object_free(old);
         if (linedicts) {
             std::vector<atom> present;
             for (size_t i = 0; i < cords.size(); i++)
                 if (atom_gettype(linedicts + i) == ATOM_OBJ)
                     present.push_back(linedicts[i]);
-            dictionary_appendatoms(d, S.lines, (long)present.size(), present.data());
+            dictionary_appendatoms(d, _sym_lines, (long)present.size(), present.data());
             sysmem_freeptr(linedicts);
         }
         jpatcher_pastefromdictionary(&p->ob, d);
-        dictionary_deleteentry(d, S.lines);
+        dictionary_deleteentry(d, _sym_lines);
     }
     return 0;
 }
@@ -683,7 +619,7 @@ kivclass *jpatcher_initclass(void)
     jpatcher_services_initclass(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
-    class_register(jpatcher_syms().nobox, c);
+    class_register(_sym_nobox, c);
     g_jpatcher_class = c;
     jpatchline_initclass();
     jbogus_initclass();
@@ -700,8 +636,7 @@ KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *d)
         return nullptr;
     atom a;
     atom_setobj(&a, d);
-    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatcher, d ? 1 : 0,
-                                      &a);
+    return (object *)object_new_typed(_sym_nobox, _sym_jpatcher, d ? 1 : 0, &a);
 }
 
 // ---- Boxes, ids and names ----
@@ -743,8 +678,8 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
         p->lastobject = nullptr;
     // A freed box is never reached through the newest-box slot: its memory
     // may already hold another object.
-    if (jpatcher_syms().g_kiv_newest_box->thing == box)
-        jpatcher_syms().g_kiv_newest_box->thing = nullptr;
+    if (_sym_g_kiv_newest_box->thing == box)
+        _sym_g_kiv_newest_box->thing = nullptr;
     jpatcher_walk_forget(box);
     if (p->newobjlog)
         linklist_chuckobject(p->newobjlog, box);
@@ -752,8 +687,7 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
 
 symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (wanted && wanted != S.emptysym && !p->ids->count(wanted)) {
+    if (wanted && wanted != _sym_nothing && !p->ids->count(wanted)) {
         (*p->ids)[wanted] = box;
         // Keep the counter past numbered ids read from documents, so that new
         // ids never collide with the ones a later paste brings.
@@ -770,7 +704,7 @@ symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
         made = gensym(text);
     } while (p->ids->count(made));
     (*p->ids)[made] = box;
-    if (wanted && wanted != S.emptysym) {
+    if (wanted && wanted != _sym_nothing) {
         (*p->idmap)[wanted] = made;
         if (p->pastemap)
             dictionary_appendsym(p->pastemap, wanted, made);
@@ -847,7 +781,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
         b->b_id = jpatcher_claimid(p, box, b->b_id);
         jpatcher_linkbox(p, box);
         // The box most recently made ready, which "objectname" names.
-        jpatcher_syms().g_kiv_newest_box->thing = box;
+        _sym_g_kiv_newest_box->thing = box;
         return 0;
     }
     // A box stands in one patcher, and patchers nest as a tree: anything
@@ -856,7 +790,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
     if (jbox_get_patcher(box) || (nested && jpatcher_get_toppatcher(patcher) == box))
         return KIV_ERR_INVALID_PTR;
     linklist_append(p->boxes, box);
-    object_obex_store(box, jpatcher_syms().P, patcher);
+    object_obex_store(box, _sym_pound_P, patcher);
     if (nested) {
         nested->parent = patcher;
         return 0;
@@ -875,7 +809,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
 KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
 {
     if (patcher && box && name)
-        jpatcher_notifyviews(patcher, jpatcher_syms().boxnotify, name, box);
+        jpatcher_notifyviews(patcher, _sym_boxnotify, name, box);
 }
 
 std::vector<symbol *> jpatcher_allids(void)

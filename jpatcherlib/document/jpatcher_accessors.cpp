@@ -38,7 +38,7 @@ KIV_EXPORT long jpatcher_is_box_namespace(object *patcher)
 {
     symbol *ns =
         jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
-    return !ns || ns == jpatcher_syms().emptysym || ns == jpatcher_syms().box;
+    return !ns || ns == _sym_nothing || ns == _sym_box;
 }
 
 KIV_EXPORT long jpatcher_get_currentfileversion(void) { return 1; }
@@ -169,7 +169,7 @@ KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked)
     if (!p)
         return -1;
     p->locked = locked ? 1 : 0;
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, _sym_locked, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_locked, patcher);
     return 0;
 }
 

@@ -160,7 +160,7 @@ long set_symbol(symbol **slot, long argc, atom *argv)
     if (argc < 1 || !argv)
         return -1;
     symbol *s = atom_getsym(argv);
-    *slot = s ? s : jpatcher_syms().emptysym;
+    *slot = s ? s : _sym_nothing;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -88,8 +89,7 @@ long get_vol(jpatcher_record *x, void *, long *argc, atom **argv)
 }
 long get_fulltitle(jpatcher_record *x, void *, long *argc, atom **argv)
 {
-    return attr_answersym(x->title && x->title != jpatcher_syms().emptysym ? x->title : x->name,
-                          argc, argv);
+    return attr_answersym(x->title && x->title != _sym_nothing ? x->title : x->name, argc, argv);
 }
 
 // A top-level patcher answers 0.

@@ -62,7 +62,7 @@ void put_rect(t_dictionary *d, const char *name, const double *v, long n)
 
 void put_sym_if(t_dictionary *d, const char *name, symbol *s)
 {
-    if (s && s != jpatcher_syms().emptysym)
+    if (s && s != _sym_nothing)
         dictionary_appendsym(d, key(name), s);
 }
 
@@ -122,7 +122,7 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     t_dictionary *P = dictionary_new();
     if (!P)
         return -1;
-    dictionary_appenddictionary(d, S.patcher, &P->ob);
+    dictionary_appenddictionary(d, _sym_patcher, &P->ob);
     dictionary_appendlong(P, key("fileversion"), 1);
     dictionary_appenddictionary(P, S.appversion,
                                 &appversion_dictionary(running_version(), true, "x64")->ob);
@@ -215,7 +215,7 @@ KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_
         return 0;
     (void)skip_externals;  // selects file records; patchers keep none of their own yet
     std::vector<atom> entries;
-    if (p->classnamespace == jpatcher_syms().box) {
+    if (p->classnamespace == _sym_box) {
         std::vector<kivclass *> found;
         std::unordered_set<jpatcher_record *> seen;
         collect_externals(p, found, seen);
@@ -233,15 +233,13 @@ KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_
 
 long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only)
 {
-    put_objects(d, jpatcher_syms().boxes, p->boxes, jpatcher_syms().box, false, marked_only,
-                p->markmask);
+    put_objects(d, _sym_boxes, p->boxes, _sym_box, false, marked_only, p->markmask);
     return 0;
 }
 
 long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only)
 {
-    put_objects(d, jpatcher_syms().lines, p->lines, jpatcher_syms().patchline, true, marked_only,
-                p->markmask);
+    put_objects(d, _sym_lines, p->lines, _sym_patchline, true, marked_only, p->markmask);
     return 0;
 }
 
@@ -274,14 +272,13 @@ void get_sym(t_dictionary *d, const char *name, symbol **out)
 
 void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     object *inner = nullptr;
-    if (dictionary_getdictionary(P, S.patcher, &inner) == 0 && inner)
+    if (dictionary_getdictionary(P, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
     p->fileversion = get_long(P, "fileversion", 0);
     symbol *ns = nullptr;
     get_sym(P, "classnamespace", &ns);
-    p->classnamespace = ns && ns != S.emptysym ? ns : S.box;
+    p->classnamespace = ns && ns != _sym_nothing ? ns : _sym_box;
     get_numbers(P, "rect", &p->rect.x, 4);
     get_numbers(P, "defrect", &p->rect.x, 4);
     get_numbers(P, "openrect", &p->openrect.x, 4);
@@ -367,7 +364,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         p->pastemap = dictionary_new();
     t_dictionary *P = D;
     object *inner = nullptr;
-    if (dictionary_getdictionary(D, S.patcher, &inner) == 0 && inner)
+    if (dictionary_getdictionary(D, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
     S.PD->thing = &P->ob;
     if (!dictionary_hasentry(P, S.appversion))
@@ -376,26 +373,26 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     jpatcher_bulkbegin(patcher);
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(P, S.boxes, &n, &v) == 0) {
+    if (dictionary_getatoms(P, _sym_boxes, &n, &v) == 0) {
         for (long i = 0; i < n; i++) {
             if (atom_gettype(v + i) != ATOM_OBJ || !object_dictionaryarg(1, v + i))
                 continue;
             atom rv{};
-            jpatcher_newobject(patcher, S.newobject, 1, v + i, &rv);
+            jpatcher_newobject(patcher, _sym_newobject, 1, v + i, &rv);
         }
     }
-    if (dictionary_getatoms(P, S.lines, &n, &v) == 0) {
+    if (dictionary_getatoms(P, _sym_lines, &n, &v) == 0) {
         for (long i = 0; i < n; i++) {
             t_dictionary *e = atom_gettype(v + i) == ATOM_OBJ
                                   ? (t_dictionary *)object_dictionaryarg(1, v + i)
                                   : nullptr;
             object *line = nullptr;
-            if (!e || dictionary_getdictionary(e, S.patchline, &line) != 0 || !line)
+            if (!e || dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
                 continue;
             atom args[2];
             atom_setobj(args, patcher);
             atom_setobj(args + 1, line);
-            object_new_typed(S.nobox, S.jpatchline, 2, args);
+            object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         }
     }
     jpatcher_bulkend(patcher);
@@ -412,7 +409,6 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !b)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
     // Placeholders "#0" to "#9" stand for themselves: pasted text keeps them.
     atom args[10];
     for (int i = 0; i < 10; i++) {
@@ -422,10 +418,10 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     const short saved_path = path_getdefault();
     if (p->path)
         path_setdefault(p->path, 0);
-    symbol *const named = S.patcher, *const reuse = gensym("#PO");
-    object *saved_named = named->thing, *saved_p = S.P->thing, *saved_reuse = reuse->thing;
+    symbol *const named = _sym_patcher, *const reuse = gensym("#PO");
+    object *saved_named = named->thing, *saved_p = _sym_pound_P->thing, *saved_reuse = reuse->thing;
     named->thing = patcher;
-    S.P->thing = patcher;
+    _sym_pound_P->thing = patcher;
     // Into itself, the text's first "#N vpatcher" takes this patcher instead
     // of making a new one.
     if (intoself)
@@ -439,7 +435,7 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     jpatcher_bulkend(patcher);
     eval_setloadtimeonly(was_restricted);
     reuse->thing = saved_reuse;
-    S.P->thing = saved_p;
+    _sym_pound_P->thing = saved_p;
     named->thing = saved_named;
     path_setdefault(saved_path, 0);
     return 0;
@@ -461,7 +457,7 @@ KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *a
             continue;
         t_dictionary *L = dictionary_new(), *e = dictionary_new();
         jpatchline_appendtodictionary(line, L);
-        dictionary_appenddictionary(e, jpatcher_syms().patchline, &L->ob);
+        dictionary_appenddictionary(e, _sym_patchline, &L->ob);
         atom_setobj(made + i, e);
     }
     *out = made;

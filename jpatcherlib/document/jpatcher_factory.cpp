@@ -44,7 +44,7 @@ void *classfactory_new(symbol *name_space)
 object *classfactory_anything(classfactory *x, symbol *s, long argc, atom *argv)
 {
     object *made = (object *)object_new_typed(x->name_space, s, argc, argv);
-    jpatcher_syms().g_kiv_newest->thing = made;
+    _sym_g_kiv_newest->thing = made;
     return made;
 }
 
@@ -60,7 +60,6 @@ double atom_number_or_zero(long argc, atom *argv, long index)
 
 object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *argv)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     symbol *name = s;
     bool twobyte = false;
     if (s == _sym_user) {
@@ -76,9 +75,9 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
     }
     if (name == _sym_vpicture)
         name = _sym_fpic;
-    object *saved_patcher = S.P->thing;
+    object *saved_patcher = _sym_pound_P->thing;
     short saved_path = path_getdefault();
-    S.P->thing = &p->ob;
+    _sym_pound_P->thing = &p->ob;
     path_setdefault(p->path ? p->path : p->loadparent ? 0 : path_getapppath(), 0);
 
     std::vector<atom> args((size_t)argc + 1 + (twobyte ? 1 : 0));
@@ -95,7 +94,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         name = c->name;
         d = dictionary_new();
         dictionary_readonly(d, 1);
-        dictionary_appendobject_flags(d, S.P, &p->ob, CONTAINER_FLAG_REFERENCE);
+        dictionary_appendobject_flags(d, _sym_pound_P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom_setobj(&args[0], d);
     }
     // An object box line holds its place and text, not creation arguments:
@@ -121,7 +120,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         atom_setfloat(r + 1, atom_number_or_zero(argc, argv, 1));
         atom_setfloat(r + 2, 100.0);
         atom_setfloat(r + 3, 20.0);
-        dictionary_appendatoms(where, S.patching_rect, 4, r);
+        dictionary_appendatoms(where, _sym_patching_rect, 4, r);
         box = jpatcher_makejuibogus(&p->ob, name, where);
         object_free(where);
     }
@@ -138,7 +137,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         if (p->hidenewboxes)
             jbox_set_hidden(box, 1);
     }
-    S.P->thing = saved_patcher;
+    _sym_pound_P->thing = saved_patcher;
     path_setdefault(saved_path, 0);
     return box;
 }
@@ -164,18 +163,18 @@ void jpatcher_registerinternals(kivclass *c)
                                     sizeof(classfactory), nullptr, ATOM_SYM, 0);
         class_addmethod(g_factory_class, as_method(classfactory_anything), "anything", ATOM_GIMME,
                         0);
-        class_register(jpatcher_syms().nobox, g_factory_class);
+        class_register(_sym_nobox, g_factory_class);
     }
 }
 
 KIV_EXPORT object *jpatcher_getclassfactory(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || p->classnamespace == jpatcher_syms().box)
+    if (!p || p->classnamespace == _sym_box)
         return _sym_pound_N->thing;
     static symbol *const s_registry = gensym("jpatcher_classfactory");
     if (object *found = (object *)object_findregistered(s_registry, p->classnamespace))
         return found;
-    object *made = (object *)object_new(jpatcher_syms().nobox, s_registry, p->classnamespace);
+    object *made = (object *)object_new(_sym_nobox, s_registry, p->classnamespace);
     return made ? (object *)object_register(s_registry, p->classnamespace, made) : nullptr;
 }

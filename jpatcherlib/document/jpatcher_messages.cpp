@@ -39,7 +39,7 @@ namespace {
 
 constexpr long kNameBytes = 2048;
 
-symbol *emptysym() { return jpatcher_syms().emptysym; }
+symbol *emptysym() { return _sym_nothing; }
 
 bool has_text(symbol *s) { return s && s->name[0]; }
 

@@ -102,7 +102,7 @@ long set_project(jpatcher_record *p, void *, long argc, atom *argv)
     e->project =
         argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
     if (e->project)
-        object_attach_byptr_register(p, e->project, jpatcher_syms().nobox);
+        object_attach_byptr_register(p, e->project, _sym_nobox);
     return 0;
 }
 
@@ -195,7 +195,7 @@ object *msg_newpatchline(jpatcher_record *p, atom *a)
     atom args[2];
     atom_setobj(args, p);
     atom_setobj(args + 1, line);
-    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatchline, 2, args);
+    return (object *)object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
 }
 
 void msg_restorelines(jpatcher_record *p, symbol *, long argc, atom *argv)
@@ -328,7 +328,7 @@ KIV_EXPORT object *jpatcher_boxfromatom(object *patcher, atom *a)
 KIV_EXPORT object *jpatcher_getjboxfromobj(object *x)
 {
     object *box = nullptr;
-    if (!x || object_obex_lookup(x, jpatcher_syms().B, &box))
+    if (!x || object_obex_lookup(x, _sym_pound_B, &box))
         return nullptr;
     return box;
 }

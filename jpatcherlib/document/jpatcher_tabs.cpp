@@ -41,7 +41,7 @@ kivclass *g_tab_class = nullptr;
 
 void tabschanged(object *host)
 {
-    jpatcher_notifyviews(host, jpatcher_syms().patchernotify, gensym("tabschanged"), host);
+    jpatcher_notifyviews(host, _sym_patchernotify, gensym("tabschanged"), host);
 }
 
 t_rect box_rect(object *box)

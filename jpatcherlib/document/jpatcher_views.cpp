@@ -83,7 +83,7 @@ void add_attr(kivclass *c, const char *name, const char *type, method get, metho
 
 void jpatcher_tellviews(object *patcher, symbol *what)
 {
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, what, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, what, patcher);
 }
 
 void jpatcher_forwardtoviews(jpatcher_record *p, symbol *kind, symbol *what, object *about)
@@ -218,7 +218,7 @@ KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void 
 KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg)
 {
     if (patcher && line && msg)
-        jpatcher_notifyviews(patcher, jpatcher_syms().linenotify, msg, line);
+        jpatcher_notifyviews(patcher, _sym_linenotify, msg, line);
 }
 
 KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
@@ -229,7 +229,7 @@ KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
 
 KIV_EXPORT void jpatcher_deferredredraw(object *patcher)
 {
-    jpatcher_patchernotify(patcher, jpatcher_syms().redraw);
+    jpatcher_patchernotify(patcher, _sym_redraw);
 }
 
 KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
@@ -238,7 +238,7 @@ KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
     if (!p)
         return;
     for (object *line : jpatcher_items(p->lines))
-        jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+        jpatcher_linenotify(patcher, line, _sym_linechanged);
 }
 
 namespace {
@@ -285,7 +285,7 @@ KIV_EXPORT void jpatcher_finishbulkupdate(object *patcher)
         object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
         if ((from && jpatcher_box_checktemp(patcher, from)) ||
             (to && jpatcher_box_checktemp(patcher, to)))
-            jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+            jpatcher_linenotify(patcher, line, _sym_linechanged);
     }
     jpatcher_box_poptemp(patcher);
     jpatcher_bulkend(patcher);
@@ -314,8 +314,7 @@ KIV_EXPORT void jpatcher_redrawpendingnow(object *patcher)
             continue;
         char mode = b->b_redrawmode;
         b->b_redrawmode = 0;
-        jpatcher_boxnotify(patcher, box,
-                           mode == 1 ? jpatcher_syms().redrawcontents : jpatcher_syms().redraw);
+        jpatcher_boxnotify(patcher, box, mode == 1 ? _sym_redrawcontents : _sym_redraw);
     }
 }
 

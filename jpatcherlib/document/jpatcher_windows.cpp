@@ -354,7 +354,7 @@ void jpatcher_windows_shown(object *patcher)
         views.push_back(v);
     for (object *v : views)
         send_view(v, _sym_moveifoffdisplay, 0, nullptr);
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, _sym_vis, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_vis, patcher);
 }
 
 KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)

@@ -49,8 +49,7 @@ constexpr double kTick = 33.0;
 
 void changed(jpatchline_record *l)
 {
-    jpatcher_notifyviews(l->patcher, jpatcher_syms().linenotify, jpatcher_syms().linechanged,
-                         &l->ob);
+    jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, &l->ob);
 }
 
 // ---- The patcher animator ----
