@@ -7,6 +7,7 @@
 // scheduler.
 
 #include "internals/data/dictobj.h"
+#include "core/objects/methodtable.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
@@ -1215,35 +1216,30 @@ void dictwrap_initclass(void)
                             sizeof(t_dict), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Entry {
-        const char *name;
-        method fn;
+    const class_methodentry methods[] = {
+        {"clear", as_method(wrap_clear), ATOM_GIMMEBACK},
+        {"remove", as_method(wrap_remove), ATOM_GIMMEBACK},
+        {"clone", as_method(wrap_clone), ATOM_GIMMEBACK},
+        {"get", as_method(wrap_get), ATOM_GIMMEBACK},
+        {"set", as_method(wrap_set), ATOM_GIMMEBACK},
+        {"replace", as_method(wrap_replace), ATOM_GIMMEBACK},
+        {"append", as_method(wrap_append), ATOM_GIMMEBACK},
+        {"parse", as_method(wrap_parse), ATOM_GIMMEBACK},
+        {"setparse", as_method(wrap_setparse), ATOM_GIMMEBACK},
+        {"getkeys", as_method(wrap_getkeys), ATOM_GIMMEBACK},
+        {"contains", as_method(wrap_contains), ATOM_GIMMEBACK},
+        {"stringify", as_method(wrap_stringify), ATOM_GIMMEBACK},
+        {"getnames", as_method(wrap_getnames), ATOM_GIMMEBACK},
+        {"import_json", as_method(wrap_import), ATOM_GIMMEBACK},
+        {"import_yaml", as_method(wrap_import), ATOM_GIMMEBACK},
+        {"readany", as_method(wrap_readany), ATOM_GIMMEBACK},
+        {"export_json", as_method(wrap_export), ATOM_GIMMEBACK},
+        {"export_yaml", as_method(wrap_export), ATOM_GIMMEBACK},
+        {"writeagain", as_method(wrap_writeagain), ATOM_GIMMEBACK},
+        {"pull_from_coll", as_method(wrap_pull_from_coll), ATOM_GIMMEBACK},
+        {"push_to_coll", as_method(wrap_push_to_coll), ATOM_GIMMEBACK},
     };
-    const Entry methods[] = {
-        {"clear", as_method(wrap_clear)},
-        {"remove", as_method(wrap_remove)},
-        {"clone", as_method(wrap_clone)},
-        {"get", as_method(wrap_get)},
-        {"set", as_method(wrap_set)},
-        {"replace", as_method(wrap_replace)},
-        {"append", as_method(wrap_append)},
-        {"parse", as_method(wrap_parse)},
-        {"setparse", as_method(wrap_setparse)},
-        {"getkeys", as_method(wrap_getkeys)},
-        {"contains", as_method(wrap_contains)},
-        {"stringify", as_method(wrap_stringify)},
-        {"getnames", as_method(wrap_getnames)},
-        {"import_json", as_method(wrap_import)},
-        {"import_yaml", as_method(wrap_import)},
-        {"readany", as_method(wrap_readany)},
-        {"export_json", as_method(wrap_export)},
-        {"export_yaml", as_method(wrap_export)},
-        {"writeagain", as_method(wrap_writeagain)},
-        {"pull_from_coll", as_method(wrap_pull_from_coll)},
-        {"push_to_coll", as_method(wrap_push_to_coll)},
-    };
-    for (const Entry &e : methods)
-        class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);
+    class_addmethods(c, methods);
     add_attr(c, attr_offset_new("name", _sym_symbol, 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
     add_attr(
@@ -1262,12 +1258,7 @@ void dictobj_initclass(void)
                             nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    const class_methodentry messages[] = {
         {"bang", as_method(dict_bang), ATOM_NONE},
         {"dictionary", as_method(dict_dictionary), ATOM_SYM},
         {"clone", as_method(dict_clone), ATOM_SYM},
@@ -1303,8 +1294,7 @@ void dictobj_initclass(void)
         {"setvalueof", as_method(dict_setvalueof), ATOM_CANT},
         {"assist", as_method(dict_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
+    class_addmethods(c, messages);
     add_attr(c, attr_offset_new("name", _sym_symbol, 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
     add_attr(
