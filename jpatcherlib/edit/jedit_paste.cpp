@@ -101,7 +101,7 @@ long paste_with(jpatchercontroller_record *c, const char *key, long flags,
 
 // One "clipboard" object for one message, as the class expects.
 struct Clipboard {
-    object *x = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    object *x = (object *)object_new(_sym_nobox, _sym_clipboard);
     ~Clipboard()
     {
         if (x)
