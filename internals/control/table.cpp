@@ -2,7 +2,7 @@
 
 #include "internals/control/table.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/legacy.h"

@@ -6,7 +6,7 @@
 #include "internals/patcher/pcontrol.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/clipboard.h"
 #include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
+#include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/eval.h"
@@ -249,7 +250,8 @@ long clipboard_frombinbuf(t_clipboard *, t_binbuf *b)
 // text editor.
 object *clipboard_newfrom(t_clipboard *x)
 {
-    loadbang_clearqueue();
+    if (g_layer_hooks.loadbang_clearqueue)
+        g_layer_hooks.loadbang_clearqueue();
     const long types = clipboard_datatypes(x);
     if (!(types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONPATCHER)))
         return nullptr;
@@ -280,7 +282,8 @@ object *clipboard_newfrom(t_clipboard *x)
     object_attr_setlong(patcher, _sym_locked, 0);
     object_method(patcher, _sym_vis);
     loadbang_patcher(patcher);
-    loadbang_clearqueue();
+    if (g_layer_hooks.loadbang_clearqueue)
+        g_layer_hooks.loadbang_clearqueue();
     object_attr_setlong(patcher, _sym_dirty, 1);
     return patcher;
 }

@@ -10,7 +10,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -7,7 +7,7 @@
 
 #include "core/files/replacefile.h"
 #include "kiv/commonsyms.h"
-#include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "core/objects/callcast.h"
@@ -135,7 +135,8 @@ KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filen
     target->oldformat = 0;
     if (!target->parent || same) {
         jpatcher_filename(t, filename, path);
-        jpatcher_markclean(t);
+        if (g_jpatcher_hooks.markclean)
+            g_jpatcher_hooks.markclean(t);
     }
     return 0;
 }

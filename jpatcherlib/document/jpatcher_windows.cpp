@@ -8,6 +8,7 @@
 
 #include "jpatcherlib/document/freewatch.h"
 #include "kiv/commonsyms.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -80,7 +81,8 @@ void msg_wclose(jpatcher_record *p)
         views.push_back(v);
     for (object *v : views)
         send_view(v, _sym_wclose, 0, nullptr);
-    patcherwindow_close(&p->ob);
+    if (g_jpatcher_hooks.patcherwindow_close)
+        g_jpatcher_hooks.patcherwindow_close(&p->ob);
 }
 
 void answer_size(jpatcher_record *p)
@@ -114,7 +116,9 @@ void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
         send_view(view, _sym_window, (long)args.size(), args.data());
         return;
     }
-    if (object *wind = patcherwindow_getwind(&p->ob)) {
+    if (object *wind = g_jpatcher_hooks.patcherwindow_getwind
+                           ? g_jpatcher_hooks.patcherwindow_getwind(&p->ob)
+                           : nullptr) {
         object_method_typed(wind, _sym_window, argc, argv, nullptr);
         return;
     }
@@ -392,7 +396,8 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     t_dictionary *d = dictionary_new();
     if (!d)
         return nullptr;
-    dictionary_appendsym(d, _sym_title, jwind_nextuntitled());
+    if (g_jpatcher_hooks.nextuntitled)
+        dictionary_appendsym(d, _sym_title, g_jpatcher_hooks.nextuntitled());
     dictionary_appendlong(d, _sym_locked, 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);

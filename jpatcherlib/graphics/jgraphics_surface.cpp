@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "core/files/replacefile.h"
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/fileops.h"
 #include "kiv/symbol.h"
