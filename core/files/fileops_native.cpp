@@ -5,6 +5,7 @@
 // stand for aliases; the temporary folder's name is guarded by its mutex.
 
 #include "core/files/fileops.h"
+#include "core/files/replacefile.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"
@@ -53,16 +54,6 @@ long err_of(const std::error_code &ec) { return ec ? kiv_errno_to_fileerr(ec.val
 
 long err_now() { return kiv_errno_to_fileerr(errno); }
 
-// A sibling name for content that is being written: hidden, unique.
-std::string sibling_temp(const std::string &target)
-{
-    static std::atomic<unsigned> counter{0};
-    fs::path p(target);
-    return (p.parent_path() / ("." + p.filename().string() + ".kivtmp-" + std::to_string(getpid()) +
-                               "-" + std::to_string(counter++)))
-        .string();
-}
-
 // Copies the bytes of one open descriptor into another.
 long copy_fd(int in, int out)
 {
@@ -95,26 +86,18 @@ long write_beside(const std::string &source, const std::string &target, mode_t m
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return err_now();
-    std::string temp = sibling_temp(target);
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        long err = err_now();
-        close(in);
-        return err;
-    }
-    long err = copy_fd(in, out);
+    long copy_err = 0;
+    int err = replacefile_fill(
+        target,
+        [&](int out) {
+            copy_err = copy_fd(in, out);
+            return copy_err ? (errno ? errno : EIO) : 0;
+        },
+        (int)(mode & 07777));
     close(in);
-    if (!err && fchmod(out, mode & 07777))
-        err = err_now();
-    if (!err && fsync(out))
-        err = err_now();
-    if (close(out) && !err)
-        err = err_now();
-    if (!err && rename(temp.c_str(), target.c_str()))
-        err = err_now();
-    if (err)
-        unlink(temp.c_str());
-    return err;
+    if (copy_err)
+        return copy_err;
+    return err ? kiv_errno_to_fileerr(err) : 0;
 }
 
 bool pid_alive(long pid) { return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM); }

@@ -4,6 +4,7 @@
 // Messages, the clock and "tick" come one at a time on the object's thread.
 
 #include "internals/midi/midiseq.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -465,8 +466,8 @@ void seq_doread(t_midiseq *x, symbol *s, short argc, atom *argv)
 void seq_read(t_midiseq *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
-    defer(x, as_method(seq_doread), gensym("read"), 1, &a);
+    atom_setsym(&a, s ? s : _sym_nothing);
+    defer(x, as_method(seq_doread), _sym_read, 1, &a);
 }
 
 void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
@@ -499,8 +500,8 @@ void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
 void seq_write(t_midiseq *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
-    defer(x, as_method(seq_dowrite), gensym("write"), 1, &a);
+    atom_setsym(&a, s ? s : _sym_nothing);
+    defer(x, as_method(seq_dowrite), _sym_write, 1, &a);
 }
 
 void seq_assist(t_midiseq *, void *, long kind, long index, char *out)
@@ -588,6 +589,6 @@ void midiseq_initclass()
     class_addmethod(c, as_method(seq_tick), "tick", 0);
     class_addmethod(c, as_method(seq_hook), "hook", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(seq_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_seq_class = c;
 }

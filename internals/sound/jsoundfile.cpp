@@ -6,6 +6,8 @@
 // do not close it while a block is being rendered.
 
 #include "internals/sound/jsoundfile.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "internals/sound/rawaudioformat.h"
@@ -543,51 +545,46 @@ void jsoundfile_initclass()
         return;
     kivclass *c = class_new("jsoundfile", as_method(jsf_new), as_method(jsf_free),
                             sizeof(t_jsoundfile), nullptr, 0);
-    struct Entry {
-        const char *name;
-        method fn;
+    const class_methodentry entries[] = {
+        {"open", as_method(jsf_open), ATOM_CANT},
+        {"close", as_method(jsf_close), ATOM_CANT},
+        {"readfloats", as_method(jsf_readfloats), ATOM_CANT},
+        {"writefloats", as_method(jsf_writefloats), ATOM_CANT},
+        {"sr", as_method(jsf_sr), ATOM_CANT},
+        {"getsr", as_method(jsf_getsr), ATOM_CANT},
+        {"format", as_method(jsf_format), ATOM_CANT},
+        {"getformat", as_method(jsf_getformat), ATOM_CANT},
+        {"getchannelcount", as_method(jsf_getchannelcount), ATOM_CANT},
+        {"getlength", as_method(jsf_getlength), ATOM_CANT},
+        {"forcefloat", as_method(jsf_forcefloat), ATOM_CANT},
+        {"getsustainloopmode", as_method(jsf_get_sustainmode), ATOM_CANT},
+        {"getsustainloopstart", as_method(jsf_get_sustainstart), ATOM_CANT},
+        {"getsustainloopend", as_method(jsf_get_sustainend), ATOM_CANT},
+        {"getreleaseloopmode", as_method(jsf_get_releasemode), ATOM_CANT},
+        {"getreleaseloopstart", as_method(jsf_get_releasestart), ATOM_CANT},
+        {"getreleaseloopend", as_method(jsf_get_releaseend), ATOM_CANT},
+        {"getbasepitch", as_method(jsf_get_basepitch), ATOM_CANT},
+        {"getdetune", as_method(jsf_get_detune), ATOM_CANT},
+        {"getlowpitch", as_method(jsf_get_lowpitch), ATOM_CANT},
+        {"gethighpitch", as_method(jsf_get_highpitch), ATOM_CANT},
+        {"getlowvelocity", as_method(jsf_get_lowvelocity), ATOM_CANT},
+        {"gethighvelocity", as_method(jsf_get_highvelocity), ATOM_CANT},
+        {"getgain", as_method(jsf_get_gain), ATOM_CANT},
+        {"searchmarkers", as_method(jsf_searchmarkers), ATOM_CANT},
+        {"start", as_method(jsf_start), ATOM_CANT},
+        {"stop", as_method(jsf_stop), ATOM_CANT},
+        {"pause", as_method(jsf_stop), ATOM_CANT},
+        {"resume", as_method(jsf_resume), ATOM_CANT},
+        {"loop", as_method(jsf_loop), ATOM_CANT},
+        {"speed", as_method(jsf_speed), ATOM_CANT},
+        {"getposition", as_method(jsf_getposition), ATOM_CANT},
+        {"preparetoplay", as_method(jsf_preparetoplay), ATOM_CANT},
+        {"playsamples", as_method(jsf_playsamples), ATOM_CANT},
+        {"setcallback", as_method(jsf_setcallback), ATOM_CANT},
     };
-    const Entry entries[] = {
-        {"open", as_method(jsf_open)},
-        {"close", as_method(jsf_close)},
-        {"readfloats", as_method(jsf_readfloats)},
-        {"writefloats", as_method(jsf_writefloats)},
-        {"sr", as_method(jsf_sr)},
-        {"getsr", as_method(jsf_getsr)},
-        {"format", as_method(jsf_format)},
-        {"getformat", as_method(jsf_getformat)},
-        {"getchannelcount", as_method(jsf_getchannelcount)},
-        {"getlength", as_method(jsf_getlength)},
-        {"forcefloat", as_method(jsf_forcefloat)},
-        {"getsustainloopmode", as_method(jsf_get_sustainmode)},
-        {"getsustainloopstart", as_method(jsf_get_sustainstart)},
-        {"getsustainloopend", as_method(jsf_get_sustainend)},
-        {"getreleaseloopmode", as_method(jsf_get_releasemode)},
-        {"getreleaseloopstart", as_method(jsf_get_releasestart)},
-        {"getreleaseloopend", as_method(jsf_get_releaseend)},
-        {"getbasepitch", as_method(jsf_get_basepitch)},
-        {"getdetune", as_method(jsf_get_detune)},
-        {"getlowpitch", as_method(jsf_get_lowpitch)},
-        {"gethighpitch", as_method(jsf_get_highpitch)},
-        {"getlowvelocity", as_method(jsf_get_lowvelocity)},
-        {"gethighvelocity", as_method(jsf_get_highvelocity)},
-        {"getgain", as_method(jsf_get_gain)},
-        {"searchmarkers", as_method(jsf_searchmarkers)},
-        {"start", as_method(jsf_start)},
-        {"stop", as_method(jsf_stop)},
-        {"pause", as_method(jsf_stop)},
-        {"resume", as_method(jsf_resume)},
-        {"loop", as_method(jsf_loop)},
-        {"speed", as_method(jsf_speed)},
-        {"getposition", as_method(jsf_getposition)},
-        {"preparetoplay", as_method(jsf_preparetoplay)},
-        {"playsamples", as_method(jsf_playsamples)},
-        {"setcallback", as_method(jsf_setcallback)},
-    };
-    for (const Entry &e : entries)
-        class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);
-    class_addattr(c, (object *)attr_offset_new("forcefloat", gensym("char"), 0, nullptr, nullptr,
+    class_addmethods(c, entries);
+    class_addattr(c, (object *)attr_offset_new("forcefloat", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_jsoundfile, forcefloat)));
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

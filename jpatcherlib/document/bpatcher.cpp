@@ -6,6 +6,7 @@
 // placeholder that keeps its name and arguments. Main thread only.
 
 #include "jpatcherlib/document/bpatcher.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -64,7 +65,7 @@ kivclass *g_bpatcher_class = nullptr;
 
 symbol *none_sym()
 {
-    static symbol *s = gensym("<none>");
+    static symbol *s = _sym_bracket_none;
     return s;
 }
 
@@ -86,7 +87,7 @@ void install(t_jbpatcher *x, object *p)
 {
     if (p && p == x->patcher)
         return;
-    if (p && object_classname(p) != gensym("jpatcher")) {
+    if (p && object_classname(p) != _sym_jpatcher) {
         object_error(&x->box.b_ob, "%s", str_tr("what was loaded is not a patcher!"));
         object_free(p);
         p = nullptr;
@@ -111,9 +112,9 @@ object *load_from_dictionary(t_jbpatcher *x, t_dictionary *d)
 {
     object *inner = nullptr;
     t_dictionary *pd = nullptr;
-    if (d && dictionary_getdictionary(d, gensym("patcher"), &inner) == 0 && inner)
+    if (d && dictionary_getdictionary(d, _sym_patcher, &inner) == 0 && inner)
         pd = (t_dictionary *)inner;
-    symbol *B = gensym("#B");
+    symbol *B = _sym_pound_B;
     object *saved_box = B->thing;
     B->thing = &x->box.b_ob;
     object *p = nullptr;
@@ -121,14 +122,14 @@ object *load_from_dictionary(t_jbpatcher *x, t_dictionary *d)
         atom padded[10];
         short count = 0;
         argpad((short)x->args->size(), x->args->data(), &count, padded);
-        dictionary_deleteentry(pd, gensym("arguments"));
-        dictionary_appendatoms(pd, gensym("arguments"), count, padded);
+        dictionary_deleteentry(pd, _sym_arguments);
+        dictionary_appendatoms(pd, _sym_arguments, count, padded);
         atom a;
         atom_setobj(&a, pd);
-        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
-        dictionary_deleteentry(pd, gensym("arguments"));
+        p = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 1, &a);
+        dictionary_deleteentry(pd, _sym_arguments);
     } else {
-        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        p = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 0, nullptr);
     }
     B->thing = saved_box;
     return p;
@@ -198,7 +199,7 @@ void load_by_name(t_jbpatcher *x)
     std::vector<atom> args = *x->args;
     if (args.size() == 1 && atom_gettype(&args[0]) == ATOM_NONE)
         args.clear();
-    symbol *B = gensym("#B");
+    symbol *B = _sym_pound_B;
     object *saved_box = B->thing;
     B->thing = &x->box.b_ob;
     object *p = intload(filename, path, 0, (short)args.size(), args.data(), 0);
@@ -216,7 +217,7 @@ void load_by_name(t_jbpatcher *x)
 void *bpatcher_new(symbol *, long argc, atom *argv)
 {
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
-    if (!d || !dictionary_hasentry(d, gensym("#P")))
+    if (!d || !dictionary_hasentry(d, _sym_pound_P))
         return nullptr;
     t_jbpatcher *x = (t_jbpatcher *)object_alloc(g_bpatcher_class);
     if (!x)
@@ -235,14 +236,14 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     }
 
     symbol *name = nullptr;
-    if (dictionary_getsym(d, gensym("name"), &name) == 0 && name)
+    if (dictionary_getsym(d, _sym_name, &name) == 0 && name)
         x->name = name;
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, gensym("args"), &n, &v) == 0 && n > 0)
+    if (dictionary_getatoms(d, _sym_args, &n, &v) == 0 && n > 0)
         x->args->assign(v, v + std::min(n, kMaxArgs));
     int64_t flag = 0;
-    if (dictionary_getlong(d, gensym("embed"), &flag) == 0)
+    if (dictionary_getlong(d, _sym_embed, &flag) == 0)
         x->embed = flag ? 1 : 0;
     flag = 0;
     if (dictionary_getlong(d, gensym("extract"), &flag) == 0)
@@ -256,7 +257,7 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         if (start != std::string::npos)
             x->name = gensym(t.substr(start, t.find(' ', start) - start).c_str());
     }
-    if (dictionary_hasentry(d, gensym("patcher")))
+    if (dictionary_hasentry(d, _sym_patcher))
         install(x, load_from_dictionary(x, d));
     else if (x->embed)
         install(x, load_from_dictionary(x, nullptr));
@@ -279,15 +280,15 @@ long bpatcher_appendtodictionary(t_jbpatcher *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     if (has_name(x))
-        dictionary_appendsym(d, gensym("name"), x->name);
+        dictionary_appendsym(d, _sym_name, x->name);
     if (!x->args->empty())
-        dictionary_appendatoms(d, gensym("args"), (long)x->args->size(), x->args->data());
+        dictionary_appendatoms(d, _sym_args, (long)x->args->size(), x->args->data());
     if (x->embed)
-        dictionary_appendlong(d, gensym("embed"), 1);
+        dictionary_appendlong(d, _sym_embed, 1);
     if (x->extract)
         dictionary_appendlong(d, gensym("extract"), 1);
     if (x->embed && x->patcher)
-        object_method(x->patcher, gensym("appendtodictionary"), d);
+        object_method(x->patcher, _sym_appendtodictionary, d);
     return r;
 }
 
@@ -315,19 +316,19 @@ long bpatcher_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
         atom_setfloat(rect + i, atom_getfloat(argv + i));
     for (long i = 0; i < 2; i++)
         atom_setfloat(offset + i, atom_getfloat(argv + 4 + i));
-    dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
-    dictionary_appendatoms(d, gensym("offset"), 2, offset);
+    dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
+    dictionary_appendatoms(d, _sym_offset, 2, offset);
     long at = 6;
     if (at < argc && atom_gettype(argv + at) == ATOM_SYM)
-        dictionary_appendsym(d, gensym("name"), atom_getsym(argv + at++));
+        dictionary_appendsym(d, _sym_name, atom_getsym(argv + at++));
     if (at < argc && atom_gettype(argv + at) == ATOM_LONG) {
         const long flags = (long)atom_getlong(argv + at++);
-        dictionary_appendlong(d, gensym("border"), flags & 1);
-        dictionary_appendlong(d, gensym("embed"), (flags >> 1) & 1);
-        dictionary_appendlong(d, gensym("noscroll"), (flags >> 2) & 1);
+        dictionary_appendlong(d, _sym_border, flags & 1);
+        dictionary_appendlong(d, _sym_embed, (flags >> 1) & 1);
+        dictionary_appendlong(d, _sym_noscroll, (flags >> 2) & 1);
     }
     if (at < argc)
-        dictionary_appendatoms(d, gensym("args"), std::min(argc - at, kMaxArgs), argv + at);
+        dictionary_appendatoms(d, _sym_args, std::min(argc - at, kMaxArgs), argv + at);
     return 0;
 }
 
@@ -489,6 +490,6 @@ void bpatcher_initclass(void)
     class_addmethod(c, as_method(bpatcher_replace), "replace", ATOM_SYM, 0);
     class_addmethod(c, as_method(bpatcher_setpatcher), "setpatcher", ATOM_CANT, 0);
     add_attributes(c);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_bpatcher_class = c;
 }

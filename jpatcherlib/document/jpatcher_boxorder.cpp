@@ -10,6 +10,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jbox.h"
@@ -118,7 +119,7 @@ long change_rects(jpatcher_record *p, long argc, atom *argv, bool size)
         r[size ? 3 : 1] += d1;
         result = object_attr_setdouble_array(box, which, 4, r);
     }
-    if (size || which != jpatcher_syms().patching_rect)
+    if (size || which != _sym_patching_rect)
         return result;
     for (object *line : jpatcher_items(p->lines)) {
         object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
@@ -185,7 +186,7 @@ void msg_brgb(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_noclick(jpatcher_record *p)
 {
     if (p->lastobject)
-        object_attr_setlong(p->lastobject, jpatcher_syms().ignoreclick, 1);
+        object_attr_setlong(p->lastobject, _sym_ignoreclick, 1);
 }
 
 }  // namespace

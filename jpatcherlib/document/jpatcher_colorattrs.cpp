@@ -12,6 +12,7 @@
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jgraphics.h"
@@ -53,10 +54,10 @@ long take_color(t_jrgba *c, long argc, atom *argv)
 void cords_changed(jpatcher_record *p)
 {
     for (object *line : jpatcher_items(p->lines))
-        jpatcher_notifyviews(&p->ob, jpatcher_syms().linenotify, jpatcher_syms().linechanged, line);
+        jpatcher_notifyviews(&p->ob, _sym_linenotify, _sym_linechanged, line);
 }
 
-void redraw(jpatcher_record *p) { jpatcher_tellviews(&p->ob, jpatcher_syms().redraw); }
+void redraw(jpatcher_record *p) { jpatcher_tellviews(&p->ob, _sym_redraw); }
 
 // Which colour of the extra record an attribute names, and what a change
 // tells the views.
@@ -128,7 +129,7 @@ long get_toolbarid(jpatcher_record *p, void *, long *argc, atom **argv)
     jpatcher_extra *e = jpatcher_extra_get(p);
     if (!e || atom_alloc(argc, argv, &alloc))
         return -1;
-    atom_setsym(*argv, e->toolbarid ? e->toolbarid : jpatcher_syms().emptysym);
+    atom_setsym(*argv, e->toolbarid ? e->toolbarid : _sym_nothing);
     *argc = 1;
     return 0;
 }
@@ -140,8 +141,8 @@ long set_toolbarid(jpatcher_record *p, void *, long argc, atom *argv)
     jpatcher_extra *e = jpatcher_extra_get(p);
     if (!e || argc < 1 || !argv)
         return -1;
-    symbol *id = atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : jpatcher_syms().emptysym;
-    if (id == (e->toolbarid ? e->toolbarid : jpatcher_syms().emptysym))
+    symbol *id = atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
+    if (id == (e->toolbarid ? e->toolbarid : _sym_nothing))
         return 0;
     e->toolbarid = id;
     long flags = g_jpatcher_hooks.toolbar_flags ? g_jpatcher_hooks.toolbar_flags(id) : -1;

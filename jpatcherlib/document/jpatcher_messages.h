@@ -51,6 +51,8 @@ void jpatcher_freeextra(jpatcher_record *p);
 // on the patcher class; jpatcher_addattributes calls them.
 void jpatcher_addmessages(kivclass *c);
 void jpatcher_adddictmessages(kivclass *c);
+// The device, hub and processing-chain messages (jpatcher_devices.cpp).
+void jpatcher_adddevicemessages(kivclass *c);
 void jpatcher_addviewmessages(kivclass *c);
 // A row of a message table: name, function and its one argument type (0
 // for none); jpatcher_addmessagetable registers every row on the class.

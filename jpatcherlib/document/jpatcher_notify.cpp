@@ -6,6 +6,7 @@
 // other threads are deferred to the main thread.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/defer.h"
@@ -61,11 +62,11 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     jpatcher_note n = {kind, what, about};
     // An object that goes away is announced at once, and nothing held about
     // it is delivered later.
-    if (what == jpatcher_syms().free) {
+    if (what == _sym_free) {
         jpatcher_forget(p, about);
         // A box that goes takes its cords with it, so no cord is left
         // plugged into freed memory.
-        if (kind == jpatcher_syms().boxnotify)
+        if (kind == _sym_boxnotify)
             jpatcher_freeconnectedlines(patcher, about);
         deliver(patcher, n);
         return;
@@ -73,8 +74,7 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     if (p->bulk > 0) {
         // A box moved inside a bulk update is marked; its cords hear of it
         // once, when the update finishes.
-        static symbol *const s_patching_rect = gensym("patching_rect");
-        if (kind == jpatcher_syms().boxnotify && what == s_patching_rect && p->markmask)
+        if (kind == _sym_boxnotify && what == _sym_patching_rect && p->markmask)
             jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();

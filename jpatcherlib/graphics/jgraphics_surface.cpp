@@ -5,6 +5,8 @@
 // thread at a time loads, uses and frees them.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
+#include "core/files/replacefile.h"
 
 #include "core/base/layerhooks.h"
 
@@ -265,37 +267,8 @@ bool write_file_atomically(const juce::File &destination, const juce::MemoryBloc
 {
     if (destination == juce::File() || destination.isDirectory())
         return false;
-    // Every write, the flush to disk and the close are checked before the
-    // new file replaces the old one; on any failure the old file stays.
-    std::string temp = (destination.getParentDirectory().getFullPathName() + "/." +
-                        destination.getFileName() + ".XXXXXX")
-                           .toStdString();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    const char *p = (const char *)bytes.getData();
-    size_t left = bytes.getSize();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= (size_t)n;
-        }
-    }
-    // The new file keeps the old one's permissions; a new file is 0644.
-    struct stat old;
-    const mode_t mode =
-        ::stat(destination.getFullPathName().toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    const std::string text((const char *)bytes.getData(), bytes.getSize());
+    return replacefile_write(destination.getFullPathName().toStdString(), text) == 0;
 }
 
 }  // namespace jg
@@ -503,8 +476,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *
                                                                     const char *resname)
 {
     atom extensions[2];
-    atom_setsym(extensions, gensym("png"));
-    atom_setsym(extensions + 1, gensym("jpg"));
+    atom_setsym(extensions, _sym_png);
+    atom_setsym(extensions + 1, _sym_jpg);
     void *data = nullptr;
     long size = 0;
     jgraphics_get_resource_data(bundle, resname, 2, extensions, &data, &size);

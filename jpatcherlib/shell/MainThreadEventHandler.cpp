@@ -6,6 +6,7 @@
 // onto the message queue, longer ones through the timer.
 
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/clock.h"
 #include "kiv/defer.h"
@@ -198,5 +199,5 @@ KIV_EXPORT void kiv_overdrive(long on)
     long old = sched_getoverdrive();
     sched_preempt(old, on ? 1 : 0);
     sched_setoverdrive(on);
-    jmenu_command_setstate(gensym("overdrive"), on ? 1 : 0);
+    jmenu_command_setstate(_sym_overdrive, on ? 1 : 0);
 }

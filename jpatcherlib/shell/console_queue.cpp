@@ -5,6 +5,7 @@
 // guards the kept lines and the echo.
 
 #include "kiv/console.h"
+#include "kiv/commonsyms.h"
 
 #include "core/values/atom.h"
 #include "core/objects/class.h"
@@ -38,11 +39,10 @@ void *g_echo_ctx = nullptr;
 // live objects show no name.
 std::string postrow_refname(object *x)
 {
-    static symbol *const postname = gensym("postname");
     if (!atom_objectvalid(x))
         return "";
     symbol *name = nullptr;
-    if (messlist *m = class_messlist_find(object_class(x), postname); m && m->function)
+    if (messlist *m = class_messlist_find(object_class(x), _sym_postname); m && m->function)
         m->function(x, &name);
     if (!name)
         name = object_classname(x);

@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -160,7 +161,7 @@ KIV_EXPORT long jtoolbar_appendcommand(t_jtoolbar *toolbar, symbol *name)
         else
             item->control = jcontrol_lookup(item->name);
     }
-    item->dragrole = S("object");
+    item->dragrole = _sym_object;
     toolbar->items.push_back(std::move(item));
     return 0;
 }
@@ -295,8 +296,8 @@ KIV_EXPORT t_jcontrol *jcontrol_fromdictionary(t_dictionary *d)
     c->name = id;
     c->label = symbol_tr(getsym(d, "label", jmenu_detail::empty()));
     c->classname = classname;
-    c->updatemessage = getsym(d, "updatemessage", S("update"));
-    c->target = getsym(d, "target", S("owner"));
+    c->updatemessage = getsym(d, "updatemessage", _sym_update);
+    c->target = getsym(d, "target", _sym_owner);
     c->enabler = getsym(d, "enabler", jmenu_detail::empty());
     c->enablercommand = nullptr;
     c->enablerlooked = false;
