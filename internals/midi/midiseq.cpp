@@ -55,17 +55,28 @@ void midiseq_empty(t_midiseq *x)
     x->first.next = nullptr;
     x->last = &x->first;
     x->lastcount = 0;
+    x->eventcount = 0;
+    x->length = 0;
+    x->full = SEQ_ROOM;
     x->curblock = &x->first;
     x->curevent = 0;
 }
 
-void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
+bool midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
                     unsigned char b3)
 {
+    if (x->full)
+        return false;
+    if (x->eventcount >= kSeqMaxEvents) {
+        x->full = SEQ_TOOLONG;
+        return false;
+    }
     if (x->lastcount == 16) {
         auto *b = (t_seqblock *)sysmem_newptrclear(sizeof(t_seqblock));
-        if (!b)
-            return;
+        if (!b) {
+            x->full = SEQ_NOMEMORY;
+            return false;
+        }
         x->last->next = b;
         x->last = b;
         x->lastcount = 0;
@@ -76,6 +87,9 @@ void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1
     e.b[1] = b1;
     e.b[2] = b2;
     e.b[3] = b3;
+    x->eventcount++;
+    x->length += e.delay;
+    return true;
 }
 
 t_seqevent *midiseq_lastevent(t_midiseq *x)
@@ -87,11 +101,28 @@ long midiseq_splitdelay(t_midiseq *x, double delay)
 {
     if (!(delay > 0))
         return 0;
+    if (x->full)
+        return 0;
+    if (delay > kSeqMaxLength - x->length) {
+        x->full = SEQ_TOOLONG;
+        return 0;
+    }
     while (delay > 65535.0) {
-        midiseq_append(x, 65535, SEQ_NOEVENT, 0, 0, 0);
+        if (!midiseq_append(x, 65535, SEQ_NOEVENT, 0, 0, 0))
+            return 0;
         delay -= 65535.0;
     }
     return (long)delay;
+}
+
+void midiseq_postfull(t_midiseq *x, const char *name)
+{
+    if (x->full == SEQ_NOMEMORY)
+        object_error((object *)x, "%s: out of memory after %ld events, read stopped", name,
+                     x->eventcount);
+    else if (x->full == SEQ_TOOLONG)
+        object_error((object *)x, "%s: sequence too long (%ld events, %.0f ms), read stopped", name,
+                     x->eventcount, x->length);
 }
 
 namespace {
