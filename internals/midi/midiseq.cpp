@@ -5,7 +5,9 @@
 
 #include "internals/midi/midiseq.h"
 
+#include "core/files/ownfile.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/document/docfolder.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
@@ -500,6 +502,18 @@ void seq_read(t_midiseq *x, symbol *s)
     defer(x, as_method(seq_doread), gensym("read"), 1, &a);
 }
 
+// A sequence's files: Standard MIDI Files, or the text form.
+const char *const kSeqSuffixes[] = {".mid", ".midi", ".smf", ".txt", ".text", nullptr};
+bool is_sequence_file(const std::string &head)
+{
+    return ownfile_ismidi(head) || ownfile_isseqtext(head);
+}
+const ownfile_kind kSeqKind = {"MIDI", kSeqSuffixes, is_sequence_file};
+
+// The name comes from a message (or is the one read last): a relative name
+// is taken in the document's folder, ".mid" is added to a name with none of
+// the sequence's suffixes, and a file that is not a sequence's is never
+// replaced.
 void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
 {
     symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
@@ -507,15 +521,10 @@ void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
         name = x->filename;
     if (!name || !*name->name)
         return;
-    std::string native = name->name;
-    if (native[0] != '/') {
-        char folder[KIV_PATH_MAX];
-        if (path_tonativefolder(path_getdefault(), folder, sizeof folder) != 0) {
-            object_error((object *)x, "%s: can't create", name->name);
-            return;
-        }
-        native = std::string(folder) + "/" + native;
-    }
+    std::string native =
+        ownfile_target((object *)x, name->name, docfolder_get((object *)x), kSeqKind);
+    if (native.empty())
+        return;
     bool text = ends_in_text(native);
     std::string bytes = text ? midiseq_textform(x) : midiseq_midibytes(x);
     std::ofstream out(native, std::ios::binary | std::ios::trunc);
