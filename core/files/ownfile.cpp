@@ -12,6 +12,7 @@
 #include "kiv/pathname.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,12 +47,15 @@ size_t first_content(const std::string &head)
 std::string resolve(const char *name, short folder)
 {
     char out[KIV_PATH_MAX] = "";
-    if (name[0] == '/' || strstr(name, ":/")) {
-        if (path_nameconform(name, out, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) != 0)
-            return "";
-        return out;
-    }
-    if (path_toabsolutesystempath(folder, name, out) != 0)
+    // A native absolute name is taken as it is; the folder resolves a
+    // relative name and the system's own full names ("Root:/a").
+    short in = folder;
+    char leaf[KIV_PATH_MAX] = "";
+    if (name[0] == '/')
+        snprintf(out, sizeof out, "%s", name);
+    else if (strstr(name, ":/") ? path_frompotentialpathname(name, &in, leaf) != 0 ||
+                                      path_toabsolutesystempath(in, leaf, out) != 0
+                                : path_toabsolutesystempath(folder, name, out) != 0)
         return "";
     return std::filesystem::path(out).lexically_normal().string();
 }
