@@ -1,6 +1,6 @@
 // The ranges of the stored preferences that pace the program, kept as one
 // table: the event handler's interval, the display refresh interval, the
-// scheduler's interval and slop. No state; any thread.
+// scheduler's interval. No state; any thread.
 
 #include "core/prefs/prefbounds.h"
 
@@ -15,10 +15,12 @@ struct Range {
 
 // Milliseconds. The scheduler interval is the range "interval" takes; the
 // others are wide enough for any use and short enough to keep start-up and
-// drawing responsive.
+// drawing responsive. The scheduler holds its slop to its own range.
 const Range kRanges[] = {
-    {"seteventinterval", 1.0, 100.0}, {"eventinterval", 1.0, 100.0}, {"refreshrate", 1.0, 1000.0},
-    {"setinterval", 1.0, 20.0},       {"setslop", 1.0, 1000.0},
+    {"seteventinterval", 1.0, 100.0},
+    {"eventinterval", 1.0, 100.0},
+    {"refreshrate", 1.0, 1000.0},
+    {"setinterval", 1.0, 20.0},
 };
 
 }  // namespace
