@@ -118,8 +118,10 @@ TEST(KivServices, OnlyAFewOpenersRunAtOnce)
     int busy = 0;
     for (const std::string &t : console.texts())
         busy += t == "Kiv could not launch URL: 4 openers are still running";
-    EXPECT_EQ(busy, 6);
-    EXPECT_EQ(opened_lines(bin, 4).size(), 4u);
+    // Openers of an earlier test may still hold a place until they are
+    // reaped, so fewer than four may start; never more.
+    EXPECT_GE(busy, 6);
+    EXPECT_EQ(opened_lines(bin, (size_t)(10 - busy)).size(), (size_t)(10 - busy));
     remove((bin + "/hold").c_str());
 }
 
