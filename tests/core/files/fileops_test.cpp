@@ -395,6 +395,7 @@ TEST(FileopsTemp, ABaseThatIsNotThisUsersIsRefused)
     struct stat st;
     ASSERT_EQ(stat(base.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    path_deletetempfiles();
 }
 
 TEST_F(FileopsTest, FileInformationSetsOnlyWhatTheItemCanKeep)
