@@ -370,6 +370,9 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
             return KIV_FILEERR_IO;
         e->collective = owner;
         e->decryptor = gensym("");
+        // An entry without an "fnam" sub-chunk keeps the empty name: no
+        // lookup by name finds it, and nothing that reads names meets null.
+        e->name = e->lookupname = gensym("");
         out->push_back(e);
         if (!read_entry(c, e) || (uint64_t)e->offset + e->size > length)
             return -1;

@@ -253,12 +253,22 @@ std::string fileops_tempfolder(void)
     if (!g_temp_folder.empty())
         return g_temp_folder;
     const char *tmp = getenv("TMPDIR");
-    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") / fileops_tempfoldername(kAppIdentifier);
+    // The base carries the user id: the temporary folder is shared by every
+    // user, and another user's base must never hold our files.
+    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") /
+                    (fileops_tempfoldername(kAppIdentifier) + "-" + std::to_string(geteuid()));
     std::error_code ec;
-    fs::create_directories(base, ec);
-    if (ec)
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string();
-    chmod(base.c_str(), 0700);
+    struct stat st;
+    if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        error("%s: temporary folder not used: it is not a folder of this user", base.c_str());
+        return std::string();
+    }
+    if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) {
+        error("%s: temporary folder not used: others may reach it", base.c_str());
+        return std::string();
+    }
     // Folders of processes that no longer run are left over from a crash;
     // a running instance's folder is never touched.
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {

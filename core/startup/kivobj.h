@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <string>
+
 #include "kiv/kivobj.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
@@ -108,6 +110,9 @@ void *kiv_killjargon(t_kiv *x);
 void *kiv_getpattr_separator(t_kiv *x);
 void *kiv_copysupportinfotoclipboard(t_kiv *x);
 void *kiv_launchbrowser(t_kiv *x, symbol *s, long argc, atom *argv);
+// Whether an address may go to the desktop's opener: a web page (http or
+// https) or a file inside the documentation folders.
+bool kivdoc_isopenableaddress(const std::string &name);
 void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path);
 void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path);
 void *kiv_closefile(t_kiv *x, symbol *name);

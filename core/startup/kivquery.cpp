@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 
 extern char **environ;
@@ -52,22 +53,27 @@ void forward_to_kiv(long argc, atom *argv)
         object_method_typed(kiv, argv[1].value.sym, argc - 2, argv + 2, nullptr);
 }
 
-// Only web pages and local files are handed to the desktop's opener: any
-// other scheme could name a program or an action, and a leading "-" would be
-// read as an option.
-bool launchable(const char *url)
-{
-    return !strncasecmp(url, "http://", 7) || !strncasecmp(url, "https://", 8) ||
-           !strncasecmp(url, "file:", 5);
-}
+// Openers that may run at once; a message box clicked in a loop gets a
+// console line for each launch past them instead of a crowd of processes.
+constexpr int kMaxOpeners = 4;
+std::atomic<int> g_openers{0};
 
+// Only web pages and documentation files are handed to the desktop's opener
+// (the rules "showdoc" follows): any other scheme could name a program or an
+// action, a file elsewhere could be anything, and a leading "-" would be read
+// as an option.
 void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
 {
     if (argc < 1 || !is_sym(argv[0]))
         return nullptr;
     const char *url = argv[0].value.sym->name;
-    if (!launchable(url)) {
+    if (!kivdoc_isopenableaddress(url)) {
         post("Kiv could not launch URL. err = %d", -50);
+        return nullptr;
+    }
+    if (g_openers.fetch_add(1) >= kMaxOpeners) {
+        g_openers.fetch_sub(1);
+        post("Kiv could not launch URL: %d openers are still running", kMaxOpeners);
         return nullptr;
     }
     char program[] = "xdg-open";
@@ -75,6 +81,7 @@ void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
     pid_t pid = 0;
     int err = posix_spawnp(&pid, program, nullptr, nullptr, args, environ);
     if (err != 0) {
+        g_openers.fetch_sub(1);
         post("Kiv could not launch URL. err = %d", err);
         return nullptr;
     }
@@ -83,6 +90,7 @@ void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);
+        g_openers.fetch_sub(1);
     }).detach();
     return nullptr;
 }

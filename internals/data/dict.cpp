@@ -11,6 +11,8 @@
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
+#include "core/files/ownfile.h"
+#include "jpatcherlib/document/docfolder.h"
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -734,11 +736,20 @@ void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
     defer_medium(x, as_method(dict_doread), s, (short)(argc > 1 ? 1 : argc), argv);
 }
 
+// A dictionary's files: JSON or YAML.
+const char *const kDictSuffixes[] = {".json", ".yaml", ".yml", nullptr};
+bool is_dictionary_file(const std::string &head)
+{
+    return ownfile_isjson(head) || ownfile_isyaml(head);
+}
+const ownfile_kind kDictKind = {"dictionary", kDictSuffixes, is_dictionary_file};
+
 long dict_write_to(t_dict *x, symbol *name_arg)
 {
     std::string name = name_arg && name_arg != _sym_nothing ? name_arg->name : "";
     short path = path_getdefault();
     t_fourcc type = 0;
+    bool chosen_by_user = name.empty();
     if (name.empty()) {
         char chosen[kMaxName + 1] = "";
         const t_fourcc types[] = {kJSON, kYAML};
@@ -752,6 +763,17 @@ long dict_write_to(t_dict *x, symbol *name_arg)
     if (name.size() > kMaxName)
         name.resize(kMaxName);
     apply_suffix(name, &type);
+    if (!chosen_by_user) {
+        // A name from a message: inside the document's folder when relative,
+        // and never over a file that is not a dictionary's.
+        std::string target = ownfile_target(&x->ob, name.c_str(), docfolder_get(&x->ob), kDictKind);
+        char leaf[KIV_PATH_MAX] = "";
+        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, leaf) != 0) {
+            x->last_file = nullptr;
+            return KIV_ERR_GENERIC;
+        }
+        name = leaf;
+    }
     std::string file = absolute_path(path, name);
     long err = KIV_ERR_GENERIC;
     if (!file.empty())

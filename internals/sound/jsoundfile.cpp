@@ -36,6 +36,9 @@
 
 namespace {
 
+constexpr long kMaxChannels = 256;                  // more than any file holds
+constexpr juce::int64 kMaxReadFrames = 0x7FFFFFFF;  // the toolkit's readers count in int
+
 constexpr uint32_t fourcc(const char *s)
 {
     return (uint32_t)(unsigned char)s[0] << 24 | (uint32_t)(unsigned char)s[1] << 16 |
@@ -248,7 +251,7 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
         return -1;
     // A damaged header can claim no channels or more than any file holds, or a
     // sample size the readers cannot step through (0 bits makes a frame 0 bytes).
-    if (x->reader->numChannels == 0 || x->reader->numChannels > 256 ||
+    if (x->reader->numChannels == 0 || x->reader->numChannels > (unsigned)kMaxChannels ||
         x->reader->lengthInSamples < 0 || x->reader->bitsPerSample < 8 ||
         x->reader->bitsPerSample > 64) {
         delete x->reader;
@@ -267,6 +270,14 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
         x->reader->lengthInSamples = (juce::int64)(x->data->getSize() / 4);
     } else
         x->format = fourcc("????");
+    // An uncompressed file holds no more frames than its bytes make: a header
+    // that claims more is not believed.
+    if (x->format == fourcc("WAVE") || x->format == fourcc("AIFF")) {
+        juce::int64 frame = (juce::int64)x->reader->numChannels * (x->reader->bitsPerSample / 8);
+        juce::int64 most = (juce::int64)x->data->getSize() / frame;
+        if (x->reader->lengthInSamples > most)
+            x->reader->lengthInSamples = most;
+    }
     if (buffersize > 0) {
         x->source = new juce::AudioFormatReaderSource(x->reader, false);
         x->transport = new juce::AudioTransportSource;
@@ -286,10 +297,18 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
     return 0;
 }
 
+// The caller's buffer holds frames * channels values; the frames the file
+// does not have (before its start, past its end) are given as 0, and only
+// the frames it has are read.
 void jsf_readfloats(t_jsoundfile *x, float *dest, long start, long frames, long channels)
 {
-    if (!x->reader || !dest || frames <= 0 || channels <= 0)
+    if (!x->reader || !dest || frames <= 0 || channels <= 0 || channels > kMaxChannels)
         return;
+    std::fill(dest, dest + frames * channels, 0.0f);
+    const juce::int64 length = x->reader->lengthInSamples;
+    if (start < 0 || start >= length)
+        return;
+    frames = (long)std::min<juce::int64>({(juce::int64)frames, length - start, kMaxReadFrames});
     long filechannels = (long)x->reader->numChannels;
     long want = (filechannels >= 2 && channels == 1) ? filechannels : channels;
     std::vector<std::vector<int>> bufs((size_t)want, std::vector<int>((size_t)frames));

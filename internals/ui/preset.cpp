@@ -13,6 +13,9 @@
 #include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
+#include "core/files/ownfile.h"
+#include "jpatcherlib/document/docfolder.h"
+
 #include "internals/control/ctlsupport.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -23,6 +26,7 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -655,6 +659,10 @@ void file_args(long argc, atom *argv, long *slot, symbol **name)
         }
 }
 
+// Preset files: JSON, named ".kivpresets" (or ".json").
+const char *const kPresetSuffixes[] = {".kivpresets", ".json", nullptr};
+const ownfile_kind kPresetKind = {"preset", kPresetSuffixes, ownfile_isjson};
+
 void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
 {
     long slot = 0;
@@ -663,7 +671,12 @@ void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
     char name[2048] = "untitled.kivpresets";
     short path = path_getdefault();
     if (given) {
-        snprintf(name, sizeof name, "%s", given->name);
+        // A name from a message: inside the document's folder when relative,
+        // with the preset suffix, and never over a file that is not JSON.
+        object *self = &x->box.b_ob;
+        std::string target = ownfile_target(self, given->name, docfolder_get(self), kPresetKind);
+        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, name) != 0)
+            return;
     } else {
         t_fourcc type = 0;
         const t_fourcc types[] = {kJSON};

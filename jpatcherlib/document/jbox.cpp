@@ -6,6 +6,7 @@
 #include "kiv/jbox.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
@@ -368,11 +369,13 @@ KIV_EXPORT object *jbox_fromobject(object *x)
     return nullptr;
 }
 
-KIV_EXPORT void jbox_sortoutlet(object *, void *outlet_record)
+KIV_EXPORT void jbox_sortoutlet(object *owner, void *outlet_record)
 {
     outlet *o = (outlet *)outlet_record;
     if (!o || o->magic != OBJECT_MAGIC || !o->connections || !o->connections->next)
         return;
+    if (cordorder_defer(owner))
+        return;  // sorted once when the patcher's bulk bracket closes
     struct Entry {
         dll *c;
         double x, y;

@@ -5,6 +5,7 @@
 // then delivered once each, in the order first made. Notifications from
 // other threads are deferred to the main thread.
 
+#include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
 #include "core/objects/callcast.h"
@@ -108,7 +109,10 @@ KIV_EXPORT void jpatcher_bulkbegin(object *patcher)
 KIV_EXPORT void jpatcher_bulkend(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || p->bulk <= 0 || --p->bulk > 0 || !p->deferred)
+    if (!p || p->bulk <= 0 || --p->bulk > 0)
+        return;
+    cordorder_flush(patcher);
+    if (!p->deferred)
         return;
     std::vector<jpatcher_note> held;
     held.swap(*p->deferred);

@@ -5,6 +5,7 @@
 // the handler for the smallest remainder. Waits of 1 ms or less go straight
 // onto the message queue, longer ones through the timer.
 
+#include "core/prefs/prefbounds.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
 #include "kiv/commonsyms.h"
 
@@ -93,8 +94,9 @@ void MainThreadEventHandler::requestPoll() { request(&t_kivapp_waitstate::poll);
 
 void MainThreadEventHandler::setEventInterval(double ms)
 {
+    // Whatever a stored preference says, the wait stays in its range.
     const juce::ScopedLock guard(lock);
-    state.eventinterval = ms;
+    state.eventinterval = prefbounds_clamp("eventinterval", ms);
 }
 
 double MainThreadEventHandler::getEventInterval()

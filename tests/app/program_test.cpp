@@ -9,6 +9,7 @@
 #include "kiv/defer.h"
 #include "kiv/startup.h"
 #include "kiv/systhread.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-struct ProgramRun {
-    int status;
-    std::string out;
-};
-
-// Starts the program, waits for the end of start-up, sends the signal (none
-// when 0) and collects everything it printed until it ends.
-ProgramRun runUntilSignal(const std::string &args, int signal)
-{
-    ProgramRun run{-1, {}};
-    int out[2];
-    if (pipe(out) != 0)
-        return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::string command = std::string("exec '") + KIV_PROGRAM_PATH + "' " + args;
-        execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[4096];
-    bool signalled = false;
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-        run.out.append(buffer, (size_t)n);
-        if (signal && !signalled && run.out.find("code: en, name English\n") != std::string::npos) {
-            kill(pid, signal);
-            signalled = true;
-        }
-    }
-    close(out[0]);
-    waitpid(pid, &run.status, 0);
-    return run;
-}
-
-}  // namespace
+using kivtest::ProgramRun;
+using kivtest::runUntilSignal;
 
 TEST(Program, SignalsEndTheHeadlessRunCleanly)
 {
