@@ -8,6 +8,7 @@
 #include "kiv/clipboard.h"
 #include "core/values/globalsymbol.h"
 #include "core/objects/layerhooks.h"
+#include "core/startup/appcollective.h"
 #include "core/startup/startup.h"
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
@@ -227,6 +228,7 @@ const startup_step kStartup[] = {
     {"built-in objects", internals_initclass},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
+    {"program collective", appcollective_open},
     {"default path", app_path_default},
     {"interface language", language_line},
     {"event reporter", eventreporter_init},
