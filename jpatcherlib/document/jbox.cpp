@@ -13,6 +13,7 @@
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
+#include "kiv/atombuf.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -834,6 +835,9 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
+    if (b->b_boxatoms)
+        atombuf_free((t_atombuf *)b->b_boxatoms);
+    b->b_boxatoms = nullptr;
     set_owned_text(&b->b_hint, nullptr);
     set_owned_text(&b->b_annotation, nullptr);
     b->b_patcher = nullptr;
@@ -1356,11 +1360,13 @@ KIV_EXPORT void jbox_set_annotation(object *box, const char *text)
     }
 }
 
-KIV_EXPORT void jbox_get_color(object *box, t_jrgba *c)
+KIV_EXPORT long jbox_get_color(object *box, t_jrgba *c)
 {
     t_jbox *b = jbox_cast(box);
-    if (b && c)
-        *c = b->b_color;
+    if (!b || !c)
+        return -1;
+    *c = b->b_color;
+    return 0;
 }
 
 KIV_EXPORT object *jbox_get_textfield(object *box)

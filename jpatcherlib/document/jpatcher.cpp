@@ -755,14 +755,11 @@ symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
     const jpatcher_symbols &S = jpatcher_syms();
     if (wanted && wanted != S.emptysym && !p->ids->count(wanted)) {
         (*p->ids)[wanted] = box;
-        // Keep the counter past numbered ids read from documents, so that new
-        // ids never collide with the ones a later paste brings.
-        long n = 0;
-        char rest = 0;
-        if (sscanf(wanted->name, "obj-%ld%c", &n, &rest) == 1 && n > p->idcounter)
-            p->idcounter = n;
         return wanted;
     }
+    // The counter only grows and skips the ids in use, so new ids fill the
+    // gaps between the numbers a document brought (obj-1, obj-2 and obj-5
+    // read: obj-3, obj-4, obj-6 next).
     symbol *made = nullptr;
     do {
         char text[40];
@@ -1030,27 +1027,32 @@ KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
     return p ? p->title : nullptr;
 }
 
-KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
+KIV_EXPORT long jpatcher_get_rect(object *patcher, t_rect *r)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && r)
-        *r = p->rect;
+    if (!p || !r)
+        return -1;
+    *r = p->rect;
+    return 0;
 }
 
-KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
+KIV_EXPORT long jpatcher_get_gridsize(object *patcher, double *x, double *y)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && x && y) {
-        *x = p->gridsize[0];
-        *y = p->gridsize[1];
-    }
+    if (!p || !x || !y)
+        return -1;
+    *x = p->gridsize[0];
+    *y = p->gridsize[1];
+    return 0;
 }
 
-KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
+KIV_EXPORT long jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && c)
-        *c = p->patchlinecolor;
+    if (!p || !c)
+        return -1;
+    *c = p->patchlinecolor;
+    return 0;
 }
 
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
