@@ -382,6 +382,15 @@ TEST(NewBoxIds, FillTheGapsBetweenTheIdsRead)
         made.push_back(jbox_get_id(b)->name);
     }
     EXPECT_EQ(made, (std::vector<std::string>{"obj-3", "obj-4", "obj-6"}));
+    // A removed box's id is not handed out again, but a box that asks for it
+    // (an undone removal) gets it back.
+    object_free(jpatcher_getboxfromid(patcher, gensym("obj-2")));
+    EXPECT_EQ(jpatcher_getboxfromid(patcher, gensym("obj-2")), nullptr);
+    object *next = make_box(patcher, R"({"box": {"kivclass": "kivtest.node"}})");
+    EXPECT_EQ(jbox_get_id(next), gensym("obj-7"));
+    object *back = make_box(patcher, R"({"box": {"kivclass": "kivtest.node", "id": "obj-2"}})");
+    EXPECT_EQ(jbox_get_id(back), gensym("obj-2"));
+    EXPECT_EQ(jpatcher_getboxfromid(patcher, gensym("obj-2")), back);
     object_free(patcher);
 }
 
