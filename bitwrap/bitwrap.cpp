@@ -6,6 +6,7 @@
 // filters wider than the image read nothing outside the two bitmaps.
 
 #include "kiv/bitwrap.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/console.h"
 #include "kiv/sysmem.h"
@@ -307,3 +308,13 @@ KIV_EXPORT void bitwrap_quit(void)
         b.table = {};
     }
 }
+
+// The kernel's start-up and shutdown make and free the filter tables through
+// its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.resampler_startup = bitwrap_init;
+    g_layer_hooks.resampler_shutdown = bitwrap_quit;
+    return true;
+}();
+}  // namespace
