@@ -304,6 +304,13 @@ TEST_F(Accessors, PatcherAndCordAccessorsAnswerTheirStatus)
     EXPECT_EQ(jpatchline_get_startpoint(patcher, &sx, &sy), -1);
     EXPECT_EQ(jpatchline_get_color(line, &c), 0);
     EXPECT_EQ(jpatchline_get_color(node, &c), -1);
+    EXPECT_EQ(jpatchline_set_straightstart(line, 1), 0);
+    EXPECT_EQ(jpatchline_set_straightend(line, 1), 0);
+    EXPECT_EQ(jpatchline_get_straightstart(line), 1);
+    EXPECT_EQ(jpatchline_get_straightend(line), 1);
+    EXPECT_EQ(jpatchline_set_straightend(line, 0), 0);
+    EXPECT_EQ(jpatchline_get_straightend(line), 0);
+    EXPECT_EQ(jpatchline_set_straightstart(node, 1), -1);
 }
 
 TEST_F(Accessors, UniqueBoxNamesTakeTheFirstFreeSuffix)
