@@ -5,6 +5,8 @@
 
 #include "kiv/patcherdomain.h"
 
+#include "jpatcherlib/document/classfactory.h"
+
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -146,6 +148,23 @@ KIV_EXPORT long patcherdomain_class_register(symbol *name_space, kivclass *c)
     return 0;
 }
 
+KIV_EXPORT long patcherdomain_namespace_init(symbol *name_space, classfactory_creator creator)
+{
+    if (!name_space)
+        return -1;
+    // The domain's patchers make their boxes through its creation function.
+    if (creator && !jpatcher_classfactory_find(name_space))
+        jpatcher_classfactory_make(name_space, creator);
+    // Object boxes and comments work in every domain.
+    static symbol *const s_box = gensym("box"), *const s_newobj = gensym("newobj"),
+                         *const s_comment = gensym("comment");
+    if (!class_findbyname(name_space, s_newobj)) {
+        class_copy(s_box, s_newobj, name_space, s_newobj);
+        class_copy(s_box, s_comment, name_space, s_comment);
+    }
+    return 0;
+}
+
 KIV_EXPORT long patcherdomain_makeinlets(object *x, long n, void ***inlets, long *inletnum)
 {
     if (!inlets)
@@ -187,8 +206,9 @@ KIV_EXPORT long patcherdomain_inlets_resize(object *x, long n, void ***inlets, l
         proxy_delete(kept.back());
         kept.pop_back();
     }
+    // New inlets go after the last one, so that inlet i is still the i-th.
     for (long i = (long)kept.size() + 1; i < n; i++)
-        kept.push_back(proxy_new(x, i, nullptr));
+        kept.push_back(proxy_append(x, i, nullptr));
     if (*inlets)
         sysmem_freeptr(*inlets);
     *inlets = kept.empty() ? nullptr : new_array(kept);

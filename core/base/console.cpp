@@ -75,6 +75,16 @@ void console_vpost(object *x, long kind, const char *fmt, va_list ap)
     va_end(ap)
 
 KIV_EXPORT void post(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_POST); }
+
+// Older externals ask where the console's next line goes; the console has
+// no position of its own to give.
+KIV_EXPORT void post_getpos(short *x, short *y)
+{
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+}
 KIV_EXPORT void error(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_ERROR); }
 KIV_EXPORT void warn(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_WARNING); }
 KIV_EXPORT void bug(const char *fmt, ...) { CONSOLE_FORWARD(nullptr, CONSOLE_BUG); }

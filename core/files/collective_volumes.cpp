@@ -13,13 +13,17 @@
 #include "system/kivzlib.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/docloader.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
 #include "kiv/sysfile.h"
@@ -46,12 +50,19 @@ struct _xpcoll {
     long argc;
     atom argv[10];
     bool loading;
+    t_xpcoll_clientcallback client;  // takes the patchers a load opens, or null
+    void *client_data;
+    // Collectives made from named data close themselves a while after their
+    // last reference goes: the clock waits, the queue element frees.
+    t_clock *closeclock;
+    t_qelem *closeqelem;
 };
 
 namespace {
 
 constexpr short kHandleFolder = 32767;
 constexpr short kFirstVolume = 10;
+constexpr double kNamedDataCloseDelay = 60000;  // ms
 
 kivclass *g_xpcoll_class = nullptr;
 std::vector<t_xpcoll *> g_open;
@@ -74,6 +85,10 @@ void free_entries(t_xpcoll *x)
 
 void xpcoll_objfree(t_xpcoll *x)
 {
+    if (x->closeclock)
+        clock_free(x->closeclock);
+    if (x->closeqelem)
+        qelem_free(x->closeqelem);
     g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
     free_entries(x);
     if (x->fh)
@@ -140,7 +155,8 @@ bool is_external_type(t_fourcc type)
 }
 
 // Reads the directory and registers the collective as the next volume.
-t_xpcoll *open_on(const char *name, t_filehandle fh, short folder, t_fourcc type)
+t_xpcoll *open_on(const char *name, t_filehandle fh, short folder, t_fourcc type,
+                  const char *entryname = nullptr)
 {
     t_xpcoll *x = make_record(name);
     if (!x) {
@@ -158,7 +174,7 @@ t_xpcoll *open_on(const char *name, t_filehandle fh, short folder, t_fourcc type
     } else {
         uint64_t length = 0;
         sysfile_geteof(fh, &length);
-        t_xpcentry *e = new_entry(x, name, type, XPCENTRY_FLAG_OPEN, 0);
+        t_xpcentry *e = new_entry(x, entryname ? entryname : name, type, XPCENTRY_FLAG_OPEN, 0);
         if (!e || length > UINT32_MAX) {
             sysmem_freeptr(e);
             error("%s: error opening file", name);
@@ -339,14 +355,71 @@ KIV_EXPORT void xpcoll_free(t_xpcoll *x)
 
 KIV_EXPORT void xpcoll_reference(t_xpcoll *x)
 {
-    if (x)
-        x->refs++;
+    if (!x)
+        return;
+    x->refs++;
+    if (x->closeclock)
+        clock_unset(x->closeclock);
 }
 
 KIV_EXPORT void xpcoll_dereference(t_xpcoll *x)
 {
-    if (x && x->refs > 0 && --x->refs == 0)
+    if (!x || x->refs <= 0)
+        return;
+    x->refs--;
+    if (x->closeclock)
+        clock_fdelay(x->closeclock, kNamedDataCloseDelay);
+    else if (x->refs == 0)
         xpcoll_free(x);
+}
+
+namespace {
+
+void close_now(t_xpcoll *x)
+{
+    if (x->refs == 0)
+        xpcoll_free(x);
+}
+
+void close_later(t_xpcoll *x)
+{
+    if (x->refs == 0)
+        qelem_set(x->closeqelem);
+}
+
+}  // namespace
+
+KIV_EXPORT t_xpcoll *xpcoll_fromnameddata(t_handle data, long size, const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (t_xpcoll *x : g_open)
+        if (xpcoll_getnamedentry(x, name))
+            return x;
+    if (!data || !*data || size < 0)
+        return nullptr;
+    size = std::min<long>(size, (long)sysmem_handlesize(data));
+    t_handle copy = sysmem_newhandle(size);
+    if (!copy)
+        return nullptr;
+    if (size > 0)
+        memcpy(*copy, *data, (size_t)size);
+    t_filehandle fh = nullptr;
+    if (sysfile_openhandle(copy, SYSFILE_FREE_MEMORY, &fh) != 0 || !fh) {
+        sysmem_freehandle(copy);
+        return nullptr;
+    }
+    char suffix[256] = "";
+    fileformat_suffix(name, suffix);
+    t_xpcoll *x =
+        open_on(symbol_unique()->name, fh, kHandleFolder, fileformat_suffixtotype(suffix), name);
+    if (!x) {
+        sysfile_close(fh);
+        return nullptr;
+    }
+    x->closeclock = clock_new(x, as_method(close_later));
+    x->closeqelem = qelem_new(x, as_method(close_now));
+    return x;
 }
 
 KIV_EXPORT short xpcoll_getvol(t_xpcoll *x) { return x ? x->vol : 0; }
@@ -519,10 +592,22 @@ KIV_EXPORT void xpcoll_load(t_xpcoll *x, long argc, atom *argv)
     }
     for (auto *pass : {&init, &flagged})
         for (auto &[name, type] : *pass)
-            if (object *patcher = fileload_type(name->name, x->vol, type))
-                object_method(patcher, gensym("vis"));
+            if (object *patcher = fileload_type(name->name, x->vol, type)) {
+                if (x->client)
+                    x->client(x->client_data, x, patcher);
+                else
+                    object_method(patcher, gensym("vis"));
+            }
     x->loading = false;
     xpcoll_dereference(x);
+}
+
+KIV_EXPORT void xpcoll_setclientcallback(t_xpcoll *x, t_xpcoll_clientcallback fn, void *data)
+{
+    if (!x)
+        return;
+    x->client = fn;
+    x->client_data = fn ? data : nullptr;
 }
 
 // ---- externals ----

@@ -46,9 +46,9 @@ long toolfile_errorcode(int err)
     }
 }
 
-long toolfile_lasterror() { return g_lasterror; }
+KIV_EXPORT long toolfile_lasterror(void) { return g_lasterror; }
 
-t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
+KIV_EXPORT t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
 {
     if (!name || !*name) {
         g_lasterror = TOOLFILE_FNFERR;
@@ -70,7 +70,7 @@ t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
     return f;
 }
 
-t_toolfile *toolfile_fromhandle(t_handle h, long size)
+KIV_EXPORT t_toolfile *toolfile_fromhandle(t_handle h, long size)
 {
     if (!h || !*h || size < 0)
         return nullptr;
@@ -82,7 +82,7 @@ t_toolfile *toolfile_fromhandle(t_handle h, long size)
     return f;
 }
 
-long toolfile_free(t_toolfile *f)
+KIV_EXPORT long toolfile_free(t_toolfile *f)
 {
     if (!f)
         return 0;
@@ -99,7 +99,7 @@ long toolfile_free(t_toolfile *f)
     return code;
 }
 
-long toolfile_getc(t_toolfile *f)
+KIV_EXPORT long toolfile_getc(t_toolfile *f)
 {
     if (!f || f->writing)
         return -1;
@@ -111,7 +111,7 @@ long toolfile_getc(t_toolfile *f)
     return c == EOF ? -1 : c;
 }
 
-long toolfile_fread(t_toolfile *f, char *buffer, long count)
+KIV_EXPORT long toolfile_fread(t_toolfile *f, char *buffer, long count)
 {
     if (!f || f->writing || !buffer || count <= 0)
         return 0;
@@ -128,7 +128,7 @@ long toolfile_fread(t_toolfile *f, char *buffer, long count)
     return (long)n;
 }
 
-long toolfile_putc(t_toolfile *f, long byte)
+KIV_EXPORT long toolfile_putc(t_toolfile *f, long byte)
 {
     if (!f || !f->writing)
         return -1;
@@ -139,7 +139,7 @@ long toolfile_putc(t_toolfile *f, long byte)
     return 0;
 }
 
-long toolfile_fwrite(t_toolfile *f, const char *bytes, long count)
+KIV_EXPORT long toolfile_fwrite(t_toolfile *f, const char *bytes, long count)
 {
     if (!f || !f->writing || !bytes || count <= 0)
         return 0;
@@ -149,7 +149,7 @@ long toolfile_fwrite(t_toolfile *f, const char *bytes, long count)
     return (long)n;
 }
 
-long toolfile_seek(t_toolfile *f, int64_t position)
+KIV_EXPORT long toolfile_seek(t_toolfile *f, int64_t position)
 {
     if (!f || position < 0)
         return -1;
@@ -165,7 +165,7 @@ long toolfile_seek(t_toolfile *f, int64_t position)
     return 0;
 }
 
-int64_t toolfile_length(t_toolfile *f)
+KIV_EXPORT int64_t toolfile_length(t_toolfile *f)
 {
     if (!f)
         return 0;
@@ -179,16 +179,16 @@ int64_t toolfile_length(t_toolfile *f)
     return end < 0 ? 0 : (int64_t)end;
 }
 
-long toolfile_error(t_toolfile *f) { return f ? f->error : 0; }
+KIV_EXPORT long toolfile_error(t_toolfile *f) { return f ? f->error : 0; }
 
-long toolfile_check(t_toolfile *f, long value)
+KIV_EXPORT long toolfile_check(t_toolfile *f, long value)
 {
     if (f)
         f->version = value;
     return value == 2 || value == 3 ? 0 : 1;
 }
 
-void toolfile_burp(t_toolfile *f)
+KIV_EXPORT void toolfile_burp(t_toolfile *f)
 {
     if (!f || f->in_memory || f->writing)
         return;

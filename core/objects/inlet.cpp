@@ -623,7 +623,11 @@ bool is_proxy(const void *x)
 
 }  // namespace
 
-KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
+namespace {
+
+// A proxy for the owner with no inlet yet; the owner's methods are looked
+// up now, once.
+proxy *proxy_make(void *owner, long inlet_number, long *inlet_number_word)
 {
     object *o = (object *)owner;
     if (!atom_objectvalid(o))
@@ -642,10 +646,53 @@ KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_wo
     p->bang_fn_ = zgetfn(o, S.bang);
     p->float_fn_ = zgetfn(o, S.float_);
     p->list_fn_ = zgetfn(o, S.list);
-    p->in = c_inlet_new(o, p, nullptr, nullptr);
     if (inlet_number_word)
         *inlet_number_word = 0;
     return p;
+}
+
+}  // namespace
+
+KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
+{
+    proxy *p = proxy_make(owner, inlet_number, inlet_number_word);
+    if (p)
+        p->in = c_inlet_new(owner, p, nullptr, nullptr);
+    return p;
+}
+
+KIV_EXPORT void *proxy_append(void *owner, long inlet_number, long *inlet_number_word)
+{
+    proxy *p = proxy_make(owner, inlet_number, inlet_number_word);
+    if (p)
+        p->in = inlet_append(owner, p, nullptr, nullptr);
+    return p;
+}
+
+KIV_EXPORT void *proxy_new_forinlet(void *owner, long inlet_number, long *inlet_number_word,
+                                    inlet *in)
+{
+    proxy *p = proxy_make(owner, inlet_number, inlet_number_word);
+    if (p && in) {
+        inlet_to(in, p);
+        p->in = in;
+    }
+    return p;
+}
+
+KIV_EXPORT inlet *proxy_setinletptr(void *x, inlet *in)
+{
+    if (!is_proxy(x))
+        return nullptr;
+    proxy *p = (proxy *)x;
+    inlet *previous = p->in;
+    // The inlet given up goes back to its owner.
+    if (previous && previous != in)
+        inlet_to(previous, p->owner);
+    if (in)
+        inlet_to(in, p);
+    p->in = in;
+    return previous;
 }
 
 KIV_EXPORT long proxy_getinlet(object *owner)

@@ -7,6 +7,7 @@
 #include "core/files/docloader.h"
 #include "core/values/globalsymbol.h"
 #include "core/base/layerhooks.h"
+#include "core/startup/appcollective.h"
 #include "core/startup/startup.h"
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
@@ -217,6 +218,7 @@ const startup_step kStartup[] = {
     {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
+    {"program collective", appcollective_open},
     {"default path", app_path_default},
     {"interface language", language_line},
     {"event reporter", eventreporter_init},

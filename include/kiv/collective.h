@@ -107,6 +107,36 @@ KIV_EXPORT long xpcoll_filesearch(const char *name, short vol, short *outvol, t_
 /* Opens the patchers: "init*" text entries first, then every entry flagged
    to open. */
 KIV_EXPORT void xpcoll_load(t_xpcoll *x, long argc, atom *argv);
+/* The open collective that has an entry of that name; else, with data, a
+   new collective in memory whose only entry is a copy of the first size
+   bytes under that name (typed by its extension). Null without data. A
+   collective made so closes itself a minute after its last reference goes
+   (xpcoll_reference cancels that). */
+KIV_EXPORT t_xpcoll *xpcoll_fromnameddata(t_handle data, long size, const char *name);
+/* Takes each patcher a load of the collective opens: called as
+   fn(data, collective, patcher) in place of showing the patcher. A null
+   function restores showing. */
+typedef void (*t_xpcoll_clientcallback)(void *data, t_xpcoll *x, object *patcher);
+KIV_EXPORT void xpcoll_setclientcallback(t_xpcoll *x, t_xpcoll_clientcallback fn, void *data);
+/* The program's own collective ("<program>.kvf" at the top of the install
+   tree) is opened by start-up and its patchers once start-up is over; this
+   entry does nothing. */
+KIV_EXPORT void collective_load(void);
+
+/* File-usage reports, given to an object's "fileusage" method: each appends
+   one message to "#CX" to the message buffer. addfile and addfiletype find a
+   name given without a folder (path 0) on the search path (folder 0 when it
+   is not found) and take the last component of any other. */
+KIV_EXPORT void fileusage_makefolder(void *buffer, const char *name);
+KIV_EXPORT void fileusage_copyfolder(void *buffer, const char *name, long value);
+KIV_EXPORT void fileusage_addpathname(void *buffer, long value, const char *pathname);
+KIV_EXPORT void fileusage_addfilename(void *buffer, long value, const char *filename);
+KIV_EXPORT void fileusage_addfile(void *buffer, long value, const char *name, short path);
+KIV_EXPORT void fileusage_addfiletype(void *buffer, long value, const char *name, short path,
+                                      t_fourcc type);
+/* The standalone builder's registration entries; they do nothing. */
+KIV_EXPORT void appbuilder_register(void);
+KIV_EXPORT void appbuilder_keyword(void);
 /* Externals stored in a collective run only when the user allows it, once
    per collective file; headless, or when refused, -1 with a console line. */
 KIV_EXPORT long xpcoll_extload(const char *name, symbol **classname, short vol);

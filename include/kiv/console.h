@@ -18,6 +18,8 @@ KIV_EXPORT void post(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void error(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void warn(const char *fmt, ...) KIV_PRINTF(1, 2);
 KIV_EXPORT void bug(const char *fmt, ...) KIV_PRINTF(1, 2);
+/* Sets both to 0, for older externals. */
+KIV_EXPORT void post_getpos(short *x, short *y);
 
 /* As post, error, warn and bug, the line attributed to x (null: to none). */
 KIV_EXPORT void object_post(object *x, const char *fmt, ...) KIV_PRINTF(2, 3);

@@ -87,6 +87,15 @@ KIV_EXPORT void stdfloat(void *x, double f);
    owner asks proxy_getinlet which inlet the current message came through.
    The inlet-number word, when given, holds that number during the call. */
 KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word);
+/* The same with the inlet after the owner's last one, for objects that grow
+   their inlets later. */
+KIV_EXPORT void *proxy_append(void *owner, long inlet_number, long *inlet_number_word);
+/* A proxy for an inlet the owner already has: the inlet sends to it. */
+KIV_EXPORT void *proxy_new_forinlet(void *owner, long inlet_number, long *inlet_number_word,
+                                    inlet *in);
+/* The new inlet (or none) sends to the proxy and the proxy's previous inlet
+   to the owner again; the previous inlet (null for a non-proxy). */
+KIV_EXPORT inlet *proxy_setinletptr(void *proxy, inlet *in);
 KIV_EXPORT long proxy_getinlet(object *owner);
 KIV_EXPORT inlet *proxy_getinletptr(void *proxy);
 KIV_EXPORT void proxy_delete(void *proxy);

@@ -179,7 +179,59 @@ KIV_EXPORT const char *jbox_get_hint(object *box);
 KIV_EXPORT void jbox_set_hint(object *box, const char *text);
 KIV_EXPORT const char *jbox_get_annotation(object *box);
 KIV_EXPORT void jbox_set_annotation(object *box, const char *text);
-KIV_EXPORT void jbox_get_color(object *box, t_jrgba *c);
+/* 0, or -1 for a non-box or a null colour. */
+KIV_EXPORT long jbox_get_color(object *box, t_jrgba *c);
+/* Attribute accessors. Getters answer 0 (null) for an object that is not
+   a box; setters answer the attribute setter's result, -1 for a non-box.
+   Pairs and rectangles: 0, or -1 (outputs untouched) when the attribute
+   does not hold exactly two, respectively four, numbers. */
+KIV_EXPORT long jbox_get_canhilite(object *box);
+KIV_EXPORT long jbox_get_drawfirstin(object *box);
+KIV_EXPORT long jbox_get_drawinlast(object *box);
+KIV_EXPORT long jbox_get_growboth(object *box);
+KIV_EXPORT long jbox_get_growy(object *box);
+KIV_EXPORT long jbox_get_nogrow(object *box);
+KIV_EXPORT long jbox_get_hinttrack(object *box);
+/* "hinttrack" is read-only to callers: this answers the refusal. */
+KIV_EXPORT long jbox_set_hinttrack(object *box, char track);
+KIV_EXPORT long jbox_get_mousedragdelta(object *box);
+KIV_EXPORT long jbox_set_mousedragdelta(object *box, char delta);
+/* Boxes register no "outline": 0, and the setter's refusal. */
+KIV_EXPORT long jbox_get_outline(object *box);
+KIV_EXPORT long jbox_set_outline(object *box, char outline);
+KIV_EXPORT long jbox_set_ignoreclick(object *box, char ignoreclick);
+KIV_EXPORT symbol *jbox_get_fontname(object *box);
+KIV_EXPORT long jbox_set_fontname(object *box, symbol *name);
+KIV_EXPORT double jbox_get_fontsize(object *box);
+KIV_EXPORT long jbox_set_fontsize(object *box, double size);
+KIV_EXPORT long jbox_set_color(object *box, const t_jrgba *c);
+/* Replaces the hint with a copy of the text. */
+KIV_EXPORT void jbox_set_hintstring(object *box, const char *text);
+KIV_EXPORT long jbox_get_presentation_position(object *box, double *x, double *y);
+KIV_EXPORT long jbox_set_presentation_position(object *box, double x, double y);
+KIV_EXPORT long jbox_get_patching_size(object *box, double *width, double *height);
+KIV_EXPORT long jbox_set_patching_size(object *box, double width, double height);
+KIV_EXPORT long jbox_get_presentation_size(object *box, double *width, double *height);
+KIV_EXPORT long jbox_set_presentation_size(object *box, double width, double height);
+/* The rectangle attribute named by which ("patching_rect" ...). */
+KIV_EXPORT long jbox_get_rect_for_sym(object *box, symbol *which, t_rect *r);
+KIV_EXPORT long jbox_set_rect_for_sym(object *box, symbol *which, const t_rect *r);
+/* The presentation rectangle when the view shows presentation, else the
+   patching rectangle. */
+KIV_EXPORT long jbox_set_rect_for_view(object *box, object *view, const t_rect *r);
+/* The presentation form, then (when that was taken) the patching form. */
+KIV_EXPORT long jbox_set_rect(object *box, const t_rect *r);
+KIV_EXPORT long jbox_set_position(object *box, double x, double y);
+KIV_EXPORT long jbox_set_size(object *box, double width, double height);
+/* Refills the text field from the atoms the box keeps (nothing for a box
+   that keeps none). The safe form, with lock set, converts the atoms inside
+   the critical region of the box's scheduler; the mutex form inside the
+   given mutex (the scheduler's region when it is null). For objects that
+   change their atoms on the scheduler thread. */
+KIV_EXPORT void jbox_updatetextfield(object *box);
+KIV_EXPORT void jbox_updatetextfield_safe(object *box, long lock);
+KIV_EXPORT void jbox_updatetextfield_lockmutex(object *box, void *mutex);
+
 /* The box's text: its text field's, or its kept text; null when none. */
 KIV_EXPORT const char *jbox_get_text(object *box);
 KIV_EXPORT object *jbox_get_textfield(object *box);

@@ -134,9 +134,10 @@ KIV_EXPORT long jpatcher_get_locked(object *patcher);
 KIV_EXPORT long jpatcher_get_visible(object *patcher);
 KIV_EXPORT symbol *jpatcher_get_name(object *patcher);
 KIV_EXPORT symbol *jpatcher_get_title(object *patcher);
-KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r);
-KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y);
-KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
+/* 0, or -1 (outputs untouched) for a non-patcher or a null output. */
+KIV_EXPORT long jpatcher_get_rect(object *patcher, t_rect *r);
+KIV_EXPORT long jpatcher_get_gridsize(object *patcher, double *x, double *y);
+KIV_EXPORT long jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c);
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher);
 /* Through the attribute interface (the attribute's getter and setter run). */
 KIV_EXPORT long jpatcher_is_patcher(object *x);
@@ -163,6 +164,26 @@ KIV_EXPORT long jpatcher_set_bgcolor(object *patcher, const t_jrgba *c);
 KIV_EXPORT long jpatcher_get_editing_bgcolor(object *patcher, t_jrgba *c);
 KIV_EXPORT long jpatcher_set_gridsize(object *patcher, double x, double y);
 KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked);
+KIV_EXPORT symbol *jpatcher_get_filepath(object *patcher);
+KIV_EXPORT long jpatcher_get_noedit(object *patcher);
+/* The attribute takes no value from outside: the dirty state follows the
+   edit history. */
+KIV_EXPORT long jpatcher_set_dirty(object *patcher, char dirty);
+/* The font of an old-format box of that font number: its name; the size is
+   kept (no patcher keeps an old-format font of its own). The font number,
+   or -1 for a non-patcher. */
+KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *size,
+                                    symbol **fontname);
+/* Help, reference page and a file-browser search for a class name: each
+   opens what it names when that viewer exists, else nothing. */
+KIV_EXPORT void classname_openhelp(const char *classname);
+KIV_EXPORT void classname_openrefpage(const char *classname);
+KIV_EXPORT void classname_openquery(const char *classname);
+/* A scripting name no box of the patcher has: the name itself, else the
+   first free of "name[1]", "name[2]" ... (a name ending in brackets gets a
+   second suffix); names are cut at 511 characters. Null for a non-patcher
+   or a null name. */
+KIV_EXPORT symbol *jpatcher_uniqueboxname(object *patcher, symbol *name);
 
 /* Temporary marks: each nested operation pushes a level (a bit of a 64-bit
    word; a 65th is refused with -1), marks boxes with it and pops it. */
@@ -209,6 +230,38 @@ KIV_EXPORT long jbox_settext(object *box, const char *text);
    key holds fewer, with the lookup's error when it is missing. */
 KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r);
 KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r);
+/* Points (two numbers) and colours (four) in dictionaries; reading a point
+   fails (-1) unless the key holds at least two. The default colour is
+   copied when the key is missing; the lookup's result. */
+KIV_EXPORT long dictionary_appendtpt(t_dictionary *d, symbol *key, const t_pt *pt);
+KIV_EXPORT long dictionary_gettpt(t_dictionary *d, symbol *key, t_pt *pt);
+KIV_EXPORT long dictionary_appendjrgba(t_dictionary *d, symbol *key, const t_jrgba *c);
+KIV_EXPORT long dictionary_getdefjrgba(t_dictionary *d, symbol *key, t_jrgba *c,
+                                       const t_jrgba *deflt);
+
+/* Rectangles, points, sizes and colours in attributes, as float atoms.
+   Reading: 0, or -1 (output untouched) unless the attribute holds exactly
+   four (two) numbers, the attribute layer's error when it has none; null
+   arguments give -1. Writing: the attribute setter's result. */
+KIV_EXPORT long object_attr_get_rect(void *x, symbol *name, t_rect *r);
+KIV_EXPORT long object_attr_set_rect(void *x, symbol *name, const t_rect *r);
+KIV_EXPORT long object_attr_set_xywh(void *x, symbol *name, double left, double top, double width,
+                                     double height);
+KIV_EXPORT long object_attr_getpt(void *x, symbol *name, t_pt *pt);
+KIV_EXPORT long object_attr_setpt(void *x, symbol *name, const t_pt *pt);
+KIV_EXPORT long object_attr_getsize(void *x, symbol *name, t_size *size);
+KIV_EXPORT long object_attr_setsize(void *x, symbol *name, const t_size *size);
+KIV_EXPORT long object_attr_getcolor(void *x, symbol *name, t_jrgba *c);
+KIV_EXPORT long object_attr_setcolor(void *x, symbol *name, const t_jrgba *c);
+/* The colour as four float atoms. */
+KIV_EXPORT void jrgbatoatoms(const t_jrgba *c, atom *atoms);
+/* Up to four numbers; missing components are 0 and a missing alpha 1. */
+KIV_EXPORT void atomstojrgba(long argc, const atom *argv, t_jrgba *c);
+/* Colour of the fixed palette's index (black past its end), alpha 1. */
+KIV_EXPORT void set_jrgba_from_palette_index(long index, t_jrgba *c);
+/* The 0-based index of the box colour (16-bit table) equal to the colour,
+   or -1. */
+KIV_EXPORT long get_boxcolor_index_from_jrgba(const t_jrgba *c);
 
 /* A file was replaced: every box whose sub-patcher was read from a file of
    that name is sent "pupdate" (box, sub-patcher). */

@@ -22,6 +22,9 @@ KIV_EXPORT void jpatcher_setzoomfactor(object *patcher, double factor);
 KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on);
 /* Appends an object to the patcher's box listeners (not owned). */
 KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener);
+/* Takes the listener out of the box listeners (the list goes when it
+   empties); nothing when it is not one. */
+KIV_EXPORT void jpatcher_removeboxlistener(object *patcher, object *listener);
 
 /* Calls fn (item, a, b, c) for every box, respectively cord, in list order;
    moves asked for meanwhile wait until the walk is over. */

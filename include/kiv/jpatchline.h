@@ -30,13 +30,24 @@ KIV_EXPORT void jpatchline_getcolor(object *line, t_jrgba *c);
 /* Stores the colour; it becomes the cord's own unless it is the patcher's
    default cord colour. */
 KIV_EXPORT void jpatchline_setcolor(object *line, const t_jrgba *c);
-KIV_EXPORT void jpatchline_get_color(object *line, t_jrgba *c);
+/* 0, or -1 for a non-cord or a null colour. */
+KIV_EXPORT long jpatchline_get_color(object *line, t_jrgba *c);
 KIV_EXPORT void jpatchline_set_color(object *line, const t_jrgba *c);
 /* 1 while the cord has no destination yet. */
 KIV_EXPORT long jpatchline_get_pending(object *line);
 KIV_EXPORT object *jpatchline_get_wiretap(object *line);
 KIV_EXPORT double jpatchline_get_straightthresh(object *line);
 KIV_EXPORT long jpatchline_set_straightthresh(object *line, double thresh);
+/* Keep the first (last) bend point in line with the outlet (inlet). */
+KIV_EXPORT long jpatchline_get_straightstart(object *line);
+KIV_EXPORT long jpatchline_set_straightstart(object *line, char straight);
+KIV_EXPORT long jpatchline_get_straightend(object *line);
+KIV_EXPORT long jpatchline_set_straightend(object *line, char straight);
+/* The point where the cord leaves its outlet (enters its inlet), in
+   patcher coordinates; 0, or -1 with (0, 0) when that end is loose and has
+   no bend point. */
+KIV_EXPORT long jpatchline_get_startpoint(object *line, double *x, double *y);
+KIV_EXPORT long jpatchline_get_endpoint(object *line, double *x, double *y);
 /* Writes the cord dictionary: "source", "destination", "hidden", then
    "color" and "midpoints" when set, then "disabled". */
 KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d);

@@ -17,6 +17,15 @@ KIV_EXPORT t_multinode *patcherdomain_node_new(object *x, symbol *domain, long i
 /* Removes the node; the graph goes with its last node. 0. */
 KIV_EXPORT long patcherdomain_node_free(object *x, symbol *domain, t_multinode *node);
 KIV_EXPORT long patcherdomain_class_register(symbol *name_space, kivclass *c);
+/* Sets up a domain's class name space: with a creation function (name
+   space, class name, argc, argv -> object) and no factory yet, the name
+   space's box factory calls it; unless the name space has "newobj", the
+   "box" classes "newobj" and "comment" are copied into it. 0; -1 for a
+   null name space. */
+KIV_EXPORT long patcherdomain_namespace_init(symbol *name_space,
+                                             object *(*creator)(symbol *name_space,
+                                                                symbol *classname, long argc,
+                                                                atom *argv));
 /* Proxies for inlets 1 to n-1 in a null-terminated array (null for n < 2). */
 KIV_EXPORT long patcherdomain_makeinlets(object *x, long n, void ***inlets, long *inletnum);
 /* Outlets 0 to n-1 in a null-terminated array (null for n < 1). */

@@ -53,6 +53,47 @@ KIV_EXPORT t_jfont *textfield_createfont(t_textfield *x);
 KIV_EXPORT void textfield_paint(t_textfield *x, object *view);
 KIV_EXPORT void textfield_appendtodictionary(t_textfield *x, t_dictionary *d);
 
+/* Attribute accessors. Getters answer 0 (null) for a null field; setters
+   the attribute setter's result, -1 for a null field. Colours and margins:
+   0, or -1 (outputs untouched) unless the attribute holds four numbers. */
+KIV_EXPORT char textfield_get_autofixwidth(t_textfield *tf);
+KIV_EXPORT long textfield_set_autofixwidth(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_justification(t_textfield *tf);
+KIV_EXPORT long textfield_set_justification(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_underline(t_textfield *tf);
+KIV_EXPORT long textfield_set_underline(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_wantstab(t_textfield *tf);
+KIV_EXPORT long textfield_set_wantstab(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_wantsreturn(t_textfield *tf);
+KIV_EXPORT long textfield_set_wantsreturn(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_autoscroll(t_textfield *tf);
+KIV_EXPORT long textfield_set_autoscroll(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_useellipsis(t_textfield *tf);
+KIV_EXPORT long textfield_set_useellipsis(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_wordwrap(t_textfield *tf);
+KIV_EXPORT long textfield_set_wordwrap(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_readonly(t_textfield *tf);
+KIV_EXPORT long textfield_set_readonly(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_noactivate(t_textfield *tf);
+KIV_EXPORT long textfield_set_noactivate(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_selectallonedit(t_textfield *tf);
+KIV_EXPORT long textfield_set_selectallonedit(t_textfield *tf, char value);
+KIV_EXPORT char textfield_get_editonclick(t_textfield *tf);
+KIV_EXPORT long textfield_set_editonclick(t_textfield *tf, char value);
+/* The text shown while the field is empty. */
+KIV_EXPORT symbol *textfield_get_emptytext(t_textfield *tf);
+KIV_EXPORT long textfield_set_emptytext(t_textfield *tf, symbol *text);
+/* The box that owns the field. */
+KIV_EXPORT object *textfield_get_owner(t_textfield *tf);
+KIV_EXPORT long textfield_get_bgcolor(t_textfield *tf, t_jrgba *c);
+KIV_EXPORT long textfield_set_bgcolor(t_textfield *tf, const t_jrgba *c);
+KIV_EXPORT long textfield_get_textcolor(t_textfield *tf, t_jrgba *c);
+KIV_EXPORT long textfield_set_textcolor(t_textfield *tf, const t_jrgba *c);
+KIV_EXPORT long textfield_get_textmargins(t_textfield *tf, double *left, double *top, double *right,
+                                          double *bottom);
+KIV_EXPORT long textfield_set_textmargins(t_textfield *tf, double left, double top, double right,
+                                          double bottom);
+
 KIV_END_C
 
 #endif

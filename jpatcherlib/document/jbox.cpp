@@ -13,6 +13,7 @@
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
+#include "kiv/atombuf.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -280,6 +281,9 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
+    if (b->b_boxatoms)
+        atombuf_free((t_atombuf *)b->b_boxatoms);
+    b->b_boxatoms = nullptr;
     jbox_storetext(&b->b_hint, nullptr);
     jbox_storetext(&b->b_annotation, nullptr);
     b->b_patcher = nullptr;

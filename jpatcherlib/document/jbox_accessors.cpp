@@ -312,11 +312,13 @@ KIV_EXPORT void jbox_set_annotation(object *box, const char *text)
     }
 }
 
-KIV_EXPORT void jbox_get_color(object *box, t_jrgba *c)
+KIV_EXPORT long jbox_get_color(object *box, t_jrgba *c)
 {
     t_jbox *b = jbox_cast(box);
-    if (b && c)
-        *c = b->b_color;
+    if (!b || !c)
+        return -1;
+    *c = b->b_color;
+    return 0;
 }
 
 KIV_EXPORT object *jbox_get_textfield(object *box)

@@ -2,7 +2,8 @@
 // change passes, measuring the text in a rectangle, re-lining it to a number
 // of lines by changing the width, fitting the width to the text, and the
 // line counts its dictionary records. Measuring goes through the box's text
-// field. Main thread only.
+// field. Main thread only, but for the refilling of the text field from the
+// box's atoms, which guards the atoms as the scheduler thread changes them.
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "kiv/commonsyms.h"
@@ -10,6 +11,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
+#include "kiv/atombuf.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -20,10 +22,12 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systhread.h"
 #include "kiv/textfield.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -260,4 +264,56 @@ void jbox_addtextmessages(kivclass *c, long flags)
     }
     if ((flags & JBOX_TEXTFIELD) && (flags & JBOX_FIXWIDTH))
         class_addmethod(c, as_method(msg_bfixwidth), "bfixwidth", ATOM_GIMME, 0);
+}
+
+// ---- Refilling the text field from the box's atoms ----
+
+namespace {
+
+// Object boxes read their text with the options that keep commas and
+// semicolons as ordinary characters; other boxes with none.
+constexpr long kNewobjTextOptions = 3;
+
+enum class Guard { none, scheduler, mutex };
+
+void updatetextfield(object *box, Guard guard, t_systhread_mutex mutex)
+{
+    t_jbox *b = jbox_cast(box);
+    if (!b || !b->b_boxatoms || !field(b))
+        return;
+    t_handle h = sysmem_newhandle(0);
+    if (!h)
+        return;
+    long length = 0;
+    // Objects change their atoms on the scheduler thread: the conversion
+    // holds what guards them there.
+    if (guard == Guard::mutex)
+        systhread_mutex_lock(mutex);
+    else if (guard == Guard::scheduler)
+        critical_enter(0);
+    long err = atombuf_totext_flags((t_atombuf *)b->b_boxatoms, h, &length,
+                                    b->b_newobjtext ? kNewobjTextOptions : 0);
+    if (guard == Guard::mutex)
+        systhread_mutex_unlock(mutex);
+    else if (guard == Guard::scheduler)
+        critical_exit(0);
+    if (err == 0) {
+        std::string text(*h, (size_t)length);
+        textfield_settext(field(b), text.c_str());
+    }
+    sysmem_freehandle(h);
+}
+
+}  // namespace
+
+KIV_EXPORT void jbox_updatetextfield(object *box) { updatetextfield(box, Guard::none, nullptr); }
+
+KIV_EXPORT void jbox_updatetextfield_safe(object *box, long lock)
+{
+    updatetextfield(box, lock ? Guard::scheduler : Guard::none, nullptr);
+}
+
+KIV_EXPORT void jbox_updatetextfield_lockmutex(object *box, void *mutex)
+{
+    updatetextfield(box, mutex ? Guard::mutex : Guard::scheduler, (t_systhread_mutex)mutex);
 }

@@ -680,11 +680,8 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
     if (!p->freeinglists && p->boxes)
         linklist_chuckobject(p->boxes, box);
     symbol *id = jbox_get_id(box);
-    if (id && p->ids) {
-        auto it = p->ids->find(id);
-        if (it != p->ids->end() && it->second == box)
-            p->ids->erase(it);
-    }
+    if (id && p->ids)
+        jpatcher_releaseid(p, box, id);
     symbol *name = jbox_get_varname(box);
     if (name && p->names)
         jpatcher_releasename(p, box, name);
@@ -701,16 +698,15 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
 
 symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
 {
-    if (wanted && wanted != _sym_nothing && !p->ids->count(wanted)) {
+    auto held = wanted ? p->ids->find(wanted) : p->ids->end();
+    if (wanted && wanted != _sym_nothing && (held == p->ids->end() || !held->second)) {
         (*p->ids)[wanted] = box;
-        // Keep the counter past numbered ids read from documents, so that new
-        // ids never collide with the ones a later paste brings.
-        long n = 0;
-        char rest = 0;
-        if (sscanf(wanted->name, "obj-%ld%c", &n, &rest) == 1 && n > p->idcounter)
-            p->idcounter = n;
         return wanted;
     }
+    // The counter only grows and skips every id the patcher has known, so new
+    // ids fill the gaps between the numbers a document brought (obj-1, obj-2
+    // and obj-5 read: obj-3, obj-4, obj-6 next) but never name a box that was
+    // removed: recorded edits still refer to it by that id.
     symbol *made = nullptr;
     do {
         char text[40];
@@ -726,11 +722,13 @@ symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
     return made;
 }
 
+// A released id stays known without a box: only a box that asks for it by
+// name (an undone removal) takes it again.
 void jpatcher_releaseid(jpatcher_record *p, object *box, symbol *id)
 {
     auto it = p->ids->find(id);
     if (it != p->ids->end() && it->second == box)
-        p->ids->erase(it);
+        it->second = nullptr;
 }
 
 symbol *jpatcher_claimname(jpatcher_record *p, object *box, symbol *wanted)

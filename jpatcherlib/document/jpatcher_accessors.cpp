@@ -10,8 +10,10 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/fontinfo.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatchline_geometry.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -173,7 +175,13 @@ KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked)
     return 0;
 }
 
-KIV_EXPORT void jpatchline_get_color(object *line, t_jrgba *c) { jpatchline_getcolor(line, c); }
+KIV_EXPORT long jpatchline_get_color(object *line, t_jrgba *c)
+{
+    if (!jpatchline_cast(line) || !c)
+        return -1;
+    jpatchline_getcolor(line, c);
+    return 0;
+}
 KIV_EXPORT void jpatchline_set_color(object *line, const t_jrgba *c)
 {
     jpatchline_setcolor(line, c);
@@ -334,27 +342,32 @@ KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
     return p ? p->title : nullptr;
 }
 
-KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
+KIV_EXPORT long jpatcher_get_rect(object *patcher, t_rect *r)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && r)
-        *r = p->rect;
+    if (!p || !r)
+        return -1;
+    *r = p->rect;
+    return 0;
 }
 
-KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
+KIV_EXPORT long jpatcher_get_gridsize(object *patcher, double *x, double *y)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && x && y) {
-        *x = p->gridsize[0];
-        *y = p->gridsize[1];
-    }
+    if (!p || !x || !y)
+        return -1;
+    *x = p->gridsize[0];
+    *y = p->gridsize[1];
+    return 0;
 }
 
-KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
+KIV_EXPORT long jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && c)
-        *c = p->patchlinecolor;
+    if (!p || !c)
+        return -1;
+    *c = p->patchlinecolor;
+    return 0;
 }
 
 KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
@@ -378,4 +391,61 @@ KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
         *x = p ? p->offset[0] : 0;
     if (y)
         *y = p ? p->offset[1] : 0;
+}
+
+KIV_EXPORT long jpatchline_get_straightstart(object *line)
+{
+    return jpatchline_cast(line) ? object_attr_getchar(line, S("straightstart")) : 0;
+}
+
+KIV_EXPORT long jpatchline_set_straightstart(object *line, char straight)
+{
+    return jpatchline_cast(line) ? object_attr_setchar(line, S("straightstart"), straight) : -1;
+}
+
+KIV_EXPORT long jpatchline_get_straightend(object *line)
+{
+    return jpatchline_cast(line) ? object_attr_getchar(line, S("straightend")) : 0;
+}
+
+KIV_EXPORT long jpatchline_set_straightend(object *line, char straight)
+{
+    return jpatchline_cast(line) ? object_attr_setchar(line, S("straightend"), straight) : -1;
+}
+
+KIV_EXPORT long jpatchline_get_startpoint(object *line, double *x, double *y)
+{
+    return jpatchline_getstartpoint(line, x, y);
+}
+
+KIV_EXPORT long jpatchline_get_endpoint(object *line, double *x, double *y)
+{
+    return jpatchline_getendpoint(line, x, y);
+}
+
+KIV_EXPORT symbol *jpatcher_get_filepath(object *patcher)
+{
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("filepath")) : nullptr;
+}
+
+KIV_EXPORT long jpatcher_get_noedit(object *patcher)
+{
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("noedit")) : 0;
+}
+
+KIV_EXPORT long jpatcher_set_dirty(object *patcher, char dirty)
+{
+    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, S("dirty"), dirty ? 1 : 0) : -1;
+}
+
+// The old text format's "window setfont" is not kept, so no patcher has a
+// font of its own in force: the name is the font number's and the size is
+// left as given.
+KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *, symbol **fontname)
+{
+    if (!jpatcher_cast(patcher))
+        return -1;
+    if (fontname)
+        *fontname = fontinfo_getname(fontnumber);
+    return fontnumber;
 }

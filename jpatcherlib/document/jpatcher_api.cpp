@@ -1,6 +1,5 @@
-// Helpers of the patcher library for other subsystems: rectangles in
-// dictionaries, removing a box from any thread and setting a box's text from
-// any thread. Work that touches boxes runs on the main thread; calls from
+// Helpers of the patcher library for other subsystems: removing a box from
+// any thread and setting a box's text from any thread. Work that touches boxes runs on the main thread; calls from
 // other threads are deferred there, and the box stays whole until then.
 
 #include "jpatcherlib/document/jbox_internal.h"
@@ -27,33 +26,6 @@ void do_settext(object *box, symbol *text, short, atom *)
 }
 
 }  // namespace
-
-KIV_EXPORT long dictionary_gettrect(t_dictionary *d, symbol *key, t_rect *r)
-{
-    if (!d || !key || !r)
-        return KIV_ERR_INVALID_PTR;
-    long n = 0;
-    atom *v = nullptr;
-    long err = dictionary_getatoms(d, key, &n, &v);
-    if (err)
-        return err;
-    if (n < 4 || !v)
-        return KIV_ERR_GENERIC;
-    *r = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2), atom_getfloat(v + 3)};
-    return 0;
-}
-
-KIV_EXPORT long dictionary_appendtrect(t_dictionary *d, symbol *key, const t_rect *r)
-{
-    if (!d || !key || !r)
-        return KIV_ERR_INVALID_PTR;
-    atom a[4];
-    atom_setfloat(a, r->x);
-    atom_setfloat(a + 1, r->y);
-    atom_setfloat(a + 2, r->width);
-    atom_setfloat(a + 3, r->height);
-    return dictionary_appendatoms(d, key, 4, a);
-}
 
 KIV_EXPORT long jpatcher_deleteobj(object *patcher, object *box)
 {

@@ -6,6 +6,7 @@
 // class name space is not "box" evaluate box text against a factory that
 // makes instances in that name space. Main thread only.
 
+#include "jpatcherlib/document/classfactory.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -29,6 +30,7 @@ namespace {
 struct classfactory {
     object ob;
     symbol *name_space;
+    classfactory_creator creator;  // null: instances by class name
 };
 
 kivclass *g_factory_class = nullptr;
@@ -36,14 +38,17 @@ kivclass *g_factory_class = nullptr;
 void *classfactory_new(symbol *name_space)
 {
     classfactory *x = (classfactory *)object_alloc(g_factory_class);
-    if (x)
+    if (x) {
         x->name_space = name_space;
+        x->creator = nullptr;
+    }
     return x;
 }
 
 object *classfactory_anything(classfactory *x, symbol *s, long argc, atom *argv)
 {
-    object *made = (object *)object_new_typed(x->name_space, s, argc, argv);
+    object *made = x->creator ? x->creator(x->name_space, s, argc, argv)
+                              : (object *)object_new_typed(x->name_space, s, argc, argv);
     _sym_g_kiv_newest->thing = made;
     return made;
 }
@@ -167,14 +172,34 @@ void jpatcher_registerinternals(kivclass *c)
     }
 }
 
+namespace {
+
+symbol *s_factories() { return gensym("jpatcher_classfactory"); }
+
+}  // namespace
+
+object *jpatcher_classfactory_find(symbol *name_space)
+{
+    return name_space ? (object *)object_findregistered(s_factories(), name_space) : nullptr;
+}
+
+object *jpatcher_classfactory_make(symbol *name_space, classfactory_creator creator)
+{
+    if (!name_space)
+        return nullptr;
+    object *made = (object *)object_new(_sym_nobox, s_factories(), name_space);
+    if (!made)
+        return nullptr;
+    ((classfactory *)made)->creator = creator;
+    return (object *)object_register(s_factories(), name_space, made);
+}
+
 KIV_EXPORT object *jpatcher_getclassfactory(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || p->classnamespace == _sym_box)
         return _sym_pound_N->thing;
-    static symbol *const s_registry = gensym("jpatcher_classfactory");
-    if (object *found = (object *)object_findregistered(s_registry, p->classnamespace))
+    if (object *found = jpatcher_classfactory_find(p->classnamespace))
         return found;
-    object *made = (object *)object_new(_sym_nobox, s_registry, p->classnamespace);
-    return made ? (object *)object_register(s_registry, p->classnamespace, made) : nullptr;
+    return jpatcher_classfactory_make(p->classnamespace, nullptr);
 }

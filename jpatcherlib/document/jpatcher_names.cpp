@@ -143,6 +143,20 @@ object *parent_of(object *patcher)
     return nullptr;
 }
 
+// The name itself when it is free, else the first free "name[1]",
+// "name[2]" ...; the name is cut at 511 characters.
+template <typename Taken> symbol *unique_name(symbol *name, Taken taken)
+{
+    char text[600];
+    snprintf(text, sizeof text, "%.511s", name->name);
+    symbol *candidate = gensym(text);
+    for (long n = 1; taken(candidate); n++) {
+        snprintf(text, sizeof text, "%.511s[%ld]", name->name, n);
+        candidate = gensym(text);
+    }
+    return candidate;
+}
+
 object *global_patcher(symbol *name)
 {
     object *found = nullptr;
@@ -178,17 +192,8 @@ void jpatcher_setglobalname(jpatcher_record *p, symbol *name)
         global_patcher(p->globalpatchername) == &p->ob)
         hashtab_chuckkey(table, p->globalpatchername);
     // A name another patcher holds becomes name[1], name[2] ...
-    if (table && name != _sym_nothing && global_patcher(name)) {
-        for (long n = 1;; n++) {
-            char text[600];
-            snprintf(text, sizeof text, "%.511s[%ld]", name->name, n);
-            symbol *candidate = gensym(text);
-            if (!global_patcher(candidate)) {
-                name = candidate;
-                break;
-            }
-        }
-    }
+    if (table && name != _sym_nothing)
+        name = unique_name(name, [](symbol *s) { return global_patcher(s) != nullptr; });
     p->globalpatchername = name;
     if (table && name != _sym_nothing)
         hashtab_storeflags(table, name, &p->ob, CONTAINER_FLAG_REFERENCE);
@@ -422,4 +427,12 @@ KIV_EXPORT long jpatcher_script_validate_args(long argc, atom *argv, long n, ...
             ok = 0;
     va_end(types);
     return ok;
+}
+
+KIV_EXPORT symbol *jpatcher_uniqueboxname(object *patcher, symbol *name)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !name)
+        return nullptr;
+    return unique_name(name, [p](symbol *s) { return p->names && p->names->count(s) > 0; });
 }

@@ -176,6 +176,20 @@ KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener)
     linklist_append(e->boxlisteners, listener);
 }
 
+KIV_EXPORT void jpatcher_removeboxlistener(object *patcher, object *listener)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !listener)
+        return;
+    jpatcher_extra *e = jpatcher_extra_get(p);
+    if (!e->boxlisteners || linklist_chuckobject(e->boxlisteners, listener) != 0)
+        return;
+    if (linklist_getsize(e->boxlisteners) == 0) {
+        object_free(e->boxlisteners);
+        e->boxlisteners = nullptr;
+    }
+}
+
 namespace {
 
 struct ApplyArgs {

@@ -38,6 +38,7 @@ struct _textfield {
     char *text;         // UTF-8, zero-terminated; capacity + 1 bytes; owned
     uint64_t capacity;  // characters the buffer holds without its terminator
     double textcolor[4];
+    double bgcolor[4];      // behind the text; transparent black until set
     double textmargins[4];  // left, top, right, bottom
     double em_width, em_height;
     symbol *emptytext;
@@ -133,6 +134,7 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     const double black[4] = {0, 0, 0, 1}, margins[4] = {4, 3, 4, 3};
     memcpy(x->textcolor, black, sizeof black);
     memcpy(x->textmargins, margins, sizeof margins);
+    memset(x->bgcolor, 0, sizeof x->bgcolor);
     x->em_width = x->em_height = 0;
     x->emptytext = _sym_nothing;
     x->editview = nullptr;
@@ -549,6 +551,8 @@ KIV_EXPORT void textfield_initclass(void)
                                 nullptr, (long)offsetof(t_textfield, owner)));
     add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textcolor)));
+    add_attr(c, attr_offset_array_new("bgcolor", s_float64, 4, 0, nullptr, nullptr, 0,
+                                      (long)offsetof(t_textfield, bgcolor)));
     add_attr(c, attr_offset_array_new("textmargins", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textmargins)));
     add_attr(c, attr_offset_new("editview", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,

@@ -7,7 +7,10 @@
 #include "kiv/atom.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
+#include "kiv/collective.h"
+#include "kiv/path.h"
 #include "kiv/startup.h"
+#include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 #include "support/program_run.h"
 
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -286,4 +291,50 @@ TEST(Program, EventHandlerServicesQueuesAndPollsOnTheMessageThread)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runLoopWithDriver(), testing::ExitedWithCode(0), "all serviced");
+}
+
+TEST(Program, ItsOwnCollectiveOpensItsPatchers)
+{
+    namespace fs = std::filesystem;
+    // An install tree of its own (hard links to the program and the kernel,
+    // in the build tree's file system) with "kiv.kvf" at its top.
+    const fs::path program(KIV_PROGRAM_PATH), library(KIV_LIBRARY_PATH);
+    const fs::path root =
+        program.parent_path().parent_path() / ("own-collective-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "lib");
+    std::error_code ec;
+    fs::create_hard_link(program, root / "bin" / "kiv", ec);
+    if (!ec)
+        fs::create_hard_link(library, root / "lib" / library.filename(), ec);
+    if (ec) {
+        fs::remove_all(root);
+        GTEST_SKIP() << "no hard links here: " << ec.message();
+    }
+    const std::string doc =
+        R"({"patcher":{"boxes":[)"
+        R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
+        R"({"box":{"kivclass":"newobj","id":"obj-2","text":"t b b","numoutlets":2}},)"
+        R"({"box":{"kivclass":"newobj","id":"obj-3","text":"print own"}},)"
+        R"({"box":{"kivclass":"message","id":"obj-4","text":"; kiv quit"}}],"lines":[)"
+        R"({"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}},)"
+        R"({"patchline":{"source":["obj-2",1],"destination":["obj-3",0]}},)"
+        R"({"patchline":{"source":["obj-2",0],"destination":["obj-4",0]}}]}})";
+    short folder = 0;
+    ASSERT_EQ(path_fromnativefolder(root.c_str(), &folder), 0);
+    t_xpcoll *x = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("kiv.kvf", folder, &x), 0);
+    t_handle h = sysmem_newhandle((long)doc.size());
+    memcpy(*h, doc.data(), doc.size());
+    xpcoll_addhandle(x, h, "main.kivpat", FOUR_CHAR_CODE('J', 'S', 'O', 'N'), 0, 0,
+                     XPCENTRY_FLAG_OPEN, 1000);
+    sysmem_freehandle(h);
+    xpcoll_endwrite(x);
+
+    ProgramRun run = runUntilSignal("--headless", 0, "", (root / "bin" / "kiv").string(), 300);
+    fs::remove_all(root);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    EXPECT_NE(run.out.find("own: bang\n"), std::string::npos) << run.out;
 }

@@ -5,7 +5,10 @@
 #include "support/console_capture.h"
 
 #include "kiv/class.h"
+#include "kiv/inlet.h"
+#include "kiv/registry.h"
 #include "kiv/jpatcher.h"
+#include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcherdomain.h"
@@ -116,6 +119,50 @@ TEST(Domain, ArraysResizeFromTheRight)
     patcherdomain_outlets_resize(&x->ob, 0, &outlets, 3, nullptr);
     EXPECT_EQ(outlets, nullptr);
     object_free(x);
+}
+
+TEST(Domain, GrownInletsStandInOrder)
+{
+    Dom *x = (Dom *)object_alloc(dom_class());
+    void **inlets = nullptr;
+    patcherdomain_makeinlets(&x->ob, 2, &inlets, nullptr);
+    patcherdomain_inlets_resize(&x->ob, 4, &inlets, 2);
+    ASSERT_NE(inlets, nullptr);
+    for (long i = 1; i < 4; i++)
+        EXPECT_EQ(inlet_nth(x, i), proxy_getinletptr(inlets[i - 1])) << i;
+    EXPECT_EQ(inlets[3], nullptr);
+    patcherdomain_freeinlets(&x->ob, inlets);
+    object_free(x);
+}
+
+object *made_in_domain = nullptr;
+long domain_creations = 0;
+
+object *domain_creator(symbol *, symbol *classname, long, atom *)
+{
+    domain_creations++;
+    return classname == gensym("kivtest.domainbox") ? made_in_domain : nullptr;
+}
+
+TEST(Domain, ANameSpaceMakesItsBoxesThroughTheDomain)
+{
+    symbol *ns = gensym("kivtest.domainspace");
+    EXPECT_EQ(patcherdomain_namespace_init(ns, domain_creator), 0);
+    EXPECT_NE(class_findbyname(ns, gensym("newobj")), nullptr);
+    EXPECT_EQ(class_findbyname(ns, gensym("comment")) != nullptr,
+              class_findbyname(gensym("box"), gensym("comment")) != nullptr);
+    // A second call keeps the factory and the classes.
+    EXPECT_EQ(patcherdomain_namespace_init(ns, nullptr), 0);
+    EXPECT_EQ(patcherdomain_namespace_init(nullptr, domain_creator), -1);
+
+    object *factory = (object *)object_findregistered(gensym("jpatcher_classfactory"), ns);
+    ASSERT_NE(factory, nullptr);
+    made_in_domain = (object *)object_alloc(dom_class());
+    domain_creations = 0;
+    object_method_typed(factory, gensym("kivtest.domainbox"), 0, nullptr, nullptr);
+    EXPECT_EQ(domain_creations, 1);
+    object_free(made_in_domain);
+    made_in_domain = nullptr;
 }
 
 }  // namespace

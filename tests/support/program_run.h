@@ -18,9 +18,13 @@ struct ProgramRun {
 // Starts the program with the arguments (shell words, after `environment`,
 // which may set variables for it: "TMPDIR=/x"), waits for the end of
 // start-up, sends the signal (none when 0) and collects everything it
-// printed until it ends.
+// printed until it ends. `program` runs in place of the built program; a
+// run that should end by itself is stopped after `deadline` seconds (none
+// when 0) so a hang fails the test instead of the suite.
 inline ProgramRun runUntilSignal(const std::string &args, int signal,
-                                 const std::string &environment = "")
+                                 const std::string &environment = "",
+                                 const std::string &program = KIV_PROGRAM_PATH,
+                                 unsigned deadline = 0)
 {
     ProgramRun run{-1, {}};
     int out[2];
@@ -34,8 +38,11 @@ inline ProgramRun runUntilSignal(const std::string &args, int signal,
         close(out[1]);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        // The alarm outlives exec.
+        if (deadline)
+            alarm(deadline);
         std::string command = "exec " + (environment.empty() ? "" : "env " + environment + " ") +
-                              "'" + KIV_PROGRAM_PATH + "' " + args;
+                              "'" + program + "' " + args;
         execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
         _exit(127);
     }

@@ -5,6 +5,7 @@
 // collective, externals inside one refused unless the user allows them, and
 // entry names that would leave a target folder.
 
+#include "kiv/binbuf.h"
 #include "kiv/collective.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
@@ -413,4 +414,83 @@ TEST(Collective, ADeviceMayCarryItsPatcherInACollective)
     object_free(p);
     // The collective opened for the device is gone again.
     EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+}
+
+TEST(Collective, AClientTakesThePatchersALoadOpens)
+{
+    TempTree tree;
+    const std::string doc = R"({"patcher":{"boxes":[],"lines":[]}})" + std::string(64, ' ');
+    write_collective(tree, "client.kvf",
+                     {{"a.kivpat", doc, kJson, XPCENTRY_FLAG_OPEN},
+                      {"b.kivpat", doc, kJson, XPCENTRY_FLAG_OPEN}});
+    t_xpcoll *x = xpcoll_open("client.kvf", tree.id(), kCollective, 0, 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    struct Taken {
+        t_xpcoll *from = nullptr;
+        std::vector<object *> patchers;
+    } taken;
+    xpcoll_setclientcallback(
+        x,
+        [](void *data, t_xpcoll *c, object *patcher) {
+            Taken *t = (Taken *)data;
+            t->from = c;
+            t->patchers.push_back(patcher);
+        },
+        &taken);
+    xpcoll_load(x, 0, nullptr);
+    EXPECT_EQ(taken.from, x);
+    ASSERT_EQ(taken.patchers.size(), 2u);
+    for (object *p : taken.patchers)
+        object_free(p);
+    xpcoll_setclientcallback(nullptr, nullptr, nullptr);  // nothing to set
+    xpcoll_free(x);
+}
+
+TEST(Collective, FileUsageReportsGoToTheBuilder)
+{
+    TempTree tree;
+    tree.file("used.txt", "x");
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    fileusage_makefolder(b, "media");
+    fileusage_copyfolder(b, "media", 1);
+    fileusage_addpathname(b, 2, "Root:/tmp/a.wav");
+    fileusage_addfilename(b, 3, "a.wav");
+    fileusage_addfile(b, 4, "/somewhere/else/used.txt", tree.id());
+    fileusage_addfiletype(b, 5, "used.txt", tree.id(), kText);
+    fileusage_addfile(nullptr, 4, "ignored", 0);  // no buffer: nothing
+    t_handle h = sysmem_newhandle(0);
+    long length = 0;
+    binbuf_totext(b, h, &length);
+    const std::string text(*h, (size_t)length);
+    const std::string id = std::to_string(tree.id());
+    EXPECT_EQ(text, "#CX makefolder media;\r#CX copyfolder media 1;\r#CX addpathname 2 "
+                    "Root:/tmp/a.wav;\r#CX addfilename 3 a.wav;\r#CX addfile 4 used.txt " +
+                        id + ";\r#CX addfiletype 5 used.txt " + id + " TEXT;\r");
+    sysmem_freehandle(h);
+    binbuf_free(b);
+}
+
+TEST(Collective, NamedDataBecomesACollectiveInMemory)
+{
+    const std::string doc = R"({"patcher":{"boxes":[],"lines":[]}})";
+    t_handle h = handle_of(doc + "trailing bytes past the size");
+    t_xpcoll *x = xpcoll_fromnameddata(h, (long)doc.size(), "held.kivpat");
+    ASSERT_NE(x, nullptr);
+    memcpy(*h, "changed", 7);  // a copy was taken
+    EXPECT_EQ(entry_bytes(x, "held.kivpat"), doc);
+    EXPECT_EQ(xpcoll_countentries(x), 1);
+    EXPECT_GE(xpcoll_getvol(x), 10);
+    // The name finds the open collective, with or without data.
+    EXPECT_EQ(xpcoll_fromnameddata(nullptr, 0, "held.kivpat"), x);
+    EXPECT_EQ(xpcoll_fromnameddata(h, 4, "held.kivpat"), x);
+    EXPECT_EQ(xpcoll_fromnameddata(nullptr, 0, "other.kivpat"), nullptr);
+    EXPECT_EQ(xpcoll_fromnameddata(h, 4, nullptr), nullptr);
+    // References come and go without closing it at once.
+    xpcoll_reference(x);
+    xpcoll_dereference(x);
+    xpcoll_dereference(x);
+    EXPECT_EQ(xpcoll_fromnameddata(nullptr, 0, "held.kivpat"), x);
+    xpcoll_free(x);
+    EXPECT_EQ(xpcoll_fromnameddata(nullptr, 0, "held.kivpat"), nullptr);
+    sysmem_freehandle(h);
 }

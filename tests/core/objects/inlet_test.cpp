@@ -327,4 +327,52 @@ TEST_F(InletTest, ProxiesReportTheirInletNumber)
     object_free(sender);
 }
 
+TEST_F(InletTest, ProxiesAppendedAdoptedAndMoved)
+{
+    kivclass *c = make_owner_class("grower", false);
+    owner_t *x = make_owner(c), *sender = make_owner(c);
+    // Appended proxies stand after the inlets already there.
+    x->proxies[1] = proxy_new(x, 1, &x->inlet_word);
+    x->proxies[2] = proxy_append(x, 2, &x->inlet_word);
+    ASSERT_NE(x->proxies[2], nullptr);
+    EXPECT_EQ(inlet_nth(x, 1), proxy_getinletptr(x->proxies[1]));
+    EXPECT_EQ(inlet_nth(x, 2), proxy_getinletptr(x->proxies[2]));
+
+    // An inlet the owner already has sends to a proxy made for it.
+    inlet *plain = inlet_append(x, x, nullptr, nullptr);
+    void *adopted = proxy_new_forinlet(x, 3, &x->inlet_word, plain);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(proxy_getinletptr(adopted), plain);
+
+    struct Case {
+        inlet *through;
+        std::string call;
+    };
+    auto send = [&](inlet *i) {
+        g_calls.clear();
+        outlet_add(sender->out, i);
+        outlet_int(sender->out, 4);
+        outlet_rm(sender->out, i);
+        return g_calls.empty() ? std::string() : g_calls[0];
+    };
+    EXPECT_EQ(send(plain), "int 4 @3/3");
+    EXPECT_EQ(send((inlet *)inlet_nth(x, 2)), "int 4 @2/2");
+
+    // Moving the proxy to another inlet gives the old one back to the owner.
+    inlet *other = inlet_append(x, x, nullptr, nullptr);
+    EXPECT_EQ(proxy_setinletptr(adopted, other), plain);
+    EXPECT_EQ(proxy_getinletptr(adopted), other);
+    EXPECT_EQ(send(other), "int 4 @3/3");
+    EXPECT_EQ(send(plain), "int 4 @0/0");
+    EXPECT_EQ(proxy_setinletptr(adopted, nullptr), other);
+    EXPECT_EQ(send(other), "int 4 @0/0");
+    EXPECT_EQ(proxy_setinletptr(x, plain), nullptr);  // not a proxy
+    EXPECT_EQ(proxy_append(nullptr, 1, nullptr), nullptr);
+
+    for (void *p : {x->proxies[1], x->proxies[2], adopted})
+        object_free(p);
+    object_free(x);
+    object_free(sender);
+}
+
 }  // namespace
