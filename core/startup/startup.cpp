@@ -222,7 +222,6 @@ const startup_step kStartup[] = {
     {"interface definition", interface_init},
     {"prototypes", prototype_init5},
     {"console", post_init},
-    {"resampling tables", bitwrap_init},
     {"version", version_line},
     {"built-in objects", internals_initclass},
     {"global symbols", globalsymbol_initclass},
