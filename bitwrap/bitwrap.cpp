@@ -7,6 +7,7 @@
 // filters wider than the image read nothing outside the two bitmaps.
 
 #include "kiv/bitwrap.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/console.h"
 #include "kiv/sysmem.h"
@@ -316,3 +317,11 @@ KIV_EXPORT void bitwrap_quit(void)
         b.table = {};
     }
 }
+
+// The kernel's shutdown frees the filter tables through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.resampler_shutdown = bitwrap_quit;
+    return true;
+}();
+}  // namespace

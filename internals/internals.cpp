@@ -4,6 +4,7 @@
 // missing class instead of getting a box that does nothing.
 
 #include "kiv/internals.h"
+#include "core/base/layerhooks.h"
 
 #include "internals/data/dictobj.h"
 #include "internals/ui/dictview.h"
@@ -61,3 +62,11 @@ KIV_EXPORT void internals_initclass(void)
     key_initclass();
     keyup_initclass();
 }
+
+// The kernel's start-up registers the built-in classes through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.internals_startup = internals_initclass;
+    return true;
+}();
+}  // namespace

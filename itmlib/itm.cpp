@@ -5,6 +5,7 @@
 // its scheduler's thread.
 
 #include "itmlib/itm.h"
+#include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -1426,3 +1427,11 @@ KIV_EXPORT void itm_eventlistseek(t_itm *tb)
     if (tb)
         tb->listchanged = 1;
 }
+
+// The kernel's start-up makes the time base through its hook table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.timebase_startup = itm_initclass;
+    return true;
+}();
+}  // namespace

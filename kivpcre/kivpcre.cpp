@@ -7,6 +7,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "kiv/kivpcre.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -434,3 +435,12 @@ KIV_EXPORT long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray *
     object_free(offsets);
     return rc;
 }
+
+// The kernel's start-up makes the regular-expression class through its hook
+// table.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.regex_startup = kivpcre_init;
+    return true;
+}();
+}  // namespace

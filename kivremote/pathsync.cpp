@@ -15,7 +15,7 @@
 #include "core/objects/callcast.h"
 #include "core/files/path.h"
 #include "core/files/pathname.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

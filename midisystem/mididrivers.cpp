@@ -4,7 +4,7 @@
 // in as a driver; installing them; and at shutdown writing their settings
 // files and stopping them. Main thread.
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

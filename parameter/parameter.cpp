@@ -4,7 +4,7 @@
 // shutdown have no parameter classes or globals to make or free.
 
 #include "parameter/parameter.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 void class_parameter_init(kivclass *) {}
 

@@ -6,9 +6,8 @@
 
 #include "timing/systimer.h"
 
-#include "core/sched/clock.h"
-#include "core/sched/systhread.h"
-#include "kiv/clock.h"
+#include "core/base/layerhooks.h"
+#include "core/base/systhread.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 
@@ -22,15 +21,14 @@
 #include <sched.h>
 #include <time.h>
 
-// Asks the main-thread event handler for a poll; null until the application
-// layer is linked in, when only explicit polls run clocks.
-extern "C" __attribute__((weak)) void kivapplication_requestpoll(void);
-
 long (*systimer_threadcreate)(method, void *, long, long, long, t_systhread *) = systhread_create;
 
 namespace {
 
 constexpr double kMaxWaitMs = 5000.0;
+
+// The scheduler's record; written once at load time, before any thread runs.
+const systimer_client *g_client = nullptr;
 
 std::atomic<int64_t> g_origin_ns{0};
 std::atomic<bool> g_origin_set{false};
@@ -93,31 +91,33 @@ void *timer_loop(void *)
 {
     move_to_realtime();
     g_current.store(systimer_gettime());
-    t_systhread_mutex mutex = sched_globalmutex();
+    t_systhread_mutex mutex = g_client->globalmutex();
     systhread_mutex_lock(mutex);
     for (;;) {
         if (g_stop_request.load())
             break;
         double now = systimer_gettime();
         double fire = 0;
-        double wait = sched_globalhead_locked(&fire) ? fire - now : kMaxWaitMs;
+        double wait = g_client->globalhead_locked(&fire) ? fire - now : kMaxWaitMs;
         wait = std::min(wait, kMaxWaitMs);
         if (wait > 0) {
             sleep_until(mutex, now, now + wait);
             continue;
         }
         g_current.store(now);
-        if (sched_getoverdrive()) {
+        if (g_client->overdrive()) {
             systhread_mutex_unlock(mutex);
-            long ran = sched_takepoll_count(0, &now);
+            long ran = g_client->poll_count(0, &now);
             systhread_mutex_lock(mutex);
             // A skipped or empty poll leaves the clock due: wait a millisecond
             // rather than spin at real-time priority.
             if (ran <= 0 && !g_stop_request.load())
                 sleep_until(mutex, now, now + 1.0);
         } else {
-            if (kivapplication_requestpoll)
-                kivapplication_requestpoll();
+            // Asks the main-thread event handler for a poll; without the
+            // application layer only explicit polls run clocks.
+            if (g_layer_hooks.request_poll)
+                g_layer_hooks.request_poll();
             sleep_until(mutex, now, now + 1.0);
         }
     }
@@ -166,7 +166,13 @@ KIV_EXPORT void systimer_stop(void)
     g_running.store(false);
 }
 
-KIV_EXPORT void systimer_pollaction(void) { sched_poll(0); }
+void systimer_setclient(const systimer_client *client) { g_client = client; }
+
+KIV_EXPORT void systimer_pollaction(void)
+{
+    if (g_client)
+        g_client->poll(0);
+}
 
 KIV_EXPORT void systimer_wake(void)
 {
@@ -188,7 +194,7 @@ KIV_EXPORT double systimer_getinterval(void) { return g_interval.load(); }
 // than the tolerance.
 static void systimer_dosynctakeovertime(double tolerance)
 {
-    double takeover = sched_gettakeovertime();
+    double takeover = g_client->takeovertime();
     double reading = systimer_gettime();
     if (reading - takeover > tolerance || takeover - reading > tolerance)
         systimer_settime(takeover);
@@ -196,14 +202,18 @@ static void systimer_dosynctakeovertime(double tolerance)
 
 KIV_EXPORT void systimer_takeaction(void)
 {
-    if (!sched_getoverdrive())
+    if (!g_client || !g_client->overdrive())
         return;
     systimer_dosynctakeovertime(100.0);
-    double now = sched_gettakeovertime();
-    sched_takepoll(0, &now);
+    double now = g_client->takeovertime();
+    g_client->poll_count(0, &now);
 }
 
-KIV_EXPORT void systimer_notifystartiovector(void) { systimer_dosynctakeovertime(1.0); }
+KIV_EXPORT void systimer_notifystartiovector(void)
+{
+    if (g_client)
+        systimer_dosynctakeovertime(1.0);
+}
 
 KIV_EXPORT long inisr_set(long)
 {
@@ -224,6 +234,8 @@ long mactimer_start(void)
     std::lock_guard<std::mutex> guard(g_startstop);
     if (g_started.load())
         return 0;
+    if (!g_client)
+        return -1;
     ensure_origin();
     std::call_once(g_cond_made, [] { systhread_cond_new(&g_cond, 0); });
     if (g_interval.load() == 0.0)
@@ -249,7 +261,7 @@ void mactimer_stop(void)
     g_started.store(false);
     // Set and signalled under the mutex the thread checks it under, so the
     // request cannot fall between its check and its wait.
-    t_systhread_mutex mutex = sched_globalmutex();
+    t_systhread_mutex mutex = g_client->globalmutex();
     systhread_mutex_lock(mutex);
     g_stop_request.store(true);
     systhread_cond_signal(g_cond);

@@ -1,12 +1,13 @@
 // Console output: the printf-style front of the console. Each call formats one
 // line on the caller's stack and hands it, as plain text, to the console
-// window's queue (object_poststring); errors then go to the error listeners
-// and are counted. Safe from any thread: the error count is atomic, and the
-// mirror flag and the dispatch seam are single atomic words.
+// window's queue (the shell's object_poststring, through the hook table);
+// errors then go to the error listeners and are counted. Safe from any
+// thread: the error count is atomic, and the mirror flag and the dispatch
+// seam are single atomic words.
 
 #include "core/base/console.h"
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "core/values/atom.h"
 #include "core/base/strings.h"
 
@@ -42,7 +43,8 @@ void log_write(const char *text, size_t len, bool line_feed)
 // error dispatcher and count.
 void console_line(object *x, long kind, const char *text)
 {
-    object_poststring(x, kind, kConsoleFlags, text);
+    if (g_layer_hooks.console_line)
+        g_layer_hooks.console_line(x, kind, kConsoleFlags, text);
     if (g_mirror.load(std::memory_order_relaxed)) {
         size_t len = strlen(text);
         if (len && text[len - 1] == '\n')  // exactly one line per post

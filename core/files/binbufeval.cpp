@@ -7,7 +7,7 @@
 #include "core/objects/eval.h"
 #include "core/files/loadstate.h"
 #include "core/objects/mess.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/object.h"

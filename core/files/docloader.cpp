@@ -12,7 +12,7 @@
 
 #include "core/files/loader.h"
 #include "core/files/loadstate.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

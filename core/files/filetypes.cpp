@@ -8,7 +8,7 @@
 #include "core/files/filetypes.h"
 
 #include "core/files/path.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/locatefile.h"

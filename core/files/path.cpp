@@ -12,8 +12,9 @@
 #include "core/files/pathname.h"
 #include "core/files/projects.h"
 #include "core/files/searchpath.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/console.h"
+#include "kiv/fileops.h"
 #include "kiv/legacy.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathname.h"
@@ -35,9 +36,6 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-
-// The temporary folder of this process, from the file layer when it is linked in.
-extern "C" __attribute__((weak)) short path_tempfolder(void);
 
 t_pathlink *g_path_pathlist_search = nullptr;
 t_pathlink *g_path_pathlist_startup = nullptr;
@@ -867,8 +865,7 @@ KIV_EXPORT void path_init(void)
     gensym("addpath");
     gensym("removepath");
     gensym("<none>");
-    if (path_tempfolder)
-        gensym("##temppath##")->thing = (object *)(void *)path_tempfolder;
+    gensym("##temppath##")->thing = (object *)(void *)path_tempfolder;
     s_path_oqzpath = 0;
     {
         TableLock lock;

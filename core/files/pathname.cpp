@@ -7,6 +7,7 @@
 #include "core/files/pathname.h"
 
 #include "core/files/path.h"
+#include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/strings.h"
 
@@ -23,8 +24,6 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-
-extern "C" __attribute__((weak)) short path_tempfolder(void);
 
 namespace {
 
@@ -83,11 +82,9 @@ std::string desktop_native()
 
 std::string temp_native()
 {
-    if (path_tempfolder) {
-        std::string folder = path_native(path_tempfolder());
-        if (!folder.empty())
-            return folder;
-    }
+    std::string folder = path_native(path_tempfolder());
+    if (!folder.empty())
+        return folder;
     const char *tmp = getenv("TMPDIR");
     return path_canonical(tmp && *tmp ? tmp : "/tmp");
 }

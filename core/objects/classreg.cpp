@@ -27,7 +27,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include <cstring>
 

@@ -7,6 +7,8 @@
 
 #include "core/objects/eventcontext.h"
 
+#include "core/base/layerhooks.h"
+
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -225,8 +227,9 @@ void eventreporter_anything(eventreporter *x, symbol *, long, atom *)
         object *o = c->object;
         if (is_live_object(o)) {
             classname = object_classname(o);
-            object *within = ispatcher(o) ? o : jbox_get_patcher(o);
-            object *top = within ? jpatcher_get_toppatcher(within) : nullptr;
+            const layer_hooks &h = g_layer_hooks;
+            object *within = ispatcher(o) ? o : h.box_patcher ? h.box_patcher(o) : nullptr;
+            object *top = within && h.patcher_top ? h.patcher_top(within) : nullptr;
             if (top) {
                 patcher = name_or(top, s_filename, "patcher_untitled");
                 auto *p = (object *)object_attr_getobj(top, s_project);

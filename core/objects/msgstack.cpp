@@ -9,6 +9,7 @@
 
 #include "core/objects/msgstack.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/startup/kivobj.h"
 #include "core/objects/object.h"
@@ -38,14 +39,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-
-// Services of the application shell and the patcher editor; absent in a
-// kernel without them, where the debugger simply does without.
-extern "C" __attribute__((weak)) void kivapplication_requestscheduler(void);
-extern "C" __attribute__((weak)) void object_reveal(void *x, long flag);
-extern "C" __attribute__((weak)) long wiretap_get_id(void *wiretap);
-extern "C" __attribute__((weak)) void wiretap_redraw(void);
-extern "C" __attribute__((weak)) long jmenu_command_setstate(symbol *command, long state);
 
 struct _msg_stack_node {
     object ob;
@@ -324,15 +317,18 @@ object *node_hilite(t_msg_stack_node *node)
                                            (void *)(intptr_t)node->inlet_number);
     if (!cord)
         return nullptr;
-    if (object_reveal)
-        object_reveal(node->sender, 1);
+    // The services of the application shell and the patcher editor are hooks;
+    // without them (headless) the debugger does without.
+    if (g_layer_hooks.object_reveal)
+        g_layer_hooks.object_reveal(node->sender, 1);
     object_method(cord, gensym("pulsate"), (void *)1);
     // Without the watchpoint module the watchpoint's own "id" attribute is
     // the number it would answer.
     object *wiretap = (object *)object_attr_getobj(cord, gensym("wiretap"));
     if (wiretap)
-        node->watchpoint = wiretap_get_id ? wiretap_get_id(wiretap)
-                                          : (long)object_attr_getlong(wiretap, gensym("id"));
+        node->watchpoint = g_layer_hooks.wiretap_id
+                               ? g_layer_hooks.wiretap_id(wiretap)
+                               : (long)object_attr_getlong(wiretap, gensym("id"));
     return cord;
 }
 
@@ -360,10 +356,10 @@ bool traced_thread() { return systhread_ismainthread() || !scheduler_any_threads
 void tracing_set(int on)
 {
     g_msg_trace.store(on);
-    if (jmenu_command_setstate)
-        jmenu_command_setstate(gensym("traceenable"), on);
-    if (wiretap_redraw)
-        wiretap_redraw();
+    if (g_layer_hooks.command_setstate)
+        g_layer_hooks.command_setstate(gensym("traceenable"), on);
+    if (g_layer_hooks.wiretap_redraw)
+        g_layer_hooks.wiretap_redraw();
 }
 
 }  // namespace
@@ -530,8 +526,8 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
     g_poller = outer_poller;
     if (poller)
         object_free(poller);
-    if (kivapplication_requestscheduler)
-        kivapplication_requestscheduler();
+    if (g_layer_hooks.request_scheduler)
+        g_layer_hooks.request_scheduler();
 }
 
 KIV_EXPORT void msg_debug_step(void)

@@ -36,7 +36,7 @@
 #include "kiv/symbol.h"
 #include "kiv/xmltree.h"
 #include "kiv/sysmem.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include <cstring>
 #include <new>

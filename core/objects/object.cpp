@@ -23,7 +23,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include <algorithm>
 #include <atomic>

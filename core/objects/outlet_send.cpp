@@ -5,6 +5,8 @@
 
 #include "core/objects/outlet_send.h"
 
+#include "core/base/layerhooks.h"
+
 using namespace outlet_parts;
 
 namespace outlet_parts {
@@ -48,7 +50,10 @@ void patcher_setoutletsdisabled(object *top, bool on)
 }
 
 // The outermost patcher containing the patcher.
-object *patcher_top(object *patcher) { return jpatcher_get_toppatcher(patcher); }
+object *patcher_top(object *patcher)
+{
+    return g_layer_hooks.patcher_top ? g_layer_hooks.patcher_top(patcher) : nullptr;
+}
 
 bool outlets_blocked(object *owner) { return owner && object_patcher_outletsdisabled(owner); }
 
@@ -544,3 +549,11 @@ KIV_EXPORT void outlet_thread_destroy(void)
         s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
     t = send_record{kLimitUnset, 0, nullptr, false, nullptr};
 }
+
+// The thread layer below calls it as a thread it started ends.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.thread_exit = outlet_thread_destroy;
+    return true;
+}();
+}  // namespace

@@ -3,7 +3,7 @@
 // the open windows. They know the patcher classes only by name and talk to
 // them by messages. Main thread only.
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/atom.h"

@@ -3,6 +3,7 @@
 // add, the notification that lets boxes at an old default follow a new one,
 // and the older named defaults per patcher.
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/defaults.h"
 
@@ -244,7 +245,7 @@ object *parent_of(object *p)
         return nullptr;
     if (object_attr_get(p, S("parentpatcher")))
         return (object *)object_attr_getobj(p, S("parentpatcher"));
-    return ispatcher(p) ? jpatcher_get_parentpatcher(p) : nullptr;
+    return ispatcher(p) && g_layer_hooks.patcher_parent ? g_layer_hooks.patcher_parent(p) : nullptr;
 }
 
 }  // namespace

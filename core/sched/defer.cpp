@@ -10,6 +10,7 @@
 
 #include "core/sched/defer.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/eventcontext.h"
 #include "core/objects/object.h"
@@ -28,12 +29,6 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
-
-// Asks the main-thread event handler to service the queue soon; requests are
-// merged. The application layer defines it; until it is linked in, the weak
-// reference is null and the queue runs only when sched_dequeue is called.
-extern "C" __attribute__((weak)) void kivapplication_requestscheduler(void);
-extern "C" __attribute__((weak)) void kivapplication_requestsysqelem(void);
 
 struct qelem {
     qelem *next;
@@ -88,10 +83,13 @@ symbol *g_sym_idlepriority = nullptr;
 void queue_lock(void) { systhread_mutex_newlock(&g_queue_mutex, SYSTHREAD_MUTEX_NORMAL); }
 void queue_unlock(void) { systhread_mutex_unlock(g_queue_mutex); }
 
+// Asks the main-thread event handler to service the queue soon; requests are
+// merged. Without the application shell the queue runs only when
+// sched_dequeue is called.
 void request_service(void)
 {
-    if (kivapplication_requestscheduler)
-        kivapplication_requestscheduler();
+    if (g_layer_hooks.request_scheduler)
+        g_layer_hooks.request_scheduler();
 }
 
 // The queue mutex is held for all of these.
@@ -243,8 +241,8 @@ typedef void (*systask_fn)(void *, sysqelem *);
 
 void sys_request(void)
 {
-    if (kivapplication_requestsysqelem)
-        kivapplication_requestsysqelem();
+    if (g_layer_hooks.request_sysqelem)
+        g_layer_hooks.request_sysqelem();
 }
 
 // The region is held for these two.

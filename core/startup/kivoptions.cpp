@@ -24,7 +24,6 @@
 #include "kiv/method.h"
 #include "kiv/nametab.h"
 #include "kiv/path.h"
-#include "kiv/remote.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -51,7 +50,6 @@ struct kiv_options {
     int32_t scrollbar_width = 10;
     char lowpriority_collectives = 0;
     char safemode = 0;
-    char debugipc = 0;
     char stylemap = 0;
     int64_t dialog_suppress = 0;
     char cantclose_toplevel = 0;
@@ -282,13 +280,6 @@ void *kiv_lowprioritycollectives(t_kiv *, int64_t v)
 void *kiv_safemode(t_kiv *, int64_t v)
 {
     g_options.safemode = (char)v;
-    return nullptr;
-}
-
-void *kiv_debugipc(t_kiv *, int64_t v)
-{
-    g_options.debugipc = flag(v);
-    kivremote_setdebug(g_options.debugipc);
     return nullptr;
 }
 

@@ -1,9 +1,9 @@
 // Query, forwarding and service messages of the "kiv" receiver: what the
 // system runs on, messages run only on one platform, sending to named
-// objects, the remote-object server and the glossary of the clue window.
-// Main thread; the server and the glossary have no lock.
+// objects and the glossary of the clue window.
+// Main thread; the glossary has no lock.
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "core/startup/kivobj.h"
 #include "core/values/atom.h"
 
@@ -15,7 +15,6 @@
 #include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/remote.h"
 #include "kiv/symbol.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
@@ -190,20 +189,6 @@ void *kiv_sendtonamed(t_kiv *, symbol *, long argc, atom *argv)
     object *target = argv[0].value.sym->thing;
     if (atom_objectvalid(target))
         object_method_typed(target, argv[1].value.sym, argc - 2, argv + 2, nullptr);
-    return nullptr;
-}
-
-// The server module keeps the one server; a second start while it runs does
-// nothing.
-void *kiv_startkivserver(t_kiv *, symbol *, long argc, atom *argv)
-{
-    kivserver_startkivserver(argc > 0 ? 1 : 0, argv);
-    return nullptr;
-}
-
-void *kiv_stopkivserver(t_kiv *)
-{
-    kivserver_stopkivserver();
     return nullptr;
 }
 

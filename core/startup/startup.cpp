@@ -5,14 +5,12 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
-#include "kiv/clipboard.h"
 #include "core/values/globalsymbol.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "core/startup/startup.h"
 #include "core/startup/kivobj.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
-#include "kiv/bitwrap.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
@@ -23,27 +21,19 @@
 #include "kiv/filedialog.h"
 #include "kiv/fontinfo.h"
 #include "kiv/fileops.h"
-#include "kiv/itm.h"
-#include "kiv/kivpcre.h"
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
-#include "kiv/interface.h"
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
-#include "kiv/mgraphics.h"
-#include "kiv/sketch.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
-#include "kiv/internals.h"
 #include "kiv/pathcache.h"
 #include "kiv/preferences.h"
 #include "kiv/startup.h"
 #include "kiv/sysabout.h"
 #include "kiv/symbol.h"
-#include "kiv/textfield.h"
-#include "kiv/jpatcher.h"
 #include "kiv/systhread.h"
 #include "kiv/templates.h"
 #include "kiv/translation.h"
@@ -153,6 +143,13 @@ void language_line()
     cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
 }
 
+// A layer's start-up slot; nothing when the layer is not linked in.
+template <void (*layer_hooks::*Slot)(void)> void layer_slot(void)
+{
+    if (g_layer_hooks.*Slot)
+        (g_layer_hooks.*Slot)();
+}
+
 struct startup_step {
     const char *name;
     void (*run)(void);
@@ -179,6 +176,7 @@ const startup_step kStartup[] = {
      }},
     {"translation", translation_init},
     {"kiv receiver", m_obj_init},
+    {"remote objects", layer_slot<&layer_hooks::remote_startup>},
     {"preference messages", preferences_kivhandlers},
     {"translation preference", translation_initpreferences},
     {"event contexts", eventcontext_startup},
@@ -189,25 +187,17 @@ const startup_step kStartup[] = {
     {"collectives", collective_init},
     {"font table", fontinfo_init},
     {"font map", fontmap_init},
-    {"regular expressions", [] { kivpcre_init(); }},
+    {"regular expressions", layer_slot<&layer_hooks::regex_startup>},
     {"scheduler", sched_init},
     {"file dialogs", fileutils_init},
     {"box colours", boxcolor_init},
     {"interface labels", [] { localize_init(); }},
-    {"text fields", textfield_initclass},
-    {"patcher library", jpatcher_library_init},
-    {"patcher clipboard", clipboard_initclass},
-    {"scriptable drawing", mgraphics_initclass},
-    {"sketch drawing", sketch_init},
+    {"patcher library", layer_slot<&layer_hooks::patcherlib_startup>},
     {"preferences", [] { preferences_preload(); }},
     {"single copies", onecopy_init},
-    {"time base", itm_initclass},
+    {"time base", layer_slot<&layer_hooks::timebase_startup>},
     {"init folder", load_init},
-    {"MIDI",
-     [] {
-         if (g_layer_hooks.midi_init)
-             g_layer_hooks.midi_init();
-     }},
+    {"MIDI", layer_slot<&layer_hooks::midi_init>},
     {"audio extension", [] { ad_load(); }},
     {"path cache",
      [] {
@@ -219,11 +209,11 @@ const startup_step kStartup[] = {
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
     {"timer thread", sched_start},
-    {"interface definition", interface_init},
+    {"interface definition", layer_slot<&layer_hooks::shell_startup>},
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"version", version_line},
-    {"built-in objects", internals_initclass},
+    {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
     {"default path", app_path_default},
@@ -260,7 +250,7 @@ KIV_EXPORT void kiv_shutdown(void)
     quittask_exec();  // newest first
     fileformat_shutdown();
     ad_unload();
-    bitwrap_quit();
+    layer_slot<&layer_hooks::resampler_shutdown>();
     g_kernel_started = false;
 }
 

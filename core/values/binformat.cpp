@@ -8,7 +8,7 @@
 
 #include "core/values/binbuf.h"
 #include "core/files/toolfile.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "kiv/atombuf.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"

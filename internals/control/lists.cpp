@@ -8,6 +8,7 @@
 #include "internals/control/lists.h"
 
 #include "internals/control/ctlsupport.h"
+#include "internals/control/family_hooks.h"
 #include "kiv/atombuf.h"
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
@@ -226,7 +227,7 @@ void pack_assist(t_pack *x, void *, long kind, long index, char *out)
 // element, kept whole whatever the pack's size.
 void pack_preset(t_pack *x)
 {
-    t_binbuf *b = preset_collection();
+    t_binbuf *b = g_family_hooks.preset_collection ? g_family_hooks.preset_collection() : nullptr;
     if (!b || x->count > 32767 - 3)
         return;
     std::vector<atom> message((size_t)x->count + 3);

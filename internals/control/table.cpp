@@ -1,7 +1,7 @@
 // Table objects made from table documents. See internals/control/table.h.
 
 #include "internals/control/table.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/legacy.h"

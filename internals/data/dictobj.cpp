@@ -8,6 +8,8 @@
 
 #include "internals/data/dictobj.h"
 
+#include "jpatcherlib/document/jpatcher_hooks.h"
+
 #include "kiv/atomtext.h"
 #include "kiv/compressedtext.h"
 #include "kiv/console.h"
@@ -790,3 +792,14 @@ KIV_EXPORT long dictobj_key_parse(object *x, t_dictionary *d, const atom *key, l
     *out_key = gensym(last.c_str());
     return 0;
 }
+
+// The document model finds named dictionaries (dropped or pasted by name)
+// through its hook record.
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_jpatcher_hooks.dictobj_findregistered_retain = dictobj_findregistered_retain;
+    g_jpatcher_hooks.dictobj_findregistered_clone = dictobj_findregistered_clone;
+    g_jpatcher_hooks.dictobj_release = dictobj_release;
+    return true;
+}();
+}  // namespace

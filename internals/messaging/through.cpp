@@ -15,6 +15,7 @@
 #include "internals/messaging/through.h"
 
 #include "internals/control/ctlsupport.h"
+#include "internals/control/family_hooks.h"
 #include "kiv/binbuf.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -453,15 +454,16 @@ void send_assist(t_send *x, void *, long, long, char *out)
 // any length are kept whole.
 void send_preset(t_send *x)
 {
-    t_binbuf *kept = preset_collection();
+    const family_hooks &h = g_family_hooks;
+    t_binbuf *kept = h.preset_collection ? h.preset_collection() : nullptr;
     if (!kept)
         return;
     t_binbuf *mine = (t_binbuf *)binbuf_new();
     if (!mine)
         return;
-    preset_swapcollection(mine);
+    h.preset_swapcollection(mine);
     through_scheduler_anything(x->through, scheduler_get(), nullptr, 1, sym("preset"), 0, nullptr);
-    preset_swapcollection(kept);
+    h.preset_swapcollection(kept);
     std::vector<atom> message;
     auto keep = [&] {
         if (message.size() > 2 && message.size() <= 32767) {

@@ -8,6 +8,7 @@
 
 #include "core/objects/legacy.h"
 #include "internals/control/ctlsupport.h"
+#include "internals/control/family_hooks.h"
 #include "internals/patcher/pcontrol.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -58,7 +59,10 @@ void *picture_entry(symbol *, long argc, atom *argv)
 }
 void *setclock_entry(symbol *s, long argc, atom *argv) { return setclock_new(s, argc, argv); }
 void *opened_entry(symbol *s, long argc, atom *argv) { return opened_new(s, argc, argv); }
-void *vpreset_entry(symbol *s, long argc, atom *argv) { return vpreset_new(s, argc, argv); }
+void *vpreset_entry(symbol *s, long argc, atom *argv)
+{
+    return g_family_hooks.vpreset_new ? g_family_hooks.vpreset_new(s, argc, argv) : nullptr;
+}
 
 struct entry {
     const char *name;

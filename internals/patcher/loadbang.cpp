@@ -4,7 +4,8 @@
 // kiv/loadbang.h and internals/patcher/loadbang.h.
 
 #include "internals/patcher/loadbang.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/jpatcher.h"
 #include "kiv/mess.h"
@@ -72,13 +73,16 @@ KIV_EXPORT void loadbang_dequeue(void)
     g_dispatching.pop_back();
 }
 
-// A document's load holds the queue through the kernel's hook table.
+// A document's load holds the queue through the kernel's hook table; a
+// loading patcher queues itself through the document model's record.
 namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.loadbang_held = loadbang_held;
     g_layer_hooks.loadbang_sethold = loadbang_sethold;
     g_layer_hooks.loadbang_clearqueue = loadbang_clearqueue;
     g_layer_hooks.loadbang_dequeue = loadbang_dequeue;
+    g_jpatcher_hooks.loadbang_queueobject = loadbang_queueobject;
+    g_jpatcher_hooks.loadbang_deleteobject = loadbang_deleteobject;
     return true;
 }();
 }  // namespace

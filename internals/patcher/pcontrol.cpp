@@ -5,7 +5,7 @@
 
 #include "internals/patcher/pcontrol.h"
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

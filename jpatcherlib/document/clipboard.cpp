@@ -6,6 +6,7 @@
 // checked against its length. Main thread.
 
 #include "jpatcherlib/document/clipboard.h"
+#include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/eval.h"
@@ -247,7 +248,8 @@ long clipboard_frombinbuf(t_clipboard *, t_binbuf *b)
 // text editor.
 object *clipboard_newfrom(t_clipboard *x)
 {
-    loadbang_clearqueue();
+    if (g_layer_hooks.loadbang_clearqueue)
+        g_layer_hooks.loadbang_clearqueue();
     const long types = clipboard_datatypes(x);
     if (!(types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONPATCHER)))
         return nullptr;
@@ -278,7 +280,8 @@ object *clipboard_newfrom(t_clipboard *x)
     object_attr_setlong(patcher, gensym("locked"), 0);
     object_method(patcher, gensym("vis"));
     loadbang_patcher(patcher);
-    loadbang_clearqueue();
+    if (g_layer_hooks.loadbang_clearqueue)
+        g_layer_hooks.loadbang_clearqueue();
     object_attr_setlong(patcher, gensym("dirty"), 1);
     return patcher;
 }

@@ -6,15 +6,14 @@
 // Main thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
-#include "jpatcherlib/edit/jedit_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/newobj.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
-#include "internals/patcher/loadbang.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -206,7 +205,8 @@ void jpatcher_pop(jpatcher_record *p, long show)
     if (show)
         p->visible = 1;
     p->importing = 0;
-    loadbang_queueobject(&p->ob);
+    if (g_jpatcher_hooks.loadbang_queueobject)
+        g_jpatcher_hooks.loadbang_queueobject(&p->ob);
 }
 
 // A loading context (the loader finishing a patcher file, or a patcher
@@ -302,7 +302,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         // Old text read from a document goes on to the lines that fill this
         // patcher and ends them with "pop"; made any other way, the patcher
         // is complete at once.
-        p->importing = loadbang_held() ? 1 : 0;
+        p->importing = g_layer_hooks.loadbang_held && g_layer_hooks.loadbang_held() ? 1 : 0;
     }
     if (!p->importing)
         jpatcher_pop(p, 0);
@@ -343,8 +343,11 @@ void jpatcher_free(jpatcher_record *p)
     const jpatcher_symbols &S = jpatcher_syms();
     if (p->boxes)
         jpatcher_freebang(p);
-    loadbang_deleteobject(&p->ob);
-    jpatchercontroller_patcherfreed(&p->ob);
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    if (h.loadbang_deleteobject)
+        h.loadbang_deleteobject(&p->ob);
+    if (h.patcherfreed)
+        h.patcherfreed(&p->ob);
     p->freeing = 1;
     if (p->assoc)
         object_method(p->assoc, gensym("pclose"), p);
@@ -463,7 +466,11 @@ void jpatcher_getnextloadbang(jpatcher_record *p, object **next)
         *next = p->nextloadbang;
 }
 void jpatcher_setnextloadbang(jpatcher_record *p, object *next) { p->nextloadbang = next; }
-void jpatcher_clean(jpatcher_record *p) { jpatcher_markclean(&p->ob); }
+void jpatcher_clean(jpatcher_record *p)
+{
+    if (g_jpatcher_hooks.markclean)
+        g_jpatcher_hooks.markclean(&p->ob);
+}
 void jpatcher_popmsg(jpatcher_record *p, long show) { jpatcher_pop(p, show); }
 
 long jpatcher_newobject_msg(jpatcher_record *p, symbol *s, long argc, atom *argv, atom *rv)
@@ -678,7 +685,8 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addattributes(c);
     jpatcher_addstateattributes(c);
     jpatcher_globalnames();
-    jpatcher_addeditmethods(c);
+    if (g_jpatcher_hooks.patcher_addeditmethods)
+        g_jpatcher_hooks.patcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     jpatcher_services_initclass(c);
     // A patcher's inlets are those of its inlet boxes alone.

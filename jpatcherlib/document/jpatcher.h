@@ -1,3 +1,4 @@
+// Layer jpatcherlib/document; uses: kernel, graphics, drawing, sketch.
 // The patcher record and the parts of the patcher class the other modules of
 // the patcher library share: the record, the cast, the id and name tables and
 // the symbols made once. The exported API is include/kiv/jpatcher.h (and the

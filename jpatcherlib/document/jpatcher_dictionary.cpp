@@ -5,7 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
-#include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/objects/eval.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
@@ -350,7 +350,8 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);
     jpatcher_services_fromdictionary(p, P);
-    jedit_imprintdefaults(&p->ob);
+    if (g_jpatcher_hooks.imprintdefaults)
+        g_jpatcher_hooks.imprintdefaults(&p->ob);
     p->fileversion = 1;
 }
 

@@ -5,6 +5,7 @@
 // the actions offered. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_drop_tables.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 
 #include "core/objects/callcast.h"
@@ -414,7 +415,10 @@ void drop_patcher_open(object *, t_jdrag *drag, long index, object *)
 void drop_patcher_dictionary(object *patcher, t_jdrag *drag, long index, object *)
 {
     std::string name = jdrag_getitemstring(drag, index, 0);
-    t_dictionary *d = dictobj_findregistered_clone(gensym(name.c_str()));
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    t_dictionary *d = h.dictobj_findregistered_clone
+                          ? h.dictobj_findregistered_clone(gensym(name.c_str()))
+                          : nullptr;
     if (!d) {
         post("no dict for %s", name.c_str());
         return;
@@ -681,9 +685,12 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
         std::string name = jdrag_getitemstring(drag, 0, 0);
         if (name.size() > 1) {
             object *thing = nullptr;
-            if (t_dictionary *d = dictobj_findregistered_retain(gensym(name.c_str() + 1))) {
+            const jpatcher_hooks &h = g_jpatcher_hooks;
+            if (t_dictionary *d = h.dictobj_findregistered_retain
+                                      ? h.dictobj_findregistered_retain(gensym(name.c_str() + 1))
+                                      : nullptr) {
                 thing = &d->ob;
-                dictobj_release(d);
+                h.dictobj_release(d);
             }
             if (thing)
                 return offer(patcher, drag, "dictionary", text);

@@ -5,8 +5,8 @@
 
 #include "kiv/jpatcher_geometry.h"
 
-#include "jpatcherlib/edit/jedit_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -425,8 +425,12 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
         return -1;
     *span = {0, 0, 0, 0};
     std::vector<object *> set;
-    for (long i = 0; i < count && boxes; i++)
-        if (object *b = jpatchercontroller_boxfromatom(jpatcher_get_controller(patcher), boxes + i))
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    object *controller = count > 0 && boxes && h.get_controller && h.controller_boxfromatom
+                             ? h.get_controller(patcher)
+                             : nullptr;
+    for (long i = 0; i < count && controller; i++)
+        if (object *b = h.controller_boxfromatom(controller, boxes + i))
             set.push_back(b);
     if (count == 0)
         set = all_boxes(patcher);

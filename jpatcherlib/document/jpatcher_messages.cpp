@@ -8,7 +8,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "core/objects/callcast.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

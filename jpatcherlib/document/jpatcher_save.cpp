@@ -6,7 +6,7 @@
 // a save over it and resumed on every way out. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_save.h"
-#include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "core/objects/callcast.h"
@@ -172,7 +172,8 @@ KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filen
     target->oldformat = 0;
     if (!target->parent || same) {
         jpatcher_filename(t, filename, path);
-        jpatcher_markclean(t);
+        if (g_jpatcher_hooks.markclean)
+            g_jpatcher_hooks.markclean(t);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 // shown. Main thread only.
 
 #include "jpatcherlib/document/freewatch.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -79,7 +80,8 @@ void msg_wclose(jpatcher_record *p)
         views.push_back(v);
     for (object *v : views)
         send_view(v, S("wclose"), 0, nullptr);
-    patcherwindow_close(&p->ob);
+    if (g_jpatcher_hooks.patcherwindow_close)
+        g_jpatcher_hooks.patcherwindow_close(&p->ob);
 }
 
 void answer_size(jpatcher_record *p)
@@ -113,7 +115,9 @@ void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
         send_view(view, S("window"), (long)args.size(), args.data());
         return;
     }
-    if (object *wind = patcherwindow_getwind(&p->ob)) {
+    if (object *wind = g_jpatcher_hooks.patcherwindow_getwind
+                           ? g_jpatcher_hooks.patcherwindow_getwind(&p->ob)
+                           : nullptr) {
         object_method_typed(wind, S("window"), argc, argv, nullptr);
         return;
     }
@@ -391,7 +395,8 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     t_dictionary *d = dictionary_new();
     if (!d)
         return nullptr;
-    dictionary_appendsym(d, S("title"), jwind_nextuntitled());
+    if (g_jpatcher_hooks.nextuntitled)
+        dictionary_appendsym(d, S("title"), g_jpatcher_hooks.nextuntitled());
     dictionary_appendlong(d, S("locked"), 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);

@@ -1,5 +1,6 @@
-// A patcher's window messages (jpatcher_windows.cpp) and what they need of
-// the stand-in window (patcherwindow.cpp). Main thread only.
+// A patcher's window messages (jpatcher_windows.cpp) and the calls of the
+// shell's stand-in window (patcherwindow.cpp) that the document reaches
+// through its hook record (jpatcher_hooks.h). Main thread only.
 
 #pragma once
 

@@ -5,6 +5,7 @@
 // readers of the last message and the count take too.
 
 #include "kiv/wiretap.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/jed.h"
 #include "kiv/method.h"
 #include "kiv/translation.h"
@@ -241,7 +242,8 @@ KIV_EXPORT object *history_open(t_history *x, symbol *classname)
     char *text = nullptr;
     history_totext_count(x, x->count, &size, &text);
     object *window = nullptr;
-    if (text && size > 0 && (window = jed_new(nullptr, nullptr))) {
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    if (text && size > 0 && h.jed_new && (window = h.jed_new(nullptr, nullptr))) {
         object_method(window, gensym("settext"), text, gensym("utf-8"));
         char title[512];
         std::snprintf(title, sizeof title, "%s (%s)", gensym_tr("Wiretap History")->name,
@@ -249,7 +251,7 @@ KIV_EXPORT object *history_open(t_history *x, symbol *classname)
         object_attr_setsym(window, gensym("title"), gensym(title));
         object_method(window, gensym("vis"));
         // Without a display nothing shows it, and nothing would free it.
-        if (!jed_haswindow(window)) {
+        if (!h.jed_haswindow || !h.jed_haswindow(window)) {
             object_free(window);
             window = nullptr;
         }

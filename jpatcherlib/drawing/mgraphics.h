@@ -1,3 +1,4 @@
+// Layer jpatcherlib/drawing; uses: kernel, graphics.
 // The records of the scriptable drawing object and its value objects, shared
 // by mgraphics.cpp (the drawing object) and mgraphics_values.cpp (paths,
 // patterns and SVGs). Each value object owns what it holds.

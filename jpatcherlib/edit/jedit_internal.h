@@ -1,3 +1,4 @@
+// Layer jpatcherlib/edit; uses: kernel, graphics, document.
 // The edit controller's record and the helpers its operations share
 // (jedit.cpp, jedit_ops.cpp, jundo_log.cpp). Main thread only.
 

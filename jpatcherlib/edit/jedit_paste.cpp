@@ -4,6 +4,7 @@
 // boxes where they ended up. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "kiv/atom.h"
@@ -441,7 +442,9 @@ KIV_EXPORT long jpatchercontroller_pastenameddictionaryat(object *controller, sy
 {
     if (!jpatchercontroller_cast(controller) || !name)
         return -1;
-    t_dictionary *d = dictobj_findregistered_retain(name);
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    t_dictionary *d =
+        h.dictobj_findregistered_retain ? h.dictobj_findregistered_retain(name) : nullptr;
     if (!d) {
         bug("no dict for %s", name->name);
         return -1;
@@ -452,7 +455,7 @@ KIV_EXPORT long jpatchercontroller_pastenameddictionaryat(object *controller, sy
     t_dictionary *copy = dictionary_clone(
         dictionary_getdictionary(d, gensym("patcher"), &inner) == 0 && inner ? (t_dictionary *)inner
                                                                              : d);
-    dictobj_release(d);
+    h.dictobj_release(d);
     long r = copy ? jpatchercontroller_pastedictionaryat(controller, copy, x, y) : -1;
     if (copy)
         object_free(copy);

@@ -1,3 +1,4 @@
+// Layer jpatcherlib/graphics; uses: kernel.
 // The records behind the drawing API's handles and the few conversions every
 // drawing module shares: rounding, colours to and from the toolkit, matrices
 // to and from toolkit transforms. Only the jgraphics_* modules include this.

@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/fileops.h"
 #include "kiv/symbol.h"

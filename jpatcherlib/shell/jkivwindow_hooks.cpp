@@ -4,7 +4,7 @@
 // where the window would react.
 
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
-#include "core/objects/layerhooks.h"
+#include "core/base/layerhooks.h"
 
 void jkivwindow_objectfreed(object *) {}
 

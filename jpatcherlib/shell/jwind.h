@@ -1,3 +1,4 @@
+// Layer jpatcherlib/shell; uses: kernel, document, widgets, kivremote.
 // The window object's record, shared by the window object (jwind.cpp) and
 // its top-level window component (KivTopLevelWindow.cpp). Main thread.
 

@@ -1,3 +1,4 @@
+// Layer jpatcherlib/sketch; uses: kernel, graphics, bitwrap.
 // The "sketch" instance record and the operations its message groups share
 // (sketch.cpp, sketch_state.cpp, sketch_setup.cpp, sketch_shapes.cpp).
 #pragma once

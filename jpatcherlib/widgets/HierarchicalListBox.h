@@ -1,3 +1,4 @@
+// Layer jpatcherlib/widgets; uses: the toolkit only.
 // HierarchicalListBox: a list box of collapsible sections of rows, for the
 // windows and popups that list things by group. The list box is its own
 // juce::ListBoxModel and asks a HierarchicalListBoxModel, which it does not

@@ -1,3 +1,4 @@
+// Layer jpatcherlib/widgets; uses: the toolkit only.
 // What a patcher window shows until the patcher view exists: the document's
 // title on an empty canvas. Owned by the window's stand-in view object.
 

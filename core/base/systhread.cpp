@@ -4,7 +4,9 @@
 // Locking rule: the creation mutex guards only the creation step of
 // systhread_mutex_newlock; everything else is per object.
 
-#include "core/sched/systhread.h"
+#include "core/base/systhread.h"
+
+#include "core/base/layerhooks.h"
 
 #include "kiv/console.h"
 
@@ -25,10 +27,6 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
-
-// Frees the calling thread's outlet nesting record. The outlet module defines
-// it; until it is linked in, the weak reference is null and nothing is freed.
-extern "C" __attribute__((weak)) void outlet_thread_destroy(void);
 
 struct _systhread_mutex {
     pthread_mutex_t platform;
@@ -93,8 +91,9 @@ void *systhread_threadproc(void *p)
         systhread_setpriority(systhread_self(), start.priority);
     systhread_eliminatedenormals();
     void *result = start.entry(start.arg);
-    if (systhread_istimerthread() && outlet_thread_destroy)
-        outlet_thread_destroy();
+    // The object layer frees the thread's outlet nesting record.
+    if (systhread_istimerthread() && g_layer_hooks.thread_exit)
+        g_layer_hooks.thread_exit();
     return result;
 }
 

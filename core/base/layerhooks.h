@@ -1,0 +1,109 @@
+// Calls the kernel (core/, timing/, system/) makes into the layers above it:
+// the libraries beside it, remote objects, the MIDI system, the parameter
+// layer, the patcher library and its shell, and the built-in objects. Each
+// layer fills its entries when libkiv.so loads, from its own registration;
+// the kernel calls an entry only when it is set and otherwise goes on as if
+// that layer had nothing to do. Each layer has one start-up slot, run in its
+// place in the kernel's start-up table. Entries are written before main runs
+// and only read afterwards: no lock.
+
+#pragma once
+
+#include "kiv/types.h"
+
+#include <cstdint>
+
+struct layer_hooks {
+    // ---- Start-up slots, one per layer, in start-up order ----
+    void (*remote_startup)(void);      // remote objects: the receiver's messages
+    void (*regex_startup)(void);       // regular expressions
+    void (*patcherlib_startup)(void);  // the patcher library's classes
+    void (*timebase_startup)(void);    // the time base and transport
+    void (*midi_init)(void);           // the MIDI system
+    void (*shell_startup)(void);       // the interface definition
+    void (*internals_startup)(void);   // the built-in objects' classes
+    // The resampler's tables (made on first use) are freed at shutdown.
+    void (*resampler_shutdown)(void);
+
+    // ---- The thread layer ----
+    // A thread the thread layer started is ending: the object layer frees the
+    // thread's outlet nesting record.
+    void (*thread_exit)(void);
+
+    // ---- The application shell (the main-thread event handler) ----
+    // Ask the main thread to run the scheduler's queue, the system tasks, or
+    // a poll of the clocks; without the shell only explicit polls run them.
+    void (*request_scheduler)(void);
+    void (*request_sysqelem)(void);
+    void (*request_poll)(void);
+    // A menu command's check mark (the debugger's "traceenable").
+    long (*command_setstate)(symbol *command, long state);
+
+    // ---- The console window ----
+    // One formatted console line (kind CONSOLE_*) goes to the window's queue;
+    // without the shell the line goes only to the mirrored log.
+    void (*console_line)(object *x, long kind, long flags, const char *text);
+    // An object that has posted lines is being released.
+    void (*object_freed)(object *x);
+
+    // ---- The parameter layer ----
+    // The parameter attributes of a box class with "getvalueof" and
+    // "setvalueof", the record of a new object of such a class, and the
+    // layer's start-up and shutdown.
+    void (*class_parameter_init)(kivclass *c);
+    void (*object_parameter_alloc)(object *x);
+    void (*parameter_init)(void);
+    void (*parameter_free)(void);
+
+    // ---- The patcher library ----
+    // Its class, made on first use; null when it cannot be.
+    kivclass *(*jpatcher_initclass)(void);
+    // The patcher a box stands in, a patcher's parent and its outermost
+    // patcher; null when there is none.
+    object *(*box_patcher)(object *box);
+    object *(*patcher_parent)(object *patcher);
+    object *(*patcher_top)(object *patcher);
+    // Sends loadbang to a loaded document and its sub-patchers.
+    void (*loadbang_patcher)(object *patcher);
+    // An obtrusive error's text goes to the error bar of the patcher the
+    // object stands in.
+    void (*obtrusive_error)(object *x, const char *text);
+    // The drawing layer: an image read from a file (a t_jsurface, null when
+    // the file is missing or not an image), for the file kinds' icons.
+    void *(*image_fromfile)(const char *name, short path);
+    void (*image_free)(void *image);
+    // The message debugger's views: the number a watchpoint shows, the
+    // redraw of the watchpoint badges and list, and the reveal of a box in its
+    // patcher window. The last two wait for the patcher view: no layer sets
+    // them yet.
+    long (*wiretap_id)(object *wiretap);
+    void (*wiretap_redraw)(void);
+    void (*object_reveal)(object *x, long flag);
+
+    // ---- The built-in objects ----
+    // A table object from a table document's values, and the queue that holds
+    // loadbangs while a document loads.
+    void *(*table_fromdocument)(int64_t **values, long count);
+    bool (*loadbang_held)(void);
+    void (*loadbang_sethold)(bool on);
+    void (*loadbang_clearqueue)(void);
+    void (*loadbang_dequeue)(void);
+    // The "opened" boxes: a file handed to the application that it cannot
+    // open itself; true when a box took it.
+    long (*opened_load)(const char *name, short path, uint32_t type);
+
+    // ---- The MIDI system ----
+    // Its stop when the scheduler closes, and the port listing of the
+    // receiver's "midilist".
+    void (*midi_stop)(void);
+    void (*midi_listinfo)(void);
+
+    // ---- Remote objects ----
+    // Search-path sync: its class, made with the path table, and the news of
+    // a folder added to or removed from the search path.
+    void (*pathsync_initclass)(void);
+    void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
+};
+
+// The table the upper layers fill; every entry null until they do.
+extern layer_hooks g_layer_hooks;

@@ -1,0 +1,52 @@
+// Calls the document model makes into the layers above it: the edit
+// controller, the shell's windows and text windows, and the built-in objects'
+// loadbang queue and named dictionaries. Each of those layers fills its
+// entries when libkiv.so loads; the document calls an entry only when it is
+// set and otherwise does without (no controller, no window). Written before
+// main runs and only read afterwards: no lock.
+
+#pragma once
+
+#include "kiv/dictionary.h"
+#include "kiv/types.h"
+
+struct jpatcher_hooks {
+    // ---- The edit controller ----
+    // The patcher class's editing and "script" messages, added as the class
+    // is made.
+    void (*patcher_addeditmethods)(kivclass *c);
+    // The patcher's controller, made on first use; null when it cannot be.
+    object *(*get_controller)(object *patcher);
+    // The box an atom names (its id or the box object) for a controller.
+    object *(*controller_boxfromatom)(object *controller, const atom *a);
+    // The patcher was saved: its undo history's clean point moves here.
+    void (*markclean)(object *patcher);
+    // The patcher is being freed: its controller goes with it.
+    void (*patcherfreed)(object *patcher);
+    // Each box's class defaults become its own attributes, when the
+    // preference asks for it.
+    void (*imprintdefaults)(object *patcher);
+
+    // ---- The shell ----
+    // The patcher's window object, and its closing.
+    object *(*patcherwindow_getwind)(object *patcher);
+    void (*patcherwindow_close)(object *patcher);
+    // The next "UntitledN" title.
+    symbol *(*nextuntitled)(void);
+    // A text window for an object, and whether one is open.
+    object *(*jed_new)(object *owner, const char *title);
+    long (*jed_haswindow)(object *jed);
+
+    // ---- The built-in objects ----
+    // The loadbang queue of a loading patcher.
+    void (*loadbang_queueobject)(object *x);
+    void (*loadbang_deleteobject)(object *x);
+    // Named dictionaries: a retained or cloned one by name (null when there
+    // is none), and the release of a retained one.
+    t_dictionary *(*dictobj_findregistered_retain)(symbol *name);
+    t_dictionary *(*dictobj_findregistered_clone)(symbol *name);
+    long (*dictobj_release)(t_dictionary *d);
+};
+
+// The record the upper layers fill; every entry null until they do.
+extern jpatcher_hooks g_jpatcher_hooks;

@@ -1,0 +1,33 @@
+// The shell's entries in the kernel's hook table (its start-up slot, the
+// interface definition; the console's line queue; the main-thread event
+// handler's service requests; menu check marks) and in the document model's
+// record (the patcher's stand-in window, untitled names, text windows).
+// Filled when libkiv.so loads.
+
+#include "core/base/layerhooks.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
+#include "kiv/jed.h"
+#include "kiv/jwind.h"
+#include "kiv/console.h"
+#include "kiv/interface.h"
+#include "kiv/jcommand.h"
+#include "kiv/kivapplication.h"
+
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.shell_startup = interface_init;
+    g_layer_hooks.console_line = object_poststring;
+    g_layer_hooks.request_scheduler = kivapplication_requestscheduler;
+    g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;
+    g_layer_hooks.request_poll = kivapplication_requestpoll;
+    g_layer_hooks.command_setstate = jmenu_command_setstate;
+    jpatcher_hooks &d = g_jpatcher_hooks;
+    d.patcherwindow_getwind = patcherwindow_getwind;
+    d.patcherwindow_close = patcherwindow_close;
+    d.nextuntitled = jwind_nextuntitled;
+    d.jed_new = jed_new;
+    d.jed_haswindow = jed_haswindow;
+    return true;
+}();
+}  // namespace
