@@ -9,6 +9,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -18,6 +19,9 @@
 #include "kiv/symbol.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
+#include "kiv/interface.h"
+#include "kiv/json.h"
+#include "kiv/preferences.h"
 #include "kiv/jcrypto.h"
 #include "kiv/locatefile.h"
 #include "kiv/sysmem.h"
@@ -27,6 +31,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -259,5 +264,41 @@ void *kiv_dspstatus(t_kiv *, symbol *, long, atom *)
         object_method_typed(dsp, gensym("status"), 0, nullptr, nullptr);
     if (made)
         object_free(made);
+    return nullptr;
+}
+
+// "copysupportinfotoclipboard": the support report, refreshed with the
+// scheduler and mixer settings, goes to the system clipboard as JSON text.
+void *kiv_copysupportinfotoclipboard(t_kiv *x)
+{
+    auto *info = (t_dictionary *)gensym("#kiv:supportinfo")->thing;
+    if (!info || !x)
+        return nullptr;
+    object *clip = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    if (!clip)
+        return nullptr;
+    object_free(clip);
+    auto onoff = [](long v) { return gensym(v ? "on" : "off"); };
+    auto replace = [info](const char *key) {
+        dictionary_deleteentry(info, gensym(key));
+        return gensym(key);
+    };
+    dictionary_appendlong(info, replace("eventinterval"), x->eventinterval);
+    dictionary_appendsym(info, replace("overdrive"),
+                         onoff(object_attr_getlong(x, gensym("overdrive"))));
+    dictionary_appendsym(info, replace("mixerparallel"), onoff(x->mixerparallel));
+    dictionary_appendlong(info, replace("mixercrossfade"), x->mixergbitmode);
+    dictionary_appendfloat(info, replace("mixerlatency"), x->mixerlatency);
+    dictionary_appendfloat(info, replace("mixerramptime"), x->mixerramptime);
+    symbol *engine = preferences_getsym("videoengine");
+    dictionary_appendsym(info, replace("videoengine"), engine ? engine : gensym(""));
+    t_jsonwriter *w = jsonwriter_new();
+    if (!w)
+        return nullptr;
+    t_handle text = nullptr;
+    if (jsonwriter_writedictionary(w, info) == 0 && jsonwriter_getoutput(w, &text) == 0 && text &&
+        *text)
+        systemclip_puttext(*text, (long)strlen(*text));
+    object_free(w);
     return nullptr;
 }

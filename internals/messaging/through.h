@@ -4,3 +4,6 @@
 // Makes and registers "through" in "nobox" and send, receive and value
 // (with "s", "r", "v") in "box"; later calls do nothing.
 void through_initclass(void);
+// Puts the "kiv" receiver's "handleremotesend" in place
+// (internals/messaging/through_remote.cpp).
+void through_remote_init(void);

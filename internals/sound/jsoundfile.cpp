@@ -10,6 +10,8 @@
 #include "core/objects/callcast.h"
 #include "internals/sound/rawaudioformat.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -63,7 +66,7 @@ struct t_jsoundfile {
     std::vector<Marker> *markers;
     long opened;
     long started;
-    long forcefloat;
+    char forcefloat;  // attribute: integer sample data read as float bit patterns
     double ratio;
 };
 
@@ -583,6 +586,8 @@ void jsoundfile_initclass()
     };
     for (const Entry &e : entries)
         class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);
+    class_addattr(c, (object *)attr_offset_new("forcefloat", gensym("char"), 0, nullptr, nullptr,
+                                               offsetof(t_jsoundfile, forcefloat)));
     class_register(gensym("nobox"), c);
     g_class = c;
 }

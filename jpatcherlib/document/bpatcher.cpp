@@ -14,6 +14,10 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/commands.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -31,6 +35,7 @@
 #include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,9 +53,11 @@ struct t_jbpatcher {
     object *extracted;  // the loaded outer patcher an embedded one was taken from
     short path;
     t_fourcc foundtype;
+    double bgcolor[4];
     char embed;
     char extract;
     char filebased;
+    char ready;  // 0 while the constructor runs: attribute changes only store
 };
 
 kivclass *g_bpatcher_class = nullptr;
@@ -218,7 +225,14 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     x->name = none_sym();
     x->box.b_object = &x->box.b_ob;
     x->box.b_bogus = 1;
+    std::fill(x->bgcolor, x->bgcolor + 4, 1.0);
     jbox_new(&x->box, JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
+    {
+        long count = 0;
+        atom *colour = nullptr;
+        if (dictionary_getatoms(d, gensym("bgcolor"), &count, &colour) == 0 && count >= 3)
+            object_attr_setvalueof(&x->box.b_ob, gensym("bgcolor"), count, colour);
+    }
 
     symbol *name = nullptr;
     if (dictionary_getsym(d, gensym("name"), &name) == 0 && name)
@@ -248,6 +262,7 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         install(x, load_from_dictionary(x, nullptr));
     else
         load_by_name(x);
+    x->ready = 1;
     jbox_ready(&x->box);
     return x;
 }
@@ -316,6 +331,139 @@ long bpatcher_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
     return 0;
 }
 
+// "replace": the patcher of that file takes the place of the one shown.
+void bpatcher_replace(t_jbpatcher *x, symbol *name)
+{
+    x->name = name && *name->name ? name : none_sym();
+    load_by_name(x);
+}
+
+// "setpatcher": shows that patcher (null or anything else: nothing shown).
+void bpatcher_setpatcher(t_jbpatcher *x, object *p) { install(x, p); }
+
+long name_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : none_sym();
+    if (!*name->name)
+        name = none_sym();
+    if (name == x->name)
+        return 0;
+    x->name = name;
+    if (x->ready && !x->embed)
+        load_by_name(x);
+    return 0;
+}
+
+long args_get(t_jbpatcher *x, void *, long *argc, atom **argv)
+{
+    long n = (long)x->args->size();
+    char alloc = 0;
+    if (atom_alloc_array(n > 0 ? n : 1, argc, argv, &alloc))
+        return -1;
+    std::copy(x->args->begin(), x->args->end(), *argv);
+    *argc = n;
+    return 0;
+}
+
+// New arguments reload a file-based patcher; an embedded or edited one keeps
+// running with the old ones and says so.
+long args_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    x->args->assign(argv, argv + std::clamp<long>(argc, 0, kMaxArgs));
+    if (!x->ready)
+        return 0;
+    bool edited = x->patcher && object_attr_getlong(x->patcher, gensym("editedabstraction"));
+    if (x->embed || edited)
+        object_error_obtrusive(&x->box.b_ob, "%s",
+                               str_tr("args will be updated when patcher is reloaded"));
+    else
+        load_by_name(x);
+    return 0;
+}
+
+// Embedding keeps the patcher shown and drops its file link; un-embedding
+// loads the file again.
+long embed_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    char on = argc > 0 && atom_getlong(argv) != 0;
+    if (on == x->embed)
+        return 0;
+    x->embed = on;
+    object_attr_setdisabled(&x->box.b_ob, gensym("name"), on);
+    if (!x->ready)
+        return 0;
+    if (on) {
+        x->filebased = 0;
+        if (!x->patcher)
+            install(x, load_from_dictionary(x, nullptr));
+        else
+            object_method(x->patcher, gensym("clearclass"));
+    } else {
+        load_by_name(x);
+    }
+    return 0;
+}
+
+long bgcolor_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    for (long i = 0; i < 4; i++)
+        x->bgcolor[i] = i < argc ? atom_getfloat(argv + i) : 1.0;
+    jbox_redraw(&x->box);
+    return 0;
+}
+
+// The attributes the inspector shows, with the properties it reads.
+struct BpatcherAttr {
+    const char *name, *type;
+    long size;  // values of an array attribute; 1 for a single value
+    method get, set;
+    long offset;
+    const char *label, *category, *style, *order, *deflt;
+    bool basic, paint;
+};
+
+void add_attributes(kivclass *c)
+{
+    const BpatcherAttr attrs[] = {
+        {"name", "symbol", 1, nullptr, as_method(name_set), offsetof(t_jbpatcher, name),
+         "Patcher File", "Patcher", "patcher", "1", "<none>", true, false},
+        {"args", "atom", kMaxArgs, as_method(args_get), as_method(args_set), -1, "Argument(s)",
+         "Patcher", "text_large", "2", nullptr, false, false},
+        {"embed", "char", 1, nullptr, as_method(embed_set), offsetof(t_jbpatcher, embed),
+         "Embed Patcher in Parent", "Patcher", "onoff", "3", "0", true, false},
+        {"bgcolor", "float64", 4, nullptr, as_method(bgcolor_set), offsetof(t_jbpatcher, bgcolor),
+         "Background Color", "Color", "rgba", nullptr, "1. 1. 1. 1.", false, true},
+    };
+    symbol *s_long = gensym("long"), *s_symbol = gensym("symbol");
+    for (const BpatcherAttr &a : attrs) {
+        symbol *type = gensym(a.type);
+        t_attr *attr =
+            a.offset < 0 ? attribute_new(a.name, type, 0, a.get, a.set)
+            : a.size > 1 ? attr_offset_array_new(a.name, type, a.size, 0, a.get, a.set, 0, a.offset)
+                         : attr_offset_new(a.name, type, 0, a.get, a.set, a.offset);
+        if (!attr)
+            continue;
+        class_addattr(c, (object *)attr);
+        symbol *name = gensym(a.name);
+        class_attr_addattr_parse(c, name, "label", s_symbol, 0, a.label);
+        class_attr_addattr_parse(c, name, "category", s_symbol, 0, a.category);
+        class_attr_addattr_parse(c, name, "style", s_symbol, 0, a.style);
+        if (a.order)
+            class_attr_addattr_parse(c, name, "order", s_long, 0, a.order);
+        if (a.deflt)
+            class_attr_addattr_parse(c, name, "default", type, 0, a.deflt);
+        if (a.basic)
+            class_attr_addattr_parse(c, name, "basic", s_long, 0, "1");
+        if (a.paint)
+            class_attr_addattr_parse(c, name, "paint", s_long, 0, "1");
+    }
+    // The background colour is written only where it differs from white;
+    // name, arguments and embedding have their own places in the writer.
+    class_attr_addattr_parse(c, gensym("bgcolor"), "save", s_long, 0, "1");
+}
+
 }  // namespace
 
 object *bpatcher_shown(object *box)
@@ -338,6 +486,9 @@ void bpatcher_initclass(void)
     class_addmethod(c, as_method(bpatcher_pupdate), "pupdate", 0);
     class_addmethod(c, as_method(bpatcher_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(bpatcher_stdargs), "stdargs", ATOM_CANT, 0);
+    class_addmethod(c, as_method(bpatcher_replace), "replace", ATOM_SYM, 0);
+    class_addmethod(c, as_method(bpatcher_setpatcher), "setpatcher", ATOM_CANT, 0);
+    add_attributes(c);
     class_register(gensym("box"), c);
     g_bpatcher_class = c;
 }

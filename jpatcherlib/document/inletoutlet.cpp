@@ -11,6 +11,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/objects/callcast.h"
+#include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -188,7 +189,7 @@ void inletoutlet_sort(object *patcher)
     critical_enter(0);
     // The patcher has no inlets or outlets but those of its boxes, so the
     // lists are rebuilt whole in the boxes' order.
-    if (ins.size() == (size_t)inlet_count(patcher)) {
+    if (ins.size() == (size_t)inlet_count_connectable(patcher)) {
         // The first record carries the owner's extension, if any.
         inlet *first = (inlet *)patcher->inlets;
         void *extension = first ? first->extension : nullptr;

@@ -328,7 +328,12 @@ long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
     char alloc = 0;
     if (atom_alloc(argc, argv, &alloc))
         return -1;
-    atom_setsym(*argv, jbox_get_kivclass(&b->b_ob));
+    // The attribute names what the box holds (an object box answers "+" or
+    // "metro"); the box's own class stands when it holds nothing, and a
+    // placeholder answers the class it stands for.
+    object *held = b->b_bogus ? nullptr : jbox_get_object(&b->b_ob);
+    atom_setsym(*argv,
+                held && held != &b->b_ob ? object_classname(held) : jbox_get_kivclass(&b->b_ob));
     *argc = 1;
     return 0;
 }
@@ -1396,7 +1401,7 @@ KIV_EXPORT void jbox_colortable(long row, t_jrgba *c)
 KIV_EXPORT long jbox_getnuminlets(object *box)
 {
     object *o = jbox_get_object(box);
-    return o ? inlet_count(o) : 0;
+    return o ? inlet_count_connectable(o) : 0;
 }
 
 KIV_EXPORT long jbox_getnumoutlets(object *box)
@@ -1408,9 +1413,9 @@ KIV_EXPORT long jbox_getnumoutlets(object *box)
 KIV_EXPORT void *jbox_getinlet(object *box, long index)
 {
     object *o = jbox_get_object(box);
-    if (!o || index < 0 || index >= inlet_count(o))
+    if (!o || index < 0 || index >= inlet_count_connectable(o))
         return nullptr;
-    return inlet_nth(o, index);
+    return inlet_nth_connectable(o, index);
 }
 
 KIV_EXPORT void *jbox_getoutlet(object *box, long index)

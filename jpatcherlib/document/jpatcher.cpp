@@ -256,7 +256,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             object_attr_setobj(own, gensym("owner"), p);
             p->scheduler = (object *)own;
             object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
-            scheduler_chaintoglobal(own, 0);
+            // Chained, so the global poll runs the clocks of every opened
+            // patcher: on the timer thread in overdrive, else the main loop.
+            scheduler_chaintoglobal(own, 1);
             previous_scheduler = scheduler_set(own);
         }
     }
@@ -689,6 +691,10 @@ kivclass *jpatcher_initclass(void)
         g_jpatcher_hooks.patcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     jpatcher_services_initclass(c);
+    jpatcher_addtraversalmessages(c);
+    jpatcher_addcolorattributes(c);
+    jpatcher_addboxordermessages(c);
+    jpatcher_addquerymessages(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(jpatcher_syms().nobox, c);

@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
@@ -76,6 +77,10 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
     const jpatcher_symbols &S = jpatcher_syms();
     kivclass *c = class_findbyname_casefree(p->classnamespace, classname);
     object *box = nullptr;
+    // "#D" names the box dictionary while its box is made, so the object
+    // inside can take what it saved there ("data" of an embedding "dict").
+    object *saved_dictionary = _sym_pound_D->thing;
+    _sym_pound_D->thing = &d->ob;
     if (c && (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR)) {
         dictionary_appendobject_flags(d, S.P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom a;
@@ -89,6 +94,7 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
         atom_setobj(a + 1, d);
         box = (object *)object_new_typed(p->classnamespace, c->name, 2, a);
     }
+    _sym_pound_D->thing = saved_dictionary;
     if (box && !jbox_isbox(box)) {
         // Only boxes can stand in a patcher.
         object_free(box);

@@ -508,6 +508,7 @@ kivclass *jpatchline_initclass(void)
                                                LINE_AT(straightthresh)));
     class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
                                                as_method(line_set_readonly), 0));
+    jpatchline_addstateattributes(c);
     class_register(jpatcher_syms().nobox, c);
     g_line_class = c;
     return c;

@@ -15,10 +15,12 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/files/docloader.h"
 #include "core/objects/callcast.h"
+#include "core/objects/outlet.h"
 #include "core/objects/mess.h"
 #include "core/objects/object.h"
 
 #include "kiv/atom.h"
+#include "kiv/atombuf.h"
 #include "kiv/atomtext.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/attribute_access.h"
@@ -40,6 +42,7 @@
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/tokenizer.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -103,6 +106,31 @@ symbol *box_namespace(t_jnewobj *x)
     if (x->box.b_patcher)
         ns = object_attr_getsym(x->box.b_patcher, syms().classnamespace);
     return ns && *ns->name ? ns : syms().box;
+}
+
+// Reads the box text into the box's words with the object-box options, so a
+// comma or a semicolon is an ordinary character ("expr pow($f1, 2)" keeps
+// its commas for the expression); only the old rule set, which ignores the
+// options, still makes separators of them.
+void parse_box_text(t_jnewobj *x, const char *text)
+{
+    sysmem_freeptr(x->atoms);
+    x->atoms = nullptr;
+    x->count = 0;
+    if (!text || !*text)
+        return;
+    t_atombuf *words = nullptr;
+    char *cursor = const_cast<char *>(text);
+    atombuf_text_flags(&words, &cursor, (long)strlen(text),
+                       READATOM_COMMA_PLAIN | READATOM_SEMI_PLAIN);
+    if (words && words->count > 0) {
+        x->atoms = (atom *)sysmem_newptr((long)(words->count * (int64_t)sizeof(atom)));
+        if (x->atoms) {
+            memcpy(x->atoms, words->atoms, (size_t)words->count * sizeof(atom));
+            x->count = (long)words->count;
+        }
+    }
+    atombuf_free(words);
 }
 
 bool text_has_separator(const t_jnewobj *x)
@@ -361,8 +389,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
                  JBOX_DRAWBACKGROUND,
              argc, argv);
     x->bgcolor[0] = x->bgcolor[1] = x->bgcolor[2] = x->bgcolor[3] = 1.0;
-    if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
-        atom_setparse(&x->count, &x->atoms, text);
+    parse_box_text(x, jbox_get_text(&x->box.b_ob));
 
     int64_t noeval = 0;
     dictionary_getlong(d, S.noeval, &noeval);
@@ -454,10 +481,7 @@ void jnewobj_enter(t_jnewobj *x)
                             (object_class(held)->flags & kClassTakesNewText) &&
                             object_classname(held) == gensym(word.c_str());
     if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
-        sysmem_freeptr(x->atoms);
-        x->atoms = nullptr;
-        x->count = 0;
-        atom_setparse(&x->count, &x->atoms, text);
+        parse_box_text(x, text);
         if (x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM &&
             object_getmethod(held, atom_getsym(x->atoms)))
             typedmess(held, atom_getsym(x->atoms), (short)(x->count - 1), x->atoms + 1);
@@ -507,12 +531,18 @@ void jnewobj_enter(t_jnewobj *x)
     object_free(outer);
 }
 
-// The box's dictionary, and a held sub-patcher's "patcher" entry.
+// The box's dictionary, then what the held object adds to it: a sub-patcher
+// its "patcher" entry, an embedding "dict" its "data". An abstraction is
+// read from its own file again, so it adds nothing.
 long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     object *held = x->box.b_object;
-    if (held && object_classname(held) == syms().jpatcher && jnewobj_containspatcher(&x->box.b_ob))
+    if (!held || held == &x->box.b_ob || x->box.b_bogus || x->empty)
+        return r;
+    if (object_classname(held) == syms().jpatcher && !jnewobj_containspatcher(&x->box.b_ob))
+        return r;
+    if (zgetfn(held, syms().appendtodictionary))
         object_method(held, syms().appendtodictionary, d);
     return r;
 }
@@ -583,10 +613,10 @@ void *jnewobj_growinlet(object *held, long index)
 {
     if (index < 0 || index >= kMaxLets)
         return nullptr;
-    while (inlet_count(held) <= index)
+    while (inlet_count_connectable(held) <= index)
         if (!inlet_append(held, held, nullptr, nullptr))
             return nullptr;
-    return inlet_nth(held, index);
+    return inlet_nth_connectable(held, index);
 }
 
 void *jnewobj_growoutlet(object *held, long index)

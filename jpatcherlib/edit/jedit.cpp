@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -95,6 +96,24 @@ kivclass *controller_initclass()
     if (!c)
         return nullptr;
     class_obexoffset_set(c, (long)offsetof(jpatchercontroller_record, obex));
+    // The transaction and undo entries, for callers that reach the
+    // controller by message; each answers as its C entry does.
+    const std::pair<const char *, method> direct[] = {
+        {"begintransaction", as_method(jpatchercontroller_begintransaction)},
+        {"endtransaction", as_method(jpatchercontroller_endtransaction)},
+        {"canceltransaction", as_method(jpatchercontroller_canceltransaction)},
+        {"canundo", as_method(jpatchercontroller_canundo)},
+        {"canredo", as_method(jpatchercontroller_canredo)},
+        {"topundoname", as_method(jpatchercontroller_topundoname)},
+        {"topredoname", as_method(jpatchercontroller_topredoname)},
+        {"topserialnumber", as_method(jpatchercontroller_topserialnumber)},
+        {"undo", as_method(jpatchercontroller_undo)},
+        {"redo", as_method(jpatchercontroller_redo)},
+        {"createobject", as_method(jpatchercontroller_createobject)},
+        {"connectobjects", as_method(jpatchercontroller_connectobjects)},
+    };
+    for (const auto &[name, fn] : direct)
+        class_addmethod(c, fn, name, ATOM_CANT, 0);
     jedit_addoperations(c);
     class_register(gensym("nobox"), c);
     g_controller_class = c;

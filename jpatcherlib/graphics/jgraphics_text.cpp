@@ -70,10 +70,18 @@ juce::String resolve_family(const char *family)
     return "Lato";
 }
 
+// Toolkit height per unit of size. A size is the em, so the ratio is the
+// face's (ascent + descent) / em from its file; the toolkit's own factor
+// (points per unit of height, which it takes to be the ascent) stands in
+// only for a face whose file is unknown.
 float ratio_of(const juce::Font &font)
 {
-    // The toolkit reports points per unit of height; the ratio is its inverse.
-    const float f = font.getTypefacePtr() ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
+    const juce::Typeface::Ptr face = font.getTypefacePtr();
+    if (!face)
+        return 1.0f;
+    if (const float em = jg::em_height_ratio(face->getName(), face->getStyle()); em > 0)
+        return em;
+    const float f = face->getHeightToPointsFactor();
     return f > 0 ? 1.0f / f : 1.0f;
 }
 

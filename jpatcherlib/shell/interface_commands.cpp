@@ -47,6 +47,9 @@ struct _windowitem {
     long data;
 };
 
+// jpatcherlib/shell/kivdrawinghandlers.cpp
+void interface_kivdrawinghandlers(void);
+
 namespace {
 
 symbol *S(const char *name) { return gensym(name); }
@@ -445,6 +448,7 @@ KIV_EXPORT void interface_init(void)
     };
     for (const Handler &h : handlers)
         replace(c, h);
+    interface_kivdrawinghandlers();
 }
 
 KIV_END_C

@@ -18,6 +18,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -96,15 +97,10 @@ void *close(t_patcherwindow *x)
 
 long saveto(t_patcherwindow *x, symbol *name, long folder, long)
 {
-    if (!x->patcher)
+    if (!x->patcher || !name)
         return -1;
-    t_dictionary *d = dictionary_new();
-    t_dictionary *inner = dictionary_new();
-    jpatcher_appendtodictionary(x->patcher, inner);
-    dictionary_appenddictionary(d, S("patcher"), (object *)inner);
-    long err = dictionary_write(d, name->name, (short)folder);
-    object_free(d);
-    if (err)
+    // The document's own saver writes { "patcher": ... } once, as it was read.
+    if (long err = jpatcher_saveto(x->patcher, nullptr, name->name, (short)folder, 0))
         return err;
     char full[KIV_PATH_MAX] = "";
     path_topathname((short)folder, name->name, full);

@@ -5,6 +5,7 @@
 // program ends. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -366,3 +367,15 @@ KIV_EXPORT symbol *jtoolbargroup_gettoolbar(t_jtoolbargroup *g, symbol *which)
 }
 
 KIV_END_C
+
+// The patcher's "toolbarid" setter asks for a toolbar's flags through the
+// document model's hook record.
+namespace {
+[[maybe_unused]] const bool g_toolbar_hook = [] {
+    g_jpatcher_hooks.toolbar_flags = [](symbol *name) -> long {
+        t_jtoolbar *t = jtoolbar_lookup(name);
+        return t ? jtoolbar_getflags(t) : -1;
+    };
+    return true;
+}();
+}  // namespace

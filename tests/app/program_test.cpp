@@ -137,6 +137,40 @@ TEST(Program, TheExamplesComputePrintAndQuit)
         << run.out;
 }
 
+// The clocks of objects in an opened patcher fire: loadbang starts a "seq"
+// that plays three notes 30 ms apart from its score file; each byte is
+// printed as it plays, and the sequence's end quits the program.
+TEST(Program, TimedObjectsInAnOpenedPatcherPlayAndEndTheRun)
+{
+    const char *tmp = getenv("TMPDIR");
+    const std::string folder = std::string(tmp ? tmp : "/tmp");
+    std::ofstream(folder + "/score.txt") << "0 144 60 64;\n30 144 62 64;\n60 144 64 64;\n";
+    const std::string file = folder + "/timed.kivpat";
+    auto box = [](int id, const char *cls, const char *text) {
+        return std::string(R"({"box":{"kivclass":")") + cls + R"(","id":"obj-)" +
+               std::to_string(id) + R"(","text":")" + text + R"("}})";
+    };
+    auto line = [](int from, int outlet, int to) {
+        return R"({"patchline":{"source":["obj-)" + std::to_string(from) + "\"," +
+               std::to_string(outlet) + R"(],"destination":["obj-)" + std::to_string(to) +
+               R"(",0]}})";
+    };
+    std::ofstream(file) << R"({"patcher":{"fileversion":1,"boxes":[)" +
+                               box(1, "newobj", "loadbang") + "," +
+                               box(2, "newobj", "seq score.txt") + "," +
+                               box(3, "newobj", "print note") + "," +
+                               box(4, "message", "; kiv quit") + R"(],"lines":[)" + line(1, 0, 2) +
+                               "," + line(2, 0, 3) + "," + line(2, 1, 4) + "]}}";
+    ProgramRun run = runUntilSignal("--headless '" + file + "'", 0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    std::string notes;
+    for (size_t at = run.out.find("note: "); at != std::string::npos;
+         at = run.out.find("note: ", at + 1))
+        notes += run.out.substr(at + 6, run.out.find('\n', at) - at - 6) + " ";
+    EXPECT_EQ(notes, "144 60 64 144 62 64 144 64 64 ") << run.out;
+}
+
 TEST(Program, MissingDocumentIsReported)
 {
     ProgramRun run = runUntilSignal("--headless no-such-file.txt", SIGTERM);

@@ -4,6 +4,7 @@
 // depths and clamped samples; channel averaging; AIFF instrument and marker
 // chunks; playback position, ring wrap and the end callback.
 
+#include "kiv/attribute_access.h"
 #include "kiv/object.h"
 #include "kiv/method.h"
 #include "kiv/path.h"
@@ -164,8 +165,14 @@ TEST(JSoundFile, RawFilesAreBigEndianSamples)
     EXPECT_EQ(r.call("getformat"), F("DATA"));
     EXPECT_EQ(r.call("getlength"), 2);
     r.call("forcefloat", (void *)1);
+    EXPECT_EQ(object_attr_getlong(r.x, gensym("forcefloat")), 1);
     EXPECT_EQ(r.read(0, 2, 1), (std::vector<float>{0.25f, -0.5f}));
     EXPECT_EQ(r.read(1, 2, 1), (std::vector<float>{-0.5f, 0.0f}));
+    // The attribute is the same switch: off, the bits read as integers.
+    object_attr_setlong(r.x, gensym("forcefloat"), 0);
+    EXPECT_NE(r.read(0, 1, 1), (std::vector<float>{0.25f}));
+    object_attr_setlong(r.x, gensym("forcefloat"), 1);
+    EXPECT_EQ(r.read(0, 1, 1), (std::vector<float>{0.25f}));
 }
 
 TEST(JSoundFile, RefusesDepthsItCannotWrite)
