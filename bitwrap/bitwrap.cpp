@@ -1,7 +1,8 @@
 // The bitmap resampler: filtered rescaling with contributor lists. Each
 // filter is read through a table sampled 16384 times per unit of its
-// support; the seven built-in tables are made by bitwrap_init and only read
-// until bitwrap_quit, and a caller's own filter gets a table for one call.
+// support; a built-in filter's table is made by its first use (or by
+// bitwrap_init, all seven) under the table lock and kept until bitwrap_quit,
+// and a caller's own filter gets a table for one call.
 // Every index that reaches a bitmap is clamped into it, so tiny images and
 // filters wider than the image read nothing outside the two bitmaps.
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -44,6 +46,7 @@ struct builtin_filter {
     filter_table table;
 };
 
+std::mutex g_tables_lock;  // guards the built-in tables' making and freeing
 builtin_filter g_builtin[] = {
     {bitwrap_filter_filter, 1.0, {}},   {bitwrap_box_filter, 0.5, {}},
     {bitwrap_triangle_filter, 1.0, {}}, {bitwrap_bell_filter, 1.5, {}},
@@ -279,9 +282,13 @@ KIV_EXPORT long bitwrap_interp(t_bitwrap *src, t_bitwrap *dst, t_bitwrap_filter 
     if (!src || !dst || !filter || src->planecount != dst->planecount ||
         src->bitdepth != dst->bitdepth || src->planecount != 4 || !usable(src) || !usable(dst))
         return -1;
-    for (const builtin_filter &b : g_builtin)
-        if (b.fn == filter)
+    for (builtin_filter &b : g_builtin)
+        if (b.fn == filter) {
+            std::lock_guard<std::mutex> guard(g_tables_lock);
+            if (!b.table.values)
+                b.table = kernelgen(b.fn, b.support);
             return b.table.values ? resample(src, dst, b.table) : -1;
+        }
     filter_table own = kernelgen(filter, support);
     long result = own.values ? resample(src, dst, own) : -1;
     sysmem_freeptr(own.values);
@@ -296,6 +303,7 @@ KIV_EXPORT long bitwrap_wrap_gworld(void *, t_bitwrap *)
 
 KIV_EXPORT void bitwrap_init(void)
 {
+    std::lock_guard<std::mutex> guard(g_tables_lock);
     for (builtin_filter &b : g_builtin)
         if (!b.table.values)
             b.table = kernelgen(b.fn, b.support);
@@ -303,17 +311,16 @@ KIV_EXPORT void bitwrap_init(void)
 
 KIV_EXPORT void bitwrap_quit(void)
 {
+    std::lock_guard<std::mutex> guard(g_tables_lock);
     for (builtin_filter &b : g_builtin) {
         sysmem_freeptr(b.table.values);
         b.table = {};
     }
 }
 
-// The kernel's start-up and shutdown make and free the filter tables through
-// its hook table.
+// The kernel's shutdown frees the filter tables through its hook table.
 namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
-    g_layer_hooks.resampler_startup = bitwrap_init;
     g_layer_hooks.resampler_shutdown = bitwrap_quit;
     return true;
 }();

@@ -42,13 +42,15 @@ target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU
 # for normalisation and calendars, expat for XML, OpenSSL's libcrypto for
 # base-64, digests and keys, zlib for compressed text, libzip for the zip
-# service of collectives, OSMesa for the sketch's off-screen OpenGL. libcurl,
-# for the translation update check, is only compiled against: system/curl.cpp
-# loads it when a download runs, so start-up does not load its libraries.
+# service of collectives. libcurl, for the translation update check, and
+# OSMesa, for the sketch's off-screen OpenGL, are only compiled against:
+# system/curl.cpp and system/osmesa.cpp load them on first use, so start-up
+# does not load their libraries (OSMesa brings LLVM).
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc icu-i18n expat libcrypto zlib libzip osmesa)
+  libpcre2-8 icu-uc icu-i18n expat libcrypto zlib libzip)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
-target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS})
+pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
+target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
 target_link_options(kiv PRIVATE
   -Wl,--exclude-libs,ALL

@@ -170,16 +170,17 @@ void *np_read(t_npconn *x, char *buffer, long count)
 {
     if (!buffer || count <= 0)
         return nullptr;
+    // The byte the listener took counts as the first of this read; the rest
+    // come under the same time-out as any read, however the writer split them.
+    long got = 0;
     if (x->has_held) {
         buffer[0] = (char)x->held;
         x->has_held = false;
-        if (count == 1)
-            return (void *)1L;
-        return (void *)(1 + np_read_timed(x, buffer + 1, count - 1, 1));
-    }
-    if (!x->pipe)
+        got = 1;
+    } else if (!x->pipe) {
         return (void *)-1L;
-    long got = np_read_timed(x, buffer, count, x->read_timeout_ms);
+    }
+    got += np_read_timed(x, buffer + got, count - got, x->read_timeout_ms);
     return (void *)(got > 0 ? got : -1L);
 }
 

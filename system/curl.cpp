@@ -4,16 +4,9 @@
 #include "system/curl.h"
 
 #include "kiv/console.h"
-
-#include <dlfcn.h>
+#include "system/dynlib.h"
 
 namespace {
-
-template <typename T> bool resolve(void *lib, const char *name, T *out)
-{
-    *out = reinterpret_cast<T>(dlsym(lib, name));
-    return *out != nullptr;
-}
 
 bool load(kiv_curl *c)
 {
@@ -22,12 +15,12 @@ bool load(kiv_curl *c)
         error("downloads need libcurl: %s", dlerror());
         return false;
     }
-    if (!resolve(lib, "curl_global_init", &c->global_init) ||
-        !resolve(lib, "curl_easy_init", &c->easy_init) ||
-        !resolve(lib, "curl_easy_setopt", &c->easy_setopt) ||
-        !resolve(lib, "curl_easy_perform", &c->easy_perform) ||
-        !resolve(lib, "curl_easy_getinfo", &c->easy_getinfo) ||
-        !resolve(lib, "curl_easy_cleanup", &c->easy_cleanup)) {
+    if (!dynlib_resolve(lib, "curl_global_init", &c->global_init) ||
+        !dynlib_resolve(lib, "curl_easy_init", &c->easy_init) ||
+        !dynlib_resolve(lib, "curl_easy_setopt", &c->easy_setopt) ||
+        !dynlib_resolve(lib, "curl_easy_perform", &c->easy_perform) ||
+        !dynlib_resolve(lib, "curl_easy_getinfo", &c->easy_getinfo) ||
+        !dynlib_resolve(lib, "curl_easy_cleanup", &c->easy_cleanup)) {
         error("downloads need libcurl: %s", dlerror());
         return false;
     }

@@ -23,9 +23,8 @@ struct layer_hooks {
     void (*timebase_startup)(void);    // the time base and transport
     void (*midi_init)(void);           // the MIDI system
     void (*shell_startup)(void);       // the interface definition
-    void (*resampler_startup)(void);   // the image resampler's tables
     void (*internals_startup)(void);   // the built-in objects' classes
-    // The resampler's tables are freed at shutdown.
+    // The resampler's tables (made on first use) are freed at shutdown.
     void (*resampler_shutdown)(void);
 
     // ---- The thread layer ----

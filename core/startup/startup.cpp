@@ -213,7 +213,6 @@ const startup_step kStartup[] = {
     {"interface definition", layer_slot<&layer_hooks::shell_startup>},
     {"prototypes", prototype_init5},
     {"console", post_init},
-    {"resampling tables", layer_slot<&layer_hooks::resampler_startup>},
     {"version", version_line},
     {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},

@@ -37,11 +37,14 @@ struct t_message {
 kivclass *g_message_class;
 
 // Evaluates the text with the atoms as its dollar arguments; the first
-// message goes out of the outlet.
+// message goes out of the outlet. The evaluation buffer is sized to the text
+// (no message in it is longer), so boxes that trigger one another nest as
+// deep as their messages allow rather than a fixed frame per box.
 void message_send(t_message *x, long argc, atom *argv)
 {
-    if (x->text && binbuf_countatoms(x->text) > 0)
-        binbuf_eval(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out);
+    long count = x->text ? binbuf_countatoms(x->text) : 0;
+    if (count > 0)
+        binbuf_eval_dynamic(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out, count);
 }
 
 void message_bang(t_message *x) { message_send(x, 0, nullptr); }

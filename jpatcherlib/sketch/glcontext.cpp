@@ -16,8 +16,7 @@
 #include "kiv/sysmem.h"
 
 #include "jpatcherlib/sketch/sketch_gl.h"
-
-#include <GL/osmesa.h>
+#include "system/osmesa.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -42,6 +41,7 @@ namespace {
 t_sketch_context *g_current = nullptr;
 bool g_initialised = false;
 bool g_gl_loaded = false;
+const kiv_osmesa *g_mesa = nullptr;  // set once the renderer is loaded
 
 unsigned char to_byte(float v)
 {
@@ -99,10 +99,10 @@ bool make_current(t_sketch_context *c)
 {
     [[maybe_unused]] renderer_allocations excused;
     t_sketch_native_image *t = c->target;
-    if (!OSMesaMakeCurrent(c->gl, t->data, GL_UNSIGNED_BYTE, t->width, t->height))
+    if (!g_mesa->MakeCurrent(c->gl, t->data, GL_UNSIGNED_BYTE, t->width, t->height))
         return false;
-    OSMesaPixelStore(OSMESA_ROW_LENGTH, t->rowstride / 4);
-    OSMesaPixelStore(OSMESA_Y_UP, 0);
+    g_mesa->PixelStore(OSMESA_ROW_LENGTH, t->rowstride / 4);
+    g_mesa->PixelStore(OSMESA_Y_UP, 0);
     return true;
 }
 
@@ -434,14 +434,14 @@ KIV_EXPORT t_sketch_context *sketch_create_context(t_sketch_native_image *target
     // The pixel format is fixed whatever the caller's flags: 8 bits per
     // channel, 16 depth bits, no stencil or accumulation buffer.
     [[maybe_unused]] renderer_allocations excused;
-    OSMesaContext gl = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+    OSMesaContext gl = g_mesa->CreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
     if (!gl) {
         post("sketch_create_context: nsglCreateContext failed");
         return nullptr;
     }
     auto *c = (t_sketch_context *)sysmem_newptrclear(sizeof(t_sketch_context));
     if (!c) {
-        OSMesaDestroyContext(gl);
+        g_mesa->DestroyContext(gl);
         return nullptr;
     }
     c->gl = gl;
@@ -450,7 +450,7 @@ KIV_EXPORT t_sketch_context *sketch_create_context(t_sketch_native_image *target
     c->options = options ? options[1] : 0;
     if (!make_current(c)) {
         post("sketch_create_context: nsglCreateContext failed");
-        OSMesaDestroyContext(gl);
+        g_mesa->DestroyContext(gl);
         sysmem_freeptr(c);
         return nullptr;
     }
@@ -465,9 +465,9 @@ KIV_EXPORT long sketch_destroy_context(t_sketch_context *context)
     if (g_current == context)
         g_current = nullptr;
     if (context->gl) {
-        if (OSMesaGetCurrentContext() == context->gl)
-            OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-        OSMesaDestroyContext(context->gl);
+        if (g_mesa->GetCurrentContext() == context->gl)
+            g_mesa->MakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+        g_mesa->DestroyContext(context->gl);
         context->gl = nullptr;
         context->target = context->readback = nullptr;
     }
@@ -489,9 +489,12 @@ sketch_gl_table g_sketch_gl = {};
 
 bool sketch_gl_load(void)
 {
+    g_mesa = osmesa_load();
+    if (!g_mesa)
+        return false;
     bool complete = true;
 #define SKETCH_GL_LOAD(name)                                                                       \
-    g_sketch_gl.p_##name = reinterpret_cast<sketch_##name##_fn>(OSMesaGetProcAddress(#name));      \
+    g_sketch_gl.p_##name = reinterpret_cast<sketch_##name##_fn>(g_mesa->GetProcAddress(#name));    \
     complete = complete && g_sketch_gl.p_##name;
     SKETCH_GL_FUNCTIONS(SKETCH_GL_LOAD)
 #undef SKETCH_GL_LOAD

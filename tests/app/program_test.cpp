@@ -161,6 +161,40 @@ TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
     EXPECT_NE(run.out.find("f1=3.000000, f2=4.000000\n"), std::string::npos) << run.out;
 }
 
+// A patcher whose loadbang starts a chain of message boxes, each banging the
+// next; the last prints how deep it ran and asks the program to quit.
+std::string nestedMessagesPatcher(int depth)
+{
+    auto box = [](const std::string &id, const char *cls, const std::string &text) {
+        return "{\"box\": {\"kivclass\": \"" + std::string(cls) + "\", \"id\": \"" + id +
+               "\", \"text\": \"" + text + "\", \"patching_rect\": [0.0, 0.0, 50.0, 22.0]}}";
+    };
+    auto line = [](const std::string &from, const std::string &to) {
+        return "{\"patchline\": {\"source\": [\"" + from + "\", 0], \"destination\": [\"" + to +
+               "\", 0]}}";
+    };
+    std::string boxes = box("load", "newobj", "loadbang") + ", " + box("out", "newobj", "print");
+    std::string lines = line("load", "m1");
+    for (int k = 1; k <= depth; ++k) {
+        std::string id = "m" + std::to_string(k);
+        boxes += ", " + box(id, "message", k < depth ? "bang" : "reached $1; kiv quit");
+        lines += ", " + line(id, k < depth ? "m" + std::to_string(k + 1) : "out");
+    }
+    return "{\"patcher\": {\"boxes\": [" + boxes + "], \"lines\": [" + lines + "]}}";
+}
+
+TEST(Program, MessageBoxesNestThreeHundredDeepAndTheLastOneQuits)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string file = std::string(tmp ? tmp : "/tmp") + "/nested.kivpat";
+    std::ofstream(file) << nestedMessagesPatcher(300);
+    ProgramRun run = runUntilSignal("--headless '" + file + "'", 0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    EXPECT_NE(run.out.find("print: reached 0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("stack overflow"), std::string::npos) << run.out;
+}
+
 namespace {
 
 // What the tasks of the event-handler run saw: which ran, in what order, and

@@ -165,11 +165,13 @@ inline void expect_matches_reference(void *x, const char *name)
     expect_matches_reference(native(x), name);
 }
 
-// An OpenGL function of the software renderer, for reading back state.
+// An OpenGL function of the software renderer, for reading back state. The
+// kernel loads the renderer with the first context; this finds the same copy.
 template <typename F> F gl(const char *name)
 {
     using lookup_fn = void *(*)(const char *);
-    static auto lookup = (lookup_fn)dlsym(RTLD_DEFAULT, "OSMesaGetProcAddress");
+    static void *renderer = dlopen("libOSMesa.so.8", RTLD_NOW | RTLD_LOCAL);
+    static auto lookup = renderer ? (lookup_fn)dlsym(renderer, "OSMesaGetProcAddress") : nullptr;
     return lookup ? (F)lookup(name) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "kiv/method.h"
 
+#include <atomic>
 #include <mutex>
 
 using namespace remotetest;
@@ -20,9 +21,11 @@ struct Owner {
 
 std::mutex g_lock;
 std::string g_seen;
+std::atomic<int> g_handed{0};  // conversations handed to the owner so far
 
 void *owner_handle(Owner *, void *connection)
 {
+    ++g_handed;
     char five[6] = {};
     long n = (long)object_method(connection, gensym("read"), five, (void *)5L);
     char *line = nullptr;
@@ -53,6 +56,9 @@ kivclass *owner_class()
     return c;
 }
 
+// Writes the first byte alone and the rest only once the listener has handed
+// the conversation over, so that the owner's first read finds part of what it
+// asked for in the pipe (the pause only makes that likely; nothing waits on it).
 std::string converse(const std::string &bytes)
 {
     void *client = object_new(gensym("nobox"), gensym("namedpipeconnection"));
@@ -67,7 +73,11 @@ std::string converse(const std::string &bytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (answer.empty()) {
-        object_method(client, gensym("write"), bytes.data(), (void *)(long)bytes.size());
+        int handed = g_handed;
+        object_method(client, gensym("write"), bytes.data(), (void *)1L);
+        pump_until([&] { return g_handed > handed; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        object_method(client, gensym("write"), bytes.data() + 1, (void *)(long)(bytes.size() - 1));
         char *line = nullptr;
         long length = 0;
         if (object_method(client, gensym("readline"), &line, &length) == nullptr)
@@ -95,7 +105,8 @@ TEST(NamedPipe, ListenerHandsOverConversationsInTurn)
     atom_setobj(args + 1, owner);
     ASSERT_EQ(object_method(listener, gensym("startlistening"), (void *)2L, args), nullptr);
 
-    // The held first byte comes back first; CR bytes inside a line vanish.
+    // The held first byte comes back first and a read waits for the rest; CR
+    // bytes inside a line vanish.
     EXPECT_EQ(converse("helloa\rb\n"), "got 5:hello|0:ab");
     EXPECT_TRUE(pump_until([] {
         std::lock_guard<std::mutex> g(g_lock);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -252,6 +253,23 @@ TEST(Sketch, SceneMatchesItsReferenceImage)
     EXPECT_EQ(bytes_at(x, 0, 0), kWhite);
     EXPECT_EQ(bytes_at(x, 32, 32), (std::vector<int>{51, 102, 204, 255}));
     object_free(x);
+}
+
+// Each test runs in a fresh process, so nothing has made a context yet: the
+// renderer is not among the libraries the program loads at start.
+TEST(SketchContext, TheRendererLoadsWithTheFirstContext)
+{
+    EXPECT_EQ(dlopen("libOSMesa.so.8", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    t_sketch_native_image *img = sketch_native_image_new(8, 8);
+    ASSERT_NE(img, nullptr);
+    t_sketch_context *context = sketch_create_context(img, nullptr);
+    ASSERT_NE(context, nullptr);
+    void *renderer = dlopen("libOSMesa.so.8", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(renderer, nullptr);
+    if (renderer)
+        dlclose(renderer);
+    sketch_destroy_context(context);
+    sketch_native_image_free(img);
 }
 
 TEST(NativeImage, PixelRulesAndRefusals)
