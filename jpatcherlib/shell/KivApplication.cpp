@@ -10,6 +10,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/files/docloader.h"
+#include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
 #include "jpatcherlib/shell/alertwindow.h"
@@ -354,6 +355,7 @@ KIV_EXPORT void kivapplication_free(void)
 {
     patcherwindow_freeall();
     alertwindow_uninstall();
+    KivConsoleWindow::shutdown();
     filepanel_uninstall();
     KivMenuModel::shutdown();
     KivApplicationObject *x = nullptr;
