@@ -14,6 +14,19 @@ namespace {
 
 juce::Component *modal_front() { return juce::Component::getCurrentlyModalComponent(); }
 
+bool click_shortcut(juce::Component *c, const juce::KeyPress &press)
+{
+    if (auto *b = dynamic_cast<juce::Button *>(c);
+        b && b->isEnabled() && b->isShowing() && b->isRegisteredForShortcut(press)) {
+        b->triggerClick();
+        return true;
+    }
+    for (juce::Component *child : c->getChildren())
+        if (click_shortcut(child, press))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 KIV_BEGIN_C
@@ -28,14 +41,18 @@ KIV_EXPORT long jwind_modal_keypress(const char *key, long command)
                                                  : (int)(unsigned char)key[0];
     juce::ModifierKeys modifiers(command ? juce::ModifierKeys::commandModifier : 0);
     juce::KeyPress press(code, modifiers, code < 128 && !command ? (juce::juce_wchar)code : 0);
-    // The key goes where the toolkit sends a typed key: to the focused part
-    // of the modal window, and up its parents until one takes it.
-    juce::Component *target = juce::Component::getCurrentlyFocusedComponent();
-    if (!target || !front->isParentOf(target))
-        target = front;
-    for (juce::Component *c = target; c; c = c == front ? nullptr : c->getParentComponent())
-        if (c->keyPressed(press))
-            break;
+    // The key goes where the toolkit sends a typed key: through the window's
+    // peer to its focused part, up its parents and their key listeners
+    // (button shortcuts), as a key from the keyboard does.
+    bool used = false;
+    if (juce::ComponentPeer *peer = front->getPeer())
+        used = peer->handleKeyPress(press);
+    else
+        used = front->keyPressed(press);
+    // A button's own shortcut is seen by the toolkit in the keyboard's state,
+    // which a synthetic key does not change: such a button is clicked here.
+    if (!used)
+        click_shortcut(front, press);
     return 0;
 }
 

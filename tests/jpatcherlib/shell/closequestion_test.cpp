@@ -134,4 +134,22 @@ TEST(CloseQuestion, CancelKeepsDontSaveLeavesTheFileSaveWritesIt)
     kivapplication_free();
 }
 
+// With nothing queued, File > Open shows the program's own file chooser,
+// which Escape cancels: nothing opens.
+TEST(OpenPanel, FileOpenShowsTheFileChooserAndEscapeCancelsIt)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    dropload_flushqueue();
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    g_answer = {"escape", 0, keep ? std::string(keep) + "/open_panel.png" : ""};
+    defer_low(nullptr, kivtest::as_method(answer_alert_with_picture), nullptr, 0, nullptr);
+    jmenu_process(jcommand_getid(jcommand_lookup(gensym("open"))), nullptr);
+    EXPECT_TRUE(g_answer.answered);
+    kivtest::run_for(100);
+    EXPECT_EQ(jwind_getcount(), 0);
+    kivapplication_free();
+}
+
 }  // namespace
