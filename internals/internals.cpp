@@ -34,6 +34,7 @@ KIV_EXPORT void internals_initclass(void)
 {
     operators_initclass();
     through_initclass();
+    through_remote_init();
     lists_initclass();
     expr_initclass();
     smallctl_initclass();

@@ -23,6 +23,7 @@
 #include <vector>
 
 void sysmidi_makeinstance();
+void sysmidi_dispatchpacket(t_sysmidiport *port, const unsigned char *bytes, long size);
 
 // The kernel's MIDI start-up step, its scheduler close and the receiver's
 // "midilist" reach the MIDI system through the kernel's hook table.
@@ -31,6 +32,7 @@ namespace {
     g_layer_hooks.midi_init = sysmidi_init;
     g_layer_hooks.midi_stop = sysmidi_stop;
     g_layer_hooks.midi_listinfo = sysmidi_listinfo;
+    g_layer_hooks.midi_dispatch = sysmidi_dispatchpacket;
     return true;
 }();
 }  // namespace

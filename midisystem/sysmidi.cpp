@@ -354,6 +354,12 @@ void sysmidi_free(t_sysmidi *) {}
 
 }  // namespace
 
+// The kernel's packet entry (sched_midipacket_scheduler) hands packets here.
+void sysmidi_dispatchpacket(t_sysmidiport *port, const unsigned char *bytes, long size)
+{
+    dispatch_packet(port, bytes, size);
+}
+
 // ---- Module state shared with the driver and settings modules ----
 
 const sysmidi_syms &sysmidi_s()
@@ -502,8 +508,7 @@ KIV_EXPORT long sysmidi_poll(long limit)
             break;
         if (time < polltime - 1000.0)
             time = polltime;
-        scheduler_settime(global, time);
-        dispatch_packet(port, data, size);
+        sched_midipacket_scheduler(port, data, size, global, time);
         scheduler_settime(global, polltime);
         done++;
     }

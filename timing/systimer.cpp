@@ -26,6 +26,8 @@ long (*systimer_threadcreate)(method, void *, long, long, long, t_systhread *) =
 namespace {
 
 constexpr double kMaxWaitMs = 5000.0;
+// The largest time "set" takes, in ms either side of 0 (about 31 years).
+constexpr double kMaxSetTime = 1e12;
 
 // The scheduler's record; written once at load time, before any thread runs.
 const systimer_client *g_client = nullptr;
@@ -137,6 +139,10 @@ KIV_EXPORT double systimer_gettime(void)
 
 KIV_EXPORT void systimer_settime(double time)
 {
+    // The origin is kept in nanoseconds: a time beyond a few centuries of
+    // milliseconds, or not a number, has no origin to move to.
+    if (!(time >= -kMaxSetTime && time <= kMaxSetTime))
+        return;
     ensure_origin();
     g_current.store(time);
     double reading = systimer_gettime();

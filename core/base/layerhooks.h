@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct _sysmidiport;
+
 struct layer_hooks {
     // ---- Start-up slots, one per layer, in start-up order ----
     void (*remote_startup)(void);      // remote objects: the receiver's messages
@@ -100,6 +102,8 @@ struct layer_hooks {
     // receiver's "midilist".
     void (*midi_stop)(void);
     void (*midi_listinfo)(void);
+    // One input packet of a port record, at the scheduler time already set.
+    void (*midi_dispatch)(struct _sysmidiport *port, const unsigned char *bytes, long size);
 
     // ---- Remote objects ----
     // Search-path sync: its class, made with the path table, and the news of

@@ -55,11 +55,20 @@ void local_fields(int64_t ms, t_datetime *out)
     out->millisecond = (uint32_t)rest;
 }
 
-// The instant of local calendar fields (month 1 to 12).
+// A calendar field held to the range the toolkit's day arithmetic takes
+// without overflowing its integers.
+int field(uint32_t v, int low, int high)
+{
+    return v < (uint32_t)low ? low : v > (uint32_t)high ? high : (int)v;
+}
+
+// The instant of local calendar fields (month 1 to 12); each field is held to
+// its calendar range (years up to 9999; a 0 month or day still counts back).
 juce::Time local_instant(const t_datetime *d)
 {
-    return juce::Time((int)d->year, (int)d->month - 1, (int)d->day, (int)d->hour, (int)d->minute,
-                      (int)d->second, (int)d->millisecond, true);
+    return juce::Time(field(d->year, 0, 9999), field(d->month, 0, 12) - 1, field(d->day, 0, 31),
+                      field(d->hour, 0, 23), field(d->minute, 0, 59), field(d->second, 0, 59),
+                      field(d->millisecond, 0, 999), true);
 }
 
 bool is_last_day_of_month(const t_datetime &d)

@@ -324,6 +324,13 @@ long collective_appendentry(t_filehandle fh, t_xpcentry *e, const char *data, ui
 
 // ---- reading ----
 
+namespace {
+// Set by xpcoll_setdebug (the receiver's "dumpxpcolls"); read by the reader.
+bool g_trace_directory = false;
+}  // namespace
+
+KIV_EXPORT void xpcoll_setdebug(long on) { g_trace_directory = on != 0; }
+
 long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xpcentry *> *out)
 {
     uint64_t length = 0;
@@ -345,6 +352,8 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
     if (get32(dlst) != fourcc("dlst"))
         return -1;
     const uint32_t size = get32(dlst + 4);
+    if (g_trace_directory)
+        cpost("xpcoll: directory at %llu, %u bytes\n", (unsigned long long)directory, size);
     if (size < kChunkHeader || size > length - directory)
         return -1;
     std::vector<unsigned char> data(size - kChunkHeader);
@@ -361,9 +370,22 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
             return KIV_FILEERR_IO;
         e->collective = owner;
         e->decryptor = gensym("");
+        // An entry without an "fnam" sub-chunk keeps the empty name: no
+        // lookup by name finds it, and nothing that reads names meets null.
+        e->name = e->lookupname = gensym("");
         out->push_back(e);
         if (!read_entry(c, e) || (uint64_t)e->offset + e->size > length)
             return -1;
+        if (g_trace_directory) {
+            char type[5];
+            for (int i = 0; i < 4; i++) {
+                char b = (char)(e->type >> (24 - 8 * i));
+                type[i] = b >= 32 && b < 127 ? b : '?';
+            }
+            type[4] = 0;
+            cpost("xpcoll: entry %s type '%s' offset %u size %u flags %ld\n",
+                  e->name ? e->name->name : "", type, e->offset, e->size, e->flags);
+        }
     }
     return pos == data.size() ? 0 : -1;
 }

@@ -7,6 +7,7 @@
 // so a good folder is never lost to a cancel. Main thread.
 
 #include "kiv/filedialog.h"
+#include "core/files/replacefile.h"
 
 #include "core/files/path.h"
 #include "core/files/fileops.h"
@@ -318,13 +319,8 @@ KIV_EXPORT void fileutils_saveprefs(void)
     std::string file = dialogpaths_file(true);
     if (fileops_holds(file, text))
         return;
-    std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush())
-            return;
-    }
-    rename(temp.c_str(), file.c_str());
+    // A failed write leaves the saved paths as they were.
+    replacefile_write(file, text);
 }
 
 // ---- small helpers -------------------------------------------------------------------

@@ -42,7 +42,8 @@ long fileops_copytree(const std::string &from, const std::string &to, bool subfo
 long fileops_replacecontent(const std::string &source, const std::string &target);
 
 // The per-process temporary-files folder, made on first use: one folder per
-// process under $TMPDIR/temp64-<name>, so that two running instances never
+// process under $TMPDIR/temp64-<name>-<uid> (a base of this user, mode 0700,
+// refused with a console line when another user owns it), so that two running instances never
 // touch each other's files; folders of processes that no longer run are
 // removed. Empty when it cannot be made.
 std::string fileops_tempfolder(void);

@@ -5,6 +5,7 @@
 // stand for aliases; the temporary folder's name is guarded by its mutex.
 
 #include "core/files/fileops.h"
+#include "core/files/replacefile.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"
@@ -53,16 +54,6 @@ long err_of(const std::error_code &ec) { return ec ? kiv_errno_to_fileerr(ec.val
 
 long err_now() { return kiv_errno_to_fileerr(errno); }
 
-// A sibling name for content that is being written: hidden, unique.
-std::string sibling_temp(const std::string &target)
-{
-    static std::atomic<unsigned> counter{0};
-    fs::path p(target);
-    return (p.parent_path() / ("." + p.filename().string() + ".kivtmp-" + std::to_string(getpid()) +
-                               "-" + std::to_string(counter++)))
-        .string();
-}
-
 // Copies the bytes of one open descriptor into another.
 long copy_fd(int in, int out)
 {
@@ -95,26 +86,18 @@ long write_beside(const std::string &source, const std::string &target, mode_t m
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return err_now();
-    std::string temp = sibling_temp(target);
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        long err = err_now();
-        close(in);
-        return err;
-    }
-    long err = copy_fd(in, out);
+    long copy_err = 0;
+    int err = replacefile_fill(
+        target,
+        [&](int out) {
+            copy_err = copy_fd(in, out);
+            return copy_err ? (errno ? errno : EIO) : 0;
+        },
+        (int)(mode & 07777));
     close(in);
-    if (!err && fchmod(out, mode & 07777))
-        err = err_now();
-    if (!err && fsync(out))
-        err = err_now();
-    if (close(out) && !err)
-        err = err_now();
-    if (!err && rename(temp.c_str(), target.c_str()))
-        err = err_now();
-    if (err)
-        unlink(temp.c_str());
-    return err;
+    if (copy_err)
+        return copy_err;
+    return err ? kiv_errno_to_fileerr(err) : 0;
 }
 
 bool pid_alive(long pid) { return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM); }
@@ -270,12 +253,22 @@ std::string fileops_tempfolder(void)
     if (!g_temp_folder.empty())
         return g_temp_folder;
     const char *tmp = getenv("TMPDIR");
-    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") / fileops_tempfoldername(kAppIdentifier);
+    // The base carries the user id: the temporary folder is shared by every
+    // user, and another user's base must never hold our files.
+    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") /
+                    (fileops_tempfoldername(kAppIdentifier) + "-" + std::to_string(geteuid()));
     std::error_code ec;
-    fs::create_directories(base, ec);
-    if (ec)
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string();
-    chmod(base.c_str(), 0700);
+    struct stat st;
+    if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        error("%s: temporary folder not used: it is not a folder of this user", base.c_str());
+        return std::string();
+    }
+    if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) {
+        error("%s: temporary folder not used: others may reach it", base.c_str());
+        return std::string();
+    }
     // Folders of processes that no longer run are left over from a crash;
     // a running instance's folder is never touched.
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {

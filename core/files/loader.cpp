@@ -23,6 +23,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/eventcontext.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/hashtab.h"
@@ -31,7 +32,10 @@
 #include "kiv/path.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
+#include "kiv/sysalert.h"
+#include "kiv/translation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,17 +174,92 @@ bool is_external_package(const char *extension, t_fourcc type)
     return type == FOUR_CHAR_CODE('i', 'L', 'a', 'X') || strcmp(extension, ".kvo") == 0;
 }
 
+// ---- folders a document added ---------------------------------------
+
+// A top folder of the search path that a document's message added, and the
+// user's answer once asked.
+struct DocumentFolder {
+    short root;
+    enum { unasked, refused, allowed } answer;
+};
+std::vector<DocumentFolder> g_document_folders;
+
+bool starting_up()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == EVENTCONTEXT_CLASS_STARTUP)
+            return true;
+    return false;
+}
+
+// The top folder whose walk put the folder on the search path; 0 when none.
+short search_root(short id)
+{
+    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+        if (p->id == id)
+            return p->root ? p->root : p->id;
+    return 0;
+}
+
+// Whether externals may load from a folder of the search path: always for
+// the user's and the program's folders; for one a document added, when the
+// user allows it (asked once per folder).
+bool allowed_from(short root, const char *file)
+{
+    auto known = std::find_if(g_document_folders.begin(), g_document_folders.end(),
+                              [&](const DocumentFolder &f) { return f.root == root; });
+    if (known == g_document_folders.end())
+        return true;
+    if (known->answer == DocumentFolder::unasked) {
+        char folder[KIV_PATH_MAX] = "";
+        path_topathname(root, "", folder);
+        // The first button, the one chosen when no one answers, refuses.
+        bool yes =
+            sysalert_advise(nullptr,
+                            str_tr("A document added this folder to the search path. "
+                                   "Allow externals (native code) from it to run?"),
+                            folder, str_tr("Don't Allow"), str_tr("Allow"), nullptr, 1, 1, 0) == 2;
+        known->answer = yes ? DocumentFolder::allowed : DocumentFolder::refused;
+    }
+    if (known->answer == DocumentFolder::allowed)
+        return true;
+    error("%s: not loaded: a document added its folder to the search path and the user did not "
+          "allow externals from it",
+          file);
+    return false;
+}
+
 }  // namespace
+
+std::vector<short> loader_searchroots(void)
+{
+    std::vector<short> roots;
+    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+        if (p->id == p->root || !p->root)
+            roots.push_back(p->id);
+    return roots;
+}
+
+void loader_distrustnewroots(const std::vector<short> &before)
+{
+    if (starting_up())
+        return;
+    for (short root : loader_searchroots()) {
+        if (std::find(before.begin(), before.end(), root) != before.end())
+            continue;
+        auto known = std::find_if(g_document_folders.begin(), g_document_folders.end(),
+                                  [&](const DocumentFolder &f) { return f.root == root; });
+        if (known == g_document_folders.end())
+            g_document_folders.push_back({root, DocumentFolder::unasked});
+    }
+}
 
 bool loader_istrustedfolder(short path)
 {
     short id = path ? path : path_getdefault();
     if (id >= 0)
         return false;  // no folder, or a collective's volume
-    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
-        if (p->id == id)
-            return true;
-    return false;
+    return search_root(id) != 0;
 }
 
 KIV_EXPORT short external_load(const char *filename, short path, char *class_name)
@@ -232,6 +311,10 @@ KIV_EXPORT short external_bundleload(void *memory, const char *filename, char *c
         return (short)err;
     if (!loader_istrustedfolder(path)) {
         error("%s: not loaded: externals load only from folders of the search path", name);
+        loadfail_add(filename, path);
+        return -1;
+    }
+    if (!allowed_from(search_root(path ? path : path_getdefault()), name)) {
         loadfail_add(filename, path);
         return -1;
     }

@@ -1,8 +1,9 @@
 // Locating files by name. The search runs in a fixed order: the name as a
-// path, the open collectives, the default list, the fast cache of the search
-// list and, only when the user asked for it, the whole search list; a name
-// given with a path that does not exist is reduced to its last component and
-// looked for only in the collectives. Inside one folder a name is matched
+// path, the open collectives (by name, then with each wanted extension), the
+// default list, the fast cache of the search list and, only when the user
+// asked for it, the whole search list; a name given with a path that does
+// not exist is reduced to its last component and looked for only in the
+// collectives. Inside one folder a name is matched
 // exactly first and otherwise by the one case-insensitive match. Aliases are
 // symbolic links. Main thread; the path table takes its own lock.
 
@@ -11,6 +12,7 @@
 #include "core/files/filetypes.h"
 #include "core/files/pathname.h"
 #include "core/files/projects.h"
+#include "kiv/collective.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
@@ -198,6 +200,66 @@ long search_list(t_pathlink **list, char *name, short *path, t_fourcc *type, con
 
 bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATEFILE_EXCLUSIVE); }
 
+// A hit in an open collective whose entry prefers the copy on disk: used
+// only when no folder and no cached file answers.
+struct CollectiveHit {
+    bool found = false;
+    short vol = 0;
+    t_fourcc type = 0;
+    char name[KIV_PATH_MAX] = {};
+};
+
+// One name in every open collective. 0 on a hit to use now; a prefer-disk
+// hit is remembered (the first one) and the search goes on.
+long search_collectives_named(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                              long count, CollectiveHit &later)
+{
+    short vol = 0;
+    t_fourcc found = 0;
+    long low = 0;
+    if (xpcoll_filesearch(name, 0, &vol, &found, types, count, &low) != 0)
+        return -1;
+    if (low) {
+        if (!later.found) {
+            later = {true, vol, found, {}};
+            strncpy_zero(later.name, name, KIV_PATH_MAX);
+        }
+        return -1;
+    }
+    // The entry's name as written replaces the one asked for (another case).
+    if (t_xpcoll *x = xpcoll_fromvolid(vol))
+        if (t_xpcentry *e = xpcoll_getnamedentry(x, name); e && e->name)
+            strncpy_zero(name, e->name->name, KIV_PATH_MAX);
+    if (path)
+        *path = vol;
+    if (type)
+        *type = found;
+    return 0;
+}
+
+// The typed search over the open collectives: the name plus each wanted
+// type's extensions, type by type in list order; the name buffer receives
+// the extended name of the hit.
+long search_collectives_typed(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                              long count, CollectiveHit &later)
+{
+    if (!types || count < 1 || name_ends_with_wanted_extension(name, types, count))
+        return -1;
+    std::string base(name);
+    for (long i = 0; i < count; i++)
+        for (const std::string &ext : searchable_extensions(types[i])) {
+            if (base.size() + ext.size() >= KIV_PATH_MAX)
+                continue;
+            char candidate[KIV_PATH_MAX];
+            strncpy_zero(candidate, (base + ext).c_str(), KIV_PATH_MAX);
+            if (search_collectives_named(candidate, path, type, types + i, 1, later) == 0) {
+                strncpy_zero(name, candidate, KIV_PATH_MAX);
+                return 0;
+            }
+        }
+    return -1;
+}
+
 }  // namespace
 
 // ---- file information --------------------------------------------------------
@@ -205,8 +267,17 @@ bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATE
 KIV_EXPORT long path_extendedfileinfo(const char *name, short path, t_path_fileinfo *info,
                                       const t_fourcc *types, long count, long)
 {
-    if (!name || path > 0)
-        return -1;  // collective volumes answer through the collective layer
+    if (!name)
+        return -1;
+    if (path > 0) {
+        // A collective volume: the entry's own type, whatever the list.
+        t_fourcc type = 0;
+        if (xpcoll_filesearch(name, path, nullptr, &type, nullptr, 0, nullptr) != 0)
+            return -1;
+        if (info)
+            *info = {type, 0, 0, 0};
+        return 0;
+    }
     std::string folder = path_native(path);
     if (folder.empty())
         return -1;
@@ -268,8 +339,10 @@ KIV_EXPORT long iskivfile(const char *name, short path, short *binary)
 
 KIV_EXPORT long getfiletype(const char *name, short path, t_fourcc *type)
 {
-    if (!type || path > 0)
+    if (!type)
         return -1;
+    if (path > 0)
+        return xpcoll_filesearch(name, path, nullptr, type, nullptr, 0, nullptr) == 0 ? 0 : -1;
     return fileformat_filetype(name, path, type, nullptr, 0, 1) ? 0 : -1;
 }
 
@@ -390,8 +463,13 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
         strncpy_zero(name, last, KIV_PATH_MAX);
         reduced = true;
     }
-    // No collective can be open yet, so the searches of open collectives
-    // would find nothing and are left out.
+    CollectiveHit later;
+    const bool collectives = !(flags & LOCATEFILE_NOCOLLECTIVES);
+    if (collectives && search_collectives_named(name, path, type, types, count, later) == 0)
+        return 0;
+    if (!reduced && collectives &&
+        search_collectives_typed(name, path, type, types, count, later) == 0)
+        return 0;
     if (!reduced) {
         if (!exclusive) {
             if (search_list(&g_path_pathlist_default, name, path, type, types, count) == 0)
@@ -402,11 +480,20 @@ KIV_EXPORT long locatefile_extended_flags_internal(char *name, short *path, t_fo
             if (g_kiv_use_slow_but_complete_searching &&
                 search_list(&g_path_pathlist_search, name, path, type, types, count) == 0)
                 return 0;
-        } else {
-            if (search_list(&g_path_pathlist_support, name, path, type, types, count) == 0)
-                return 0;
-            error("%s: no such file in collective", name);
         }
+    }
+    if (later.found) {
+        strncpy_zero(name, later.name, KIV_PATH_MAX);
+        if (path)
+            *path = later.vol;
+        if (type)
+            *type = later.type;
+        return 0;
+    }
+    if (!reduced && exclusive) {
+        if (search_list(&g_path_pathlist_support, name, path, type, types, count) == 0)
+            return 0;
+        error("%s: no such file in collective", name);
     }
     return saved.restore(name);
 }

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "core/files/obfile.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -563,11 +564,6 @@ void *obfile_new(symbol *, long argc, atom *argv)
 
 void obfile_free(t_obfile *x) { close_handle(x); }
 
-struct Message {
-    const char *name;
-    method function;
-};
-
 }  // namespace
 
 void obfile_initclass(void)
@@ -585,28 +581,27 @@ void obfile_initclass(void)
                             sizeof(t_obfile), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    static const Message messages[] = {
-        {"open", as_method(m_open)},
-        {"close", as_method(m_close)},
-        {"writebytes", as_method(m_writebytes)},
-        {"writechars", as_method(m_writechars)},
-        {"writestring", as_method(m_writestring)},
-        {"writeline", as_method(m_writeline)},
-        {"writeint16", as_method(m_writeint16)},
-        {"writeint32", as_method(m_writeint32)},
-        {"writefloat32", as_method(m_writefloat32)},
-        {"writefloat64", as_method(m_writefloat64)},
-        {"readbytes", as_method(m_readbytes)},
-        {"readchars", as_method(m_readchars)},
-        {"readstring", as_method(m_readstring)},
-        {"readline", as_method(m_readline)},
-        {"readint16", as_method(m_readint16)},
-        {"readint32", as_method(m_readint32)},
-        {"readfloat32", as_method(m_readfloat32)},
-        {"readfloat64", as_method(m_readfloat64)},
+    const class_methodentry messages[] = {
+        {"open", as_method(m_open), ATOM_GIMMEBACK},
+        {"close", as_method(m_close), ATOM_GIMMEBACK},
+        {"writebytes", as_method(m_writebytes), ATOM_GIMMEBACK},
+        {"writechars", as_method(m_writechars), ATOM_GIMMEBACK},
+        {"writestring", as_method(m_writestring), ATOM_GIMMEBACK},
+        {"writeline", as_method(m_writeline), ATOM_GIMMEBACK},
+        {"writeint16", as_method(m_writeint16), ATOM_GIMMEBACK},
+        {"writeint32", as_method(m_writeint32), ATOM_GIMMEBACK},
+        {"writefloat32", as_method(m_writefloat32), ATOM_GIMMEBACK},
+        {"writefloat64", as_method(m_writefloat64), ATOM_GIMMEBACK},
+        {"readbytes", as_method(m_readbytes), ATOM_GIMMEBACK},
+        {"readchars", as_method(m_readchars), ATOM_GIMMEBACK},
+        {"readstring", as_method(m_readstring), ATOM_GIMMEBACK},
+        {"readline", as_method(m_readline), ATOM_GIMMEBACK},
+        {"readint16", as_method(m_readint16), ATOM_GIMMEBACK},
+        {"readint32", as_method(m_readint32), ATOM_GIMMEBACK},
+        {"readfloat32", as_method(m_readfloat32), ATOM_GIMMEBACK},
+        {"readfloat64", as_method(m_readfloat64), ATOM_GIMMEBACK},
     };
-    for (const Message &m : messages)
-        class_addmethod(c, m.function, m.name, ATOM_GIMMEBACK, 0);
+    class_addmethods(c, messages);
     symbol *sym = gensym("symbol"), *lng = gensym("long");
     class_addattr(c, (object *)attr_offset_new("filename", sym, 0, nullptr, nullptr,
                                                offsetof(t_obfile, filename)));

@@ -8,6 +8,7 @@
 // candidate files on disk. Main thread, no lock.
 
 #include "core/files/pathcache.h"
+#include "core/files/replacefile.h"
 
 #include "core/files/filetypes.h"
 #include "core/files/path.h"
@@ -485,13 +486,7 @@ bool filepaths_write(const std::vector<std::string> &names)
     std::string file = filepaths_file(true);
     if (fileops_holds(file, text))
         return true;
-    std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush())
-            return false;
-    }
-    return rename(temp.c_str(), file.c_str()) == 0;
+    return replacefile_write(file, text) == 0;
 }
 
 bool filepaths_contains(const std::string &name)

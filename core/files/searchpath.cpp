@@ -1,7 +1,7 @@
 // The user search-folder table, the application's folders by name and the
 // path messages. The table holds numbered rows from 1, made with 16 rows on
-// first use, grown on demand and never shrunk; an empty row holds "<none>" in
-// path and label and 0 in flags. Main thread.
+// first use, grown on demand up to kMaxRows and never shrunk; an empty row
+// holds "<none>" in path and label and 0 in flags. Main thread.
 
 #include "core/files/searchpath.h"
 
@@ -15,6 +15,7 @@
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct Row {
 
 constexpr long kFirstRows = 16;
 constexpr long kGrowRows = 10;
+// Far more rows than anyone keeps, and few enough that a row number from a
+// message never sizes a large table.
+constexpr long kMaxRows = 4096;
 
 std::vector<Row> s_path_searchpath;  // index 0 is row 1
 bool s_table_made = false;
@@ -91,11 +95,13 @@ KIV_EXPORT long path_expandsearchnames(long row)
     bool fresh = !s_table_made;
     if (fresh) {
         s_table_made = true;
-        grow_to(row > kFirstRows ? row : kFirstRows);
+        grow_to(row > kFirstRows && row <= kMaxRows ? row : kFirstRows);
     }
     long count = (long)s_path_searchpath.size();
     if (row >= 1 && row <= count)
         return row;
+    if (row > kMaxRows)
+        return 0;  // beyond the table's bound: no row
     if (row > count) {
         grow_to(row);
         return row;
@@ -106,6 +112,8 @@ KIV_EXPORT long path_expandsearchnames(long row)
         for (long r = 0; r < count; r++)
             if (s_path_searchpath[(size_t)r].path == none())
                 return r + 1;
+        if (count + kGrowRows > kMaxRows)
+            return 0;
         grow_to(count + kGrowRows);
         return count + kGrowRows;
     }
@@ -201,8 +209,14 @@ void set_search_row(long argc, atom *argv, long subfolders)
     symbol *path = none();
     symbol *label = none();
     long i = 0;
-    if (i < argc && atom_gettype(argv + i) == ATOM_LONG)
-        row = (long)atom_getlong(argv + i++);
+    if (i < argc && atom_gettype(argv + i) == ATOM_LONG) {
+        int64_t given = atom_getlong(argv + i++);
+        if (given > kMaxRows) {
+            error("setsearchpath: row %lld out of range (1 to %ld)", (long long)given, kMaxRows);
+            return;
+        }
+        row = (long)given;
+    }
     if (i < argc && atom_gettype(argv + i) == ATOM_SYM)
         path = atom_getsym(argv + i++);
     if (i < argc && atom_gettype(argv + i) == ATOM_SYM)

@@ -4,6 +4,7 @@
 // copied in and out, never shared. Main thread.
 
 #include "kiv/snapshot.h"
+#include "core/files/jsonfile.h"
 
 #include "core/objects/callcast.h"
 
@@ -120,16 +121,11 @@ void assemble(t_snapshotwriter *x)
 
 KIV_EXPORT t_snapshotreader *snapshotreader_new(const char *filename, short path)
 {
-    t_filehandle fh = nullptr;
-    if (!filename || path_opensysfile(filename, path, &fh, READ_PERM) != 0 || !fh)
-        return nullptr;
-    t_handle h = sysmem_newhandle(0);
+    // A file that is there but holds no snapshot gives a reader without a
+    // dictionary.
     t_dictionary *d = nullptr;
-    if (h && sysfile_readtextfile(fh, h, 0, TEXT_LB_UNIX | TEXT_NULL_TERMINATE) == 0)
-        d = dictionary_fromjson(*h);
-    sysfile_close(fh);
-    if (h)
-        sysmem_freehandle(h);
+    if (jsonfile_load(filename, path, &d, nullptr) == jsonfile_status::missing)
+        return nullptr;
     return reader_of(d);
 }
 

@@ -7,6 +7,7 @@
 // thread-specific values are private to each thread.
 
 #include "core/objects/attr.h"
+#include "core/objects/methodtable.h"
 #include "core/objects/attrfilter.h"
 #include "core/objects/callcast.h"
 
@@ -618,18 +619,13 @@ void threadspecific_free(t_attribute_threadspecific *x)
 
 // ---- Classes ----
 
-struct Message {
-    const char *name;
-    method function;
-};
-
 #define MSG(name, fn)                                                                              \
     {                                                                                              \
-        name, as_method(fn)                                                                        \
+        name, as_method(fn), ATOM_CANT                                                             \
     }
 
 // Answered by all four classes, in this order.
-const Message kCommonMessages[] = {
+const class_methodentry kCommonMessages[] = {
     MSG("getname", m_getname),
     MSG("gettype", m_gettype),
     MSG("getmethod", m_getmethod),
@@ -663,13 +659,13 @@ void *array_set_default(void *) { return (void *)as_method(offset_array_set); }
 void *threadspecific_get_default(void *) { return (void *)as_method(threadspecific_get); }
 void *threadspecific_set_default(void *) { return (void *)as_method(threadspecific_set); }
 
-const Message kAttributeMessages[] = {
+const class_methodentry kAttributeMessages[] = {
     MSG("getsize", attribute_getsize),         MSG("size", attribute_size),
     MSG("object_clone", attribute_clone),      MSG("get_default", attribute_get_default),
     MSG("set_default", attribute_set_default),
 };
 
-const Message kThreadSpecificMessages[] = {
+const class_methodentry kThreadSpecificMessages[] = {
     MSG("getsize", one_value),
     MSG("size", ignore_size),
     MSG("object_clone", threadspecific_clone),
@@ -677,7 +673,7 @@ const Message kThreadSpecificMessages[] = {
     MSG("set_default", threadspecific_set_default),
 };
 
-const Message kOffsetMessages[] = {
+const class_methodentry kOffsetMessages[] = {
     MSG("getsize", one_value),
     MSG("offset", offset_set_offset),
     MSG("getoffset", offset_get_offset),
@@ -686,7 +682,7 @@ const Message kOffsetMessages[] = {
     MSG("set_default", offset_set_default),
 };
 
-const Message kOffsetArrayMessages[] = {
+const class_methodentry kOffsetArrayMessages[] = {
     MSG("offset", array_set_offset),
     MSG("getoffset", array_get_offset),
     MSG("offsetcount", array_set_offsetcount),
@@ -700,17 +696,14 @@ const Message kOffsetArrayMessages[] = {
 
 #undef MSG
 
-template <size_t N>
 kivclass *make_attr_class(const char *name, method constructor, method destructor, long size,
-                          const Message (&own)[N])
+                          std::span<const class_methodentry> own)
 {
     kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
-    for (const Message &m : kCommonMessages)
-        class_addmethod(c, m.function, m.name, ATOM_CANT, 0);
-    for (const Message &m : own)
-        class_addmethod(c, m.function, m.name, ATOM_CANT, 0);
+    class_addmethods(c, kCommonMessages);
+    class_addmethods(c, own);
     class_register(gensym("nobox"), c);
     return c;
 }

@@ -257,9 +257,8 @@ KIV_EXPORT void inlet_exclusive(inlet *x)
         x->flags |= INLET_FLAG_EXCLUSIVE;
 }
 
-KIV_EXPORT void *inlet_nth(void *x, long n)
+void *inlet_nth_connectable(object *o, long n)
 {
-    object *o = (object *)x;
     if (!atom_objectvalid(o) || n < 0)
         return nullptr;
     // A tiny object has no inlet records: its only inlet is the object.
@@ -280,9 +279,8 @@ KIV_EXPORT void *inlet_nth(void *x, long n)
     return i;
 }
 
-KIV_EXPORT long inlet_count(void *x)
+long inlet_count_connectable(object *o)
 {
-    object *o = (object *)x;
     if (!atom_objectvalid(o))
         return 0;
     kivclass *c = object_class(o);
@@ -295,6 +293,24 @@ KIV_EXPORT long inlet_count(void *x)
     for (inlet *i = first; i; i = i->next)
         n++;
     return n + (c->noinlet ? 0 : 1);
+}
+
+// The exported pair answers as externals were told: an inlet list that holds
+// only the extension container has no inlets at all.
+KIV_EXPORT void *inlet_nth(void *x, long n)
+{
+    object *o = (object *)x;
+    if (atom_objectvalid(o) && !object_class(o)->tiny && is_container(first_record(o)))
+        return nullptr;
+    return inlet_nth_connectable(o, n);
+}
+
+KIV_EXPORT long inlet_count(void *x)
+{
+    object *o = (object *)x;
+    if (atom_objectvalid(o) && !object_class(o)->tiny && is_container(first_record(o)))
+        return 0;
+    return inlet_count_connectable(o);
 }
 
 KIV_EXPORT long inlet_ordinal(inlet *x)

@@ -17,6 +17,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/inlet.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -111,6 +112,10 @@ messlist *registered_entry(object *x, kivclass *c, symbol *s)
 }  // namespace
 
 KIV_EXPORT void *nullfn(void *, ...) { return nullptr; }
+
+namespace {
+method function_for(object *x, symbol *s);
+}
 
 messlist *typedmess_lookup(object *x, symbol *s, long exact)
 {
@@ -278,6 +283,13 @@ void *typedmess_fun(object *x, messlist *entry, symbol *s, long argc, atom *argv
 
 KIV_EXPORT void *typedmess(object *x, symbol *s, short argc, atom *argv)
 {
+    // A "list" to a class that neither has a "list" method nor takes
+    // "anything" gets the default list handling, as it does through a cord.
+    if (s == _sym_list && atom_objectvalid(x) && !function_for(x, _sym_list) &&
+        !function_for(x, _sym_anything)) {
+        stdlist(x, s, argc, argv);
+        return nullptr;
+    }
     messlist *entry = typedmess_lookup(x, s, 0);
     return entry ? typedmess_fun(x, entry, s, argc, argv) : nullptr;
 }

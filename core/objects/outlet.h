@@ -75,3 +75,10 @@ bool outlet_is(const void *x);
 bool inlet_is(const void *x);
 // Makes the inlet class; the inlet layer defines it.
 kivclass *inlet_class_enforce(void);
+
+// The inlets a patch cord can reach: the leftmost (unless the class has
+// `noinlet`) and every inlet record, an extension container counting as
+// none. The exported inlet_count and inlet_nth answer 0 and null for an
+// object whose inlet list holds only that container; boxes count this way.
+long inlet_count_connectable(object *x);
+void *inlet_nth_connectable(object *x, long n);

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "kiv/boxcolor.h"
+#include "core/files/replacefile.h"
 
 #include "core/prefs/boxcolor.h"
 #include "core/files/path.h"
@@ -155,20 +156,8 @@ KIV_EXPORT long boxcolor_saveprefs(void)
                  g_boxcolors[i].green >> 8, g_boxcolors[i].blue >> 8);
         text += line;
     }
-    // Written beside and then moved over the old file, so a failed write
-    // leaves the saved colours as they were.
-    std::string target = folder + "/" + kFileName;
-    std::string partial = target + ".partial";
-    FILE *f = fopen(partial.c_str(), "w");
-    if (!f)
-        return -1;
-    bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
-    written = fclose(f) == 0 && written;
-    if (!written || rename(partial.c_str(), target.c_str()) != 0) {
-        remove(partial.c_str());
-        return -1;
-    }
-    return 0;
+    // A failed write leaves the saved colours as they were.
+    return replacefile_write(folder + "/" + kFileName, text) == 0 ? 0 : -1;
 }
 
 KIV_EXPORT long boxcolor_rgb2index(const t_rgbcolor *color)

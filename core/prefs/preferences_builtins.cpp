@@ -7,6 +7,7 @@
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
+#include "core/prefs/prefbounds.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
@@ -233,7 +234,8 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
     }
     if (!number)
         return KIV_ERR_GENERIC;
-    double f = a->type == ATOM_FLOAT ? a->value.real : (double)a->value.integer;
+    double f =
+        prefbounds_clamp(name, a->type == ATOM_FLOAT ? a->value.real : (double)a->value.integer);
     int64_t l = atom_getlong(a);  // a float beyond the integers reads as 0, never overflows
     if (!strcmp(name, "setinterval"))
         systimer_setinterval(f);
@@ -274,8 +276,10 @@ long kivattr_get(void *, void *attr, long *count, atom **atoms)
         if (it != g_kivattr_values.end())
             v = it->second;
     }
-    return a->type == S("float64") ? ret_float(count, atoms, atom_getfloat(&v))
-                                   : ret_long(count, atoms, atom_getlong(&v));
+    // Held to its range when read too, however the attribute was set.
+    double held = prefbounds_clamp(a->name->name, atom_getfloat(&v));
+    return a->type == S("float64") ? ret_float(count, atoms, held)
+                                   : ret_long(count, atoms, (int64_t)held);
 }
 
 long kivattr_set(void *, void *attr, long count, atom *atoms)
@@ -288,8 +292,8 @@ long kivattr_set(void *, void *attr, long count, atom *atoms)
         atom_setfloat(&v, atom_getfloat(atoms));
     } else {
         int64_t l = atom_getlong(atoms);
-        if (a->name == S("seteventinterval") && l < 1)
-            l = 1;  // an event interval is at least a millisecond
+        if (a->name == S("seteventinterval"))
+            l = (int64_t)prefbounds_clamp("seteventinterval", (double)l);
         atom_setlong(&v, l);
     }
     object *kiv = prefs_kiv();

@@ -1,6 +1,7 @@
 // Bounded reads and all-or-nothing writes of the settings files.
 
 #include "core/prefs/prefsfile.h"
+#include "core/files/replacefile.h"
 
 #include "core/files/fileops.h"
 #include "core/files/path.h"
@@ -85,24 +86,8 @@ long prefsfile_writetext(const std::string &native, const std::string &text)
 {
     if (fileops_holds(native, text))
         return 0;
-    std::string temp = native + ".tmp" + std::to_string((long)getpid());
-    FILE *f = fopen(temp.c_str(), "wb");
-    if (!f)
-        return -(long)errno;
-    size_t wrote = fwrite(text.data(), 1, text.size(), f);
-    bool ok = wrote == text.size() && fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = (fclose(f) == 0) && ok;
-    if (!ok) {
-        long code = errno ? -(long)errno : -1;
-        unlink(temp.c_str());
-        return code;
-    }
-    if (rename(temp.c_str(), native.c_str()) != 0) {
-        long code = -(long)errno;
-        unlink(temp.c_str());
-        return code;
-    }
-    return 0;
+    int err = replacefile_write(native, text);
+    return err ? -(long)err : 0;
 }
 
 bool prefsfile_tojson(t_dictionary *d, std::string *out)

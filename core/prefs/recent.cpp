@@ -5,6 +5,7 @@
 // rest. Main thread only.
 
 #include "kiv/recent.h"
+#include "core/files/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/docloader.h"
@@ -316,16 +317,7 @@ KIV_EXPORT long recent_save(void)
     for (const std::deque<t_recentitem> *list : {&g_files, &g_projects})
         for (const t_recentitem &item : *list)
             text += item_line(item);
-    std::string temporary = native + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return -1;
-        out << text;
-        if (!out.flush())
-            return -1;
-    }
-    return rename(temporary.c_str(), native.c_str()) == 0 ? 0 : -1;
+    return replacefile_write(native, text) == 0 ? 0 : -1;
 }
 
 KIV_EXPORT void recent_savefile(t_recentitem *item, char **text)

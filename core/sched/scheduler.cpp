@@ -706,10 +706,27 @@ KIV_EXPORT void sched_init(void)
     bind("__takeover", &g_takeover_record);
     bind("sched_disablequeue", (void *)sched_disablequeue);
     bind("clock_setowner", (void *)clock_setowner);
+    bind("sched_midipacket_scheduler", (void *)sched_midipacket_scheduler);
     sysqelem_initclass();
 }
 
 KIV_EXPORT void sched_start(void) { systimer_start(); }
+
+KIV_EXPORT void sched_midipacket_scheduler(struct _sysmidiport *port, const unsigned char *bytes,
+                                           long length, t_scheduler *s, double time)
+{
+    if (!port || !bytes || length <= 0)
+        return;
+    scheduler_settime(s ? s : scheduler_getglobal(), time);
+    if (g_layer_hooks.midi_dispatch)
+        g_layer_hooks.midi_dispatch(port, bytes, length);
+}
+
+KIV_EXPORT void sched_midipacket(struct _sysmidiport *port, const unsigned char *bytes, long length,
+                                 double time)
+{
+    sched_midipacket_scheduler(port, bytes, length, nullptr, time);
+}
 
 // The MIDI system writes its settings and stops its drivers before the
 // timer thread stops.

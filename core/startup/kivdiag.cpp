@@ -14,6 +14,7 @@
 #include "kiv/class.h"
 #include "kiv/classfilename.h"
 #include "kiv/clock.h"
+#include "kiv/collective.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
@@ -398,5 +399,11 @@ void *kiv_reportnonfactoryexternals(t_kiv *)
     short count = 0;
     typelist_make(types, TYPELIST_EXTERNALS, &count);
     report_nonfactory(support, types, count, 0);
+    return nullptr;
+}
+
+void *kiv_dumpxpcolls(t_kiv *, int64_t on)
+{
+    xpcoll_setdebug(on != 0);
     return nullptr;
 }

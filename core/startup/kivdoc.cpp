@@ -210,39 +210,6 @@ void launch(t_kiv *x, const char *url)
     object_method_typed(x, gensym("launchbrowser"), 1, &a, nullptr);
 }
 
-// Addresses handed to the system's browser: a web page (the scheme exactly
-// "http" or "https", at the start), or a file inside the application's
-// documentation folders. Text that merely contains a scheme, or a file
-// elsewhere, could make the desktop open anything.
-bool documentation_address(const std::string &name)
-{
-    size_t colon = name.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string scheme = name.substr(0, colon);
-    for (char &c : scheme)
-        c = (char)tolower((unsigned char)c);
-    if (scheme == "http" || scheme == "https")
-        return name.compare(colon, 3, "://") == 0;
-    if (scheme != "file" || name.compare(colon, 3, "://") != 0)
-        return false;
-    std::string file = name.substr(colon + 3);
-    if (file.find("/../") != std::string::npos || file.find("%") != std::string::npos)
-        return false;
-    short docs = 0;
-    char folder[KIV_PATH_MAX], native[KIV_PATH_MAX];
-    for (const char *sub : {"docs", "help"})
-        if (path_sysnameinpath(sub, &docs) == 0 && path_topotentialname(docs, "", folder, 0) == 0 &&
-            path_nameconform(folder, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) == 0) {
-            std::string root = native;
-            if (!root.empty() && root.back() != '/')
-                root += '/';
-            if (file.compare(0, root.size(), root) == 0)
-                return true;
-        }
-    return false;
-}
-
 // A documentation file on the search path goes to the documentation
 // browser under its internal address; a web or file address goes to the
 // system's web browser; anything else is ignored.
@@ -276,11 +243,44 @@ void show_documentation(t_kiv *x, long argc, atom *argv, bool new_window)
                    (void *)(intptr_t)(new_window || OptionKeyDown()));
         return;
     }
-    if (documentation_address(name))
+    if (kivdoc_isopenableaddress(name))
         launch(x, name.c_str());
 }
 
 }  // namespace
+
+// Addresses handed to the system's browser: a web page (the scheme exactly
+// "http" or "https", at the start), or a file inside the application's
+// documentation folders. Text that merely contains a scheme, or a file
+// elsewhere, could make the desktop open anything.
+bool kivdoc_isopenableaddress(const std::string &name)
+{
+    size_t colon = name.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = name.substr(0, colon);
+    for (char &c : scheme)
+        c = (char)tolower((unsigned char)c);
+    if (scheme == "http" || scheme == "https")
+        return name.compare(colon, 3, "://") == 0;
+    if (scheme != "file" || name.compare(colon, 3, "://") != 0)
+        return false;
+    std::string file = name.substr(colon + 3);
+    if (file.find("/../") != std::string::npos || file.find("%") != std::string::npos)
+        return false;
+    short docs = 0;
+    char folder[KIV_PATH_MAX], native[KIV_PATH_MAX];
+    for (const char *sub : {"docs", "help"})
+        if (path_sysnameinpath(sub, &docs) == 0 && path_topotentialname(docs, "", folder, 0) == 0 &&
+            path_nameconform(folder, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) == 0) {
+            std::string root = native;
+            if (!root.empty() && root.back() != '/')
+                root += '/';
+            if (file.compare(0, root.size(), root) == 0)
+                return true;
+        }
+    return false;
+}
 
 // A quit asked for by message waits until what is running has finished.
 void *kiv_quit(t_kiv *x, symbol *s, long, atom *)

@@ -19,6 +19,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 #include <cstdio>
@@ -101,7 +102,23 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
     if (object *doc = name->thing) {
         table[name] = doc;
         name->thing = nullptr;
+        // The receiver hears the document's "free" and forgets it then.
+        object_attach_byptr_register(x, doc, gensym("nobox"));
     }
+    return nullptr;
+}
+
+void *kiv_notify(t_kiv *x, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg != gensym("free") || !sender)
+        return nullptr;
+    auto &table = openfront_table();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->second == sender) {
+            table.erase(it);
+            object_detach_byptr(x, sender);
+            break;
+        }
     return nullptr;
 }
 

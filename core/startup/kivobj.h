@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <string>
+
 #include "kiv/kivobj.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
@@ -107,7 +109,11 @@ void *kiv_db_enable(t_kiv *x, int64_t on);
 void *kiv_definejargon(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_killjargon(t_kiv *x);
 void *kiv_getpattr_separator(t_kiv *x);
+void *kiv_copysupportinfotoclipboard(t_kiv *x);
 void *kiv_launchbrowser(t_kiv *x, symbol *s, long argc, atom *argv);
+// Whether an address may go to the desktop's opener: a web page (http or
+// https) or a file inside the documentation folders.
+bool kivdoc_isopenableaddress(const std::string &name);
 void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path);
 void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path);
 void *kiv_closefile(t_kiv *x, symbol *name);
@@ -165,6 +171,18 @@ long kiv_lookupcommand(t_kiv *, symbol *, long argc, atom *argv, atom *result);
 void *kiv_definecommandinstructions(t_kiv *, symbol *, long argc, atom *argv);
 long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, atom *result);
 
+// kivfiles.cpp (with kiv_openfile, kiv_openfilefront and kiv_closefile above)
+void *kiv_notify(t_kiv *x, symbol *s, symbol *msg, void *sender, void *data);
+
+// kivlists.cpp
+void *kiv_recentfile(t_kiv *x, symbol *type, symbol *fullpath, int64_t when);
+void *kiv_sendrecentlist(t_kiv *x, symbol *receiver);
+void *kiv_sendrecentprojectlist(t_kiv *x, symbol *receiver);
+long kiv_loadbangsuspend(t_kiv *x, symbol *s, long argc, atom *argv, atom *result);
+long kiv_loadbangresume(t_kiv *x, symbol *s, long argc, atom *argv, atom *result);
+void *kiv_openakvd(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_reveal_resources(t_kiv *x, symbol *s, long argc, atom *argv);
+
 // kivdoc.cpp
 void *kiv_quit(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_quitnow(t_kiv *x, symbol *s, long argc, atom *argv);
@@ -213,3 +231,4 @@ void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
 void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
 void *kiv_membench(t_kiv *x);
 void *kiv_reportnonfactoryexternals(t_kiv *x);
+void *kiv_dumpxpcolls(t_kiv *x, int64_t on);

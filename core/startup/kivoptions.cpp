@@ -5,6 +5,7 @@
 // colours, class names), and the table of patchers' single-key commands.
 // Main thread; the values are plain words.
 
+#include "core/files/loader.h"
 #include "core/startup/kivobj.h"
 #include "core/prefs/boxcolor.h"
 #include "core/startup/kivoptions.h"
@@ -375,15 +376,22 @@ void *kiv_dumpkinds(t_kiv *)
     return nullptr;
 }
 
+// A folder these messages add after start-up came from a document (a message
+// box, a text document, a script): externals load from it only once the user
+// allows it.
 void *kiv_setsearchpath(t_kiv *, symbol *s, long argc, atom *argv)
 {
+    std::vector<short> before = loader_searchroots();
     path_setsearchpath(s, argc, argv);
+    loader_distrustnewroots(before);
     return nullptr;
 }
 
 void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv)
 {
+    std::vector<short> before = loader_searchroots();
     path_setsearchpath_nonrecursive(s, argc, argv);
+    loader_distrustnewroots(before);
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -18,6 +19,9 @@
 #include "kiv/symbol.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
+#include "kiv/interface.h"
+#include "kiv/json.h"
+#include "kiv/preferences.h"
 #include "kiv/jcrypto.h"
 #include "kiv/locatefile.h"
 #include "kiv/sysmem.h"
@@ -27,7 +31,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 
 extern char **environ;
@@ -47,22 +53,27 @@ void forward_to_kiv(long argc, atom *argv)
         object_method_typed(kiv, argv[1].value.sym, argc - 2, argv + 2, nullptr);
 }
 
-// Only web pages and local files are handed to the desktop's opener: any
-// other scheme could name a program or an action, and a leading "-" would be
-// read as an option.
-bool launchable(const char *url)
-{
-    return !strncasecmp(url, "http://", 7) || !strncasecmp(url, "https://", 8) ||
-           !strncasecmp(url, "file:", 5);
-}
+// Openers that may run at once; a message box clicked in a loop gets a
+// console line for each launch past them instead of a crowd of processes.
+constexpr int kMaxOpeners = 4;
+std::atomic<int> g_openers{0};
 
+// Only web pages and documentation files are handed to the desktop's opener
+// (the rules "showdoc" follows): any other scheme could name a program or an
+// action, a file elsewhere could be anything, and a leading "-" would be read
+// as an option.
 void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
 {
     if (argc < 1 || !is_sym(argv[0]))
         return nullptr;
     const char *url = argv[0].value.sym->name;
-    if (!launchable(url)) {
+    if (!kivdoc_isopenableaddress(url)) {
         post("Kiv could not launch URL. err = %d", -50);
+        return nullptr;
+    }
+    if (g_openers.fetch_add(1) >= kMaxOpeners) {
+        g_openers.fetch_sub(1);
+        post("Kiv could not launch URL: %d openers are still running", kMaxOpeners);
         return nullptr;
     }
     char program[] = "xdg-open";
@@ -70,6 +81,7 @@ void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
     pid_t pid = 0;
     int err = posix_spawnp(&pid, program, nullptr, nullptr, args, environ);
     if (err != 0) {
+        g_openers.fetch_sub(1);
         post("Kiv could not launch URL. err = %d", err);
         return nullptr;
     }
@@ -78,6 +90,7 @@ void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);
+        g_openers.fetch_sub(1);
     }).detach();
     return nullptr;
 }
@@ -266,5 +279,41 @@ void *kiv_dspstatus(t_kiv *, symbol *, long, atom *)
         object_method_typed(dsp, gensym("status"), 0, nullptr, nullptr);
     if (made)
         object_free(made);
+    return nullptr;
+}
+
+// "copysupportinfotoclipboard": the support report, refreshed with the
+// scheduler and mixer settings, goes to the system clipboard as JSON text.
+void *kiv_copysupportinfotoclipboard(t_kiv *x)
+{
+    auto *info = (t_dictionary *)gensym("#kiv:supportinfo")->thing;
+    if (!info || !x)
+        return nullptr;
+    object *clip = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    if (!clip)
+        return nullptr;
+    object_free(clip);
+    auto onoff = [](long v) { return gensym(v ? "on" : "off"); };
+    auto replace = [info](const char *key) {
+        dictionary_deleteentry(info, gensym(key));
+        return gensym(key);
+    };
+    dictionary_appendlong(info, replace("eventinterval"), x->eventinterval);
+    dictionary_appendsym(info, replace("overdrive"),
+                         onoff(object_attr_getlong(x, gensym("overdrive"))));
+    dictionary_appendsym(info, replace("mixerparallel"), onoff(x->mixerparallel));
+    dictionary_appendlong(info, replace("mixercrossfade"), x->mixergbitmode);
+    dictionary_appendfloat(info, replace("mixerlatency"), x->mixerlatency);
+    dictionary_appendfloat(info, replace("mixerramptime"), x->mixerramptime);
+    symbol *engine = preferences_getsym("videoengine");
+    dictionary_appendsym(info, replace("videoengine"), engine ? engine : gensym(""));
+    t_jsonwriter *w = jsonwriter_new();
+    if (!w)
+        return nullptr;
+    t_handle text = nullptr;
+    if (jsonwriter_writedictionary(w, info) == 0 && jsonwriter_getoutput(w, &text) == 0 && text &&
+        *text)
+        systemclip_puttext(*text, (long)strlen(*text));
+    object_free(w);
     return nullptr;
 }

@@ -5,10 +5,13 @@
 
 #include "core/startup/kivobj.h"
 
+#include "core/prefs/prefbounds.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/clock.h"
 #include "kiv/commonsyms.h"
+#include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
@@ -33,11 +36,12 @@ double refresh_interval()
     if (preferences_getatoms("refreshrate", &count, &value) == 0 && count > 0 && value)
         ms = atom_getfloat(value);
     sysmem_freeptr(value);
-    return ms;
+    return prefbounds_clamp("refreshrate", ms);
 }
 
 void refresh_setinterval(double ms)
 {
+    ms = prefbounds_clamp("refreshrate", ms);
     atom a;
     atom_setfloat(&a, ms);
     if (preferences_setatoms("refreshrate", 1, &a) != 0)
@@ -138,7 +142,8 @@ void *kiv_seteventinterval(t_kiv *x, int64_t ms)
 {
     // Through the attribute, so whoever watches it hears of the change.
     if (ms >= 1)
-        object_attr_setlong(x, gensym("eventinterval"), ms);
+        object_attr_setlong(x, gensym("eventinterval"),
+                            (int64_t)prefbounds_clamp("eventinterval", (double)ms));
     return nullptr;
 }
 
@@ -163,6 +168,10 @@ void *kiv_sendinterval(t_kiv *, symbol *receiver)
 
 void *kiv_set(t_kiv *, double ms)
 {
+    if (!(ms >= -1e12 && ms <= 1e12)) {
+        error("set: time %g out of range", ms);
+        return nullptr;
+    }
     systimer_settime(ms);
     return nullptr;
 }

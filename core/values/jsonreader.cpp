@@ -734,6 +734,12 @@ struct Parser {
             }
             int after = act(next);
             if (after < 0) {
+                // A bracket that does not close the open container is named
+                // as the character unexpected (after a string or a literal
+                // as after a number); past the outermost value the text
+                // stays the one for "after a value".
+                if (st.top_mode() != M_DONE)
+                    state = next;
                 failed = true;
                 break;
             }

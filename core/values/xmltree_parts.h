@@ -41,6 +41,9 @@ inline const char *name_of(const t_xmltree_node *n) { return n && n->name ? n->n
 // when memory runs out.
 char *copy_bytes(const char *s, size_t n);
 
+// Frees the node's value (atoms and text) and marks it as having none.
+void value_clear(t_xmltree_node *x);
+
 // A character node of class c owned by doc, holding a copy of the text.
 t_xmltree_charnode *charnode_make(kivclass *c, symbol *name, t_xmltree_document *doc,
                                   const char *text, size_t length);

@@ -88,6 +88,14 @@ KIV_EXPORT void sched_takedump(void);
 KIV_EXPORT void sched_init(void);
 KIV_EXPORT void sched_start(void);
 KIV_EXPORT void sched_close(void);
+/* One MIDI input packet from a port record of the MIDI system, dispatched at
+   `time` on scheduler `s` (null: the global one), whose time it sets; the
+   form without a scheduler uses the global one. Nothing without a port. */
+struct _sysmidiport;
+KIV_EXPORT void sched_midipacket_scheduler(struct _sysmidiport *port, const unsigned char *bytes,
+                                           long length, t_scheduler *s, double time);
+KIV_EXPORT void sched_midipacket(struct _sysmidiport *port, const unsigned char *bytes, long length,
+                                 double time);
 
 KIV_END_C
 

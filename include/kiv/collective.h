@@ -50,6 +50,9 @@ typedef struct _xpcentry {
 
 /* Writing: a new file (0, or -1 reported) or an open handle emptied; entries
    appended; the directory written and the file closed by endwrite. */
+/* Traces the reading of every collective's directory on the system console
+   while on. */
+KIV_EXPORT void xpcoll_setdebug(long on);
 KIV_EXPORT long xpcoll_beginwrite(const char *filename, short path, t_xpcoll **out);
 KIV_EXPORT long xpcoll_beginwritetofilehandle(const char *filename, short path, t_filehandle fh,
                                               t_xpcoll **out);

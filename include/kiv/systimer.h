@@ -12,7 +12,8 @@ KIV_BEGIN_C
 
 /* Milliseconds since the timer's origin. */
 KIV_EXPORT double systimer_gettime(void);
-/* Moves the origin so that systimer_gettime reads time now. */
+/* Moves the origin so that systimer_gettime reads time now; a time that is
+   not a number or lies beyond 1e12 ms either side of 0 changes nothing. */
 KIV_EXPORT void systimer_settime(double time);
 /* Starts the timer thread; nothing when it runs (it stays stopped when it
    cannot start). */

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/console.h"
@@ -49,24 +50,8 @@ inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (
 inline int64_t shift_left(int64_t a, int64_t n) { return (int64_t)((uint64_t)a << (n & 63)); }
 inline int64_t shift_right(int64_t a, int64_t n) { return a >> (n & 63); }
 
-// The selectors the control objects compare against on every message,
-// interned once.
-struct common_syms {
-    symbol *bang, *int_, *float_, *list, *symbol_, *empty, *set;
-};
-inline const common_syms &S()
-{
-    static const common_syms s = {gensym("bang"),   gensym("int"), gensym("float"), gensym("list"),
-                                  gensym("symbol"), gensym(""),    gensym("set")};
-    return s;
-}
-
 // The object of the box now being made ("#B"), or null.
-inline object *box_being_made()
-{
-    static symbol *key = gensym("#B");
-    return key->thing;
-}
+inline object *box_being_made() { return _sym_pound_B->thing; }
 
 // An atom read as an integer the control objects' way (floats truncated,
 // anything else 0).

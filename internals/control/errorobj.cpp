@@ -7,6 +7,7 @@
 // An error posted by a listener while it handles one is not passed on again.
 
 #include "internals/control/errorobj.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/errorlisten.h"
 
@@ -46,8 +47,8 @@ bool listening(object *x)
 std::string console_name(object *x)
 {
     symbol *name = nullptr;
-    if (zgetfn(x, gensym("postname")))
-        object_method(x, gensym("postname"), &name);
+    if (zgetfn(x, _sym_postname))
+        object_method(x, _sym_postname, &name);
     if (!name || !name->name[0])
         name = object_classname(x);
     return name ? name->name : "";
@@ -78,7 +79,6 @@ void dispatch(object *x, const char *text)
     }
     atoms.insert(atoms.end(), words, words + count);
     sysmem_freeptr(words);
-    static symbol *const sel = gensym("error");
     for (object *listener : snapshot) {
         bool alive;
         {
@@ -86,7 +86,7 @@ void dispatch(object *x, const char *text)
             alive = listening(listener);
         }
         if (alive)
-            object_method_typed(listener, sel, (long)atoms.size(), atoms.data(), nullptr);
+            object_method_typed(listener, _sym_error, (long)atoms.size(), atoms.data(), nullptr);
     }
     t_dispatching--;
     {
@@ -176,6 +176,6 @@ void errorobj_initclass(void)
     class_addmethod(c, as_method(errorobj_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(errorobj_error), "error", ATOM_GIMME, 0);
     class_addmethod(c, as_method(errorobj_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_error_class = c;
 }

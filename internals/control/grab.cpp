@@ -5,6 +5,7 @@
 // thread of the message; the redirection lasts only for the call.
 
 #include "internals/control/grab.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
@@ -47,18 +48,18 @@ void grab_send(t_grab *x, symbol *s, long argc, atom *argv)
     substmess(bound, x->target, results, s, argc, argv);
 }
 
-void grab_bang(t_grab *x) { grab_send(x, ctl::S().bang, 0, nullptr); }
+void grab_bang(t_grab *x) { grab_send(x, _sym_bang, 0, nullptr); }
 void grab_int(t_grab *x, int64_t n)
 {
     atom a;
     atom_setlong(&a, n);
-    grab_send(x, ctl::S().int_, 1, &a);
+    grab_send(x, _sym_int, 1, &a);
 }
 void grab_float(t_grab *x, double f)
 {
     atom a;
     atom_setfloat(&a, f);
-    grab_send(x, ctl::S().float_, 1, &a);
+    grab_send(x, _sym_float, 1, &a);
 }
 void grab_set(t_grab *x, symbol *name) { x->name = name; }
 
@@ -101,6 +102,6 @@ void grab_initclass(void)
     class_addmethod(c, as_method(grab_send), "anything", ATOM_GIMME, 0);
     class_addmethod(c, as_method(grab_set), "set", ATOM_SYM, 0);
     class_addmethod(c, as_method(grab_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_grab_class = c;
 }

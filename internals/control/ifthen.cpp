@@ -5,6 +5,7 @@
 // to the receiver it names ("send"). Main thread or the box's scheduler.
 
 #include "internals/control/ifthen.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -184,7 +185,7 @@ t_binbuf *make_branch(t_ifthen *x, long argc, atom *argv, route_kind *route, lon
         if (atom_getsym(argv) == sym("out2")) {
             *route = ROUTE_OUT2;
             k = 1;
-        } else if (atom_getsym(argv) == sym("send")) {
+        } else if (atom_getsym(argv) == _sym_send) {
             *route = ROUTE_SEND;
             atom semi;
             semi.type = ATOM_SEMI;
@@ -267,7 +268,7 @@ void *ifthen_new(symbol *, long argc, atom *argv)
         x->else_buf = make_branch(x, argc - else_at - 1, argv + else_at + 1, &else_route, &highest);
     for (long k = 0; k < SLOTS; k++)
         if (x->types[k] == SLOT_SYM && atom_gettype(&x->slots[k]) != ATOM_SYM)
-            atom_setsym(&x->slots[k], gensym(""));
+            atom_setsym(&x->slots[k], _sym_nothing);
     x->inlets = highest > 0 ? highest : 1;
     if (then_route == ROUTE_OUT2 || (has_else && else_route == ROUTE_OUT2))
         x->right = (outlet *)outlet_new(x, nullptr);
@@ -333,6 +334,6 @@ void ifthen_initclass(void)
     class_addmethod(c, as_method(ifthen_ignore), "ft9", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(ifthen_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_if_class = c;
 }

@@ -6,6 +6,7 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "internals/control/family_hooks.h"
@@ -30,7 +31,7 @@
 namespace {
 
 symbol *sym(const char *s) { return gensym(s); }
-symbol *empty_sym() { return ctl::S().empty; }
+symbol *empty_sym() { return _sym_nothing; }
 
 // Arrays of a record, zeroed; null for a count of 0.
 template <typename T> T *new_array(long count)
@@ -164,7 +165,7 @@ void pack_set(t_pack *x, symbol *, long argc, atom *argv)
 }
 void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 {
-    if (s == ctl::S().list)
+    if (s == _sym_list)
         return pack_list(x, s, argc, argv);
     long k = pack_inlet(x);
     atom a;
@@ -194,7 +195,7 @@ void pack_send(t_pack *x, symbol *, long argc, atom *argv)
     if (x->count > 0 && atom_gettype(x->elems) == ATOM_SYM)
         typedmess(to, atom_getsym(x->elems), x->count - 1, x->elems + 1);
     else
-        typedmess(to, ctl::S().list, x->count, x->elems);
+        typedmess(to, _sym_list, x->count, x->elems);
 }
 const char *kind_name(const atom *a)
 {
@@ -233,7 +234,7 @@ void pack_preset(t_pack *x)
     std::vector<atom> message((size_t)x->count + 3);
     atom_setobj(&message[0], x);
     atom_setsym(&message[1], object_classname(x));
-    atom_setsym(&message[2], sym("list"));
+    atom_setsym(&message[2], _sym_list);
     for (long k = 0; k < x->count; k++)
         message[(size_t)k + 3] = x->elems[k];
     binbuf_insert(b, nullptr, (short)message.size(), message.data());
@@ -666,7 +667,7 @@ bool route_list_matches(const route_entry &e, const atom *a)
     if (et == ATOM_FLOAT)
         return (at == ATOM_FLOAT && atom_getfloat(a) == atom_getfloat(&e.match)) ||
                (at == ATOM_LONG && (double)(float)atom_getlong(a) == atom_getfloat(&e.match));
-    if (et == ATOM_SYM && atom_getsym(&e.match) == ctl::S().list)
+    if (et == ATOM_SYM && atom_getsym(&e.match) == _sym_list)
         return is_number(a);
     return et == ATOM_SYM && at == ATOM_SYM && atom_getsym(a) == atom_getsym(&e.match);
 }
@@ -716,7 +717,7 @@ void route_anything(t_route *x, symbol *s, long argc, atom *argv)
     if (!matched)
         outlet_anything(x->reject, s, argc, argv);
 }
-void route_bang(t_route *x) { route_anything(x, ctl::S().bang, 0, nullptr); }
+void route_bang(t_route *x) { route_anything(x, _sym_bang, 0, nullptr); }
 void route_helpname(t_route *x, char *out)
 {
     if (out)
@@ -742,7 +743,7 @@ void route_assist(t_route *x, void *, long kind, long index, char *out)
 }
 void *route_new(symbol *s, long argc, atom *argv)
 {
-    t_route *x = (t_route *)object_alloc(class_findbyname(gensym("box"), s));
+    t_route *x = (t_route *)object_alloc(class_findbyname(_sym_box, s));
     if (!x)
         return nullptr;
     x->pass = s == sym("routepass");
@@ -800,22 +801,22 @@ template <typename F> bool messfilt_each(t_messfilt *x, symbol *name, F send)
 }
 void messfilt_bang(t_messfilt *x)
 {
-    if (!messfilt_each(x, ctl::S().bang, [](outlet *o) { outlet_bang(o); }))
+    if (!messfilt_each(x, _sym_bang, [](outlet *o) { outlet_bang(o); }))
         outlet_bang(x->reject);
 }
 void messfilt_int(t_messfilt *x, int64_t n)
 {
-    if (!messfilt_each(x, ctl::S().int_, [n](outlet *o) { outlet_int(o, n); }))
+    if (!messfilt_each(x, _sym_int, [n](outlet *o) { outlet_int(o, n); }))
         outlet_int(x->reject, n);
 }
 void messfilt_float(t_messfilt *x, double f)
 {
-    if (!messfilt_each(x, ctl::S().float_, [f](outlet *o) { outlet_float(o, f); }))
+    if (!messfilt_each(x, _sym_float, [f](outlet *o) { outlet_float(o, f); }))
         outlet_float(x->reject, f);
 }
 void messfilt_list(t_messfilt *x, symbol *s, long argc, atom *argv)
 {
-    if (!messfilt_each(x, ctl::S().list, [=](outlet *o) { outlet_list(o, nullptr, argc, argv); }))
+    if (!messfilt_each(x, _sym_list, [=](outlet *o) { outlet_list(o, nullptr, argc, argv); }))
         outlet_list(x->reject, s, argc, argv);
 }
 void messfilt_anything(t_messfilt *x, symbol *s, long argc, atom *argv)
@@ -917,7 +918,7 @@ void select_test_symbol(t_select *x, symbol *s)
     }
     atom a;
     atom_setsym(&a, s);
-    outlet_anything(x->reject, ctl::S().symbol_, 1, &a);
+    outlet_anything(x->reject, _sym_symbol, 1, &a);
 }
 void select_int(t_select *x, int64_t n)
 {
@@ -940,7 +941,7 @@ void select_symbol(t_select *x, symbol *s)
     if (!select_setmatch(x, &a, false))
         select_test_symbol(x, s);
 }
-void select_bang(t_select *x) { select_symbol(x, ctl::S().bang); }
+void select_bang(t_select *x) { select_symbol(x, _sym_bang); }
 void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 {
     atom a;
@@ -1044,7 +1045,7 @@ void add_assist_inletinfo(kivclass *c, method assist, bool inletinfo)
 
 void register_box(kivclass *c, const char *alias_name)
 {
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     if (alias_name)
         class_alias(c, gensym(alias_name));
 }

@@ -6,6 +6,7 @@
 // or the scheduler serving the box; the objects keep no shared state.
 
 #include "internals/control/operators.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -167,7 +168,7 @@ void binop_bang(t_binop *x) { send_result(x); }
 long binop_opname(t_binop *x, char *out)
 {
     object *box = nullptr;
-    object_obex_lookup(x, gensym("#B"), &box);
+    object_obex_lookup(x, _sym_pound_B, &box);
     if (!box || !out)
         return -1;
     const char *name = x->row->name;
@@ -253,7 +254,7 @@ kivclass *make_class(op_row &r, bool flt)
     class_addmethod(c, as_method(binop_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
     class_addmethod(c, as_method(binop_opname), "opname", ATOM_CANT, 0);
-    class_register(gensym("box"), c);  // the float class is refused: the name keeps the int class
+    class_register(_sym_box, c);  // the float class is refused: the name keeps the int class
     nametab_add(gensym(r.name), gensym(r.long_name), gensym(r.long_name));
     return c;
 }

@@ -5,6 +5,7 @@
 // thread or the scheduler serving the box.
 
 #include "internals/control/smallctl.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -201,13 +202,13 @@ void bag_send(t_bag *x, symbol *, long argc, atom *argv)
     atom a;
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_SYM && atom_getsym(argv + 1) == sym("length")) {
         atom_setlong(&a, (int64_t)x->items->size());
-        typedmess(to, ctl::S().int_, 1, &a);
+        typedmess(to, _sym_int, 1, &a);
         return;
     }
     std::vector<int64_t> copy = *x->items;
     for (int64_t n : copy) {
         atom_setlong(&a, n);
-        typedmess(to, ctl::S().int_, 1, &a);
+        typedmess(to, _sym_int, 1, &a);
     }
 }
 void bag_assist(t_bag *, void *, long kind, long index, char *out)
@@ -344,7 +345,7 @@ void change_set(t_change *x, symbol *, long argc, atom *argv)
 }
 change_mode mode_of(symbol *s)
 {
-    return s == sym("+") ? CHANGE_UP : s == sym("-") ? CHANGE_DOWN : CHANGE_ANY;
+    return s == sym("+") ? CHANGE_UP : s == _sym_dash ? CHANGE_DOWN : CHANGE_ANY;
 }
 void change_mode_m(t_change *x, symbol *s) { x->mode = mode_of(s); }
 void change_assist(t_change *, void *, long kind, long index, char *out)
@@ -455,7 +456,7 @@ void int_send(t_int *x, symbol *, long argc, atom *argv)
         x->value = atom_getlong(argv + 1);
     atom a;
     atom_setlong(&a, x->value);
-    typedmess(to, ctl::S().int_, 1, &a);
+    typedmess(to, _sym_int, 1, &a);
 }
 void int_assist(t_int *, void *, long kind, long index, char *out)
 {
@@ -659,7 +660,7 @@ void finish(kivclass *c, method assist, bool cold_right, const char *alias_name)
     class_addmethod(c, assist, "assist", ATOM_CANT, 0);
     if (cold_right)
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     if (alias_name)
         class_alias(c, gensym(alias_name));
 }

@@ -1,6 +1,7 @@
 // Table objects made from table documents. See internals/control/table.h.
 
 #include "internals/control/table.h"
+#include "kiv/commonsyms.h"
 #include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
@@ -29,7 +30,7 @@ void table_free(table_object *x)
 
 void *table_define(void *)
 {
-    c_new(gensym("table"), as_method(table_free), sizeof(table_object), 0, 0);
+    c_new(_sym_table, as_method(table_free), sizeof(table_object), 0, 0);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // or the scheduler; no lock of its own.
 
 #include "kiv/tables.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -14,7 +15,7 @@ namespace {
 
 object *tabledata_of(symbol *name)
 {
-    static symbol *cls = gensym("tabledata");
+    static symbol *cls = _sym_tabledata;
     if (!name || !name->thing)
         return nullptr;
     return object_classname_compare(name->thing, cls) ? name->thing : nullptr;
@@ -28,7 +29,7 @@ KIV_EXPORT long table_get(symbol *name, int64_t ***handle, long *size)
     if (!t || !handle || !size)
         return -1;
     object_method(t, gensym("gettabhandle"), handle);
-    object_method(t, gensym("getsize"), size);
+    object_method(t, _sym_getsize, size);
     return 0;
 }
 
@@ -37,6 +38,6 @@ KIV_EXPORT long table_dirty(symbol *name)
     object *t = tabledata_of(name);
     if (!t)
         return -1;
-    object_notify(t, gensym("modified"), nullptr);
+    object_notify(t, _sym_modified, nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 // the box's scheduler; each keeps only its own state.
 
 #include "internals/control/utility.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -90,7 +91,7 @@ void *print_new(symbol *, long argc, atom *argv)
     if (argc > 0 && atom_gettype(argv) <= ATOM_SYM && atom_gettype(argv) != ATOM_NONE)
         x->name = argv[0];
     else
-        atom_setsym(&x->name, gensym("print"));
+        atom_setsym(&x->name, _sym_print);
     return x;
 }
 
@@ -189,7 +190,7 @@ void float_send(t_float *x, symbol *, long argc, atom *argv)
         x->value = (double)(float)atom_getlong(argv + 1);
     atom a;
     atom_setfloat(&a, x->value);
-    typedmess(to, ctl::S().float_, 1, &a);
+    typedmess(to, _sym_float, 1, &a);
 }
 void float_assist(t_float *, void *, long kind, long index, char *out)
 {
@@ -227,7 +228,7 @@ void utility_initclass(void)
     class_addmethod(c, as_method(print_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(print_postname), "postname", ATOM_CANT, 0);
     class_addmethod(c, as_method(print_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_print_class = c;
 
     c = class_new("random", as_method(random_new), nullptr, sizeof(t_random), nullptr, ATOM_GIMME,
@@ -237,7 +238,7 @@ void utility_initclass(void)
     class_addmethod(c, as_method(random_seed), "seed", ATOM_LONG, 0);
     class_addmethod(c, as_method(random_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_random_class = c;
 
     c = class_new("float", as_method(float_new), nullptr, sizeof(t_float), nullptr, ATOM_GIMME, 0);
@@ -250,7 +251,7 @@ void utility_initclass(void)
     class_addmethod(c, as_method(float_send), "send", ATOM_GIMME, 0);
     class_addmethod(c, as_method(float_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     class_alias(c, gensym("f"));
     g_float_class = c;
 }

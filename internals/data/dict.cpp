@@ -7,8 +7,12 @@
 // scheduler.
 
 #include "internals/data/dictobj.h"
+#include "core/objects/methodtable.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
+#include "core/files/ownfile.h"
+#include "jpatcherlib/document/docfolder.h"
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -66,7 +70,7 @@ std::vector<t_dict *> g_instances;
 
 symbol *sym(const char *s) { return gensym(s); }
 
-bool is_dictionary(object *o) { return o && object_classname(o) == sym("dictionary"); }
+bool is_dictionary(object *o) { return o && object_classname(o) == _sym_dictionary; }
 
 // A key path atom as text, for messages and answers.
 std::string key_text(const atom *a)
@@ -79,7 +83,7 @@ std::string key_text(const atom *a)
         snprintf(buf, sizeof buf, "%lld", (long long)atom_getlong(a));
         return buf;
     case ATOM_OBJ:
-        if (object_classname(atom_getobj(a)) == sym("string"))
+        if (object_classname(atom_getobj(a)) == _sym_string)
             return string_getptr((t_string *)atom_getobj(a));
         return "";
     default:
@@ -91,7 +95,7 @@ std::string key_text(const atom *a)
 
 void dict_setname(t_dict *x, symbol *name)
 {
-    if (!name || name == sym(""))
+    if (!name || name == _sym_nothing)
         name = symbol_unique();
     if (name == x->name && x->dict)
         return;
@@ -113,7 +117,7 @@ void dict_setname(t_dict *x, symbol *name)
 
 long dict_name_set(t_dict *x, void *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     dict_setname(x, name);
     return 0;
 }
@@ -121,24 +125,24 @@ long dict_name_set(t_dict *x, void *, long argc, atom *argv)
 void mark_dirty(t_dict *x)
 {
     object *patcher = nullptr, *box = nullptr;
-    object_obex_lookup(x, sym("#P"), &patcher);
+    object_obex_lookup(x, _sym_pound_P, &patcher);
     // A dict in an object box reaches its patcher through the box.
-    if (!patcher && object_obex_lookup(x, sym("#B"), &box) == 0 && box)
+    if (!patcher && object_obex_lookup(x, _sym_pound_B, &box) == 0 && box)
         patcher = jbox_get_patcher(box);
     if (patcher)
-        object_method(patcher, sym("dirty"));
+        object_method(patcher, _sym_dirty);
 }
 
 void propagate(t_dict *x, t_dictionary *changed = nullptr)
 {
     if (changed && changed != x->dict)
-        object_notify(changed, sym("modified"), nullptr);
-    object_notify(x->dict, sym("modified"), nullptr);
+        object_notify(changed, _sym_modified, nullptr);
+    object_notify(x->dict, _sym_modified, nullptr);
     std::lock_guard<std::recursive_mutex> hold(g_instances_lock);
     for (t_dict *other : g_instances) {
         if (other->name != x->name)
             continue;
-        object_notify(other, sym("modified"), nullptr);
+        object_notify(other, _sym_modified, nullptr);
         if (other->embed)
             mark_dirty(other);
     }
@@ -160,7 +164,7 @@ atom convert_value(const atom *a, bool *owned)
                 atom_setobj(&out, d);
     } else if (atom_gettype(a) == ATOM_OBJ) {
         object *o = (object *)atom_getobj(a);
-        if (is_dictionary(o) || object_classname(o) == sym("string"))
+        if (is_dictionary(o) || object_classname(o) == _sym_string)
             atom_setobj(&out, object_clone(o));
         else
             *owned = false;
@@ -221,10 +225,10 @@ void dict_store(t_dict *x, long argc, atom *argv, bool create)
     }
     long err = 0;
     if (n == 0) {
-        err = dictionary_appendsym(target, key, sym(""));
+        err = dictionary_appendsym(target, key, _sym_nothing);
     } else if (n >= 2 && atom_gettype(values) == ATOM_SYM &&
-               atom_getsym(values) == sym("dictionary") && atom_gettype(values + 1) == ATOM_SYM &&
-               object_findregistered(sym("dictionary"), atom_getsym(values + 1))) {
+               atom_getsym(values) == _sym_dictionary && atom_gettype(values + 1) == ATOM_SYM &&
+               object_findregistered(_sym_dictionary, atom_getsym(values + 1))) {
         t_dictionary *copy = dictobj_findregistered_clone(atom_getsym(values + 1));
         err =
             copy ? dictionary_appenddictionary(target, key, (object *)copy) : (long)KIV_ERR_GENERIC;
@@ -276,8 +280,7 @@ void dict_append(t_dict *x, symbol *, long argc, atom *argv)
     if (argc < 1)
         return;
     long kt = atom_gettype(argv);
-    if (!(kt == ATOM_SYM ||
-          (kt == ATOM_OBJ && object_classname(atom_getobj(argv)) == sym("string"))))
+    if (!(kt == ATOM_SYM || (kt == ATOM_OBJ && object_classname(atom_getobj(argv)) == _sym_string)))
         return;
     t_dictionary *target = nullptr;
     symbol *key = nullptr;
@@ -357,17 +360,17 @@ symbol *type_name(const atom *a)
     case ATOM_NONE:
         return sym("null");
     case ATOM_LONG:
-        return sym("int");
+        return _sym_int;
     case ATOM_FLOAT:
-        return sym("float");
+        return _sym_float;
     case ATOM_SYM:
-        return sym("symbol");
+        return _sym_symbol;
     case ATOM_OBJ: {
         symbol *cls = object_classname(atom_getobj(a));
-        return cls == sym("atomarray") ? sym("array") : cls;
+        return cls == _sym_atomarray ? sym("array") : cls;
     }
     default:
-        return sym("");
+        return _sym_nothing;
     }
 }
 
@@ -379,9 +382,9 @@ void dict_gettype(t_dict *x, symbol *, long argc, atom *argv)
     atom *atoms = nullptr;
     if (!lookup(x, argv, &count, &atoms, &index))
         return;
-    symbol *t = sym("");
+    symbol *t = _sym_nothing;
     if (index >= 0)
-        t = index < count ? type_name(atoms + index) : sym("");
+        t = index < count ? type_name(atoms + index) : _sym_nothing;
     else if (count >= 2)
         t = sym("array");
     else if (count == 1)
@@ -471,7 +474,7 @@ std::vector<symbol *> registered_names(long with_unique)
     long count = 0;
     symbol **names = nullptr;
     std::vector<symbol *> list;
-    if (object_register_getnames(sym("dictionary"), &count, &names) != 0)
+    if (object_register_getnames(_sym_dictionary, &count, &names) != 0)
         return list;
     for (long i = 0; i < count; i++)
         if (with_unique || !is_unique_name(names[i]))
@@ -492,7 +495,7 @@ void dict_bang(t_dict *x)
 {
     atom a;
     atom_setsym(&a, x->name);
-    outlet_anything(x->out[0], sym("dictionary"), 1, &a);
+    outlet_anything(x->out[0], _sym_dictionary, 1, &a);
 }
 
 bool dict_clone_from(t_dict *x, symbol *name)
@@ -582,7 +585,7 @@ object *coll_of(t_dict *x, symbol *name)
         object_error(&x->ob, "%s is not an object reference", name ? name->name : "");
         return nullptr;
     }
-    if (object_classname(bound) != sym("coll")) {
+    if (object_classname(bound) != _sym_coll) {
         object_error(&x->ob, "%s is not a valid coll reference", name->name);
         return nullptr;
     }
@@ -600,7 +603,7 @@ void dict_push_to_coll(t_dict *x, symbol *name)
     atom args[2];
     atom_setsym(args, name);
     atom_setlong(args + 1, 1);
-    auto *coll = (object *)object_new_typed(sym("box"), sym("coll"), 2, args);
+    auto *coll = (object *)object_new_typed(_sym_box, _sym_coll, 2, args);
     if (!coll)
         return;
     long count = 0;
@@ -618,7 +621,7 @@ void dict_push_to_coll(t_dict *x, symbol *name)
                 if (atom_gettype(values + j) == ATOM_OBJ &&
                     is_dictionary((object *)atom_getobj(values + j))) {
                     atom a;
-                    atom_setsym(&a, sym("dictionary"));
+                    atom_setsym(&a, _sym_dictionary);
                     msg.push_back(a);
                     if (symbol *sub =
                             dictobj_namefromptr((t_dictionary *)atom_getobj(values + j))) {
@@ -629,7 +632,7 @@ void dict_push_to_coll(t_dict *x, symbol *name)
                     msg.push_back(values[j]);
                 }
             }
-            object_method_typed(coll, sym("store"), (long)msg.size(), msg.data(), nullptr);
+            object_method_typed(coll, _sym_store, (long)msg.size(), msg.data(), nullptr);
         }
         dictionary_freekeys(x->dict, count, keys);
     }
@@ -689,7 +692,7 @@ long read_into(t_dict *x, bool exact, long argc, atom *argv)
     char name[kMaxName + 1] = "";
     short path = 0;
     t_fourcc type = 0;
-    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) != sym("")) {
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) != _sym_nothing) {
         std::string given = atom_getsym(argv)->name;
         if (given.size() > kMaxName)
             given.resize(kMaxName);
@@ -733,11 +736,20 @@ void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
     defer_medium(x, as_method(dict_doread), s, (short)(argc > 1 ? 1 : argc), argv);
 }
 
+// A dictionary's files: JSON or YAML.
+const char *const kDictSuffixes[] = {".json", ".yaml", ".yml", nullptr};
+bool is_dictionary_file(const std::string &head)
+{
+    return ownfile_isjson(head) || ownfile_isyaml(head);
+}
+const ownfile_kind kDictKind = {"dictionary", kDictSuffixes, is_dictionary_file};
+
 long dict_write_to(t_dict *x, symbol *name_arg)
 {
-    std::string name = name_arg && name_arg != sym("") ? name_arg->name : "";
+    std::string name = name_arg && name_arg != _sym_nothing ? name_arg->name : "";
     short path = path_getdefault();
     t_fourcc type = 0;
+    bool chosen_by_user = name.empty();
     if (name.empty()) {
         char chosen[kMaxName + 1] = "";
         const t_fourcc types[] = {kJSON, kYAML};
@@ -751,6 +763,17 @@ long dict_write_to(t_dict *x, symbol *name_arg)
     if (name.size() > kMaxName)
         name.resize(kMaxName);
     apply_suffix(name, &type);
+    if (!chosen_by_user) {
+        // A name from a message: inside the document's folder when relative,
+        // and never over a file that is not a dictionary's.
+        std::string target = ownfile_target(&x->ob, name.c_str(), docfolder_get(&x->ob), kDictKind);
+        char leaf[KIV_PATH_MAX] = "";
+        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, leaf) != 0) {
+            x->last_file = nullptr;
+            return KIV_ERR_GENERIC;
+        }
+        name = leaf;
+    }
     std::string file = absolute_path(path, name);
     long err = KIV_ERR_GENERIC;
     if (!file.empty())
@@ -794,16 +817,16 @@ void dict_edit(t_dict *x)
 {
     if (!x->editor) {
         std::string text = contents_json(x);
-        x->editor = (object *)object_new(sym("nobox"), sym("jed"), x, 0);
+        x->editor = (object *)object_new(_sym_nobox, _sym_jed, x, 0);
         if (!x->editor) {
             object_error(&x->ob, "no text editor to edit the dictionary in");
             return;
         }
-        object_attr_setsym(x->editor, sym("title"), sym("Dictionary Editor"));
+        object_attr_setsym(x->editor, _sym_title, sym("Dictionary Editor"));
         object_attr_setchar(x->editor, sym("scratch"), 1);
-        object_method(x->editor, sym("settext"), text.c_str(), sym("utf-8"));
+        object_method(x->editor, _sym_settext, text.c_str(), _sym_utf_8);
     }
-    object_method(x->editor, sym("vis"));
+    object_method(x->editor, _sym_vis);
 }
 
 // The editor asks whether it may close: its text replaces the contents when
@@ -854,7 +877,7 @@ void dict_edclose(t_dict *x, char **, long)
 void dict_dowclose(t_dict *x)
 {
     if (x->editor)
-        object_method(x->editor, sym("wclose"));
+        object_method(x->editor, _sym_wclose);
 }
 
 void dict_wclose(t_dict *x) { defer(x, as_method(dict_dowclose), nullptr, 0, nullptr); }
@@ -867,7 +890,7 @@ long dict_appendtodictionary(t_dict *x, t_dictionary *box)
 {
     if (x->embed && box)
         if (t_dictionary *copy = dictionary_clone(x->dict))
-            dictionary_appenddictionary(box, sym("data"), (object *)copy);
+            dictionary_appenddictionary(box, _sym_data, (object *)copy);
     return 0;
 }
 
@@ -931,7 +954,7 @@ void *dict_new(symbol *, long argc, atom *argv)
             name = atom_getsym(argv);
         } else if (atom_gettype(argv) == ATOM_OBJ) {
             object *o = (object *)atom_getobj(argv);
-            if (object_classname(o) == sym("string")) {
+            if (object_classname(o) == _sym_string) {
                 name = gensym(string_getptr((t_string *)o));
             } else if (is_dictionary(o)) {
                 dictionary_arg = true;
@@ -951,20 +974,19 @@ void *dict_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     if (!dictionary_arg) {
-        object *box = gensym("#D")->thing;
+        object *box = _sym_pound_D->thing;
         object *data = nullptr;
         if (is_dictionary(box) &&
-            dictionary_getdictionary((t_dictionary *)box, sym("data"), &data) == 0 &&
+            dictionary_getdictionary((t_dictionary *)box, _sym_data, &data) == 0 &&
             is_dictionary(data))
             dictionary_clone_to_existing((t_dictionary *)data, x->dict);
     }
     if (plain >= 2 && (atom_gettype(argv) == ATOM_SYM || atom_gettype(argv) == ATOM_OBJ)) {
         atom file = argv[1];
-        if (atom_gettype(&file) == ATOM_OBJ &&
-            object_classname(atom_getobj(&file)) == sym("string"))
+        if (atom_gettype(&file) == ATOM_OBJ && object_classname(atom_getobj(&file)) == _sym_string)
             atom_setsym(&file, gensym(string_getptr((t_string *)atom_getobj(&file))));
         if (atom_gettype(&file) == ATOM_SYM)
-            defer_low(x, as_method(dict_doread), sym("read"), 1, &file);
+            defer_low(x, as_method(dict_doread), _sym_read, 1, &file);
     }
     std::lock_guard<std::recursive_mutex> hold(g_instances_lock);
     g_instances.push_back(x);
@@ -1216,40 +1238,35 @@ void dictwrap_initclass(void)
                             sizeof(t_dict), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Entry {
-        const char *name;
-        method fn;
+    const class_methodentry methods[] = {
+        {"clear", as_method(wrap_clear), ATOM_GIMMEBACK},
+        {"remove", as_method(wrap_remove), ATOM_GIMMEBACK},
+        {"clone", as_method(wrap_clone), ATOM_GIMMEBACK},
+        {"get", as_method(wrap_get), ATOM_GIMMEBACK},
+        {"set", as_method(wrap_set), ATOM_GIMMEBACK},
+        {"replace", as_method(wrap_replace), ATOM_GIMMEBACK},
+        {"append", as_method(wrap_append), ATOM_GIMMEBACK},
+        {"parse", as_method(wrap_parse), ATOM_GIMMEBACK},
+        {"setparse", as_method(wrap_setparse), ATOM_GIMMEBACK},
+        {"getkeys", as_method(wrap_getkeys), ATOM_GIMMEBACK},
+        {"contains", as_method(wrap_contains), ATOM_GIMMEBACK},
+        {"stringify", as_method(wrap_stringify), ATOM_GIMMEBACK},
+        {"getnames", as_method(wrap_getnames), ATOM_GIMMEBACK},
+        {"import_json", as_method(wrap_import), ATOM_GIMMEBACK},
+        {"import_yaml", as_method(wrap_import), ATOM_GIMMEBACK},
+        {"readany", as_method(wrap_readany), ATOM_GIMMEBACK},
+        {"export_json", as_method(wrap_export), ATOM_GIMMEBACK},
+        {"export_yaml", as_method(wrap_export), ATOM_GIMMEBACK},
+        {"writeagain", as_method(wrap_writeagain), ATOM_GIMMEBACK},
+        {"pull_from_coll", as_method(wrap_pull_from_coll), ATOM_GIMMEBACK},
+        {"push_to_coll", as_method(wrap_push_to_coll), ATOM_GIMMEBACK},
     };
-    const Entry methods[] = {
-        {"clear", as_method(wrap_clear)},
-        {"remove", as_method(wrap_remove)},
-        {"clone", as_method(wrap_clone)},
-        {"get", as_method(wrap_get)},
-        {"set", as_method(wrap_set)},
-        {"replace", as_method(wrap_replace)},
-        {"append", as_method(wrap_append)},
-        {"parse", as_method(wrap_parse)},
-        {"setparse", as_method(wrap_setparse)},
-        {"getkeys", as_method(wrap_getkeys)},
-        {"contains", as_method(wrap_contains)},
-        {"stringify", as_method(wrap_stringify)},
-        {"getnames", as_method(wrap_getnames)},
-        {"import_json", as_method(wrap_import)},
-        {"import_yaml", as_method(wrap_import)},
-        {"readany", as_method(wrap_readany)},
-        {"export_json", as_method(wrap_export)},
-        {"export_yaml", as_method(wrap_export)},
-        {"writeagain", as_method(wrap_writeagain)},
-        {"pull_from_coll", as_method(wrap_pull_from_coll)},
-        {"push_to_coll", as_method(wrap_push_to_coll)},
-    };
-    for (const Entry &e : methods)
-        class_addmethod(c, e.fn, e.name, ATOM_GIMMEBACK, 0);
-    add_attr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, as_method(dict_name_set),
+    class_addmethods(c, methods);
+    add_attr(c, attr_offset_new("name", _sym_symbol, 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
-    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr,
-                                (long)offsetof(t_dict, quiet)));
-    class_register(sym("nobox"), c);
+    add_attr(
+        c, attr_offset_new("quiet", _sym_char, 0, nullptr, nullptr, (long)offsetof(t_dict, quiet)));
+    class_register(_sym_nobox, c);
     g_dictwrap_class = c;
 }
 
@@ -1263,12 +1280,7 @@ void dictobj_initclass(void)
                             nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    const class_methodentry messages[] = {
         {"bang", as_method(dict_bang), ATOM_NONE},
         {"dictionary", as_method(dict_dictionary), ATOM_SYM},
         {"clone", as_method(dict_clone), ATOM_SYM},
@@ -1304,22 +1316,21 @@ void dictobj_initclass(void)
         {"setvalueof", as_method(dict_setvalueof), ATOM_CANT},
         {"assist", as_method(dict_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
-    add_attr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, as_method(dict_name_set),
+    class_addmethods(c, messages);
+    add_attr(c, attr_offset_new("name", _sym_symbol, 0, nullptr, as_method(dict_name_set),
                                 (long)offsetof(t_dict, name)));
-    add_attr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr,
-                                (long)offsetof(t_dict, embed)));
-    add_attr(c, attr_offset_new("quiet", sym("char"), 0, nullptr, nullptr,
-                                (long)offsetof(t_dict, quiet)));
-    class_attr_addattr_parse(c, sym("name"), "label", sym("symbol"), 0, "Name");
-    class_attr_addattr_parse(c, sym("name"), "category", sym("symbol"), 0, "Dictionary");
-    class_attr_addattr_parse(c, sym("embed"), "label", sym("symbol"), 0, "Embed");
-    class_attr_addattr_parse(c, sym("embed"), "category", sym("symbol"), 0, "Storage");
-    class_attr_addattr_parse(c, sym("embed"), "style", sym("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, sym("embed"), "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, sym("quiet"), "label", sym("symbol"), 0, "Quiet");
-    class_register(sym("box"), c);
+    add_attr(
+        c, attr_offset_new("embed", _sym_char, 0, nullptr, nullptr, (long)offsetof(t_dict, embed)));
+    add_attr(
+        c, attr_offset_new("quiet", _sym_char, 0, nullptr, nullptr, (long)offsetof(t_dict, quiet)));
+    class_attr_addattr_parse(c, _sym_name, "label", _sym_symbol, 0, "Name");
+    class_attr_addattr_parse(c, _sym_name, "category", _sym_symbol, 0, "Dictionary");
+    class_attr_addattr_parse(c, _sym_embed, "label", _sym_symbol, 0, "Embed");
+    class_attr_addattr_parse(c, _sym_embed, "category", _sym_symbol, 0, "Storage");
+    class_attr_addattr_parse(c, _sym_embed, "style", _sym_symbol, 0, "onoff");
+    class_attr_addattr_parse(c, _sym_embed, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, sym("quiet"), "label", _sym_symbol, 0, "Quiet");
+    class_register(_sym_box, c);
     g_dict_class = c;
     dictwrap_initclass();
 }

@@ -7,6 +7,7 @@
 // is guarded by the object model.
 
 #include "internals/data/dictobj.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jpatcher_hooks.h"
 
@@ -39,17 +40,17 @@ long g_key_quiet = 0;
 
 symbol *sym_dictionary()
 {
-    static symbol *s = gensym("dictionary");
+    static symbol *s = _sym_dictionary;
     return s;
 }
 symbol *sym_string()
 {
-    static symbol *s = gensym("string");
+    static symbol *s = _sym_string;
     return s;
 }
 symbol *sym_atomarray()
 {
-    static symbol *s = gensym("atomarray");
+    static symbol *s = _sym_atomarray;
     return s;
 }
 
@@ -375,7 +376,7 @@ KIV_EXPORT t_dictionary *dictobj_register(t_dictionary *d, symbol **name)
     if (!d)
         return nullptr;
     symbol *n = name ? *name : nullptr;
-    if (!n || n == gensym(""))
+    if (!n || n == _sym_nothing)
         n = symbol_unique();
     auto *held = (t_dictionary *)object_register(sym_dictionary(), n, d);
     if (held && name)
@@ -459,7 +460,7 @@ void dictobj_outlet_atoms_selector(outlet *out, symbol *selector, long count, at
 {
     if (!out || count < 0 || (count > 0 && !atoms))
         return;
-    bool has_selector = selector && selector != gensym("");
+    bool has_selector = selector && selector != _sym_nothing;
     auto send = [&](long n, atom *av) {
         if (has_selector)
             outlet_anything(out, selector, n, av);
@@ -554,7 +555,7 @@ KIV_EXPORT long dictobj_dictionaryfromstring(t_dictionary **d, const char *text,
         return KIV_ERR_GENERIC;
     }
     atom result;
-    atom_setsym(&result, gensym(""));
+    atom_setsym(&result, _sym_nothing);
     long err = jsonreader_parse(reader, text ? text : "", &result);
     if (err == 0 && atom_gettype(&result) == ATOM_OBJ) {
         auto *o = (object *)atom_getobj(&result);

@@ -4,6 +4,7 @@
 // same object without a box. Main thread or the scheduler serving the box.
 
 #include "internals/expr/expr.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "internals/expr/exprlang.h"
@@ -276,7 +277,7 @@ void expr_initclass(void)
     }
     class_addmethod(c, as_method(expr_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_expr_class = c;
 }
 

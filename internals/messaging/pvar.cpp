@@ -9,6 +9,7 @@
 // longer exists, whatever order the patcher reports names in. Main thread.
 
 #include "kiv/pvar.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/registry.h"
@@ -40,17 +41,14 @@ struct t_pvar {
 
 kivclass *g_pvar_class = nullptr;
 
+// The pvar messages the common-symbol table does not hold, made once.
 struct pvar_symbols {
-    symbol *empty, *patcher_key, *getnamedbox, *addpvar, *deletepvar, *willfree, *free, *nobox,
-        *bang, *intsym, *floatsym, *list;
+    symbol *addpvar, *deletepvar, *willfree;
 };
 
 const pvar_symbols &S()
 {
-    static const pvar_symbols s = {gensym(""),        gensym("#P"),         gensym("getnamedbox"),
-                                   gensym("addpvar"), gensym("deletepvar"), gensym("willfree"),
-                                   gensym("free"),    gensym("nobox"),      gensym("bang"),
-                                   gensym("int"),     gensym("float"),      gensym("list")};
+    static const pvar_symbols s = {gensym("addpvar"), gensym("deletepvar"), gensym("willfree")};
     return s;
 }
 
@@ -64,9 +62,9 @@ t_pvar *as_pvar(object *x)
 // name finds nothing: forwarding to itself would never end.
 object *pvar_lookup(t_pvar *x)
 {
-    if (!x->name || x->name == S().empty || !x->patcher)
+    if (!x->name || x->name == _sym_nothing || !x->patcher)
         return nullptr;
-    object *found = (object *)object_method(x->patcher, S().getnamedbox, x->name);
+    object *found = (object *)object_method(x->patcher, _sym_getnamedbox, x->name);
     return found == (object *)x ? nullptr : found;
 }
 
@@ -110,7 +108,7 @@ void pvar_connect(t_pvar *x, object *target)
         pvar_disconnect(x);
     x->target = target;
     // Told when the target is freed, so the joins are forgotten in time.
-    object_attach_byptr_register(x, target, S().nobox);
+    object_attach_byptr_register(x, target, _sym_nobox);
     for (int64_t i = 0; i < x->outlet_count; i++) {
         outlet *theirs = outlet_nth(target, (long)i);
         if (!theirs)
@@ -138,18 +136,18 @@ void pvar_int(t_pvar *x, int64_t n)
 {
     atom a;
     atom_setlong(&a, n);
-    forward(x, S().intsym, 1, &a);
+    forward(x, _sym_int, 1, &a);
 }
 
 void pvar_float(t_pvar *x, double f)
 {
     atom a;
     atom_setfloat(&a, f);
-    forward(x, S().floatsym, 1, &a);
+    forward(x, _sym_float, 1, &a);
 }
 
-void pvar_bang(t_pvar *x, symbol *, long, atom *) { forward(x, S().bang, 0, nullptr); }
-void pvar_list(t_pvar *x, symbol *, long argc, atom *argv) { forward(x, S().list, argc, argv); }
+void pvar_bang(t_pvar *x, symbol *, long, atom *) { forward(x, _sym_bang, 0, nullptr); }
+void pvar_list(t_pvar *x, symbol *, long argc, atom *argv) { forward(x, _sym_list, argc, argv); }
 void pvar_anything(t_pvar *x, symbol *s, long argc, atom *argv) { forward(x, s, argc, argv); }
 
 void pvar_loadbang(t_pvar *x)
@@ -165,7 +163,7 @@ void pvar_loadbang(t_pvar *x)
 void pvar_setname(t_pvar *x, symbol *name)
 {
     if (!name)
-        name = S().empty;
+        name = _sym_nothing;
     if (name == x->name)
         return;
     if (pvar_lookup(x))
@@ -191,7 +189,7 @@ void pvar_assist(t_pvar *x, void *, long kind, long index, char *out)
 
 void *pvar_notify(t_pvar *x, symbol *, symbol *message, object *sender, void *)
 {
-    if (sender && sender == x->target && (message == S().willfree || message == S().free))
+    if (sender && sender == x->target && (message == S().willfree || message == _sym_free))
         pvar_clearconnect(x);
     return nullptr;
 }
@@ -203,9 +201,9 @@ void *pvar_new(symbol *, long argc, atom *argv)
     t_pvar *x = (t_pvar *)object_alloc(g_pvar_class);
     if (!x)
         return nullptr;
-    x->name = S().empty;
+    x->name = _sym_nothing;
     x->outlet_count = 1;
-    x->patcher = S().patcher_key->thing;
+    x->patcher = _sym_pound_P->thing;
     if (x->patcher)
         object_method(x->patcher, S().addpvar, x);
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
@@ -233,7 +231,7 @@ void *pvar_new(symbol *, long argc, atom *argv)
         for (int64_t i = x->outlet_count - 1; i >= 0; i--)
             x->outlets[i] = (outlet *)outlet_new(x, nullptr);
     }
-    if (x->name != S().empty) {
+    if (x->name != _sym_nothing) {
         if (object *target = pvar_lookup(x))
             pvar_connect(x, target);
         else
@@ -272,7 +270,7 @@ KIV_EXPORT void pvar_initclass(void)
     class_addmethod(c, as_method(pvar_setname), "setname", ATOM_DEFSYM, 0);
     class_addmethod(c, as_method(pvar_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(pvar_notify), "notify", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_pvar_class = c;
 }
 

@@ -5,6 +5,7 @@
 // reports the pitch of each note-on. Same thread rules as "seq".
 
 #include "internals/midi/midiseq.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -297,6 +298,6 @@ void follow_initclass()
     class_addmethod(c, as_method(follow_in1_msg), "in1", ATOM_LONG, 0);
     class_addmethod(c, as_method(follow_assist), "assist", ATOM_CANT, 0);
     midiseq_addmessages(c);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_follow_class = c;
 }

@@ -1,7 +1,8 @@
-// The MIDI objects. Input reaches them through one receive point per class:
-// the MIDI system's dispatch calls the fan-outs below, which hand each
-// message to every object of that class; each object checks that the port
-// and channel are its own. Output objects call sysmidi_sendbytes directly.
+// The MIDI port objects (midiparse and midiformat: midiconvert.cpp). Input
+// reaches them through one receive point per class: the MIDI system's
+// dispatch calls the fan-outs below, which hand each message to every object
+// of that class; each object checks that the port and channel are its own.
+// Output objects call sysmidi_sendbytes directly.
 //
 // Locking rule: the receive points' member lists are changed on the main
 // thread and walked on the thread that polls the scheduler, under one
@@ -9,6 +10,7 @@
 // belongs to the thread that sends the object its messages.
 
 #include "internals/midi/midiobjects.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -713,225 +715,6 @@ void midiin_sendinput(long kind, t_sysmidiport *port, const unsigned char *bytes
     fan_out(point, 3, av, true);
 }
 
-// ---- midiparse ----
-
-struct t_midiparse {
-    object ob;
-    outlet *out[7];  // note, poly, control, program, aftertouch, bend, channel
-    int64_t status;
-    int64_t pending;
-};
-
-kivclass *g_midiparse_class;
-
-void midiparse_pair(t_midiparse *x, outlet *o, long ch, long a, long b)
-{
-    outlet_int(x->out[6], ch);
-    atom av[2];
-    atom_setlong(av, a);
-    atom_setlong(av + 1, b);
-    outlet_list(o, nullptr, 2, av);
-}
-
-void midiparse_int(t_midiparse *x, int64_t n)
-{
-    long b = (long)n;
-    if (b >= 128) {
-        x->status = b;
-        return;
-    }
-    if (x->status < 0)
-        return;
-    long d = b & 127, ch = (x->status & 15) + 1;
-    switch (x->status & 240) {
-    case 128:
-    case 144:
-    case 160:
-    case 176:
-        if (x->pending < 0) {
-            x->pending = d;
-            return;
-        }
-        if ((x->status & 240) <= 144)
-            midiparse_pair(x, x->out[0], ch, x->pending, (x->status & 240) == 144 ? d : 0);
-        else
-            midiparse_pair(x, x->out[(x->status & 240) == 160 ? 1 : 2], ch, x->pending, d);
-        x->pending = -1;
-        return;
-    case 192:
-        outlet_int(x->out[6], ch);
-        outlet_int(x->out[3], d);
-        return;
-    case 208:
-        outlet_int(x->out[6], ch);
-        outlet_int(x->out[4], d);
-        return;
-    case 224:
-        if (x->pending < 0) {
-            x->pending = d;
-            return;
-        }
-        outlet_int(x->out[6], ch);
-        outlet_int(x->out[5], d);
-        x->pending = -1;
-        return;
-    default:
-        return;
-    }
-}
-
-void midiparse_float(t_midiparse *x, double f) { midiparse_int(x, (int64_t)f); }
-
-void midiparse_bang(t_midiparse *x)
-{
-    x->status = -1;
-    x->pending = -1;
-}
-
-void *midiparse_new(void)
-{
-    auto *x = (t_midiparse *)object_alloc(g_midiparse_class);
-    if (!x)
-        return nullptr;
-    for (int i = 6; i >= 0; i--)
-        x->out[i] = (outlet *)outlet_new(x, nullptr);
-    midiparse_bang(x);
-    return x;
-}
-
-// ---- midiformat ----
-
-struct t_midiformat {
-    object ob;
-    outlet *out;
-    unsigned char status[6];  // poly, note, control, program, aftertouch, bend
-    void *proxies[6];
-    long inletnum;
-};
-
-kivclass *g_midiformat_class;
-enum { FMT_POLY, FMT_NOTE, FMT_CTL, FMT_PGM, FMT_TOUCH, FMT_BEND };
-
-long as_int(const atom *a)
-{
-    if (atom_gettype(a) == ATOM_LONG)
-        return (long)atom_getlong(a);
-    if (atom_gettype(a) == ATOM_FLOAT)
-        return (long)atom_getfloat(a);
-    return 0;
-}
-
-void midiformat_listkind(t_midiformat *x, int which, long argc, atom *argv)
-{
-    if (argc < 2)
-        return;
-    outlet_int(x->out, x->status[which]);
-    outlet_int(x->out, as_int(argv));
-    outlet_int(x->out, as_int(argv + 1));
-}
-
-void midiformat_in1(t_midiformat *x, symbol *, long argc, atom *argv)
-{
-    midiformat_listkind(x, FMT_NOTE, argc, argv);
-}
-void midiformat_in2(t_midiformat *x, symbol *, long argc, atom *argv)
-{
-    midiformat_listkind(x, FMT_POLY, argc, argv);
-}
-void midiformat_in3(t_midiformat *x, symbol *, long argc, atom *argv)
-{
-    midiformat_listkind(x, FMT_CTL, argc, argv);
-}
-
-void midiformat_in4(t_midiformat *x, long v)
-{
-    outlet_int(x->out, x->status[FMT_PGM]);
-    outlet_int(x->out, v);
-}
-
-void midiformat_in5(t_midiformat *x, long v)
-{
-    outlet_int(x->out, x->status[FMT_TOUCH]);
-    outlet_int(x->out, v);
-}
-
-void midiformat_in6(t_midiformat *x, long v)
-{
-    outlet_int(x->out, x->status[FMT_BEND]);
-    outlet_int(x->out, v > 65 ? 2 * v - 128 : 0);
-    outlet_int(x->out, v);
-}
-
-void midiformat_in7(t_midiformat *x, long v)
-{
-    for (unsigned char &s : x->status)
-        s = (unsigned char)((s & 0xF0) | mod16(v - 1));
-}
-
-void midiformat_list(t_midiformat *x, symbol *s, long argc, atom *argv)
-{
-    switch (proxy_getinlet((object *)x)) {
-    case 0:
-        midiformat_in1(x, s, argc, argv);
-        break;
-    case 1:
-        midiformat_in2(x, s, argc, argv);
-        break;
-    case 2:
-        midiformat_in3(x, s, argc, argv);
-        break;
-    default:
-        if (argc > 0) {
-            long v = as_int(argv);
-            switch (proxy_getinlet((object *)x)) {
-            case 3:
-                midiformat_in4(x, v);
-                break;
-            case 4:
-                midiformat_in5(x, v);
-                break;
-            case 5:
-                midiformat_in6(x, v);
-                break;
-            case 6:
-                midiformat_in7(x, v);
-                break;
-            }
-        }
-    }
-}
-
-void midiformat_int(t_midiformat *x, int64_t n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    midiformat_list(x, nullptr, 1, &a);
-}
-
-void midiformat_float(t_midiformat *x, double f) { midiformat_int(x, (int64_t)f); }
-
-void *midiformat_new(long channel)
-{
-    auto *x = (t_midiformat *)object_alloc(g_midiformat_class);
-    if (!x)
-        return nullptr;
-    for (int i = 6; i >= 1; i--)
-        x->proxies[i - 1] = proxy_new(x, i, &x->inletnum);
-    x->out = (outlet *)outlet_new(x, nullptr);
-    static const unsigned char kBases[6] = {160, 144, 176, 192, 208, 224};
-    long nibble = channel == 0 ? 0 : mod16(channel - 1);
-    for (int i = 0; i < 6; i++)
-        x->status[i] = (unsigned char)(kBases[i] | nibble);
-    return x;
-}
-
-void midiformat_free(t_midiformat *x)
-{
-    for (void *p : x->proxies)
-        if (p)
-            proxy_delete(p);
-}
-
 // ---- Assistance ----
 
 void copy_text(char *out, const char *text) { snprintf(out, 512, "%s", text); }
@@ -998,46 +781,6 @@ void midiout_assist(t_midiout *, void *, long kind, long, char *out)
         copy_text(out, " Raw MIDI Messages");
 }
 
-void midiparse_assist(t_midiparse *, void *, long kind, long index, char *out)
-{
-    if (!out)
-        return;
-    static const char *const kOut[7] = {"Note-on and Note-off (list: Pitch, Velocity)",
-                                        "Poly Key Pressure (list: Key, Value)",
-                                        "Control Change (list: Controller Number, Value)",
-                                        "Program Change",
-                                        "Aftertouch",
-                                        "Pitch Bend",
-                                        "MIDI Channel"};
-    if (kind == 1)
-        copy_text(out, " MIDI Message Input");
-    else if (index >= 0 && index < 7)
-        copy_text(out, kOut[index]);
-}
-
-void midiformat_assist(t_midiformat *, void *, long kind, long index, char *out)
-{
-    if (!out)
-        return;
-    static const char *const kIn[7] = {" Note-on or Note-off (list: Pitch, Velocity)",
-                                       " Poly Key Pressure (list: Key, Value)",
-                                       " Control Change (list: Controller Number, Value)",
-                                       " Program Change",
-                                       " After Touch",
-                                       " Pitch Bend",
-                                       " Set MIDI Channel"};
-    if (kind != 1)
-        copy_text(out, " MIDI Message Output");
-    else if (index >= 0 && index < 7)
-        copy_text(out, kIn[index]);
-}
-
-void midiformat_inletinfo(t_midiformat *, void *, long index, char *flag)
-{
-    if (flag)
-        *flag = index == 6;
-}
-
 // ---- Registration ----
 
 void add_port_messages(kivclass *c, bool input)
@@ -1061,7 +804,7 @@ kivclass *make_class(const char *name, method fn, method free_fn, long size, lon
 
 void midiobjects_initclass()
 {
-    if (g_midiparse_class)
+    if (g_midiout_class)
         return;
     static const struct {
         const char *name;
@@ -1082,7 +825,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(stdin_assist), "assist", ATOM_CANT, 0);
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
         add_port_messages(c, true);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_stdin_classes[i] = c;
     }
     static const struct {
@@ -1099,7 +842,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(midiin_enable), "enable", ATOM_LONG, 0);
         class_addmethod(c, as_method(midiin_assist), "assist", ATOM_CANT, 0);
         add_port_messages(c, true);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_midiin_classes[i] = c;
     }
     static const method kOut[6] = {as_method(noteout_new),  as_method(polyout_new),
@@ -1117,7 +860,7 @@ void midiobjects_initclass()
         class_addmethod(c, as_method(stdout_assist), "assist", ATOM_CANT, 0);
         class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
         add_port_messages(c, false);
-        class_register(gensym("box"), c);
+        class_register(_sym_box, c);
         g_stdout_classes[i] = c;
     }
     kivclass *c = make_class("midiout", as_method(midiout_new), as_method(midi_free),
@@ -1129,33 +872,10 @@ void midiobjects_initclass()
     class_addmethod(c, as_method(midiout_info), "info", 0);
     class_addmethod(c, as_method(midiout_assist), "assist", ATOM_CANT, 0);
     add_port_messages(c, false);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_midiout_class = c;
 
-    c = class_new("midiparse", as_method(midiparse_new), nullptr, sizeof(t_midiparse), nullptr, 0);
-    class_addmethod(c, as_method(midiparse_int), "int", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiparse_float), "float", ATOM_FLOAT, 0);
-    class_addmethod(c, as_method(midiparse_bang), "bang", 0);
-    class_addmethod(c, as_method(midiparse_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
-    g_midiparse_class = c;
-
-    c = class_new("midiformat", as_method(midiformat_new), as_method(midiformat_free),
-                  sizeof(t_midiformat), nullptr, ATOM_DEFLONG, 0);
-    class_addmethod(c, as_method(midiformat_int), "int", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiformat_float), "float", ATOM_FLOAT, 0);
-    class_addmethod(c, as_method(midiformat_list), "list", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(midiformat_in1), "in1", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(midiformat_in2), "in2", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(midiformat_in3), "in3", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(midiformat_in4), "in4", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiformat_in5), "in5", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiformat_in6), "in6", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiformat_in7), "in7", ATOM_LONG, 0);
-    class_addmethod(c, as_method(midiformat_assist), "assist", ATOM_CANT, 0);
-    class_addmethod(c, as_method(midiformat_inletinfo), "inletinfo", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
-    g_midiformat_class = c;
+    midiconvert_initclass();
 
     sysmidi_setinputhandlers(stdin_sendinput, midiin_sendinput);
     sysmidi_setportdeletedhandler(portdeleted_handler);

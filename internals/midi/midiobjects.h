@@ -5,3 +5,5 @@
 #pragma once
 
 void midiobjects_initclass();
+// "midiparse" and "midiformat" (midiconvert.cpp); midiobjects_initclass calls it.
+void midiconvert_initclass();

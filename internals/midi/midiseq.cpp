@@ -4,8 +4,11 @@
 // Messages, the clock and "tick" come one at a time on the object's thread.
 
 #include "internals/midi/midiseq.h"
+#include "kiv/commonsyms.h"
 
+#include "core/files/ownfile.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/document/docfolder.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
@@ -55,17 +58,28 @@ void midiseq_empty(t_midiseq *x)
     x->first.next = nullptr;
     x->last = &x->first;
     x->lastcount = 0;
+    x->eventcount = 0;
+    x->length = 0;
+    x->full = SEQ_ROOM;
     x->curblock = &x->first;
     x->curevent = 0;
 }
 
-void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
+bool midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
                     unsigned char b3)
 {
+    if (x->full)
+        return false;
+    if (x->eventcount >= kSeqMaxEvents) {
+        x->full = SEQ_TOOLONG;
+        return false;
+    }
     if (x->lastcount == 16) {
         auto *b = (t_seqblock *)sysmem_newptrclear(sizeof(t_seqblock));
-        if (!b)
-            return;
+        if (!b) {
+            x->full = SEQ_NOMEMORY;
+            return false;
+        }
         x->last->next = b;
         x->last = b;
         x->lastcount = 0;
@@ -76,6 +90,9 @@ void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1
     e.b[1] = b1;
     e.b[2] = b2;
     e.b[3] = b3;
+    x->eventcount++;
+    x->length += e.delay;
+    return true;
 }
 
 t_seqevent *midiseq_lastevent(t_midiseq *x)
@@ -87,11 +104,28 @@ long midiseq_splitdelay(t_midiseq *x, double delay)
 {
     if (!(delay > 0))
         return 0;
+    if (x->full)
+        return 0;
+    if (delay > kSeqMaxLength - x->length) {
+        x->full = SEQ_TOOLONG;
+        return 0;
+    }
     while (delay > 65535.0) {
-        midiseq_append(x, 65535, SEQ_NOEVENT, 0, 0, 0);
+        if (!midiseq_append(x, 65535, SEQ_NOEVENT, 0, 0, 0))
+            return 0;
         delay -= 65535.0;
     }
     return (long)delay;
+}
+
+void midiseq_postfull(t_midiseq *x, const char *name)
+{
+    if (x->full == SEQ_NOMEMORY)
+        object_error((object *)x, "%s: out of memory after %ld events, read stopped", name,
+                     x->eventcount);
+    else if (x->full == SEQ_TOOLONG)
+        object_error((object *)x, "%s: sequence too long (%ld events, %.0f ms), read stopped", name,
+                     x->eventcount, x->length);
 }
 
 namespace {
@@ -465,10 +499,22 @@ void seq_doread(t_midiseq *x, symbol *s, short argc, atom *argv)
 void seq_read(t_midiseq *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
-    defer(x, as_method(seq_doread), gensym("read"), 1, &a);
+    atom_setsym(&a, s ? s : _sym_nothing);
+    defer(x, as_method(seq_doread), _sym_read, 1, &a);
 }
 
+// A sequence's files: Standard MIDI Files, or the text form.
+const char *const kSeqSuffixes[] = {".mid", ".midi", ".smf", ".txt", ".text", nullptr};
+bool is_sequence_file(const std::string &head)
+{
+    return ownfile_ismidi(head) || ownfile_isseqtext(head);
+}
+const ownfile_kind kSeqKind = {"MIDI", kSeqSuffixes, is_sequence_file};
+
+// The name comes from a message (or is the one read last): a relative name
+// is taken in the document's folder, ".mid" is added to a name with none of
+// the sequence's suffixes, and a file that is not a sequence's is never
+// replaced.
 void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
 {
     symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
@@ -476,15 +522,10 @@ void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
         name = x->filename;
     if (!name || !*name->name)
         return;
-    std::string native = name->name;
-    if (native[0] != '/') {
-        char folder[KIV_PATH_MAX];
-        if (path_tonativefolder(path_getdefault(), folder, sizeof folder) != 0) {
-            object_error((object *)x, "%s: can't create", name->name);
-            return;
-        }
-        native = std::string(folder) + "/" + native;
-    }
+    std::string native =
+        ownfile_target((object *)x, name->name, docfolder_get((object *)x), kSeqKind);
+    if (native.empty())
+        return;
     bool text = ends_in_text(native);
     std::string bytes = text ? midiseq_textform(x) : midiseq_midibytes(x);
     std::ofstream out(native, std::ios::binary | std::ios::trunc);
@@ -499,8 +540,8 @@ void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
 void seq_write(t_midiseq *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
-    defer(x, as_method(seq_dowrite), gensym("write"), 1, &a);
+    atom_setsym(&a, s ? s : _sym_nothing);
+    defer(x, as_method(seq_dowrite), _sym_write, 1, &a);
 }
 
 void seq_assist(t_midiseq *, void *, long kind, long index, char *out)
@@ -588,6 +629,6 @@ void midiseq_initclass()
     class_addmethod(c, as_method(seq_tick), "tick", 0);
     class_addmethod(c, as_method(seq_hook), "hook", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(seq_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_seq_class = c;
 }

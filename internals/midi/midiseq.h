@@ -24,11 +24,23 @@ struct t_seqblock {
 
 enum { SEQ_NOEVENT = 0xFE };
 
+// Why a sequence takes no more events: none of these, or its bound on events
+// or on length was reached, or a block could not be had.
+enum t_seqfull { SEQ_ROOM = 0, SEQ_TOOLONG, SEQ_NOMEMORY };
+
+// A sequence holds at most this many events and lasts at most this long (ms,
+// about 24.8 days), so no file or recording can grow it past ~26 MB.
+constexpr long kSeqMaxEvents = 1L << 22;
+constexpr double kSeqMaxLength = 2147483647.0;
+
 struct t_midiseq {
     object ob;
     t_seqblock first;
     t_seqblock *last;      // the block that holds the last event
     long lastcount;        // events used in the last block; every other block is full
+    long eventcount;       // events stored, at most kSeqMaxEvents
+    double length;         // sum of the delays stored, in ms, at most kSeqMaxLength
+    t_seqfull full;        // set by the first event refused, cleared by emptying
     t_seqblock *curblock;  // play cursor
     long curevent;
     // recording
@@ -68,11 +80,16 @@ void follow_initclass();
 // Storage.
 void midiseq_empty(t_midiseq *x);
 bool midiseq_isempty(const t_midiseq *x);
-void midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
+// Appends one event; false, with the reason kept in "full", once the
+// sequence takes no more (every later append is refused too).
+bool midiseq_append(t_midiseq *x, long delay, unsigned char b0, unsigned char b1, unsigned char b2,
                     unsigned char b3);
 // Appends the delay as no-event markers of 65535 ms while it is longer, and
-// answers the rest; negative delays give 0.
+// answers the rest; negative delays give 0. A delay that would take the
+// sequence past its length stores nothing and sets "full" (the answer is 0).
 long midiseq_splitdelay(t_midiseq *x, double delay);
+// The one console line of a reader that stopped because the sequence was full.
+void midiseq_postfull(t_midiseq *x, const char *name);
 t_seqevent *midiseq_lastevent(t_midiseq *x);
 // Calls fn for every event in order; stops when fn answers false.
 template <typename F> void midiseq_foreach(t_midiseq *x, F fn)

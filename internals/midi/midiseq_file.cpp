@@ -107,7 +107,8 @@ void midiseq_readmidi(t_midiseq *x, const unsigned char *bytes, long size, const
     long frac = 0;
     int running = 0;
     SysexWriter sx{x};
-    for (;;) {
+    // A full sequence ends the reading; what was read stays.
+    while (!x->full) {
         long delta;
         if (!r.varlen(&delta))
             break;
@@ -178,6 +179,7 @@ void midiseq_readmidi(t_midiseq *x, const unsigned char *bytes, long size, const
             midiseq_append(x, ms, SEQ_NOEVENT, 0, 0, 0);
         }
     }
+    midiseq_postfull(x, name);
 }
 
 void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *name)
@@ -201,28 +203,16 @@ void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *nam
         error("%s: read failed", name);
         return;
     }
-    // The messages, split at semicolons.
-    std::vector<std::vector<atom>> lines(1);
-    long ti = 0, vi = 0;
-    atom a;
-    while (binbuf_getatom(b, &ti, &vi, &a) == 0) {
-        if (atom_gettype(&a) == ATOM_SEMI)
-            lines.emplace_back();
-        else if (lines.back().size() < 64)
-            lines.back().push_back(a);
-    }
-    binbuf_free(b);
-    bool last_unterminated = !lines.back().empty();
     midiseq_empty(x);
     post("reading %s", name);
     double previous = 0;
     SysexWriter sx{x};
-    for (size_t li = 0; li < lines.size(); li++) {
-        std::vector<atom> &line = lines[li];
+    // One message: false when the reading ends with it.
+    auto message = [&](const std::vector<atom> &line, bool unterminated) {
         if (line.size() < 2 || atom_gettype(&line[0]) != ATOM_LONG ||
             atom_gettype(&line[1]) != ATOM_LONG)
-            break;
-        bool bad = li + 1 == lines.size() && last_unterminated;
+            return false;
+        bool bad = unterminated;
         double time = (double)atom_getlong(&line[0]);
         long status = (long)atom_getlong(&line[1]);
         std::vector<long> rest;
@@ -263,9 +253,29 @@ void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *nam
         }
         if (bad) {
             error("bad MIDI file (truncated)");
-            return;
+            return false;
         }
+        return true;
+    };
+    // The messages, split at semicolons, taken one at a time; a full
+    // sequence ends the reading with what was read.
+    std::vector<atom> line;
+    long ti = 0, vi = 0;
+    atom a;
+    bool going = true;
+    while (going && binbuf_getatom(b, &ti, &vi, &a) == 0) {
+        if (atom_gettype(&a) != ATOM_SEMI) {
+            if (line.size() < 64)
+                line.push_back(a);
+            continue;
+        }
+        going = message(line, false) && !x->full;
+        line.clear();
     }
+    if (going && !line.empty())
+        message(line, true);
+    binbuf_free(b);
+    midiseq_postfull(x, name);
 }
 
 namespace {

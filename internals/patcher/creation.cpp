@@ -5,6 +5,7 @@
 // added once at start-up on the main thread and only read afterwards.
 
 #include "kiv/creation.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/legacy.h"
 #include "internals/control/ctlsupport.h"
@@ -30,7 +31,7 @@ namespace {
 
 void *box_of(const char *cls, long argc, atom *argv)
 {
-    return object_new_typed(gensym("box"), gensym(cls), argc, argv);
+    return object_new_typed(_sym_box, gensym(cls), argc, argv);
 }
 
 // Entries that make a box class of their own name (or of the name given).
@@ -46,7 +47,7 @@ KIV_BOX_ENTRY(stripnote_entry, "stripnote")
 #undef KIV_BOX_ENTRY
 
 void *anything_entry(symbol *s, long argc, atom *argv) { return newload(s, argc, argv); }
-void *vtable_entry(symbol *, long argc, atom *argv) { return newload(gensym("table"), argc, argv); }
+void *vtable_entry(symbol *, long argc, atom *argv) { return newload(_sym_table, argc, argv); }
 void *vpatcher_entry(long left, long top, long right, long bottom)
 {
     return vpatcher_new(left, top, right, bottom);
@@ -55,7 +56,7 @@ void *vpatcher_entry(long left, long top, long right, long bottom)
 // external would be made.
 void *picture_entry(symbol *, long argc, atom *argv)
 {
-    return object_new_typed(gensym("nobox"), gensym("picture"), argc, argv);
+    return object_new_typed(_sym_nobox, gensym("picture"), argc, argv);
 }
 void *setclock_entry(symbol *s, long argc, atom *argv) { return setclock_new(s, argc, argv); }
 void *opened_entry(symbol *s, long argc, atom *argv) { return opened_new(s, argc, argv); }
@@ -111,7 +112,7 @@ KIV_EXPORT void *newload(symbol *name, long argc, atom *argv)
 {
     if (!name)
         return nullptr;
-    if (class_findbyname(gensym("box"), name))
+    if (class_findbyname(_sym_box, name))
         return box_of(name->name, argc, argv);
     char file[4096];
     snprintf(file, sizeof file, "%s", name->name);

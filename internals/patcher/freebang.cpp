@@ -3,6 +3,7 @@
 // patcher calls its "freebang" method directly. Main thread.
 
 #include "internals/patcher/freebang.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
@@ -47,6 +48,6 @@ void freebang_initclass(void)
         class_new("freebang", as_method(freebang_new), nullptr, sizeof(t_freebang), nullptr, 0);
     class_addmethod(c, as_method(freebang_freebang), "freebang", ATOM_CANT, 0);
     class_addmethod(c, as_method(freebang_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_freebang = c;
 }

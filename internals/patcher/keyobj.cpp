@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/internals.h"
@@ -91,8 +92,8 @@ kivclass *keyclass_make(const char *name, method maker)
     // lists it.
     class_addmethod(c, as_method(method_true), "(keyboard)", ATOM_CANT, 0);
     if (object *m = class_getmethod_object(c, gensym("(keyboard)")))
-        object_addattr_parse(m, "documentable", gensym("long"), 0, "1");
-    class_register(gensym("box"), c);
+        object_addattr_parse(m, "documentable", _sym_long, 0, "1");
+    class_register(_sym_box, c);
     return c;
 }
 

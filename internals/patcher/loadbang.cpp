@@ -4,6 +4,7 @@
 // kiv/loadbang.h and internals/patcher/loadbang.h.
 
 #include "internals/patcher/loadbang.h"
+#include "kiv/commonsyms.h"
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 
@@ -59,14 +60,13 @@ KIV_EXPORT void loadbang_deleteobject(object *x)
 
 KIV_EXPORT void loadbang_dequeue(void)
 {
-    static symbol *const s_loadbang = gensym("loadbang");
     static symbol *const s_clean = gensym("clean");
     std::vector<object *> queue;
     queue.swap(g_queue);
     g_dispatching.push_back(&queue);
     for (size_t i = 0; i < queue.size(); i++) {
-        if (queue[i] && zgetfn(queue[i], s_loadbang))
-            typedmess(queue[i], s_loadbang, 0, nullptr);
+        if (queue[i] && zgetfn(queue[i], _sym_loadbang))
+            typedmess(queue[i], _sym_loadbang, 0, nullptr);
         if (queue[i] && zgetfn(queue[i], s_clean))
             typedmess(queue[i], s_clean, 0, nullptr);
     }

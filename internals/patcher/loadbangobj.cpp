@@ -5,6 +5,7 @@
 // on. Main thread.
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/class.h"
 #include "kiv/internals.h"
 #include "kiv/kivobj.h"
@@ -84,7 +85,7 @@ KIV_EXPORT void loadbang_initclass(void)
     class_addmethod(c, as_method(bangobj_bang), "bang", 0);
     class_addmethod(c, as_method(bangobj_bang), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(loadbang_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_loadbang = c;
 }
 
@@ -97,6 +98,6 @@ KIV_EXPORT void closebang_initclass(void)
     class_addmethod(c, as_method(bangobj_bang), "closebang", 0);
     class_addmethod(c, as_method(bangobj_bang), "bang", 0);
     class_addmethod(c, as_method(closebang_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_closebang = c;
 }

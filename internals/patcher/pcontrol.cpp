@@ -4,6 +4,7 @@
 // one list, newest first, changed and walked on the main thread only.
 
 #include "internals/patcher/pcontrol.h"
+#include "kiv/commonsyms.h"
 
 #include "core/base/layerhooks.h"
 #include "internals/control/ctlsupport.h"
@@ -40,17 +41,17 @@ kivclass *g_pcontrol_class;
 // the pcontrol's own patcher.
 void to_subpatchers(t_pcontrol *x, symbol *selector, void *a, void *b)
 {
-    symbol *cls = x->patcher ? object_classname(x->patcher) : gensym("jpatcher");
+    symbol *cls = x->patcher ? object_classname(x->patcher) : _sym_jpatcher;
     outlet_msg(x->out, cls, selector, a, b);
 }
 
 void do_open(t_pcontrol *x, symbol *, short, atom *)
 {
-    to_subpatchers(x, gensym("dblclick"), nullptr, nullptr);
+    to_subpatchers(x, _sym_dblclick, nullptr, nullptr);
 }
 void do_close(t_pcontrol *x, symbol *, short, atom *)
 {
-    to_subpatchers(x, gensym("wclose"), nullptr, nullptr);
+    to_subpatchers(x, _sym_wclose, nullptr, nullptr);
 }
 void do_enable(t_pcontrol *x, symbol *, short argc, atom *argv)
 {
@@ -77,20 +78,17 @@ void do_load(t_pcontrol *x, symbol *s, short argc, atom *argv)
     }
     object *document = fileload_extended(name, path, type, argc - 1, argv + 1, nullptr);
     if (document && s == gensym("load"))
-        object_method(document, gensym("vis"));
+        object_method(document, _sym_vis);
 }
 
 void pcontrol_defer(t_pcontrol *x, method fn, symbol *s, long argc, atom *argv)
 {
     defer_low(x, fn, s, (short)(argc > 32767 ? 32767 : argc), argv);
 }
-void pcontrol_open(t_pcontrol *x)
-{
-    pcontrol_defer(x, as_method(do_open), gensym("open"), 0, nullptr);
-}
+void pcontrol_open(t_pcontrol *x) { pcontrol_defer(x, as_method(do_open), _sym_open, 0, nullptr); }
 void pcontrol_close(t_pcontrol *x)
 {
-    pcontrol_defer(x, as_method(do_close), gensym("close"), 0, nullptr);
+    pcontrol_defer(x, as_method(do_close), _sym_close, 0, nullptr);
 }
 void pcontrol_enable(t_pcontrol *x, symbol *s, long argc, atom *argv)
 {
@@ -114,7 +112,7 @@ void *pcontrol_new(symbol *, long, atom *)
     if (!x)
         return nullptr;
     x->out = (outlet *)outlet_new(x, nullptr);
-    x->patcher = gensym("#P")->thing;
+    x->patcher = _sym_pound_P->thing;
     return x;
 }
 
@@ -155,7 +153,7 @@ void opened_output(t_opened *x)
     for (int k = 2; k >= 0; k--) {
         atom a;
         atom_setsym(&a, values[k]);
-        outlet_anything((outlet *)x->outs[k], ctl::S().symbol_, 1, &a);
+        outlet_anything((outlet *)x->outs[k], _sym_symbol, 1, &a);
     }
 }
 
@@ -184,7 +182,7 @@ void offer(t_opened *x, const char *name, short path, t_fourcc type)
     x->pathname = gensym(full);
     x->filename = gensym(name);
     x->type = fourcc_symbol(type);
-    if (x->toopen != ctl::S().empty) {
+    if (x->toopen != _sym_nothing) {
         char wanted[4096];
         snprintf(wanted, sizeof wanted, "%s", x->toopen->name);
         short where = 0;
@@ -193,7 +191,7 @@ void offer(t_opened *x, const char *name, short path, t_fourcc type)
                                    FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
         if (locatefile_extended(wanted, &where, &found, types, 2) == 0) {
             if (object *loaded = fileload(wanted, where))
-                object_method(loaded, gensym("front"));
+                object_method(loaded, _sym_front);
         } else {
             object_error(&x->ob, "can't open %s", x->toopen->name);
         }
@@ -211,11 +209,11 @@ void *opened_new(symbol *, long argc, atom *argv)
     for (int k = 2; k >= 0; k--)
         x->outs[k] = outlet_new(x, nullptr);
     x->qelem = qelem_new(x, as_method(opened_output));
-    x->pathname = x->filename = x->type = ctl::S().empty;
+    x->pathname = x->filename = x->type = _sym_nothing;
     x->filter = argc > 0 && atom_gettype(argv) == ATOM_SYM ? fourcc_from(atom_getsym(argv)->name)
                                                            : kAnyType;
     x->toopen =
-        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : ctl::S().empty;
+        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : _sym_nothing;
     x->next = g_opened;
     g_opened = x;
     return x;
@@ -246,14 +244,14 @@ void pcontrol_initclass(void)
     for (const char *m : {"load", "shroud", "loadunique"})
         class_addmethod(c, as_method(pcontrol_load), m, ATOM_GIMME, 0);
     class_addmethod(c, as_method(pcontrol_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_pcontrol_class = c;
 
     c = class_new("opened", as_method(opened_new), as_method(opened_free), sizeof(t_opened),
                   nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(opened_output), "bang", 0);
     class_addmethod(c, as_method(opened_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_opened_class = c;
 }
 

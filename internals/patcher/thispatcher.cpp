@@ -5,6 +5,7 @@
 // come from any thread; the reply outlets are only touched on the main one.
 
 #include "kiv/thispatcher.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -39,10 +40,10 @@ struct syms_t {
 };
 const syms_t &syms()
 {
-    static const syms_t s = {gensym("#Q"),         gensym("#P"),      gensym("#N"),
-                             gensym("window"),     gensym("replace"), gensym("patcher"),
-                             gensym("wclose"),     gensym("bgcolor"), gensym("locked_bgcolor"),
-                             gensym("savewindow"), gensym("end"),     gensym("thispatcher")};
+    static const syms_t s = {gensym("#Q"),    _sym_pound_P,  _sym_pound_N,
+                             _sym_window,     _sym_replace,  _sym_patcher,
+                             _sym_wclose,     _sym_bgcolor,  gensym("locked_bgcolor"),
+                             _sym_savewindow, gensym("end"), gensym("thispatcher")};
     return s;
 }
 
@@ -72,18 +73,18 @@ void thispatcher_anything(t_thispatcher *x, symbol *s, long argc, atom *argv)
         defer_medium(x, as_method(deliver), s, n, argv);
 }
 
-void thispatcher_bang(t_thispatcher *x) { thispatcher_anything(x, ctl::S().bang, 0, nullptr); }
+void thispatcher_bang(t_thispatcher *x) { thispatcher_anything(x, _sym_bang, 0, nullptr); }
 void thispatcher_int(t_thispatcher *x, int64_t v)
 {
     atom a;
     atom_setlong(&a, v);
-    thispatcher_anything(x, ctl::S().int_, 1, &a);
+    thispatcher_anything(x, _sym_int, 1, &a);
 }
 void thispatcher_float(t_thispatcher *x, double v)
 {
     atom a;
     atom_setfloat(&a, v);
-    thispatcher_anything(x, ctl::S().float_, 1, &a);
+    thispatcher_anything(x, _sym_float, 1, &a);
 }
 
 void thispatcher_end(t_thispatcher *) { syms().Q->thing = nullptr; }
@@ -145,7 +146,7 @@ KIV_EXPORT void thispatcher_initclass(void)
     class_addmethod(c, as_method(thispatcher_float), "float", ATOM_FLOAT, 0);
     class_addmethod(c, as_method(thispatcher_anything), "list", ATOM_GIMME, 0);
     class_addmethod(c, as_method(thispatcher_anything), "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     gensym("g_thispatcher_out")->thing = (object *)(void *)&g_out;
     gensym("g_thispatcher_out2")->thing = (object *)(void *)&g_out2;
     g_thispatcher_class = c;

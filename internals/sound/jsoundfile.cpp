@@ -6,10 +6,14 @@
 // do not close it while a block is being rendered.
 
 #include "internals/sound/jsoundfile.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "internals/sound/rawaudioformat.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -25,11 +29,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
+
+constexpr long kMaxChannels = 256;                  // more than any file holds
+constexpr juce::int64 kMaxReadFrames = 0x7FFFFFFF;  // the toolkit's readers count in int
 
 constexpr uint32_t fourcc(const char *s)
 {
@@ -63,7 +71,7 @@ struct t_jsoundfile {
     std::vector<Marker> *markers;
     long opened;
     long started;
-    long forcefloat;
+    char forcefloat;  // attribute: integer sample data read as float bit patterns
     double ratio;
 };
 
@@ -243,7 +251,7 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
         return -1;
     // A damaged header can claim no channels or more than any file holds, or a
     // sample size the readers cannot step through (0 bits makes a frame 0 bytes).
-    if (x->reader->numChannels == 0 || x->reader->numChannels > 256 ||
+    if (x->reader->numChannels == 0 || x->reader->numChannels > (unsigned)kMaxChannels ||
         x->reader->lengthInSamples < 0 || x->reader->bitsPerSample < 8 ||
         x->reader->bitsPerSample > 64) {
         delete x->reader;
@@ -262,6 +270,14 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
         x->reader->lengthInSamples = (juce::int64)(x->data->getSize() / 4);
     } else
         x->format = fourcc("????");
+    // An uncompressed file holds no more frames than its bytes make: a header
+    // that claims more is not believed.
+    if (x->format == fourcc("WAVE") || x->format == fourcc("AIFF")) {
+        juce::int64 frame = (juce::int64)x->reader->numChannels * (x->reader->bitsPerSample / 8);
+        juce::int64 most = (juce::int64)x->data->getSize() / frame;
+        if (x->reader->lengthInSamples > most)
+            x->reader->lengthInSamples = most;
+    }
     if (buffersize > 0) {
         x->source = new juce::AudioFormatReaderSource(x->reader, false);
         x->transport = new juce::AudioTransportSource;
@@ -281,10 +297,18 @@ long jsf_open(t_jsoundfile *x, short path, const char *name, long channels, long
     return 0;
 }
 
+// The caller's buffer holds frames * channels values; the frames the file
+// does not have (before its start, past its end) are given as 0, and only
+// the frames it has are read.
 void jsf_readfloats(t_jsoundfile *x, float *dest, long start, long frames, long channels)
 {
-    if (!x->reader || !dest || frames <= 0 || channels <= 0)
+    if (!x->reader || !dest || frames <= 0 || channels <= 0 || channels > kMaxChannels)
         return;
+    std::fill(dest, dest + frames * channels, 0.0f);
+    const juce::int64 length = x->reader->lengthInSamples;
+    if (start < 0 || start >= length)
+        return;
+    frames = (long)std::min<juce::int64>({(juce::int64)frames, length - start, kMaxReadFrames});
     long filechannels = (long)x->reader->numChannels;
     long want = (filechannels >= 2 && channels == 1) ? filechannels : channels;
     std::vector<std::vector<int>> bufs((size_t)want, std::vector<int>((size_t)frames));
@@ -540,49 +564,46 @@ void jsoundfile_initclass()
         return;
     kivclass *c = class_new("jsoundfile", as_method(jsf_new), as_method(jsf_free),
                             sizeof(t_jsoundfile), nullptr, 0);
-    struct Entry {
-        const char *name;
-        method fn;
+    const class_methodentry entries[] = {
+        {"open", as_method(jsf_open), ATOM_CANT},
+        {"close", as_method(jsf_close), ATOM_CANT},
+        {"readfloats", as_method(jsf_readfloats), ATOM_CANT},
+        {"writefloats", as_method(jsf_writefloats), ATOM_CANT},
+        {"sr", as_method(jsf_sr), ATOM_CANT},
+        {"getsr", as_method(jsf_getsr), ATOM_CANT},
+        {"format", as_method(jsf_format), ATOM_CANT},
+        {"getformat", as_method(jsf_getformat), ATOM_CANT},
+        {"getchannelcount", as_method(jsf_getchannelcount), ATOM_CANT},
+        {"getlength", as_method(jsf_getlength), ATOM_CANT},
+        {"forcefloat", as_method(jsf_forcefloat), ATOM_CANT},
+        {"getsustainloopmode", as_method(jsf_get_sustainmode), ATOM_CANT},
+        {"getsustainloopstart", as_method(jsf_get_sustainstart), ATOM_CANT},
+        {"getsustainloopend", as_method(jsf_get_sustainend), ATOM_CANT},
+        {"getreleaseloopmode", as_method(jsf_get_releasemode), ATOM_CANT},
+        {"getreleaseloopstart", as_method(jsf_get_releasestart), ATOM_CANT},
+        {"getreleaseloopend", as_method(jsf_get_releaseend), ATOM_CANT},
+        {"getbasepitch", as_method(jsf_get_basepitch), ATOM_CANT},
+        {"getdetune", as_method(jsf_get_detune), ATOM_CANT},
+        {"getlowpitch", as_method(jsf_get_lowpitch), ATOM_CANT},
+        {"gethighpitch", as_method(jsf_get_highpitch), ATOM_CANT},
+        {"getlowvelocity", as_method(jsf_get_lowvelocity), ATOM_CANT},
+        {"gethighvelocity", as_method(jsf_get_highvelocity), ATOM_CANT},
+        {"getgain", as_method(jsf_get_gain), ATOM_CANT},
+        {"searchmarkers", as_method(jsf_searchmarkers), ATOM_CANT},
+        {"start", as_method(jsf_start), ATOM_CANT},
+        {"stop", as_method(jsf_stop), ATOM_CANT},
+        {"pause", as_method(jsf_stop), ATOM_CANT},
+        {"resume", as_method(jsf_resume), ATOM_CANT},
+        {"loop", as_method(jsf_loop), ATOM_CANT},
+        {"speed", as_method(jsf_speed), ATOM_CANT},
+        {"getposition", as_method(jsf_getposition), ATOM_CANT},
+        {"preparetoplay", as_method(jsf_preparetoplay), ATOM_CANT},
+        {"playsamples", as_method(jsf_playsamples), ATOM_CANT},
+        {"setcallback", as_method(jsf_setcallback), ATOM_CANT},
     };
-    const Entry entries[] = {
-        {"open", as_method(jsf_open)},
-        {"close", as_method(jsf_close)},
-        {"readfloats", as_method(jsf_readfloats)},
-        {"writefloats", as_method(jsf_writefloats)},
-        {"sr", as_method(jsf_sr)},
-        {"getsr", as_method(jsf_getsr)},
-        {"format", as_method(jsf_format)},
-        {"getformat", as_method(jsf_getformat)},
-        {"getchannelcount", as_method(jsf_getchannelcount)},
-        {"getlength", as_method(jsf_getlength)},
-        {"forcefloat", as_method(jsf_forcefloat)},
-        {"getsustainloopmode", as_method(jsf_get_sustainmode)},
-        {"getsustainloopstart", as_method(jsf_get_sustainstart)},
-        {"getsustainloopend", as_method(jsf_get_sustainend)},
-        {"getreleaseloopmode", as_method(jsf_get_releasemode)},
-        {"getreleaseloopstart", as_method(jsf_get_releasestart)},
-        {"getreleaseloopend", as_method(jsf_get_releaseend)},
-        {"getbasepitch", as_method(jsf_get_basepitch)},
-        {"getdetune", as_method(jsf_get_detune)},
-        {"getlowpitch", as_method(jsf_get_lowpitch)},
-        {"gethighpitch", as_method(jsf_get_highpitch)},
-        {"getlowvelocity", as_method(jsf_get_lowvelocity)},
-        {"gethighvelocity", as_method(jsf_get_highvelocity)},
-        {"getgain", as_method(jsf_get_gain)},
-        {"searchmarkers", as_method(jsf_searchmarkers)},
-        {"start", as_method(jsf_start)},
-        {"stop", as_method(jsf_stop)},
-        {"pause", as_method(jsf_stop)},
-        {"resume", as_method(jsf_resume)},
-        {"loop", as_method(jsf_loop)},
-        {"speed", as_method(jsf_speed)},
-        {"getposition", as_method(jsf_getposition)},
-        {"preparetoplay", as_method(jsf_preparetoplay)},
-        {"playsamples", as_method(jsf_playsamples)},
-        {"setcallback", as_method(jsf_setcallback)},
-    };
-    for (const Entry &e : entries)
-        class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_addmethods(c, entries);
+    class_addattr(c, (object *)attr_offset_new("forcefloat", _sym_char, 0, nullptr, nullptr,
+                                               offsetof(t_jsoundfile, forcefloat)));
+    class_register(_sym_nobox, c);
     g_class = c;
 }

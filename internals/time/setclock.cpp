@@ -9,6 +9,7 @@
 // the thread of the scheduler serving the box, main thread for create/free.
 
 #include "kiv/setclock.h"
+#include "kiv/commonsyms.h"
 
 #include "core/sched/clock_parts.h"
 #include "internals/control/ctlsupport.h"
@@ -285,7 +286,7 @@ void setclock_clock(t_setclock *x, symbol *name)
     if (x->mode == MODE_NONE)
         return;
     t_setclock *chain = nullptr;
-    if (name && name != ctl::S().empty) {
+    if (name && name != _sym_nothing) {
         if (!is_setclock(name->thing)) {
             object_error(&x->ob, "%s not a setclock", name->name);
             return;
@@ -381,7 +382,7 @@ KIV_EXPORT void *setclock_new(symbol *, long argc, atom *argv)
     x->queue = ClockList{};
     x->name = atom_getsym(argv);
     x->modeword =
-        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : ctl::S().empty;
+        argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : _sym_nothing;
     x->factor = safe_factor(argc > 2 ? atom_getfloat(argv + 2) : 1.0);
     x->mode = MODE_NONE;
     x->time = x->lastupdate = x->incr = x->accum = x->laststep = x->stepbase = 0.0;
@@ -475,6 +476,6 @@ void setclock_initclass(void)
     class_addmethod(c, as_method(setclock_unset_m), "unset", ATOM_CANT, 0);
     class_addmethod(c, as_method(setclock_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(setclock_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_setclock_class = c;
 }

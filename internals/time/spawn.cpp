@@ -6,6 +6,7 @@
 // thread.
 
 #include "kiv/spawn.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
@@ -47,7 +48,7 @@ kivclass *spawn_class()
         c = class_new("spawnedtask", nullptr, nullptr, sizeof(t_spawn), nullptr, 0, 0);
         class_addmethod(
             c, as_method(+[](t_spawn *x, symbol *, symbol *msg, object *sender, void *) -> void * {
-                static symbol *const gone = gensym("free"), *const going = gensym("willfree");
+                static symbol *const gone = _sym_free, *const going = gensym("willfree");
                 if (sender == x->target && (msg == gone || msg == going))
                     x->target = nullptr, x->killed = 1;
                 return nullptr;
@@ -112,7 +113,7 @@ KIV_EXPORT object *spawn_new(object *target, method task, method on_free, void *
     x->qelem = qelem_new(x, as_method(spawn_step));
     x->clock = clock_new(x, as_method(spawn_tick));
     if (target)
-        object_attach_byptr_register(x, target, gensym("nobox"));
+        object_attach_byptr_register(x, target, _sym_nobox);
     spawn_queue(x);
     return (object *)x;
 }

@@ -4,6 +4,7 @@
 // background colour. Message thread.
 
 #include "internals/ui/DictionaryViewComponent.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atomtext.h"
 #include "kiv/object.h"
@@ -58,8 +59,7 @@ class LeafItem : public juce::TreeViewItem
 public:
     LeafItem(t_dictview *b, const juce::String &k, const atom &v) : box(b), key(k), value(v)
     {
-        if (atom_gettype(&v) == ATOM_OBJ &&
-            object_classname(atom_getobj(&v)) == gensym("atomarray"))
+        if (atom_gettype(&v) == ATOM_OBJ && object_classname(atom_getobj(&v)) == _sym_atomarray)
             atom_setobj(&value, atomarray_duplicate((t_atomarray *)atom_getobj(&v)));
         setDrawsInLeftMargin(true);
     }
@@ -96,7 +96,7 @@ private:
     bool ownsArray() const
     {
         return atom_gettype(&value) == ATOM_OBJ &&
-               object_classname(atom_getobj(&value)) == gensym("atomarray");
+               object_classname(atom_getobj(&value)) == _sym_atomarray;
     }
     juce::String valueString() const
     {
@@ -226,7 +226,7 @@ void DictionaryViewComponent::addDictionaryToItem(juce::TreeViewItem *item, t_di
         // Text read from JSON arrives as string objects: they show as their
         // text, as strings inside lists do.
         if (atom_gettype(&a) == ATOM_OBJ && atom_getobj(&a) &&
-            object_classname(atom_getobj(&a)) == gensym("string")) {
+            object_classname(atom_getobj(&a)) == _sym_string) {
             item->addSubItem(new LeafItem(box, key, string_atom((t_string *)atom_getobj(&a))));
             continue;
         }
@@ -239,11 +239,11 @@ void DictionaryViewComponent::addDictionaryToItem(juce::TreeViewItem *item, t_di
         case ATOM_OBJ: {
             auto *o = (object *)atom_getobj(&a);
             symbol *cls = o ? object_classname(o) : nullptr;
-            if (cls == gensym("dictionary")) {
+            if (cls == _sym_dictionary) {
                 auto *branch = new BranchItem(box, key);
                 item->addSubItem(branch);
                 addDictionaryToItem(branch, (t_dictionary *)o);
-            } else if (cls == gensym("atomarray")) {
+            } else if (cls == _sym_atomarray) {
                 addAtomArrayToItem(item, key, (t_atomarray *)o);
             } else {
                 dictview_warn_unknown(box, cls ? cls->name : "");
@@ -264,9 +264,8 @@ void DictionaryViewComponent::addAtomArrayToItem(juce::TreeViewItem *item,
     // Text (a string object, as JSON gives it) counts as a plain value.
     for (int64_t i = 0; i < array->count; i++) {
         const atom *a = array->atoms + i;
-        objects =
-            objects || (atom_gettype(a) == ATOM_OBJ &&
-                        !(atom_getobj(a) && object_classname(atom_getobj(a)) == gensym("string")));
+        objects = objects || (atom_gettype(a) == ATOM_OBJ &&
+                              !(atom_getobj(a) && object_classname(atom_getobj(a)) == _sym_string));
     }
     if (!objects) {
         atom whole;
@@ -291,13 +290,13 @@ void DictionaryViewComponent::addAtomArrayToItem(juce::TreeViewItem *item,
         if (!o) {
             atom_setsym(&shown, gensym("<empty>"));
             branch->addSubItem(new LeafItem(box, n, shown));
-        } else if (cls == gensym("dictionary")) {
+        } else if (cls == _sym_dictionary) {
             auto *sub = new BranchItem(box, n);
             branch->addSubItem(sub);
             addDictionaryToItem(sub, (t_dictionary *)o);
-        } else if (cls == gensym("atomarray")) {
+        } else if (cls == _sym_atomarray) {
             addAtomArrayToItem(branch, n, (t_atomarray *)o);
-        } else if (cls == gensym("string")) {
+        } else if (cls == _sym_string) {
             branch->addSubItem(new LeafItem(box, n, string_atom((t_string *)o)));
         } else {
             char text[256];

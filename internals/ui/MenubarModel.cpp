@@ -1,6 +1,7 @@
 // The menu bar model of the shown "menubar" box (see MenubarModel.h).
 
 #include "internals/ui/MenubarModel.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/ui/menubar.h"
 #include "kiv/atom.h"
@@ -79,7 +80,7 @@ void MenubarModel::menuItemSelected(int menuItemID, int)
 {
     if (menuItemID == 1) {
         // The About item of the File menu's position stands for "customabout".
-        if (object *r = gensym("menubar")->thing) {
+        if (object *r = _sym_menubar->thing) {
             atom a;
             atom_setlong(&a, 0);
             typedmess(r, gensym("customabout"), 1, &a);

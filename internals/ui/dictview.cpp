@@ -6,6 +6,8 @@
 // deferred to it.
 
 #include "internals/ui/dictview.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "internals/ui/DictionaryViewComponent.h"
 #include "core/objects/callcast.h"
@@ -54,10 +56,10 @@ void release_shown(t_dictview *x)
 
 void dictview_show(t_dictview *x, symbol *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     t_dictionary *d = dictobj_findregistered_retain(name);
     if (!d) {
-        if (name != sym(""))
+        if (name != _sym_nothing)
             object_error(&x->box.b_ob, "no dictionary named %s", name->name);
         return;
     }
@@ -65,20 +67,20 @@ void dictview_show(t_dictview *x, symbol *, long argc, atom *argv)
     x->dict = d;
     x->notowned = 0;
     x->name = name;
-    object_attach_byptr_register(x, d, sym("dictionary"));
+    object_attach_byptr_register(x, d, _sym_dictionary);
     regenerate(x);
 }
 
 void dictview_dictionary(t_dictview *x, symbol *name)
 {
     atom a;
-    atom_setsym(&a, name ? name : sym(""));
+    atom_setsym(&a, name ? name : _sym_nothing);
     defer(x, as_method(dictview_show), nullptr, 1, &a);
 }
 
 void dictview_bang(t_dictview *x)
 {
-    if (x->name && x->name != sym(""))
+    if (x->name && x->name != _sym_nothing)
         dictview_dictionary(x, x->name);
 }
 
@@ -92,7 +94,7 @@ void dictview_setdictionary(t_dictview *x, t_dictionary *d)
 
 long dictview_notify(t_dictview *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("modified") && sender && sender == (void *)x->dict) {
+    if (msg == _sym_modified && sender && sender == (void *)x->dict) {
         dictview_bang(x);
         return 0;
     }
@@ -107,7 +109,7 @@ void dictview_newpatcherview(t_dictview *x, object *view)
     x->root = x->component->getRootItem();
     x->component->setVisible(true);
     if (view)
-        object_method(view, sym("setcontainedcomponent"), x->component);
+        object_method(view, _sym_setcontainedcomponent, x->component);
 }
 
 void dictview_freepatcherview(t_dictview *x, object *)
@@ -145,7 +147,7 @@ void *dictview_new(symbol *, long argc, atom *argv)
         return nullptr;
     jbox_new(&x->box, 0x43, argc, argv);
     x->box.b_object = &x->box.b_ob;
-    x->name = sym("");
+    x->name = _sym_nothing;
     x->bgcolor = t_jrgba{1., 1., 1., 1.};
     x->stripecolor = t_jrgba{.93, .93, .93, 1.};
     x->textcolor = t_jrgba{0., 0., 0., 1.};
@@ -170,12 +172,12 @@ void add_attr(kivclass *c, t_attr *a)
 
 void add_colour(kivclass *c, const char *name, long offset, const char *label, const char *preview)
 {
-    add_attr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
+    add_attr(c, attr_offset_array_new(name, _sym_float64, 4, 0, nullptr,
                                       as_method(jgraphics_attr_setrgba), 0, offset));
-    class_attr_addattr_parse(c, sym(name), "label", sym("symbol"), 0, label);
-    class_attr_addattr_parse(c, sym(name), "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, sym(name), "preview", sym("symbol"), 0, preview);
-    class_attr_addattr_parse(c, sym(name), "save", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, sym(name), "label", _sym_symbol, 0, label);
+    class_attr_addattr_parse(c, sym(name), "style", _sym_symbol, 0, "rgba");
+    class_attr_addattr_parse(c, sym(name), "preview", _sym_symbol, 0, preview);
+    class_attr_addattr_parse(c, sym(name), "save", _sym_long, 0, "1");
 }
 
 // ---- The dictionary window ----
@@ -202,7 +204,7 @@ void dvwindow_read(t_dvwindow *x, symbol *s)
     char name[2048] = "";
     short path = 0;
     t_fourcc type = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
-    if (s && s != sym("")) {
+    if (s && s != _sym_nothing) {
         snprintf(name, sizeof name, "%s", s->name);
         if (locatefile_extended(name, &path, &type, &type, 1) != 0) {
             object_error(&x->box.b_ob, "file not found: %s", s->name);
@@ -222,7 +224,7 @@ void dvwindow_read(t_dvwindow *x, symbol *s)
 void dvwindow_dblclick(t_dvwindow *x)
 {
     if (x->patcher) {
-        object_method(x->patcher, sym("front"));
+        object_method(x->patcher, _sym_front);
         return;
     }
     t_rect r = g_last_window.width > 0 ? g_last_window : t_rect{200, 200, 600, 400};
@@ -231,28 +233,28 @@ void dvwindow_dblclick(t_dvwindow *x)
     atom a[4];
     for (int i = 0; i < 4; i++)
         atom_setfloat(a + i, rect[i]);
-    dictionary_appendatoms(pd, sym("rect"), 4, a);
-    dictionary_appendsym(pd, sym("title"), sym(str_tr("Dictionary")));
+    dictionary_appendatoms(pd, _sym_rect, 4, a);
+    dictionary_appendsym(pd, _sym_title, sym(str_tr("Dictionary")));
     x->patcher = jpatcher_new_fromdictionary(pd);
     object_free(pd);
     if (!x->patcher)
         return;
-    object_attach_byptr_register(x, x->patcher, sym("nobox"));
+    object_attach_byptr_register(x, x->patcher, _sym_nobox);
     t_dictionary *bd = dictionary_fromjson(
         "{\"box\": {\"kivclass\": \"dictionaryview\", \"patching_rect\": [0, 0, 100, 100]}}");
     atom arg, rv{};
     atom_setobj(&arg, bd);
-    jpatcher_newobject(x->patcher, sym("newobject"), 1, &arg, &rv);
+    jpatcher_newobject(x->patcher, _sym_newobject, 1, &arg, &rv);
     object_free(bd);
     x->dictview = atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
     if (x->dictview)
         object_method(x->dictview, sym("setdictionary"), x->dict);
-    object_method(x->patcher, sym("vis"));
+    object_method(x->patcher, _sym_vis);
 }
 
 long dvwindow_notify(t_dvwindow *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("free") && sender == x->patcher) {
+    if (msg == _sym_free && sender == x->patcher) {
         x->patcher = nullptr;
         x->view = nullptr;
         x->dictview = nullptr;
@@ -305,12 +307,7 @@ void dictionaryview_initclass(void)
         return;
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    const class_methodentry messages[] = {
         {"dictionary", as_method(dictview_dictionary), ATOM_SYM},
         {"bang", as_method(dictview_bang), ATOM_NONE},
         {"setdictionary", as_method(dictview_setdictionary), ATOM_CANT},
@@ -322,13 +319,12 @@ void dictionaryview_initclass(void)
         {"snapshot", as_method(dictview_snapshot), ATOM_CANT},
         {"assist", as_method(dictview_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
+    class_addmethods(c, messages);
     add_colour(c, "bgcolor", (long)offsetof(t_dictview, bgcolor), "Background Color", "rect_fill");
     add_colour(c, "stripecolor", (long)offsetof(t_dictview, stripecolor), "Background Color 2",
                "rect_fill");
     add_colour(c, "textcolor", (long)offsetof(t_dictview, textcolor), "Text Color", "text_letter");
-    class_register(sym("box"), c);
+    class_register(_sym_box, c);
     class_alias(c, sym("dictionaryview"));
     g_dictview_class = c;
 
@@ -341,6 +337,6 @@ void dictionaryview_initclass(void)
     class_addmethod(w, as_method(dvwindow_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(w, as_method(dvwindow_read), "read", ATOM_DEFSYM, 0);
     class_addmethod(w, as_method(dvwindow_notify), "notify", ATOM_CANT, 0);
-    class_register(sym("box"), w);
+    class_register(_sym_box, w);
     g_dvwindow_class = w;
 }

@@ -7,6 +7,8 @@
 // box. Main thread: "int" is deferred there.
 
 #include "internals/ui/menubar.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "internals/ui/MenubarModel.h"
 #include "internals/control/ctlsupport.h"
@@ -81,11 +83,10 @@ bool bad_args(t_menubar *x, symbol *s, long argc, atom *argv, long need)
 
 void bind_script(t_menubar *x, bool on)
 {
-    static symbol *const key = gensym("#X");
     if (on)
-        key->thing = (object *)x;
-    else if (key->thing == (object *)x)
-        key->thing = nullptr;
+        _sym_pound_X->thing = (object *)x;
+    else if (_sym_pound_X->thing == (object *)x)
+        _sym_pound_X->thing = nullptr;
 }
 
 void reset_menus(t_menubar *x)
@@ -390,7 +391,7 @@ void receiver_anything(object *, symbol *s, long argc, atom *argv)
         int64_t n = sel == "customnew" ? x->new_item : x->open_item;
         if (n)
             send_out(x, 1, n);
-        else if (object *kiv = sym("kiv")->thing)
+        else if (object *kiv = _sym_kiv->thing)
             typedmess(kiv, sym(sel == "customnew" ? "newjpatcher" : "jopen"), 0, nullptr);
         return;
     }
@@ -436,40 +437,35 @@ void menubar_initclass(void)
         return;
     kivclass *c = class_new("menubar", as_method(mb_new), as_method(mb_free), sizeof(t_menubar),
                             nullptr, ATOM_GIMME, 0);
-    struct entry {
-        const char *name;
-        method fn;
+    const class_methodentry script[] = {
+        {"about", as_method(mb_about), ATOM_GIMME},
+        {"apple", as_method(mb_about), ATOM_GIMME},
+        {"file", as_method(mb_file), ATOM_GIMME},
+        {"edit", as_method(mb_edit), ATOM_GIMME},
+        {"menutitle", as_method(mb_menutitle), ATOM_GIMME},
+        {"item", as_method(mb_item_m), ATOM_GIMME},
+        {"open", as_method(mb_open), ATOM_GIMME},
+        {"newitem", as_method(mb_newitem), ATOM_GIMME},
+        {"saveas", as_method(mb_saveas), ATOM_GIMME},
+        {"closeitem", as_method(mb_closeitem), ATOM_GIMME},
+        {"end", as_method(mb_end), ATOM_GIMME},
+        {"append", as_method(mb_append), ATOM_GIMME},
+        {"checkitem", as_method(mb_checkitem), ATOM_GIMME},
+        {"markitem", as_method(mb_checkitem), ATOM_GIMME},
+        {"enableitem", as_method(mb_enableitem), ATOM_GIMME},
     };
-    const entry script[] = {
-        {"about", as_method(mb_about)},
-        {"apple", as_method(mb_about)},
-        {"file", as_method(mb_file)},
-        {"edit", as_method(mb_edit)},
-        {"menutitle", as_method(mb_menutitle)},
-        {"item", as_method(mb_item_m)},
-        {"open", as_method(mb_open)},
-        {"newitem", as_method(mb_newitem)},
-        {"saveas", as_method(mb_saveas)},
-        {"closeitem", as_method(mb_closeitem)},
-        {"end", as_method(mb_end)},
-        {"append", as_method(mb_append)},
-        {"checkitem", as_method(mb_checkitem)},
-        {"markitem", as_method(mb_checkitem)},
-        {"enableitem", as_method(mb_enableitem)},
-    };
-    for (const entry &e : script)
-        class_addmethod(c, e.fn, e.name, ATOM_GIMME, 0);
+    class_addmethods(c, script);
     class_addmethod(c, as_method(mb_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(mb_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_save), "save", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_snapshot), "snapshot", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_menubar_class = c;
 
     g_receiver_class = class_new("mbreceiver", nullptr, nullptr, sizeof(object), nullptr, 0, 0);
     class_addmethod(g_receiver_class, as_method(receiver_anything), "anything", ATOM_GIMME, 0);
-    class_register(gensym("nobox"), g_receiver_class);
+    class_register(_sym_nobox, g_receiver_class);
     g_receiver = object_alloc(g_receiver_class);
-    sym("menubar")->thing = g_receiver;
+    _sym_menubar->thing = g_receiver;
 }

@@ -6,6 +6,7 @@
 // thread or the box's scheduler.
 
 #include "internals/ui/message.h"
+#include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -161,6 +162,6 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_set), "set", ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_message_class = c;
 }

@@ -3,12 +3,18 @@
 // sending every stored object its messages again. A slot ("preobj") holds a
 // sequence of records [L, object, class name, selector, arguments...]; in the
 // box dictionary and in ".kivpresets" files the object is the box id.
-// "vpreset" collects slots from the old patcher text. Records come from files,
+// "vpreset" collects slots from the old patcher text. The protocol objects
+// answer through is preset_protocol.cpp. Records come from files,
 // so every walk stops at a record shorter than 4 atoms or longer than what is
 // left. Main thread or the scheduler thread that sends to the box; the box
 // keeps no lock, the recalling flag guards against re-entry.
 
 #include "internals/ui/preset.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
+
+#include "core/files/ownfile.h"
+#include "jpatcherlib/document/docfolder.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/atomarray.h"
@@ -20,6 +26,7 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -50,28 +57,6 @@ symbol *sym(const char *s) { return gensym(s); }
 
 constexpr long kMaxSlot = 2048;
 constexpr long kMinRecord = 4;
-
-// ---- The preset protocol ----
-
-t_binbuf *g_collection = nullptr;
-
-void collect(long count, atom *atoms)
-{
-    if (g_collection && count > 0)
-        binbuf_insert(g_collection, nullptr, (short)count, atoms);
-}
-
-void collect_int(void *x, const char *selector, int64_t n)
-{
-    if (!g_collection || !x)
-        return;
-    atom a[4];
-    atom_setobj(a, x);
-    atom_setsym(a + 1, object_classname(x));
-    atom_setsym(a + 2, sym(selector));
-    atom_setlong(a + 3, n);
-    collect(4, a);
-}
 
 // ---- Slots ----
 
@@ -298,7 +283,7 @@ symbol *saved_id(t_jpreset *x, object *o)
     if (jbox_isbox(o))
         return jbox_get_id(o);
     object *box = nullptr;
-    object_obex_lookup(o, sym("#B"), &box);
+    object_obex_lookup(o, _sym_pound_B, &box);
     symbol *id = box ? jbox_get_id(box) : nullptr;
     return id ? id : sym("<invalid>");
 }
@@ -329,7 +314,7 @@ void from_saveformat(t_jpreset *x)
             object *o = nullptr;
             if (atom_getsym(&a) != sym("<invalid>") && patcher)
                 if (object *box = jpatcher_getboxfromid(patcher, atom_getsym(&a)))
-                    o = object_classname(box) == sym("newobj") ? jbox_get_object(box) : box;
+                    o = object_classname(box) == _sym_newobj ? jbox_get_object(box) : box;
             if (o)
                 atom_setobj(&a, o);
             else
@@ -351,7 +336,7 @@ void from_oldformat(t_jpreset *x)
         std::vector<atom> atoms = preobj_atoms(s), out, rec;
         for (const atom &a : atoms) {
             bool semi = atom_gettype(&a) == ATOM_SEMI ||
-                        (atom_gettype(&a) == ATOM_SYM && atom_getsym(&a) == sym(";"));
+                        (atom_gettype(&a) == ATOM_SYM && atom_getsym(&a) == _sym_semicolon);
             if (!semi) {
                 rec.push_back(a);
                 continue;
@@ -416,7 +401,7 @@ void replay(t_jpreset *x, t_preobj *s)
         if (!still_in_patcher(x, o) || !object_class(o))
             return;
         symbol *cls = atom_getsym(&atoms[at + 2]);
-        if (object_classname(o) != cls && object_attr_getsym(o, sym("realclass")) != cls)
+        if (object_classname(o) != cls && object_attr_getsym(o, _sym_realclass) != cls)
             return;
         object_method_typed(o, atom_getsym(&atoms[at + 3]), (long)len - 4,
                             const_cast<atom *>(&atoms[at + 4]), nullptr);
@@ -432,7 +417,7 @@ void jpreset_recall(t_jpreset *x, long n)
     if (x->storage) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(x->storage, sym("int"), 1, &a, nullptr);
+        object_method_typed(x->storage, _sym_int, 1, &a, nullptr);
     } else {
         replay(x, slot_at(x, n));
     }
@@ -448,10 +433,9 @@ template <typename Fn> void collect_into(t_preobj *s, Fn fn)
     auto *b = (t_binbuf *)binbuf_new();
     if (!b)
         return;
-    t_binbuf *outer = g_collection;
-    g_collection = b;
+    t_binbuf *outer = preset_swapcollection(b);
     fn();
-    g_collection = outer;
+    preset_swapcollection(outer);
     std::vector<atom> recs = convert_binbuf(b);
     binbuf_free(b);
     if (recs.empty())
@@ -468,14 +452,14 @@ void store_wholepatcher(t_jpreset *x, t_preobj *s)
     bool exclude = outlet_get(x->exclude_out) != nullptr;
     for (object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
          b = jbox_get_nextobject(b)) {
-        if (object_classname(b) == sym("newobj"))
+        if (object_classname(b) == _sym_newobj)
             continue;
         object *o = jbox_get_object(b);
-        if (!o || o == &x->box.b_ob || ispatcher(o) || !zgetfn(o, sym("preset")))
+        if (!o || o == &x->box.b_ob || ispatcher(o) || !zgetfn(o, _sym_preset))
             continue;
         if (exclude && outlet_connected(x->exclude_out, o))
             continue;
-        collect_into(s, [&] { object_method(o, sym("preset")); });
+        collect_into(s, [&] { object_method(o, _sym_preset); });
     }
 }
 
@@ -496,9 +480,9 @@ void jpreset_store(t_jpreset *x, long n)
     if (x->storage) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(x->storage, sym("store"), 1, &a, nullptr);
+        object_method_typed(x->storage, _sym_store, 1, &a, nullptr);
     } else if (outlet_get(x->include_out)) {
-        collect_into(s, [&] { outlet_anything_exact(x->include_out, sym("preset"), 0, nullptr); });
+        collect_into(s, [&] { outlet_anything_exact(x->include_out, _sym_preset, 0, nullptr); });
     } else {
         store_wholepatcher(x, s);
     }
@@ -516,7 +500,7 @@ void jpreset_clear(t_jpreset *x, long n)
     if (x->storage) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(x->storage, sym("delete"), n >= 1 ? 1 : 0, &a, nullptr);
+        object_method_typed(x->storage, _sym_delete, n >= 1 ? 1 : 0, &a, nullptr);
     } else if (n >= 1) {
         if (t_preobj *s = slot_at(x, n)) {
             preobj_empty(s);
@@ -557,7 +541,7 @@ void preset_storemsg(t_jpreset *x, int64_t n) { jpreset_store(x, (long)n); }
 void preset_clearmsg(t_jpreset *x, int64_t n) { jpreset_clear(x, (long)n); }
 void preset_clearall(t_jpreset *x) { jpreset_clear(x, -1); }
 
-void preset_name(t_jpreset *x, symbol *s) { x->filetype = s ? s : sym(""); }
+void preset_name(t_jpreset *x, symbol *s) { x->filetype = s ? s : _sym_nothing; }
 
 void preset_loadbang(t_jpreset *x) { pending_conversion(x); }
 
@@ -569,7 +553,7 @@ void write_slots(t_jpreset *x, t_dictionary *d)
 {
     pending_conversion(x);
     if (x->storage) {
-        dictionary_appendsym(d, sym("pattrstorage"), x->storagename);
+        dictionary_appendsym(d, _sym_pattrstorage, x->storagename);
         return;
     }
     std::vector<atom> entries;
@@ -581,15 +565,15 @@ void write_slots(t_jpreset *x, t_dictionary *d)
             continue;
         std::vector<atom> data = to_saveformat(x, preobj_atoms(s));
         t_dictionary *e = dictionary_new();
-        dictionary_appendlong(e, sym("number"), n);
-        dictionary_appendatoms(e, sym("data"), (long)data.size(), data.data());
+        dictionary_appendlong(e, _sym_number, n);
+        dictionary_appendatoms(e, _sym_data, (long)data.size(), data.data());
         atom a;
         atom_setobj(&a, e);
         entries.push_back(a);
     }
     if (entries.empty())
         return;
-    dictionary_appendatoms(d, sym("preset_data"), (long)entries.size(), entries.data());
+    dictionary_appendatoms(d, _sym_preset_data, (long)entries.size(), entries.data());
 }
 
 void preset_jsave(t_jpreset *x, t_dictionary *d)
@@ -598,7 +582,7 @@ void preset_jsave(t_jpreset *x, t_dictionary *d)
         write_slots(x, d);
 }
 
-bool is_dictionary(object *o) { return o && object_classname(o) == sym("dictionary"); }
+bool is_dictionary(object *o) { return o && object_classname(o) == _sym_dictionary; }
 
 // Takes the {"number", "data"} entries into their slots; entries without a
 // number or data are ignored, slots not named keep their contents.
@@ -606,7 +590,7 @@ void read_slots(t_jpreset *x, long argc, atom *argv)
 {
     std::vector<atom> items(argv, argv + std::max(0L, argc));
     if (items.size() == 1 && atom_gettype(&items[0]) == ATOM_OBJ &&
-        object_classname(atom_getobj(&items[0])) == sym("atomarray")) {
+        object_classname(atom_getobj(&items[0])) == _sym_atomarray) {
         long n = 0;
         atom *a = nullptr;
         atomarray_getatoms((t_atomarray *)atom_getobj(&items[0]), &n, &a);
@@ -619,9 +603,9 @@ void read_slots(t_jpreset *x, long argc, atom *argv)
         int64_t number = 0;
         long count = 0;
         atom *data = nullptr;
-        if (dictionary_getlong((t_dictionary *)e, sym("number"), &number) != 0 || number < 1 ||
+        if (dictionary_getlong((t_dictionary *)e, _sym_number, &number) != 0 || number < 1 ||
             number > kMaxSlot ||
-            dictionary_getatoms((t_dictionary *)e, sym("data"), &count, &data) != 0 || count < 1 ||
+            dictionary_getatoms((t_dictionary *)e, _sym_data, &count, &data) != 0 || count < 1 ||
             !data)
             continue;
         if (!slots_grow(x->slots, (long)number))
@@ -669,11 +653,15 @@ void file_args(long argc, atom *argv, long *slot, symbol **name)
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG)
         *slot = (long)atom_getlong(argv);
     for (long i = 0; i < argc && i < 2; i++)
-        if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) != sym("")) {
+        if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) != _sym_nothing) {
             *name = atom_getsym(argv + i);
             break;
         }
 }
+
+// Preset files: JSON, named ".kivpresets" (or ".json").
+const char *const kPresetSuffixes[] = {".kivpresets", ".json", nullptr};
+const ownfile_kind kPresetKind = {"preset", kPresetSuffixes, ownfile_isjson};
 
 void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
 {
@@ -683,7 +671,12 @@ void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
     char name[2048] = "untitled.kivpresets";
     short path = path_getdefault();
     if (given) {
-        snprintf(name, sizeof name, "%s", given->name);
+        // A name from a message: inside the document's folder when relative,
+        // with the preset suffix, and never over a file that is not JSON.
+        object *self = &x->box.b_ob;
+        std::string target = ownfile_target(self, given->name, docfolder_get(self), kPresetKind);
+        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, name) != 0)
+            return;
     } else {
         t_fourcc type = 0;
         const t_fourcc types[] = {kJSON};
@@ -731,7 +724,7 @@ void preset_doread(t_jpreset *x, symbol *, long argc, atom *argv)
         return;
     long count = 0;
     atom *entries = nullptr;
-    if (dictionary_getatoms(d, sym("preset_data"), &count, &entries) == 0 && count > 0) {
+    if (dictionary_getatoms(d, _sym_preset_data, &count, &entries) == 0 && count > 0) {
         std::vector<atom> copy(entries, entries + count);
         read_slots(x, count, copy.data());
         pending_conversion(x);
@@ -745,7 +738,7 @@ void preset_file(t_jpreset *x, symbol *s, long argc, atom *argv)
         object_method_typed(x->storage, s, argc, argv, nullptr);
         return;
     }
-    method fn = s == sym("write") ? as_method(preset_dowrite) : as_method(preset_doread);
+    method fn = s == _sym_write ? as_method(preset_dowrite) : as_method(preset_doread);
     defer(x, fn, s, (short)std::min(argc, 2L), argv);
 }
 
@@ -761,7 +754,7 @@ void unbind_storage(t_jpreset *x)
             object_detach_byptr(x, box);
     }
     x->storage = nullptr;
-    x->storagename = sym("");
+    x->storagename = _sym_nothing;
     jpreset_clear(x, -1);
 }
 
@@ -771,12 +764,12 @@ void bind_storage(t_jpreset *x, symbol *name)
     object *box = patcher ? jpatcher_getnamedbox(patcher, name) : nullptr;
     if (!box)
         return;
-    object_attach_byptr_register(x, box, sym("box"));
+    object_attach_byptr_register(x, box, _sym_box);
     x->storagename = name;
     x->storage = jbox_get_object(box);
     atom rv{};
-    object_method_typed(x->storage, sym("usedslotlist"), 0, nullptr, &rv);
-    if (atom_gettype(&rv) == ATOM_OBJ && object_classname(atom_getobj(&rv)) == sym("atomarray")) {
+    object_method_typed(x->storage, _sym_usedslotlist, 0, nullptr, &rv);
+    if (atom_gettype(&rv) == ATOM_OBJ && object_classname(atom_getobj(&rv)) == _sym_atomarray) {
         auto *list = (t_atomarray *)atom_getobj(&rv);
         long n = 0;
         atom *a = nullptr;
@@ -793,20 +786,20 @@ void bind_storage(t_jpreset *x, symbol *name)
 
 void storage_apply(t_jpreset *x, symbol *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
-    if (name != sym("") && preset_patcher(x)) {
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
+    if (name != _sym_nothing && preset_patcher(x)) {
         unbind_storage(x);
         bind_storage(x, name);
-    } else if (name == sym("")) {
+    } else if (name == _sym_nothing) {
         unbind_storage(x);
     }
-    object_notify(x, sym("attr_modified"), nullptr);
+    object_notify(x, _sym_attr_modified, nullptr);
 }
 
 long storage_set(t_jpreset *x, void *, long argc, atom *argv)
 {
     atom a;
-    atom_setsym(&a, sym(""));
+    atom_setsym(&a, _sym_nothing);
     for (long i = 0; i < argc; i++)
         if (atom_gettype(argv + i) == ATOM_SYM) {
             a = argv[i];
@@ -818,7 +811,7 @@ long storage_set(t_jpreset *x, void *, long argc, atom *argv)
 
 long preset_notify(t_jpreset *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("slot_modified") && x->storage &&
+    if (msg == _sym_slot_modified && x->storage &&
         jbox_get_object((object *)sender) == x->storage) {
         symbol *name = x->storagename;
         unbind_storage(x);
@@ -914,7 +907,7 @@ void paint_label(t_jpreset *x, t_jgraphics *g, long n, t_rect sq, t_rect box)
         atom a, rv{};
         atom_setlong(&a, n);
         object_method_typed(x->storage, sym("slotname_get"), 1, &a, &rv);
-        if (atom_gettype(&rv) == ATOM_SYM && atom_getsym(&rv) != sym(""))
+        if (atom_gettype(&rv) == ATOM_SYM && atom_getsym(&rv) != _sym_nothing)
             snprintf(text + strlen(text), sizeof text - strlen(text), ": %s",
                      atom_getsym(&rv)->name);
     }
@@ -1028,10 +1021,10 @@ void preset_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
                      (atom_gettype(argv + i) == ATOM_LONG || atom_gettype(argv + i) == ATOM_FLOAT);
         atom_setfloat(r + i, given ? atom_getfloat(argv + i) : fallback[i]);
     }
-    dictionary_appendatoms(d, sym("patching_rect"), 4, r);
-    dictionary_appendlong(d, sym("bubblesize"), 8);
-    dictionary_appendlong(d, sym("margin"), 4);
-    dictionary_appendlong(d, sym("spacing"), 2);
+    dictionary_appendatoms(d, _sym_patching_rect, 4, r);
+    dictionary_appendlong(d, _sym_bubblesize, 8);
+    dictionary_appendlong(d, _sym_margin, 4);
+    dictionary_appendlong(d, _sym_spacing, 2);
 }
 
 // ---- Assistance, lifecycle ----
@@ -1070,8 +1063,8 @@ void *preset_new(symbol *, long argc, atom *argv)
     x->exclude_out = (outlet *)outlet_new(x, "preset");
     x->recalled_out = (outlet *)outlet_new(x, nullptr);
     x->include_out = (outlet *)outlet_new(x, "preset");
-    x->storagename = sym("");
-    x->filetype = sym("");
+    x->storagename = _sym_nothing;
+    x->filetype = _sym_nothing;
     x->margin = 4;
     x->spacing = 4;
     x->bubblesize = 8;
@@ -1081,12 +1074,12 @@ void *preset_new(symbol *, long argc, atom *argv)
     x->stored1 = t_jrgba{.412, .412, .412, 1.};
     x->active1 = t_jrgba{.79, .83, 1., 1.};
     x->emptycolor = t_jrgba{.83, .83, .83, 1.};
-    object *bound = sym("#X")->thing;
+    object *bound = _sym_pound_X->thing;
     if (bound && object_class(bound) == g_vpreset_class) {
         auto *v = (t_vpreset *)bound;
         x->slots = v->slots;
         v->slots = nullptr;
-        sym("#X")->thing = nullptr;
+        _sym_pound_X->thing = nullptr;
         object_free(v);
         x->olddata = 1;
     }
@@ -1120,14 +1113,14 @@ void *vpreset_create()
     if (!x)
         return nullptr;
     x->slots = new SlotList;
-    sym("#X")->thing = &x->ob;
+    _sym_pound_X->thing = &x->ob;
     return x;
 }
 
 void vpreset_free(t_vpreset *x)
 {
-    if (sym("#X")->thing == &x->ob)
-        sym("#X")->thing = nullptr;
+    if (_sym_pound_X->thing == &x->ob)
+        _sym_pound_X->thing = nullptr;
     slots_free(x->slots);
 }
 
@@ -1157,13 +1150,13 @@ void add_attr(kivclass *c, t_attr *a)
 
 void add_colour(kivclass *c, const char *name, long offset, const char *label, const char *legacy)
 {
-    add_attr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
+    add_attr(c, attr_offset_array_new(name, _sym_float64, 4, 0, nullptr,
                                       as_method(jgraphics_attr_setrgba), 0, offset));
-    class_attr_addattr_parse(c, sym(name), "default", sym("float64"), 0, legacy);
-    class_attr_addattr_parse(c, sym(name), "label", sym("symbol"), 0, label);
-    class_attr_addattr_parse(c, sym(name), "category", sym("symbol"), 0, "Color");
-    class_attr_addattr_parse(c, sym(name), "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, sym(name), "save", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, sym(name), "default", _sym_float64, 0, legacy);
+    class_attr_addattr_parse(c, sym(name), "label", _sym_symbol, 0, label);
+    class_attr_addattr_parse(c, sym(name), "category", _sym_symbol, 0, "Color");
+    class_attr_addattr_parse(c, sym(name), "style", _sym_symbol, 0, "rgba");
+    class_attr_addattr_parse(c, sym(name), "save", _sym_long, 0, "1");
 }
 
 long bubblesize_set(t_jpreset *x, void *, long argc, atom *argv)
@@ -1177,50 +1170,6 @@ long bubblesize_set(t_jpreset *x, void *, long argc, atom *argv)
 long obsolete_set(t_jpreset *, void *, long, atom *) { return 0; }
 
 }  // namespace
-
-KIV_EXPORT void preset_int(void *x, int64_t n) { collect_int(x, "int", n); }
-
-KIV_EXPORT void preset_set(void *x, int64_t n) { collect_int(x, "set", n); }
-
-KIV_EXPORT void preset_store(const char *letters, ...)
-{
-    if (!g_collection || !letters)
-        return;
-    std::vector<atom> atoms;
-    va_list ap;
-    va_start(ap, letters);
-    for (const char *p = letters; *p; p++) {
-        atom a;
-        switch (*p) {
-        case 'o':
-            atom_setobj(&a, va_arg(ap, void *));
-            break;
-        case 's':
-            atom_setsym(&a, va_arg(ap, symbol *));
-            break;
-        case 'l':
-            atom_setlong(&a, (int64_t)va_arg(ap, long));
-            break;
-        case 'f':
-            atom_setfloat(&a, va_arg(ap, double));
-            break;
-        default:
-            continue;
-        }
-        atoms.push_back(a);
-    }
-    va_end(ap);
-    collect((long)atoms.size(), atoms.data());
-}
-
-KIV_EXPORT t_binbuf *preset_collection(void) { return g_collection; }
-
-KIV_EXPORT t_binbuf *preset_swapcollection(t_binbuf *b)
-{
-    t_binbuf *was = g_collection;
-    g_collection = b;
-    return was;
-}
 
 KIV_EXPORT void *vpreset_new(symbol *, long, atom *) { return vpreset_create(); }
 
@@ -1240,13 +1189,8 @@ void jpreset_initclass(void)
     if (!c || !g_preobj_class)
         return;
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-    jbox_initclass(c, 0x40000);
-    struct Entry {
-        const char *name;
-        method fn;
-        short type;
-    };
-    const Entry messages[] = {
+    jbox_initclass(c, JBOX_FONTATTR);
+    const class_methodentry messages[] = {
         {"int", as_method(preset_int_msg), ATOM_LONG},
         {"float", as_method(preset_float_msg), ATOM_FLOAT},
         {"bang", as_method(preset_bang), ATOM_NONE},
@@ -1271,22 +1215,21 @@ void jpreset_initclass(void)
         {"mouseleave", as_method(preset_mouseleave), ATOM_CANT},
         {"assist", as_method(preset_assist), ATOM_CANT},
     };
-    for (const Entry &e : messages)
-        class_addmethod(c, e.fn, e.name, e.type, 0);
+    class_addmethods(c, messages);
 
-    add_attr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("embed", _sym_char, 0, nullptr, nullptr,
                                 (long)offsetof(t_jpreset, embed)));
-    class_attr_addattr_parse(c, sym("embed"), "label", sym("symbol"), 0, "Save Preset in Patcher");
-    class_attr_addattr_parse(c, sym("embed"), "category", sym("symbol"), 0, "Behavior");
-    class_attr_addattr_parse(c, sym("embed"), "style", sym("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, sym("embed"), "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, sym("embed"), "default", sym("long"), 0, "1");
-    add_attr(c, attr_offset_new("bubblesize", sym("long"), 0, nullptr, as_method(bubblesize_set),
+    class_attr_addattr_parse(c, _sym_embed, "label", _sym_symbol, 0, "Save Preset in Patcher");
+    class_attr_addattr_parse(c, _sym_embed, "category", _sym_symbol, 0, "Behavior");
+    class_attr_addattr_parse(c, _sym_embed, "style", _sym_symbol, 0, "onoff");
+    class_attr_addattr_parse(c, _sym_embed, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_embed, "default", _sym_long, 0, "1");
+    add_attr(c, attr_offset_new("bubblesize", _sym_long, 0, nullptr, as_method(bubblesize_set),
                                 (long)offsetof(t_jpreset, bubblesize)));
-    class_attr_addattr_parse(c, sym("bubblesize"), "label", sym("symbol"), 0, "Slot Size");
-    class_attr_addattr_parse(c, sym("bubblesize"), "category", sym("symbol"), 0, "Appearance");
-    class_attr_addattr_parse(c, sym("bubblesize"), "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, sym("bubblesize"), "default", sym("long"), 0, "8");
+    class_attr_addattr_parse(c, _sym_bubblesize, "label", _sym_symbol, 0, "Slot Size");
+    class_attr_addattr_parse(c, _sym_bubblesize, "category", _sym_symbol, 0, "Appearance");
+    class_attr_addattr_parse(c, _sym_bubblesize, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_bubblesize, "default", _sym_long, 0, "8");
     add_colour(c, "bgcolor", (long)offsetof(t_jpreset, bgcolor), "Background Color",
                ".94 .94 .94 1.");
     add_colour(c, "textcolor", (long)offsetof(t_jpreset, textcolor), "Text Color", ".5 .5 .5 1.");
@@ -1295,17 +1238,17 @@ void jpreset_initclass(void)
     add_colour(c, "active1", (long)offsetof(t_jpreset, active1), "Active Color", ".79 .83 1. 1.");
     add_colour(c, "emptycolor", (long)offsetof(t_jpreset, emptycolor), "Empty Color",
                ".83 .83 .83 1.");
-    add_attr(c, attr_offset_new("pattrstorage", sym("symbol"), 0, nullptr, as_method(storage_set),
+    add_attr(c, attr_offset_new("pattrstorage", _sym_symbol, 0, nullptr, as_method(storage_set),
                                 (long)offsetof(t_jpreset, storagename)));
-    class_attr_addattr_parse(c, sym("pattrstorage"), "label", sym("symbol"), 0, "Pattrstorage");
-    add_attr(c, attribute_new("preset_data", sym("atom"), 0, as_method(preset_data_get),
+    class_attr_addattr_parse(c, _sym_pattrstorage, "label", _sym_symbol, 0, "Pattrstorage");
+    add_attr(c, attribute_new("preset_data", _sym_atom, 0, as_method(preset_data_get),
                               as_method(preset_data_set)));
-    class_attr_addattr_parse(c, sym("preset_data"), "invisible", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, _sym_preset_data, "invisible", _sym_long, 0, "1");
     for (const char *name : {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2",
                              "margin", "showtrack", "spacing", "stored2"}) {
-        add_attr(c, attribute_new(name, sym("atom"), 0, nullptr, as_method(obsolete_set)));
-        class_attr_addattr_parse(c, sym(name), "invisible", sym("long"), 0, "1");
+        add_attr(c, attribute_new(name, _sym_atom, 0, nullptr, as_method(obsolete_set)));
+        class_attr_addattr_parse(c, sym(name), "invisible", _sym_long, 0, "1");
     }
-    class_register(sym("box"), c);
+    class_register(_sym_box, c);
     g_preset_class = c;
 }

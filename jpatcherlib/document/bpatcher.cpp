@@ -6,6 +6,7 @@
 // placeholder that keeps its name and arguments. Main thread only.
 
 #include "jpatcherlib/document/bpatcher.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -14,6 +15,10 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/commands.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -31,6 +36,7 @@
 #include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,16 +54,18 @@ struct t_jbpatcher {
     object *extracted;  // the loaded outer patcher an embedded one was taken from
     short path;
     t_fourcc foundtype;
+    double bgcolor[4];
     char embed;
     char extract;
     char filebased;
+    char ready;  // 0 while the constructor runs: attribute changes only store
 };
 
 kivclass *g_bpatcher_class = nullptr;
 
 symbol *none_sym()
 {
-    static symbol *s = gensym("<none>");
+    static symbol *s = _sym_bracket_none;
     return s;
 }
 
@@ -79,7 +87,7 @@ void install(t_jbpatcher *x, object *p)
 {
     if (p && p == x->patcher)
         return;
-    if (p && object_classname(p) != gensym("jpatcher")) {
+    if (p && object_classname(p) != _sym_jpatcher) {
         object_error(&x->box.b_ob, "%s", str_tr("what was loaded is not a patcher!"));
         object_free(p);
         p = nullptr;
@@ -104,9 +112,9 @@ object *load_from_dictionary(t_jbpatcher *x, t_dictionary *d)
 {
     object *inner = nullptr;
     t_dictionary *pd = nullptr;
-    if (d && dictionary_getdictionary(d, gensym("patcher"), &inner) == 0 && inner)
+    if (d && dictionary_getdictionary(d, _sym_patcher, &inner) == 0 && inner)
         pd = (t_dictionary *)inner;
-    symbol *B = gensym("#B");
+    symbol *B = _sym_pound_B;
     object *saved_box = B->thing;
     B->thing = &x->box.b_ob;
     object *p = nullptr;
@@ -114,14 +122,14 @@ object *load_from_dictionary(t_jbpatcher *x, t_dictionary *d)
         atom padded[10];
         short count = 0;
         argpad((short)x->args->size(), x->args->data(), &count, padded);
-        dictionary_deleteentry(pd, gensym("arguments"));
-        dictionary_appendatoms(pd, gensym("arguments"), count, padded);
+        dictionary_deleteentry(pd, _sym_arguments);
+        dictionary_appendatoms(pd, _sym_arguments, count, padded);
         atom a;
         atom_setobj(&a, pd);
-        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
-        dictionary_deleteentry(pd, gensym("arguments"));
+        p = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 1, &a);
+        dictionary_deleteentry(pd, _sym_arguments);
     } else {
-        p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        p = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 0, nullptr);
     }
     B->thing = saved_box;
     return p;
@@ -191,7 +199,7 @@ void load_by_name(t_jbpatcher *x)
     std::vector<atom> args = *x->args;
     if (args.size() == 1 && atom_gettype(&args[0]) == ATOM_NONE)
         args.clear();
-    symbol *B = gensym("#B");
+    symbol *B = _sym_pound_B;
     object *saved_box = B->thing;
     B->thing = &x->box.b_ob;
     object *p = intload(filename, path, 0, (short)args.size(), args.data(), 0);
@@ -209,7 +217,7 @@ void load_by_name(t_jbpatcher *x)
 void *bpatcher_new(symbol *, long argc, atom *argv)
 {
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
-    if (!d || !dictionary_hasentry(d, gensym("#P")))
+    if (!d || !dictionary_hasentry(d, _sym_pound_P))
         return nullptr;
     t_jbpatcher *x = (t_jbpatcher *)object_alloc(g_bpatcher_class);
     if (!x)
@@ -218,17 +226,24 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     x->name = none_sym();
     x->box.b_object = &x->box.b_ob;
     x->box.b_bogus = 1;
+    std::fill(x->bgcolor, x->bgcolor + 4, 1.0);
     jbox_new(&x->box, JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
+    {
+        long count = 0;
+        atom *colour = nullptr;
+        if (dictionary_getatoms(d, gensym("bgcolor"), &count, &colour) == 0 && count >= 3)
+            object_attr_setvalueof(&x->box.b_ob, gensym("bgcolor"), count, colour);
+    }
 
     symbol *name = nullptr;
-    if (dictionary_getsym(d, gensym("name"), &name) == 0 && name)
+    if (dictionary_getsym(d, _sym_name, &name) == 0 && name)
         x->name = name;
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, gensym("args"), &n, &v) == 0 && n > 0)
+    if (dictionary_getatoms(d, _sym_args, &n, &v) == 0 && n > 0)
         x->args->assign(v, v + std::min(n, kMaxArgs));
     int64_t flag = 0;
-    if (dictionary_getlong(d, gensym("embed"), &flag) == 0)
+    if (dictionary_getlong(d, _sym_embed, &flag) == 0)
         x->embed = flag ? 1 : 0;
     flag = 0;
     if (dictionary_getlong(d, gensym("extract"), &flag) == 0)
@@ -242,12 +257,13 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         if (start != std::string::npos)
             x->name = gensym(t.substr(start, t.find(' ', start) - start).c_str());
     }
-    if (dictionary_hasentry(d, gensym("patcher")))
+    if (dictionary_hasentry(d, _sym_patcher))
         install(x, load_from_dictionary(x, d));
     else if (x->embed)
         install(x, load_from_dictionary(x, nullptr));
     else
         load_by_name(x);
+    x->ready = 1;
     jbox_ready(&x->box);
     return x;
 }
@@ -264,15 +280,15 @@ long bpatcher_appendtodictionary(t_jbpatcher *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     if (has_name(x))
-        dictionary_appendsym(d, gensym("name"), x->name);
+        dictionary_appendsym(d, _sym_name, x->name);
     if (!x->args->empty())
-        dictionary_appendatoms(d, gensym("args"), (long)x->args->size(), x->args->data());
+        dictionary_appendatoms(d, _sym_args, (long)x->args->size(), x->args->data());
     if (x->embed)
-        dictionary_appendlong(d, gensym("embed"), 1);
+        dictionary_appendlong(d, _sym_embed, 1);
     if (x->extract)
         dictionary_appendlong(d, gensym("extract"), 1);
     if (x->embed && x->patcher)
-        object_method(x->patcher, gensym("appendtodictionary"), d);
+        object_method(x->patcher, _sym_appendtodictionary, d);
     return r;
 }
 
@@ -300,20 +316,153 @@ long bpatcher_stdargs(t_dictionary *d, symbol *, long argc, atom *argv)
         atom_setfloat(rect + i, atom_getfloat(argv + i));
     for (long i = 0; i < 2; i++)
         atom_setfloat(offset + i, atom_getfloat(argv + 4 + i));
-    dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
-    dictionary_appendatoms(d, gensym("offset"), 2, offset);
+    dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
+    dictionary_appendatoms(d, _sym_offset, 2, offset);
     long at = 6;
     if (at < argc && atom_gettype(argv + at) == ATOM_SYM)
-        dictionary_appendsym(d, gensym("name"), atom_getsym(argv + at++));
+        dictionary_appendsym(d, _sym_name, atom_getsym(argv + at++));
     if (at < argc && atom_gettype(argv + at) == ATOM_LONG) {
         const long flags = (long)atom_getlong(argv + at++);
-        dictionary_appendlong(d, gensym("border"), flags & 1);
-        dictionary_appendlong(d, gensym("embed"), (flags >> 1) & 1);
-        dictionary_appendlong(d, gensym("noscroll"), (flags >> 2) & 1);
+        dictionary_appendlong(d, _sym_border, flags & 1);
+        dictionary_appendlong(d, _sym_embed, (flags >> 1) & 1);
+        dictionary_appendlong(d, _sym_noscroll, (flags >> 2) & 1);
     }
     if (at < argc)
-        dictionary_appendatoms(d, gensym("args"), std::min(argc - at, kMaxArgs), argv + at);
+        dictionary_appendatoms(d, _sym_args, std::min(argc - at, kMaxArgs), argv + at);
     return 0;
+}
+
+// "replace": the patcher of that file takes the place of the one shown.
+void bpatcher_replace(t_jbpatcher *x, symbol *name)
+{
+    x->name = name && *name->name ? name : none_sym();
+    load_by_name(x);
+}
+
+// "setpatcher": shows that patcher (null or anything else: nothing shown).
+void bpatcher_setpatcher(t_jbpatcher *x, object *p) { install(x, p); }
+
+long name_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : none_sym();
+    if (!*name->name)
+        name = none_sym();
+    if (name == x->name)
+        return 0;
+    x->name = name;
+    if (x->ready && !x->embed)
+        load_by_name(x);
+    return 0;
+}
+
+long args_get(t_jbpatcher *x, void *, long *argc, atom **argv)
+{
+    long n = (long)x->args->size();
+    char alloc = 0;
+    if (atom_alloc_array(n > 0 ? n : 1, argc, argv, &alloc))
+        return -1;
+    std::copy(x->args->begin(), x->args->end(), *argv);
+    *argc = n;
+    return 0;
+}
+
+// New arguments reload a file-based patcher; an embedded or edited one keeps
+// running with the old ones and says so.
+long args_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    x->args->assign(argv, argv + std::clamp<long>(argc, 0, kMaxArgs));
+    if (!x->ready)
+        return 0;
+    bool edited = x->patcher && object_attr_getlong(x->patcher, gensym("editedabstraction"));
+    if (x->embed || edited)
+        object_error_obtrusive(&x->box.b_ob, "%s",
+                               str_tr("args will be updated when patcher is reloaded"));
+    else
+        load_by_name(x);
+    return 0;
+}
+
+// Embedding keeps the patcher shown and drops its file link; un-embedding
+// loads the file again.
+long embed_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    char on = argc > 0 && atom_getlong(argv) != 0;
+    if (on == x->embed)
+        return 0;
+    x->embed = on;
+    object_attr_setdisabled(&x->box.b_ob, gensym("name"), on);
+    if (!x->ready)
+        return 0;
+    if (on) {
+        x->filebased = 0;
+        if (!x->patcher)
+            install(x, load_from_dictionary(x, nullptr));
+        else
+            object_method(x->patcher, gensym("clearclass"));
+    } else {
+        load_by_name(x);
+    }
+    return 0;
+}
+
+long bgcolor_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    if (argc < 3 || !argv)
+        return -1;
+    for (long i = 0; i < 4; i++)
+        x->bgcolor[i] = i < argc ? atom_getfloat(argv + i) : 1.0;
+    jbox_redraw(&x->box);
+    return 0;
+}
+
+// The attributes the inspector shows, with the properties it reads.
+struct BpatcherAttr {
+    const char *name, *type;
+    long size;  // values of an array attribute; 1 for a single value
+    method get, set;
+    long offset;
+    const char *label, *category, *style, *order, *deflt;
+    bool basic, paint;
+};
+
+void add_attributes(kivclass *c)
+{
+    const BpatcherAttr attrs[] = {
+        {"name", "symbol", 1, nullptr, as_method(name_set), offsetof(t_jbpatcher, name),
+         "Patcher File", "Patcher", "patcher", "1", "<none>", true, false},
+        {"args", "atom", kMaxArgs, as_method(args_get), as_method(args_set), -1, "Argument(s)",
+         "Patcher", "text_large", "2", nullptr, false, false},
+        {"embed", "char", 1, nullptr, as_method(embed_set), offsetof(t_jbpatcher, embed),
+         "Embed Patcher in Parent", "Patcher", "onoff", "3", "0", true, false},
+        {"bgcolor", "float64", 4, nullptr, as_method(bgcolor_set), offsetof(t_jbpatcher, bgcolor),
+         "Background Color", "Color", "rgba", nullptr, "1. 1. 1. 1.", false, true},
+    };
+    symbol *s_long = gensym("long"), *s_symbol = gensym("symbol");
+    for (const BpatcherAttr &a : attrs) {
+        symbol *type = gensym(a.type);
+        t_attr *attr =
+            a.offset < 0 ? attribute_new(a.name, type, 0, a.get, a.set)
+            : a.size > 1 ? attr_offset_array_new(a.name, type, a.size, 0, a.get, a.set, 0, a.offset)
+                         : attr_offset_new(a.name, type, 0, a.get, a.set, a.offset);
+        if (!attr)
+            continue;
+        class_addattr(c, (object *)attr);
+        symbol *name = gensym(a.name);
+        class_attr_addattr_parse(c, name, "label", s_symbol, 0, a.label);
+        class_attr_addattr_parse(c, name, "category", s_symbol, 0, a.category);
+        class_attr_addattr_parse(c, name, "style", s_symbol, 0, a.style);
+        if (a.order)
+            class_attr_addattr_parse(c, name, "order", s_long, 0, a.order);
+        if (a.deflt)
+            class_attr_addattr_parse(c, name, "default", type, 0, a.deflt);
+        if (a.basic)
+            class_attr_addattr_parse(c, name, "basic", s_long, 0, "1");
+        if (a.paint)
+            class_attr_addattr_parse(c, name, "paint", s_long, 0, "1");
+    }
+    // The background colour is written only where it differs from white;
+    // name, arguments and embedding have their own places in the writer.
+    class_attr_addattr_parse(c, gensym("bgcolor"), "save", s_long, 0, "1");
 }
 
 }  // namespace
@@ -338,6 +487,9 @@ void bpatcher_initclass(void)
     class_addmethod(c, as_method(bpatcher_pupdate), "pupdate", 0);
     class_addmethod(c, as_method(bpatcher_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(bpatcher_stdargs), "stdargs", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_addmethod(c, as_method(bpatcher_replace), "replace", ATOM_SYM, 0);
+    class_addmethod(c, as_method(bpatcher_setpatcher), "setpatcher", ATOM_CANT, 0);
+    add_attributes(c);
+    class_register(_sym_box, c);
     g_bpatcher_class = c;
 }

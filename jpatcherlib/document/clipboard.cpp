@@ -6,6 +6,8 @@
 // checked against its length. Main thread.
 
 #include "jpatcherlib/document/clipboard.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 #include "core/base/layerhooks.h"
 
 #include "core/objects/callcast.h"
@@ -164,7 +166,7 @@ long clipboard_todictionary(t_clipboard *, t_dictionary **out)
     if (err)
         return err;
     object *o = atom_gettype(&result) == ATOM_OBJ ? (object *)atom_getobj(&result) : nullptr;
-    if (!o || object_classname(o) != gensym("dictionary")) {
+    if (!o || object_classname(o) != _sym_dictionary) {
         if (o)
             object_free(o);
         return -1;
@@ -258,7 +260,7 @@ object *clipboard_newfrom(t_clipboard *x)
         t_dictionary *d = nullptr;
         if (clipboard_todictionary(x, &d) != 0 || !d)
             return nullptr;
-        patcher = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        patcher = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 0, nullptr);
         if (patcher)
             jpatcher_pastefromdictionary(patcher, d);
         object_free(d);
@@ -275,14 +277,14 @@ object *clipboard_newfrom(t_clipboard *x)
         if (b)
             binbuf_free(b);
     }
-    if (!patcher || object_classname(patcher) != gensym("jpatcher"))
+    if (!patcher || object_classname(patcher) != _sym_jpatcher)
         return nullptr;
-    object_attr_setlong(patcher, gensym("locked"), 0);
-    object_method(patcher, gensym("vis"));
+    object_attr_setlong(patcher, _sym_locked, 0);
+    object_method(patcher, _sym_vis);
     loadbang_patcher(patcher);
     if (g_layer_hooks.loadbang_clearqueue)
         g_layer_hooks.loadbang_clearqueue();
-    object_attr_setlong(patcher, gensym("dirty"), 1);
+    object_attr_setlong(patcher, _sym_dirty, 1);
     return patcher;
 }
 
@@ -413,29 +415,24 @@ KIV_EXPORT void clipboard_initclass(void)
                             nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
-    struct Method {
-        const char *name;
-        method fn;
+    const class_methodentry methods[] = {
+        {"datatypes", as_method(clipboard_datatypes), ATOM_CANT},
+        {"hasdatatype", as_method(clipboard_hasdatatype), ATOM_CANT},
+        {"objectcount", as_method(clipboard_m_objectcount), ATOM_CANT},
+        {"getcopytext", as_method(clipboard_getcopytext), ATOM_CANT},
+        {"todictionary", as_method(clipboard_todictionary), ATOM_CANT},
+        {"fromdictionary", as_method(clipboard_fromdictionary), ATOM_CANT},
+        {"fromdictionary_compress", as_method(clipboard_fromdictionary_compress), ATOM_CANT},
+        {"tobinbuf", as_method(clipboard_tobinbuf), ATOM_CANT},
+        {"frombinbuf", as_method(clipboard_frombinbuf), ATOM_CANT},
+        {"newfrom", as_method(clipboard_newfrom), ATOM_CANT},
+        {"getdata", as_method(clipboard_getdata), ATOM_CANT},
+        {"getdatasize", as_method(clipboard_getdatasize), ATOM_CANT},
+        {"setdata", as_method(clipboard_setdata), ATOM_CANT},
+        {"getimage", as_method(clipboard_getimage), ATOM_CANT},
+        {"clear", as_method(clipboard_clear), ATOM_CANT},
     };
-    const Method methods[] = {
-        {"datatypes", as_method(clipboard_datatypes)},
-        {"hasdatatype", as_method(clipboard_hasdatatype)},
-        {"objectcount", as_method(clipboard_m_objectcount)},
-        {"getcopytext", as_method(clipboard_getcopytext)},
-        {"todictionary", as_method(clipboard_todictionary)},
-        {"fromdictionary", as_method(clipboard_fromdictionary)},
-        {"fromdictionary_compress", as_method(clipboard_fromdictionary_compress)},
-        {"tobinbuf", as_method(clipboard_tobinbuf)},
-        {"frombinbuf", as_method(clipboard_frombinbuf)},
-        {"newfrom", as_method(clipboard_newfrom)},
-        {"getdata", as_method(clipboard_getdata)},
-        {"getdatasize", as_method(clipboard_getdatasize)},
-        {"setdata", as_method(clipboard_setdata)},
-        {"getimage", as_method(clipboard_getimage)},
-        {"clear", as_method(clipboard_clear)},
-    };
-    for (const Method &m : methods)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_addmethods(c, methods);
+    class_register(_sym_nobox, c);
     g_clipboard_class = c;
 }

@@ -3,6 +3,7 @@
 // it are taken out and called once. Main thread only.
 
 #include "jpatcherlib/document/freewatch.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -28,7 +29,7 @@ std::map<object *, std::vector<freewatch_fn>> g_watched;
 
 void watcher_notify(t_freewatch *x, symbol *, symbol *msg, void *sender, void *)
 {
-    static symbol *const s_willfree = gensym("willfree"), *const s_free = gensym("free");
+    static symbol *const s_willfree = gensym("willfree"), *const s_free = _sym_free;
     if (msg != s_willfree && msg != s_free)
         return;
     auto found = g_watched.find((object *)sender);
@@ -49,7 +50,7 @@ t_freewatch *watcher()
         g_class = class_new("jfreewatch", nullptr, nullptr, sizeof(t_freewatch), nullptr, 0);
         class_obexoffset_set(g_class, offsetof(t_freewatch, obex));
         class_addmethod(g_class, as_method(watcher_notify), "notify", ATOM_CANT, 0);
-        class_register(gensym("nobox"), g_class);
+        class_register(_sym_nobox, g_class);
     }
     g_watcher = (t_freewatch *)object_alloc(g_class);
     return g_watcher;
@@ -64,7 +65,7 @@ void freewatch_add(object *x, freewatch_fn fn)
         return;
     auto &fns = g_watched[x];
     if (fns.empty())
-        object_attach_byptr_register(w, x, gensym("nobox"));
+        object_attach_byptr_register(w, x, _sym_nobox);
     fns.push_back(fn);
 }
 

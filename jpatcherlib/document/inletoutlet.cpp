@@ -7,10 +7,12 @@
 // critical region, since the timer thread may be sending through them.
 
 #include "jpatcherlib/document/newobj.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/objects/callcast.h"
+#include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -63,12 +65,12 @@ void *inout_new(kivclass *c, bool isinlet, long argc, atom *argv)
     x->isinlet = isinlet ? 1 : 0;
     x->owner = x->box.b_patcher;
     x->box.b_object = &x->box.b_ob;
-    x->comment = gensym("");
+    x->comment = _sym_nothing;
     symbol *comment = nullptr;
     const char *text = nullptr;
-    if (dictionary_getstring(d, gensym("comment"), &text) == 0 && text)
+    if (dictionary_getstring(d, _sym_comment, &text) == 0 && text)
         x->comment = gensym(text);
-    else if (dictionary_getsym(d, gensym("comment"), &comment) == 0 && comment)
+    else if (dictionary_getsym(d, _sym_comment, &comment) == 0 && comment)
         x->comment = comment;
     critical_enter(0);
     if (isinlet) {
@@ -117,7 +119,7 @@ long inout_appendtodictionary(t_inout *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     if (x->comment && *x->comment->name)
-        dictionary_appendstring(d, gensym("comment"), x->comment->name);
+        dictionary_appendstring(d, _sym_comment, x->comment->name);
     return r;
 }
 
@@ -164,7 +166,7 @@ void register_class(kivclass **out, const char *name, method maker)
     class_addmethod(c, as_method(inout_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_getindex), "getindex", ATOM_CANT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     *out = c;
 }
 
@@ -188,7 +190,7 @@ void inletoutlet_sort(object *patcher)
     critical_enter(0);
     // The patcher has no inlets or outlets but those of its boxes, so the
     // lists are rebuilt whole in the boxes' order.
-    if (ins.size() == (size_t)inlet_count(patcher)) {
+    if (ins.size() == (size_t)inlet_count_connectable(patcher)) {
         // The first record carries the owner's extension, if any.
         inlet *first = (inlet *)patcher->inlets;
         void *extension = first ? first->extension : nullptr;

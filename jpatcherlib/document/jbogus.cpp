@@ -5,6 +5,7 @@
 // unchanged but for what was edited on the box itself. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/newobj.h"
@@ -50,13 +51,13 @@ void *bogus_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->kept = dictionary_new();
-    dictionary_getsym(d, S.realclass, &x->realclass);
+    dictionary_getsym(d, _sym_realclass, &x->realclass);
     long count = 0;
     symbol **keys = nullptr;
     dictionary_getkeys_ordered(d, &count, &keys);
     std::vector<symbol *> copy;
     for (long i = 0; i < count; i++)
-        if (keys[i] != S.P && keys[i] != S.realclass)
+        if (keys[i] != _sym_pound_P && keys[i] != _sym_realclass)
             copy.push_back(keys[i]);
     copy.push_back(nullptr);
     if (keys)
@@ -76,7 +77,7 @@ void *bogus_new(symbol *, long argc, atom *argv)
     for (long i = 0; i < outlets && i < kMaxLets; i++) {
         symbol *type =
             i < tn && atom_gettype(types + i) == ATOM_SYM ? atom_getsym(types + i) : nullptr;
-        outlet_append(x, nullptr, type && type != S.emptysym ? type : nullptr);
+        outlet_append(x, nullptr, type && type != _sym_nothing ? type : nullptr);
     }
     jbox_ready(&x->box);
     return x;
@@ -109,16 +110,16 @@ long bogus_appendtodictionary(jbogus *x, t_dictionary *d)
     dictionary_clone_to_existing(x->kept, d);
     atom r[4];
     rect_atoms(x->box.b_patching_rect, r);
-    dictionary_appendatoms(d, S.patching_rect, 4, r);
-    if (dictionary_hasentry(d, S.presentation_rect) || x->box.b_presentation) {
+    dictionary_appendatoms(d, _sym_patching_rect, 4, r);
+    if (dictionary_hasentry(d, _sym_presentation_rect) || x->box.b_presentation) {
         rect_atoms(x->box.b_presentation_rect, r);
-        dictionary_appendatoms(d, S.presentation_rect, 4, r);
+        dictionary_appendatoms(d, _sym_presentation_rect, 4, r);
     }
-    dictionary_appendsym(d, S.id, x->box.b_id);
-    if (x->box.b_varname != S.emptysym)
-        dictionary_appendsym(d, S.varname, x->box.b_varname);
+    dictionary_appendsym(d, _sym_id, x->box.b_id);
+    if (x->box.b_varname != _sym_nothing)
+        dictionary_appendsym(d, _sym_varname, x->box.b_varname);
     else
-        dictionary_deleteentry(d, S.varname);
+        dictionary_deleteentry(d, _sym_varname);
     // Counts are written back when the document had them or a cord grew them.
     int64_t kept_in = 1, kept_out = 0;
     dictionary_getlong(x->kept, S.numinlets, &kept_in);
@@ -143,7 +144,7 @@ void jbogus_initclass(void)
     jbox_initclass(c, 0);
     class_addmethod(c, as_method(bogus_anything), "anything", ATOM_GIMME, 0);
     class_addmethod(c, as_method(bogus_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
-    class_register(jpatcher_syms().box, c);
+    class_register(_sym_box, c);
     g_bogus_class = c;
 }
 

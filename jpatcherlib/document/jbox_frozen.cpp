@@ -8,6 +8,7 @@
 // only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "kiv/atom.h"
@@ -30,20 +31,17 @@
 namespace {
 
 struct Syms {
-    symbol *frozen_text = gensym("frozen_text"), *invisible = gensym("invisible"),
-           *frozen = gensym("frozen"), *autofrozen = gensym("autofrozen"),
-           *freezevalue = gensym("freezevalue"), *instanceattr = gensym("instanceattr"),
-           *instance_attributes = gensym("instance_attributes"),
-           *frozen_box_attributes = gensym("frozen_box_attributes"),
-           *frozen_pendingattrs = gensym("frozen_pendingattrs"),
-           *saved_attribute_attributes = gensym("saved_attribute_attributes"),
-           *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded"),
-           *valueof = gensym("valueof"), *replaced_args = gensym("replaced_args"),
-           *text = gensym("text"), *chr = gensym("char"), *attributes = gensym("attributes"),
-           *legacydefault = gensym("legacydefault"), *legacyexception = gensym("legacyexception"),
-           *legacydefaults = gensym("legacydefaults"), *modernui = gensym("modernui"),
-           *appversion = gensym("appversion"), *PD = gensym("#PD"), *P = gensym("#P"),
-           *atom = gensym("atom");
+    symbol *autofrozen = gensym("autofrozen");
+    symbol *freezevalue = gensym("freezevalue");
+    symbol *saved_attribute_attributes = gensym("saved_attribute_attributes");
+    symbol *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded");
+    symbol *valueof = gensym("valueof");
+    symbol *legacydefault = gensym("legacydefault");
+    symbol *legacyexception = gensym("legacyexception");
+    symbol *legacydefaults = gensym("legacydefaults");
+    symbol *modernui = gensym("modernui");
+    symbol *appversion = gensym("appversion");
+    symbol *PD = gensym("#PD");
 };
 
 const Syms &syms()
@@ -79,8 +77,8 @@ std::vector<atom> patcher_arguments(t_jbox *b)
 {
     std::vector<atom> args;
     Values a;
-    if (b->b_patcher &&
-        object_attr_getvalueof(b->b_patcher, gensym("arguments"), &a.n, &a.v) == 0 && a.v)
+    if (b->b_patcher && object_attr_getvalueof(b->b_patcher, _sym_arguments, &a.n, &a.v) == 0 &&
+        a.v)
         args.assign(a.v, a.v + a.n);
     return args;
 }
@@ -105,7 +103,7 @@ void set_attr_flag(t_jbox *b, symbol *attr, symbol *attrattr)
 {
     atom one;
     atom_setlong(&one, 1);
-    set_attr_attr(b, attr, attrattr, syms().chr, 1, &one);
+    set_attr_attr(b, attr, attrattr, _sym_char, 1, &one);
 }
 
 // The box's own attribute table (per-object attributes and local copies).
@@ -113,7 +111,7 @@ std::vector<symbol *> own_attribute_names(t_jbox *b)
 {
     std::vector<symbol *> names;
     object *table = nullptr;
-    if (object_obex_lookup(b, syms().attributes, &table) || !table)
+    if (object_obex_lookup(b, _sym_attributes, &table) || !table)
         return names;
     long n = 0;
     symbol **keys = nullptr;
@@ -128,10 +126,10 @@ std::vector<symbol *> own_attribute_names(t_jbox *b)
 // Frozen text: the string object of "frozen_text", or null.
 t_string *frozen_string(t_jbox *b)
 {
-    if (!object_attr_get(b, syms().frozen_text))
+    if (!object_attr_get(b, _sym_frozen_text))
         return nullptr;
-    object *s = (object *)object_attr_getobj(b, syms().frozen_text);
-    return s && object_classname(s) == gensym("string") ? (t_string *)s : nullptr;
+    object *s = (object *)object_attr_getobj(b, _sym_frozen_text);
+    return s && object_classname(s) == _sym_string ? (t_string *)s : nullptr;
 }
 
 }  // namespace
@@ -157,8 +155,8 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
         }
         atom keep;
         atom_setobj(&keep, string_new(text));
-        object_addattr_atoms(b, syms().frozen_text->name, gensym("object"), 0, 1, &keep);
-        set_attr_flag(b, syms().frozen_text, syms().invisible);
+        object_addattr_atoms(b, _sym_frozen_text->name, _sym_object, 0, 1, &keep);
+        set_attr_flag(b, _sym_frozen_text, _sym_invisible);
     }
     sysmem_freeptr(v);
     return result;
@@ -176,7 +174,7 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
     t_dictionary *replaced = nullptr;
     for (long i = 0; i < count; i++) {
         symbol *key = keys[i];
-        if (key == S.text || key == S.P || key == S.replaced_args)
+        if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args)
             continue;
         long oldn = 0;
         atom *oldv = nullptr;
@@ -185,19 +183,19 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
             continue;
         if (!replaced) {
             object *existing = nullptr;
-            if (dictionary_getdictionary(d, S.replaced_args, &existing) == 0 && existing) {
+            if (dictionary_getdictionary(d, _sym_replaced_args, &existing) == 0 && existing) {
                 replaced = (t_dictionary *)existing;
             } else {
                 replaced = dictionary_new();
-                dictionary_appenddictionary(d, S.replaced_args, (object *)replaced);
+                dictionary_appenddictionary(d, _sym_replaced_args, (object *)replaced);
             }
         }
         dictionary_deleteentry(replaced, key);
         dictionary_appendatoms(replaced, key, oldn, oldv);
         if (object_attr_get(b, key)) {
-            set_attr_flag(b, key, S.frozen);
+            set_attr_flag(b, key, _sym_frozen);
             set_attr_flag(b, key, S.autofrozen);
-            set_attr_attr(b, key, S.freezevalue, S.atom, oldn, oldv);
+            set_attr_attr(b, key, S.freezevalue, _sym_atom, oldn, oldv);
         }
         sysmem_freeptr(oldv);
     }
@@ -212,7 +210,7 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
         return;
     // Instance attributes: per-object attributes made from the entries.
     object *inst = nullptr;
-    if (dictionary_getdictionary(d, S.instance_attributes, &inst) == 0 && inst) {
+    if (dictionary_getdictionary(d, _sym_instance_attributes, &inst) == 0 && inst) {
         long count = 0;
         symbol **keys = nullptr;
         dictionary_getkeys_ordered((t_dictionary *)inst, &count, &keys);
@@ -222,9 +220,9 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
             if (dictionary_getatoms((t_dictionary *)inst, keys[i], &n, &v) || n <= 0)
                 continue;
             if (!object_attr_get(b, keys[i]))
-                object_addattr_atoms(b, keys[i]->name, S.atom,
+                object_addattr_atoms(b, keys[i]->name, _sym_atom,
                                      ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET, n, v);
-            set_attr_flag(b, keys[i], S.instanceattr);
+            set_attr_flag(b, keys[i], _sym_instanceattr);
             object_attr_setvalueof(b, keys[i], n, v);
         }
         if (keys)
@@ -233,7 +231,7 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
     // Frozen attribute names wait for jbox_ready, when the values are set.
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, S.frozen_box_attributes, &n, &v) == 0 && n > 0 && v) {
+    if (dictionary_getatoms(d, _sym_frozen_box_attributes, &n, &v) == 0 && n > 0 && v) {
         t_atomarray *pending = atomarray_new(0, nullptr);
         for (long i = 0; i < n; i++) {
             symbol *name = atom_getsym(v + i);
@@ -243,7 +241,7 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
                 atomarray_appendatom(pending, &a);
             }
         }
-        object_obex_store(b, S.frozen_pendingattrs, (object *)pending);
+        object_obex_store(b, _sym_frozen_pendingattrs, (object *)pending);
     }
     object *saa = nullptr;
     if (dictionary_getdictionary(d, S.saved_attribute_attributes, &saa) == 0 && saa) {
@@ -274,7 +272,7 @@ void jbox_frozen_ready(t_jbox *b)
 {
     const Syms &S = syms();
     object *pending = nullptr;
-    if (object_obex_lookup(b, S.frozen_pendingattrs, &pending) == 0 && pending) {
+    if (object_obex_lookup(b, _sym_frozen_pendingattrs, &pending) == 0 && pending) {
         long n = 0;
         atom *v = nullptr;
         atomarray_getatoms((t_atomarray *)pending, &n, &v);
@@ -283,10 +281,10 @@ void jbox_frozen_ready(t_jbox *b)
             Values now;
             if (!object_attr_get(b, name) || object_attr_getvalueof(b, name, &now.n, &now.v) != 0)
                 continue;
-            set_attr_flag(b, name, S.frozen);
-            set_attr_attr(b, name, S.freezevalue, S.atom, now.n, now.v);
+            set_attr_flag(b, name, _sym_frozen);
+            set_attr_attr(b, name, S.freezevalue, _sym_atom, now.n, now.v);
         }
-        object_obex_chuck(b, S.frozen_pendingattrs);
+        object_obex_chuck(b, _sym_frozen_pendingattrs);
         object_free(pending);
     }
     object *saa = nullptr;
@@ -306,7 +304,7 @@ void jbox_frozen_ready(t_jbox *b)
                 long n = 0;
                 atom *v = nullptr;
                 if (dictionary_getatoms((t_dictionary *)sub, keys[k], &n, &v) == 0 && n > 0)
-                    set_attr_attr(b, attrs[i], keys[k], S.atom, n, v);
+                    set_attr_attr(b, attrs[i], keys[k], _sym_atom, n, v);
             }
             if (keys)
                 sysmem_freeptr(keys);
@@ -321,7 +319,7 @@ void jbox_frozen_ready(t_jbox *b)
 void jbox_frozen_free(t_jbox *b)
 {
     if (t_string *s = frozen_string(b)) {
-        object_attr_setobj(b, syms().frozen_text, nullptr);
+        object_attr_setobj(b, _sym_frozen_text, nullptr);
         object_free(s);
     }
 }
@@ -334,7 +332,7 @@ const char *jbox_frozen_text(t_jbox *b)
 
 long jbox_attr_isfrozen(t_jbox *b, symbol *name, long *autofrozen)
 {
-    long frozen = attr_attr_long(b, name, syms().frozen);
+    long frozen = attr_attr_long(b, name, _sym_frozen);
     if (autofrozen)
         *autofrozen = frozen ? attr_attr_long(b, name, syms().autofrozen) : 0;
     return frozen;
@@ -393,12 +391,11 @@ void append_attribute_attributes(t_jbox *b, t_dictionary *d)
 void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
                                     const std::vector<symbol *> &frozen_names)
 {
-    const Syms &S = syms();
     jpatcher_record *p = jpatcher_cast(b->b_patcher);
     const bool imprint = p && p->imprint;
     t_dictionary *inst = nullptr;
     for (symbol *name : own_attribute_names(b)) {
-        if (!attr_attr_long(b, name, S.instanceattr))
+        if (!attr_attr_long(b, name, _sym_instanceattr))
             continue;
         long autofrozen = 0;
         long frozen = jbox_attr_isfrozen(b, name, &autofrozen);
@@ -411,7 +408,7 @@ void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
             continue;
         if (!inst) {
             inst = dictionary_new();
-            dictionary_appenddictionary(d, S.instance_attributes, (object *)inst);
+            dictionary_appenddictionary(d, _sym_instance_attributes, (object *)inst);
         }
         dictionary_appendatoms(inst, name, v.n, v.v);
     }
@@ -420,7 +417,7 @@ void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
         std::vector<atom> names(frozen_names.size());
         for (size_t i = 0; i < frozen_names.size(); i++)
             atom_setsym(&names[i], frozen_names[i]);
-        dictionary_appendatoms(d, S.frozen_box_attributes, (long)names.size(), names.data());
+        dictionary_appendatoms(d, _sym_frozen_box_attributes, (long)names.size(), names.data());
     }
 }
 
@@ -431,7 +428,7 @@ namespace {
 bool loading_modernui()
 {
     object *pd = syms().PD->thing;
-    if (!pd || pd->magic != OBJECT_MAGIC || object_classname(pd) != gensym("dictionary"))
+    if (!pd || pd->magic != OBJECT_MAGIC || object_classname(pd) != _sym_dictionary)
         return false;
     object *app = nullptr;
     int64_t modern = 0;

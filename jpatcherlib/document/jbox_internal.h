@@ -7,8 +7,13 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 
+#include <span>
 #include <string>
 #include <vector>
+
+// The bits of a box's b_boxstate: jbox_ready ran (changes are told to the
+// patcher), and the first layout in a view is still to come.
+enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2 };
 
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);
@@ -26,6 +31,37 @@ symbol *jbogus_realclass(object *box);
 // outlet, or null for other boxes.
 void *jbogus_makeinlet(object *box, long index);
 void *jbogus_makeoutlet(object *box, long index);
+
+// Tells the box's patcher that an attribute of the box changed, once the
+// box is ready (jbox_ready ran).
+void jbox_tellpatcher(t_jbox *b, symbol *what);
+// Replaces an owned text slot with a copy of text (null or "": empty).
+void jbox_storetext(char **slot, const char *text);
+
+// The box attribute table (jbox_attrs.cpp): one row per box attribute, read
+// by registration, the default test and the dictionary writer.
+enum class jbox_attrkind { rect4, double2, chr, sym, dbl, rgba, computed };
+struct jbox_attrrow {
+    const char *name;
+    const char *type;
+    jbox_attrkind kind;
+    long offset;
+    long flags;
+    long needflag;  // box flag the class must have, 0 for every box
+    bool save;
+    const char *deflt;  // the "default" attribute-attribute, or null
+    method get;
+    method set;
+};
+std::span<const jbox_attrrow> jbox_attrtable();
+// Adds the rows the class's box flags ask for to the class.
+void jbox_attrs_register(kivclass *c, long flags);
+bool jbox_attrrow_inclass(const jbox_attrrow &a, long flags);
+// The box's value of a row, as atoms (count 0 when none).
+long jbox_attrrow_value(t_jbox *b, const jbox_attrrow &a, atom *out, long most);
+// Fonts a box did not choose for itself follow its patcher's defaults; such
+// values count as defaults and are not written.
+bool jbox_attrrow_inherited(t_jbox *b, const jbox_attrrow &a);
 
 // Registers the ordering, forwarding and description messages of boxes.
 void jbox_addmessages(kivclass *c);

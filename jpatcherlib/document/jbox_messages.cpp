@@ -5,8 +5,10 @@
 // jbox_initclass registers them. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -106,38 +108,26 @@ long order_msg(t_jbox *b, symbol *s, object *other)
     return fn(&b->b_ob, other);
 }
 
-long msg_sendtoback(t_jbox *b) { return order_msg(b, sym("sendtoback"), nullptr); }
-long msg_sendbackward(t_jbox *b) { return order_msg(b, sym("sendbackward"), nullptr); }
-long msg_bringforward(t_jbox *b) { return order_msg(b, sym("bringforward"), nullptr); }
-long msg_bringtofront(t_jbox *b) { return order_msg(b, sym("bringtofront"), nullptr); }
-long msg_orderbefore(t_jbox *b, object *o) { return order_msg(b, sym("orderbefore"), o); }
+long msg_sendtoback(t_jbox *b) { return order_msg(b, _sym_sendtoback, nullptr); }
+long msg_sendbackward(t_jbox *b) { return order_msg(b, _sym_sendbackward, nullptr); }
+long msg_bringforward(t_jbox *b) { return order_msg(b, _sym_bringforward, nullptr); }
+long msg_bringtofront(t_jbox *b) { return order_msg(b, _sym_bringtofront, nullptr); }
+long msg_orderbefore(t_jbox *b, object *o) { return order_msg(b, _sym_orderbefore, o); }
 long msg_orderafter(t_jbox *b, object *o) { return order_msg(b, sym("orderafter"), o); }
 long msg_orderdecrement(t_jbox *b) { return order_msg(b, sym("orderdecrement"), nullptr); }
 long msg_orderincrement(t_jbox *b) { return order_msg(b, sym("orderincrement"), nullptr); }
 long msg_canmoveforward(t_jbox *b) { return jbox_canmoveforward(&b->b_ob); }
 long msg_canmovebackward(t_jbox *b) { return jbox_canmovebackward(&b->b_ob); }
 
-long answer_obj(object *o, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setobj(*argv, o);
-    *argc = 1;
-    return 0;
-}
-
 long get_prevobject(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return answer_obj(jbox_get_prevobject(&b->b_ob), argc, argv);
+    return attr_answerobj(jbox_get_prevobject(&b->b_ob), argc, argv);
 }
 
 long get_nextobject(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return answer_obj(jbox_get_nextobject(&b->b_ob), argc, argv);
+    return attr_answerobj(jbox_get_nextobject(&b->b_ob), argc, argv);
 }
-
-long set_readonly(t_jbox *, void *, long, atom *) { return -1; }
 
 // ---- Forwarding to the held object ----
 
@@ -160,8 +150,8 @@ long msg_understands(t_jbox *b, symbol *selector)
 void msg_bpupdate(t_jbox *b, long value)
 {
     object *o = held(b);
-    if (o && zgetfn(o, sym("pupdate")))
-        object_method(o, sym("pupdate"), (void *)(intptr_t)value);
+    if (o && zgetfn(o, _sym_pupdate))
+        object_method(o, _sym_pupdate, (void *)(intptr_t)value);
 }
 
 void msg_progress(t_jbox *b, symbol *s, long argc, atom *argv)
@@ -245,7 +235,7 @@ symbol *attr_name(void *attr)
 {
     if (!attr || ((object *)attr)->magic != OBJECT_MAGIC)
         return nullptr;
-    return (symbol *)object_method(attr, sym("getname"));
+    return (symbol *)object_method(attr, _sym_getname);
 }
 
 void tell_patcher(t_jbox *b, const char *what)
@@ -275,7 +265,7 @@ void attr_modified(t_jbox *b, void *attr)
     }
     long count = 0;
     atom *v = nullptr;
-    if (object_attr_attr_getvalueof(b, name, sym("paint"), &count, &v) == 0 && count > 0 &&
+    if (object_attr_attr_getvalueof(b, name, _sym_paint, &count, &v) == 0 && count > 0 &&
         atom_getlong(v))
         jbox_redraw(b);
     if (v)
@@ -284,8 +274,8 @@ void attr_modified(t_jbox *b, void *attr)
 
 void add_attr(kivclass *c, const char *name, method get)
 {
-    if (object *a = (object *)attribute_new(name, sym("object"), ATTR_FLAG_BOXATTR, get,
-                                            as_method(set_readonly)))
+    if (object *a = (object *)attribute_new(name, _sym_object, ATTR_FLAG_BOXATTR, get,
+                                            as_method(attr_setreadonly)))
         class_addattr(c, a);
 }
 
@@ -295,9 +285,9 @@ KIV_EXPORT long jbox_notify(t_jbox *b, symbol *, symbol *msg, void *sender, void
 {
     if (!b || sender != (void *)b || !msg)
         return 0;
-    if (msg == sym("attr_modified"))
+    if (msg == _sym_attr_modified)
         attr_modified(b, data);
-    else if (msg == sym("free") || msg == sym("freecontainedview") ||
+    else if (msg == _sym_free || msg == sym("freecontainedview") ||
              msg == sym("rebuildcontainedview"))
         tell_patcher(b, msg->name);
     return 0;
@@ -327,7 +317,7 @@ KIV_EXPORT long jbox_contextmenu_items(object *box, object *view, symbol **items
 KIV_EXPORT void jbox_grabfocus(t_jbox *b)
 {
     if (b && b->b_patcher)
-        object_method(b->b_patcher, sym("grabfocus"), b);
+        object_method(b->b_patcher, _sym_grabfocus, b);
 }
 
 KIV_EXPORT void jbox_hide_caption(t_jbox *b)
@@ -345,7 +335,7 @@ KIV_EXPORT void jbox_show_caption(t_jbox *b)
 KIV_EXPORT void jbox_swapme(t_jbox *b, object *replacement)
 {
     if (b && b->b_patcher && replacement)
-        object_method(b->b_patcher, sym("replace"), replacement, b);
+        object_method(b->b_patcher, _sym_replace, replacement, b);
 }
 
 KIV_EXPORT long jbox_gettransforms(object *box, symbol *transform, t_dictionary **d)
@@ -368,7 +358,7 @@ KIV_EXPORT long jbox_hiddenforview(object *box, object *view)
     t_jbox *b = jbox_cast(box);
     if (!b || !view)
         return 0;
-    if (object_attr_getlong(view, sym("presentation")) && !b->b_presentation)
+    if (object_attr_getlong(view, _sym_presentation) && !b->b_presentation)
         return -1;
     if (patcherview_get_locked(view) && b->b_hidden)
         return -1;
@@ -379,22 +369,22 @@ KIV_EXPORT symbol *jbox_getdescription(object *box)
 {
     t_jbox *b = jbox_cast(box);
     if (!b)
-        return jpatcher_syms().emptysym;
+        return _sym_nothing;
     object *o = jbox_get_object(box);
     symbol *cls = object_classname(o);
     if (!cls)
-        return jpatcher_syms().emptysym;
-    if (cls == jpatcher_syms().jpatcher) {
-        symbol *file = object_attr_getsym(o, sym("filename"));
+        return _sym_nothing;
+    if (cls == _sym_jpatcher) {
+        symbol *file = object_attr_getsym(o, _sym_filename);
         symbol *name = file && *file->name ? file : jpatcher_get_name(o);
-        bool bpatcher = jbox_get_kivclass(box) == sym("bpatcher");
+        bool bpatcher = jbox_get_kivclass(box) == _sym_bpatcher;
         std::string text =
             std::string(bpatcher ? "bpatcher - " : "patcher - ") + (name ? name->name : "");
         return gensym(text.c_str());
     }
-    if (cls == jpatcher_syms().jbogus && zgetfn(o, sym("helpname"))) {
+    if (cls == _sym_jbogus && zgetfn(o, _sym_helpname)) {
         char help[512] = "";
-        object_method(o, sym("helpname"), help);
+        object_method(o, _sym_helpname, help);
         if (*help)
             return gensym(help);
     }
@@ -411,10 +401,10 @@ KIV_EXPORT void jbox_get_helpname_for_namespace(object *box, symbol *name_space,
     if (!b)
         return;
     object *o = jbox_get_object(box);
-    if (!name_space || name_space == sym("box")) {
-        if (object_classname(o) == jpatcher_syms().jpatcher && zgetfn(o, sym("helpname"))) {
+    if (!name_space || name_space == _sym_box) {
+        if (object_classname(o) == _sym_jpatcher && zgetfn(o, _sym_helpname)) {
             char help[2048] = "";
-            object_method(o, sym("helpname"), help);
+            object_method(o, _sym_helpname, help);
             snprintf(out, (size_t)size, "%s", help);
         } else {
             snprintf(out, (size_t)size, "%s", jbox_getdescription(box)->name);

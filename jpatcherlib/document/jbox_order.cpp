@@ -4,6 +4,7 @@
 // the patcher "zorder". Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "kiv/jpatcher.h"
@@ -40,7 +41,7 @@ jpatcher_record *placed(object *box, long *index)
 
 long moved(object *box)
 {
-    jpatcher_boxnotify(jbox_get_patcher(box), box, gensym("zorder"));
+    jpatcher_boxnotify(jbox_get_patcher(box), box, _sym_zorder);
     return 0;
 }
 

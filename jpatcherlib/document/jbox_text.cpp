@@ -5,6 +5,7 @@
 // field. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/objects/callcast.h"
 
@@ -90,8 +91,8 @@ void msg_reline(t_jbox *b, symbol *which, long n) { jbox_reline(b, which, n); }
 
 void msg_bfixwidth(t_jbox *b, symbol *, long argc, atom *argv)
 {
-    symbol *which = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv)
-                                                               : jpatcher_syms().patching_rect;
+    symbol *which =
+        argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_patching_rect;
     jbox_bfixwidth(b, which);
 }
 
@@ -108,15 +109,13 @@ void msg_settext(t_jbox *b, symbol *text)
 
 long jbox_checksize(t_jbox *b, symbol *which, t_rect *r)
 {
-    if (!b || !r || (b->b_boxstate & 2))
+    if (!b || !r || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
         return 0;
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (which == S.presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
+    if (which == _sym_presentation_rect && !b->b_presentation && r->width == 0 && r->height == 0)
         return 0;
-    static symbol *const s_oksize = gensym("oksize");
-    if (zgetfn(&b->b_ob, s_oksize) && !object_method(&b->b_ob, s_oksize, b, r, which))
+    if (zgetfn(&b->b_ob, _sym_oksize) && !object_method(&b->b_ob, _sym_oksize, b, r, which))
         return 0;
-    static symbol *const s_size = gensym("patching_size"), *const s_min = gensym("min"),
+    static symbol *const s_size = _sym_patching_size, *const s_min = _sym_min,
                          *const s_max = gensym("max");
     for (symbol *limit : {s_min, s_max}) {
         long n = 0;
@@ -143,7 +142,7 @@ long jbox_checksize(t_jbox *b, symbol *which, t_rect *r)
 void jbox_reline(t_jbox *b, symbol *which, long n)
 {
     t_textfield *tf = field(b);
-    if (!tf || object_attr_getlong(tf, gensym("useellipsis")))
+    if (!tf || object_attr_getlong(tf, _sym_useellipsis))
         return;
     t_rect r = rect_of(b, which);
     const double w0 = r.width;
@@ -187,8 +186,8 @@ void jbox_bfixwidth(t_jbox *b, symbol *which)
     t_textfield *tf = field(b);
     if (!tf)
         return;
-    if (which != jpatcher_syms().patching_rect) {
-        which = jpatcher_syms().presentation_rect;
+    if (which != _sym_patching_rect) {
+        which = _sym_presentation_rect;
         t_rect pr = rect_of(b, which);
         if (!b->b_presentation && (pr.width <= 0 || pr.height <= 0))
             return;
@@ -227,14 +226,14 @@ bool kept_textinfo(t_jbox *b, long out[3])
 void jbox_keeptextinfo(t_jbox *b, t_dictionary *d)
 {
     int64_t v[3] = {0, 1, 1};
-    dictionary_getlong(d, gensym("fixwidth"), &v[0]);
-    dictionary_getlong(d, gensym("linecount"), &v[1]);
-    dictionary_getlong(d, gensym("presentation_linecount"), &v[2]);
+    dictionary_getlong(d, _sym_fixwidth, &v[0]);
+    dictionary_getlong(d, _sym_linecount, &v[1]);
+    dictionary_getlong(d, _sym_presentation_linecount, &v[2]);
     atom a[3];
     for (int i = 0; i < 3; i++)
         atom_setlong(a + i, v[i]);
-    object_addattr_atoms(b, s_boxtextinfo()->name, gensym("long"), 0, 3, a);
-    object_attr_addattr_parse(b, s_boxtextinfo(), "invisible", gensym("long"), 0, "1");
+    object_addattr_atoms(b, s_boxtextinfo()->name, _sym_long, 0, 3, a);
+    object_attr_addattr_parse(b, s_boxtextinfo(), "invisible", _sym_long, 0, "1");
 }
 
 // Until the box is first laid out in a view its text has no lines of its
@@ -244,8 +243,8 @@ long jbox_linecount(t_jbox *b, symbol *which)
     if (!field(b))
         return 0;
     long kept[3];
-    if ((b->b_boxstate & 2) && kept_textinfo(b, kept))
-        return which == jpatcher_syms().patching_rect ? kept[1] : kept[2];
+    if ((b->b_boxstate & JBOX_STATE_LAYOUTPENDING) && kept_textinfo(b, kept))
+        return which == _sym_patching_rect ? kept[1] : kept[2];
     t_rect r = rect_of(b, which);
     if (r.width <= 0 || r.height <= 0)
         return 0;

@@ -55,78 +55,19 @@ symbol *sym(const char *s) { return gensym(s); }
 
 const jpatcher_symbols &jpatcher_syms(void)
 {
-    static const jpatcher_symbols s = {sym("box"),
-                                       sym("patcher"),
-                                       sym("patchline"),
-                                       sym("boxes"),
-                                       sym("lines"),
-                                       sym("kivclass"),
-                                       sym("patching_rect"),
-                                       sym("patching_position"),
-                                       sym("presentation_rect"),
-                                       sym("presentation_position"),
-                                       sym("presentation"),
-                                       sym("id"),
-                                       sym("varname"),
-                                       sym("text"),
-                                       sym("hidden"),
-                                       sym("background"),
-                                       sym("ignoreclick"),
-                                       sym("nobox"),
-                                       sym("jpatcher"),
-                                       sym("jpatchline"),
-                                       sym("jbogus"),
-                                       sym("juibogus"),
-                                       sym("realclass"),
-                                       sym("#P"),
-                                       sym("#B"),
-                                       sym("#PD"),
-                                       sym("newobject"),
-                                       sym("free"),
-                                       sym("loadbang"),
-                                       sym("preset"),
+    static const jpatcher_symbols s = {sym("#PD"),
                                        sym("loadmess"),
                                        sym("patcherargs"),
                                        sym("numinlets"),
                                        sym("numoutlets"),
                                        sym("outlettype"),
-                                       sym("source"),
-                                       sym("destination"),
-                                       sym("color"),
-                                       sym("midpoints"),
-                                       sym("disabled"),
                                        sym("appversion"),
-                                       sym(""),
-                                       sym("boxnotify"),
-                                       sym("linenotify"),
-                                       sym("patchernotify"),
-                                       sym("replaced_args"),
-                                       sym("orderbefore"),
-                                       sym("orderfront"),
-                                       sym("rect"),
-                                       sym("hint"),
-                                       sym("annotation"),
-                                       sym("fontname"),
-                                       sym("fontsize"),
-                                       sym("fontface"),
-                                       sym("textcolor"),
                                        sym("textjustification"),
-                                       sym("prototypename"),
-                                       sym("g_kiv_newest"),
-                                       sym("g_kiv_newest_box"),
                                        sym("patchlineupdate"),
-                                       sym("freebang"),
                                        sym("getnextloadbang"),
                                        sym("setnextloadbang"),
                                        sym("clean"),
-                                       sym("aftersnapshotrestore"),
-                                       sym("linechanged"),
-                                       sym("redraw"),
-                                       sym("redrawcontents"),
-                                       sym("textchanged"),
-                                       sym("attr_modified"),
-                                       sym("getname"),
-                                       sym("subpatcher")};
+                                       sym("aftersnapshotrestore")};
     return s;
 }
 
@@ -141,10 +82,9 @@ namespace {
 
 void jpatcher_initdefaults(jpatcher_record *p)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     p->rect = {0, 0, 640, 480};
     p->openrect = {0, 0, 0, 0};
-    p->title = p->name = p->filename = S.emptysym;
+    p->title = p->name = p->filename = _sym_nothing;
     p->path = 0;
     p->locked_bgcolor = p->editing_bgcolor = {1, 1, 1, 1};
     p->bgcolor_set = p->editing_bgcolor_set = 0;
@@ -164,7 +104,7 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->fileversion = 1;
     p->gridonopen = p->gridsnaponopen = 0;
     symbol *font = preferences_defaultfontname();
-    p->fontname = font && font != S.emptysym ? font : gensym("Arial");
+    p->fontname = font && font != _sym_nothing ? font : gensym("Arial");
     double size = preferences_defaultfontsize();
     p->fontsize = size > 0 ? size : 12.0;
     p->fontface = 0;
@@ -174,11 +114,11 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->toolbars_unpinned_last_save = 0;
     p->tallnewobj = 0;
     p->devicewidth = 0;
-    p->description = p->digest = p->tags = p->style = p->subpatcher_template = S.emptysym;
-    p->defaultfocusbox = p->globalpatchername = S.emptysym;
+    p->description = p->digest = p->tags = p->style = p->subpatcher_template = _sym_nothing;
+    p->defaultfocusbox = p->globalpatchername = _sym_nothing;
     p->workspacedisabled = p->isolateaudio = 0;
     p->textjustification = 0;
-    p->classnamespace = S.box;
+    p->classnamespace = _sym_box;
     p->inlettargetwidth = 7.0;
     p->inletscaleratio = 0.85;
     p->inletinset = 6.0;
@@ -200,8 +140,8 @@ void jpatcher_newid(jpatcher_record *p)
 // made, and the patcher waits in the loadbang queue.
 void jpatcher_pop(jpatcher_record *p, long show)
 {
-    jpatcher_syms().P->thing = p->loadparent;
-    jpatcher_syms().B->thing = p->loadbox;
+    _sym_pound_P->thing = p->loadparent;
+    _sym_pound_B->thing = p->loadbox;
     if (show)
         p->visible = 1;
     p->importing = 0;
@@ -229,16 +169,15 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     jpatcher_record *p = (jpatcher_record *)object_alloc(g_jpatcher_class);
     if (!p)
         return nullptr;
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (!object_register(S.nobox, symbol_unique(), p)) {
+    if (!object_register(_sym_nobox, symbol_unique(), p)) {
         object_free(p);
         return nullptr;
     }
-    p->loadparent = S.P->thing;
-    p->loadbox = S.B->thing;
+    p->loadparent = _sym_pound_P->thing;
+    p->loadbox = _sym_pound_B->thing;
     if (!jpatcher_cast(p->loadparent))
         p->loadparent = nullptr;
-    S.P->thing = &p->ob;
+    _sym_pound_P->thing = &p->ob;
     p->creating = 1;
     // Clocks that the patcher's objects make while it loads belong to the
     // scheduler of the top-level patcher; a sub-patcher shares its loader's.
@@ -253,10 +192,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             opened_context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
                                                 EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
         if (t_scheduler *own = scheduler_new()) {
-            object_attr_setobj(own, gensym("owner"), p);
+            object_attr_setobj(own, _sym_owner, p);
             p->scheduler = (object *)own;
             object_obex_storeflags(p, s_S, p->scheduler, CONTAINER_FLAG_REFERENCE);
-            scheduler_chaintoglobal(own, 0);
+            // Chained, so the global poll runs the clocks of every opened
+            // patcher: on the timer thread in overdrive, else the main loop.
+            scheduler_chaintoglobal(own, 1);
             previous_scheduler = scheduler_set(own);
         }
     }
@@ -284,9 +225,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     if (d) {
         jpatcher_fromdictionary(p, d);
         int64_t v = 0;
-        if (dictionary_getlong(d, gensym("visible"), &v) == 0)
+        if (dictionary_getlong(d, _sym_visible, &v) == 0)
             p->visible = v ? 1 : 0;
-        if (dictionary_getlong(d, gensym("locked"), &v) == 0)
+        if (dictionary_getlong(d, _sym_locked, &v) == 0)
             p->locked = v ? 1 : 0;
     } else if (argc >= 4 && argv && atom_is_number(argv) && atom_is_number(argv + 1) &&
                atom_is_number(argv + 2) && atom_is_number(argv + 3)) {
@@ -322,7 +263,6 @@ void jpatcher_freebang(jpatcher_record *p)
     if (p->freebangdone)
         return;
     p->freebangdone = 1;
-    const jpatcher_symbols &S = jpatcher_syms();
     std::vector<object *> boxes = jpatcher_items(p->boxes);
     for (object *box : boxes) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
@@ -333,14 +273,13 @@ void jpatcher_freebang(jpatcher_record *p)
     }
     for (object *box : boxes) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
-        if (zgetfn(o, S.freebang))
-            object_method(o, S.freebang);
+        if (zgetfn(o, _sym_freebang))
+            object_method(o, _sym_freebang);
     }
 }
 
 void jpatcher_free(jpatcher_record *p)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (p->boxes)
         jpatcher_freebang(p);
     const jpatcher_hooks &h = g_jpatcher_hooks;
@@ -350,8 +289,8 @@ void jpatcher_free(jpatcher_record *p)
         h.patcherfreed(&p->ob);
     p->freeing = 1;
     if (p->assoc)
-        object_method(p->assoc, gensym("pclose"), p);
-    object_notify(p, S.free, nullptr);
+        object_method(p->assoc, _sym_pclose, p);
+    object_notify(p, _sym_free, nullptr);
     if (p->views)
         object_free(p->views);
     p->views = nullptr;
@@ -384,9 +323,9 @@ void jpatcher_free(jpatcher_record *p)
     if (p->pvars)
         object_free(p->pvars);
     p->pvars = nullptr;
-    jpatcher_setglobalname(p, S.emptysym);
-    if (S.P->thing == &p->ob)
-        S.P->thing = p->loadparent;
+    jpatcher_setglobalname(p, _sym_nothing);
+    if (_sym_pound_P->thing == &p->ob)
+        _sym_pound_P->thing = p->loadparent;
     delete p->names;
     delete p->ids;
     delete p->idmap;
@@ -512,7 +451,6 @@ void put_rect(t_dictionary *d, symbol *key, double x, double y, double w, double
 // order, position and, with the keep flag, its hint, annotation and flags.
 long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (argc < 2 || !argv || atom_gettype(argv) != ATOM_OBJ)
         return -1;
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(1, argv);
@@ -520,19 +458,19 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
         return -1;
     long n = 0;
     atom *boxes = nullptr;
-    long err = dictionary_getatoms(d, S.boxes, &n, &boxes);
+    long err = dictionary_getatoms(d, _sym_boxes, &n, &boxes);
     if (err || n < 1)
         return err ? err : -1;
     t_dictionary *first = (t_dictionary *)object_dictionaryarg(1, boxes);
     object *tmpl = nullptr;
     if (!first)
         return -1;
-    if ((err = dictionary_getdictionary(first, S.box, &tmpl)) != 0 || !tmpl)
+    if ((err = dictionary_getdictionary(first, _sym_box, &tmpl)) != 0 || !tmpl)
         return err ? err : -1;
     t_dictionary *T = (t_dictionary *)tmpl;
     t_rect tpatch, tpres;
-    const bool patch_sized = template_rect(T, S.patching_rect, &tpatch);
-    const bool pres_sized = template_rect(T, S.presentation_rect, &tpres);
+    const bool patch_sized = template_rect(T, _sym_patching_rect, &tpatch);
+    const bool pres_sized = template_rect(T, _sym_presentation_rect, &tpres);
     long at = 1;
     long keep = 0;
     if (at < argc && atom_gettype(argv + at) == ATOM_LONG)
@@ -556,64 +494,64 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
         atom *linedicts = nullptr;
         jpatcher_linestodictionaries(&p->ob, (long)cords.size(), cords.data(), &linedicts);
         t_rect patching{}, presentation{};
-        jbox_getrect(old, S.patching_rect, &patching);
+        jbox_getrect(old, _sym_patching_rect, &patching);
         jbox_get_presentation_rect(old, &presentation);
         const bool inpresentation = jbox_get_presentation(old) != 0;
         object *next = jbox_get_nextobject(old);
 
-        dictionary_appendsym(T, S.id, jbox_get_id(old));
+        dictionary_appendsym(T, _sym_id, jbox_get_id(old));
         symbol *varname = jbox_get_varname(old);
-        if (varname && varname != S.emptysym)
-            dictionary_appendsym(T, S.varname, varname);
+        if (varname && varname != _sym_nothing)
+            dictionary_appendsym(T, _sym_varname, varname);
         if (keep) {
             const char *annotation = jbox_get_annotation(old), *hint = jbox_get_hint(old);
             if (annotation && *annotation)
-                dictionary_appendstring(T, S.annotation, annotation);
+                dictionary_appendstring(T, _sym_annotation, annotation);
             if (hint && *hint)
-                dictionary_appendstring(T, S.hint, hint);
-            dictionary_appendlong(T, S.background, jbox_get_background(old));
-            dictionary_appendlong(T, S.hidden, jbox_get_hidden(old));
-            dictionary_appendlong(T, S.ignoreclick, jbox_get_ignoreclick(old));
+                dictionary_appendstring(T, _sym_hint, hint);
+            dictionary_appendlong(T, _sym_background, jbox_get_background(old));
+            dictionary_appendlong(T, _sym_hidden, jbox_get_hidden(old));
+            dictionary_appendlong(T, _sym_ignoreclick, jbox_get_ignoreclick(old));
         }
-        dictionary_deleteentry(T, S.patching_rect);
-        dictionary_deleteentry(T, S.patching_position);
+        dictionary_deleteentry(T, _sym_patching_rect);
+        dictionary_deleteentry(T, _sym_patching_position);
         if (patch_sized)
-            put_rect(T, S.patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
+            put_rect(T, _sym_patching_rect, patching.x, patching.y, tpatch.width, tpatch.height);
         else
-            put_pair(T, S.patching_position, patching.x, patching.y);
-        dictionary_deleteentry(T, S.presentation_rect);
-        dictionary_deleteentry(T, S.presentation_position);
-        dictionary_deleteentry(T, S.presentation);
+            put_pair(T, _sym_patching_position, patching.x, patching.y);
+        dictionary_deleteentry(T, _sym_presentation_rect);
+        dictionary_deleteentry(T, _sym_presentation_position);
+        dictionary_deleteentry(T, _sym_presentation);
         if (inpresentation) {
             double w = pres_sized ? tpres.width : tpatch.width,
                    h = pres_sized ? tpres.height : tpatch.height;
             if (w != 0 && h != 0)
-                put_rect(T, S.presentation_rect, presentation.x, presentation.y, w, h);
+                put_rect(T, _sym_presentation_rect, presentation.x, presentation.y, w, h);
             else
-                put_pair(T, S.presentation_position, presentation.x, presentation.y);
-            dictionary_appendlong(T, S.presentation, 1);
+                put_pair(T, _sym_presentation_position, presentation.x, presentation.y);
+            dictionary_appendlong(T, _sym_presentation, 1);
         }
-        dictionary_deleteentry(T, S.orderbefore);
-        dictionary_deleteentry(T, S.orderfront);
+        dictionary_deleteentry(T, _sym_orderbefore);
+        dictionary_deleteentry(T, _sym_orderfront);
         if (next)
-            dictionary_appendsym(T, S.orderbefore, jbox_get_id(next));
+            dictionary_appendsym(T, _sym_orderbefore, jbox_get_id(next));
         else
-            dictionary_appendlong(T, S.orderfront, 1);
+            dictionary_appendlong(T, _sym_orderfront, 1);
         // Its cords go with it; they come back from their dictionaries.
         for (const atom &cord : cords)
             object_free((object *)atom_getobj(&cord));
-        jpatcher_notifyviews(&p->ob, S.boxnotify, S.free, old);
+        jpatcher_notifyviews(&p->ob, _sym_boxnotify, _sym_free, old);
         object_free(old);
         if (linedicts) {
             std::vector<atom> present;
             for (size_t i = 0; i < cords.size(); i++)
                 if (atom_gettype(linedicts + i) == ATOM_OBJ)
                     present.push_back(linedicts[i]);
-            dictionary_appendatoms(d, S.lines, (long)present.size(), present.data());
+            dictionary_appendatoms(d, _sym_lines, (long)present.size(), present.data());
             sysmem_freeptr(linedicts);
         }
         jpatcher_pastefromdictionary(&p->ob, d);
-        dictionary_deleteentry(d, S.lines);
+        dictionary_deleteentry(d, _sym_lines);
     }
     return 0;
 }
@@ -689,9 +627,13 @@ kivclass *jpatcher_initclass(void)
         g_jpatcher_hooks.patcher_addeditmethods(c);
     jpatcher_registerinternals(c);
     jpatcher_services_initclass(c);
+    jpatcher_addtraversalmessages(c);
+    jpatcher_addcolorattributes(c);
+    jpatcher_addboxordermessages(c);
+    jpatcher_addquerymessages(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
-    class_register(jpatcher_syms().nobox, c);
+    class_register(_sym_nobox, c);
     g_jpatcher_class = c;
     jpatchline_initclass();
     jbogus_initclass();
@@ -708,8 +650,7 @@ KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *d)
         return nullptr;
     atom a;
     atom_setobj(&a, d);
-    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatcher, d ? 1 : 0,
-                                      &a);
+    return (object *)object_new_typed(_sym_nobox, _sym_jpatcher, d ? 1 : 0, &a);
 }
 
 // ---- Boxes, ids and names ----
@@ -751,8 +692,8 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
         p->lastobject = nullptr;
     // A freed box is never reached through the newest-box slot: its memory
     // may already hold another object.
-    if (jpatcher_syms().g_kiv_newest_box->thing == box)
-        jpatcher_syms().g_kiv_newest_box->thing = nullptr;
+    if (_sym_g_kiv_newest_box->thing == box)
+        _sym_g_kiv_newest_box->thing = nullptr;
     jpatcher_walk_forget(box);
     if (p->newobjlog)
         linklist_chuckobject(p->newobjlog, box);
@@ -760,8 +701,7 @@ void jpatcher_unlinkbox(jpatcher_record *p, object *box)
 
 symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
-    if (wanted && wanted != S.emptysym && !p->ids->count(wanted)) {
+    if (wanted && wanted != _sym_nothing && !p->ids->count(wanted)) {
         (*p->ids)[wanted] = box;
         // Keep the counter past numbered ids read from documents, so that new
         // ids never collide with the ones a later paste brings.
@@ -778,7 +718,7 @@ symbol *jpatcher_claimid(jpatcher_record *p, object *box, symbol *wanted)
         made = gensym(text);
     } while (p->ids->count(made));
     (*p->ids)[made] = box;
-    if (wanted && wanted != S.emptysym) {
+    if (wanted && wanted != _sym_nothing) {
         (*p->idmap)[wanted] = made;
         if (p->pastemap)
             dictionary_appendsym(p->pastemap, wanted, made);
@@ -840,7 +780,7 @@ void jpatcher_removeline(jpatcher_record *p, object *line)
         p->lastline = nullptr;
 }
 
-// ---- Exported accessors ----
+// ---- Boxes joining, notices, patcher ids ----
 
 KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
 {
@@ -855,7 +795,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
         b->b_id = jpatcher_claimid(p, box, b->b_id);
         jpatcher_linkbox(p, box);
         // The box most recently made ready, which "objectname" names.
-        jpatcher_syms().g_kiv_newest_box->thing = box;
+        _sym_g_kiv_newest_box->thing = box;
         return 0;
     }
     // A box stands in one patcher, and patchers nest as a tree: anything
@@ -864,7 +804,7 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
     if (jbox_get_patcher(box) || (nested && jpatcher_get_toppatcher(patcher) == box))
         return KIV_ERR_INVALID_PTR;
     linklist_append(p->boxes, box);
-    object_obex_store(box, jpatcher_syms().P, patcher);
+    object_obex_store(box, _sym_pound_P, patcher);
     if (nested) {
         nested->parent = patcher;
         return 0;
@@ -880,118 +820,10 @@ KIV_EXPORT long jpatcher_addbox(object *patcher, object *box)
     return 0;
 }
 
-KIV_EXPORT object *jpatcher_get_parentpatcher(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->parent : nullptr;
-}
-
-KIV_EXPORT object *jpatcher_get_toppatcher(object *patcher)
-{
-    object *top = patcher;
-    // Parents form a tree; the bound keeps a malformed chain from looping.
-    for (int hops = 0; hops < 4096; hops++) {
-        object *parent = jpatcher_get_parentpatcher(top);
-        if (!parent)
-            break;
-        top = parent;
-    }
-    return top;
-}
-
 KIV_EXPORT void jpatcher_boxnotify(object *patcher, object *box, symbol *name)
 {
     if (patcher && box && name)
-        jpatcher_notifyviews(patcher, jpatcher_syms().boxnotify, name, box);
-}
-
-KIV_EXPORT object *jpatcher_get_firstobject(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && linklist_getsize(p->boxes) ? (object *)linklist_getindex(p->boxes, 0) : nullptr;
-}
-
-KIV_EXPORT object *jpatcher_get_lastobject(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    void *last = nullptr;
-    if (p)
-        linklist_last(p->boxes, &last);
-    return (object *)last;
-}
-
-KIV_EXPORT object *jbox_get_nextobject(object *box)
-{
-    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
-    void *next = nullptr;
-    if (p)
-        linklist_next(p->boxes, box, &next);
-    return (object *)next;
-}
-
-KIV_EXPORT object *jbox_get_prevobject(object *box)
-{
-    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
-    void *prev = nullptr;
-    if (p)
-        linklist_prev(p->boxes, box, &prev);
-    return (object *)prev;
-}
-
-KIV_EXPORT object *jpatcher_get_firstline(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && linklist_getsize(p->lines) ? (object *)linklist_getindex(p->lines, 0) : nullptr;
-}
-
-KIV_EXPORT long jpatcher_get_count(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? linklist_getsize(p->boxes) : 0;
-}
-
-KIV_EXPORT long jpatcher_get_linecount(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? linklist_getsize(p->lines) : 0;
-}
-
-KIV_EXPORT object *jpatcher_getboxfromid(object *patcher, symbol *id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !id)
-        return nullptr;
-    auto it = p->ids->find(id);
-    return it == p->ids->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT object *jpatcher_getnamedbox(object *patcher, symbol *name)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !name)
-        return nullptr;
-    auto it = p->names->find(name);
-    return it == p->names->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !id)
-        return id;
-    if (p->pastemap) {
-        symbol *to = nullptr;
-        if (dictionary_getsym(p->pastemap, id, &to) == 0 && to)
-            return to;
-        return id;
-    }
-    return id;
-}
-
-KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->patcherid : nullptr;
+        jpatcher_notifyviews(patcher, _sym_boxnotify, name, box);
 }
 
 std::vector<symbol *> jpatcher_allids(void)
@@ -1012,76 +844,6 @@ KIV_EXPORT object *jpatcher_frompatcherid(symbol *id)
         return nullptr;
     auto it = g_patcher_ids->find(id);
     return it == g_patcher_ids->end() ? nullptr : it->second;
-}
-
-KIV_EXPORT long jpatcher_get_locked(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->locked : 0;
-}
-
-KIV_EXPORT long jpatcher_get_visible(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->visible : 0;
-}
-
-KIV_EXPORT symbol *jpatcher_get_name(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->name : nullptr;
-}
-
-KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->title : nullptr;
-}
-
-KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && r)
-        *r = p->rect;
-}
-
-KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && x && y) {
-        *x = p->gridsize[0];
-        *y = p->gridsize[1];
-    }
-}
-
-KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && c)
-        *c = p->patchlinecolor;
-}
-
-KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p ? p->classnamespace : nullptr;
-}
-
-KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y)
-{
-    if (jpatcher_record *p = jpatcher_cast(patcher)) {
-        p->offset[0] = x;
-        p->offset[1] = y;
-    }
-}
-
-KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (x)
-        *x = p ? p->offset[0] : 0;
-    if (y)
-        *y = p ? p->offset[1] : 0;
 }
 
 std::vector<object *> jpatcher_items(t_linklist *list)

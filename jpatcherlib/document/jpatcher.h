@@ -135,19 +135,12 @@ void jpatcher_addstateattributes(kivclass *c);
 // The record when x is a patcher, else null.
 jpatcher_record *jpatcher_cast(object *x);
 
-// Symbols the library compares against, made once.
+// Symbols the library compares against that the common-symbol table does
+// not hold, made once.
 struct jpatcher_symbols {
-    symbol *box, *patcher, *patchline, *boxes, *lines, *kivclass, *patching_rect,
-        *patching_position, *presentation_rect, *presentation_position, *presentation, *id,
-        *varname, *text, *hidden, *background, *ignoreclick, *nobox, *jpatcher, *jpatchline,
-        *jbogus, *juibogus, *realclass, *P, *B, *PD, *newobject, *free, *loadbang, *preset,
-        *loadmess, *patcherargs, *numinlets, *numoutlets, *outlettype, *source, *destination,
-        *color, *midpoints, *disabled, *appversion, *emptysym, *boxnotify, *linenotify,
-        *patchernotify, *replaced_args, *orderbefore, *orderfront, *rect, *hint, *annotation,
-        *fontname, *fontsize, *fontface, *textcolor, *textjustification, *prototypename,
-        *g_kiv_newest, *g_kiv_newest_box, *patchlineupdate, *freebang, *getnextloadbang,
-        *setnextloadbang, *clean, *aftersnapshotrestore, *linechanged, *redraw, *redrawcontents,
-        *textchanged, *attr_modified, *getname, *subpatcher;
+    symbol *PD, *loadmess, *patcherargs, *numinlets, *numoutlets, *outlettype, *appversion,
+        *textjustification, *patchlineupdate, *getnextloadbang, *setnextloadbang, *clean,
+        *aftersnapshotrestore;
 };
 const jpatcher_symbols &jpatcher_syms(void);
 

@@ -1,8 +1,11 @@
 // Flat accessors of patchers and patch cords for externals and the other
-// subsystems. They go through the attribute interface, so an attribute's
-// own getter and setter (and the notifications they send) run. Main thread.
+// subsystems. Those of attributes go through the attribute interface, so an
+// attribute's own getter and setter (and the notifications they send) run;
+// those of the box and cord lists, ids and offsets read the record. Main
+// thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
 #include "kiv/attribute_access.h"
@@ -35,70 +38,70 @@ KIV_EXPORT long jpatcher_is_box_namespace(object *patcher)
 {
     symbol *ns =
         jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
-    return !ns || ns == jpatcher_syms().emptysym || ns == jpatcher_syms().box;
+    return !ns || ns == _sym_nothing || ns == _sym_box;
 }
 
 KIV_EXPORT long jpatcher_get_currentfileversion(void) { return 1; }
 
 KIV_EXPORT object *jpatcher_get_box(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, S("box")) : nullptr;
+    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, _sym_box) : nullptr;
 }
 
 KIV_EXPORT object *jpatcher_get_firstview(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, S("firstview")) : nullptr;
+    return jpatcher_cast(patcher) ? (object *)object_attr_getobj(patcher, _sym_firstview) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_kivclass(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("kivclass")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_kivclass) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_parentclass(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("parentclass")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_parentclass) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_filename(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("filename")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_filename) : nullptr;
 }
 
 KIV_EXPORT symbol *jpatcher_get_default_fontname(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("fontname")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_fontname) : nullptr;
 }
 
 KIV_EXPORT double jpatcher_get_default_fontsize(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getfloat(patcher, S("fontsize")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getfloat(patcher, _sym_fontsize) : 0;
 }
 
 KIV_EXPORT long jpatcher_get_default_fontface(object *patcher)
 {
-    return jpatcher_cast(patcher) ? (long)object_attr_getlong(patcher, S("fontface")) : 0;
+    return jpatcher_cast(patcher) ? (long)object_attr_getlong(patcher, _sym_fontface) : 0;
 }
 
 KIV_EXPORT long jpatcher_set_title(object *patcher, symbol *title)
 {
-    return jpatcher_cast(patcher) ? object_attr_setsym(patcher, S("title"), title) : -1;
+    return jpatcher_cast(patcher) ? object_attr_setsym(patcher, _sym_title, title) : -1;
 }
 
 KIV_EXPORT long jpatcher_get_bglocked(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("bglocked")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, _sym_bglocked) : 0;
 }
 
 KIV_EXPORT long jpatcher_set_bglocked(object *patcher, char locked)
 {
-    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, S("bglocked"), locked ? 1 : 0)
+    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, _sym_bglocked, locked ? 1 : 0)
                                   : -1;
 }
 
 KIV_EXPORT long jpatcher_get_dirty(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("dirty")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, _sym_dirty) : 0;
 }
 
 KIV_EXPORT long jpatcher_get_fileversion(object *patcher)
@@ -155,7 +158,7 @@ KIV_EXPORT long jpatcher_set_gridsize(object *patcher, double x, double y)
     if (!jpatcher_cast(patcher))
         return -1;
     const double v[2] = {x, y};
-    return object_attr_setdouble_array(patcher, S("gridsize"), 2, v);
+    return object_attr_setdouble_array(patcher, _sym_gridsize, 2, v);
 }
 
 // "locked" refuses setting from outside; the patcher's own locking code
@@ -166,7 +169,7 @@ KIV_EXPORT long jpatcher_set_locked(object *patcher, char locked)
     if (!p)
         return -1;
     p->locked = locked ? 1 : 0;
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, S("locked"), patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_locked, patcher);
     return 0;
 }
 
@@ -184,15 +187,195 @@ KIV_EXPORT long jpatchline_get_pending(object *line)
 
 KIV_EXPORT object *jpatchline_get_wiretap(object *line)
 {
-    return jpatchline_cast(line) ? (object *)object_attr_getobj(line, S("wiretap")) : nullptr;
+    return jpatchline_cast(line) ? (object *)object_attr_getobj(line, _sym_wiretap) : nullptr;
 }
 
 KIV_EXPORT double jpatchline_get_straightthresh(object *line)
 {
-    return jpatchline_cast(line) ? object_attr_getfloat(line, S("straightthresh")) : 0;
+    return jpatchline_cast(line) ? object_attr_getfloat(line, _sym_straightthresh) : 0;
 }
 
 KIV_EXPORT long jpatchline_set_straightthresh(object *line, double thresh)
 {
-    return jpatchline_cast(line) ? object_attr_setfloat(line, S("straightthresh"), thresh) : -1;
+    return jpatchline_cast(line) ? object_attr_setfloat(line, _sym_straightthresh, thresh) : -1;
+}
+
+// ---- The record: boxes, cords, ids, the view state ----
+
+KIV_EXPORT object *jpatcher_get_parentpatcher(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->parent : nullptr;
+}
+
+KIV_EXPORT object *jpatcher_get_toppatcher(object *patcher)
+{
+    object *top = patcher;
+    // Parents form a tree; the bound keeps a malformed chain from looping.
+    for (int hops = 0; hops < 4096; hops++) {
+        object *parent = jpatcher_get_parentpatcher(top);
+        if (!parent)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+KIV_EXPORT object *jpatcher_get_firstobject(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && linklist_getsize(p->boxes) ? (object *)linklist_getindex(p->boxes, 0) : nullptr;
+}
+
+KIV_EXPORT object *jpatcher_get_lastobject(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    void *last = nullptr;
+    if (p)
+        linklist_last(p->boxes, &last);
+    return (object *)last;
+}
+
+KIV_EXPORT object *jbox_get_nextobject(object *box)
+{
+    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
+    void *next = nullptr;
+    if (p)
+        linklist_next(p->boxes, box, &next);
+    return (object *)next;
+}
+
+KIV_EXPORT object *jbox_get_prevobject(object *box)
+{
+    jpatcher_record *p = jpatcher_cast(jbox_get_patcher(box));
+    void *prev = nullptr;
+    if (p)
+        linklist_prev(p->boxes, box, &prev);
+    return (object *)prev;
+}
+
+KIV_EXPORT object *jpatcher_get_firstline(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p && linklist_getsize(p->lines) ? (object *)linklist_getindex(p->lines, 0) : nullptr;
+}
+
+KIV_EXPORT long jpatcher_get_count(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? linklist_getsize(p->boxes) : 0;
+}
+
+KIV_EXPORT long jpatcher_get_linecount(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? linklist_getsize(p->lines) : 0;
+}
+
+KIV_EXPORT object *jpatcher_getboxfromid(object *patcher, symbol *id)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !id)
+        return nullptr;
+    auto it = p->ids->find(id);
+    return it == p->ids->end() ? nullptr : it->second;
+}
+
+KIV_EXPORT object *jpatcher_getnamedbox(object *patcher, symbol *name)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !name)
+        return nullptr;
+    auto it = p->names->find(name);
+    return it == p->names->end() ? nullptr : it->second;
+}
+
+KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !id)
+        return id;
+    if (p->pastemap) {
+        symbol *to = nullptr;
+        if (dictionary_getsym(p->pastemap, id, &to) == 0 && to)
+            return to;
+        return id;
+    }
+    return id;
+}
+
+KIV_EXPORT symbol *jpatcher_get_patcherid(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->patcherid : nullptr;
+}
+
+KIV_EXPORT long jpatcher_get_locked(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->locked : 0;
+}
+
+KIV_EXPORT long jpatcher_get_visible(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->visible : 0;
+}
+
+KIV_EXPORT symbol *jpatcher_get_name(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->name : nullptr;
+}
+
+KIV_EXPORT symbol *jpatcher_get_title(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->title : nullptr;
+}
+
+KIV_EXPORT void jpatcher_get_rect(object *patcher, t_rect *r)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && r)
+        *r = p->rect;
+}
+
+KIV_EXPORT void jpatcher_get_gridsize(object *patcher, double *x, double *y)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && x && y) {
+        *x = p->gridsize[0];
+        *y = p->gridsize[1];
+    }
+}
+
+KIV_EXPORT void jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (p && c)
+        *c = p->patchlinecolor;
+}
+
+KIV_EXPORT symbol *jpatcher_get_classnamespace(object *patcher)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    return p ? p->classnamespace : nullptr;
+}
+
+KIV_EXPORT void jpatcher_setoffset(object *patcher, double x, double y)
+{
+    if (jpatcher_record *p = jpatcher_cast(patcher)) {
+        p->offset[0] = x;
+        p->offset[1] = y;
+    }
+}
+
+KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (x)
+        *x = p ? p->offset[0] : 0;
+    if (y)
+        *y = p ? p->offset[1] : 0;
 }

@@ -5,6 +5,7 @@
 // views must hear. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -159,7 +160,7 @@ long set_symbol(symbol **slot, long argc, atom *argv)
     if (argc < 1 || !argv)
         return -1;
     symbol *s = atom_getsym(argv);
-    *slot = s ? s : jpatcher_syms().emptysym;
+    *slot = s ? s : _sym_nothing;
     return 0;
 }
 
@@ -268,8 +269,8 @@ void jpatcher_addattributes(kivclass *c)
         if (attr)
             class_addattr(c, attr);
     }
-    if (object *a = (object *)attribute_new("arguments", gensym("atom"), 0,
-                                            as_method(get_arguments), as_method(set_arguments)))
+    if (object *a = (object *)attribute_new("arguments", _sym_atom, 0, as_method(get_arguments),
+                                            as_method(set_arguments)))
         class_addattr(c, a);
     jpatcher_addmessages(c);
     jpatcher_adddictmessages(c);
@@ -280,7 +281,7 @@ void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d)
 {
     long n = 0;
     atom *v = nullptr;
-    if (p && d && dictionary_getatoms(d, gensym("arguments"), &n, &v) == 0 && n > 0 && v)
+    if (p && d && dictionary_getatoms(d, _sym_arguments, &n, &v) == 0 && n > 0 && v)
         jpatcher_extra_get(p)->arguments.assign(v, v + n);
 }
 
@@ -307,7 +308,7 @@ KIV_EXPORT long jpatcher_setgridsize(object *patcher, double x, double y)
         p->gridsize[0] = x;
     if (y > 1.0)
         p->gridsize[1] = y;
-    jpatcher_tellviews(patcher, gensym("snaptogrid"));
+    jpatcher_tellviews(patcher, _sym_snaptogrid);
     return 0;
 }
 
@@ -317,5 +318,5 @@ KIV_EXPORT void jpatcher_setbglocked(object *patcher, long locked)
     if (!p)
         return;
     p->bglocked = locked ? 1 : 0;
-    jpatcher_tellviews(patcher, gensym("bglocked"));
+    jpatcher_tellviews(patcher, _sym_bglocked);
 }

@@ -6,7 +6,9 @@
 // Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -21,24 +23,6 @@
 #include <cstddef>
 
 namespace {
-
-long give_one(long *argc, atom **argv, void (*set)(atom *, const jpatcher_record *),
-              const jpatcher_record *p)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    set(*argv, p);
-    *argc = 1;
-    return 0;
-}
-
-#define VIEW(fn_name, body)                                                                        \
-    long fn_name(jpatcher_record *p, void *, long *argc, atom **argv)                              \
-    {                                                                                              \
-        return give_one(                                                                           \
-            argc, argv, [](atom *a, const jpatcher_record *x) { body; }, p);                       \
-    }
 
 long background_count(const jpatcher_record *x)
 {
@@ -55,32 +39,65 @@ object *nth_item(t_linklist *list, bool last)
     return n ? (object *)linklist_getindex(list, last ? n - 1 : 0) : nullptr;
 }
 
-VIEW(get_count, atom_setlong(a, linklist_getsize(x->boxes)))
-VIEW(get_bgcount, atom_setlong(a, background_count(x)))
-VIEW(get_fgcount, atom_setlong(a, linklist_getsize(x->boxes) - background_count(x)))
-VIEW(get_numviews, atom_setlong(a, x->views ? linklist_getsize(x->views) : 0))
-VIEW(get_firstobject, atom_setobj(a, nth_item(x->boxes, false)))
-VIEW(get_lastobject, atom_setobj(a, nth_item(x->boxes, true)))
-VIEW(get_firstline, atom_setobj(a, nth_item(x->lines, false)))
-VIEW(get_firstview, atom_setobj(a, nth_item(x->views, false)))
-VIEW(get_parentpatcher, atom_setobj(a, x->parent))
-VIEW(get_toppatcher, atom_setobj(a, jpatcher_get_toppatcher((object *)&x->ob)))
-VIEW(get_kivclass, atom_setsym(a, object_classname((object *)&x->ob)))
-VIEW(get_vol, atom_setlong(a, x->path))
-VIEW(get_fulltitle,
-     atom_setsym(a, x->title && x->title != jpatcher_syms().emptysym ? x->title : x->name))
+long get_count(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(linklist_getsize(x->boxes), argc, argv);
+}
+long get_bgcount(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(background_count(x), argc, argv);
+}
+long get_fgcount(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(linklist_getsize(x->boxes) - background_count(x), argc, argv);
+}
+long get_numviews(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->views ? linklist_getsize(x->views) : 0, argc, argv);
+}
+long get_firstobject(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->boxes, false), argc, argv);
+}
+long get_lastobject(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->boxes, true), argc, argv);
+}
+long get_firstline(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->lines, false), argc, argv);
+}
+long get_firstview(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(nth_item(x->views, false), argc, argv);
+}
+long get_parentpatcher(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(x->parent, argc, argv);
+}
+long get_toppatcher(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerobj(jpatcher_get_toppatcher((object *)&x->ob), argc, argv);
+}
+long get_kivclass(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answersym(object_classname((object *)&x->ob), argc, argv);
+}
+long get_vol(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->path, argc, argv);
+}
+long get_fulltitle(jpatcher_record *x, void *, long *argc, atom **argv)
+{
+    return attr_answersym(x->title && x->title != _sym_nothing ? x->title : x->name, argc, argv);
+}
 
+// A top-level patcher answers 0.
 long get_parentclass(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
     if (p->parent)
-        atom_setsym(*argv, object_classname(p->parent));
-    else
-        atom_setlong(*argv, 0);
-    *argc = 1;
-    return 0;
+        return attr_answersym(object_classname(p->parent), argc, argv);
+    return attr_answerlong(0, argc, argv);
 }
 
 long set_globalpatchername(jpatcher_record *p, void *, long argc, atom *argv)
@@ -91,9 +108,10 @@ long set_globalpatchername(jpatcher_record *p, void *, long argc, atom *argv)
     return 0;
 }
 
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
-
 #define AT(f) (long)offsetof(jpatcher_record, f)
+
+// Views of the state: read by anyone, set by no one.
+constexpr long kView = ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET;
 
 struct Row {
     const char *name;
@@ -119,22 +137,22 @@ const Row kRows[] = {
     {"globalpatchername", "symbol", 0, AT(globalpatchername), nullptr,
      as_method(set_globalpatchername)},
     {"fileversion", "long", 0, AT(fileversion), nullptr, nullptr},
-    {"cansave", "char", 0x202, AT(cansave), nullptr, as_method(set_readonly)},
-    {"box", "object", 0x202, AT(vnewobj), nullptr, as_method(set_readonly)},
-    {"count", "long", 0x202, -1, as_method(get_count), nullptr},
-    {"fgcount", "long", 0x202, -1, as_method(get_fgcount), nullptr},
-    {"bgcount", "long", 0x202, -1, as_method(get_bgcount), nullptr},
-    {"numviews", "long", 0x202, -1, as_method(get_numviews), nullptr},
-    {"firstobject", "object", 0x202, -1, as_method(get_firstobject), nullptr},
-    {"lastobject", "object", 0x202, -1, as_method(get_lastobject), nullptr},
-    {"firstline", "object", 0x202, -1, as_method(get_firstline), nullptr},
-    {"firstview", "object", 0x202, -1, as_method(get_firstview), nullptr},
-    {"parentpatcher", "object", 0x202, -1, as_method(get_parentpatcher), nullptr},
-    {"toppatcher", "object", 0x202, -1, as_method(get_toppatcher), nullptr},
-    {"kivclass", "symbol", 0x202, -1, as_method(get_kivclass), nullptr},
-    {"parentclass", "symbol", 0x202, -1, as_method(get_parentclass), nullptr},
-    {"fulltitle", "symbol", 0x202, -1, as_method(get_fulltitle), nullptr},
-    {"vol", "long", 0x202, -1, as_method(get_vol), nullptr},
+    {"cansave", "char", kView, AT(cansave), nullptr, as_method(attr_setreadonly)},
+    {"box", "object", kView, AT(vnewobj), nullptr, as_method(attr_setreadonly)},
+    {"count", "long", kView, -1, as_method(get_count), nullptr},
+    {"fgcount", "long", kView, -1, as_method(get_fgcount), nullptr},
+    {"bgcount", "long", kView, -1, as_method(get_bgcount), nullptr},
+    {"numviews", "long", kView, -1, as_method(get_numviews), nullptr},
+    {"firstobject", "object", kView, -1, as_method(get_firstobject), nullptr},
+    {"lastobject", "object", kView, -1, as_method(get_lastobject), nullptr},
+    {"firstline", "object", kView, -1, as_method(get_firstline), nullptr},
+    {"firstview", "object", kView, -1, as_method(get_firstview), nullptr},
+    {"parentpatcher", "object", kView, -1, as_method(get_parentpatcher), nullptr},
+    {"toppatcher", "object", kView, -1, as_method(get_toppatcher), nullptr},
+    {"kivclass", "symbol", kView, -1, as_method(get_kivclass), nullptr},
+    {"parentclass", "symbol", kView, -1, as_method(get_parentclass), nullptr},
+    {"fulltitle", "symbol", kView, -1, as_method(get_fulltitle), nullptr},
+    {"vol", "long", kView, -1, as_method(get_vol), nullptr},
 };
 
 #undef AT
@@ -145,7 +163,7 @@ void jpatcher_addstateattributes(kivclass *c)
 {
     for (const Row &r : kRows) {
         // Computed views refuse setting: they have no storage.
-        method set = r.set ? r.set : (r.offset < 0 ? as_method(set_readonly) : nullptr);
+        method set = r.set ? r.set : (r.offset < 0 ? as_method(attr_setreadonly) : nullptr);
         object *attr = (object *)attr_offset_new(r.name, gensym(r.type), r.flags, r.get, set,
                                                  r.offset < 0 ? 0 : r.offset);
         if (attr)

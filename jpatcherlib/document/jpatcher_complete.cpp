@@ -6,6 +6,7 @@
 // none in this system, so those answers are empty. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -52,7 +53,7 @@ symbol *box_namespace(object *box)
 {
     object *patcher = box ? jbox_get_patcher(box) : nullptr;
     symbol *ns = patcher ? object_attr_getsym(patcher, gensym("classnamespace")) : nullptr;
-    return ns && *ns->name ? ns : gensym("box");
+    return ns && *ns->name ? ns : _sym_box;
 }
 
 void answer(std::vector<symbol *> &names, const std::vector<symbol *> &kinds, long *count,
@@ -105,7 +106,7 @@ void class_candidates(symbol *ns, const char *text, long mode, long *count, symb
         // here.
         if ((mode == 0 && prefix) || (mode == 1 && substring)) {
             found.push_back(gensym(name.c_str()));
-            kind.push_back(gensym("object"));
+            kind.push_back(_sym_object);
         }
     }
     answer(found, kind, count, names, kinds);
@@ -316,7 +317,7 @@ KIV_EXPORT void jnewobj_autocompletion_query(object *box, const char *text, long
     if (history)
         *history = nullptr;
     symbol *ns = box_namespace(box);
-    if (ns != gensym("box"))
+    if (ns != _sym_box)
         class_candidates(ns, text ? text : "", mode, count, names, kinds);
     else
         database_candidates(text ? text : "", mode, count, names, kinds);

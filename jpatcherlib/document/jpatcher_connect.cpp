@@ -4,6 +4,7 @@
 // cords; and disconnecting. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -41,7 +42,7 @@ object *connect_cord(object *patcher, object *box1, long outletnum, object *box2
     atom_setlong(a + 2, outletnum);
     atom_setobj(a + 3, box2);
     atom_setlong(a + 4, inletnum);
-    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatchline, 5, a);
+    return (object *)object_new_typed(_sym_nobox, _sym_jpatchline, 5, a);
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ void lcolor_msg(jpatcher_record *p, long n)
 
 void objectname_msg(jpatcher_record *, symbol *, long argc, atom *argv)
 {
-    object *newest = jpatcher_syms().g_kiv_newest_box->thing;
+    object *newest = _sym_g_kiv_newest_box->thing;
     if (argc >= 1 && argv && atom_gettype(argv) == ATOM_SYM && jbox_isbox(newest))
         jbox_set_varname(newest, atom_getsym(argv));
 }
@@ -197,7 +198,7 @@ long fasten_msg(jpatcher_record *p, symbol *s, long argc, atom *argv)
     for (long i = 0; i < n; i++)
         atom_setfloat(&points[(size_t)i], (double)atom_getlong(argv + 4 + i));
     if (n)
-        object_attr_setvalueof(p->lastline, jpatcher_syms().midpoints, n, points.data());
+        object_attr_setvalueof(p->lastline, _sym_midpoints, n, points.data());
     return 0;
 }
 
@@ -224,7 +225,7 @@ long freelinesconnectedto_msg(jpatcher_record *p, object *box, long flag, object
         if (l && (l->box1 == box || l->box2 == box))
             jpatchline_renumber(l);
     }
-    jpatcher_boxnotify(&p->ob, box, gensym("inletoutlet"));
+    jpatcher_boxnotify(&p->ob, box, _sym_inletoutlet);
     jbox_redraw((t_jbox *)box);
     return 0;
 }

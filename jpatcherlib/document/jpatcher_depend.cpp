@@ -4,6 +4,7 @@
 // the patcher's "dependency" message. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -45,7 +46,7 @@ symbol *type_symbol(uint32_t type)
 {
     symbol *s = nullptr;
     fileformat_filetypetosym(type, &s);
-    return s ? s : gensym("");
+    return s ? s : _sym_nothing;
 }
 
 void dependency_msg(object *patcher, symbol *, long argc, atom *argv)
@@ -54,17 +55,17 @@ void dependency_msg(object *patcher, symbol *, long argc, atom *argv)
         return;
     symbol *cmd = atom_getsym(argv);
     bool has_arg = argc >= 2;
-    if (cmd == gensym("add") || cmd == gensym("addfolder")) {
+    if (cmd == _sym_add || cmd == _sym_addfolder) {
         if (!has_arg || atom_gettype(argv + 1) != ATOM_SYM)
             return;
         symbol *name = atom_getsym(argv + 1);
         t_fourcc type = kFolder;
-        if (cmd == gensym("add")) {
+        if (cmd == _sym_add) {
             type = 0;
             fileformat_type(name->name, &type);
         }
         jpatcher_adddependency(patcher, name, type);
-    } else if (cmd == gensym("remove")) {
+    } else if (cmd == _sym_remove) {
         if (has_arg && atom_gettype(argv + 1) == ATOM_SYM) {
             long index = jpatcher_getdependencyindex(patcher, atom_getsym(argv + 1), 0);
             if (index >= 0)
@@ -73,10 +74,10 @@ void dependency_msg(object *patcher, symbol *, long argc, atom *argv)
     } else if (cmd == gensym("removeat")) {
         if (has_arg)
             jpatcher_removedependencyat(patcher, (long)atom_getlong(argv + 1));
-    } else if (cmd == gensym("clear")) {
+    } else if (cmd == _sym_clear) {
         jpatcher_cleardependencies(patcher);
         jpatcher_updatedependencies(patcher);
-    } else if (cmd == gensym("dump")) {
+    } else if (cmd == _sym_dump) {
         post("patcher dependencies:");
         long n = jpatcher_getnumdependencies(patcher);
         for (long i = 0; i < n; i++) {
@@ -187,8 +188,8 @@ KIV_EXPORT void jpatcher_savedependencies(object *patcher, t_dictionary *d)
     for (long i = 0; i < n; i++) {
         jpatcher_dependency *r = record_at(patcher, i);
         t_dictionary *one = dictionary_new();
-        dictionary_appendsym(one, gensym("name"), r->name);
-        dictionary_appendsym(one, gensym("type"), type_symbol(r->type));
+        dictionary_appendsym(one, _sym_name, r->name);
+        dictionary_appendsym(one, _sym_type, type_symbol(r->type));
         atom_setobj(&items[(size_t)i], one);
     }
     dictionary_appendatoms(d, gensym("dependencies"), n, items.data());
@@ -209,11 +210,11 @@ KIV_EXPORT long jpatcher_restoredependencies(object *patcher, t_dictionary *d)
         if (atom_gettype(items + i) != ATOM_OBJ)
             continue;
         object *o = (object *)atom_getobj(items + i);
-        if (!object_classname_compare(o, gensym("dictionary")))
+        if (!object_classname_compare(o, _sym_dictionary))
             continue;
         symbol *name = nullptr, *type = nullptr;
-        if (dictionary_getsym((t_dictionary *)o, gensym("name"), &name) != 0 ||
-            dictionary_getsym((t_dictionary *)o, gensym("type"), &type) != 0)
+        if (dictionary_getsym((t_dictionary *)o, _sym_name, &name) != 0 ||
+            dictionary_getsym((t_dictionary *)o, _sym_type, &type) != 0)
             continue;
         t_fourcc code = 0;
         fileformat_symtofiletype(type, &code);

@@ -5,6 +5,7 @@
 // P, mapping the ids of pasted boxes whose id was taken. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/objects/eval.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -61,7 +62,7 @@ void put_rect(t_dictionary *d, const char *name, const double *v, long n)
 
 void put_sym_if(t_dictionary *d, const char *name, symbol *s)
 {
-    if (s && s != jpatcher_syms().emptysym)
+    if (s && s != _sym_nothing)
         dictionary_appendsym(d, key(name), s);
 }
 
@@ -100,7 +101,7 @@ void put_objects(t_dictionary *d, symbol *name, t_linklist *list, symbol *wrappe
                 continue;
         }
         t_dictionary *inner = dictionary_new();
-        object_method(o, gensym("appendtodictionary"), inner);
+        object_method(o, _sym_appendtodictionary, inner);
         t_dictionary *outer = dictionary_new();
         dictionary_appenddictionary(outer, wrapper, &inner->ob);
         atom a;
@@ -121,7 +122,7 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     t_dictionary *P = dictionary_new();
     if (!P)
         return -1;
-    dictionary_appenddictionary(d, S.patcher, &P->ob);
+    dictionary_appenddictionary(d, _sym_patcher, &P->ob);
     dictionary_appendlong(P, key("fileversion"), 1);
     dictionary_appenddictionary(P, S.appversion,
                                 &appversion_dictionary(running_version(), true, "x64")->ob);
@@ -134,31 +135,31 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
         put_rect(P, "bgcolor", &p->locked_bgcolor.red, 4);
     if (p->editing_bgcolor_set)
         put_rect(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
-    dictionary_appendlong(P, key("bglocked"), p->bglocked);
-    dictionary_appendlong(P, key("openinpresentation"), p->openinpresentation);
-    dictionary_appendfloat(P, key("default_fontsize"), p->fontsize);
-    dictionary_appendlong(P, key("default_fontface"), p->fontface);
-    dictionary_appendsym(P, key("default_fontname"), p->fontname);
-    dictionary_appendlong(P, key("gridonopen"), p->gridonopen ? 2 : 1);
+    dictionary_appendlong(P, _sym_bglocked, p->bglocked);
+    dictionary_appendlong(P, _sym_openinpresentation, p->openinpresentation);
+    dictionary_appendfloat(P, _sym_default_fontsize, p->fontsize);
+    dictionary_appendlong(P, _sym_default_fontface, p->fontface);
+    dictionary_appendsym(P, _sym_default_fontname, p->fontname);
+    dictionary_appendlong(P, _sym_gridonopen, p->gridonopen ? 2 : 1);
     put_rect(P, "gridsize", p->gridsize, 2);
-    dictionary_appendlong(P, key("gridsnaponopen"), p->gridsnaponopen ? 2 : 1);
+    dictionary_appendlong(P, _sym_gridsnaponopen, p->gridsnaponopen ? 2 : 1);
     dictionary_appendlong(P, key("objectsnaponopen"), p->objectsnaponopen);
     dictionary_appendlong(P, key("statusbarvisible"), p->statusbarvisible);
-    dictionary_appendlong(P, key("toolbarvisible"), p->toolbarvisible);
+    dictionary_appendlong(P, _sym_toolbarvisible, p->toolbarvisible);
     static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
                                          "righttoolbarpinned", "bottomtoolbarpinned"};
     for (int i = 0; i < 4; i++)
         dictionary_appendlong(P, key(kPins[i]), p->toolbarpins[i]);
     dictionary_appendlong(P, key("toolbars_unpinned_last_save"), p->toolbars_unpinned_last_save);
     dictionary_appendlong(P, key("tallnewobj"), p->tallnewobj);
-    dictionary_appendlong(P, key("boxanimatetime"), p->boxanimatetime);
-    dictionary_appendlong(P, key("enablehscroll"), p->enablehscroll);
-    dictionary_appendlong(P, key("enablevscroll"), p->enablevscroll);
+    dictionary_appendlong(P, _sym_boxanimatetime, p->boxanimatetime);
+    dictionary_appendlong(P, _sym_enablehscroll, p->enablehscroll);
+    dictionary_appendlong(P, _sym_enablevscroll, p->enablevscroll);
     dictionary_appendfloat(P, key("devicewidth"), p->devicewidth);
-    dictionary_appendsym(P, key("description"), p->description);
-    dictionary_appendsym(P, key("digest"), p->digest);
-    dictionary_appendsym(P, key("tags"), p->tags);
-    dictionary_appendsym(P, key("style"), p->style);
+    dictionary_appendsym(P, _sym_description, p->description);
+    dictionary_appendsym(P, _sym_digest, p->digest);
+    dictionary_appendsym(P, _sym_tags, p->tags);
+    dictionary_appendsym(P, _sym_style, p->style);
     dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
     if (p->showrootpatcherontab == 0)
         dictionary_appendlong(P, key("showrootpatcherontab"), 0);
@@ -214,15 +215,15 @@ KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_
         return 0;
     (void)skip_externals;  // selects file records; patchers keep none of their own yet
     std::vector<atom> entries;
-    if (p->classnamespace == jpatcher_syms().box) {
+    if (p->classnamespace == _sym_box) {
         std::vector<kivclass *> found;
         std::unordered_set<jpatcher_record *> seen;
         collect_externals(p, found, seen);
         for (kivclass *c : found) {
             t_dictionary *e = dictionary_new();
-            dictionary_appendsym(e, key("name"),
+            dictionary_appendsym(e, _sym_name,
                                  gensym((std::string(c->name->name) + ".kvo").c_str()));
-            dictionary_appendsym(e, key("type"), key("iLaX"));
+            dictionary_appendsym(e, _sym_type, key("iLaX"));
             entries.emplace_back();
             atom_setobj(&entries.back(), e);
         }
@@ -232,15 +233,13 @@ KIV_EXPORT long jpatcher_doappenddependencycachetodictionary(object *patcher, t_
 
 long jpatcher_doappendboxes(jpatcher_record *p, t_dictionary *d, long marked_only)
 {
-    put_objects(d, jpatcher_syms().boxes, p->boxes, jpatcher_syms().box, false, marked_only,
-                p->markmask);
+    put_objects(d, _sym_boxes, p->boxes, _sym_box, false, marked_only, p->markmask);
     return 0;
 }
 
 long jpatcher_doappendlines(jpatcher_record *p, t_dictionary *d, long marked_only)
 {
-    put_objects(d, jpatcher_syms().lines, p->lines, jpatcher_syms().patchline, true, marked_only,
-                p->markmask);
+    put_objects(d, _sym_lines, p->lines, _sym_patchline, true, marked_only, p->markmask);
     return 0;
 }
 
@@ -273,29 +272,28 @@ void get_sym(t_dictionary *d, const char *name, symbol **out)
 
 void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     object *inner = nullptr;
-    if (dictionary_getdictionary(P, S.patcher, &inner) == 0 && inner)
+    if (dictionary_getdictionary(P, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
     p->fileversion = get_long(P, "fileversion", 0);
     symbol *ns = nullptr;
     get_sym(P, "classnamespace", &ns);
-    p->classnamespace = ns && ns != S.emptysym ? ns : S.box;
+    p->classnamespace = ns && ns != _sym_nothing ? ns : _sym_box;
     get_numbers(P, "rect", &p->rect.x, 4);
     get_numbers(P, "defrect", &p->rect.x, 4);
     get_numbers(P, "openrect", &p->openrect.x, 4);
-    if (dictionary_hasentry(P, key("bgcolor"))) {
+    if (dictionary_hasentry(P, _sym_bgcolor)) {
         get_numbers(P, "bgcolor", &p->locked_bgcolor.red, 4);
         p->bgcolor_set = 1;
     }
-    if (dictionary_hasentry(P, key("editing_bgcolor"))) {
+    if (dictionary_hasentry(P, _sym_editing_bgcolor)) {
         get_numbers(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
         p->editing_bgcolor_set = 1;
     }
     get_sym(P, "default_fontname", &p->fontname);
     p->fontface = get_long(P, "default_fontface", p->fontface);
     double size = 0;
-    if (dictionary_getfloat(P, key("default_fontsize"), &size) == 0 && size > 0)
+    if (dictionary_getfloat(P, _sym_default_fontsize, &size) == 0 && size > 0)
         p->fontsize = size;
     get_sym(P, "subpatcher_template", &p->subpatcher_template);
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
@@ -329,7 +327,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     get_sym(P, "style", &p->style);
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(P, key("gridsize"), &n, &v) == 0 && n == 2) {
+    if (dictionary_getatoms(P, _sym_gridsize, &n, &v) == 0 && n == 2) {
         p->gridsize[0] = atom_getfloat(v);
         p->gridsize[1] = atom_getfloat(v + 1);
     }
@@ -345,7 +343,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     }
     get_sym(P, "filename", &p->filename);
     int64_t vol = 0;
-    if (dictionary_getlong(P, key("vol"), &vol) == 0)
+    if (dictionary_getlong(P, _sym_vol, &vol) == 0)
         p->path = (short)vol;
     jpatcher_argumentsfromdictionary(p, P);
     jpatcher_pastefromdictionary(&p->ob, P);
@@ -367,7 +365,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         p->pastemap = dictionary_new();
     t_dictionary *P = D;
     object *inner = nullptr;
-    if (dictionary_getdictionary(D, S.patcher, &inner) == 0 && inner)
+    if (dictionary_getdictionary(D, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
     S.PD->thing = &P->ob;
     if (!dictionary_hasentry(P, S.appversion))
@@ -376,26 +374,26 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     jpatcher_bulkbegin(patcher);
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(P, S.boxes, &n, &v) == 0) {
+    if (dictionary_getatoms(P, _sym_boxes, &n, &v) == 0) {
         for (long i = 0; i < n; i++) {
             if (atom_gettype(v + i) != ATOM_OBJ || !object_dictionaryarg(1, v + i))
                 continue;
             atom rv{};
-            jpatcher_newobject(patcher, S.newobject, 1, v + i, &rv);
+            jpatcher_newobject(patcher, _sym_newobject, 1, v + i, &rv);
         }
     }
-    if (dictionary_getatoms(P, S.lines, &n, &v) == 0) {
+    if (dictionary_getatoms(P, _sym_lines, &n, &v) == 0) {
         for (long i = 0; i < n; i++) {
             t_dictionary *e = atom_gettype(v + i) == ATOM_OBJ
                                   ? (t_dictionary *)object_dictionaryarg(1, v + i)
                                   : nullptr;
             object *line = nullptr;
-            if (!e || dictionary_getdictionary(e, S.patchline, &line) != 0 || !line)
+            if (!e || dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
                 continue;
             atom args[2];
             atom_setobj(args, patcher);
             atom_setobj(args + 1, line);
-            object_new_typed(S.nobox, S.jpatchline, 2, args);
+            object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         }
     }
     jpatcher_bulkend(patcher);
@@ -412,7 +410,6 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !b)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
     // Placeholders "#0" to "#9" stand for themselves: pasted text keeps them.
     atom args[10];
     for (int i = 0; i < 10; i++) {
@@ -422,10 +419,10 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     const short saved_path = path_getdefault();
     if (p->path)
         path_setdefault(p->path, 0);
-    symbol *const named = S.patcher, *const reuse = gensym("#PO");
-    object *saved_named = named->thing, *saved_p = S.P->thing, *saved_reuse = reuse->thing;
+    symbol *const named = _sym_patcher, *const reuse = gensym("#PO");
+    object *saved_named = named->thing, *saved_p = _sym_pound_P->thing, *saved_reuse = reuse->thing;
     named->thing = patcher;
-    S.P->thing = patcher;
+    _sym_pound_P->thing = patcher;
     // Into itself, the text's first "#N vpatcher" takes this patcher instead
     // of making a new one.
     if (intoself)
@@ -439,7 +436,7 @@ KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long into
     jpatcher_bulkend(patcher);
     eval_setloadtimeonly(was_restricted);
     reuse->thing = saved_reuse;
-    S.P->thing = saved_p;
+    _sym_pound_P->thing = saved_p;
     named->thing = saved_named;
     path_setdefault(saved_path, 0);
     return 0;
@@ -461,7 +458,7 @@ KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *a
             continue;
         t_dictionary *L = dictionary_new(), *e = dictionary_new();
         jpatchline_appendtodictionary(line, L);
-        dictionary_appenddictionary(e, jpatcher_syms().patchline, &L->ob);
+        dictionary_appenddictionary(e, _sym_patchline, &L->ob);
         atom_setobj(made + i, e);
     }
     *out = made;
@@ -471,7 +468,7 @@ KIV_EXPORT long jpatcher_linestodictionaries(object *patcher, long argc, atom *a
 KIV_EXPORT long jpatcher_dictionary_version(void)
 {
     object *pd = jpatcher_syms().PD->thing;
-    if (pd && pd->magic == OBJECT_MAGIC && object_classname(pd) == gensym("dictionary")) {
+    if (pd && pd->magic == OBJECT_MAGIC && object_classname(pd) == _sym_dictionary) {
         object *app = nullptr;
         int64_t major = 0;
         if (dictionary_getdictionary((t_dictionary *)pd, jpatcher_syms().appversion, &app) == 0 &&

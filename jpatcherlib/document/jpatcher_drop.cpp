@@ -5,6 +5,7 @@
 // the actions offered. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_drop_tables.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 
@@ -119,17 +120,17 @@ object *make_box(object *patcher, t_dictionary *d, long index)
 {
     if (!d)
         return nullptr;
-    if (!dictionary_hasentry(d, gensym("patching_rect"))) {
+    if (!dictionary_hasentry(d, _sym_patching_rect)) {
         atom rect[4];
         atom_setfloat(rect, g_x + 15.0 * (double)index);
         atom_setfloat(rect + 1, g_y + 15.0 * (double)index);
         atom_setfloat(rect + 2, 100);
         atom_setfloat(rect + 3, 22);
-        dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
+        dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
     }
     atom arg, rv{};
     atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
+    jpatcher_newobject(patcher, _sym_newobject, 1, &arg, &rv);
     object_free(d);
     object *box = atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
     if (box && !g_made)
@@ -140,8 +141,8 @@ object *make_box(object *patcher, t_dictionary *d, long index)
 object *make_with_text(object *patcher, const char *kivclass, const std::string &text, long index)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym(kivclass));
-    dictionary_appendsym(d, gensym("text"), gensym(text.substr(0, kTextMax).c_str()));
+    dictionary_appendsym(d, _sym_kivclass, gensym(kivclass));
+    dictionary_appendsym(d, _sym_text, gensym(text.substr(0, kTextMax).c_str()));
     return make_box(patcher, d, index);
 }
 
@@ -181,7 +182,7 @@ template <size_t I> void box_drop(object *patcher, t_jdrag *drag, long index, ob
     }
     if (!strcmp(row.message, "drag_audiofile_sfplay") && g_made)
         if (object *o = jbox_get_object(g_made))
-            object_method(o, gensym("open"), gensym(jdrag_getitemstring(drag, index, 0)));
+            object_method(o, _sym_open, gensym(jdrag_getitemstring(drag, index, 0)));
 }
 
 template <size_t... I> void add_box_drops(kivclass *c, std::index_sequence<I...>)
@@ -198,12 +199,12 @@ void drop_object_new(object *patcher, t_jdrag *drag, long index, object *view)
     if (c && class_is_ui(c)) {
         object *box = make_from_box_text(patcher, "@kivclass %s", quoted(name), index);
         if (box && view && (name == "newobj" || name == "message" || name == "comment"))
-            object_method(view, gensym("begineditbox"), box);
+            object_method(view, _sym_begineditbox, box);
         return;
     }
     object *box = make_with_text(patcher, "newobj", "", index);
     if (box && view)
-        object_method(view, gensym("insertboxtext"), box, gensym(name.c_str()));
+        object_method(view, _sym_insertboxtext, box, gensym(name.c_str()));
 }
 
 symbol *ask_sym(object *o, const char *message)
@@ -271,7 +272,7 @@ void drop_attr_dollarargs(object *patcher, t_jdrag *drag, long index, object *)
         return;
     atom format[16];
     long n = 16;
-    object_method(o, gensym("getformat"), &n, format);
+    object_method(o, _sym_getformat, &n, format);
     make_with_text(patcher, "message", attr_message(o) + atoms_text(n < 16 ? n : 16, format),
                    index);
 }
@@ -294,18 +295,17 @@ void drop_prototype(object *patcher, t_jdrag *drag, long index, object *)
 {
     symbol *name = gensym(jdrag_getitemstring(drag, index, 0));
     t_dictionary *proto = nullptr;
-    if (prototype_getdictionary(gensym(""), name, &proto) != 0 || !proto)
+    if (prototype_getdictionary(_sym_nothing, name, &proto) != 0 || !proto)
         return;
     long n = 0;
     atom *boxes = nullptr;
     object *box = nullptr;
-    if (dictionary_getatoms(proto, gensym("boxes"), &n, &boxes) == 0 && n > 0 &&
+    if (dictionary_getatoms(proto, _sym_boxes, &n, &boxes) == 0 && n > 0 &&
         atom_gettype(boxes) == ATOM_OBJ &&
-        dictionary_getdictionary((t_dictionary *)atom_getobj(boxes), gensym("box"), &box) == 0 &&
-        box) {
+        dictionary_getdictionary((t_dictionary *)atom_getobj(boxes), _sym_box, &box) == 0 && box) {
         t_dictionary *d = dictionary_clone((t_dictionary *)box);
-        dictionary_deleteentry(d, gensym("prototypename"));
-        dictionary_appendsym(d, gensym("prototypename"), name);
+        dictionary_deleteentry(d, _sym_prototypename);
+        dictionary_appendsym(d, _sym_prototypename, name);
         make_box(patcher, d, index);
     }
     object_free(proto);
@@ -331,7 +331,7 @@ t_dictionary *item_document(t_jdrag *drag, long index)
 void paste_document(object *into, t_dictionary *doc, long index)
 {
     object *P = nullptr;
-    if (!doc || dictionary_getdictionary(doc, gensym("patcher"), &P) != 0 || !P)
+    if (!doc || dictionary_getdictionary(doc, _sym_patcher, &P) != 0 || !P)
         return;
     double ox = 0, oy = 0;
     jpatcher_getoffset(into, &ox, &oy);
@@ -375,19 +375,19 @@ void drop_clipping_patcher(object *patcher, t_jdrag *drag, long, object *)
         object *P = nullptr;
         long n = 0;
         atom *boxes = nullptr;
-        if (doc && dictionary_getdictionary(doc, gensym("patcher"), &P) == 0 && P &&
-            dictionary_getatoms((t_dictionary *)P, gensym("boxes"), &n, &boxes) == 0)
+        if (doc && dictionary_getdictionary(doc, _sym_patcher, &P) == 0 && P &&
+            dictionary_getatoms((t_dictionary *)P, _sym_boxes, &n, &boxes) == 0)
             for (long k = 0; k < n; k++) {
                 object *box = nullptr;
                 symbol *cls = nullptr;
                 if (atom_gettype(boxes + k) != ATOM_OBJ ||
-                    dictionary_getdictionary((t_dictionary *)atom_getobj(boxes + k), gensym("box"),
+                    dictionary_getdictionary((t_dictionary *)atom_getobj(boxes + k), _sym_box,
                                              &box) != 0 ||
-                    dictionary_getsym((t_dictionary *)box, gensym("kivclass"), &cls) != 0 ||
-                    cls != gensym("bpatcher"))
+                    dictionary_getsym((t_dictionary *)box, _sym_kivclass, &cls) != 0 ||
+                    cls != _sym_bpatcher)
                     continue;
                 int64_t embed = 0;
-                dictionary_getlong((t_dictionary *)box, gensym("embed"), &embed);
+                dictionary_getlong((t_dictionary *)box, _sym_embed, &embed);
                 embedded_bpatcher = embed != 0;
                 break;
             }
@@ -403,13 +403,13 @@ void drop_clipping_patcher(object *patcher, t_jdrag *drag, long, object *)
 
 void drop_patcher_open(object *, t_jdrag *drag, long index, object *)
 {
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     if (!kiv)
         return;
     atom av[2];
     atom_setsym(av, symbol_unique());
     atom_setsym(av + 1, gensym(jdrag_getitemstring(drag, index, 0)));
-    typedmess(kiv, gensym("openfile"), 2, av);
+    typedmess(kiv, _sym_openfile, 2, av);
 }
 
 void drop_patcher_dictionary(object *patcher, t_jdrag *drag, long index, object *)
@@ -425,7 +425,7 @@ void drop_patcher_dictionary(object *patcher, t_jdrag *drag, long index, object 
     }
     // A registered dictionary holds a patcher fragment, "boxes" and all.
     t_dictionary *doc = dictionary_new();
-    dictionary_appenddictionary(doc, gensym("patcher"), &d->ob);
+    dictionary_appenddictionary(doc, _sym_patcher, &d->ob);
     paste_document(patcher, doc, index);
     object_free(doc);
 }
@@ -439,7 +439,7 @@ void drop_audiofile_buffer(object *patcher, t_jdrag *drag, long index, object *)
 
 void morl_drop(object *patcher, t_jdrag *drag, long index, const char *box_form)
 {
-    bool box_space = jpatcher_get_classnamespace(patcher) == gensym("box");
+    bool box_space = jpatcher_get_classnamespace(patcher) == _sym_box;
     make_with_text(patcher, "newobj",
                    std::string(box_space ? box_form : "morl @morl") + " " +
                        jdrag_getitemstring(drag, index, 1),
@@ -469,7 +469,7 @@ void color_drop(object *patcher, t_jdrag *drag, long index, const char *attribut
     object *o = dragged(drag, index);
     long n = 0;
     atom *av = nullptr;
-    if (!o || object_attr_getvalueof(o, gensym("color"), &n, &av) != 0)
+    if (!o || object_attr_getvalueof(o, _sym_color, &n, &av) != 0)
         return;
     if (n > 0)
         object_attr_setvalueof(patcher, gensym(attribute), n, av);
@@ -495,13 +495,13 @@ long acceptsdrag_msg(object *patcher, t_jdrag *drag, object *view)
 void dragenter_msg(object *, t_jdrag *drag, object *view)
 {
     if (view)
-        object_method(view, gensym("dragactive"), (void *)(intptr_t)(!drag->actions.empty()));
+        object_method(view, _sym_dragactive, (void *)(intptr_t)(!drag->actions.empty()));
 }
 
 void dragexit_msg(object *, t_jdrag *, object *view)
 {
     if (view)
-        object_method(view, gensym("dragactive"), (void *)0);
+        object_method(view, _sym_dragactive, (void *)0);
 }
 
 void dragfail_msg(object *) {}
@@ -638,7 +638,7 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
         return 0;
     }
     symbol *ns = jpatcher_get_classnamespace(patcher);
-    bool box_space = !ns || ns == gensym("box");
+    bool box_space = !ns || ns == _sym_box;
     auto url = [&]() -> long {
         // Whether a URL fits a patcher is the snippet service's to say; with
         // none in this system, URLs are offered to "box" patchers only.
@@ -662,7 +662,7 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
     }
     if (role(drag, "attribute")) {
         object *o = jdrag_getobject(drag, 0);
-        bool format = o && zgetfn(o, gensym("getformat"));
+        bool format = o && zgetfn(o, _sym_getformat);
         return offer(patcher, drag, format ? "attribute with format" : "attribute without format",
                      "");
     }
@@ -732,6 +732,6 @@ KIV_EXPORT object *jpatcher_dodrop(object *patcher, t_jdrag *drag, long action, 
                                                                            argument);
     object_obex_chuck(patcher, gensym("###dropitem###"));
     if (view)
-        object_method(view, gensym("dragactive"), (void *)0);
+        object_method(view, _sym_dragactive, (void *)0);
     return g_made;
 }

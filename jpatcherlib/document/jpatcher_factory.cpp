@@ -7,6 +7,7 @@
 // makes instances in that name space. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/objects/callcast.h"
@@ -43,7 +44,7 @@ void *classfactory_new(symbol *name_space)
 object *classfactory_anything(classfactory *x, symbol *s, long argc, atom *argv)
 {
     object *made = (object *)object_new_typed(x->name_space, s, argc, argv);
-    jpatcher_syms().g_kiv_newest->thing = made;
+    _sym_g_kiv_newest->thing = made;
     return made;
 }
 
@@ -59,32 +60,31 @@ double atom_number_or_zero(long argc, atom *argv, long index)
 
 object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *argv)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     symbol *name = s;
     bool twobyte = false;
-    if (s == gensym("user")) {
+    if (s == _sym_user) {
         if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
             return nullptr;
         name = atom_getsym(argv);
         argc--;
         argv++;
-        if (name == gensym("com")) {
-            name = gensym("comment");
+        if (name == _sym_com) {
+            name = _sym_comment;
             twobyte = true;
         }
     }
-    if (name == gensym("vpicture"))
-        name = gensym("fpic");
-    object *saved_patcher = S.P->thing;
+    if (name == _sym_vpicture)
+        name = _sym_fpic;
+    object *saved_patcher = _sym_pound_P->thing;
     short saved_path = path_getdefault();
-    S.P->thing = &p->ob;
+    _sym_pound_P->thing = &p->ob;
     path_setdefault(p->path ? p->path : p->loadparent ? 0 : path_getapppath(), 0);
 
     std::vector<atom> args((size_t)argc + 1 + (twobyte ? 1 : 0));
     atom_setobj(&args[0], &p->ob);
     size_t at = 1;
     if (twobyte)
-        atom_setsym(&args[at++], gensym("twobytecomment"));
+        atom_setsym(&args[at++], _sym_twobytecomment);
     for (long i = 0; i < argc; i++)
         args[at++] = argv[i];
 
@@ -94,13 +94,13 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         name = c->name;
         d = dictionary_new();
         dictionary_readonly(d, 1);
-        dictionary_appendobject_flags(d, S.P, &p->ob, CONTAINER_FLAG_REFERENCE);
+        dictionary_appendobject_flags(d, _sym_pound_P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom_setobj(&args[0], d);
     }
     // An object box line holds its place and text, not creation arguments:
     // the box is made from the dictionary alone.
     long count = (long)args.size();
-    if (d && (name == gensym("newobj") || name == gensym("newex"))) {
+    if (d && (name == _sym_newobj || name == _sym_newex)) {
         jnewobj_stdargs(d, argc, argv);
         count = 1;
     }
@@ -120,7 +120,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         atom_setfloat(r + 1, atom_number_or_zero(argc, argv, 1));
         atom_setfloat(r + 2, 100.0);
         atom_setfloat(r + 3, 20.0);
-        dictionary_appendatoms(where, S.patching_rect, 4, r);
+        dictionary_appendatoms(where, _sym_patching_rect, 4, r);
         box = jpatcher_makejuibogus(&p->ob, name, where);
         object_free(where);
     }
@@ -137,7 +137,7 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         if (p->hidenewboxes)
             jbox_set_hidden(box, 1);
     }
-    S.P->thing = saved_patcher;
+    _sym_pound_P->thing = saved_patcher;
     path_setdefault(saved_path, 0);
     return box;
 }
@@ -163,18 +163,18 @@ void jpatcher_registerinternals(kivclass *c)
                                     sizeof(classfactory), nullptr, ATOM_SYM, 0);
         class_addmethod(g_factory_class, as_method(classfactory_anything), "anything", ATOM_GIMME,
                         0);
-        class_register(jpatcher_syms().nobox, g_factory_class);
+        class_register(_sym_nobox, g_factory_class);
     }
 }
 
 KIV_EXPORT object *jpatcher_getclassfactory(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || p->classnamespace == jpatcher_syms().box)
-        return gensym("#N")->thing;
+    if (!p || p->classnamespace == _sym_box)
+        return _sym_pound_N->thing;
     static symbol *const s_registry = gensym("jpatcher_classfactory");
     if (object *found = (object *)object_findregistered(s_registry, p->classnamespace))
         return found;
-    object *made = (object *)object_new(jpatcher_syms().nobox, s_registry, p->classnamespace);
+    object *made = (object *)object_new(_sym_nobox, s_registry, p->classnamespace);
     return made ? (object *)object_register(s_registry, p->classnamespace, made) : nullptr;
 }

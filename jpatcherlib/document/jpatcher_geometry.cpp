@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "kiv/jpatcher_geometry.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
@@ -28,10 +29,7 @@ namespace {
 
 constexpr double kFar = 1e10;
 
-bool presenting(object *view)
-{
-    return view && object_attr_getlong(view, gensym("presentation")) != 0;
-}
+bool presenting(object *view) { return view && object_attr_getlong(view, _sym_presentation) != 0; }
 
 symbol *layout(object *view)
 {
@@ -314,7 +312,7 @@ KIV_EXPORT object *jpatcher_snappointtoobject(object *patcher, object *view, dou
     if (view) {
         long n = 0;
         atom *v = nullptr;
-        if (object_attr_getvalueof(view, gensym("visiblecanvasrect"), &n, &v) == 0 && n >= 4) {
+        if (object_attr_getvalueof(view, _sym_visiblecanvasrect, &n, &v) == 0 && n >= 4) {
             canvas = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2),
                       atom_getfloat(v + 3)};
             clip = true;
@@ -449,7 +447,7 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
     if (!any)
         x1 = y1 = x2 = y2 = 0;
     if (!presenting(view)) {
-        const bool locked = view && object_attr_getlong(view, gensym("locked"));
+        const bool locked = view && object_attr_getlong(view, _sym_locked);
         for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
             if (std::find(set.begin(), set.end(), jpatchline_get_box1(l)) == set.end() ||
                 std::find(set.begin(), set.end(), jpatchline_get_box2(l)) == set.end())
@@ -546,7 +544,7 @@ KIV_EXPORT long jpatcher_baglines(object *patcher, object *box, long *count, ato
             t_dictionary *inner = dictionary_new(), *outer = dictionary_new();
             jpatchline_appendtodictionary((object *)atom_getobj(lines + i), inner);
             dictionary_readonly(inner, 1);
-            dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
+            dictionary_appenddictionary(outer, _sym_patchline, &inner->ob);
             dictionary_readonly(outer, 1);
             atom_setobj(*bags + i, outer);
         }

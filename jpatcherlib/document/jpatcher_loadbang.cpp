@@ -6,6 +6,7 @@
 // a pass is skipped. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "core/objects/callcast.h"
@@ -38,9 +39,9 @@ int pass_of(object *box)
     const jpatcher_symbols &S = jpatcher_syms();
     object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
     symbol *name = o ? object_classname(o) : nullptr;
-    if (name == S.preset)
+    if (name == _sym_preset)
         return 0;
-    if (name == S.loadbang || name == S.loadmess || name == S.patcherargs)
+    if (name == _sym_loadbang || name == S.loadmess || name == S.patcherargs)
         return 2;
     return 1;
 }
@@ -86,7 +87,7 @@ void jpatcher_loadbang(jpatcher_record *p)
             object_notify(patcher, gensym(kBefore[pass]), nullptr);
         for (object *box : walk.order)
             if (walk.alive.count(box) && pass_of(box) == pass)
-                send_to_box(box, S.loadbang);
+                send_to_box(box, _sym_loadbang);
     }
     object_notify(patcher, gensym("loadbang_end"), nullptr);
     jpatcher_snapshot_loadrestore(patcher);
@@ -112,14 +113,13 @@ KIV_EXPORT void loadbang_patcher(object *patcher)
     }
     for (object *sub : subs)
         loadbang_patcher(sub);
-    typedmess(patcher, jpatcher_syms().loadbang, 0, nullptr);
+    typedmess(patcher, _sym_loadbang, 0, nullptr);
 }
 
 KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
 {
-    if (!filename || filename == jpatcher_syms().emptysym)
+    if (!filename || filename == _sym_nothing)
         return;
-    static symbol *const s_pupdate = gensym("pupdate");
     // Every patcher, nested ones included, is in the patcher-id table; an
     // update may free patchers, so the walk takes each by its id.
     for (symbol *id : jpatcher_allids()) {
@@ -139,8 +139,8 @@ KIV_EXPORT void jpatcher_dopupdate(symbol *filename)
                 jpatcher_record *q = jpatcher_cast(sub);
                 if (!q || q == p || q->filename != filename)
                     continue;
-                if (zgetfn(o, s_pupdate))
-                    object_method(o, s_pupdate, box, sub);
+                if (zgetfn(o, _sym_pupdate))
+                    object_method(o, _sym_pupdate, box, sub);
                 // The update replaced the object: its sub-patchers are gone.
                 if (jbox_get_object(box) != o)
                     break;

@@ -7,6 +7,7 @@
 // list sort). Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -204,7 +205,7 @@ KIV_EXPORT void jpatcher_sortboxes(object *, long count, atom *atoms, linklist_c
 KIV_EXPORT void jpatcher_sortboxes_byxpos_sym(object *patcher, symbol *rect, long ascending,
                                               long count, atom *atoms)
 {
-    bool patching = rect == gensym("patching_rect");
+    bool patching = rect == _sym_patching_rect;
     linklist_comparefn fn = patching ? (ascending ? jbox_cmpfn_patching_rect_leftright
                                                   : jbox_cmpfn_patching_rect_rightleft)
                                      : (ascending ? jbox_cmpfn_presentation_rect_leftright
@@ -215,7 +216,7 @@ KIV_EXPORT void jpatcher_sortboxes_byxpos_sym(object *patcher, symbol *rect, lon
 KIV_EXPORT void jpatcher_sortboxes_byypos_sym(object *patcher, symbol *rect, long ascending,
                                               long count, atom *atoms)
 {
-    bool patching = rect == gensym("patching_rect");
+    bool patching = rect == _sym_patching_rect;
     linklist_comparefn fn = patching ? (ascending ? jbox_cmpfn_patching_rect_topbottom
                                                   : jbox_cmpfn_patching_rect_bottomtop)
                                      : (ascending ? jbox_cmpfn_presentation_rect_topbottom
@@ -302,8 +303,8 @@ KIV_EXPORT long jpatcher_dictionary_cmpfn_id(void *a, void *b)
 {
     symbol *x = nullptr, *y = nullptr;
     t_dictionary *da = inner(a, "box"), *db = inner(b, "box");
-    if (!da || !db || dictionary_getsym(da, gensym("id"), &x) ||
-        dictionary_getsym(db, gensym("id"), &y) || !x || !y)
+    if (!da || !db || dictionary_getsym(da, _sym_id, &x) || dictionary_getsym(db, _sym_id, &y) ||
+        !x || !y)
         return 0;
     return jpatcher_string_cmpfn(x->name, y->name);
 }

@@ -6,7 +6,9 @@
 // only (the queued messages run there).
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/base/layerhooks.h"
 
@@ -37,7 +39,7 @@ namespace {
 
 constexpr long kNameBytes = 2048;
 
-symbol *emptysym() { return jpatcher_syms().emptysym; }
+symbol *emptysym() { return _sym_nothing; }
 
 bool has_text(symbol *s) { return s && s->name[0]; }
 
@@ -50,7 +52,7 @@ void front_deferred(object *patcher, symbol *, short, atom *)
     // Without a window layer showing the patcher is the record's business.
     if (jpatcher_record *p = jpatcher_cast(patcher)) {
         p->visible = 1;
-        jpatcher_tellviews(patcher, gensym("vis"));
+        jpatcher_tellviews(patcher, _sym_vis);
     }
 }
 
@@ -131,19 +133,19 @@ void msg_view(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_setname(jpatcher_record *p, symbol *name)
 {
     p->name = name ? name : emptysym();
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_settitle(jpatcher_record *p, symbol *title)
 {
     p->title = title ? title : emptysym();
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_patchername(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    object_attr_setvalueof(p, gensym("name"), argc, argv);
-    jpatcher_tellviews(&p->ob, gensym("title"));
+    object_attr_setvalueof(p, _sym_name, argc, argv);
+    jpatcher_tellviews(&p->ob, _sym_title);
 }
 
 void msg_extension(jpatcher_record *, char *out, long size)
@@ -161,33 +163,19 @@ void msg_frontcoll(jpatcher_record *p, object *coll, long flag)
 {
     jpatcher_setcoll(&p->ob, coll);
     if (flag) {
-        object_method_parse(p, gensym("window"), "flags noclose", nullptr);
-        object_method_parse(p, gensym("window"), "exec", nullptr);
+        object_method_parse(p, _sym_window, "flags noclose", nullptr);
+        object_method_parse(p, _sym_window, "exec", nullptr);
     }
-    object_method(p, gensym("vis"));
+    object_method(p, _sym_vis);
     jpatcher_extra_get(p)->noedit = 1;
 }
 
 // ---- Attributes ----
 
+// Getters answer the empty symbol for names not set.
 long answer_sym(symbol *s, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setsym(*argv, s ? s : emptysym());
-    *argc = 1;
-    return 0;
-}
-
-long answer_long(long v, long *argc, atom **argv)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, v);
-    *argc = 1;
-    return 0;
+    return attr_answersym(s ? s : emptysym(), argc, argv);
 }
 
 long get_pathname(jpatcher_record *p, void *, long *argc, atom **argv)
@@ -223,21 +211,9 @@ long get_filename(jpatcher_record *p, void *, long *argc, atom **argv)
     return answer_sym(has_text(p->filename) ? p->filename : p->title, argc, argv);
 }
 
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
-
-long get_vol(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(p->path, argc, argv);
-}
-
 long get_collective(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setobj(*argv, jpatcher_extra_get(p)->coll);
-    *argc = 1;
-    return 0;
+    return attr_answerobj(jpatcher_extra_get(p)->coll, argc, argv);
 }
 
 long set_collective(jpatcher_record *p, void *, long argc, atom *argv)
@@ -250,7 +226,7 @@ long set_collective(jpatcher_record *p, void *, long argc, atom *argv)
 
 long get_noedit(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    return answer_long(jpatcher_extra_get(p)->noedit, argc, argv);
+    return attr_answerlong(jpatcher_extra_get(p)->noedit, argc, argv);
 }
 
 long set_noedit(jpatcher_record *p, void *, long argc, atom *argv)
@@ -343,10 +319,10 @@ void record_obtrusive_error(object *x, const char *text)
     t_dictionary *d = dictionary_new();
     if (!d)
         return;
-    dictionary_appendobject_flags(d, gensym("object"), x, 1);
-    dictionary_appendstring(d, gensym("message"), text);
+    dictionary_appendobject_flags(d, _sym_object, x, 1);
+    dictionary_appendstring(d, _sym_message, text);
     e->errors.push_back(d);
-    jpatcher_tellviews(&p->ob, gensym("obtrusiveerror"));
+    jpatcher_tellviews(&p->ob, _sym_obtrusiveerror);
 }
 
 }  // namespace
@@ -472,7 +448,7 @@ KIV_EXPORT void jpatcher_helpname(object *patcher, char *out)
             return;
     }
     symbol *cls = jbox_get_kivclass(p->vnewobj);
-    snprintf(out, kNameBytes, "%s", !cls || cls == gensym("newobj") ? "patcher" : cls->name);
+    snprintf(out, kNameBytes, "%s", !cls || cls == _sym_newobj ? "patcher" : cls->name);
 }
 
 KIV_EXPORT void jpatcher_setcoll(object *patcher, object *coll)
@@ -517,7 +493,7 @@ KIV_EXPORT long jpatcher_get_obtrusiveerror(object *patcher, long index, object 
         *owner = record_object(d, "owner");
     if (message) {
         *message = nullptr;
-        dictionary_getstring(d, gensym("message"), message);
+        dictionary_getstring(d, _sym_message, message);
     }
     if (param) {
         int64_t v = 0;
@@ -553,7 +529,7 @@ KIV_EXPORT long jpatcher_clear_obtrusiveerror(object *patcher, long index)
             object_free(d);
             break;
         }
-    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, _sym_obtrusiveerror);
     return 0;
 }
 
@@ -572,7 +548,7 @@ KIV_EXPORT void jpatcher_clearall_obtrusiveerrors(object *patcher)
 KIV_EXPORT long jpatcher_match_obstrusive_cb(t_dictionary *record, const char *text)
 {
     const char *message = nullptr;
-    if (!record || !text || dictionary_getstring(record, gensym("message"), &message) || !message)
+    if (!record || !text || dictionary_getstring(record, _sym_message, &message) || !message)
         return 0;
     return strcmp(message, text) == 0 ? 1 : 0;
 }
@@ -583,7 +559,7 @@ KIV_EXPORT long jpatcher_obtrusiveerror_linkclicked(object *, long, const char *
         return 0;
     if (!strncmp(link, "kiv:", 4)) {
         const char *name = link + 4;
-        object *kiv = gensym("kiv")->thing;
+        object *kiv = _sym_kiv->thing;
         if (!link_message_allowed(name)) {
             error("error bar: link \"%s\" refused", link);
             return 0;
@@ -604,7 +580,7 @@ KIV_EXPORT void jpatcher_add_obtrusiveerror(object *patcher, t_dictionary *recor
     if (!p || !record)
         return;
     jpatcher_extra_get(p)->errors.push_back(record);
-    jpatcher_tellviews(patcher, gensym("obtrusiveerror"));
+    jpatcher_tellviews(patcher, _sym_obtrusiveerror);
 }
 
 // ---- The extra record ----
@@ -660,11 +636,10 @@ void jpatcher_addmessages(kivclass *c)
     add_attr(c, "pathname", "symbol", as_method(get_pathname), nullptr);
     add_attr(c, "filepath", "symbol", as_method(get_filepath), nullptr);
     add_attr(c, "savefilepath", "symbol", as_method(get_savefilepath), nullptr);
-    add_attr(c, "vol", "long", as_method(get_vol), nullptr);
     add_attr(c, "collective", "object", as_method(get_collective), as_method(set_collective));
     add_attr(c, "noedit", "long", as_method(get_noedit), as_method(set_noedit));
     // "filename" falls back to the title when the patcher has no file.
-    add_attr(c, "filename", "symbol", as_method(get_filename), as_method(set_readonly));
+    add_attr(c, "filename", "symbol", as_method(get_filename), as_method(attr_setreadonly));
 }
 
 // The kernel's obtrusive errors reach the error bar of the object's patcher.

@@ -1,12 +1,14 @@
-// The patcher's small attributes and helpers around its dictionary form:
-// toolbar customisation lists, the application version, cords and monikers,
-// the new-object log, name paths, and the walks up the patcher tree that
-// find a device, its parameter hub and the processing chain. Main thread
-// only.
+// The patcher's small attributes and messages and the helpers around its
+// dictionary form: toolbar customisation lists, the application version,
+// cords and monikers, name paths and the inspector's fixed answers (devices:
+// jpatcher_devices.cpp, the id and new-object logs: jpatcher_logs.cpp).
+// Main thread only.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -34,9 +36,6 @@
 namespace {
 
 symbol *sym(const char *s) { return gensym(s); }
-
-// Patchers nest as a tree; the bound keeps a malformed chain from looping.
-constexpr int kMaxDepth = 4096;
 
 char g_dontshowsubpatcher = 0;
 
@@ -90,84 +89,9 @@ void write_symbols(t_dictionary *d, const char *key, const std::vector<symbol *>
 
 // ---- Attributes answered from the tree ----
 
-long answer(long *argc, atom **argv, void (*set)(atom *, void *), void *value)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    set(*argv, value);
-    *argc = 1;
-    return 0;
-}
-
-void put_obj(atom *a, void *v) { atom_setobj(a, v); }
-void put_sym(atom *a, void *v) { atom_setsym(a, (symbol *)v); }
-void put_long(atom *a, void *v) { atom_setlong(a, (long)(intptr_t)v); }
-
-long answer_obj(object *o, long *argc, atom **argv) { return answer(argc, argv, put_obj, o); }
-long answer_long(long n, long *argc, atom **argv)
-{
-    return answer(argc, argv, put_long, (void *)(intptr_t)n);
-}
-
-long get_kivclass(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer(argc, argv, put_sym, object_classname(p));
-}
-
-long get_parentclass(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    symbol *s = p->vnewobj ? jbox_get_kivclass(p->vnewobj) : jpatcher_syms().emptysym;
-    return answer(argc, argv, put_sym, s ? s : jpatcher_syms().emptysym);
-}
-
-long get_parentpatcher(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(p->parent, argc, argv);
-}
-
-long get_toppatcher(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_toppatcher(&p->ob), argc, argv);
-}
-
-long get_firstobject(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_firstobject(&p->ob), argc, argv);
-}
-
-long get_firstline(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_obj(jpatcher_get_firstline(&p->ob), argc, argv);
-}
-
-long count_boxes(jpatcher_record *p, int background)
-{
-    long n = 0;
-    for (object *box : jpatcher_items(p->boxes))
-        if (background < 0 || (jbox_get_background(box) ? 1 : 0) == background)
-            n++;
-    return n;
-}
-
-long get_count(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, -1), argc, argv);
-}
-
-long get_fgcount(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, 0), argc, argv);
-}
-
-long get_bgcount(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    return answer_long(count_boxes(p, 1), argc, argv);
-}
-
 long get_project(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    return answer_obj(jpatcher_extra_get(p)->project, argc, argv);
+    return attr_answerobj(jpatcher_extra_get(p)->project, argc, argv);
 }
 
 long set_project(jpatcher_record *p, void *, long argc, atom *argv)
@@ -178,18 +102,13 @@ long set_project(jpatcher_record *p, void *, long argc, atom *argv)
     e->project =
         argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
     if (e->project)
-        object_attach_byptr_register(p, e->project, jpatcher_syms().nobox);
+        object_attach_byptr_register(p, e->project, _sym_nobox);
     return 0;
 }
 
 long get_deviceheight(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setfloat(*argv, jpatcher_extra_get(p)->deviceheight);
-    *argc = 1;
-    return 0;
+    return attr_answerfloat(jpatcher_extra_get(p)->deviceheight, argc, argv);
 }
 
 long set_deviceheight(jpatcher_record *p, void *, long argc, atom *argv)
@@ -197,7 +116,7 @@ long set_deviceheight(jpatcher_record *p, void *, long argc, atom *argv)
     if (argc < 1 || !argv)
         return -1;
     jpatcher_extra_get(p)->deviceheight = atom_getfloat(argv);
-    jpatcher_tellviews(&p->ob, sym("redraw"));
+    jpatcher_tellviews(&p->ob, _sym_redraw);
     return 0;
 }
 
@@ -241,7 +160,7 @@ long get_inspector_fontattr(jpatcher_record *, void *, long *argc, atom **argv)
 
 long get_inspector_toolbarid(jpatcher_record *, void *, long *argc, atom **argv)
 {
-    return answer(argc, argv, put_sym, sym("patcherinspector"));
+    return attr_answersym(sym("patcherinspector"), argc, argv);
 }
 
 // ---- Messages ----
@@ -250,14 +169,14 @@ void msg_setbglock(jpatcher_record *p, long locked) { jpatcher_setbglocked(&p->o
 
 void msg_border(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    if (p->vnewobj && argc > 0 && object_attr_get(p->vnewobj, sym("border")))
-        object_attr_setvalueof(p->vnewobj, sym("border"), 1, argv);
+    if (p->vnewobj && argc > 0 && object_attr_get(p->vnewobj, _sym_border))
+        object_attr_setvalueof(p->vnewobj, _sym_border, 1, argv);
 }
 
 void msg_offset(jpatcher_record *p, symbol *, long argc, atom *argv)
 {
-    if (p->vnewobj && argc >= 2 && object_attr_get(p->vnewobj, sym("offset")))
-        object_attr_setvalueof(p->vnewobj, sym("offset"), 2, argv);
+    if (p->vnewobj && argc >= 2 && object_attr_get(p->vnewobj, _sym_offset))
+        object_attr_setvalueof(p->vnewobj, _sym_offset, 2, argv);
 }
 
 void msg_setdontshowsubpatcher(jpatcher_record *, long v) { g_dontshowsubpatcher = v ? 1 : 0; }
@@ -268,15 +187,15 @@ object *msg_newpatchline(jpatcher_record *p, atom *a)
     if (!a || atom_gettype(a) != ATOM_OBJ)
         return nullptr;
     object *d = (object *)atom_getobj(a);
-    if (!d || object_classname(d) != sym("dictionary"))
+    if (!d || object_classname(d) != _sym_dictionary)
         return nullptr;
     object *line = nullptr;
-    if (dictionary_getdictionary((t_dictionary *)d, sym("patchline"), &line) || !line)
+    if (dictionary_getdictionary((t_dictionary *)d, _sym_patchline, &line) || !line)
         return nullptr;
     atom args[2];
     atom_setobj(args, p);
     atom_setobj(args + 1, line);
-    return (object *)object_new_typed(jpatcher_syms().nobox, jpatcher_syms().jpatchline, 2, args);
+    return (object *)object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
 }
 
 void msg_restorelines(jpatcher_record *p, symbol *, long argc, atom *argv)
@@ -285,58 +204,11 @@ void msg_restorelines(jpatcher_record *p, symbol *, long argc, atom *argv)
         msg_newpatchline(p, argv + i);
 }
 
-object *msg_getplugdevice(jpatcher_record *p) { return jpatcher_getplugdevice(&p->ob); }
-
-object *plugdevice_of(object *patcher)
-{
-    object *device = nullptr;
-    if (patcher && object_obex_lookup(patcher, sym("##plugdevice##"), &device))
-        return nullptr;
-    return device;
-}
-
-long msg_isintarsk(jpatcher_record *p)
-{
-    object *device = jpatcher_getplugdevice(&p->ob);
-    symbol *cls = device ? object_classname(device) : nullptr;
-    return cls && (cls == sym("tarskowner") || cls == sym("kitf_device")) ? 1 : 0;
-}
-
-long msg_isinkivtilde(jpatcher_record *p)
-{
-    object *device = jpatcher_getplugdevice(&p->ob);
-    return device && object_classname(device) == sym("kivtilde_plugdevice") ? 1 : 0;
-}
-
-long msg_holdsakvd(jpatcher_record *p)
-{
-    object *akvd = nullptr;
-    return jpatcher_extra_get(p)->project && object_obex_lookup(p, sym("##akvd##"), &akvd) == 0 ? 1
-                                                                                                : 0;
-}
-
-long msg_getdspchain(jpatcher_record *p, object **chain)
-{
-    return jpatcher_getdspchain(&p->ob, chain);
-}
-
-void msg_setdspchain(jpatcher_record *p, object *chain) { jpatcher_setdspchain(&p->ob, chain); }
-
-void msg_getcpuusage(jpatcher_record *p, void *a, void *b, void *c)
-{
-    object *chain = nullptr;
-    jpatcher_getdspchain(&p->ob, &chain);
-    if (chain)
-        object_method(chain, sym("getcpuusage_forpatcher"), p, a, b, c);
-}
-
 void add_attr(kivclass *c, const char *name, const char *type, method get, method set)
 {
     if (object *a = (object *)attribute_new(name, gensym(type), 0, get, set))
         class_addattr(c, a);
 }
-
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
 
 }  // namespace
 
@@ -405,11 +277,11 @@ KIV_EXPORT long jpatcher_appendlinestodictionary(object *patcher, t_dictionary *
 
 KIV_EXPORT object *jpatcher_objectformoniker(object *patcher, object *moniker)
 {
-    if (!moniker || object_classname(moniker) != sym("dictionary"))
+    if (!moniker || object_classname(moniker) != _sym_dictionary)
         return moniker;
     t_dictionary *m = (t_dictionary *)moniker;
     symbol *type = nullptr;
-    dictionary_getsym(m, sym("type"), &type);
+    dictionary_getsym(m, _sym_type, &type);
     auto box_named = [&](const char *key) -> object * {
         symbol *id = nullptr;
         if (dictionary_getsym(m, sym(key), &id) || !id)
@@ -421,13 +293,13 @@ KIV_EXPORT object *jpatcher_objectformoniker(object *patcher, object *moniker)
         dictionary_getlong(m, sym(key), &v);
         return (long)v;
     };
-    if (type == sym("jbox")) {
+    if (type == _sym_jbox) {
         object *box = box_named("id");
         if (box && number("isfirstin"))
             return jbox_get_object(box);
         return box;
     }
-    if (type == sym("jpatchline")) {
+    if (type == _sym_jpatchline) {
         object *box1 = box_named("box1"), *box2 = box_named("box2");
         if (!box1 || !box2)
             return nullptr;
@@ -456,89 +328,9 @@ KIV_EXPORT object *jpatcher_boxfromatom(object *patcher, atom *a)
 KIV_EXPORT object *jpatcher_getjboxfromobj(object *x)
 {
     object *box = nullptr;
-    if (!x || object_obex_lookup(x, jpatcher_syms().B, &box))
+    if (!x || object_obex_lookup(x, _sym_pound_B, &box))
         return nullptr;
     return box;
-}
-
-// ---- The id-change log ----
-
-// The log is the paste map the id claims write to: old id -> new id.
-KIV_EXPORT void jpatcher_beginlognamechanges(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && !p->pastemap)
-        p->pastemap = dictionary_new();
-}
-
-KIV_EXPORT void jpatcher_appendnamechange(object *patcher, symbol *old_id, symbol *new_id)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !p->pastemap || !old_id || !new_id)
-        return;
-    dictionary_deleteentry(p->pastemap, old_id);
-    dictionary_appendsym(p->pastemap, old_id, new_id);
-}
-
-KIV_EXPORT symbol *jpatcher_getnamechange(object *patcher, symbol *id)
-{
-    return jpatcher_mappedid(patcher, id);
-}
-
-KIV_EXPORT void jpatcher_endlognamechanges(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && p->pastemap) {
-        object_free(p->pastemap);
-        p->pastemap = nullptr;
-    }
-}
-
-// ---- The new-object log ----
-
-KIV_EXPORT void jpatcher_beginlognewobjects(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && !p->newobjlog) {
-        p->newobjlog = linklist_new();
-        linklist_flags(p->newobjlog, CONTAINER_FLAG_REFERENCE);
-    }
-}
-
-KIV_EXPORT void jpatcher_endlognewobjects(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (p && p->newobjlog) {
-        object_free(p->newobjlog);
-        p->newobjlog = nullptr;
-    }
-}
-
-KIV_EXPORT long jpatcher_getnewobjectssize(object *patcher)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    return p && p->newobjlog ? linklist_getsize(p->newobjlog) : 0;
-}
-
-KIV_EXPORT long jpatcher_getnewobjects(object *patcher, long *count, atom **atoms)
-{
-    if (count)
-        *count = 0;
-    if (atoms)
-        *atoms = nullptr;
-    long n = jpatcher_getnewobjectssize(patcher);
-    if (n <= 0 || !count || !atoms)
-        return -1;
-    atom *out = (atom *)sysmem_newptrclear(n * (long)sizeof(atom));
-    if (!out)
-        return -1;
-    jpatcher_record *p = jpatcher_cast(patcher);
-    std::vector<object *> boxes = jpatcher_items(p->newobjlog);
-    for (size_t i = 0; i < boxes.size() && (long)i < n; i++)
-        atom_setobj(out + i, boxes[i]);
-    *count = std::min(n, (long)boxes.size());
-    *atoms = out;
-    return 0;
 }
 
 // ---- Small helpers ----
@@ -550,7 +342,7 @@ KIV_EXPORT void jpatcher_fadetinges(t_linklist *pairs)
     std::vector<object *> items = jpatcher_items(pairs);
     for (size_t i = 0; i + 1 < items.size(); i += 2)
         if (items[i])
-            object_method(items[i], sym("fadetinge"), items[i + 1]);
+            object_method(items[i], _sym_fadetinge, items[i + 1]);
     linklist_chuck(pairs);
 }
 
@@ -599,7 +391,7 @@ KIV_EXPORT long jpatcher_namepath_symarray_new(const char *text, symbol ***out)
         return 0;
     std::vector<symbol *> parts;
     if (text[0] == ':')
-        parts.push_back(sym("global"));
+        parts.push_back(_sym_global);
     std::string part;
     for (const char *c = text;; c++) {
         if (*c == ':' || !*c) {
@@ -620,78 +412,6 @@ KIV_EXPORT long jpatcher_namepath_symarray_new(const char *text, symbol ***out)
     return (long)parts.size();
 }
 
-// ---- Devices, hub and processing chain ----
-
-KIV_EXPORT object *jpatcher_get_hubholder(object *patcher)
-{
-    object *at = patcher;
-    object *device = nullptr;
-    for (int hops = 0; at && hops < kMaxDepth; hops++) {
-        device = plugdevice_of(at);
-        if (device)
-            break;
-        object *parent = jpatcher_get_parentpatcher(at);
-        if (!parent)
-            return at;
-        at = parent;
-    }
-    if (!at)
-        return jpatcher_get_toppatcher(patcher);
-    for (int hops = 0; hops < kMaxDepth; hops++) {
-        object *parent = jpatcher_get_parentpatcher(at);
-        if (!parent || plugdevice_of(parent) != device)
-            break;
-        at = parent;
-    }
-    return at;
-}
-
-KIV_EXPORT object *jpatcher_getplugdevice(object *patcher)
-{
-    return plugdevice_of(jpatcher_get_hubholder(patcher));
-}
-
-KIV_EXPORT long jpatcher_getdspchain(object *patcher, object **chain)
-{
-    if (!chain)
-        return -1;
-    *chain = nullptr;
-    object *at = patcher;
-    for (int hops = 0; at && hops < kMaxDepth; hops++) {
-        jpatcher_record *p = jpatcher_cast(at);
-        if (!p)
-            return 0;
-        if (p->extra && p->extra->dspchain) {
-            *chain = p->extra->dspchain;
-            return 0;
-        }
-        if (p->vnewobj) {
-            at = jbox_get_patcher(p->vnewobj);
-            continue;
-        }
-        if ((sym("__poly~__")->thing || sym("__pfft~__")->thing) ||
-            (p->assoc && object_attr_getlong(p->assoc, sym("ownsdspchain"))))
-            return 0;
-        at = p->parent;
-    }
-    return 0;
-}
-
-KIV_EXPORT void jpatcher_setdspchain(object *patcher, object *chain)
-{
-    jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p)
-        return;
-    jpatcher_extra *e = jpatcher_extra_get(p);
-    if (e->dspchain == chain)
-        return;
-    if (e->dspchain)
-        object_method(e->dspchain, sym("derefpatcher"), p);
-    e->dspchain = chain;
-    if (chain)
-        object_method(chain, sym("refpatcher"), p);
-}
-
 void jpatcher_adddictmessages(kivclass *c)
 {
     class_addmethod(c, as_method(msg_includetoolbaritem), "includetoolbaritem", ATOM_SYM, 0);
@@ -703,23 +423,8 @@ void jpatcher_adddictmessages(kivclass *c)
     class_addmethod(c, as_method(msg_getdontshowsubpatcher), "getdontshowsubpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_newpatchline), "newpatchline", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_restorelines), "restorelines", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(msg_getplugdevice), "getplugdevice", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_isintarsk), "isintarsk", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_isinkivtilde), "isinkivtilde", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_holdsakvd), "holdsakvd", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_getdspchain), "getdspchain", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_setdspchain), "setdspchain", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_getcpuusage), "signal_getcpuusage", ATOM_CANT, 0);
-    const method ro = as_method(set_readonly);
-    add_attr(c, "kivclass", "symbol", as_method(get_kivclass), ro);
-    add_attr(c, "parentclass", "symbol", as_method(get_parentclass), ro);
-    add_attr(c, "parentpatcher", "object", as_method(get_parentpatcher), ro);
-    add_attr(c, "toppatcher", "object", as_method(get_toppatcher), ro);
-    add_attr(c, "firstobject", "object", as_method(get_firstobject), ro);
-    add_attr(c, "firstline", "object", as_method(get_firstline), ro);
-    add_attr(c, "count", "long", as_method(get_count), ro);
-    add_attr(c, "fgcount", "long", as_method(get_fgcount), ro);
-    add_attr(c, "bgcount", "long", as_method(get_bgcount), ro);
+    jpatcher_adddevicemessages(c);
+    const method ro = as_method(attr_setreadonly);
     add_attr(c, "project", "object", as_method(get_project), as_method(set_project));
     add_attr(c, "deviceheight", "float64", as_method(get_deviceheight),
              as_method(set_deviceheight));

@@ -7,6 +7,7 @@
 // and the argument check of the scripting commands. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -38,8 +39,8 @@ constexpr size_t kMaxComponents = 255;
 constexpr size_t kMaxComponentLength = 511;
 constexpr size_t kMaxInstanceBase = 255;
 
-symbol *s_global() { return gensym("global"); }
-symbol *s_parent() { return gensym("parent"); }
+symbol *s_global() { return _sym_global; }
+symbol *s_parent() { return _sym_parent; }
 symbol *s_poly() { return gensym("poly~"); }
 
 // Components of a name path: runs of ':' separate, empty components are
@@ -136,9 +137,9 @@ object *parent_of(object *patcher)
 {
     if (object *parent = jpatcher_get_parentpatcher(patcher))
         return parent;
-    object *assoc = (object *)object_method(patcher, gensym("getassoc"));
+    object *assoc = (object *)object_method(patcher, _sym_getassoc);
     if (assoc && object_classname(assoc) == s_poly())
-        return (object *)object_method(assoc, gensym("parentpatcher"));
+        return (object *)object_method(assoc, _sym_parentpatcher);
     return nullptr;
 }
 
@@ -156,29 +157,28 @@ object *global_patcher(symbol *name)
 t_hashtab *jpatcher_globalnames(void)
 {
     static symbol *const s_table = gensym("__pattr_marker_tab");
-    t_hashtab *table = (t_hashtab *)object_findregistered(jpatcher_syms().nobox, s_table);
+    t_hashtab *table = (t_hashtab *)object_findregistered(_sym_nobox, s_table);
     if (table)
         return table;
     table = hashtab_new(0);
     if (!table)
         return nullptr;
     hashtab_flags(table, CONTAINER_FLAG_REFERENCE);
-    return (t_hashtab *)object_register(jpatcher_syms().nobox, s_table, table);
+    return (t_hashtab *)object_register(_sym_nobox, s_table, table);
 }
 
 void jpatcher_setglobalname(jpatcher_record *p, symbol *name)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     if (!name)
-        name = S.emptysym;
+        name = _sym_nothing;
     if (name == p->globalpatchername)
         return;
     t_hashtab *table = jpatcher_globalnames();
-    if (table && p->globalpatchername != S.emptysym &&
+    if (table && p->globalpatchername != _sym_nothing &&
         global_patcher(p->globalpatchername) == &p->ob)
         hashtab_chuckkey(table, p->globalpatchername);
     // A name another patcher holds becomes name[1], name[2] ...
-    if (table && name != S.emptysym && global_patcher(name)) {
+    if (table && name != _sym_nothing && global_patcher(name)) {
         for (long n = 1;; n++) {
             char text[600];
             snprintf(text, sizeof text, "%.511s[%ld]", name->name, n);
@@ -190,7 +190,7 @@ void jpatcher_setglobalname(jpatcher_record *p, symbol *name)
         }
     }
     p->globalpatchername = name;
-    if (table && name != S.emptysym)
+    if (table && name != _sym_nothing)
         hashtab_storeflags(table, name, &p->ob, CONTAINER_FLAG_REFERENCE);
 }
 
@@ -358,24 +358,24 @@ KIV_EXPORT t_dictionary *jpatcher_monikerforobject(object *patcher, object *x)
             object_free(d);
             return nullptr;
         }
-        dictionary_appendsym(d, gensym("type"), jpatcher_syms().jpatchline);
-        dictionary_appendsym(d, gensym("box1"), id1);
-        dictionary_appendlong(d, gensym("outletnum"), jpatchline_get_outletnum(x));
-        dictionary_appendsym(d, gensym("box2"), id2);
-        dictionary_appendlong(d, gensym("inletnum"), jpatchline_get_inletnum(x));
+        dictionary_appendsym(d, _sym_type, _sym_jpatchline);
+        dictionary_appendsym(d, _sym_box1, id1);
+        dictionary_appendlong(d, _sym_outletnum, jpatchline_get_outletnum(x));
+        dictionary_appendsym(d, _sym_box2, id2);
+        dictionary_appendlong(d, _sym_inletnum, jpatchline_get_inletnum(x));
         return d;
     }
     bool inner = !jbox_isbox(x);
     object *box = inner ? jbox_fromobject(x) : x;
     symbol *id = box ? jbox_get_id(box) : nullptr;
-    if (!id || id == jpatcher_syms().emptysym) {
+    if (!id || id == _sym_nothing) {
         object_free(d);
         return nullptr;
     }
-    dictionary_appendsym(d, gensym("type"), gensym("jbox"));
-    dictionary_appendsym(d, jpatcher_syms().id, id);
+    dictionary_appendsym(d, _sym_type, _sym_jbox);
+    dictionary_appendsym(d, _sym_id, id);
     if (inner)
-        dictionary_appendlong(d, gensym("isfirstin"), 1);
+        dictionary_appendlong(d, _sym_isfirstin, 1);
     return d;
 }
 
@@ -404,7 +404,7 @@ KIV_EXPORT void jpatcher_forceboxname(object *patcher, object *box, symbol *name
         return;
     object *holder = jpatcher_getnamedbox(patcher, name);
     if (holder && holder != box)
-        jbox_set_varname(holder, jpatcher_syms().emptysym);
+        jbox_set_varname(holder, _sym_nothing);
     jbox_set_varname(box, name);
 }
 

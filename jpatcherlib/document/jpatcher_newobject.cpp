@@ -5,11 +5,13 @@
 // default path are put back on every way out. Main thread only.
 
 #include "jpatcherlib/document/jbox_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
@@ -30,9 +32,9 @@ struct NewObjectScope {
     object *saved_patcher;
     short saved_path;
     explicit NewObjectScope(jpatcher_record *p)
-        : saved_patcher(jpatcher_syms().P->thing), saved_path(path_getdefault())
+        : saved_patcher(_sym_pound_P->thing), saved_path(path_getdefault())
     {
-        jpatcher_syms().P->thing = &p->ob;
+        _sym_pound_P->thing = &p->ob;
         short path = p->path;
         if (path == 0 && !p->loadparent)
             path = path_getapppath();
@@ -40,7 +42,7 @@ struct NewObjectScope {
     }
     ~NewObjectScope()
     {
-        jpatcher_syms().P->thing = saved_patcher;
+        _sym_pound_P->thing = saved_patcher;
         path_setdefault(saved_path, 0);
     }
     NewObjectScope(const NewObjectScope &) = delete;
@@ -51,7 +53,7 @@ struct NewObjectScope {
 // through "replaced_args".
 void apply_replaced_args(t_dictionary *d)
 {
-    symbol *key = jpatcher_syms().replaced_args;
+    symbol *key = _sym_replaced_args;
     object *replaced = nullptr;
     if (dictionary_getdictionary(d, key, &replaced) != 0 || !replaced)
         return;
@@ -73,15 +75,18 @@ void apply_replaced_args(t_dictionary *d)
 
 object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classname)
 {
-    const jpatcher_symbols &S = jpatcher_syms();
     kivclass *c = class_findbyname_casefree(p->classnamespace, classname);
     object *box = nullptr;
+    // "#D" names the box dictionary while its box is made, so the object
+    // inside can take what it saved there ("data" of an embedding "dict").
+    object *saved_dictionary = _sym_pound_D->thing;
+    _sym_pound_D->thing = &d->ob;
     if (c && (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR)) {
-        dictionary_appendobject_flags(d, S.P, &p->ob, CONTAINER_FLAG_REFERENCE);
+        dictionary_appendobject_flags(d, _sym_pound_P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom a;
         atom_setobj(&a, d);
         box = (object *)object_new_typed(p->classnamespace, c->name, 1, &a);
-        dictionary_chuckentry(d, S.P);
+        dictionary_chuckentry(d, _sym_pound_P);
         apply_replaced_args(d);
     } else if (c) {
         atom a[2];
@@ -89,6 +94,7 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
         atom_setobj(a + 1, d);
         box = (object *)object_new_typed(p->classnamespace, c->name, 2, a);
     }
+    _sym_pound_D->thing = saved_dictionary;
     if (box && !jbox_isbox(box)) {
         // Only boxes can stand in a patcher.
         object_free(box);
@@ -100,12 +106,12 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
     }
     long n = 0;
     atom *v = nullptr;
-    if (!dictionary_hasentry(d, S.patching_rect) &&
-        dictionary_getatoms(d, S.patching_position, &n, &v) == 0 && n >= 2) {
+    if (!dictionary_hasentry(d, _sym_patching_rect) &&
+        dictionary_getatoms(d, _sym_patching_position, &n, &v) == 0 && n >= 2) {
         atom r[4] = {v[0], v[1]};
         atom_setfloat(r + 2, 100.0);
         atom_setfloat(r + 3, 20.0);
-        dictionary_appendatoms(d, S.patching_rect, 4, r);
+        dictionary_appendatoms(d, _sym_patching_rect, 4, r);
     }
     box = jpatcher_makejuibogus(&p->ob, classname, d);
     if (box)
@@ -120,7 +126,6 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *, long argc, atom *a
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || argc < 1 || !argv)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
     NewObjectScope scope(p);
     object *box = nullptr;
     if (atom_gettype(argv) == ATOM_OBJ) {
@@ -128,11 +133,11 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *, long argc, atom *a
         if (!d)
             return -1;
         object *inner = nullptr;
-        if (dictionary_getdictionary(d, S.box, &inner) == 0 && inner)
+        if (dictionary_getdictionary(d, _sym_box, &inner) == 0 && inner)
             d = (t_dictionary *)inner;
         symbol *classname = nullptr;
-        if (dictionary_getsym(d, S.kivclass, &classname) != 0 || !classname ||
-            classname == S.emptysym)
+        if (dictionary_getsym(d, _sym_kivclass, &classname) != 0 || !classname ||
+            classname == _sym_nothing)
             return -1;
         box = make_from_dictionary(p, d, classname);
     } else if (atom_gettype(argv) == ATOM_SYM) {
@@ -162,16 +167,15 @@ KIV_EXPORT object *jpatcher_makejuibogus(object *patcher, symbol *classname, t_d
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p)
         return nullptr;
-    const jpatcher_symbols &S = jpatcher_syms();
     t_dictionary *copy = d ? dictionary_clone(d) : dictionary_new();
     if (!copy)
         return nullptr;
-    dictionary_appendobject_flags(copy, S.P, patcher, CONTAINER_FLAG_REFERENCE);
-    dictionary_appendsym(copy, S.realclass, classname ? classname : S.emptysym);
+    dictionary_appendobject_flags(copy, _sym_pound_P, patcher, CONTAINER_FLAG_REFERENCE);
+    dictionary_appendsym(copy, _sym_realclass, classname ? classname : _sym_nothing);
     atom a;
     atom_setobj(&a, copy);
-    object *box = (object *)object_new_typed(S.box, S.juibogus, 1, &a);
-    dictionary_chuckentry(copy, S.P);
+    object *box = (object *)object_new_typed(_sym_box, _sym_juibogus, 1, &a);
+    dictionary_chuckentry(copy, _sym_pound_P);
     object_free(copy);
     if (box)
         object_error(box, str_tr("%s: no such object"), classname ? classname->name : "");
@@ -190,8 +194,8 @@ KIV_EXPORT void jpatcher_offsetobject(object *patcher, object *box)
     t_rect r = b->b_presentation_rect;
     if (r.width == 0 || r.height == 0)
         return;
-    jbox_setrect(box, jpatcher_syms().presentation_rect, r.x + p->offset[0], r.y + p->offset[1],
-                 r.width, r.height);
+    jbox_setrect(box, _sym_presentation_rect, r.x + p->offset[0], r.y + p->offset[1], r.width,
+                 r.height);
 }
 
 KIV_EXPORT void jpatcher_appendnewobject(object *patcher, object *box)
@@ -209,11 +213,10 @@ KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivcla
 {
     if (!jpatcher_cast(patcher) || !c || !c->name)
         return nullptr;
-    static symbol *const s_defaults = gensym("defaults");
     static symbol *const s_table = gensym("overriddenprototypes");
     static symbol *const s_create = gensym("createoverridenprototype");
     object *defaults = nullptr;
-    if (object_obex_lookup(patcher, s_defaults, &defaults) != 0 || !defaults)
+    if (object_obex_lookup(patcher, _sym_defaults, &defaults) != 0 || !defaults)
         return nullptr;
     object *table = nullptr;
     if (object_obex_lookup(patcher, s_table, &table) != 0 || !table) {
@@ -231,7 +234,7 @@ KIV_EXPORT t_dictionary *jpatcher_getoverriddenprototype(object *patcher, kivcla
     t_dictionary *made = (t_dictionary *)object_method(defaults, s_create, c);
     if (!made)
         return nullptr;
-    dictionary_appendobject_flags(made, jpatcher_syms().P, patcher, CONTAINER_FLAG_REFERENCE);
+    dictionary_appendobject_flags(made, _sym_pound_P, patcher, CONTAINER_FLAG_REFERENCE);
     hashtab_store((t_hashtab *)table, c->name, (object *)made);
     return made;
 }

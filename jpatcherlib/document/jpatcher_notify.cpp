@@ -5,7 +5,9 @@
 // then delivered once each, in the order first made. Notifications from
 // other threads are deferred to the main thread.
 
+#include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/defer.h"
@@ -61,11 +63,11 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     jpatcher_note n = {kind, what, about};
     // An object that goes away is announced at once, and nothing held about
     // it is delivered later.
-    if (what == jpatcher_syms().free) {
+    if (what == _sym_free) {
         jpatcher_forget(p, about);
         // A box that goes takes its cords with it, so no cord is left
         // plugged into freed memory.
-        if (kind == jpatcher_syms().boxnotify)
+        if (kind == _sym_boxnotify)
             jpatcher_freeconnectedlines(patcher, about);
         deliver(patcher, n);
         return;
@@ -73,8 +75,7 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     if (p->bulk > 0) {
         // A box moved inside a bulk update is marked; its cords hear of it
         // once, when the update finishes.
-        static symbol *const s_patching_rect = gensym("patching_rect");
-        if (kind == jpatcher_syms().boxnotify && what == s_patching_rect && p->markmask)
+        if (kind == _sym_boxnotify && what == _sym_patching_rect && p->markmask)
             jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();
@@ -108,7 +109,10 @@ KIV_EXPORT void jpatcher_bulkbegin(object *patcher)
 KIV_EXPORT void jpatcher_bulkend(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || p->bulk <= 0 || --p->bulk > 0 || !p->deferred)
+    if (!p || p->bulk <= 0 || --p->bulk > 0)
+        return;
+    cordorder_flush(patcher);
+    if (!p->deferred)
         return;
     std::vector<jpatcher_note> held;
     held.swap(*p->deferred);

@@ -5,6 +5,7 @@
 // dragged box could line up with. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"
@@ -48,7 +49,7 @@ long filter(long *count, atom *boxes, const std::function<bool(object *)> &keep)
 t_rect named_rect(object *box, symbol *name)
 {
     t_rect r{};
-    jbox_getrect(box, name ? name : gensym("patching_rect"), &r);
+    jbox_getrect(box, name ? name : _sym_patching_rect, &r);
     return r;
 }
 
@@ -77,7 +78,7 @@ bool io_centre(object *box, object *view, long index, long which, double *x, dou
     t_rect tab{};
     if (jbox_ioplacement(box, view, index, &tab, nullptr, which) != 0)
         return false;
-    t_rect r = named_rect(box, gensym("patching_rect"));
+    t_rect r = named_rect(box, _sym_patching_rect);
     *x = r.x + tab.x + tab.width / 2;
     *y = r.y + tab.y + tab.height / 2;
     return true;
@@ -207,7 +208,7 @@ KIV_EXPORT long jpatcher_filterboxes_vertical(object *, long above, long topedge
                                               long *count, atom *boxes)
 {
     return filter(count, boxes, [&](object *box) {
-        t_rect r = named_rect(box, gensym("patching_rect"));
+        t_rect r = named_rect(box, _sym_patching_rect);
         double edge = topedge ? r.y : r.y + r.height;
         return above ? edge < y : edge >= y;
     });
@@ -292,7 +293,7 @@ KIV_EXPORT long jpatcher_getneighbors(object *patcher, object *box, symbol **exc
     *out = nullptr;
     if (!patcher || !box || maximum <= 0)
         return 0;
-    t_rect anchor_rect = named_rect(box, gensym("patching_rect"));
+    t_rect anchor_rect = named_rect(box, _sym_patching_rect);
     double ax = anchor_rect.x + anchor_rect.width / 2, ay = anchor_rect.y + anchor_rect.height;
     std::vector<object *> held;
     std::vector<double> distance;
@@ -305,7 +306,7 @@ KIV_EXPORT long jpatcher_getneighbors(object *patcher, object *box, symbol **exc
                 skip = true;
         if (skip)
             continue;
-        t_rect r = named_rect(b, gensym("patching_rect"));
+        t_rect r = named_rect(b, _sym_patching_rect);
         double d = std::fabs(r.x + r.width / 2 - ax) + std::fabs(r.y - ay);
         if ((long)held.size() < maximum) {
             held.push_back(b);

@@ -5,7 +5,8 @@
 // and clean state. The watching of the patcher's own file is paused around
 // a save over it and resumed on every way out. Main thread only.
 
-#include "jpatcherlib/document/jpatcher_save.h"
+#include "core/files/replacefile.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 
@@ -31,44 +32,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int jpatcher_replacefile(const std::string &native_path, const std::string &bytes)
-{
-    if (native_path.empty())
-        return ENOENT;
-    std::string folder = ".";
-    size_t slash = native_path.rfind('/');
-    if (slash != std::string::npos)
-        folder = native_path.substr(0, slash ? slash : 1);
-    std::string tmp = folder + "/.kivsave-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return errno ? errno : EIO;
-    int err = 0;
-    size_t done = 0;
-    while (done < bytes.size() && !err) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0)
-            done += (size_t)n;
-    }
-    if (!err && fsync(fd) != 0)
-        err = errno;
-    // The new file takes the usual permissions of a document.
-    if (!err) {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    if (close(fd) != 0 && !err)
-        err = errno;
-    if (!err && rename(tmp.c_str(), native_path.c_str()) != 0)
-        err = errno;
-    if (err)
-        unlink(tmp.c_str());
-    return err;
-}
 
 namespace {
 
@@ -125,8 +88,8 @@ KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short p
     fileformat_stripsuffix(name, nullptr, 0);
     p->name = gensym(name);
     p->filename = gensym(filename);
-    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("filepath"), patcher);
-    jpatcher_notifyviews(patcher, gensym("patchernotify"), gensym("title"), patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_filepath, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_title, patcher);
 }
 
 KIV_EXPORT void jpatcher_setfilewatcher(object *patcher, t_filewatcher *watcher)
@@ -163,7 +126,7 @@ KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filen
         if (!err && path_tonativename(path, filename, native, 0) != 0)
             err = -1;
         if (!err)
-            err = jpatcher_replacefile(native, text);
+            err = replacefile_write(native, text);
     }
     if (err) {
         error("jpatcher_saveto: error %ld writing %s", err, filename);

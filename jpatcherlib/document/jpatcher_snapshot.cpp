@@ -5,7 +5,9 @@
 // snapshot info. Main thread only: the messages defer their work there.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"
@@ -76,7 +78,7 @@ symbol *snapshot_name(jpatcher_record *p)
 {
     if (p->filename && *p->filename->name)
         return p->filename;
-    return p->title ? p->title : gensym("");
+    return p->title ? p->title : _sym_nothing;
 }
 
 // Every box of the patcher and its subpatchers, in box-list order, each box
@@ -99,7 +101,7 @@ void each_box_deep(object *patcher, const std::function<void(object *)> &fn)
 t_dictionary *build_payload(jpatcher_record *p)
 {
     t_dictionary *payload = dictionary_new();
-    dictionary_appendsym(payload, gensym("name"), snapshot_name(p));
+    dictionary_appendsym(payload, _sym_name, snapshot_name(p));
     t_dictionary *children = dictionary_new();
     each_box_deep(&p->ob, [&](object *box) {
         object *o = jbox_get_object(box);
@@ -154,11 +156,7 @@ long restoreenabled_msg(object *patcher) { return jpatcher_restoreenabled(patche
 
 long embed_get(object *patcher, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setlong(*argv, jpatcher_getembedsnapshot(patcher));
-    return 0;
+    return attr_answerlong(jpatcher_getembedsnapshot(patcher), argc, argv);
 }
 
 long embed_set(object *patcher, void *, long argc, atom *argv)
@@ -175,19 +173,18 @@ void jpatcher_snapshot_initclass(kivclass *c)
     if (!g_info_class) {
         g_info_class = class_new("jpatcher_snaphotinfo", nullptr, as_method(info_free),
                                  sizeof(snapshotinfo), nullptr, 0);
-        class_register(gensym("nobox"), g_info_class);
+        class_register(_sym_nobox, g_info_class);
     }
     class_addmethod(c, as_method(snapshot_msg), "snapshot", ATOM_GIMME, 0);
     class_addmethod(c, as_method(restore_msg), "restore", ATOM_GIMME, 0);
     class_addmethod(c, as_method(restoreenabled_msg), "restoreenabled", ATOM_CANT, 0);
-    class_addattr(c, (object *)attribute_new("embedsnapshot", gensym("long"), 0,
-                                             as_method(embed_get), as_method(embed_set)));
-    class_attr_addattr_parse(c, gensym("embedsnapshot"), "style", gensym("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, gensym("embedsnapshot"), "label", gensym("symbol"), 0,
+    class_addattr(c, (object *)attribute_new("embedsnapshot", _sym_long, 0, as_method(embed_get),
+                                             as_method(embed_set)));
+    class_attr_addattr_parse(c, gensym("embedsnapshot"), "style", _sym_symbol, 0, "onoff");
+    class_attr_addattr_parse(c, gensym("embedsnapshot"), "label", _sym_symbol, 0,
                              "\"Embed Snapshot\"");
-    class_attr_addattr_parse(c, gensym("embedsnapshot"), "category", gensym("symbol"), 0,
-                             "Snapshot");
-    class_attr_addattr_parse(c, gensym("embedsnapshot"), "default", gensym("long"), 0, "0");
+    class_attr_addattr_parse(c, gensym("embedsnapshot"), "category", _sym_symbol, 0, "Snapshot");
+    class_attr_addattr_parse(c, gensym("embedsnapshot"), "default", _sym_long, 0, "0");
 }
 
 void jpatcher_snapshot_free(object *patcher, jpatcher_services *e)
@@ -270,7 +267,7 @@ KIV_EXPORT void jpatcher_dosnapshot(object *patcher, symbol *name)
         x->embedded = nullptr;
         snapshotwriter_buildtodictionary(w, &x->embedded);
         p->dirty = 1;
-        object_notify(patcher, gensym("modified"), nullptr);
+        object_notify(patcher, _sym_modified, nullptr);
     } else {
         snapshotwriter_saveto(w, filename, path);
     }

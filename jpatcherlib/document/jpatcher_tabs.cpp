@@ -5,7 +5,9 @@
 // hears "tabschanged". Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/attr.h"
@@ -39,7 +41,7 @@ kivclass *g_tab_class = nullptr;
 
 void tabschanged(object *host)
 {
-    jpatcher_notifyviews(host, jpatcher_syms().patchernotify, gensym("tabschanged"), host);
+    jpatcher_notifyviews(host, _sym_patchernotify, gensym("tabschanged"), host);
 }
 
 t_rect box_rect(object *box)
@@ -78,29 +80,21 @@ void tab_free(patchertab *x)
 
 void tab_notify(patchertab *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (sender != x->box || msg != gensym("attr_modified") || !data || !x->host)
+    if (sender != x->box || msg != _sym_attr_modified || !data || !x->host)
         return;
-    symbol *name = (symbol *)object_method(data, gensym("getname"));
-    if (name == gensym("patching_rect"))
+    symbol *name = (symbol *)object_method(data, _sym_getname);
+    if (name == _sym_patching_rect)
         jpatcher_resorttabs(x->host);
 }
 
 long tabname_get(patchertab *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setsym(*argv, patchertabimpl_gettabname(&x->ob));
-    return 0;
+    return attr_answersym(patchertabimpl_gettabname(&x->ob), argc, argv);
 }
 
 long tabpatcher_get(patchertab *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setobj(*argv, x->patcher);
-    return 0;
+    return attr_answerobj(x->patcher, argc, argv);
 }
 
 void *tab_new(object *patcher, long show)
@@ -116,11 +110,7 @@ void *tab_new(object *patcher, long show)
 
 long showontab_get(object *patcher, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != 0)
-        return -1;
-    atom_setlong(*argv, jpatcher_getshowontab(patcher));
-    return 0;
+    return attr_answerlong(jpatcher_getshowontab(patcher), argc, argv);
 }
 
 long showroot_get(object *patcher, void *, long *argc, atom **argv)
@@ -154,19 +144,21 @@ KIV_EXPORT void patchertabimpl_initclass(void)
     g_tab_class = class_new("patchertabimpl", as_method(tab_new), as_method(tab_free),
                             sizeof(patchertab), nullptr, ATOM_CANT, 0);
     class_addmethod(g_tab_class, as_method(tab_notify), "notify", ATOM_CANT, 0);
-    class_addattr(g_tab_class, (object *)attribute_new("tabname", gensym("symbol"), 514,
+    class_addattr(g_tab_class, (object *)attribute_new("tabname", _sym_symbol,
+                                                       ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabname_get), nullptr));
-    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", gensym("object"), 514,
+    class_addattr(g_tab_class, (object *)attribute_new("tabpatcher", _sym_object,
+                                                       ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                        as_method(tabpatcher_get), nullptr));
-    class_register(gensym("nobox"), g_tab_class);
+    class_register(_sym_nobox, g_tab_class);
 }
 
 void jpatcher_tabs_initclass(kivclass *c)
 {
     patchertabimpl_initclass();
-    class_addattr(c, (object *)attribute_new("showontab", gensym("long"), 0,
-                                             as_method(showontab_get), as_method(showontab_set)));
-    class_addattr(c, (object *)attribute_new("showrootpatcherontab", gensym("long"), 0,
+    class_addattr(c, (object *)attribute_new("showontab", _sym_long, 0, as_method(showontab_get),
+                                             as_method(showontab_set)));
+    class_addattr(c, (object *)attribute_new("showrootpatcherontab", _sym_long, 0,
                                              as_method(showroot_get), as_method(showroot_set)));
 }
 
@@ -216,7 +208,7 @@ KIV_EXPORT void patchertabimpl_addtab(object *record, object *host)
     if (!x->box)
         if (object *box = owner_box(x->patcher)) {
             x->box = box;
-            object_attach_byptr_register(x, box, gensym("box"));
+            object_attach_byptr_register(x, box, _sym_box);
         }
     x->host = host;
     jpatcher_addtab(host, record);

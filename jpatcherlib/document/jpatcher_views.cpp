@@ -7,6 +7,8 @@
 // from any thread and defer their work.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -53,42 +55,14 @@ void msg_progress(jpatcher_record *p, symbol *s, long argc, atom *argv)
 
 object *msg_getnthview(jpatcher_record *p, long n) { return jpatcher_getnthview(&p->ob, n); }
 
-long answer(long *argc, atom **argv, const atom &value)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    **argv = value;
-    *argc = 1;
-    return 0;
-}
-
-long get_numviews(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    atom a;
-    atom_setlong(&a, jpatcher_getnumviews(&p->ob));
-    return answer(argc, argv, a);
-}
-
 long get_numwindowviews(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    atom a;
-    atom_setlong(&a, jpatcher_getnumwindowviews(&p->ob));
-    return answer(argc, argv, a);
-}
-
-long get_firstview(jpatcher_record *p, void *, long *argc, atom **argv)
-{
-    atom a;
-    atom_setobj(&a, jpatcher_getfirstview(&p->ob));
-    return answer(argc, argv, a);
+    return attr_answerlong(jpatcher_getnumwindowviews(&p->ob), argc, argv);
 }
 
 long get_presentation(jpatcher_record *p, void *, long *argc, atom **argv)
 {
-    atom a;
-    atom_setlong(&a, jpatcher_extra_get(p)->presentation ? 1 : 0);
-    return answer(argc, argv, a);
+    return attr_answerlong(jpatcher_extra_get(p)->presentation ? 1 : 0, argc, argv);
 }
 
 long set_presentation(jpatcher_record *p, void *, long argc, atom *argv)
@@ -98,8 +72,6 @@ long set_presentation(jpatcher_record *p, void *, long argc, atom *argv)
     jpatcher_setpresentation(&p->ob, atom_getlong(argv) ? 1 : 0);
     return 0;
 }
-
-long set_readonly(jpatcher_record *, void *, long, atom *) { return -1; }
 
 void add_attr(kivclass *c, const char *name, const char *type, method get, method set)
 {
@@ -111,7 +83,7 @@ void add_attr(kivclass *c, const char *name, const char *type, method get, metho
 
 void jpatcher_tellviews(object *patcher, symbol *what)
 {
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, what, patcher);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, what, patcher);
 }
 
 void jpatcher_forwardtoviews(jpatcher_record *p, symbol *kind, symbol *what, object *about)
@@ -174,7 +146,7 @@ KIV_EXPORT void jpatcher_setzoomfactor(object *patcher, double factor)
         return;
     }
     for (object *view : views)
-        object_attr_setfloat(view, sym("zoomfactor"), factor);
+        object_attr_setfloat(view, _sym_zoomfactor, factor);
 }
 
 KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on)
@@ -188,7 +160,7 @@ KIV_EXPORT void jpatcher_setpresentation(object *patcher, long on)
         return;
     }
     for (object *view : views)
-        object_attr_setlong(view, sym("presentation"), on ? 1 : 0);
+        object_attr_setlong(view, _sym_presentation, on ? 1 : 0);
 }
 
 KIV_EXPORT void jpatcher_addboxlistener(object *patcher, object *listener)
@@ -246,7 +218,7 @@ KIV_EXPORT void jpatcher_applytolines(object *patcher, method fn, void *a, void 
 KIV_EXPORT void jpatcher_linenotify(object *patcher, object *line, symbol *msg)
 {
     if (patcher && line && msg)
-        jpatcher_notifyviews(patcher, jpatcher_syms().linenotify, msg, line);
+        jpatcher_notifyviews(patcher, _sym_linenotify, msg, line);
 }
 
 KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
@@ -257,7 +229,7 @@ KIV_EXPORT void jpatcher_patchernotify(object *patcher, symbol *msg)
 
 KIV_EXPORT void jpatcher_deferredredraw(object *patcher)
 {
-    jpatcher_patchernotify(patcher, jpatcher_syms().redraw);
+    jpatcher_patchernotify(patcher, _sym_redraw);
 }
 
 KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
@@ -266,7 +238,7 @@ KIV_EXPORT void jpatcher_notifyalllineschanged(object *patcher)
     if (!p)
         return;
     for (object *line : jpatcher_items(p->lines))
-        jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+        jpatcher_linenotify(patcher, line, _sym_linechanged);
 }
 
 namespace {
@@ -290,7 +262,7 @@ KIV_EXPORT void jpatcher_notifybegintransaction(object *patcher, object *about)
 
 KIV_EXPORT void jpatcher_notifyendtransaction(object *patcher, object *about)
 {
-    notify_transaction(patcher, about, sym("endtransaction"));
+    notify_transaction(patcher, about, _sym_endtransaction);
 }
 
 // ---- Bulk updates ----
@@ -313,7 +285,7 @@ KIV_EXPORT void jpatcher_finishbulkupdate(object *patcher)
         object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
         if ((from && jpatcher_box_checktemp(patcher, from)) ||
             (to && jpatcher_box_checktemp(patcher, to)))
-            jpatcher_linenotify(patcher, line, jpatcher_syms().linechanged);
+            jpatcher_linenotify(patcher, line, _sym_linechanged);
     }
     jpatcher_box_poptemp(patcher);
     jpatcher_bulkend(patcher);
@@ -342,8 +314,7 @@ KIV_EXPORT void jpatcher_redrawpendingnow(object *patcher)
             continue;
         char mode = b->b_redrawmode;
         b->b_redrawmode = 0;
-        jpatcher_boxnotify(patcher, box,
-                           mode == 1 ? jpatcher_syms().redrawcontents : jpatcher_syms().redraw);
+        jpatcher_boxnotify(patcher, box, mode == 1 ? _sym_redrawcontents : _sym_redraw);
     }
 }
 
@@ -408,11 +379,10 @@ long msg_disconnect(jpatcher_record *p, symbol *, long argc, atom *argv, atom *r
 
 void msg_closebang(jpatcher_record *p)
 {
-    static symbol *const s_closebang = gensym("closebang"), *const s_bang = gensym("bang");
     for (object *box : jpatcher_items(p->boxes)) {
         object *o = jbox_isbox(box) ? jbox_get_object(box) : box;
-        if (o && zgetfn(o, s_closebang))
-            object_method(o, s_closebang, s_bang);
+        if (o && zgetfn(o, _sym_closebang))
+            object_method(o, _sym_closebang, _sym_bang);
     }
 }
 
@@ -442,10 +412,10 @@ void msg_scalefonts(jpatcher_record *p, double factor)
     jpatcher_extra *e = jpatcher_extra_get(p);
     factor = clamp_factor(factor);
     double ratio = factor / e->fontscale;
-    static symbol *const s_fontsize = gensym("fontsize");
     for (object *box : jpatcher_items(p->boxes))
-        if (object_attr_get(box, s_fontsize))
-            object_attr_setfloat(box, s_fontsize, object_attr_getfloat(box, s_fontsize) * ratio);
+        if (object_attr_get(box, _sym_fontsize))
+            object_attr_setfloat(box, _sym_fontsize,
+                                 object_attr_getfloat(box, _sym_fontsize) * ratio);
     e->fontscale = factor;
 }
 
@@ -458,13 +428,10 @@ void msg_patchernotify(jpatcher_record *p, symbol *, long argc, atom *argv)
 void msg_grabfocus(jpatcher_record *p, object *box)
 {
     if (box)
-        jpatcher_boxnotify(&p->ob, box, sym("grabfocus"));
+        jpatcher_boxnotify(&p->ob, box, _sym_grabfocus);
 }
 
-void msg_snaptogrid_notify(jpatcher_record *p)
-{
-    jpatcher_patchernotify(&p->ob, sym("snaptogrid"));
-}
+void msg_snaptogrid_notify(jpatcher_record *p) { jpatcher_patchernotify(&p->ob, _sym_snaptogrid); }
 
 long msg_deleteobj(jpatcher_record *p, object *box) { return jpatcher_deleteobj(&p->ob, box); }
 
@@ -491,9 +458,7 @@ void jpatcher_addviewmessages(kivclass *c)
     class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_getnthview), "getnthview", ATOM_CANT, 0);
-    const method ro = as_method(set_readonly);
-    add_attr(c, "numviews", "long", as_method(get_numviews), ro);
+    const method ro = as_method(attr_setreadonly);
     add_attr(c, "numwindowviews", "long", as_method(get_numwindowviews), ro);
-    add_attr(c, "firstview", "object", as_method(get_firstview), ro);
     add_attr(c, "presentation", "long", as_method(get_presentation), as_method(set_presentation));
 }

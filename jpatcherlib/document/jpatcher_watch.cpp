@@ -8,6 +8,7 @@
 // arrive through the low-priority queue.
 
 #include "jpatcherlib/document/jpatcher_services.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -262,7 +263,7 @@ KIV_EXPORT void jpatcher_filechanged(object *patcher)
     jpatcher_pupdate(patcher, reloader);
     object *top = jpatcher_get_toppatcher(patcher);
     if (top)
-        object_notify(top, gensym("pupdate"), nullptr);
+        object_notify(top, _sym_pupdate, nullptr);
 }
 
 KIV_EXPORT void jpatcher_pupdate(object *patcher, object *reloader)
@@ -272,6 +273,6 @@ KIV_EXPORT void jpatcher_pupdate(object *patcher, object *reloader)
         return;
     short saved = path_getdefault();
     path_setdefault(p->path, 0);
-    object_method(reloader, gensym("pupdate"), reloader, patcher);
+    object_method(reloader, _sym_pupdate, reloader, patcher);
     path_setdefault(saved, 0);
 }

@@ -7,6 +7,7 @@
 // shown. Main thread only.
 
 #include "jpatcherlib/document/freewatch.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -79,7 +80,7 @@ void msg_wclose(jpatcher_record *p)
     for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
         views.push_back(v);
     for (object *v : views)
-        send_view(v, S("wclose"), 0, nullptr);
+        send_view(v, _sym_wclose, 0, nullptr);
     if (g_jpatcher_hooks.patcherwindow_close)
         g_jpatcher_hooks.patcherwindow_close(&p->ob);
 }
@@ -92,12 +93,12 @@ void answer_size(jpatcher_record *p)
     const long x = (long)p->rect.x, y = (long)p->rect.y, w = (long)p->rect.width,
                h = (long)p->rect.height;
     atom a[5];
-    atom_setsym(a, S("size"));
+    atom_setsym(a, _sym_size);
     atom_setlong(a + 1, x);
     atom_setlong(a + 2, y);
     atom_setlong(a + 3, x + w);
     atom_setlong(a + 4, y + h);
-    outlet_anything(*(outlet **)out, S("window"), 5, a);
+    outlet_anything(*(outlet **)out, _sym_window, 5, a);
 }
 
 void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
@@ -106,28 +107,28 @@ void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
         return;
     symbol *word = atom_getsym(argv);
     // The old text form's line count sizes nothing here.
-    if (word == S("linecount"))
+    if (word == _sym_linecount)
         return;
     if (object *view = first_view(&p->ob)) {
         std::vector<atom> args(argc + 1);
         atom_setobj(&args[0], p);
         std::copy(argv, argv + argc, args.begin() + 1);
-        send_view(view, S("window"), (long)args.size(), args.data());
+        send_view(view, _sym_window, (long)args.size(), args.data());
         return;
     }
     if (object *wind = g_jpatcher_hooks.patcherwindow_getwind
                            ? g_jpatcher_hooks.patcherwindow_getwind(&p->ob)
                            : nullptr) {
-        object_method_typed(wind, S("window"), argc, argv, nullptr);
+        object_method_typed(wind, _sym_window, argc, argv, nullptr);
         return;
     }
-    if (word == S("getsize")) {
+    if (word == _sym_getsize) {
         answer_size(p);
         return;
     }
     if (p->oldformat)
         for (long i = 1; i < argc; i++)
-            if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) == S("nogrow"))
+            if (atom_gettype(argv + i) == ATOM_SYM && atom_getsym(argv + i) == _sym_nogrow)
                 p->statusbarvisible = p->toolbarvisible = 0;
     hold(&p->ob, s, argc, argv);
 }
@@ -146,10 +147,10 @@ void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
     if (object *view = first_view(&p->ob)) {
         atom a[2];
         atom_setobj(a, box);
-        send_view(view, S("begineditbox"), 1, a);
+        send_view(view, _sym_begineditbox, 1, a);
         atom_setlong(a, 0);
         atom_setlong(a + 1, -1);
-        send_view(view, S("seteditboxhighlightedregion"), 2, a);
+        send_view(view, _sym_seteditboxhighlightedregion, 2, a);
         return;
     }
     // Kept by the box's id, which still names it when the patcher shows.
@@ -158,12 +159,12 @@ void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
     hold(&p->ob, s, 1, &id);
 }
 
-void msg_vis(jpatcher_record *p) { object_method(&p->ob, S("vis")); }
+void msg_vis(jpatcher_record *p) { object_method(&p->ob, _sym_vis); }
 
 void msg_ownervis(jpatcher_record *p, object *owner)
 {
     if (object *view = first_view(&p->ob))
-        object_attr_setobj(view, S("owner"), owner);
+        object_attr_setobj(view, _sym_owner, owner);
     msg_vis(p);
 }
 
@@ -204,7 +205,7 @@ long msg_openoriginal(jpatcher_record *p)
     if (!p->filename || !*p->filename->name)
         return -1;
     if (object *doc = fileload(p->filename->name, p->path))
-        object_method(doc, S("vis"));
+        object_method(doc, _sym_vis);
     return 0;
 }
 
@@ -263,12 +264,12 @@ void update_tinges(jpatcher_record *p, object *sender, bool keep)
 {
     long count = 0;
     atom *selected = nullptr;
-    object_attr_getvalueof(sender, S("selectedboxes"), &count, &selected);
-    const long layout = object_attr_getlong(sender, S("presentation"));
-    static symbol *const s_tinge = S("tinge");
+    object_attr_getvalueof(sender, _sym_selectedboxes, &count, &selected);
+    const long layout = object_attr_getlong(sender, _sym_presentation);
+    static symbol *const s_tinge = _sym_tinge;
     for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++) {
         if (v == sender || patcherview_get_locked(v) ||
-            object_attr_getlong(v, S("presentation")) == layout)
+            object_attr_getlong(v, _sym_presentation) == layout)
             continue;
         method m = zgetfn(v, s_tinge);
         if (!m)
@@ -288,7 +289,7 @@ bool is_view_of(jpatcher_record *p, void *sender);
 // is forgotten with its tinge.
 void fade_tinges(jpatcher_record *p)
 {
-    static symbol *const s_fadetinge = S("fadetinge");
+    static symbol *const s_fadetinge = _sym_fadetinge;
     std::vector<std::pair<object *, void *>> kept;
     kept.swap(g_tinges);
     for (const auto &[view, tinge] : kept)
@@ -309,7 +310,7 @@ void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *d
     if (!sender || sender == p)
         return;
     jpatcher_extra *extra = jpatcher_extra_get(p);
-    if (msg == S("free") && extra && sender == extra->project) {
+    if (msg == _sym_free && extra && sender == extra->project) {
         object_detach_byptr(p, extra->project);
         extra->project = nullptr;
         return;
@@ -317,24 +318,24 @@ void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *d
     if (!is_view_of(p, sender) || jpatcher_getnumviews(&p->ob) < 2)
         return;
     object *view = (object *)sender;
-    if (msg == S("attr_modified") && data &&
-        (symbol *)object_method((object *)data, S("getname")) == S("selectedboxes")) {
+    if (msg == _sym_attr_modified && data &&
+        (symbol *)object_method((object *)data, _sym_getname) == _sym_selectedboxes) {
         if (!is_dragging(&p->ob))
             update_tinges(p, view, false);
-    } else if (msg == S("startdrag")) {
+    } else if (msg == _sym_startdrag) {
         if (!is_dragging(&p->ob)) {
             g_dragging.push_back(&p->ob);
             freewatch_add(&p->ob, dragging_gone);
         }
-    } else if (msg == S("enddrag")) {
+    } else if (msg == _sym_enddrag) {
         if (is_dragging(&p->ob)) {
             dragging_gone(&p->ob);
             freewatch_remove(&p->ob, dragging_gone);
         }
         update_tinges(p, view, false);
-    } else if (msg == S("startmoveboxes")) {
+    } else if (msg == _sym_startmoveboxes) {
         update_tinges(p, view, true);
-    } else if (msg == S("endmoveboxes")) {
+    } else if (msg == _sym_endmoveboxes) {
         fade_tinges(p);
     }
 }
@@ -356,8 +357,8 @@ void jpatcher_windows_shown(object *patcher)
     for (long i = 0; object *v = jpatcher_getnthview(patcher, i); i++)
         views.push_back(v);
     for (object *v : views)
-        send_view(v, S("moveifoffdisplay"), 0, nullptr);
-    jpatcher_notifyviews(patcher, jpatcher_syms().patchernotify, S("vis"), patcher);
+        send_view(v, _sym_moveifoffdisplay, 0, nullptr);
+    jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_vis, patcher);
 }
 
 KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)
@@ -396,13 +397,13 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     if (!d)
         return nullptr;
     if (g_jpatcher_hooks.nextuntitled)
-        dictionary_appendsym(d, S("title"), g_jpatcher_hooks.nextuntitled());
-    dictionary_appendlong(d, S("locked"), 0);
+        dictionary_appendsym(d, _sym_title, g_jpatcher_hooks.nextuntitled());
+    dictionary_appendlong(d, _sym_locked, 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
     if (patcher) {
-        object_attr_setlong(patcher, S("locked"), 0);
-        object_method(patcher, S("vis"));
+        object_attr_setlong(patcher, _sym_locked, 0);
+        object_method(patcher, _sym_vis);
     }
     return patcher;
 }
@@ -411,7 +412,7 @@ KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
 {
     for (object *p = patcher; p; p = (flags & 4) ? jpatcher_get_parentpatcher(p) : nullptr) {
         for (long i = 0; object *v = jpatcher_getnthview(p, i); i++) {
-            if ((flags & 1) && !object_attr_getlong(v, S("visible")))
+            if ((flags & 1) && !object_attr_getlong(v, _sym_visible))
                 continue;
             if ((flags & 2) && !object_attr_getlong(v, S("viewownswindow")))
                 continue;

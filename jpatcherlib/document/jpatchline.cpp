@@ -6,8 +6,10 @@
 // hear every change as a "linenotify". Main thread only.
 
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -39,7 +41,7 @@ constexpr long kMaxMidpoints = 512;  // 1024 values
 void line_notify(jpatchline_record *x, symbol *what)
 {
     if (x->listed)
-        jpatcher_notifyviews(x->patcher, jpatcher_syms().linenotify, what, &x->ob);
+        jpatcher_notifyviews(x->patcher, _sym_linenotify, what, &x->ob);
 }
 
 void line_patchlineupdate(jpatchline_record *x, long added)
@@ -81,7 +83,7 @@ long line_plugin(jpatchline_record *x)
     if (x->wiretap_flags)
         jpatchline_addwiretap(&x->ob, (long)x->wiretap_number, (long)x->wiretap_flags);
     jbox_sortoutlet(x->box1, o);
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
     line_patchlineupdate(x, 1);
     return 0;
 }
@@ -95,7 +97,7 @@ void line_unplug(jpatchline_record *x)
             outlet_rm((outlet *)x->outlet, x->inlet);
         x->outlet = x->inlet = nullptr;
     }
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
 }
 
 // A box named by an atom: a box object, or a symbol that is a box id (after
@@ -152,7 +154,7 @@ long line_set_midpoints(jpatchline_record *x, void *, long argc, atom *argv)
         x->midpoints[2 * i + 1] = atom_getfloat(argv + 2 * i + 1) + dy;
     }
     x->nummidpoints = pairs;
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
     return 0;
 }
 
@@ -181,7 +183,7 @@ long line_removesegment(jpatchline_record *x, long i)
         x->midpoints[2 * k + 1] = x->midpoints[2 * k + 3];
     }
     x->nummidpoints--;
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
     return 0;
 }
 
@@ -190,7 +192,7 @@ long line_set_hidden(jpatchline_record *x, void *, long argc, atom *argv)
     if (!argc || !argv)
         return -1;
     x->hidden = atom_getlong(argv) ? 1 : 0;
-    line_notify(x, jpatcher_syms().hidden);
+    line_notify(x, _sym_hidden);
     return 0;
 }
 
@@ -220,16 +222,15 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         error("jpatchline_new: missing patcher");
         return nullptr;
     }
-    const jpatcher_symbols &S = jpatcher_syms();
     object *patcher = (object *)atom_getobj(argv);
     t_dictionary *d = nullptr;
     object *box1 = nullptr, *box2 = nullptr;
     int64_t outletnum = 0, inletnum = 0;
     if (argc >= 2 && atom_gettype(argv + 1) == ATOM_OBJ &&
-        object_classname((object *)atom_getobj(argv + 1)) == gensym("dictionary")) {
+        object_classname((object *)atom_getobj(argv + 1)) == _sym_dictionary) {
         d = (t_dictionary *)atom_getobj(argv + 1);
-        line_end(patcher, d, S.source, &box1, &outletnum);
-        line_end(patcher, d, S.destination, &box2, &inletnum);
+        line_end(patcher, d, _sym_source, &box1, &outletnum);
+        line_end(patcher, d, _sym_destination, &box2, &inletnum);
     } else {
         long at = 1;
         if (argc - at >= 2) {
@@ -272,27 +273,27 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         }
     }
     if (d) {
-        for (symbol *key : {S.hidden, S.color, S.midpoints, S.disabled}) {
+        for (symbol *key : {_sym_hidden, _sym_color, _sym_midpoints, _sym_disabled}) {
             long n = 0;
             atom *v = nullptr;
             if (dictionary_getatoms(d, key, &n, &v) != 0)
                 continue;
-            if (key == S.hidden && n)
+            if (key == _sym_hidden && n)
                 line_set_hidden(x, nullptr, n, v);
-            else if (key == S.color)
+            else if (key == _sym_color)
                 line_set_color(x, nullptr, n, v);
-            else if (key == S.midpoints)
+            else if (key == _sym_midpoints)
                 line_set_midpoints(x, nullptr, n, v);
-            else if (key == S.disabled && n)
+            else if (key == _sym_disabled && n)
                 line_set_disabled(x, nullptr, n, v);
         }
     }
     jpatcher_addline(jpatcher_cast(patcher), &x->ob);
     x->listed = 1;
-    line_notify(x, S.newobject);
+    line_notify(x, _sym_newobject);
     int64_t number = 0, flags = 0;
-    if (d && dictionary_getlong(d, gensym("watchpoint_id"), &number) == 0 &&
-        dictionary_getlong(d, gensym("watchpoint_flags"), &flags) == 0)
+    if (d && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
+        dictionary_getlong(d, _sym_watchpoint_flags, &flags) == 0)
         jpatchline_addwiretap(&x->ob, (long)number, (long)flags);
     return x;
 }
@@ -305,11 +306,11 @@ void jpatchline_free(jpatchline_record *x)
     line_dropwiretap(x);
     if (x->connected && x->box1 && x->box2) {
         if (x->probing)
-            jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+            jpatchline_probemessage(&x->ob, _sym_endprobe, nullptr);
         x->probing = 0;
         line_unplug(x);
     }
-    line_notify(x, jpatcher_syms().free);
+    line_notify(x, _sym_free);
     if (x->listed)
         jpatcher_removeline(jpatcher_cast(x->patcher), &x->ob);
     if (x->midpoints)
@@ -333,7 +334,7 @@ void line_removewiretap(jpatchline_record *x)
 {
     x->wiretap_flags = x->wiretap_number = 0;
     line_dropwiretap(x);
-    line_notify(x, gensym("removewiretap"));
+    line_notify(x, _sym_removewiretap);
 }
 
 void line_disablewiretap(jpatchline_record *x)
@@ -342,7 +343,7 @@ void line_disablewiretap(jpatchline_record *x)
         wiretap_set_flags(x->wiretap, 0);
         x->wiretap_flags = 0;
     }
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
 }
 
 void line_addwiretap_msg(jpatchline_record *x, long number, long flags)
@@ -383,15 +384,13 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
     return 0;
 }
 
-long line_set_readonly(jpatchline_record *, void *, long, atom *) { return -1; }
-
 // Only the cord's own watchpoint reporting a new last message concerns it.
 void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (!x->wiretap || sender != x->wiretap || msg != jpatcher_syms().attr_modified || !data)
+    if (!x->wiretap || sender != x->wiretap || msg != _sym_attr_modified || !data)
         return;
-    symbol *name = (symbol *)object_method((object *)data, jpatcher_syms().getname);
-    if (name == gensym("lastmessage"))
+    symbol *name = (symbol *)object_method((object *)data, _sym_getname);
+    if (name == _sym_lastmessage)
         line_notify(x, gensym("watchpoint_gotmessage"));
     (void)s;
 }
@@ -399,14 +398,14 @@ void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender,
 void line_startprobe(jpatchline_record *x)
 {
     x->probing = 1;
-    jpatchline_probemessage(&x->ob, gensym("startprobe"), nullptr);
+    jpatchline_probemessage(&x->ob, _sym_startprobe, nullptr);
 }
 
 void line_endprobe(jpatchline_record *x)
 {
     if (!x->probing)
         return;
-    jpatchline_probemessage(&x->ob, gensym("endprobe"), nullptr);
+    jpatchline_probemessage(&x->ob, _sym_endprobe, nullptr);
     x->probing = 0;
 }
 
@@ -477,8 +476,7 @@ kivclass *jpatchline_initclass(void)
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
     jpatchline_addgeometrymethods(c);
     class_addmethod(c, as_method(line_removesegment), "removesegment", ATOM_LONG, 0);
-    symbol *float64 = gensym("float64"), *chr = gensym("char"), *obj = gensym("object"),
-           *lng = gensym("long");
+    symbol *float64 = _sym_float64, *chr = _sym_char, *obj = _sym_object, *lng = _sym_long;
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,
                                                      as_method(line_get_midpoints),
                                                      as_method(line_set_midpoints), 0, 0));
@@ -488,12 +486,14 @@ kivclass *jpatchline_initclass(void)
                                                as_method(line_set_disabled), LINE_AT(disabled)));
     class_addattr(c, (object *)attr_offset_array_new("patchlinecolor", float64, 4, 0, nullptr,
                                                      as_method(line_set_color), 0, LINE_AT(color)));
-    class_addattr(c, (object *)attr_offset_new("box1", obj, 0x2, nullptr, nullptr, LINE_AT(box1)));
-    class_addattr(c, (object *)attr_offset_new("box2", obj, 0x2, nullptr, nullptr, LINE_AT(box2)));
-    class_addattr(
-        c, (object *)attr_offset_new("outletnum", lng, 0x2, nullptr, nullptr, LINE_AT(outletnum)));
-    class_addattr(
-        c, (object *)attr_offset_new("inletnum", lng, 0x2, nullptr, nullptr, LINE_AT(inletnum)));
+    class_addattr(c, (object *)attr_offset_new("box1", obj, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(box1)));
+    class_addattr(c, (object *)attr_offset_new("box2", obj, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(box2)));
+    class_addattr(c, (object *)attr_offset_new("outletnum", lng, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(outletnum)));
+    class_addattr(c, (object *)attr_offset_new("inletnum", lng, ATTR_FLAG_NOSET, nullptr, nullptr,
+                                               LINE_AT(inletnum)));
     class_addmethod(c, as_method(line_addwiretap_msg), "addwiretap", ATOM_CANT, 0);
     class_addmethod(c, as_method(line_removewiretap), "removewiretap", ATOM_CANT, 0);
     class_addmethod(c, as_method(line_disablewiretap), "disablewiretap", ATOM_CANT, 0);
@@ -506,9 +506,11 @@ kivclass *jpatchline_initclass(void)
                                                      as_method(line_set_wiretap_info), 0, 0));
     class_addattr(c, (object *)attr_offset_new("straightthresh", float64, 0, nullptr, nullptr,
                                                LINE_AT(straightthresh)));
-    class_addattr(c, (object *)attr_offset_new("wiretap", obj, 0x2, as_method(line_get_wiretap),
-                                               as_method(line_set_readonly), 0));
-    class_register(jpatcher_syms().nobox, c);
+    class_addattr(c, (object *)attr_offset_new("wiretap", obj, ATTR_FLAG_NOSET,
+                                               as_method(line_get_wiretap),
+                                               as_method(attr_setreadonly), 0));
+    jpatchline_addstateattributes(c);
+    class_register(_sym_nobox, c);
     g_line_class = c;
     return c;
 }
@@ -548,22 +550,21 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
     jpatchline_record *x = jpatchline_cast(line);
     if (!x || !d)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
     atom end[2];
-    atom_setsym(end, x->box1 ? jbox_get_id(x->box1) : S.emptysym);
+    atom_setsym(end, x->box1 ? jbox_get_id(x->box1) : _sym_nothing);
     atom_setlong(end + 1, x->outletnum);
-    dictionary_appendatoms(d, S.source, 2, end);
-    atom_setsym(end, x->box2 ? jbox_get_id(x->box2) : S.emptysym);
+    dictionary_appendatoms(d, _sym_source, 2, end);
+    atom_setsym(end, x->box2 ? jbox_get_id(x->box2) : _sym_nothing);
     atom_setlong(end + 1, x->inletnum);
-    dictionary_appendatoms(d, S.destination, 2, end);
-    dictionary_appendlong(d, S.hidden, x->hidden);
+    dictionary_appendatoms(d, _sym_destination, 2, end);
+    dictionary_appendlong(d, _sym_hidden, x->hidden);
     if (x->owncolor) {
         atom c[4];
         atom_setfloat(c, x->color.red);
         atom_setfloat(c + 1, x->color.green);
         atom_setfloat(c + 2, x->color.blue);
         atom_setfloat(c + 3, x->color.alpha);
-        dictionary_appendatoms(d, S.color, 4, c);
+        dictionary_appendatoms(d, _sym_color, 4, c);
     }
     if (x->nummidpoints > 0) {
         long n = x->nummidpoints * 2;
@@ -571,17 +572,17 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
         if (v) {
             for (long i = 0; i < n; i++)
                 atom_setfloat(v + i, x->midpoints[i]);
-            dictionary_appendatoms(d, S.midpoints, n, v);
+            dictionary_appendatoms(d, _sym_midpoints, n, v);
             sysmem_freeptr(v);
         }
     }
     if (x->wiretap) {
         long number = wiretap_get_id(x->wiretap);
         long flags = wiretap_get_flags(x->wiretap);
-        dictionary_appendlong(d, gensym("watchpoint_id"), number);
-        dictionary_appendlong(d, gensym("watchpoint_flags"), flags);
+        dictionary_appendlong(d, _sym_watchpoint_id, number);
+        dictionary_appendlong(d, _sym_watchpoint_flags, flags);
     }
-    dictionary_appendlong(d, S.disabled, x->disabled);
+    dictionary_appendlong(d, _sym_disabled, x->disabled);
     return 0;
 }
 
@@ -594,7 +595,7 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
     x->wiretap_number = number;
     if (x->wiretap) {
         wiretap_set_flags(x->wiretap, flags);
-        line_notify(x, jpatcher_syms().linechanged);
+        line_notify(x, _sym_linechanged);
         return 0;
     }
     if (!x->outlet || !x->box1 || !x->box2)
@@ -605,8 +606,8 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
         return -1;
     x->wiretap = w;
     x->wiretap_number = wiretap_get_id(w);
-    object_attach_byptr_register(x, w, jpatcher_syms().nobox);
-    line_notify(x, gensym("addwiretap"));
+    object_attach_byptr_register(x, w, _sym_nobox);
+    line_notify(x, _sym_addwiretap);
     return 0;
 }
 
@@ -639,7 +640,7 @@ void jpatchline_renumber(jpatchline_record *x)
             break;
         }
     jbox_sortoutlet(x->box1, x->outlet);
-    line_notify(x, jpatcher_syms().linechanged);
+    line_notify(x, _sym_linechanged);
 }
 
 KIV_EXPORT object *jpatchline_get_box1(object *line)
@@ -750,5 +751,5 @@ KIV_EXPORT void jpatchline_setcolor(object *line, const t_jrgba *c)
     jpatcher_get_patchlinecolor(x->patcher, &deflt);
     x->color = *c;
     x->owncolor = memcmp(&deflt, c, sizeof deflt) != 0 ? 1 : 0;
-    line_notify(x, jpatcher_syms().color);
+    line_notify(x, _sym_color);
 }

@@ -10,6 +10,7 @@
 // scheduler's, which follows the system timer. Main thread only.
 
 #include "kiv/jpatchline_animate.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/freewatch.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -48,8 +49,7 @@ constexpr double kTick = 33.0;
 
 void changed(jpatchline_record *l)
 {
-    jpatcher_notifyviews(l->patcher, jpatcher_syms().linenotify, jpatcher_syms().linechanged,
-                         &l->ob);
+    jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, &l->ob);
 }
 
 // ---- The patcher animator ----
@@ -149,7 +149,7 @@ t_animator *animator()
     if (!g_animator_class) {
         g_animator_class = class_new("jpatcheranimator", nullptr, as_method(animator_free),
                                      sizeof(t_animator), nullptr, 0);
-        class_register(gensym("nobox"), g_animator_class);
+        class_register(_sym_nobox, g_animator_class);
     }
     g_animator = (t_animator *)object_alloc(g_animator_class);
     if (g_animator)
@@ -252,7 +252,7 @@ t_curvedanimator *curved_animator()
     if (!g_curved_class) {
         g_curved_class = class_new("jpatchlineanimator", nullptr, as_method(curved_free),
                                    sizeof(t_curvedanimator), nullptr, 0);
-        class_register(gensym("nobox"), g_curved_class);
+        class_register(_sym_nobox, g_curved_class);
     }
     g_curved = (t_curvedanimator *)object_alloc(g_curved_class);
     if (g_curved) {
@@ -465,12 +465,11 @@ void jpatchline_addanimationmethods(kivclass *c)
     class_addmethod(c, as_method(cord_animate), "animate", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_showprobe), "showprobe", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_exitprobe), "exitprobe", ATOM_CANT, 0);
-    class_addattr(c,
-                  (object *)attr_offset_new("defpaintmethod", gensym("symbol"), 0, nullptr, nullptr,
-                                            offsetof(jpatchline_record, defpaintmethod)));
-    jpatchline_addpaintmethod(gensym("signal"), paint_signal, 3.0, 3.0);
-    jpatchline_addpaintmethod(gensym("rvl_matrix"), paint_matrix, 3.0, 3.0);
-    jpatchline_addpaintmethod(gensym("rvl_gl_texture"), paint_texture, 3.0, 3.0);
+    class_addattr(c, (object *)attr_offset_new("defpaintmethod", _sym_symbol, 0, nullptr, nullptr,
+                                               offsetof(jpatchline_record, defpaintmethod)));
+    jpatchline_addpaintmethod(_sym_signal, paint_signal, 3.0, 3.0);
+    jpatchline_addpaintmethod(_sym_rvl_matrix, paint_matrix, 3.0, 3.0);
+    jpatchline_addpaintmethod(_sym_rvl_gl_texture, paint_texture, 3.0, 3.0);
 }
 
 KIV_BEGIN_C

@@ -5,6 +5,7 @@
 // method, which the grid search calls back. Main thread only.
 
 #include "kiv/jpatchline_geometry.h"
+#include "kiv/commonsyms.h"
 
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
@@ -55,13 +56,13 @@ void set_bends(object *line, const std::vector<Pt> &pts)
         atom_setfloat(&a[2 * i], pts[i].x);
         atom_setfloat(&a[2 * i + 1], pts[i].y);
     }
-    object_attr_setvalueof(line, gensym("midpoints"), (long)a.size(), a.data());
+    object_attr_setvalueof(line, _sym_midpoints, (long)a.size(), a.data());
 }
 
 long io_point(object *box, long index, long which, double extra_y, double *x, double *y)
 {
     t_rect b{}, io{};
-    if (jbox_getrect(box, gensym("patching_rect"), &b) != 0 ||
+    if (jbox_getrect(box, _sym_patching_rect, &b) != 0 ||
         jbox_ioplacement(box, nullptr, index, &io, nullptr, which) != 0)
         return -1;
     *x = b.x + io.x + io.width / 2;
@@ -236,12 +237,12 @@ KIV_EXPORT long jpatchline_route(object *line)
     Route route;
     t_rect r1{}, r2{};
     if (l->box1)
-        jbox_getrect(l->box1, gensym("patching_rect"), &r1);
+        jbox_getrect(l->box1, _sym_patching_rect, &r1);
     if (l->box2)
-        jbox_getrect(l->box2, gensym("patching_rect"), &r2);
+        jbox_getrect(l->box2, _sym_patching_rect, &r2);
     for (object *b = jpatcher_get_firstobject(l->patcher); b; b = jbox_get_nextobject(b)) {
         t_rect r{};
-        if (jbox_getrect(b, gensym("patching_rect"), &r) != 0)
+        if (jbox_getrect(b, _sym_patching_rect, &r) != 0)
             continue;
         // A box that holds one of the ends (a panel behind them) is no
         // obstacle.
@@ -570,7 +571,7 @@ KIV_EXPORT long jpatchline_setmidpoint(object *line, long i, double x, double y)
     }
     l->midpoints[2 * i] = x;
     l->midpoints[2 * i + 1] = y;
-    jpatcher_notifyviews(l->patcher, gensym("linenotify"), gensym("linechanged"), line);
+    jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, line);
     return 0;
 }
 
@@ -590,7 +591,7 @@ KIV_EXPORT long jpatchline_movesegment(object *line, long i, double dx, double d
             dx = 0;
     }
     a[0] += dx, a[1] += dy, b[0] += dx, b[1] += dy;
-    jpatcher_notifyviews(l->patcher, gensym("linenotify"), gensym("linechanged"), line);
+    jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, line);
     return 0;
 }
 

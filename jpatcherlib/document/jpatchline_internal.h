@@ -47,6 +47,9 @@ struct jpatchline_record {
     jpatchline_animation *animation;  // owned, while animating
     signed char probephase;           // 0 to 31: the signal probe's dash advance
     symbol *defpaintmethod;           // painter key for an untyped outlet
+    char pulsate;                     // read by the views
+    char straightstart, straightend;  // keep the end bend points aligned
+    char editactive;                  // suppresses the selection highlight
 };
 
 kivclass *jpatchline_initclass(void);
@@ -72,6 +75,9 @@ jpatchline_painter jpatchline_findpainter(jpatchline_record *l);
 void jpatchline_addanimationmethods(kivclass *c);
 // Called by the curved-cords preference's setter with its new value.
 void jpatchline_curvedchanged(long on);
+// Adds the read-only views of the cord's state ("startpoint", "endpoint",
+// "pending" and the rest), its alignment and edit flags, and "pulsate".
+void jpatchline_addstateattributes(kivclass *c);
 // Adds the geometry messages ("lineup", "route", "movementcost").
 void jpatchline_addgeometrymethods(kivclass *c);
 // Makes the placeholder box classes "jbogus" and "juibogus".

@@ -8,6 +8,7 @@
 // Main thread only: "#B" and the box-binding flag are process-wide.
 
 #include "jpatcherlib/document/newobj.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 
 #include "jpatcherlib/document/bpatcher.h"
@@ -15,10 +16,12 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/files/docloader.h"
 #include "core/objects/callcast.h"
+#include "core/objects/outlet.h"
 #include "core/objects/mess.h"
 #include "core/objects/object.h"
 
 #include "kiv/atom.h"
+#include "kiv/atombuf.h"
 #include "kiv/atomtext.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/attribute_access.h"
@@ -40,6 +43,7 @@
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/tokenizer.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -68,13 +72,8 @@ constexpr uint64_t kClassTakesNewText = 0x80000;
 constexpr long kMaxLets = 4096;
 
 struct Syms {
-    symbol *box = gensym("box"), *nobox = gensym("nobox"), *jpatcher = gensym("jpatcher"),
-           *p = gensym("p"), *patcher = gensym("patcher"), *B = gensym("#B"), *P = gensym("#P"),
-           *N = gensym("#N"), *text = gensym("text"), *noeval = gensym("noeval"),
-           *save = gensym("save"), *vol = gensym("vol"), *arguments = gensym("arguments"),
-           *boxkey = gensym("###box###"), *saved = gensym("saved_object_attributes"),
-           *classnamespace = gensym("classnamespace"), *newobject = gensym("newobject"),
-           *appendtodictionary = gensym("appendtodictionary");
+    symbol *boxkey = gensym("###box###");
+    symbol *classnamespace = gensym("classnamespace");
 };
 
 const Syms &syms()
@@ -102,7 +101,32 @@ symbol *box_namespace(t_jnewobj *x)
     symbol *ns = nullptr;
     if (x->box.b_patcher)
         ns = object_attr_getsym(x->box.b_patcher, syms().classnamespace);
-    return ns && *ns->name ? ns : syms().box;
+    return ns && *ns->name ? ns : _sym_box;
+}
+
+// Reads the box text into the box's words with the object-box options, so a
+// comma or a semicolon is an ordinary character ("expr pow($f1, 2)" keeps
+// its commas for the expression); only the old rule set, which ignores the
+// options, still makes separators of them.
+void parse_box_text(t_jnewobj *x, const char *text)
+{
+    sysmem_freeptr(x->atoms);
+    x->atoms = nullptr;
+    x->count = 0;
+    if (!text || !*text)
+        return;
+    t_atombuf *words = nullptr;
+    char *cursor = const_cast<char *>(text);
+    atombuf_text_flags(&words, &cursor, (long)strlen(text),
+                       READATOM_COMMA_PLAIN | READATOM_SEMI_PLAIN);
+    if (words && words->count > 0) {
+        x->atoms = (atom *)sysmem_newptr((long)(words->count * (int64_t)sizeof(atom)));
+        if (x->atoms) {
+            memcpy(x->atoms, words->atoms, (size_t)words->count * sizeof(atom));
+            x->count = (long)words->count;
+        }
+    }
+    atombuf_free(words);
 }
 
 bool text_has_separator(const t_jnewobj *x)
@@ -150,13 +174,12 @@ object *load_abstraction(t_jnewobj *x, symbol *name)
         path = chosen_path;
         type = chosen_type ? chosen_type : type;
     }
-    const Syms &S = syms();
-    object *saved_box = S.B->thing;
-    S.B->thing = &x->box.b_ob;
+    object *saved_box = _sym_pound_B->thing;
+    _sym_pound_B->thing = &x->box.b_ob;
     const long argc = std::min<long>(x->count - 1, 32767);
     object *made = intload(filename, path, 0, (short)argc, x->atoms + 1, 0);
-    S.B->thing = saved_box;
-    if (made && object_classname(made) != S.jpatcher) {
+    _sym_pound_B->thing = saved_box;
+    if (made && object_classname(made) != _sym_jpatcher) {
         object_free(made);
         made = nullptr;
     }
@@ -204,34 +227,33 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
 // box as the patcher's box while it is made.
 object *make_subpatcher(t_jnewobj *x, t_dictionary *d)
 {
-    const Syms &S = syms();
     object *inner = nullptr;
     bool made_here = false;
     t_dictionary *pd = nullptr;
-    if (dictionary_getdictionary(d, S.patcher, &inner) == 0 && inner) {
+    if (dictionary_getdictionary(d, _sym_patcher, &inner) == 0 && inner) {
         pd = (t_dictionary *)inner;
         long n = 0;
         atom *v = nullptr;
         if (x->box.b_patcher &&
-            object_attr_getvalueof(x->box.b_patcher, S.arguments, &n, &v) == 0 && n > 0) {
-            dictionary_deleteentry(pd, S.arguments);
-            dictionary_appendatoms(pd, S.arguments, n, v);
+            object_attr_getvalueof(x->box.b_patcher, _sym_arguments, &n, &v) == 0 && n > 0) {
+            dictionary_deleteentry(pd, _sym_arguments);
+            dictionary_appendatoms(pd, _sym_arguments, n, v);
         }
         if (v)
             sysmem_freeptr(v);
-        dictionary_deleteentry(pd, S.vol);
-        dictionary_appendlong(pd, S.vol, 0);
+        dictionary_deleteentry(pd, _sym_vol);
+        dictionary_appendlong(pd, _sym_vol, 0);
     } else {
         pd = dictionary_new();
         made_here = true;
     }
-    object *saved_box = S.B->thing;
-    S.B->thing = &x->box.b_ob;
+    object *saved_box = _sym_pound_B->thing;
+    _sym_pound_B->thing = &x->box.b_ob;
     atom a;
     atom_setobj(&a, pd);
-    object *sub = (object *)object_new_typed(S.nobox, S.jpatcher, 1, &a);
-    S.B->thing = saved_box;
-    dictionary_deleteentry(pd, S.arguments);
+    object *sub = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 1, &a);
+    _sym_pound_B->thing = saved_box;
+    dictionary_deleteentry(pd, _sym_arguments);
     if (made_here)
         object_free(pd);
     return sub;
@@ -242,10 +264,9 @@ object *make_subpatcher(t_jnewobj *x, t_dictionary *d)
 // other receiver is refused, so a document cannot reach global receivers.
 void eval_save(t_jnewobj *x, t_dictionary *d)
 {
-    const Syms &S = syms();
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, S.save, &n, &v) != 0 || n <= 0)
+    if (dictionary_getatoms(d, _sym_save, &n, &v) != 0 || n <= 0)
         return;
     long start = 0;
     for (long i = 0; i <= n; i++) {
@@ -255,10 +276,10 @@ void eval_save(t_jnewobj *x, t_dictionary *d)
         if (len >= 2 && atom_gettype(v + start) == ATOM_SYM &&
             atom_gettype(v + start + 1) == ATOM_SYM) {
             symbol *to = atom_getsym(v + start);
-            if (to != S.N && to != S.B && to != S.P) {
+            if (to != _sym_pound_N && to != _sym_pound_B && to != _sym_pound_P) {
                 object_error(&x->box.b_ob, "%s: %s", to->name,
                              str_tr("document messages may only reach #N, #B and #P"));
-            } else if (object *target = to == S.B ? &x->box.b_ob : to->thing) {
+            } else if (object *target = to == _sym_pound_B ? &x->box.b_ob : to->thing) {
                 typedmess(target, atom_getsym(v + start + 1), (short)(len - 2), v + start + 2);
             }
         }
@@ -269,7 +290,7 @@ void eval_save(t_jnewobj *x, t_dictionary *d)
 void apply_saved_attributes(object *held, t_dictionary *d)
 {
     object *inner = nullptr;
-    if (dictionary_getdictionary(d, syms().saved, &inner) != 0 || !inner)
+    if (dictionary_getdictionary(d, _sym_saved_object_attributes, &inner) != 0 || !inner)
         return;
     long count = 0;
     symbol **keys = nullptr;
@@ -299,9 +320,8 @@ kivclass *ui_class_of(t_jnewobj *x)
 // over. The object box is freed; the box the patcher made is the answer.
 object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
 {
-    const Syms &S = syms();
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), atom_getsym(x->atoms));
+    dictionary_appendsym(d, _sym_kivclass, atom_getsym(x->atoms));
     if (x->count > 1)
         attr_args_dictionary(d, (short)std::min<long>(x->count - 1, 32767), x->atoms + 1);
     for (const char *key : {"patching", "presentation"}) {
@@ -337,7 +357,7 @@ object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
     if (patcher) {
         atom a, rv{};
         atom_setobj(&a, d);
-        if (object_method_typed(patcher, S.newobject, 1, &a, &rv) == 0 &&
+        if (object_method_typed(patcher, _sym_newobject, 1, &a, &rv) == 0 &&
             atom_gettype(&rv) == ATOM_OBJ)
             made = (object *)atom_getobj(&rv);
     }
@@ -347,34 +367,32 @@ object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
 
 void *jnewobj_new(symbol *, long argc, atom *argv)
 {
-    const Syms &S = syms();
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
     if (!d)
         return nullptr;
     t_jnewobj *x = (t_jnewobj *)object_alloc(g_newobj_class);
     if (!x)
         return nullptr;
-    object *saved_box = S.B->thing;
-    S.B->thing = &x->box.b_ob;
+    object *saved_box = _sym_pound_B->thing;
+    _sym_pound_B->thing = &x->box.b_ob;
     jbox_new(&x->box,
              JBOX_NODRAWBOX | JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWIOLOCKED |
                  JBOX_DRAWBACKGROUND,
              argc, argv);
     x->bgcolor[0] = x->bgcolor[1] = x->bgcolor[2] = x->bgcolor[3] = 1.0;
-    if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
-        atom_setparse(&x->count, &x->atoms, text);
+    parse_box_text(x, jbox_get_text(&x->box.b_ob));
 
     int64_t noeval = 0;
-    dictionary_getlong(d, S.noeval, &noeval);
+    dictionary_getlong(d, _sym_noeval, &noeval);
     symbol *ns = box_namespace(x);
-    if (!dictionary_hasentry(d, S.save) && !noeval && ui_class_of(x)) {
-        S.B->thing = saved_box;
+    if (!dictionary_hasentry(d, _sym_save) && !noeval && ui_class_of(x)) {
+        _sym_pound_B->thing = saved_box;
         return substitute_ui_box(x, d);
     }
     object *held = nullptr;
-    if (jnewobj_containspatcher(&x->box.b_ob) && ns == S.box) {
+    if (jnewobj_containspatcher(&x->box.b_ob) && ns == _sym_box) {
         held = make_subpatcher(x, d);
-    } else if (dictionary_hasentry(d, S.save)) {
+    } else if (dictionary_hasentry(d, _sym_save)) {
         g_kiv_newest = nullptr;
         eval_save(x, d);
         held = g_kiv_newest;
@@ -393,9 +411,9 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     g_kiv_newest = nullptr;
     if (held) {
         object *owner = nullptr;
-        if (object_obex_lookup(held, S.B, &owner) != 0 || owner != &x->box.b_ob) {
-            object_obex_chuck(held, S.B);
-            object_obex_storeflags(held, S.B, &x->box.b_ob, CONTAINER_FLAG_REFERENCE);
+        if (object_obex_lookup(held, _sym_pound_B, &owner) != 0 || owner != &x->box.b_ob) {
+            object_obex_chuck(held, _sym_pound_B);
+            object_obex_storeflags(held, _sym_pound_B, &x->box.b_ob, CONTAINER_FLAG_REFERENCE);
         }
         if (x->empty) {
             inlet_append(held, held, nullptr, nullptr);
@@ -404,7 +422,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         if (!x->box.b_bogus && !x->empty)
             apply_saved_attributes(held, d);
     }
-    S.B->thing = saved_box;
+    _sym_pound_B->thing = saved_box;
     jbox_ready(&x->box);
     return x;
 }
@@ -428,14 +446,13 @@ void jnewobj_free(t_jnewobj *x)
 // and its non-default look.
 void jnewobj_enter(t_jnewobj *x)
 {
-    const Syms &S = syms();
     object *field = x->box.b_textfield;
     if (!field) {
         error("jnewobj_enter: no textfield!");
         return;
     }
     char *text = nullptr;
-    object_method(field, gensym("gettextptr"), &text, nullptr);
+    object_method(field, _sym_gettextptr, &text, nullptr);
     if (!text) {
         error("jnewobj_enter: textPtr is NULL!");
         return;
@@ -447,17 +464,14 @@ void jnewobj_enter(t_jnewobj *x)
     word = word.substr(0, word.find_first_of(" \t\r\n"));
     const bool subpatcher_word = word == "p" || word == "patcher";
     kivclass *ui =
-        subpatcher_word ? nullptr : class_findbyname_casefree(S.box, gensym(word.c_str()));
+        subpatcher_word ? nullptr : class_findbyname_casefree(_sym_box, gensym(word.c_str()));
     if (ui && !class_is_ui(ui))
         ui = nullptr;
     const bool takes_text = held && !x->box.b_bogus && !x->empty &&
                             (object_class(held)->flags & kClassTakesNewText) &&
                             object_classname(held) == gensym(word.c_str());
     if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
-        sysmem_freeptr(x->atoms);
-        x->atoms = nullptr;
-        x->count = 0;
-        atom_setparse(&x->count, &x->atoms, text);
+        parse_box_text(x, text);
         if (x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM &&
             object_getmethod(held, atom_getsym(x->atoms)))
             typedmess(held, atom_getsym(x->atoms), (short)(x->count - 1), x->atoms + 1);
@@ -467,7 +481,7 @@ void jnewobj_enter(t_jnewobj *x)
     if (!patcher)
         return;
     t_dictionary *box = dictionary_new();
-    dictionary_appendsym(box, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendsym(box, _sym_kivclass, _sym_newobj);
     if (!ui) {
         t_dictionary *mine = dictionary_new();
         jbox_appendtodictionary(&x->box, mine);
@@ -477,8 +491,8 @@ void jnewobj_enter(t_jnewobj *x)
             if (dictionary_getatoms(mine, gensym(key), &n, &v) == 0)
                 dictionary_appendatoms(box, gensym(key), n, v);
         }
-        dictionary_appendlong(box, gensym("linecount"), -1);
-        dictionary_appendlong(box, gensym("presentation_linecount"), -1);
+        dictionary_appendlong(box, _sym_linecount, -1);
+        dictionary_appendlong(box, _sym_presentation_linecount, -1);
         for (const char *key : {"fontname", "fontsize", "fontface", "textjustification", "color",
                                 "bgcolor", "textcolor", "background", "hidden", "ignoreclick",
                                 "varname", "annotation", "hint"}) {
@@ -492,35 +506,41 @@ void jnewobj_enter(t_jnewobj *x)
         }
         object_free(mine);
     }
-    dictionary_appendstring(box, S.text, text);
+    dictionary_appendstring(box, _sym_text, text);
     t_dictionary *wrapper = dictionary_new();
-    dictionary_appenddictionary(wrapper, S.box, (object *)box);
+    dictionary_appenddictionary(wrapper, _sym_box, (object *)box);
     t_dictionary *outer = dictionary_new();
     atom a;
     atom_setobj(&a, wrapper);
-    dictionary_appendatoms(outer, gensym("boxes"), 1, &a);
+    dictionary_appendatoms(outer, _sym_boxes, 1, &a);
     atom args[2];
     atom_setobj(args, outer);
     atom_setobj(args + 1, &x->box.b_ob);
-    if (object_getmethod(patcher, gensym("replace")))
-        object_method_typed(patcher, gensym("replace"), 2, args, nullptr);
+    if (object_getmethod(patcher, _sym_replace))
+        object_method_typed(patcher, _sym_replace, 2, args, nullptr);
     object_free(outer);
 }
 
-// The box's dictionary, and a held sub-patcher's "patcher" entry.
+// The box's dictionary, then what the held object adds to it: a sub-patcher
+// its "patcher" entry, an embedding "dict" its "data". An abstraction is
+// read from its own file again, so it adds nothing.
 long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     object *held = x->box.b_object;
-    if (held && object_classname(held) == syms().jpatcher && jnewobj_containspatcher(&x->box.b_ob))
-        object_method(held, syms().appendtodictionary, d);
+    if (!held || held == &x->box.b_ob || x->box.b_bogus || x->empty)
+        return r;
+    if (object_classname(held) == _sym_jpatcher && !jnewobj_containspatcher(&x->box.b_ob))
+        return r;
+    if (zgetfn(held, _sym_appendtodictionary))
+        object_method(held, _sym_appendtodictionary, d);
     return r;
 }
 
 object *jnewobj_subpatcher(t_jnewobj *x, long index, void *)
 {
     object *held = x->box.b_object;
-    return index == 0 && held && object_classname(held) == syms().jpatcher ? held : nullptr;
+    return index == 0 && held && object_classname(held) == _sym_jpatcher ? held : nullptr;
 }
 
 // The name shown in console rows: a placeholder's first word, otherwise the
@@ -530,8 +550,8 @@ void jnewobj_postname(t_jnewobj *x, symbol **out)
     if (!out)
         return;
     if (x->box.b_bogus)
-        *out =
-            x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms) : gensym("");
+        *out = x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms)
+                                                                  : _sym_nothing;
     else if (x->box.b_object && !x->empty)
         *out = object_classname(x->box.b_object);
 }
@@ -557,14 +577,14 @@ void jnewobj_stdargs(t_dictionary *d, long argc, atom *argv)
     for (long i = 0; i < 3; i++)
         atom_setfloat(r + i, (float)number(i));
     atom_setfloat(r + 3, 0.0);
-    dictionary_appendatoms(d, jpatcher_syms().patching_rect, 4, r);
+    dictionary_appendatoms(d, _sym_patching_rect, 4, r);
     if (long code = (long)number(3); code & 0xffff)
-        dictionary_appendfloat(d, jpatcher_syms().fontsize, fontinfo_getsize(code & 0xffff));
+        dictionary_appendfloat(d, _sym_fontsize, fontinfo_getsize(code & 0xffff));
     if (argc > 4) {
         long size = 0;
         char *text = nullptr;
         if (atom_gettext(argc - 4, argv + 4, &size, &text, 0) == 0 && text)
-            dictionary_appendstring(d, jpatcher_syms().text, text);
+            dictionary_appendstring(d, _sym_text, text);
         sysmem_freeptr(text);
     }
 }
@@ -575,7 +595,7 @@ long jnewobj_containspatcher(object *box)
     if (!x || x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
         return 0;
     symbol *first = atom_getsym(x->atoms);
-    return first == syms().p || first == syms().patcher ? 1 : 0;
+    return first == _sym_p || first == _sym_patcher ? 1 : 0;
 }
 
 // Grows a placeholder object's inlets or outlets up to the index.
@@ -583,10 +603,10 @@ void *jnewobj_growinlet(object *held, long index)
 {
     if (index < 0 || index >= kMaxLets)
         return nullptr;
-    while (inlet_count(held) <= index)
+    while (inlet_count_connectable(held) <= index)
         if (!inlet_append(held, held, nullptr, nullptr))
             return nullptr;
-    return inlet_nth(held, index);
+    return inlet_nth_connectable(held, index);
 }
 
 void *jnewobj_growoutlet(object *held, long index)
@@ -608,7 +628,7 @@ void jnewobj_initclass(void)
     b->noinlet = 1;
     for (const char *m : {"int", "float", "bang", "list", "anything"})
         class_addmethod(b, as_method(jbogus_nothing), m, ATOM_GIMME, 0);
-    class_register(syms().box, b);
+    class_register(_sym_box, b);
     g_jbogus_class = b;
 
     kivclass *c = class_new("newobj", as_method(jnewobj_new), as_method(jnewobj_free),
@@ -622,8 +642,8 @@ void jnewobj_initclass(void)
     jpatcher_complete_initclass(c);
     class_addmethod(c, as_method(jnewobj_enter), "enter", 0);
     class_addmethod(c, as_method(jnewobj_enter), "pupdate", 0);
-    class_register(syms().box, c);
-    class_alias(c, gensym("newex"));
+    class_register(_sym_box, c);
+    class_alias(c, _sym_newex);
     g_newobj_class = c;
     // Typing "bpatcher" into an object box makes the sub-patcher box.
     bpatcher_initclass();

@@ -2,6 +2,7 @@
 // to whatever object stands for it.
 
 #include "kiv/patcherview.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/dictbinary.h"
@@ -19,6 +20,5 @@ KIV_EXPORT t_jgraphics *patcherview_get_jgraphics(object *view)
 
 KIV_EXPORT long patcherview_get_locked(object *view)
 {
-    static symbol *const s_locked = gensym("locked");
-    return view && object_attr_getlong(view, s_locked) != 0 ? 1 : 0;
+    return view && object_attr_getlong(view, _sym_locked) != 0 ? 1 : 0;
 }

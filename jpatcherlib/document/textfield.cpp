@@ -6,6 +6,7 @@
 // "notify" hears when one of its attributes is set. Main thread.
 
 #include "kiv/textfield.h"
+#include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -62,33 +63,15 @@ constexpr uint64_t kMaxCapacity = (uint64_t)1 << 40;
 
 kivclass *g_textfield_class = nullptr;
 
-struct Syms {
-    symbol *text = gensym("text");
-    symbol *frozen_text = gensym("frozen_text");
-    symbol *getptr = gensym("getptr");
-    symbol *getptr_forview = gensym("getptr_forview");
-    symbol *textchanged = gensym("textchanged");
-    symbol *textcolor = gensym("textcolor");
-    symbol *attr_modified = gensym("attr_modified");
-    symbol *getname = gensym("getname");
-    symbol *presentation = gensym("presentation");
-    symbol *nobox = gensym("nobox");
-};
-const Syms &syms()
-{
-    static const Syms s;
-    return s;
-}
-
 // The text a "frozen_text" object of the owner gives, or null.
 const char *frozen_text(t_textfield *x)
 {
     if (!x->owner)
         return nullptr;
-    auto *frozen = (object *)object_attr_getobj(x->owner, syms().frozen_text);
-    if (!frozen || !my_object_getmethod(frozen, syms().getptr))
+    auto *frozen = (object *)object_attr_getobj(x->owner, _sym_frozen_text);
+    if (!frozen || !my_object_getmethod(frozen, _sym_getptr))
         return nullptr;
-    return (const char *)object_method(frozen, syms().getptr);
+    return (const char *)object_method(frozen, _sym_getptr);
 }
 
 // Replaces the buffer by one of capacity + 1 bytes holding as much of the
@@ -151,7 +134,7 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     memcpy(x->textcolor, black, sizeof black);
     memcpy(x->textmargins, margins, sizeof margins);
     x->em_width = x->em_height = 0;
-    x->emptytext = gensym("");
+    x->emptytext = _sym_nothing;
     x->editview = nullptr;
     x->cached_font = nullptr;
     x->cached_flag = 0;
@@ -176,10 +159,10 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     x->ready = 0;
     x->justification = 1;
     x->ownertextcolor = 0;
-    object_attach_byptr_register(x, x, syms().nobox);
+    object_attach_byptr_register(x, x, _sym_nobox);
     if (argc > 1 && atomisdictionary(argv + 1)) {
         const char *saved = nullptr;
-        if (dictionary_getstring((t_dictionary *)atom_getobj(argv + 1), syms().text, &saved) == 0 &&
+        if (dictionary_getstring((t_dictionary *)atom_getobj(argv + 1), _sym_text, &saved) == 0 &&
             saved)
             textfield_settext(x, saved);
     }
@@ -332,10 +315,10 @@ KIV_EXPORT void textfield_notifytextchanged(t_textfield *x)
         return;
     if (object *patcher = jbox_get_patcher(x->owner)) {
         jbox_validaterects(x->owner);
-        jpatcher_boxnotify(patcher, x->owner, syms().textchanged);
+        jpatcher_boxnotify(patcher, x->owner, _sym_textchanged);
     }
     if (x->owner)
-        object_method(x->owner, syms().textchanged);
+        object_method(x->owner, _sym_textchanged);
 }
 
 KIV_EXPORT void textfield_notify(t_textfield *x, symbol *, symbol *message, void *sender,
@@ -347,9 +330,9 @@ KIV_EXPORT void textfield_notify(t_textfield *x, symbol *, symbol *message, void
         textfield_clearlayoutcache(x);
         return;
     }
-    if (message != syms().attr_modified || sender != x || !data)
+    if (message != _sym_attr_modified || sender != x || !data)
         return;
-    auto *name = (symbol *)object_method(data, syms().getname);
+    auto *name = (symbol *)object_method(data, _sym_getname);
     if (!name)
         return;
     object *patcher = jbox_get_patcher(x->owner);
@@ -445,8 +428,8 @@ KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlay
         return KIV_ERR_GENERIC;
     t_jgraphics *g = patcherview_get_jgraphics(view);
     const char *text = nullptr;
-    if (x->owner && my_object_getmethod(x->owner, syms().getptr_forview))
-        text = (const char *)object_method(x->owner, syms().getptr_forview, x, view);
+    if (x->owner && my_object_getmethod(x->owner, _sym_getptr_forview))
+        text = (const char *)object_method(x->owner, _sym_getptr_forview, x, view);
     else
         text = textfield_getptr_forview(x, view);
     if (!text || !*text)
@@ -459,7 +442,7 @@ KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlay
         return KIV_ERR_GENERIC;
     }
     t_rect r = {0, 0, 0, 0};
-    if (object_attr_getchar(x->owner, syms().presentation))
+    if (object_attr_getchar(x->owner, _sym_presentation))
         jbox_get_rect_for_view(x->owner, view, &r);
     else
         jbox_get_patching_rect(x->owner, &r);
@@ -485,7 +468,7 @@ KIV_EXPORT void textfield_paint(t_textfield *x, object *view)
     if (textfield_newtextlayout(x, view, &tl) == 0 && tl) {
         t_jrgba color = {0.5, 0.5, 0.5, 1};
         double owned[4];
-        if (x->text[0] && object_attr_getdouble_array(x->owner, syms().textcolor, 4, owned) == 4)
+        if (x->text[0] && object_attr_getdouble_array(x->owner, _sym_textcolor, 4, owned) == 4)
             color = {owned[0], owned[1], owned[2], owned[3]};
         else if (x->text[0])
             color = {0, 0, 0, 1};
@@ -498,7 +481,7 @@ KIV_EXPORT void textfield_paint(t_textfield *x, object *view)
 KIV_EXPORT void textfield_appendtodictionary(t_textfield *x, t_dictionary *d)
 {
     if (x && d)
-        dictionary_appendstring(d, syms().text, x->text);
+        dictionary_appendstring(d, _sym_text, x->text);
 }
 
 // ---- The class ----
@@ -542,43 +525,38 @@ KIV_EXPORT void textfield_initclass(void)
     if (!c)
         return;
     class_obexoffset_set(c, (long)offsetof(t_textfield, extension));
-    struct Method {
-        method fn;
-        const char *name;
+    const class_methodentry methods[] = {
+        {"settext", as_method(textfield_settext), ATOM_CANT},
+        {"appendtext", as_method(textfield_appendtext), ATOM_CANT},
+        {"prependtext", as_method(textfield_prependtext), ATOM_CANT},
+        {"gettextptr", as_method(textfield_gettextptr), ATOM_CANT},
+        {"getptr", as_method(textfield_getptr), ATOM_CANT},
+        {"getptr_forview", as_method(textfield_getptr_forview), ATOM_CANT},
+        {"resizetextbuffer", as_method(textfield_resizetextbuffer), ATOM_CANT},
+        {"seteditview", as_method(textfield_seteditview), ATOM_CANT},
+        {"textchanged", as_method(textfield_notifytextchanged), ATOM_CANT},
+        {"notify", as_method(textfield_notify), ATOM_CANT},
+        {"getlayoutinfo", as_method(textfield_getlayoutinfo), ATOM_CANT},
+        {"newtextlayout", as_method(textfield_newtextlayout), ATOM_CANT},
+        {"createfont", as_method(textfield_createfont), ATOM_CANT},
+        {"paint", as_method(textfield_paint), ATOM_CANT},
+        {"appendtodictionary", as_method(textfield_appendtodictionary), ATOM_CANT},
     };
-    const Method methods[] = {
-        {as_method(textfield_settext), "settext"},
-        {as_method(textfield_appendtext), "appendtext"},
-        {as_method(textfield_prependtext), "prependtext"},
-        {as_method(textfield_gettextptr), "gettextptr"},
-        {as_method(textfield_getptr), "getptr"},
-        {as_method(textfield_getptr_forview), "getptr_forview"},
-        {as_method(textfield_resizetextbuffer), "resizetextbuffer"},
-        {as_method(textfield_seteditview), "seteditview"},
-        {as_method(textfield_notifytextchanged), "textchanged"},
-        {as_method(textfield_notify), "notify"},
-        {as_method(textfield_getlayoutinfo), "getlayoutinfo"},
-        {as_method(textfield_newtextlayout), "newtextlayout"},
-        {as_method(textfield_createfont), "createfont"},
-        {as_method(textfield_paint), "paint"},
-        {as_method(textfield_appendtodictionary), "appendtodictionary"},
-    };
-    for (const Method &m : methods)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
-    symbol *s_object = gensym("object"), *s_float64 = gensym("float64"), *s_char = gensym("char"),
-           *s_symbol = gensym("symbol");
-    add_attr(c, attr_offset_new("owner", s_object, 514, nullptr, nullptr,
-                                (long)offsetof(t_textfield, owner)));
+    class_addmethods(c, methods);
+    symbol *s_object = _sym_object, *s_float64 = _sym_float64, *s_char = _sym_char,
+           *s_symbol = _sym_symbol;
+    add_attr(c, attr_offset_new("owner", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr,
+                                nullptr, (long)offsetof(t_textfield, owner)));
     add_attr(c, attr_offset_array_new("textcolor", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textcolor)));
     add_attr(c, attr_offset_array_new("textmargins", s_float64, 4, 0, nullptr, nullptr, 0,
                                       (long)offsetof(t_textfield, textmargins)));
-    add_attr(c, attr_offset_new("editview", s_object, 514, nullptr, nullptr,
-                                (long)offsetof(t_textfield, editview)));
+    add_attr(c, attr_offset_new("editview", s_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+                                nullptr, nullptr, (long)offsetof(t_textfield, editview)));
     add_attr(c, attr_offset_new("emptytext", s_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_textfield, emptytext)));
     for (const CharAttr &a : kCharAttrs)
         add_attr(c, attr_offset_new(a.name, s_char, a.flags, nullptr, nullptr, a.offset));
-    class_register(syms().nobox, c);
+    class_register(_sym_nobox, c);
     g_textfield_class = c;
 }

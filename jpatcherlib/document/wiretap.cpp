@@ -2,13 +2,12 @@
 // list of watchpoints and the table of numbers in use change on the main
 // thread only; recording ("monitor") runs on the sending thread and touches
 // only its own watchpoint, under that watchpoint's small lock, which the
-// readers of the last message and the count take too.
+// readers of the last message and the count take too. The window that
+// shows a history is the shell's (shell/wiretap_window.cpp).
 
 #include "kiv/wiretap.h"
-#include "jpatcherlib/document/jpatcher_hooks.h"
-#include "kiv/jed.h"
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
-#include "kiv/translation.h"
 
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -84,7 +83,7 @@ long new_number(long wanted)
 
 wiretap_record *cast(object *x)
 {
-    return x && g_class && x->magic == OBJECT_MAGIC && object_classname(x) == gensym("wiretap")
+    return x && g_class && x->magic == OBJECT_MAGIC && object_classname(x) == _sym_wiretap
                ? (wiretap_record *)x
                : nullptr;
 }
@@ -106,16 +105,16 @@ void wiretap_monitor(wiretap_record *x, symbol *s, long argc, atom *argv)
         return;
     std::vector<atom> msg;
     atom a;
-    if (s == gensym("bang")) {
+    if (s == _sym_bang) {
         atom_setsym(&a, s);
         msg.push_back(a);
-    } else if ((s == gensym("int") || s == gensym("float")) && argc >= 1) {
+    } else if ((s == _sym_int || s == _sym_float) && argc >= 1) {
         msg.push_back(argv[0]);
-    } else if ((s == gensym("list") || !s || !s->name[0]) && argc >= 1 &&
+    } else if ((s == _sym_list || !s || !s->name[0]) && argc >= 1 &&
                (atom_gettype(argv) == ATOM_LONG || atom_gettype(argv) == ATOM_FLOAT)) {
         msg.assign(argv, argv + argc);
     } else {
-        atom_setsym(&a, s ? s : gensym(""));
+        atom_setsym(&a, s ? s : _sym_nothing);
         msg.push_back(a);
         if (argc > 0 && argv)
             msg.insert(msg.end(), argv, argv + argc);
@@ -128,13 +127,13 @@ void wiretap_monitor(wiretap_record *x, symbol *s, long argc, atom *argv)
             for (const atom &m : msg)
                 history_appendatom(x->history, &m);
     }
-    object_notify(x, gensym("attr_modified"), gensym("lastmessage"));
+    object_notify(x, _sym_attr_modified, _sym_lastmessage);
 }
 
 void wiretap_free(wiretap_record *x)
 {
     if (x->outlet)
-        outlet_removemonitor((outlet *)x->outlet, x->inlet, gensym("monitor"), x->flags);
+        outlet_removemonitor((outlet *)x->outlet, x->inlet, _sym_monitor, x->flags);
     if (x->number >= 1 && x->number <= kNumbers)
         g_used[x->number] = false;
     delete x->last;
@@ -234,33 +233,6 @@ KIV_EXPORT void history_totext_count(t_history *x, long n, long *size, char **te
     *size = (long)s.size();
 }
 
-KIV_EXPORT object *history_open(t_history *x, symbol *classname)
-{
-    if (!x)
-        return nullptr;
-    long size = 0;
-    char *text = nullptr;
-    history_totext_count(x, x->count, &size, &text);
-    object *window = nullptr;
-    const jpatcher_hooks &h = g_jpatcher_hooks;
-    if (text && size > 0 && h.jed_new && (window = h.jed_new(nullptr, nullptr))) {
-        object_method(window, gensym("settext"), text, gensym("utf-8"));
-        char title[512];
-        std::snprintf(title, sizeof title, "%s (%s)", gensym_tr("Wiretap History")->name,
-                      classname ? classname->name : "");
-        object_attr_setsym(window, gensym("title"), gensym(title));
-        object_method(window, gensym("vis"));
-        // Without a display nothing shows it, and nothing would free it.
-        if (!h.jed_haswindow || !h.jed_haswindow(window)) {
-            object_free(window);
-            window = nullptr;
-        }
-    }
-    if (text)
-        sysmem_freeptr(text);
-    return window;
-}
-
 // ---- Watchpoints ----
 
 KIV_EXPORT void wiretap_initclass(void)
@@ -273,7 +245,7 @@ KIV_EXPORT void wiretap_initclass(void)
         return;
     class_obexoffset_set(c, (long)offsetof(wiretap_record, obex));
     class_addmethod(c, as_method(wiretap_monitor), "monitor", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
     g_taps = new std::vector<wiretap_record *>();
     std::fill(std::begin(g_used), std::end(g_used), false);
@@ -285,7 +257,7 @@ KIV_EXPORT object *wiretap_new(void *out, object *source, object *destination, v
     wiretap_initclass();
     if (!out || !cord || !g_class)
         return nullptr;
-    auto *x = (wiretap_record *)object_new_typed(gensym("nobox"), gensym("wiretap"), 0, nullptr);
+    auto *x = (wiretap_record *)object_new_typed(_sym_nobox, _sym_wiretap, 0, nullptr);
     if (!x)
         return nullptr;
     x->number = new_number(number);
@@ -294,7 +266,7 @@ KIV_EXPORT object *wiretap_new(void *out, object *source, object *destination, v
     x->patcher = patcher;
     x->source = source;
     x->destination = destination;
-    x->classname = x->source ? object_classname(x->source) : gensym("");
+    x->classname = x->source ? object_classname(x->source) : _sym_nothing;
     x->cord = cord;
     x->last = new std::vector<atom>();
     x->lock = new std::mutex();
@@ -302,8 +274,8 @@ KIV_EXPORT object *wiretap_new(void *out, object *source, object *destination, v
     x->historyon = 1;
     x->history = history_new(2048);
     x->flags = (int32_t)flags;
-    outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, gensym("monitor"), flags);
-    object_register(gensym("nobox"), symbol_unique(), x);
+    outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, _sym_monitor, flags);
+    object_register(_sym_nobox, symbol_unique(), x);
     auto at = std::find_if(g_taps->begin(), g_taps->end(),
                            [x](wiretap_record *t) { return t->number > x->number; });
     g_taps->insert(at, x);
@@ -315,7 +287,7 @@ KIV_EXPORT void wiretap_remove(object *tap)
     wiretap_record *x = cast(tap);
     if (!x || !x->outlet)
         return;
-    outlet_removemonitor((outlet *)x->outlet, x->inlet, gensym("monitor"), x->flags);
+    outlet_removemonitor((outlet *)x->outlet, x->inlet, _sym_monitor, x->flags);
     x->outlet = nullptr;
 }
 
@@ -333,7 +305,7 @@ KIV_EXPORT void wiretap_setflags(object *tap, long flags)
     if (!x)
         return;
     if (x->outlet)
-        outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, gensym("monitor"), flags);
+        outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, _sym_monitor, flags);
     x->flags = (int32_t)flags;
 }
 
@@ -342,7 +314,7 @@ KIV_EXPORT long wiretap_get_id(object *tap)
     if (wiretap_record *x = cast(tap))
         return (long)x->number;
     // Other watchpoint classes answer through their "id" attribute.
-    return tap && tap->magic == OBJECT_MAGIC ? (long)object_attr_getlong(tap, gensym("id")) : 0;
+    return tap && tap->magic == OBJECT_MAGIC ? (long)object_attr_getlong(tap, _sym_id) : 0;
 }
 
 KIV_EXPORT long wiretap_get_flags(object *tap)

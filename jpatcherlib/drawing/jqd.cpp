@@ -48,7 +48,7 @@ KIV_EXPORT void qd_initclass(void)
     if (g_qd_class)
         return;
     g_qd_class = class_new("qd", as_method(qd_new_unaimed), nullptr, sizeof(t_qd), nullptr, 0, 0);
-    class_register(gensym("nobox"), g_qd_class);
+    class_register(_sym_nobox, g_qd_class);
 }
 
 KIV_EXPORT t_qd *qd_new(t_jgraphics *g)

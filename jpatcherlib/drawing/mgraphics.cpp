@@ -6,6 +6,8 @@
 // or reads the context checks that there is one.
 
 #include "jpatcherlib/drawing/mgraphics.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -376,7 +378,7 @@ t_jsurface *image_surface_from_args(long *argc, atom **argv, object **temporary)
         return nullptr;
     void *o = nullptr;
     if (atom_gettype(*argv) == ATOM_SYM) {
-        if (atom_getsym(*argv) == S("rvl_matrix")) {
+        if (atom_getsym(*argv) == _sym_rvl_matrix) {
             --*argc;
             ++*argv;
             if (*argc < 1)
@@ -384,7 +386,7 @@ t_jsurface *image_surface_from_args(long *argc, atom **argv, object **temporary)
         }
         o = object_findregistered(S("ravlen"), atom_getsym(*argv));
         if (!o) {
-            o = object_new_typed(S("nobox"), S("sketch_image"), 1, *argv);
+            o = object_new_typed(_sym_nobox, S("sketch_image"), 1, *argv);
             *temporary = (object *)o;
         }
     } else {
@@ -438,14 +440,14 @@ void m_select_font_face(t_mgraphics *x, symbol *, long argc, atom *argv)
         return;
     long slant = 0, weight = 0;
     symbol *second = argc > 1 ? atom_getsym(argv + 1) : nullptr;
-    if (second == S("italic"))
+    if (second == _sym_italic)
         slant = 1;
-    else if (second == S("bold"))
+    else if (second == _sym_bold)
         weight = 1;
     symbol *third = argc > 2 ? atom_getsym(argv + 2) : nullptr;
-    if (third == S("italic"))
+    if (third == _sym_italic)
         slant = 1;
-    else if (third == S("bold"))
+    else if (third == _sym_bold)
         weight = 1;
     jgraphics_select_font_face(x->jgraphics, atom_getsym(argv)->name, slant, weight);
 }
@@ -706,7 +708,7 @@ void m_svg_render(t_mgraphics *x, symbol *, long argc, atom *argv)
         return;
     }
     auto *temporary =
-        (t_mgraphics_svg *)object_new_typed(S("nobox"), S("mgraphics_svg"), argc, argv);
+        (t_mgraphics_svg *)object_new_typed(_sym_nobox, S("mgraphics_svg"), argc, argv);
     if (!temporary)
         return;
     if (temporary->svg)
@@ -750,7 +752,7 @@ long m_fill_extents(t_mgraphics *x, symbol *, long, atom *, atom *rv)
 void m_redraw(t_mgraphics *x)
 {
     if (x->box)
-        if (method redraw = zgetfn(x->box, S("redraw")))
+        if (method redraw = zgetfn(x->box, _sym_redraw))
             redraw(x->box);
 }
 
@@ -758,7 +760,7 @@ void m_parentpaint(t_mgraphics *x)
 {
     if (!x->box || !x->jgraphics || !x->view)
         return;
-    method paint = zgetfn(x->box, S("paint"));
+    method paint = zgetfn(x->box, _sym_paint);
     if (!paint)
         return;
     jgraphics_save(x->jgraphics);
@@ -841,44 +843,38 @@ KIV_EXPORT void mgraphics_initclass(void)
     for (const table_entry &e : kTable)
         mgraphics_add_jgraphics_method(c, &e);
 
-    struct direct {
-        method fn;
-        const char *name;
-        short type;
+    const class_methodentry direct_messages[] = {
+        {"init", as_method(m_init), ATOM_NONE},
+        {"copy_path", as_method(m_copy_path), ATOM_GIMMEBACK},
+        {"append_path", as_method(m_append_path), ATOM_GIMME},
+        {"get_current_point", as_method(m_get_current_point), ATOM_GIMMEBACK},
+        {"select_font_face", as_method(m_select_font_face), ATOM_GIMME},
+        {"font_extents", as_method(m_font_extents), ATOM_GIMMEBACK},
+        {"text_measure", as_method(m_text_measure), ATOM_GIMMEBACK},
+        {"getfontlist", as_method(m_getfontlist), ATOM_GIMMEBACK},
+        {"pattern_create_rgba", as_method(m_pattern_create_rgba), ATOM_GIMMEBACK},
+        {"pattern_create_linear", as_method(m_pattern_create_linear), ATOM_GIMMEBACK},
+        {"pattern_create_radial", as_method(m_pattern_create_radial), ATOM_GIMMEBACK},
+        {"pattern_create_for_surface", as_method(m_pattern_create_for_surface), ATOM_GIMMEBACK},
+        {"get_matrix", as_method(m_get_matrix), ATOM_GIMMEBACK},
+        {"user_to_device", as_method(m_user_to_device), ATOM_GIMMEBACK},
+        {"device_to_user", as_method(m_device_to_user), ATOM_GIMMEBACK},
+        {"get_surface_private", as_method(m_get_surface_private), ATOM_CANT},
+        {"pop_group", as_method(m_pop_group), ATOM_GIMMEBACK},
+        {"get_line_cap", as_method(m_get_line_cap), ATOM_GIMMEBACK},
+        {"get_line_join", as_method(m_get_line_join), ATOM_GIMMEBACK},
+        {"get_line_width", as_method(m_get_line_width), ATOM_GIMMEBACK},
+        {"image_surface_draw", as_method(m_image_surface_draw), ATOM_GIMME},
+        {"image_surface_draw_fast", as_method(m_image_surface_draw_fast), ATOM_GIMME},
+        {"svg_render", as_method(m_svg_render), ATOM_GIMME},
+        {"in_fill", as_method(m_in_fill), ATOM_GIMMEBACK},
+        {"fill_extents", as_method(m_fill_extents), ATOM_GIMMEBACK},
+        {"redraw", as_method(m_redraw), ATOM_NONE},
+        {"parentpaint", as_method(m_parentpaint), ATOM_NONE},
+        {"attr_setfill", as_method(m_attr_setfill), ATOM_GIMME},
+        {"clear_surface", as_method(m_clear_surface), ATOM_NONE},
     };
-    const direct direct_messages[] = {
-        {as_method(m_init), "init", ATOM_NONE},
-        {as_method(m_copy_path), "copy_path", ATOM_GIMMEBACK},
-        {as_method(m_append_path), "append_path", ATOM_GIMME},
-        {as_method(m_get_current_point), "get_current_point", ATOM_GIMMEBACK},
-        {as_method(m_select_font_face), "select_font_face", ATOM_GIMME},
-        {as_method(m_font_extents), "font_extents", ATOM_GIMMEBACK},
-        {as_method(m_text_measure), "text_measure", ATOM_GIMMEBACK},
-        {as_method(m_getfontlist), "getfontlist", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_rgba), "pattern_create_rgba", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_linear), "pattern_create_linear", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_radial), "pattern_create_radial", ATOM_GIMMEBACK},
-        {as_method(m_pattern_create_for_surface), "pattern_create_for_surface", ATOM_GIMMEBACK},
-        {as_method(m_get_matrix), "get_matrix", ATOM_GIMMEBACK},
-        {as_method(m_user_to_device), "user_to_device", ATOM_GIMMEBACK},
-        {as_method(m_device_to_user), "device_to_user", ATOM_GIMMEBACK},
-        {as_method(m_get_surface_private), "get_surface_private", ATOM_CANT},
-        {as_method(m_pop_group), "pop_group", ATOM_GIMMEBACK},
-        {as_method(m_get_line_cap), "get_line_cap", ATOM_GIMMEBACK},
-        {as_method(m_get_line_join), "get_line_join", ATOM_GIMMEBACK},
-        {as_method(m_get_line_width), "get_line_width", ATOM_GIMMEBACK},
-        {as_method(m_image_surface_draw), "image_surface_draw", ATOM_GIMME},
-        {as_method(m_image_surface_draw_fast), "image_surface_draw_fast", ATOM_GIMME},
-        {as_method(m_svg_render), "svg_render", ATOM_GIMME},
-        {as_method(m_in_fill), "in_fill", ATOM_GIMMEBACK},
-        {as_method(m_fill_extents), "fill_extents", ATOM_GIMMEBACK},
-        {as_method(m_redraw), "redraw", ATOM_NONE},
-        {as_method(m_parentpaint), "parentpaint", ATOM_NONE},
-        {as_method(m_attr_setfill), "attr_setfill", ATOM_GIMME},
-        {as_method(m_clear_surface), "clear_surface", ATOM_NONE},
-    };
-    for (const direct &d : direct_messages)
-        class_addmethod(c, d.fn, d.name, d.type, 0);
+    class_addmethods(c, direct_messages);
 
     const struct {
         const char *name;
@@ -889,14 +885,14 @@ KIV_EXPORT void mgraphics_initclass(void)
                  {"relative_coords", offsetof(t_mgraphics, relative_coords)}};
     for (const auto &l : longs)
         mgraphics_class_addattr(
-            c, attr_offset_new(l.name, S("long"), 0, nullptr, nullptr, (long)l.offset));
-    mgraphics_class_addattr(c, attr_offset_array_new("size", S("long"), 2, 0, nullptr, nullptr, 0,
+            c, attr_offset_new(l.name, _sym_long, 0, nullptr, nullptr, (long)l.offset));
+    mgraphics_class_addattr(c, attr_offset_array_new("size", _sym_long, 2, 0, nullptr, nullptr, 0,
                                                      offsetof(t_mgraphics, size)));
     const long hidden = ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET;
-    mgraphics_class_addattr(c, attr_offset_new("jgraphics", S("object"), hidden, nullptr, nullptr,
+    mgraphics_class_addattr(c, attr_offset_new("jgraphics", _sym_object, hidden, nullptr, nullptr,
                                                offsetof(t_mgraphics, jgraphics)));
-    mgraphics_class_addattr(c, attr_offset_new("view", S("object"), hidden, nullptr, nullptr,
+    mgraphics_class_addattr(c, attr_offset_new("view", _sym_object, hidden, nullptr, nullptr,
                                                offsetof(t_mgraphics, view)));
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     mgraphics_values_initclass();
 }

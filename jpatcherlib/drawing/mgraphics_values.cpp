@@ -5,6 +5,7 @@
 // main thread, by mgraphics_initclass.
 
 #include "jpatcherlib/drawing/mgraphics.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -310,23 +311,23 @@ void mgraphics_values_initclass()
     class_addmethod(c, as_method(p_rotate), "rotate", ATOM_GIMME, 0);
     class_addmethod(c, as_method(p_identity_matrix), "identity_matrix", ATOM_GIMME, 0);
     class_addmethod(c, as_method(p_get_surface_private), "get_surface_private", ATOM_CANT, 0);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_pattern_class = c;
 
     c = class_new("mgraphics_path", as_method(path_new), as_method(path_free),
                   sizeof(t_mgraphics_path), nullptr, 0);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_path_class = c;
 
     c = class_new("mgraphics_svg", as_method(svg_new), as_method(svg_free), sizeof(t_mgraphics_svg),
                   nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapcolor), "mapcolor", ATOM_GIMME, 0);
     class_addmethod(c, as_method(svg_mapreset), "mapreset", 0);
-    mgraphics_class_addattr(c, attr_offset_new("loaded", S("long"), 0, nullptr, nullptr,
+    mgraphics_class_addattr(c, attr_offset_new("loaded", _sym_long, 0, nullptr, nullptr,
                                                offsetof(t_mgraphics_svg, loaded)));
-    mgraphics_class_addattr(c, attr_offset_new("size", S("float64"),
+    mgraphics_class_addattr(c, attr_offset_new("size", _sym_float64,
                                                ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
                                                as_method(svg_size_get), nullptr, 0));
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_svg_class = c;
 }

@@ -4,6 +4,7 @@
 // Stateless; main thread.
 
 #include "kiv/attrquery.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -31,7 +32,7 @@ KIV_EXPORT long object_attr_hasappearancedefault(void *x, symbol *name)
 KIV_EXPORT long object_attr_jboxattr(void *x, symbol *name)
 {
     return x && name && object_attr_get(x, name) &&
-                   object_attr_attr_getlong(x, name, gensym("jboxattr")) != 0
+                   object_attr_attr_getlong(x, name, _sym_jboxattr) != 0
                ? 1
                : 0;
 }

@@ -6,6 +6,7 @@
 // jundo_log.cpp. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -82,7 +84,7 @@ void notify_views(jpatchercontroller_record *c, const char *what)
     if (c->view)
         object_notify(c->view, gensym(what), c->patcher);
     else
-        jpatcher_notifyviews(c->patcher, gensym("patchernotify"), gensym(what), c->patcher);
+        jpatcher_notifyviews(c->patcher, _sym_patchernotify, gensym(what), c->patcher);
 }
 
 kivclass *controller_initclass()
@@ -95,8 +97,26 @@ kivclass *controller_initclass()
     if (!c)
         return nullptr;
     class_obexoffset_set(c, (long)offsetof(jpatchercontroller_record, obex));
+    // The transaction and undo entries, for callers that reach the
+    // controller by message; each answers as its C entry does.
+    const std::pair<const char *, method> direct[] = {
+        {"begintransaction", as_method(jpatchercontroller_begintransaction)},
+        {"endtransaction", as_method(jpatchercontroller_endtransaction)},
+        {"canceltransaction", as_method(jpatchercontroller_canceltransaction)},
+        {"canundo", as_method(jpatchercontroller_canundo)},
+        {"canredo", as_method(jpatchercontroller_canredo)},
+        {"topundoname", as_method(jpatchercontroller_topundoname)},
+        {"topredoname", as_method(jpatchercontroller_topredoname)},
+        {"topserialnumber", as_method(jpatchercontroller_topserialnumber)},
+        {"undo", as_method(jpatchercontroller_undo)},
+        {"redo", as_method(jpatchercontroller_redo)},
+        {"createobject", as_method(jpatchercontroller_createobject)},
+        {"connectobjects", as_method(jpatchercontroller_connectobjects)},
+    };
+    for (const auto &[name, fn] : direct)
+        class_addmethod(c, fn, name, ATOM_CANT, 0);
     jedit_addoperations(c);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_controller_class = c;
     return c;
 }
@@ -106,7 +126,7 @@ kivclass *controller_initclass()
 jpatchercontroller_record *jpatchercontroller_cast(object *x)
 {
     return x && g_controller_class && x->magic == OBJECT_MAGIC &&
-                   object_classname(x) == gensym("jpatchercontroller")
+                   object_classname(x) == _sym_jpatchercontroller
                ? (jpatchercontroller_record *)x
                : nullptr;
 }
@@ -123,8 +143,8 @@ KIV_EXPORT object *jpatcher_get_controller(object *patcher)
         return &it->second->ob;
     atom a;
     atom_setobj(&a, patcher);
-    auto *c = (jpatchercontroller_record *)object_new_typed(gensym("nobox"),
-                                                            gensym("jpatchercontroller"), 1, &a);
+    auto *c =
+        (jpatchercontroller_record *)object_new_typed(_sym_nobox, _sym_jpatchercontroller, 1, &a);
     if (!c)
         return nullptr;
     controllers()[patcher] = c;
@@ -366,7 +386,7 @@ KIV_EXPORT void jpatcher_updatedirty(object *patcher)
 {
     for (object *q = patcher; jpatcher_record *p = jpatcher_cast(q); q = p->parent) {
         p->dirty = jpatcher_isdirty(q) ? 1 : 0;
-        jpatcher_notifyviews(q, gensym("patchernotify"), gensym("dirty"), q);
+        jpatcher_notifyviews(q, _sym_patchernotify, _sym_dirty, q);
         if (p->filename && p->filename->name[0])
             break;
     }
@@ -380,18 +400,18 @@ KIV_EXPORT t_dictionary *jpatchercontroller_monikerforobject(object *controller,
     t_dictionary *d = nullptr;
     if (jbox_isbox(o) && jbox_get_id(o)) {
         d = dictionary_new();
-        dictionary_appendsym(d, gensym("type"), gensym("jbox"));
-        dictionary_appendsym(d, gensym("id"), jbox_get_id(o));
+        dictionary_appendsym(d, _sym_type, _sym_jbox);
+        dictionary_appendsym(d, _sym_id, jbox_get_id(o));
     } else if (jpatchline_cast(o)) {
         object *b1 = jpatchline_get_box1(o), *b2 = jpatchline_get_box2(o);
         if (!b1 || !b2 || !jbox_get_id(b1) || !jbox_get_id(b2))
             return nullptr;
         d = dictionary_new();
-        dictionary_appendsym(d, gensym("type"), gensym("jpatchline"));
-        dictionary_appendsym(d, gensym("box1"), jbox_get_id(b1));
-        dictionary_appendlong(d, gensym("outletnum"), jpatchline_get_outletnum(o));
-        dictionary_appendsym(d, gensym("box2"), jbox_get_id(b2));
-        dictionary_appendlong(d, gensym("inletnum"), jpatchline_get_inletnum(o));
+        dictionary_appendsym(d, _sym_type, _sym_jpatchline);
+        dictionary_appendsym(d, _sym_box1, jbox_get_id(b1));
+        dictionary_appendlong(d, _sym_outletnum, jpatchline_get_outletnum(o));
+        dictionary_appendsym(d, _sym_box2, jbox_get_id(b2));
+        dictionary_appendlong(d, _sym_inletnum, jpatchline_get_inletnum(o));
     }
     return d;
 }
@@ -400,20 +420,20 @@ KIV_EXPORT object *jpatchercontroller_objectformoniker(object *controller, t_dic
 {
     jpatchercontroller_record *c = jpatchercontroller_cast(controller);
     symbol *type = nullptr;
-    if (!c || !m || dictionary_getsym(m, gensym("type"), &type) != 0)
+    if (!c || !m || dictionary_getsym(m, _sym_type, &type) != 0)
         return nullptr;
-    if (type == gensym("jbox")) {
+    if (type == _sym_jbox) {
         symbol *id = nullptr;
-        dictionary_getsym(m, gensym("id"), &id);
+        dictionary_getsym(m, _sym_id, &id);
         return id ? jpatcher_getboxfromid(c->patcher, id) : nullptr;
     }
-    if (type == gensym("jpatchline")) {
+    if (type == _sym_jpatchline) {
         symbol *id1 = nullptr, *id2 = nullptr;
         int64_t outnum = -1, innum = -1;
-        dictionary_getsym(m, gensym("box1"), &id1);
-        dictionary_getsym(m, gensym("box2"), &id2);
-        dictionary_getlong(m, gensym("outletnum"), &outnum);
-        dictionary_getlong(m, gensym("inletnum"), &innum);
+        dictionary_getsym(m, _sym_box1, &id1);
+        dictionary_getsym(m, _sym_box2, &id2);
+        dictionary_getlong(m, _sym_outletnum, &outnum);
+        dictionary_getlong(m, _sym_inletnum, &innum);
         object *b1 = id1 ? jpatcher_getboxfromid(c->patcher, id1) : nullptr;
         object *b2 = id2 ? jpatcher_getboxfromid(c->patcher, id2) : nullptr;
         for (object *l = jpatcher_get_firstline(c->patcher); b1 && b2 && l;
@@ -437,7 +457,7 @@ KIV_EXPORT object *jpatchercontroller_boxfromatom(object *controller, const atom
     object *o = (object *)atom_getobj(a);
     if (o->magic != OBJECT_MAGIC)
         return nullptr;
-    if (object_classname(o) == gensym("dictionary"))
+    if (object_classname(o) == _sym_dictionary)
         o = jpatchercontroller_objectformoniker(controller, (t_dictionary *)o);
     // Only the patcher's own boxes: a recorded step never reaches elsewhere.
     return o && jbox_isbox(o) && jbox_get_patcher(o) == c->patcher ? o : nullptr;

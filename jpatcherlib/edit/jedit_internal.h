@@ -1,6 +1,6 @@
 // Layer jpatcherlib/edit; uses: kernel, graphics, document.
 // The edit controller's record and the helpers its operations share
-// (jedit.cpp, jedit_ops.cpp, jundo_log.cpp). Main thread only.
+// (jedit.cpp, jedit_ops.cpp, jedit_cordops.cpp, jedit_api.cpp, jundo_log.cpp). Main thread only.
 
 #pragma once
 
@@ -100,6 +100,28 @@ void jedit_saveboxrect(jpatchercontroller_record *c, t_undoable_command *into, b
 // "entertext" of the box with its current text, as a string object.
 void jedit_savetext(jpatchercontroller_record *c, t_undoable_command *into, bool do_list,
                     object *box);
+// The recorded values of an attribute of an object (copies the caller owns).
+std::vector<atom> jedit_attrvalues(object *o, symbol *attr);
+// "setattr" of each box with the attribute's current value, coalesced.
+void jedit_saveattr(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes,
+                    symbol *attr);
+// A cord's full state ("patchline" dictionary), as an object atom.
+atom jedit_linestate(object *line);
+// The cords the atoms name (monikers or cord objects).
+std::vector<object *> jedit_linesfrom(jpatchercontroller_record *c, long argc, atom *argv);
+// "newobjects": boxes made from dictionaries; rv gets the last box made.
+long jedit_op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv);
+// The cord operations (jedit_cordops.cpp).
+long jedit_op_newlines(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_removelines(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_alignlines(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_route(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_completeconnection(object *x, symbol *s, long argc, atom *argv, atom *rv);
+// The controller record of x, or return -1 from the operation.
+#define JEDIT_CONTROLLER(x)                                                                        \
+    jpatchercontroller_record *c = jpatchercontroller_cast((object *)(x));                         \
+    if (!c)                                                                                        \
+        return -1;
 // Makes a registered operation run with the atoms, as a replay would.
 long jedit_call(object *controller, const char *name, std::vector<atom> &args);
 

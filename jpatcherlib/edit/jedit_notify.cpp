@@ -6,6 +6,7 @@
 // space. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "core/objects/callcast.h"
@@ -42,7 +43,7 @@ object *shown_view(jpatcher_record *p, jpatcher_record **owner)
 {
     for (; p; p = jpatcher_cast(p->parent)) {
         for (object *v : jpatcher_items(p->views))
-            if (v && object_attr_getlong(v, gensym("visible"))) {
+            if (v && object_attr_getlong(v, _sym_visible)) {
                 *owner = p;
                 return v;
             }
@@ -104,19 +105,19 @@ KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, c
     std::vector<t_dictionary *> &list = listed()[&shown->ob];
     for (t_dictionary *d : list) {
         const char *m = nullptr;
-        if (dictionary_getstring(d, gensym("message"), &m) == 0 && m && std::string(m) == message)
+        if (dictionary_getstring(d, _sym_message, &m) == 0 && m && std::string(m) == message)
             return;
     }
     t_dictionary *d = dictionary_new();
     atom a;
     atom_setobj(&a, about);
-    dictionary_appendatom(d, gensym("object"), &a);
+    dictionary_appendatom(d, _sym_object, &a);
     if (owner) {
         atom_setobj(&a, owner);
-        dictionary_appendatom(d, gensym("owner"), &a);
+        dictionary_appendatom(d, _sym_owner, &a);
     }
     dictionary_appendlong(d, gensym("param"), param);
-    dictionary_appendstring(d, gensym("message"), message);
+    dictionary_appendstring(d, _sym_message, message);
     if (linktext)
         dictionary_appendstring(d, gensym("linktext"), linktext);
     if (hyperlink)
@@ -124,8 +125,8 @@ KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, c
     if (dontshowid)
         dictionary_appendsym(d, gensym("dontshowid"), dontshowid);
     list.push_back(d);
-    jpatcher_notifyviews(&shown->ob, gensym("patchernotify"), gensym("obtrusiveerror"), &shown->ob);
-    object_method(view, gensym("vis"));
+    jpatcher_notifyviews(&shown->ob, _sym_patchernotify, _sym_obtrusiveerror, &shown->ob);
+    object_method(view, _sym_vis);
 }
 
 KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,
@@ -155,9 +156,9 @@ void jedit_forgeterrors(object *patcher)
 KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    symbol *ns = p && p->classnamespace ? p->classnamespace : gensym("box");
-    if (ns == gensym("box"))
-        return gensym("JSON");
+    symbol *ns = p && p->classnamespace ? p->classnamespace : _sym_box;
+    if (ns == _sym_box)
+        return _sym_JSON;
     // "dsp.morl" gives "mDSP": the fifth character, then the first three in
     // upper case.
     const std::string n = ns->name;

@@ -1,12 +1,13 @@
-// The undoable operations of the edit controller. Each is a message of the
-// controller (so recorded invocations replay through typed dispatch) and a
-// C entry that packs its typed arguments and calls it. Outside a replay an
-// operation opens its own transaction level, records the undo state, makes
-// the change and records the do state; inside one it only makes the change.
-// The argument layouts recorded here are stored in editor logs: keep them.
-// Main thread only.
+// The undoable operations of the edit controller on boxes and attributes,
+// and the one table of operations (cord operations: jedit_cordops.cpp, C
+// entries: jedit_api.cpp). Each is a controller message, so recorded
+// invocations replay through typed dispatch. Outside a replay an operation
+// opens its own transaction level and records the undo and do states;
+// inside one it only makes the change. The argument layouts recorded here
+// are stored in editor logs: keep them. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -68,9 +69,7 @@ void jedit_close_level(jpatchercontroller_record *c, bool opened)
         jpatchercontroller_endtransaction(&c->ob);
 }
 
-namespace {
-
-Atoms attr_values(object *o, symbol *attr)
+Atoms jedit_attrvalues(object *o, symbol *attr)
 {
     long n = 0;
     atom *v = nullptr;
@@ -87,6 +86,8 @@ Atoms attr_values(object *o, symbol *attr)
     return out;
 }
 
+namespace {
+
 // What a recorded object atom names: a box by its id, a cord by its two
 // ends, so that coalescing tells every box and cord apart.
 symbol *box_id_of_moniker(const atom *a)
@@ -98,17 +99,17 @@ symbol *box_id_of_moniker(const atom *a)
         return nullptr;
     if (jbox_isbox(o))
         return jbox_get_id(o);
-    if (object_classname(o) != gensym("dictionary"))
+    if (object_classname(o) != _sym_dictionary)
         return nullptr;
     t_dictionary *d = (t_dictionary *)o;
     symbol *id = nullptr, *b1 = nullptr, *b2 = nullptr;
-    if (dictionary_getsym(d, gensym("id"), &id) == 0)
+    if (dictionary_getsym(d, _sym_id, &id) == 0)
         return id;
     int64_t outnum = 0, innum = 0;
-    dictionary_getsym(d, gensym("box1"), &b1);
-    dictionary_getsym(d, gensym("box2"), &b2);
-    dictionary_getlong(d, gensym("outletnum"), &outnum);
-    dictionary_getlong(d, gensym("inletnum"), &innum);
+    dictionary_getsym(d, _sym_box1, &b1);
+    dictionary_getsym(d, _sym_box2, &b2);
+    dictionary_getlong(d, _sym_outletnum, &outnum);
+    dictionary_getlong(d, _sym_inletnum, &innum);
     if (!b1 || !b2)
         return nullptr;
     char key[1200];
@@ -123,8 +124,8 @@ long same_setattr(t_invocation *a, t_invocation *b)
 {
     atom *x = nullptr, *y = nullptr;
     long nx = invocation_getargs(a, &x), ny = invocation_getargs(b, &y);
-    if (invocation_getmessage(a) != gensym("setattr") ||
-        invocation_getmessage(b) != gensym("setattr") || nx < 3 || ny < 3)
+    if (invocation_getmessage(a) != _sym_setattr || invocation_getmessage(b) != _sym_setattr ||
+        nx < 3 || ny < 3)
         return 0;
     if (atom_getsym(x) != atom_getsym(y))
         return 0;
@@ -162,8 +163,8 @@ symbol *dict_box_id(const atom *a)
     object *inner = nullptr;
     symbol *id = nullptr;
     t_dictionary *d = (t_dictionary *)atom_getobj(a);
-    if (d && dictionary_getdictionary(d, gensym("box"), &inner) == 0 && inner)
-        dictionary_getsym((t_dictionary *)inner, gensym("id"), &id);
+    if (d && dictionary_getdictionary(d, _sym_box, &inner) == 0 && inner)
+        dictionary_getsym((t_dictionary *)inner, _sym_id, &id);
     return id;
 }
 
@@ -171,8 +172,8 @@ long same_newobjects(t_invocation *a, t_invocation *b)
 {
     atom *x = nullptr, *y = nullptr;
     long nx = invocation_getargs(a, &x), ny = invocation_getargs(b, &y);
-    if (invocation_getmessage(a) != gensym("newobjects") ||
-        invocation_getmessage(b) != gensym("newobjects") || nx != ny)
+    if (invocation_getmessage(a) != _sym_newobjects ||
+        invocation_getmessage(b) != _sym_newobjects || nx != ny)
         return 0;
     for (long i = 1; i < nx; i++)
         if (dict_box_id(x + i) != dict_box_id(y + i))
@@ -182,17 +183,21 @@ long same_newobjects(t_invocation *a, t_invocation *b)
 
 // ---- Recording helpers ----
 
-void save_attr(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes,
-               symbol *attr)
+}  // namespace
+
+void jedit_saveattr(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes,
+                    symbol *attr)
 {
     for (object *box : boxes) {
-        Atoms v = attr_values(box, attr);
+        Atoms v = jedit_attrvalues(box, attr);
         Atoms args{jedit_sym(attr), jedit_long(-1), jedit_long((long)v.size())};
         args.insert(args.end(), v.begin(), v.end());
         args.push_back(jedit_moniker_atom(c, box));
-        jedit_record(c, do_list, gensym("setattr"), args, same_setattr);
+        jedit_record(c, do_list, _sym_setattr, args, same_setattr);
     }
 }
+
+namespace {
 
 void save_boxrect(jpatchercontroller_record *c, bool do_list, symbol *which, object *box,
                   t_undoable_command *into = nullptr)
@@ -201,7 +206,7 @@ void save_boxrect(jpatchercontroller_record *c, bool do_list, symbol *which, obj
     jbox_getrect(box, which, &r);
     Atoms args{jedit_sym(which), jedit_long(1),        jedit_moniker_atom(c, box), jedit_float(r.x),
                jedit_float(r.y), jedit_float(r.width), jedit_float(r.height)};
-    jedit_recordinto(c, into, do_list, gensym("setboxrect"), args, same_boxrect);
+    jedit_recordinto(c, into, do_list, _sym_setboxrect, args, same_boxrect);
 }
 
 void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<object *> &boxes)
@@ -210,33 +215,37 @@ void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<
     for (object *box : boxes) {
         object *next = jbox_get_nextobject(box);
         args.push_back(jedit_sym(jbox_get_id(box)));
-        args.push_back(jedit_sym(next ? jbox_get_id(next) : gensym("")));
+        args.push_back(jedit_sym(next ? jbox_get_id(next) : _sym_nothing));
     }
-    jedit_record(c, do_list, gensym("setzorder"), args);
+    jedit_record(c, do_list, _sym_setzorder, args);
 }
 
 // {"box": the box's dictionary with "orderbefore" or "orderfront"}.
 atom box_state(object *box)
 {
     t_dictionary *inner = dictionary_new();
-    object_method(box, gensym("appendtodictionary"), inner);
+    object_method(box, _sym_appendtodictionary, inner);
     if (object *next = jbox_get_nextobject(box))
-        dictionary_appendsym(inner, gensym("orderbefore"), jbox_get_id(next));
+        dictionary_appendsym(inner, _sym_orderbefore, jbox_get_id(next));
     else
-        dictionary_appendlong(inner, gensym("orderfront"), 1);
+        dictionary_appendlong(inner, _sym_orderfront, 1);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("box"), &inner->ob);
+    dictionary_appenddictionary(outer, _sym_box, &inner->ob);
     return jedit_obj(outer);
 }
 
-atom line_state(object *line)
+}  // namespace
+
+atom jedit_linestate(object *line)
 {
     t_dictionary *inner = dictionary_new();
     jpatchline_appendtodictionary(line, inner);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
+    dictionary_appenddictionary(outer, _sym_patchline, &inner->ob);
     return jedit_obj(outer);
 }
+
+namespace {
 
 // The cords that touch any of the boxes, oldest first (the order the
 // reader makes them in).
@@ -274,7 +283,7 @@ void save_boxes(jpatchercontroller_record *c, bool do_list, long flags,
     Atoms lines;
     if (cords)
         for (object *l : lines_of(c, boxes))
-            lines.push_back(line_state(l));
+            lines.push_back(jedit_linestate(l));
     auto add = [&](symbol *msg, Atoms &args, t_invocation_compare cmp) {
         if (into) {
             undoable_command_add(into, do_list ? 1 : 0, addflags,
@@ -287,13 +296,13 @@ void save_boxes(jpatchercontroller_record *c, bool do_list, long flags,
     };
     const bool with_lines = lines.size() > 0;
     if (do_list) {
-        add(gensym("newobjects"), objs, compare);
+        add(_sym_newobjects, objs, compare);
         if (with_lines)
-            add(gensym("newlines"), lines, nullptr);
+            add(_sym_newlines, lines, nullptr);
     } else {
         if (with_lines)
-            add(gensym("newlines"), lines, nullptr);
-        add(gensym("newobjects"), objs, compare);
+            add(_sym_newlines, lines, nullptr);
+        add(_sym_newobjects, objs, compare);
     }
     for (atom &a : lines)
         object_free(atom_getobj(&a));
@@ -307,7 +316,9 @@ Atoms monikers(jpatchercontroller_record *c, const std::vector<object *> &object
     return out;
 }
 
-std::vector<object *> lines_from(jpatchercontroller_record *c, long argc, atom *argv)
+}  // namespace
+
+std::vector<object *> jedit_linesfrom(jpatchercontroller_record *c, long argc, atom *argv)
 {
     std::vector<object *> out;
     for (long i = 0; i < argc; i++) {
@@ -316,7 +327,7 @@ std::vector<object *> lines_from(jpatchercontroller_record *c, long argc, atom *
         object *o = (object *)atom_getobj(argv + i);
         if (o->magic != OBJECT_MAGIC)
             continue;
-        if (object_classname(o) == gensym("dictionary"))
+        if (object_classname(o) == _sym_dictionary)
             o = jpatchercontroller_objectformoniker(&c->ob, (t_dictionary *)o);
         if (o && jpatchline_cast(o) && jpatchline_get_box1(o) &&
             jbox_get_patcher(jpatchline_get_box1(o)) == c->patcher &&
@@ -326,16 +337,13 @@ std::vector<object *> lines_from(jpatchercontroller_record *c, long argc, atom *
     return out;
 }
 
-#define CONTROLLER(x)                                                                              \
-    jpatchercontroller_record *c = jpatchercontroller_cast((object *)(x));                         \
-    if (!c)                                                                                        \
-        return -1;
+namespace {
 
 // ---- Attributes ----
 
 long op_setattr(object *x, symbol *, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 4 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 2) != ATOM_LONG)
         return -1;
     symbol *attr = atom_getsym(argv);
@@ -345,24 +353,24 @@ long op_setattr(object *x, symbol *, long argc, atom *argv, atom *)
         return -1;
     // The targets are boxes or cords (a cord's "midpoints").
     std::vector<object *> boxes = jedit_boxes(c, argc - 3 - n, argv + 3 + n);
-    for (object *l : lines_from(c, argc - 3 - n, argv + 3 + n))
+    for (object *l : jedit_linesfrom(c, argc - 3 - n, argv + 3 + n))
         boxes.push_back(l);
     bool opened = jedit_open_level(c, "setattr");
     if (opened)
-        save_attr(c, false, boxes, attr);
+        jedit_saveattr(c, false, boxes, attr);
     for (object *box : boxes) {
         object_attr_setvalueof(box, attr, n, argv + 3);
         (void)inherited;  // style inheritance is kept by the style layer
     }
     if (opened)
-        save_attr(c, true, boxes, attr);
+        jedit_saveattr(c, true, boxes, attr);
     jedit_close_level(c, opened);
     return 0;
 }
 
 long op_setboxrect(object *x, symbol *, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 7 || atom_gettype(argv) != ATOM_SYM)
         return -1;
     symbol *which = atom_getsym(argv);
@@ -384,7 +392,7 @@ long op_setboxrect(object *x, symbol *, long argc, atom *argv, atom *)
 
 long op_setzorder(object *x, symbol *, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc % 2)
         return -1;
     // Whole passes until nothing moves: an order named relative to a box
@@ -412,7 +420,7 @@ long op_setzorder(object *x, symbol *, long argc, atom *argv, atom *)
 long reorder(object *x, symbol *s, long argc, atom *argv, const char *command,
              long (*move)(object *), bool front_first)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     std::vector<object *> boxes = jedit_boxes(c, argc, argv);
     // Keep the moved boxes' own order: the box moved last ends outermost.
     std::vector<object *> order = front_to_back(c, boxes);
@@ -450,11 +458,11 @@ long op_sendbackward(object *x, symbol *s, long argc, atom *argv, atom *)
 
 long set_flag(object *x, long argc, atom *argv, const char *command, const char *attr, long value)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     bool opened = jedit_open_level(c, command);
     Atoms args{jedit_sym(gensym(attr)), jedit_long(-1), jedit_long(1), jedit_long(value)};
     args.insert(args.end(), argv, argv + argc);
-    long r = op_setattr(x, gensym("setattr"), (long)args.size(), args.data(), nullptr);
+    long r = op_setattr(x, _sym_setattr, (long)args.size(), args.data(), nullptr);
     jedit_close_level(c, opened);
     return r;
 }
@@ -486,7 +494,7 @@ long op_removefrompresentation(object *x, symbol *, long argc, atom *argv, atom 
 
 long op_setpatcherattr(object *x, symbol *s, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_LONG)
         return -1;
     symbol *attr = atom_getsym(argv);
@@ -494,7 +502,7 @@ long op_setpatcherattr(object *x, symbol *s, long argc, atom *argv, atom *)
     if (n < 0 || 2 + n > argc)
         return -1;
     auto save = [&](bool do_list) {
-        Atoms v = attr_values(c->patcher, attr);
+        Atoms v = jedit_attrvalues(c->patcher, attr);
         Atoms args{jedit_sym(attr), jedit_long((long)v.size())};
         args.insert(args.end(), v.begin(), v.end());
         jedit_record(c, do_list, s, args, same_patcherattr);
@@ -511,7 +519,7 @@ long op_setpatcherattr(object *x, symbol *s, long argc, atom *argv, atom *)
 
 long op_setglobalattr(object *x, symbol *, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 3 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
         atom_gettype(argv + 2) != ATOM_LONG)
         return -1;
@@ -530,9 +538,11 @@ long op_refuse(object *, symbol *, long, atom *, atom *) { return -1; }
 
 // ---- Boxes ----
 
-long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
+}  // namespace
+
+long jedit_op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 1 || atom_gettype(argv) != ATOM_LONG)
         return -1;
     long flags = (long)atom_getlong(argv);
@@ -540,7 +550,7 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     std::vector<object *> made;
     for (long i = 1; i < argc; i++) {
         atom result{};
-        jpatcher_newobject(c->patcher, gensym("newobject"), 1, argv + i, &result);
+        jpatcher_newobject(c->patcher, _sym_newobject, 1, argv + i, &result);
         if (atom_gettype(&result) == ATOM_OBJ && atom_getobj(&result))
             made.push_back((object *)atom_getobj(&result));
     }
@@ -551,7 +561,7 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     if (opened && !made.empty() && !(flags & 512)) {
         Atoms undo = monikers(c, made);
         undo.insert(undo.begin(), jedit_long(0));
-        jedit_record(c, false, gensym("removeobjects"), undo);
+        jedit_record(c, false, _sym_removeobjects, undo);
         Atoms state{jedit_long(flags & ~4L)};
         for (object *b : front_to_back(c, made))
             state.push_back(box_state(b));
@@ -561,9 +571,11 @@ long op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     return made.empty() ? -1 : 0;
 }
 
+namespace {
+
 long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     long keep = 1;
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
         keep = (long)atom_getlong(argv);
@@ -600,141 +612,21 @@ long op_removeobjects(object *x, symbol *s, long argc, atom *argv, atom *)
     return 0;
 }
 
-// ---- Cords ----
-
-long op_newlines(object *x, symbol *s, long argc, atom *argv, atom *)
-{
-    CONTROLLER(x);
-    bool opened = jedit_open_level(c, argc == 1 ? "insertline" : "insertlines");
-    std::vector<object *> made;
-    long result = -1;
-    for (long i = 0; i < argc; i++) {
-        t_dictionary *e = atom_gettype(argv + i) == ATOM_OBJ
-                              ? (t_dictionary *)object_dictionaryarg(1, argv + i)
-                              : nullptr;
-        object *inner = nullptr;
-        if (!e || dictionary_getdictionary(e, gensym("patchline"), &inner) != 0 || !inner) {
-            result = -1;
-            continue;
-        }
-        atom args[2] = {jedit_obj(c->patcher), jedit_obj(inner)};
-        object *line = (object *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
-        result = line ? 0 : -1;
-        if (line) {
-            made.push_back(line);
-            if (object *b1 = jpatchline_get_box1(line))
-                if (void *o = jbox_getoutlet(b1, jpatchline_get_outletnum(line)))
-                    outlet_notify((outlet *)o);
-        }
-    }
-    if (opened && !made.empty()) {
-        Atoms undo = monikers(c, made);
-        jedit_record(c, false, gensym("removelines"), undo);
-        Atoms state;
-        for (object *l : made)
-            state.push_back(line_state(l));
-        jedit_record(c, true, s, state);
-    }
-    jedit_close_level(c, opened);
-    return result;
-}
-
-long op_removelines(object *x, symbol *s, long argc, atom *argv, atom *)
-{
-    CONTROLLER(x);
-    std::vector<object *> lines = lines_from(c, argc, argv);
-    if (lines.empty())
-        return -1;
-    bool opened = jedit_open_level(c, lines.size() == 1 ? "removeline" : "removelines");
-    if (opened) {
-        Atoms undo;
-        for (object *l : lines)
-            undo.push_back(line_state(l));
-        jedit_record(c, false, gensym("newlines"), undo);
-        Atoms args = monikers(c, lines);
-        jedit_record(c, true, s, args);
-    }
-    for (object *l : lines) {
-        void *o = jbox_getoutlet(jpatchline_get_box1(l), jpatchline_get_outletnum(l));
-        object_free(l);
-        if (o)
-            outlet_notify((outlet *)o);
-    }
-    jedit_close_level(c, opened);
-    return 0;
-}
-
-// Bend points of cords, recorded before and after as "setattr" "midpoints".
-long reshape(object *x, long argc, atom *argv, const char *command, long (*shape)(object *))
-{
-    CONTROLLER(x);
-    std::vector<object *> lines = lines_from(c, argc, argv);
-    if (lines.empty())
-        return -1;
-    bool opened = jedit_open_level(c, command);
-    if (opened)
-        save_attr(c, false, lines, gensym("midpoints"));
-    for (object *l : lines)
-        shape(l);
-    if (opened)
-        save_attr(c, true, lines, gensym("midpoints"));
-    jedit_close_level(c, opened);
-    return 0;
-}
-
-long op_alignlines(object *x, symbol *, long argc, atom *argv, atom *)
-{
-    return reshape(x, argc, argv, "lineup", jpatchline_lineup);
-}
-
-long op_route(object *x, symbol *, long argc, atom *argv, atom *)
-{
-    return reshape(x, argc, argv, "route", jpatchline_route);
-}
-
-// A half-made cord finished on a box's inlet: one "connect" step.
-long op_completeconnection(object *x, symbol *, long argc, atom *argv, atom *)
-{
-    CONTROLLER(x);
-    if (argc < 3 || atom_gettype(argv) != ATOM_OBJ || atom_gettype(argv + 1) != ATOM_OBJ ||
-        atom_gettype(argv + 2) != ATOM_LONG)
-        return -1;
-    object *line = (object *)atom_getobj(argv);
-    object *box = jpatchercontroller_boxfromatom(&c->ob, argv + 1);
-    if (!line || line->magic != OBJECT_MAGIC || !jpatchline_cast(line) || !box)
-        return -1;
-    bool opened = jedit_open_level(c, "connect");
-    long r = jpatchline_completeconnection(line, box, (long)atom_getlong(argv + 2));
-    if (r == 0) {
-        if (object *b1 = jpatchline_get_box1(line))
-            if (void *o = jbox_getoutlet(b1, jpatchline_get_outletnum(line)))
-                outlet_notify((outlet *)o);
-        if (opened) {
-            Atoms undo{jedit_moniker_atom(c, line)};
-            jedit_record(c, false, gensym("removelines"), undo);
-            Atoms state{line_state(line)};
-            jedit_record(c, true, gensym("newlines"), state);
-        }
-    }
-    jedit_close_level(c, opened);
-    return r;
-}
-
 // Boxes join or leave the background layer; the drawing order is kept
 // too, since a layer change may move a box in it.
 long set_background(object *x, symbol *s, long argc, atom *argv, const char *command, long value)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     std::vector<object *> boxes = jedit_boxes(c, argc, argv);
     if (boxes.empty())
         return -1;
     bool opened = jedit_open_level(c, command);
     if (opened) {
         save_zorders(c, false, jpatcher_items(jpatcher_cast(c->patcher)->boxes));
-        save_attr(c, false, boxes, gensym("background"));
+        jedit_saveattr(c, false, boxes, _sym_background);
     }
     for (object *b : boxes)
-        object_attr_setlong(b, gensym("background"), value);
+        object_attr_setlong(b, _sym_background, value);
     if (opened) {
         Atoms args = monikers(c, boxes);
         jedit_record(c, true, s, args);
@@ -756,7 +648,7 @@ long op_excludebg(object *x, symbol *s, long argc, atom *argv, atom *)
 // records into the caller's transaction.
 long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     long flags = 0;
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
         flags = (long)atom_getlong(argv);
@@ -786,7 +678,7 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
     for (object *b : boxes)
         args.push_back(jedit_obj(b));
     jpatcher_beginlognewobjects(c->patcher);
-    object_method_typed(c->patcher, gensym("replace"), (long)args.size(), args.data(), nullptr);
+    object_method_typed(c->patcher, _sym_replace, (long)args.size(), args.data(), nullptr);
     long count = 0;
     atom *made = nullptr;
     std::vector<object *> madeboxes;
@@ -804,7 +696,7 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
         // boxes' ids, and a template may bring more than one box).
         Atoms undo = monikers(c, madeboxes);
         undo.insert(undo.begin(), jedit_long(0));
-        jedit_record(c, false, gensym("removeobjects"), undo);
+        jedit_record(c, false, _sym_removeobjects, undo);
         Atoms redo{jedit_long(flags), jedit_obj(given)};
         redo.insert(redo.end(), names.begin(), names.end());
         jedit_record(c, true, s, redo);
@@ -816,7 +708,7 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
 // so no long name is ever found.
 long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     (void)c;
     if (argc < 3 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
         atom_gettype(argv + 2) != ATOM_LONG)
@@ -828,7 +720,7 @@ long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
 // recorded, and a box in the presentation fits there too.
 long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
 {
-    CONTROLLER(x);
+    JEDIT_CONTROLLER(x);
     if (argc < 2)
         return -1;
     symbol *which = nullptr;
@@ -836,10 +728,10 @@ long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
         which = atom_getsym(argv);
     } else if (atom_gettype(argv) == ATOM_OBJ && atom_getobj(argv)) {
         const int64_t presenting =
-            object_attr_getlong((object *)atom_getobj(argv), gensym("presentation"));
+            object_attr_getlong((object *)atom_getobj(argv), _sym_presentation);
         which = gensym(presenting ? "presentation_rect" : "patching_rect");
     }
-    if (!which || (which != gensym("patching_rect") && which != gensym("presentation_rect")))
+    if (!which || (which != _sym_patching_rect && which != _sym_presentation_rect))
         return -1;
     std::vector<object *> boxes = jedit_boxes(c, argc - 1, argv + 1);
     if (boxes.empty())
@@ -849,11 +741,11 @@ long op_fixwidth(object *x, symbol *s, long argc, atom *argv, atom *)
         for (object *b : boxes)
             save_boxrect(c, false, which, b);
     for (object *b : boxes) {
-        atom a = jedit_sym(gensym("patching_rect"));
-        object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+        atom a = jedit_sym(_sym_patching_rect);
+        object_method_typed(b, _sym_bfixwidth, 1, &a, nullptr);
         if (jbox_get_presentation(b)) {
-            a = jedit_sym(gensym("presentation_rect"));
-            object_method_typed(b, gensym("bfixwidth"), 1, &a, nullptr);
+            a = jedit_sym(_sym_presentation_rect);
+            object_method_typed(b, _sym_bfixwidth, 1, &a, nullptr);
         }
     }
     if (opened) {
@@ -890,13 +782,13 @@ const Operation kOperations[] = {
     {"removefrompresentation", op_removefrompresentation},
     {"setpatcherattr", op_setpatcherattr},
     {"setglobalattr", op_setglobalattr},
-    {"newobjects", op_newobjects},
+    {"newobjects", jedit_op_newobjects},
     {"removeobjects", op_removeobjects},
-    {"newlines", op_newlines},
-    {"removelines", op_removelines},
-    {"alignlines", op_alignlines},
-    {"route", op_route},
-    {"completeconnection", op_completeconnection},
+    {"newlines", jedit_op_newlines},
+    {"removelines", jedit_op_removelines},
+    {"alignlines", jedit_op_alignlines},
+    {"route", jedit_op_route},
+    {"completeconnection", jedit_op_completeconnection},
     {"includebg", op_includebg},
     {"excludebg", op_excludebg},
     {"replace", op_replace},
@@ -912,14 +804,6 @@ const Operation kOperations[] = {
     {"removedependency", op_refuse},
     {"restoredependencies", op_refuse},
 };
-
-Atoms box_atoms(long n, object **boxes)
-{
-    Atoms out;
-    for (long i = 0; i < n && boxes; i++)
-        out.push_back(jedit_obj(boxes[i]));
-    return out;
-}
 
 }  // namespace
 
@@ -953,7 +837,7 @@ void jedit_savetext(jpatchercontroller_record *c, t_undoable_command *into, bool
 {
     const char *text = jbox_get_text(box);
     Atoms args{jedit_moniker_atom(c, box), jedit_long(0), jedit_obj(string_new(text ? text : ""))};
-    jedit_recordinto(c, into, do_list, gensym("entertext"), args);
+    jedit_recordinto(c, into, do_list, _sym_entertext, args);
 }
 
 void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object *> &made,
@@ -961,7 +845,7 @@ void jedit_recordnewboxes(jpatchercontroller_record *c, const std::vector<object
 {
     Atoms undo = monikers(c, made);
     undo.insert(undo.begin(), jedit_long(0));
-    jedit_record(c, false, gensym("removeobjects"), undo);
+    jedit_record(c, false, _sym_removeobjects, undo);
     save_boxes(c, true, flags, made);
 }
 
@@ -978,365 +862,4 @@ KIV_EXPORT long jpatchercontroller_isoperation(symbol *message)
         if (message && !std::strcmp(op.name, message->name))
             return 1;
     return 0;
-}
-
-// ---- C entries ----
-
-KIV_EXPORT long jpatchercontroller_setattr(object *controller, symbol *attr, long inherited,
-                                           long count, atom *values, long nboxes, object **boxes)
-{
-    Atoms args{jedit_sym(attr), jedit_long(inherited), jedit_long(count)};
-    if (count > 0 && values)
-        args.insert(args.end(), values, values + count);
-    Atoms b = box_atoms(nboxes, boxes);
-    args.insert(args.end(), b.begin(), b.end());
-    return jedit_call(controller, "setattr", args);
-}
-
-KIV_EXPORT long jpatchercontroller_setboxrect(object *controller, symbol *which, long flags,
-                                              object *box, double x, double y, double w, double h)
-{
-    Atoms args{jedit_sym(which), jedit_long(flags), jedit_obj(box), jedit_float(x),
-               jedit_float(y),   jedit_float(w),    jedit_float(h)};
-    return jedit_call(controller, "setboxrect", args);
-}
-
-KIV_EXPORT long jpatchercontroller_moveboxes(object *controller, symbol *which, double dx,
-                                             double dy, long nboxes, object **boxes)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c || !which || nboxes < 1)
-        return -1;
-    bool opened = jedit_open_level(c, "moveboxes");
-    for (long i = 0; i < nboxes; i++) {
-        t_rect r{};
-        if (jbox_getrect(boxes[i], which, &r) != 0)
-            continue;
-        jpatchercontroller_setboxrect(controller, which, 0, boxes[i], r.x + dx, r.y + dy, r.width,
-                                      r.height);
-    }
-    jedit_close_level(c, opened);
-    return 0;
-}
-
-KIV_EXPORT long jpatchercontroller_newobjects(object *controller, long flags, long argc, atom *argv)
-{
-    Atoms args{jedit_long(flags)};
-    if (argc > 0 && argv)
-        args.insert(args.end(), argv, argv + argc);
-    return jedit_call(controller, "newobjects", args);
-}
-
-KIV_EXPORT object *jpatchercontroller_createobject(object *controller, t_dictionary *box,
-                                                   long flags)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c || !box)
-        return nullptr;
-    t_dictionary *wrapped = dictionary_new();
-    dictionary_appenddictionary(wrapped, gensym("box"), &dictionary_clone(box)->ob);
-    Atoms args{jedit_long(flags), jedit_obj(wrapped)};
-    atom rv{};
-    c->keepnewobjects = 1;
-    op_newobjects(controller, gensym("newobjects"), (long)args.size(), args.data(), &rv);
-    c->keepnewobjects = 0;
-    object_free(wrapped);
-    return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
-}
-
-KIV_EXPORT long jpatchercontroller_removeobjects(object *controller, long nboxes, object **boxes)
-{
-    Atoms args = box_atoms(nboxes, boxes);
-    return jedit_call(controller, "removeobjects", args);
-}
-
-KIV_EXPORT long jpatchercontroller_newlines(object *controller, long argc, atom *argv)
-{
-    Atoms args(argv, argv + (argc > 0 && argv ? argc : 0));
-    return jedit_call(controller, "newlines", args);
-}
-
-KIV_EXPORT long jpatchercontroller_removelines(object *controller, long nlines, object **lines)
-{
-    Atoms args = box_atoms(nlines, lines);
-    return jedit_call(controller, "removelines", args);
-}
-
-KIV_EXPORT long jpatchercontroller_connectobjects(object *controller, object *box1, long outletnum,
-                                                  object *box2, long inlet, const char *key)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c || !box1 || !box2)
-        return -1;
-    for (object *l = jpatcher_get_firstline(c->patcher); l; l = jpatchline_get_nextline(l))
-        if (jpatchline_get_box1(l) == box1 && jpatchline_get_box2(l) == box2 &&
-            jpatchline_get_outletnum(l) == outletnum && jpatchline_get_inletnum(l) == inlet)
-            return 0;
-    bool opened = jedit_open_level(c, key ? key : "insertobject");
-    object *before = jpatcher_get_firstline(c->patcher);
-    long r = jpatcher_connect(c->patcher, box1, outletnum, box2, inlet);
-    object *line = jpatcher_get_firstline(c->patcher);
-    if (opened && r == 0 && line && line != before) {
-        Atoms undo{jedit_moniker_atom(c, line)};
-        jedit_record(c, false, gensym("removelines"), undo);
-        Atoms state{line_state(line)};
-        jedit_record(c, true, gensym("newlines"), state);
-    }
-    jedit_close_level(c, opened);
-    return r;
-}
-
-#define BOX_ENTRY(entry, name)                                                                     \
-    KIV_EXPORT long entry(object *controller, long nboxes, object **boxes)                         \
-    {                                                                                              \
-        Atoms args = box_atoms(nboxes, boxes);                                                     \
-        return jedit_call(controller, name, args);                                                 \
-    }
-
-BOX_ENTRY(jpatchercontroller_bringtofront, "bringtofront")
-BOX_ENTRY(jpatchercontroller_sendtoback, "sendtoback")
-BOX_ENTRY(jpatchercontroller_bringforward, "bringforward")
-BOX_ENTRY(jpatchercontroller_sendbackward, "sendbackward")
-BOX_ENTRY(jpatchercontroller_hideobjects, "hide")
-BOX_ENTRY(jpatchercontroller_showobjects, "show")
-BOX_ENTRY(jpatchercontroller_ignoreclick, "ignoreclick")
-BOX_ENTRY(jpatchercontroller_respondtoclick, "respondtoclick")
-
-KIV_EXPORT long jpatchercontroller_setpatcherattr(object *controller, symbol *attr, long count,
-                                                  atom *values)
-{
-    Atoms args{jedit_sym(attr), jedit_long(count)};
-    if (count > 0 && values)
-        args.insert(args.end(), values, values + count);
-    return jedit_call(controller, "setpatcherattr", args);
-}
-
-KIV_EXPORT long jpatchercontroller_alignlines(object *controller, long nlines, object **lines)
-{
-    Atoms args = box_atoms(nlines, lines);
-    return jedit_call(controller, "alignlines", args);
-}
-
-KIV_EXPORT long jpatchercontroller_route(object *controller, long nlines, object **lines)
-{
-    Atoms args = box_atoms(nlines, lines);
-    return jedit_call(controller, "route", args);
-}
-
-KIV_EXPORT long jpatchercontroller_restoreundo(object *, t_dictionary *)
-{
-    // A history read from a document could replay any recorded message, so
-    // history is rebuilt only from the program's own editor logs.
-    return -1;
-}
-
-KIV_EXPORT long jpatchercontroller_completeconnection(object *controller, object *line, object *box,
-                                                      long inlet)
-{
-    Atoms args{jedit_obj(line), jedit_obj(box), jedit_long(inlet)};
-    return jedit_call(controller, "completeconnection", args);
-}
-
-BOX_ENTRY(jpatchercontroller_includebg, "includebg")
-BOX_ENTRY(jpatchercontroller_excludebg, "excludebg")
-
-KIV_EXPORT long jpatchercontroller_replaceboxes(object *controller, long flags, t_dictionary *d,
-                                                long nboxes, object **boxes)
-{
-    if (!d)
-        return -1;
-    Atoms args{jedit_long(flags), jedit_obj(d)};
-    Atoms b = box_atoms(nboxes, boxes);
-    args.insert(args.end(), b.begin(), b.end());
-    return jedit_call(controller, "replace", args);
-}
-
-namespace {
-
-// Bend point edits: one step, "midpoints" before (unless told not to) and
-// after.
-long reshape_lines(object *controller, const char *key, bool record_before, long nlines,
-                   object **lines, const std::function<void(object *)> &shape)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c)
-        return -1;
-    Atoms a = box_atoms(nlines, lines);
-    std::vector<object *> cords = lines_from(c, (long)a.size(), a.data());
-    if (cords.empty())
-        return -1;
-    bool opened = jedit_open_level(c, key);
-    if (opened && record_before)
-        save_attr(c, false, cords, gensym("midpoints"));
-    for (object *l : cords)
-        shape(l);
-    if (opened)
-        save_attr(c, true, cords, gensym("midpoints"));
-    jedit_close_level(c, opened);
-    return 0;
-}
-
-void offset_midpoints(object *line, double dx, double dy)
-{
-    Atoms v = attr_values(line, gensym("midpoints"));
-    for (size_t i = 0; i + 1 < v.size(); i += 2) {
-        atom_setfloat(&v[i], atom_getfloat(&v[i]) + dx);
-        atom_setfloat(&v[i + 1], atom_getfloat(&v[i + 1]) + dy);
-    }
-    object_attr_setvalueof(line, gensym("midpoints"), (long)v.size(), v.data());
-}
-
-}  // namespace
-
-KIV_EXPORT long jpatchercontroller_removesegments(object *controller, long nlines, object **lines)
-{
-    return reshape_lines(controller, "removesegments", true, nlines, lines, [](object *l) {
-        object_attr_setvalueof(l, gensym("midpoints"), 0, nullptr);
-    });
-}
-
-KIV_EXPORT long jpatchercontroller_removesegment(object *controller, object *line, long index)
-{
-    return reshape_lines(controller, "removesegment", true, 1, &line, [index](object *l) {
-        atom a = jedit_long(index);
-        object_method_typed(l, gensym("removesegment"), 1, &a, nullptr);
-    });
-}
-
-KIV_EXPORT long jpatchercontroller_movesegment(object *controller, object *line, long record,
-                                               long index, double x, double y)
-{
-    return reshape_lines(controller, "movelines", record != 0, 1, &line,
-                         [&](object *l) { jpatchline_movesegment(l, index, x, y, 0); });
-}
-
-KIV_EXPORT long jpatchercontroller_movelines(object *controller, long record, long nlines,
-                                             object **lines, double dx, double dy)
-{
-    return reshape_lines(controller, "movelines", record != 0, nlines, lines,
-                         [&](object *l) { offset_midpoints(l, dx, dy); });
-}
-
-KIV_EXPORT long jpatchercontroller_savelinemidpoints(object *controller, long do_list, long nlines,
-                                                     object **lines)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c)
-        return -1;
-    Atoms a = box_atoms(nlines, lines);
-    std::vector<object *> cords = lines_from(c, (long)a.size(), a.data());
-    if (cords.empty())
-        return -1;
-    bool opened = jedit_open_level(c, "movelines");
-    if (opened)
-        save_attr(c, do_list != 0, cords, gensym("midpoints"));
-    jedit_close_level(c, opened);
-    return 0;
-}
-
-KIV_EXPORT long jpatchercontroller_setparameterattr(object *controller, symbol *name, symbol *attr,
-                                                    long count, atom *values)
-{
-    Atoms args{jedit_sym(name), jedit_sym(attr), jedit_long(count)};
-    if (count > 0 && values)
-        args.insert(args.end(), values, values + count);
-    return jedit_call(controller, "setparameterattr", args);
-}
-
-KIV_EXPORT long jpatchercontroller_applynamedattrs(object *controller, const char *prefix,
-                                                   t_dictionary *d, long inherited, long nboxes,
-                                                   object **boxes)
-{
-    if (!jpatchercontroller_cast(controller) || !prefix || !d || nboxes < 1 || !boxes)
-        return -1;
-    long nkeys = 0;
-    symbol **keys = nullptr;
-    if (dictionary_getkeys_ordered(d, &nkeys, &keys) != 0)
-        return -1;
-    long r = 0;
-    for (long i = 0; i < nkeys; i++) {
-        long n = 0;
-        atom *v = nullptr;
-        if (dictionary_getatoms(d, keys[i], &n, &v) != 0)
-            continue;
-        char name[1024];
-        std::snprintf(name, sizeof name, "%s_%s", prefix, keys[i]->name);
-        if (jpatchercontroller_setattr(controller, gensym(name), inherited, n, v, nboxes, boxes))
-            r = -1;
-    }
-    if (keys)
-        dictionary_freekeys(d, nkeys, keys);
-    return r;
-}
-
-KIV_EXPORT long jpatchercontroller_reapplystyleattrs(object *controller, long nboxes, object **,
-                                                     long)
-{
-    // No box is served by a style yet, so no attribute has an inherited
-    // value to take back.
-    return jpatchercontroller_cast(controller) && nboxes >= 0 ? 0 : -1;
-}
-
-namespace {
-
-// An older prototype file is patcher text: its first box, made in a
-// patcher of its own, as {"boxes": [{"box": ...}]}; null without one.
-t_dictionary *prototype_fromtext(symbol *cls, symbol *name)
-{
-    t_binbuf *text = nullptr;
-    const long err = prototype_getbinbuf(cls, name, &text);
-    t_dictionary *proto = nullptr;
-    if (err == 0 && text) {
-        object *scratch = jpatcher_new_fromdictionary(nullptr);
-        if (scratch) {
-            jpatcher_pastefrombinbuf(scratch, text, 1);
-            if (object *first = jpatcher_get_firstobject(scratch)) {
-                t_dictionary *inner = dictionary_new();
-                object_method(first, gensym("appendtodictionary"), inner);
-                t_dictionary *wrapper = dictionary_new();
-                dictionary_appenddictionary(wrapper, gensym("box"), &inner->ob);
-                atom item = jedit_obj(wrapper);
-                proto = dictionary_new();
-                dictionary_appendatoms(proto, gensym("boxes"), 1, &item);
-            }
-            object_free(scratch);
-        }
-    }
-    if (text)
-        object_free(text);
-    return proto;
-}
-
-}  // namespace
-
-KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object *box, symbol *name,
-                                                     long flags)
-{
-    jpatchercontroller_record *c = jpatchercontroller_cast(controller);
-    if (!c || !box || !name || jbox_get_patcher(box) != c->patcher)
-        return -1;
-    t_dictionary *proto = nullptr;
-    if (prototype_getdictionary(jbox_get_kivclass(box), name, &proto) != 0 || !proto)
-        proto = prototype_fromtext(jbox_get_kivclass(box), name);
-    if (!proto)
-        return 0;
-    char title[1024];
-    std::snprintf(title, sizeof title, "%s (%s)", jedit_keytext("applyprototype"), name->name);
-    long r = -1;
-    if (!jedit_replaying(c)) {
-        jpatchercontroller_begintransaction(controller, title);
-        r = jpatchercontroller_replaceboxes(controller, flags, proto, 1, &box);
-        jpatchercontroller_endtransaction(controller);
-    }
-    object_free(proto);
-    return r;
-}
-
-KIV_EXPORT long jpatchercontroller_fixwidth(object *controller, symbol *which, long nboxes,
-                                            object **boxes)
-{
-    Atoms args{jedit_sym(which ? which : gensym("patching_rect"))};
-    Atoms b = box_atoms(nboxes, boxes);
-    args.insert(args.end(), b.begin(), b.end());
-    return jedit_call(controller, "fixwidth", args);
 }

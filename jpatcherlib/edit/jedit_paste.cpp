@@ -4,6 +4,7 @@
 // boxes where they ended up. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 
@@ -45,8 +46,8 @@ t_dictionary *copy_of(object *patcher, const std::vector<object *> &boxes)
         if (std::find(boxes.begin(), boxes.end(), box) == boxes.end())
             continue;
         t_dictionary *inner = dictionary_new(), *outer = dictionary_new();
-        object_method(box, gensym("appendtodictionary"), inner);
-        dictionary_appenddictionary(outer, gensym("box"), &inner->ob);
+        object_method(box, _sym_appendtodictionary, inner);
+        dictionary_appenddictionary(outer, _sym_box, &inner->ob);
         atom a;
         atom_setobj(&a, outer);
         b.push_back(a);
@@ -58,14 +59,14 @@ t_dictionary *copy_of(object *patcher, const std::vector<object *> &boxes)
             continue;
         t_dictionary *inner = dictionary_new(), *outer = dictionary_new();
         jpatchline_appendtodictionary(line, inner);
-        dictionary_appenddictionary(outer, gensym("patchline"), &inner->ob);
+        dictionary_appenddictionary(outer, _sym_patchline, &inner->ob);
         atom a;
         atom_setobj(&a, outer);
         l.insert(l.begin(), a);  // oldest first, as documents hold them
     }
     t_dictionary *d = dictionary_new();
-    dictionary_appendatoms(d, gensym("boxes"), (long)b.size(), b.data());
-    dictionary_appendatoms(d, gensym("lines"), (long)l.size(), l.data());
+    dictionary_appendatoms(d, _sym_boxes, (long)b.size(), b.data());
+    dictionary_appendatoms(d, _sym_lines, (long)l.size(), l.data());
     return d;
 }
 
@@ -101,7 +102,7 @@ long paste_with(jpatchercontroller_record *c, const char *key, long flags,
 
 // One "clipboard" object for one message, as the class expects.
 struct Clipboard {
-    object *x = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    object *x = (object *)object_new(_sym_nobox, _sym_clipboard);
     ~Clipboard()
     {
         if (x)
@@ -114,7 +115,7 @@ struct Clipboard {
     t_dictionary *dictionary()
     {
         t_dictionary *d = nullptr;
-        if (!x || object_method(x, gensym("todictionary"), &d) != nullptr || !d) {
+        if (!x || object_method(x, _sym_todictionary, &d) != nullptr || !d) {
             if (d)
                 object_free(d);
             return nullptr;
@@ -152,7 +153,7 @@ long paste_clipboard(object *controller, long flags)
     } else if (types & CLIPBOARD_OLDPATCHER) {
         t_binbuf *b = (t_binbuf *)binbuf_new();
         long header = 0;
-        if (b && object_method(clip.x, gensym("tobinbuf"), b, &header) == nullptr)
+        if (b && object_method(clip.x, _sym_tobinbuf, b, &header) == nullptr)
             r = jpatchercontroller_pastefrombinbuf(controller, b, 0, flags);
         if (b)
             object_free(b);
@@ -180,7 +181,7 @@ KIV_EXPORT long jpatchercontroller_pastefromdictionary(object *controller, t_dic
     // A group ({"group": {"name": ..., "patcher": ...}}) pastes its patcher;
     // its name marks nothing yet.
     object *group = nullptr;
-    if (dictionary_getdictionary(d, gensym("group"), &group) == 0 && group)
+    if (dictionary_getdictionary(d, _sym_group, &group) == 0 && group)
         d = (t_dictionary *)group;
     return paste_with(c, "pastefromdictionary", flags,
                       [&] { return jpatcher_pastefromdictionary(c->patcher, d); });
@@ -357,7 +358,7 @@ bool PatcherFile::read(const char *name)
     if (type != FOUR_CHAR_CODE('k', 'i', 'v', 'b') && starts_as_json(file, path)) {
         object *inner = nullptr;
         if (dictionary_read(file, path, &doc) != 0 || !doc ||
-            dictionary_getdictionary(doc, gensym("patcher"), &inner) != 0 || !inner)
+            dictionary_getdictionary(doc, _sym_patcher, &inner) != 0 || !inner)
             return false;
         patcher = (t_dictionary *)inner;
         return true;
@@ -453,8 +454,8 @@ KIV_EXPORT long jpatchercontroller_pastenameddictionaryat(object *controller, sy
     // stays as its other holders know it.
     object *inner = nullptr;
     t_dictionary *copy = dictionary_clone(
-        dictionary_getdictionary(d, gensym("patcher"), &inner) == 0 && inner ? (t_dictionary *)inner
-                                                                             : d);
+        dictionary_getdictionary(d, _sym_patcher, &inner) == 0 && inner ? (t_dictionary *)inner
+                                                                        : d);
     h.dictobj_release(d);
     long r = copy ? jpatchercontroller_pastedictionaryat(controller, copy, x, y) : -1;
     if (copy)

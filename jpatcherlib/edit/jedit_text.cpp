@@ -5,6 +5,7 @@
 // through the controller's operations. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "kiv/atom.h"
@@ -40,7 +41,7 @@ const char *text_of(const atom *a, bool *ok)
     if (atom_gettype(a) == ATOM_SYM)
         return atom_getsym(a)->name;
     if (atom_gettype(a) == ATOM_OBJ && atom_getobj(a) &&
-        object_classname((object *)atom_getobj(a)) == gensym("string")) {
+        object_classname((object *)atom_getobj(a)) == _sym_string) {
         const char *t = string_getptr((t_string *)atom_getobj(a));
         return t ? t : "";
     }
@@ -52,15 +53,15 @@ const char *text_of(const atom *a, bool *ok)
 // without a view, in both rectangles it has.
 void fit_width(jpatchercontroller_record *c, object *box)
 {
-    if (!zgetfn(box, gensym("bfixwidth")))
+    if (!zgetfn(box, _sym_bfixwidth))
         return;
     auto fit = [box](const char *which) {
         atom a = jedit_sym(gensym(which));
-        object_method_typed(box, gensym("bfixwidth"), 1, &a, nullptr);
+        object_method_typed(box, _sym_bfixwidth, 1, &a, nullptr);
     };
     if (c->view)
-        fit(object_attr_getlong(c->view, gensym("presentation")) ? "presentation_rect"
-                                                                 : "patching_rect");
+        fit(object_attr_getlong(c->view, _sym_presentation) ? "presentation_rect"
+                                                            : "patching_rect");
     else {
         fit("patching_rect");
         if (jbox_get_presentation(box))
@@ -71,8 +72,8 @@ void fit_width(jpatchercontroller_record *c, object *box)
 // The rectangles a text edit may change, recorded into a group's list.
 void save_rects(jpatchercontroller_record *c, t_undoable_command *into, bool do_list, object *box)
 {
-    jedit_saveboxrect(c, into, do_list, gensym("patching_rect"), box);
-    jedit_saveboxrect(c, into, do_list, gensym("presentation_rect"), box);
+    jedit_saveboxrect(c, into, do_list, _sym_patching_rect, box);
+    jedit_saveboxrect(c, into, do_list, _sym_presentation_rect, box);
 }
 
 }  // namespace
@@ -121,12 +122,12 @@ long jedit_entertext(object *x, symbol *, long argc, atom *argv, atom *)
     std::vector<object *> made;
     {
         jedit_boxlog log(c->patcher);
-        if (text && zgetfn(box, gensym("settext")))
-            object_method(box, gensym("settext"), gensym(text));
+        if (text && zgetfn(box, _sym_settext))
+            object_method(box, _sym_settext, gensym(text));
         // An object box makes its object anew here: the old box is freed
         // and a new one takes its id.
-        if (zgetfn(box, gensym("enter")))
-            object_method(box, gensym("enter"));
+        if (zgetfn(box, _sym_enter))
+            object_method(box, _sym_enter);
         made = log.boxes();
     }
     box = jpatchercontroller_objectformoniker(x, moniker);
@@ -147,14 +148,14 @@ long jedit_entertext(object *x, symbol *, long argc, atom *argv, atom *)
         // to keep one (a kept one would only make the cords twice on redo).
         Atoms gone{jedit_long(0), jedit_obj(moniker)};
         moniker = nullptr;
-        jedit_record(c, true, gensym("removeobjects"), gone);
+        jedit_record(c, true, _sym_removeobjects, gone);
         if (!made.empty())
             jedit_saveboxes(c, nullptr, true, 16, made);
         undoable_command_appendundos(group, c->savebox);
         Atoms undo = jedit_monikers(c, made);
         undo.insert(undo.begin(), jedit_long(0));
         if (undo.size() > 1)
-            jedit_record(c, false, gensym("removeobjects"), undo);
+            jedit_record(c, false, _sym_removeobjects, undo);
     } else {
         jedit_savetext(c, nullptr, true, box);
         save_rects(c, nullptr, true, box);
@@ -180,8 +181,7 @@ KIV_EXPORT long jpatchercontroller_entertext(object *controller, object *box, lo
         args.push_back(jedit_obj(s));
     t_eventcontext *ec =
         eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_ENTERTEXT, 0, c->patcher);
-    long r =
-        jedit_entertext(controller, gensym("entertext"), (long)args.size(), args.data(), nullptr);
+    long r = jedit_entertext(controller, _sym_entertext, (long)args.size(), args.data(), nullptr);
     if (ec)
         eventcontext_end();
     if (s)
@@ -207,10 +207,10 @@ KIV_EXPORT long jpatchercontroller_transformbox(object *controller, object *box,
     if (jbox_gettransforms(box, transform, &made) != 0 || !made)
         return -1;
     t_dictionary *wrapper = dictionary_new();
-    dictionary_appenddictionary(wrapper, gensym("box"), &made->ob);
+    dictionary_appenddictionary(wrapper, _sym_box, &made->ob);
     atom item = jedit_obj(wrapper);
     t_dictionary *d = dictionary_new();
-    dictionary_appendatoms(d, gensym("boxes"), 1, &item);
+    dictionary_appendatoms(d, _sym_boxes, 1, &item);
     const bool opened = jedit_open_named(c, str_tr("Transform"));
     long r = jpatchercontroller_replaceboxes(controller, 18, d, 1, &box);
     jedit_close_level(c, opened);
@@ -231,8 +231,8 @@ KIV_EXPORT long jpatchercontroller_setdefaults(object *controller, long nboxes, 
         object *o = jbox_get_object(box);
         if (!o)
             o = box;
-        if (object_attr_get(o, gensym("style"))) {
-            atom none = jedit_sym(gensym(""));
+        if (object_attr_get(o, _sym_style)) {
+            atom none = jedit_sym(_sym_nothing);
             for (const char *a : {"style", "parentstyle"})
                 if (object_attr_get(box, gensym(a)))
                     jpatchercontroller_setattr(controller, gensym(a), 0, 1, &none, 1, &box);
@@ -251,8 +251,8 @@ KIV_EXPORT long jpatchercontroller_setdefaults(object *controller, long nboxes, 
                 continue;
             long count = 0;
             atom *v = nullptr;
-            if (object_attr_attr_getvalueof(o, name, gensym("default"), &count, &v) == 0 &&
-                count > 0 && v)
+            if (object_attr_attr_getvalueof(o, name, _sym_default, &count, &v) == 0 && count > 0 &&
+                v)
                 jpatchercontroller_setattr(controller, name, -1, count, v, 1, &box);
             else
                 bug("%s: %s attr uses defaultname, no longer supported", object_classname(o)->name,

@@ -6,6 +6,7 @@
 // arrangement undoes as one step. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "core/objects/callcast.h"
@@ -64,7 +65,7 @@ bool intersects(const t_rect &a, const t_rect &b)
 void move_by(jpatchercontroller_record *c, const std::vector<object *> &boxes, double dx, double dy)
 {
     std::vector<object *> v(boxes);
-    jpatchercontroller_moveboxes(&c->ob, gensym("patching_rect"), dx, dy, (long)v.size(), v.data());
+    jpatchercontroller_moveboxes(&c->ob, _sym_patching_rect, dx, dy, (long)v.size(), v.data());
 }
 
 void move_in(jpatchercontroller_record *c, symbol *which, const std::vector<object *> &boxes,
@@ -83,13 +84,12 @@ void select_boxes(object *view, const std::vector<object *> &boxes)
     std::vector<atom> v(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++)
         atom_setobj(&v[i], boxes[i]);
-    object_attr_setvalueof(view, gensym("selectedboxes"), (long)v.size(), v.data());
+    object_attr_setvalueof(view, _sym_selectedboxes, (long)v.size(), v.data());
 }
 
 void scroll_to_show(object *view, const t_rect &s)
 {
-    static symbol *const s_scroll = gensym("scrollviewtoshow");
-    if (!zgetfn(view, s_scroll))
+    if (!zgetfn(view, _sym_scrollviewtoshow))
         return;
     atom a[5];
     atom_setfloat(a, s.x);
@@ -97,7 +97,7 @@ void scroll_to_show(object *view, const t_rect &s)
     atom_setfloat(a + 2, s.width);
     atom_setfloat(a + 3, s.height);
     atom_setlong(a + 4, 1);
-    object_method_typed(view, s_scroll, 5, a, nullptr);
+    object_method_typed(view, _sym_scrollviewtoshow, 5, a, nullptr);
 }
 
 void avoid_collision(jpatchercontroller_record *c, const std::vector<object *> &made)
@@ -115,7 +115,7 @@ void avoid_collision(jpatchercontroller_record *c, const std::vector<object *> &
     for (;;) {
         std::vector<object *> hit;
         for (object *b : others)
-            if (intersects(work, rect_of(b, gensym("patching_rect"))))
+            if (intersects(work, rect_of(b, _sym_patching_rect)))
                 hit.push_back(b);
         if (hit.empty())
             break;
@@ -135,7 +135,7 @@ double io_centre(object *box, long index, long which)
 {
     t_rect io{};
     jbox_ioplacement(box, nullptr, index, &io, nullptr, which);
-    return rect_of(box, gensym("patching_rect")).x + io.x + io.width * 0.5;
+    return rect_of(box, _sym_patching_rect).x + io.x + io.width * 0.5;
 }
 
 // The mouse in canvas coordinates of the view.
@@ -154,7 +154,7 @@ void mouse_in_canvas(object *view, double *x, double *y)
 // mouse.
 void autoconnect_at_mouse(jpatchercontroller_record *c, object *a, object *n)
 {
-    symbol *pr = gensym("patching_rect");
+    symbol *pr = _sym_patching_rect;
     double mx = 0, my = 0;
     mouse_in_canvas(c->view, &mx, &my);
     const t_rect ra = rect_of(a, pr), rn = rect_of(n, pr);
@@ -182,7 +182,7 @@ void autoconnect_at_mouse(jpatchercontroller_record *c, object *a, object *n)
 
 void autoconnect(jpatchercontroller_record *c, object *n)
 {
-    symbol *pr = gensym("patching_rect");
+    symbol *pr = _sym_patching_rect;
     if (c->selboxes->size() == 1) {
         object *s = c->selboxes->front();
         if (s == n || jbox_get_patcher(s) != c->patcher)
@@ -220,7 +220,7 @@ void autoconnect(jpatchercontroller_record *c, object *n)
 bool opens_editor(object *box)
 {
     symbol *cls = object_classname(box);
-    return cls == gensym("newobj") || cls == gensym("message") || cls == gensym("comment");
+    return cls == _sym_newobj || cls == _sym_message || cls == _sym_comment;
 }
 
 std::vector<object *> boxes_after(jpatchercontroller_record *c, long skip, long argc, atom *argv)
@@ -242,8 +242,7 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
         atom on;
         atom_setlong(&on, -1);
         std::vector<object *> v(made);
-        jpatchercontroller_setattr(&c->ob, gensym("presentation"), 0, 1, &on, (long)v.size(),
-                                   v.data());
+        jpatchercontroller_setattr(&c->ob, _sym_presentation, 0, 1, &on, (long)v.size(), v.data());
     }
     if (view && (flags & 16) && !replaying && !edit && !patcherview_get_locked(view))
         select_boxes(view, made);
@@ -255,14 +254,14 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
             jpatchercontroller_dofixwidth(b, nullptr);
     if ((flags & 128) && c->protoname) {
         for (object *b : made)
-            object_attr_setsym(b, gensym("prototypename"), c->protoname);
+            object_attr_setsym(b, _sym_prototypename, c->protoname);
         c->protoname = nullptr;
     }
     symbol *which = gensym(presenting ? "presentation_rect" : "patching_rect");
     t_rect S = span_of(c->patcher, made);
     if (view && (flags & 64)) {
         double v[4] = {0, 0, 0, 0};
-        if (object_attr_getdouble_array(view, gensym("visiblecanvasrect"), 4, v) == 4 &&
+        if (object_attr_getdouble_array(view, _sym_visiblecanvasrect, 4, v) == 4 &&
             (v[2] > 0 || v[3] > 0)) {
             const t_rect V{v[0], v[1], v[2], v[3]};
             double &ox = c->pasteoffset[0], &oy = c->pasteoffset[1];
@@ -298,7 +297,7 @@ void jedit_processnewobjects(jpatchercontroller_record *c, const std::vector<obj
     if (edit && view) {
         atom box;
         atom_setobj(&box, made.front());
-        object_method_typed(view, gensym("begineditbox"), 1, &box, nullptr);
+        object_method_typed(view, _sym_begineditbox, 1, &box, nullptr);
     }
     c->autoeditnext = 0;
 }
@@ -327,16 +326,15 @@ KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, dou
 
 KIV_EXPORT void jpatchercontroller_dofixwidth(object *box, object *view)
 {
-    static symbol *const s_bfixwidth = gensym("bfixwidth");
-    if (!box || !zgetfn(box, s_bfixwidth))
+    if (!box || !zgetfn(box, _sym_bfixwidth))
         return;
     if (view) {
-        object_method(box, s_bfixwidth, view);
+        object_method(box, _sym_bfixwidth, view);
         return;
     }
-    object_method(box, s_bfixwidth, gensym("patching_rect"));
+    object_method(box, _sym_bfixwidth, _sym_patching_rect);
     if (jbox_get_presentation(box))
-        object_method(box, s_bfixwidth, gensym("presentation_rect"));
+        object_method(box, _sym_bfixwidth, _sym_presentation_rect);
 }
 
 KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nboxes,
@@ -496,7 +494,7 @@ KIV_EXPORT long jpatchercontroller_alignboxes(object *controller, symbol *which,
                                               object **boxes)
 {
     std::vector<atom> v = arrange_args(which, nullptr, nboxes, boxes);
-    return jedit_alignboxes(controller, gensym("alignboxes"), (long)v.size(), v.data(), nullptr);
+    return jedit_alignboxes(controller, _sym_alignboxes, (long)v.size(), v.data(), nullptr);
 }
 
 KIV_EXPORT long jpatchercontroller_alignboxes_specific(object *controller, symbol *which,
@@ -520,7 +518,7 @@ KIV_EXPORT long jpatchercontroller_alignconnections(object *controller, long nbo
     if (!c || nboxes < 1 || !boxes)
         return -1;
     std::vector<object *> set(boxes, boxes + nboxes), marked;
-    symbol *pr = gensym("patching_rect");
+    symbol *pr = _sym_patching_rect;
     auto is_marked = [&](object *b) {
         return std::find(marked.begin(), marked.end(), b) != marked.end();
     };

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
 #include "core/objects/callcast.h"
@@ -65,7 +66,7 @@ object *named(object *patcher, const atom *a)
 void force_name(object *patcher, object *box, symbol *name)
 {
     if (object *old = jpatcher_getnamedbox(patcher, name); old && old != box)
-        jbox_set_varname(old, gensym(""));
+        jbox_set_varname(old, _sym_nothing);
     jbox_set_varname(box, name);
 }
 
@@ -101,7 +102,7 @@ void send_formed(object *to, long argc, atom *argv)
 void script_new(jpatcher_record *p, bool hidden, long argc, atom *argv)
 {
     symbol *name = atom_getsym(argv);
-    symbol *P = gensym("#P"), *newest = gensym("g_kiv_newest_box");
+    symbol *P = _sym_pound_P, *newest = _sym_g_kiv_newest_box;
     object *savedP = P->thing;
     const char savedhide = p->hidenewboxes;
     newest->thing = nullptr;
@@ -192,9 +193,9 @@ void script_replace(jpatcher_record *p, long argc, atom *argv)
     object *old = named(&p->ob, argv);
     if (!old)
         return;
-    symbol *newest = gensym("g_kiv_newest_box");
+    symbol *newest = _sym_g_kiv_newest_box;
     newest->thing = nullptr;
-    symbol *P = gensym("#P");
+    symbol *P = _sym_pound_P;
     object *savedP = P->thing;
     P->thing = &p->ob;
     atom rv{};
@@ -207,11 +208,11 @@ void script_replace(jpatcher_record *p, long argc, atom *argv)
         return;
     // The new box's dictionary takes the old box's id, position and cords.
     t_dictionary *inner = dictionary_new();
-    object_method(made, gensym("appendtodictionary"), inner);
+    object_method(made, _sym_appendtodictionary, inner);
     symbol *id = jbox_get_id(old), *name = jbox_get_varname(old);
     t_rect was{}, now{};
-    jbox_getrect(old, gensym("patching_rect"), &was);
-    jbox_getrect(made, gensym("patching_rect"), &now);
+    jbox_getrect(old, _sym_patching_rect, &was);
+    jbox_getrect(made, _sym_patching_rect, &now);
     std::vector<t_dictionary *> cords;
     for (object *l = jpatcher_get_firstline(&p->ob); l; l = jpatchline_get_nextline(l))
         if (jpatchline_get_box1(l) == old || jpatchline_get_box2(l) == old) {
@@ -221,33 +222,33 @@ void script_replace(jpatcher_record *p, long argc, atom *argv)
         }
     object *before = jbox_get_nextobject(old);
     jedit_freebox(&p->ob, made);
-    jbox_set_varname(old, gensym(""));
+    jbox_set_varname(old, _sym_nothing);
     jedit_freebox(&p->ob, old);
-    dictionary_deleteentry(inner, gensym("id"));
-    dictionary_appendsym(inner, gensym("id"), id);
-    dictionary_deleteentry(inner, gensym("varname"));
+    dictionary_deleteentry(inner, _sym_id);
+    dictionary_appendsym(inner, _sym_id, id);
+    dictionary_deleteentry(inner, _sym_varname);
     if (name && name->name[0])
-        dictionary_appendsym(inner, gensym("varname"), name);
+        dictionary_appendsym(inner, _sym_varname, name);
     atom r4[4];
     atom_setfloat(r4, was.x);
     atom_setfloat(r4 + 1, was.y);
     atom_setfloat(r4 + 2, now.width);
     atom_setfloat(r4 + 3, now.height);
-    dictionary_deleteentry(inner, gensym("patching_rect"));
-    dictionary_appendatoms(inner, gensym("patching_rect"), 4, r4);
+    dictionary_deleteentry(inner, _sym_patching_rect);
+    dictionary_appendatoms(inner, _sym_patching_rect, 4, r4);
     if (before && jbox_get_id(before))
-        dictionary_appendsym(inner, gensym("orderbefore"), jbox_get_id(before));
+        dictionary_appendsym(inner, _sym_orderbefore, jbox_get_id(before));
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("box"), &inner->ob);
+    dictionary_appenddictionary(outer, _sym_box, &inner->ob);
     atom a, result{};
     atom_setobj(&a, outer);
-    jpatcher_newobject(&p->ob, gensym("newobject"), 1, &a, &result);
+    jpatcher_newobject(&p->ob, _sym_newobject, 1, &a, &result);
     object_free(outer);
     for (t_dictionary *d : cords) {
         atom args[2];
         atom_setobj(args, &p->ob);
         atom_setobj(args + 1, d);
-        object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
+        object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         object_free(d);
     }
 }
@@ -267,7 +268,7 @@ KIV_EXPORT void jpatcher_script(object *patcher, symbol *, long argc, atom *argv
     if (!p || argc < 1 || atom_gettype(argv) != ATOM_SYM)
         return;
     bool hidden = false;
-    if (atom_getsym(argv) == gensym("hidden")) {
+    if (atom_getsym(argv) == _sym_hidden) {
         hidden = true;
         argc--;
         argv++;
@@ -328,7 +329,7 @@ KIV_EXPORT void jpatcher_script(object *patcher, symbol *, long argc, atom *argv
             outlet_notify((outlet *)o);
     } else if (cmd == "delete") {
         if (object *b = box_of("s")) {
-            jbox_set_varname(b, gensym(""));
+            jbox_set_varname(b, _sym_nothing);
             jedit_freebox(patcher, b);
         }
     } else if (cmd == "send" || cmd == "sendbox") {
@@ -339,7 +340,7 @@ KIV_EXPORT void jpatcher_script(object *patcher, symbol *, long argc, atom *argv
     } else if (cmd == "move" || cmd == "offset" || cmd == "size") {
         object *b = box_of("sii");
         t_rect r{};
-        if (!b || jbox_getrect(b, gensym("patching_rect"), &r) != 0)
+        if (!b || jbox_getrect(b, _sym_patching_rect, &r) != 0)
             return;
         double a = (double)atom_getlong(argv + 1), c = (double)atom_getlong(argv + 2);
         if (cmd == "move")
@@ -348,20 +349,20 @@ KIV_EXPORT void jpatcher_script(object *patcher, symbol *, long argc, atom *argv
             r.x += a, r.y += c;
         else
             r.width = a, r.height = c;
-        jbox_setrect(b, gensym("patching_rect"), r.x, r.y, r.width, r.height);
+        jbox_setrect(b, _sym_patching_rect, r.x, r.y, r.width, r.height);
     } else if (cmd == "offsetfrom") {
         object *b = box_of("ssiii");
         object *ref = b ? named(patcher, argv + 1) : nullptr;
         t_rect r{}, R{};
-        if (!ref || jbox_getrect(b, gensym("patching_rect"), &r) != 0 ||
-            jbox_getrect(ref, gensym("patching_rect"), &R) != 0)
+        if (!ref || jbox_getrect(b, _sym_patching_rect, &r) != 0 ||
+            jbox_getrect(ref, _sym_patching_rect, &R) != 0)
             return;
         double dx = (double)atom_getlong(argv + 3), dy = (double)atom_getlong(argv + 4);
         if (atom_getlong(argv + 2) == 0)
             r.x = R.x + dx, r.y = R.y + dy;
         else
             r.x = R.x + R.width + dx, r.y = R.y + R.height + dy;
-        jbox_setrect(b, gensym("patching_rect"), r.x, r.y, r.width, r.height);
+        jbox_setrect(b, _sym_patching_rect, r.x, r.y, r.width, r.height);
     } else if (cmd == "hide" || cmd == "show") {
         if (object *b = box_of("s"))
             set_long_attr(b, "hidden", cmd == "hide");

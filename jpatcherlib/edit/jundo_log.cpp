@@ -7,8 +7,9 @@
 // from it. Main thread only.
 
 #include "jpatcherlib/edit/jedit_internal.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "jpatcherlib/document/jpatcher_save.h"
+#include "core/files/replacefile.h"
 #include "jpatcherlib/edit/jundo_internal.h"
 
 #include "core/objects/callcast.h"
@@ -59,12 +60,12 @@ bool file_exists(const std::string &p)
 atom invocation_dictionary(t_invocation *inv)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("message"), inv->message);
+    dictionary_appendsym(d, _sym_message, inv->message);
     long n = 0;
     atom *copy = nullptr;
     if (!inv->args.empty())
         cloneatoms((long)inv->args.size(), inv->args.data(), &n, &copy);
-    dictionary_appendatoms(d, gensym("arguments"), n, copy);
+    dictionary_appendatoms(d, _sym_arguments, n, copy);
     if (copy)
         sysmem_freeptr(copy);
     atom a;
@@ -83,7 +84,7 @@ void append_list(t_dictionary *d, const char *key, const std::deque<t_invocation
 atom group_dictionary(t_undoable_command *g)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendstring(d, gensym("name"), g->name.c_str());
+    dictionary_appendstring(d, _sym_name, g->name.c_str());
     dictionary_appendlong(d, gensym("serialnumber"), g->serial);
     append_list(d, "do_invocations", g->dos);
     append_list(d, "undo_invocations", g->undos);
@@ -110,13 +111,13 @@ void commands_from(long n, atom *v, object *controller, std::deque<t_invocation 
     for (long i = 0; i < n; i++) {
         t_dictionary *e = (t_dictionary *)object_dictionaryarg(1, v + i);
         symbol *message = nullptr;
-        if (!e || dictionary_getsym(e, gensym("message"), &message) != 0 || !message)
+        if (!e || dictionary_getsym(e, _sym_message, &message) != 0 || !message)
             continue;
         if (!jpatchercontroller_isoperation(message) || message == gensym("setglobalattr"))
             continue;
         long count = 0, cloned = 0;
         atom *args = nullptr, *copy = nullptr;
-        dictionary_getatoms(e, gensym("arguments"), &count, &args);
+        dictionary_getatoms(e, _sym_arguments, &count, &args);
         if (count > 0 && args && cloneatoms(count, args, &cloned, &copy) != 0)
             continue;
         if (t_invocation *inv = jundo_command_new(controller, message, cloned, copy))
@@ -139,8 +140,8 @@ void stack_from(t_dictionary *u, const char *key, object *controller,
             continue;
         const char *name = nullptr;
         symbol *sname = nullptr;
-        if (dictionary_getstring(gd, gensym("name"), &name) != 0 &&
-            dictionary_getsym(gd, gensym("name"), &sname) == 0 && sname)
+        if (dictionary_getstring(gd, _sym_name, &name) != 0 &&
+            dictionary_getsym(gd, _sym_name, &sname) == 0 && sname)
             name = sname->name;
         t_undoable_command *g = undoable_command_new(name);
         int64_t serial = 0;
@@ -184,19 +185,19 @@ KIV_EXPORT long jundo_appendtodictionary(t_undomanager *x, t_dictionary *d, long
     dictionary_appendlong(u, gensym("savedserialnumber"), x->baseserial);
     append_stack(u, "undostack", x->undostack, all != 0, lo, hi);
     append_stack(u, "redostack", x->redostack, all != 0, lo, hi);
-    if (!all && !dictionary_hasentry(u, gensym("undostack")) &&
-        !dictionary_hasentry(u, gensym("redostack"))) {
+    if (!all && !dictionary_hasentry(u, _sym_undostack) &&
+        !dictionary_hasentry(u, _sym_redostack)) {
         object_free(u);
         return -1;
     }
-    dictionary_appenddictionary(d, gensym("undo"), &u->ob);
+    dictionary_appenddictionary(d, _sym_undo, &u->ob);
     return 0;
 }
 
 KIV_EXPORT long jundo_fromdictionary(t_undomanager *x, t_dictionary *d)
 {
     object *u = nullptr;
-    if (!x || !d || dictionary_getdictionary(d, gensym("undo"), &u) != 0 || !u)
+    if (!x || !d || dictionary_getdictionary(d, _sym_undo, &u) != 0 || !u)
         return -1;
     int64_t saved = 0;
     dictionary_getlong((t_dictionary *)u, gensym("savedserialnumber"), &saved);
@@ -231,7 +232,7 @@ KIV_EXPORT void jundo_writelog(t_undomanager *x)
         if (path && name[0] && dictionary_serializeblob(d, &text) == 0 && text) {
             std::string bytes = *text ? std::string(*text) : std::string();
             sysmem_freehandle(text);
-            jpatcher_replacefile(native(path, name), bytes);
+            replacefile_write(native(path, name), bytes);
         }
     } else {
         jpatchercontroller_deletelogfile(controller, 1);

@@ -5,6 +5,7 @@
 // below. Pure functions on caller data; any thread.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -191,18 +192,15 @@ KIV_EXPORT void jgraphics_jrgba_set_brightness(t_jrgba *c, double amount)
 
 KIV_EXPORT long jgraphics_attr_setrgba(void *o, void *attr, long argc, atom *argv)
 {
-    static symbol *const s_alias = gensym("alias");
-    static symbol *const s_style = gensym("style");
-    static symbol *const s_getoffset = gensym("getoffset");
     if (!o || !attr)
         return 0;
-    symbol *alias = object_attr_getsym(attr, s_alias);
+    symbol *alias = object_attr_getsym(attr, _sym_alias);
     if (alias && *alias->name) {
         object *aliased = object_attr_get(o, alias);
-        if (aliased && object_attr_getsym(aliased, s_style))
+        if (aliased && object_attr_getsym(aliased, _sym_style))
             return object_attr_setvalueof(o, alias, argc, argv);
     }
-    const long offset = (long)object_method(attr, s_getoffset);
+    const long offset = (long)object_method(attr, _sym_getoffset);
     if (offset <= 0)
         return 0;
     double *value = (double *)((char *)o + offset);
@@ -215,7 +213,6 @@ KIV_EXPORT long jgraphics_attr_setrgba(void *o, void *attr, long argc, atom *arg
 KIV_EXPORT long jgraphics_attr_setrgb_alias(void *o, void *attr, long argc, atom *argv)
 {
     static symbol *const s_stylealias = gensym("stylealias");
-    static symbol *const s_attrname = gensym("attrname");
     atom values[4];
     for (int i = 0; i < 3; ++i)
         atom_setfloat(
@@ -223,7 +220,7 @@ KIV_EXPORT long jgraphics_attr_setrgb_alias(void *o, void *attr, long argc, atom
             juce::jlimit(0.0, 1.0, i < argc && argv ? atom_getlong(argv + i) / 255.0 : 0.0));
     atom_setfloat(values + 3, 1.0);
     symbol *stylealias = attr ? object_attr_getsym(attr, s_stylealias) : nullptr;
-    if (stylealias && stylealias != s_attrname && *stylealias->name)
+    if (stylealias && stylealias != _sym_attrname && *stylealias->name)
         return object_attr_setvalueof(o, stylealias, 4, values);
     return jgraphics_attr_setrgba(o, attr, 4, values);
 }

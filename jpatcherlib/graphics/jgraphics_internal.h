@@ -76,6 +76,10 @@ struct _jgraphics {
 
 namespace jg {
 
+// The face's (ascent + descent) / em as its font file gives it: the toolkit
+// height of a font of em size 1. 0 when the face or its file is unknown.
+float em_height_ratio(const juce::String &family, const juce::String &style);
+
 // Outside text as a toolkit string; bytes that are not UTF-8 become U+FFFD
 // (the toolkit reads past the end of broken sequences). len -1: up to the zero.
 juce::String utf8(const char *text, long len = -1);

@@ -42,12 +42,15 @@ juce::Point<float> device_current_point(const juce::Path &path)
 }
 
 // Adds an arc between angles already in the toolkit's convention (0 at
-// twelve o'clock, clockwise). Under a user transform the path is taken back
+// twelve o'clock, clockwise), joined by a line to the current point when the
+// path has one (so move_to, arc, close_path is a pie slice). Under a user transform the path is taken back
 // to user space, the arc added there and the whole path mapped forward.
 void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double a1, double a2)
 {
     const auto &st = *g->state;
-    const bool start = g->path.isEmpty();
+    // A path holding only a move has a current point the arc must join, yet
+    // the toolkit counts such a path as empty; any element at all counts.
+    const bool start = !juce::Path::Iterator(g->path).next();
     const float x = (float)(xc - rx), y = (float)(yc - ry), w = (float)(2 * rx),
                 h = (float)(2 * ry);
     if (st.user.isIdentity()) {

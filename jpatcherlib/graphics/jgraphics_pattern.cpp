@@ -5,6 +5,7 @@
 // Patterns carry no lock; the shared table is built once under a static.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/dictionary.h"
 #include "kiv/legacy.h"
@@ -348,10 +349,9 @@ bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, 
     // Only the solid entries that colour remapping stores are read here.
     if (!fill)
         return false;
-    static symbol *const s_color = gensym("color");
     long count = 0;
     atom *values = nullptr;
-    if (dictionary_getatoms(fill, s_color, &count, &values) != 0 || count < 4)
+    if (dictionary_getatoms(fill, _sym_color, &count, &values) != 0 || count < 4)
         return false;
     t_jrgba c = {atom_getfloat(values), atom_getfloat(values + 1), atom_getfloat(values + 2),
                  atom_getfloat(values + 3)};

@@ -5,6 +5,8 @@
 // thread at a time loads, uses and frees them.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
+#include "core/files/replacefile.h"
 
 #include "core/base/layerhooks.h"
 
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -148,13 +151,82 @@ void add_png_resolution(juce::MemoryBlock &png, long dpi)
     png.insert(chunk, sizeof chunk, kAfterHeader);
 }
 
+// 8-bit channels go between straight and premultiplied alpha with rounding
+// both ways, so a premultiplied value taken to straight and back is the same
+// and a PNG written and read again keeps its pixels (the toolkit's own
+// conversions truncate, which darkens translucent pixels on every cycle).
+juce::uint8 premultiplied(unsigned c, unsigned a) { return (juce::uint8)((c * a + 127) / 255); }
+
+juce::uint8 straight(unsigned c, unsigned a)
+{
+    return a == 0 ? 0 : (juce::uint8)std::min(255u, (c * 255 + a / 2) / a);
+}
+
+juce::PixelARGB premultiplied_pixel(unsigned a, unsigned r, unsigned g, unsigned b)
+{
+    return juce::PixelARGB((juce::uint8)a, premultiplied(r, a), premultiplied(g, a),
+                           premultiplied(b, a));
+}
+
+// The pixel's straight colour; ARGB pixels through the rounding above.
+juce::Colour straight_colour(const juce::Image::BitmapData &bits, int x, int y)
+{
+    if (bits.pixelFormat != juce::Image::ARGB)
+        return bits.getPixelColour(x, y);
+    const juce::PixelARGB p = *(const juce::PixelARGB *)bits.getPixelPointer(x, y);
+    const unsigned a = p.getAlpha();
+    return juce::Colour(straight(p.getRed(), a), straight(p.getGreen(), a),
+                        straight(p.getBlue(), a), (juce::uint8)a);
+}
+
+// PNG through libpng's simplified writer from straight RGBA (RGB for an
+// image without alpha).
+bool encode_png(const juce::Image &image, juce::MemoryBlock &out)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    const bool alpha = image.hasAlphaChannel();
+    const int channels = alpha ? 4 : 3;
+    std::vector<unsigned char> pixels((size_t)w * h * channels);
+    {
+        const juce::Image::BitmapData bits(image, juce::Image::BitmapData::readOnly);
+        unsigned char *dst = pixels.data();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x, dst += channels) {
+                const juce::Colour c = straight_colour(bits, x, y);
+                dst[0] = c.getRed();
+                dst[1] = c.getGreen();
+                dst[2] = c.getBlue();
+                if (alpha)
+                    dst[3] = c.getAlpha();
+            }
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = (png_uint_32)w;
+    png.height = (png_uint_32)h;
+    png.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    const png_int_32 stride = (png_int_32)(w * channels);
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), stride, nullptr) ||
+        size == 0) {
+        png_image_free(&png);
+        return false;
+    }
+    out.setSize(size);
+    const bool ok =
+        png_image_write_to_memory(&png, out.getData(), &size, 0, pixels.data(), stride, nullptr);
+    png_image_free(&png);
+    if (ok)
+        out.setSize(size);
+    return ok;
+}
+
 bool encode(const juce::Image &image, long type, juce::MemoryBlock &out, float quality)
 {
+    if (type == 0)
+        return encode_png(image, out);
     juce::MemoryOutputStream stream(out, false);
-    if (type == 0) {
-        juce::PNGImageFormat png;
-        return png.writeImageToStream(image, stream);
-    }
     if (type == 1) {
         juce::JPEGImageFormat jpeg;
         if (quality >= 0)
@@ -195,37 +267,8 @@ bool write_file_atomically(const juce::File &destination, const juce::MemoryBloc
 {
     if (destination == juce::File() || destination.isDirectory())
         return false;
-    // Every write, the flush to disk and the close are checked before the
-    // new file replaces the old one; on any failure the old file stays.
-    std::string temp = (destination.getParentDirectory().getFullPathName() + "/." +
-                        destination.getFileName() + ".XXXXXX")
-                           .toStdString();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    const char *p = (const char *)bytes.getData();
-    size_t left = bytes.getSize();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= (size_t)n;
-        }
-    }
-    // The new file keeps the old one's permissions; a new file is 0644.
-    struct stat old;
-    const mode_t mode =
-        ::stat(destination.getFullPathName().toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    const std::string text((const char *)bytes.getData(), bytes.getSize());
+    return replacefile_write(destination.getFullPathName().toStdString(), text) == 0;
 }
 
 }  // namespace jg
@@ -350,9 +393,8 @@ juce::Image decode_png(const void *data, size_t size)
     for (int y = 0; y < (int)png.height; ++y) {
         const unsigned char *src = pixels.data() + (size_t)y * png.width * 4;
         for (int x = 0; x < (int)png.width; ++x, src += 4) {
-            juce::PixelARGB p(src[3], src[2], src[1], src[0]);
-            p.premultiply();
-            *(juce::PixelARGB *)out.getPixelPointer(x, y) = p;
+            *(juce::PixelARGB *)out.getPixelPointer(x, y) =
+                premultiplied_pixel(src[3], src[2], src[1], src[0]);
         }
     }
     return image;
@@ -434,8 +476,8 @@ KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_resource(const void *
                                                                     const char *resname)
 {
     atom extensions[2];
-    atom_setsym(extensions, gensym("png"));
-    atom_setsym(extensions + 1, gensym("jpg"));
+    atom_setsym(extensions, _sym_png);
+    atom_setsym(extensions + 1, _sym_jpg);
     void *data = nullptr;
     long size = 0;
     jgraphics_get_resource_data(bundle, resname, 2, extensions, &data, &size);
@@ -519,13 +561,22 @@ KIV_EXPORT void jgraphics_image_surface_get_pixel(t_jsurface *s, int x, int y, t
         *color = {0, 0, 0, 0};
         return;
     }
-    *color = jg::jrgba_from_colour(s->image.getPixelAt(x, y));
+    const juce::Image::BitmapData bits(s->image, x, y, 1, 1, juce::Image::BitmapData::readOnly);
+    *color = jg::jrgba_from_colour(straight_colour(bits, 0, 0));
 }
 
 KIV_EXPORT void jgraphics_image_surface_set_pixel(t_jsurface *s, int x, int y, t_jrgba color)
 {
-    if (s && inside(s->image, x, y))
-        s->image.setPixelAt(x, y, jg::colour_from_jrgba(color));
+    if (!s || !inside(s->image, x, y))
+        return;
+    const juce::Colour c = jg::colour_from_jrgba(color);
+    if (s->image.getFormat() != juce::Image::ARGB) {
+        s->image.setPixelAt(x, y, c);
+        return;
+    }
+    juce::Image::BitmapData bits(s->image, x, y, 1, 1, juce::Image::BitmapData::writeOnly);
+    *(juce::PixelARGB *)bits.getPixelPointer(0, 0) =
+        premultiplied_pixel(c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue());
 }
 
 KIV_EXPORT void jgraphics_image_surface_clear(t_jsurface *s, int x, int y, int width, int height)

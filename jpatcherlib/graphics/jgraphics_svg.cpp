@@ -6,6 +6,7 @@
 // thread at a time.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -52,8 +53,8 @@ public:
                                        : i == 2 ? to.getBlue()
                                                 : to.getAlpha()) /
                                           255.0);
-        dictionary_appendatoms(fill, gensym("color"), 4, values);
-        dictionary_appendsym(fill, gensym("type"), gensym("color"));
+        dictionary_appendatoms(fill, _sym_color, 4, values);
+        dictionary_appendsym(fill, _sym_type, _sym_color);
         addColourMapping(from, fill);
     }
     void addColourMapping(juce::Colour c, t_dictionary *fill)
@@ -344,7 +345,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
 KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)
 {
     atom ext;
-    atom_setsym(&ext, gensym("svg"));
+    atom_setsym(&ext, _sym_svg);
     void *data = nullptr;
     long size = 0;
     jgraphics_get_resource_data(bundle, resname, 1, &ext, &data, &size);

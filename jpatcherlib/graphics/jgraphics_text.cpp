@@ -6,6 +6,7 @@
 // layouts carry no lock; the toolkit's typeface cache is shared.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/fontinfo.h"
@@ -70,10 +71,18 @@ juce::String resolve_family(const char *family)
     return "Lato";
 }
 
+// Toolkit height per unit of size. A size is the em, so the ratio is the
+// face's (ascent + descent) / em from its file; the toolkit's own factor
+// (points per unit of height, which it takes to be the ascent) stands in
+// only for a face whose file is unknown.
 float ratio_of(const juce::Font &font)
 {
-    // The toolkit reports points per unit of height; the ratio is its inverse.
-    const float f = font.getTypefacePtr() ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
+    const juce::Typeface::Ptr face = font.getTypefacePtr();
+    if (!face)
+        return 1.0f;
+    if (const float em = jg::em_height_ratio(face->getName(), face->getStyle()); em > 0)
+        return em;
+    const float f = face->getHeightToPointsFactor();
     return f > 0 ? 1.0f / f : 1.0f;
 }
 
@@ -127,11 +136,7 @@ void measure(const juce::GlyphArrangement &glyphs, long start, long count, bool 
         *numlines = count_lines(glyphs);
 }
 
-symbol *face_symbol()
-{
-    static symbol *const s = gensym("fontface");
-    return s;
-}
+symbol *face_symbol() { return _sym_fontface; }
 
 }  // namespace
 
@@ -182,10 +187,8 @@ KIV_EXPORT t_jfont *jbox_createfont(object *box)
 {
     if (!box)
         return nullptr;
-    static symbol *const s_fontname = gensym("fontname");
-    static symbol *const s_fontsize = gensym("fontsize");
-    symbol *name = object_attr_getsym(box, s_fontname);
-    double size = object_attr_getfloat(box, s_fontsize);
+    symbol *name = object_attr_getsym(box, _sym_fontname);
+    double size = object_attr_getfloat(box, _sym_fontsize);
     long weight, slant;
     jbox_fontface_to_weight_slant(box, &weight, &slant);
     return jfont_create(name ? name->name : nullptr, slant, weight, size > 0 ? size : 12.0);

@@ -9,6 +9,7 @@
 // before the handler goes, so no request ever meets a freed handler.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
@@ -142,14 +143,12 @@ long kivapplication_quit(KivApplicationObject *x, long force)
 long kivapplication_notify(KivApplicationObject *x, symbol *, symbol *msg, object *sender,
                            void *data)
 {
-    static symbol *const s_attr_modified = gensym("attr_modified");
-    static symbol *const s_eventinterval = gensym("eventinterval");
-    object *kiv = gensym("kiv")->thing;
-    if (msg != s_attr_modified || !kiv || sender != kiv || !data)
+    object *kiv = _sym_kiv->thing;
+    if (msg != _sym_attr_modified || !kiv || sender != kiv || !data)
         return 0;
-    symbol *name = (symbol *)object_method((object *)data, gensym("getname"));
-    if (name == s_eventinterval && x->handler)
-        x->handler->setEventInterval((double)object_attr_getlong(kiv, s_eventinterval));
+    symbol *name = (symbol *)object_method((object *)data, _sym_getname);
+    if (name == _sym_eventinterval && x->handler)
+        x->handler->setEventInterval((double)object_attr_getlong(kiv, _sym_eventinterval));
     return 0;
 }
 
@@ -160,7 +159,7 @@ void *kivapplication_new(void)
         return nullptr;
     x->runDepth = 0;
     x->handler = new MainThreadEventHandler();
-    gensym("kivapplication")->thing = (object *)x;
+    _sym_kivapplication->thing = (object *)x;
     return x;
 }
 
@@ -171,8 +170,8 @@ void kivapplication_free_object(KivApplicationObject *x)
         if (g_application == x)
             g_application = nullptr;
     }
-    if (gensym("kivapplication")->thing == (object *)x)
-        gensym("kivapplication")->thing = nullptr;
+    if (_sym_kivapplication->thing == (object *)x)
+        _sym_kivapplication->thing = nullptr;
     delete x->handler;
     x->handler = nullptr;
 }
@@ -187,10 +186,8 @@ void kivapplication_initclass()
     class_addmethod(c, as_method(kivapplication_run), "run", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivapplication_quit), "quit", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivapplication_notify), "notify", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_application_class = c;
-    gensym("kiv");
-    gensym("eventinterval");
 }
 
 // ---- the framework's application ------------------------------------------
@@ -241,8 +238,8 @@ public:
     // when quitting goes ahead, tells "kivapplication" to quit with force.
     void systemRequestedQuit() override
     {
-        if (object *kiv = gensym("kiv")->thing)
-            object_method_typed(kiv, gensym("quit"), 0, nullptr, nullptr);
+        if (object *kiv = _sym_kiv->thing)
+            object_method_typed(kiv, _sym_quit, 0, nullptr, nullptr);
         else
             quit();
     }
@@ -328,14 +325,14 @@ KIV_EXPORT void kivapplication_init(void)
     if (!juce::JUCEApplicationBase::createInstance)
         juce::JUCEApplicationBase::createInstance = &createKivApplication;
     juce::initialiseJuce_GUI();
-    auto *x = (KivApplicationObject *)object_new(gensym("nobox"), gensym("kivapplication"));
+    auto *x = (KivApplicationObject *)object_new(_sym_nobox, _sym_kivapplication);
     if (!x) {
         juce::shutdownJuce_GUI();
         return;
     }
-    if (object *kiv = gensym("kiv")->thing) {
-        x->handler->setEventInterval((double)object_attr_getlong(kiv, gensym("eventinterval")));
-        object_attach_byptr_register(x, kiv, gensym("nobox"));
+    if (object *kiv = _sym_kiv->thing) {
+        x->handler->setEventInterval((double)object_attr_getlong(kiv, _sym_eventinterval));
+        object_attach_byptr_register(x, kiv, _sym_nobox);
     }
     {
         std::lock_guard<std::mutex> guard(g_handler_mutex);
@@ -366,7 +363,7 @@ KIV_EXPORT void kivapplication_free(void)
     }
     if (!x)
         return;
-    if (object *kiv = gensym("kiv")->thing)
+    if (object *kiv = _sym_kiv->thing)
         object_detach_byptr(x, kiv);
     object_free(x);
     juce::shutdownJuce_GUI();

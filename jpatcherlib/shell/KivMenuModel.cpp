@@ -2,6 +2,7 @@
 // text: Command is Ctrl and Option is Alt on this platform.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 
 #include "jpatcherlib/shell/jmenu_records.h"
@@ -117,8 +118,8 @@ juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String &)
     t_jmenu *menu = jmenubar_getmenu(jmenubar_get(), index);
     if (!menu)
         return {};
-    if (object *kiv = gensym("kiv")->thing)
-        if (method fn = zgetfn(kiv, gensym("updatemenu")))
+    if (object *kiv = _sym_kiv->thing)
+        if (method fn = zgetfn(kiv, _sym_updatemenu))
             fn(kiv, menu);
     return buildMenu(menu);
 }

@@ -2,6 +2,7 @@
 // are process-wide and main-thread only, like the windows themselves.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 
 #include "jpatcherlib/shell/KivMenuModel.h"
@@ -22,7 +23,7 @@ namespace {
 
 signed char g_cascade[6] = {0, 0, 0, 0, 0, 0};
 
-object *kiv() { return gensym("kiv")->thing; }
+object *kiv() { return _sym_kiv->thing; }
 
 void kiv_setobj(const char *name, object *value)
 {
@@ -111,8 +112,8 @@ void KivTopLevelWindow::makeInvisible()
 void KivTopLevelWindow::updateComponent()
 {
     juce::Component *content = nullptr;
-    if (owner && zgetfn(owner, gensym("getcomponent")))
-        object_method(owner, gensym("getcomponent"), &content);
+    if (owner && zgetfn(owner, _sym_getcomponent))
+        object_method(owner, _sym_getcomponent, &content);
     if (content && content != getContentComponent())
         setContentNonOwned(content, false);
 }
@@ -141,8 +142,7 @@ juce::Colour KivTopLevelWindow::getOwnerBackgroundColor() const
     double rgba[4];
     long count = 0;
     atom *atoms = nullptr;
-    if (target && object_attr_getvalueof(target, gensym("bgcolor"), &count, &atoms) == 0 &&
-        count >= 4) {
+    if (target && object_attr_getvalueof(target, _sym_bgcolor, &count, &atoms) == 0 && count >= 4) {
         for (int i = 0; i < 4; ++i)
             rgba[i] = atom_getfloat(atoms + i);
         sysmem_freeptr(atoms);
@@ -193,8 +193,8 @@ void KivTopLevelWindow::activeWindowStatusChanged()
         windowObject->active = 0;
         atom_setlong(&a, 0);
     }
-    if (target && zgetfn(target, gensym("activate")))
-        object_method_typed(target, gensym("activate"), 1, &a, nullptr);
+    if (target && zgetfn(target, _sym_activate))
+        object_method_typed(target, _sym_activate, 1, &a, nullptr);
     repaint();
 }
 
@@ -315,8 +315,8 @@ void KivTopLevelWindow::recreateDesktopWindow()
     }
     auto bounds = getBounds();
     bool wasVisible = isVisible();
-    if (owner && zgetfn(owner, gensym("recreate_invis")))
-        object_method(owner, gensym("recreate_invis"));
+    if (owner && zgetfn(owner, _sym_recreate_invis))
+        object_method(owner, _sym_recreate_invis);
     setVisible(false);
     removeFromDesktop();
     updateBackgroundColor();
@@ -326,8 +326,8 @@ void KivTopLevelWindow::recreateDesktopWindow()
     setUsingNativeTitleBar(!hasNoTitleBar);
     addToDesktop(getDesktopWindowStyleFlags());
     setVisible(wasVisible);
-    if (owner && zgetfn(owner, gensym("recreate_vis")))
-        object_method(owner, gensym("recreate_vis"));
+    if (owner && zgetfn(owner, _sym_recreate_vis))
+        object_method(owner, _sym_recreate_vis);
     setBounds(bounds.expanded(1));
     setBounds(bounds);
 }

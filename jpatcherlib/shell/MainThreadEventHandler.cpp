@@ -5,7 +5,9 @@
 // the handler for the smallest remainder. Waits of 1 ms or less go straight
 // onto the message queue, longer ones through the timer.
 
+#include "core/prefs/prefbounds.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/clock.h"
 #include "kiv/defer.h"
@@ -92,8 +94,9 @@ void MainThreadEventHandler::requestPoll() { request(&t_kivapp_waitstate::poll);
 
 void MainThreadEventHandler::setEventInterval(double ms)
 {
+    // Whatever a stored preference says, the wait stays in its range.
     const juce::ScopedLock guard(lock);
-    state.eventinterval = ms;
+    state.eventinterval = prefbounds_clamp("eventinterval", ms);
 }
 
 double MainThreadEventHandler::getEventInterval()
@@ -198,5 +201,5 @@ KIV_EXPORT void kiv_overdrive(long on)
     long old = sched_getoverdrive();
     sched_preempt(old, on ? 1 : 0);
     sched_setoverdrive(on);
-    jmenu_command_setstate(gensym("overdrive"), on ? 1 : 0);
+    jmenu_command_setstate(_sym_overdrive, on ? 1 : 0);
 }

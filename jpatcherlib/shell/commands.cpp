@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -91,7 +92,7 @@ KIV_EXPORT t_jcommand *jcommand_new(symbol *message, symbol *label, symbol *targ
     auto c = std::make_unique<t_jcommand>();
     c->message = message;
     c->label = or_empty(label);
-    c->target = target && target != empty() ? target : gensym("kiv");
+    c->target = target && target != empty() ? target : _sym_kiv;
     c->enumtarget = or_empty(enumtarget);
     c->enummsg = or_empty(enummsg);
     c->invmsg = or_empty(invmsg);
@@ -112,8 +113,7 @@ KIV_EXPORT t_jcommand *jcommand_new(symbol *message, symbol *label, symbol *targ
 KIV_EXPORT t_jcommand *jcommand_fromdictionary(t_dictionary *d)
 {
     symbol *message = nullptr;
-    if (!d || dictionary_getsym(d, gensym("message"), &message) != 0 || !message ||
-        message == empty()) {
+    if (!d || dictionary_getsym(d, _sym_message, &message) != 0 || !message || message == empty()) {
         error("jmenu: a command without a \"message\" is left out");
         return nullptr;
     }
@@ -130,7 +130,7 @@ KIV_EXPORT t_jcommand *jcommand_fromdictionary(t_dictionary *d)
     symbol *invlabel = symbol_tr(platform("invlabel"));
     symbol *shortcut = platform("shortcut");
     long flags = 0;
-    jmenu_platform_getlong(d, gensym("flags"), &flags);
+    jmenu_platform_getlong(d, _sym_flags, &flags);
     symbol *enummsg = sym("enummsg"), *enumtarget = sym("enumtarget");
     if (enummsg != empty() && enumtarget == empty()) {
         error("jmenu: %s: enumerated command without \"enumtarget\" is taken as a plain command",
@@ -248,11 +248,10 @@ KIV_EXPORT long jcommand_getenable(t_jcommand *command, void *context)
 {
     if (!command)
         return -1;
-    object *receiver =
-        command->target == gensym("owner") ? (object *)context : bound(command->target);
+    object *receiver = command->target == _sym_owner ? (object *)context : bound(command->target);
     if (!receiver)
         return -1;
-    method fn = zgetfn(receiver, gensym("updatecommand"));
+    method fn = zgetfn(receiver, _sym_updatecommand);
     if (!fn)
         return -1;
     long scratch = 0;
@@ -266,10 +265,10 @@ KIV_EXPORT long jmenu_command_process(t_jcommand *command, t_jmenuitem *item, lo
         return -1;
     symbol *text = item && item->menu ? jmenuitem_gettext(item) : empty();
     object *receiver = nullptr;
-    if (command->target == gensym("window"))
+    if (command->target == _sym_window)
         receiver = (object *)context;
-    else if (command->target == gensym("owner") && context)
-        receiver = (object *)object_method(context, gensym("getassoc"));
+    else if (command->target == _sym_owner && context)
+        receiver = (object *)object_method(context, _sym_getassoc);
     else
         receiver = bound(command->target);
     if (!receiver)
@@ -283,8 +282,8 @@ KIV_EXPORT long jmenu_command_process(t_jcommand *command, t_jmenuitem *item, lo
         atom_setlong(a, item->checked ? 0 : 1);
         object_method_typed(receiver, command->message, 1, a, nullptr);
         if (!(command->flags & JCOMMAND_FLAG_NOOPTIONSDIRTY))
-            if (object *kiv = bound(gensym("kiv")))
-                object_method_typed(kiv, gensym("optionsdirty"), 0, nullptr, nullptr);
+            if (object *kiv = bound(_sym_kiv))
+                object_method_typed(kiv, _sym_optionsdirty, 0, nullptr, nullptr);
     } else if (command->enummsg == empty()) {
         symbol *message = command->invmsg != empty() && text == command->invlabel
                               ? command->invmsg

@@ -10,6 +10,7 @@
 // every post at once (the headless program prints them, tests collect them).
 
 #include "kiv/console.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
@@ -85,11 +86,10 @@ Queue &queue()
 // name.
 std::string postrow_refname(object *x)
 {
-    static symbol *const postname = gensym("postname");
     if (!atom_objectvalid(x))
         return "";
     symbol *name = nullptr;
-    if (messlist *m = class_messlist_find(object_class(x), postname); m && m->function)
+    if (messlist *m = class_messlist_find(object_class(x), _sym_postname); m && m->function)
         m->function(x, &name);
     if (!name || !name->name || !*name->name)
         name = object_classname(x);

@@ -5,6 +5,7 @@
 // A file that does not parse builds nothing. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "kiv/commonsyms.h"
 #include "core/files/jsonfile.h"
 
 #include "kiv/atom.h"
@@ -50,7 +51,7 @@ symbol *suffixed(symbol *key, const char *suffix)
 t_jcolor *color_fromdictionary(t_dictionary *d)
 {
     symbol *id = nullptr;
-    if (dictionary_getsym(d, gensym("id"), &id) != 0 || !id || id == empty())
+    if (dictionary_getsym(d, _sym_id, &id) != 0 || !id || id == empty())
         return nullptr;
     long count = 0;
     atom *atoms = nullptr;
@@ -67,7 +68,7 @@ t_jcolor *color_fromdictionary(t_dictionary *d)
     else
         c->second = c->color;
     int64_t flags = 0;
-    dictionary_getlong(d, gensym("flags"), &flags);
+    dictionary_getlong(d, _sym_flags, &flags);
     c->flags = (long)flags;
     t_jcolor *out = c.get();
     tables().colorarena.push_back(std::move(c));
@@ -84,7 +85,7 @@ Tables &tables()
     static Tables *t = [] {
         auto *made = new Tables;
         made->separator.kind = JMENUITEM_SEPARATOR;
-        made->separator.text = gensym("-");
+        made->separator.text = _sym_dash;
         return made;
     }();
     return *t;
@@ -92,7 +93,7 @@ Tables &tables()
 
 symbol *empty()
 {
-    static symbol *s = gensym("");
+    static symbol *s = _sym_nothing;
     return s;
 }
 
@@ -164,8 +165,7 @@ KIV_EXPORT long jmenu_stringstosymbols(long count, const atom *atoms, atom **out
         if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i)) {
             // A string object gives its text; an object without one is left
             // as no atom, which every list reader skips.
-            const char *text =
-                (const char *)object_method(atom_getobj(atoms + i), gensym("getptr"));
+            const char *text = (const char *)object_method(atom_getobj(atoms + i), _sym_getptr);
             if (text)
                 atom_setsym(made + i, gensym(text));
         } else {
@@ -235,7 +235,7 @@ KIV_EXPORT t_jmenubar *jmenubar_fromdictionary(t_dictionary *d, symbol *name, sy
         return nullptr;
     auto bar = std::make_unique<t_jmenubar>();
     if (!name)
-        jmenu_platform_getsym(d, gensym("id"), &name);
+        jmenu_platform_getsym(d, _sym_id, &name);
     bar->name = name;
     long count = 0;
     atom *atoms = nullptr, *names = nullptr;
@@ -268,9 +268,9 @@ KIV_EXPORT long jmenu_interface_fromdictionary(t_dictionary *d)
     each_entry(d, "commands", [](t_dictionary *e) { jcommand_fromdictionary(e); });
     each_entry(d, "menus", [](t_dictionary *e) { jmenu_fromdictionary(e); });
     object *bar = nullptr;
-    if (dictionary_getdictionary(d, gensym("menubar"), &bar) == 0 && bar)
+    if (dictionary_getdictionary(d, _sym_menubar, &bar) == 0 && bar)
         tables().menubar =
-            jmenubar_fromdictionary((t_dictionary *)bar, nullptr, gensym("menus_runtime"));
+            jmenubar_fromdictionary((t_dictionary *)bar, nullptr, _sym_menus_runtime);
     each_entry(d, "controls", [](t_dictionary *e) { jcontrol_fromdictionary(e); });
     each_entry(d, "commandgroups", [](t_dictionary *e) { jcommandgroup_fromdictionary(e); });
     each_entry(d, "toolbars", [](t_dictionary *e) { jtoolbar_fromdictionary(e); });
@@ -293,14 +293,14 @@ KIV_EXPORT long jmenu_interface_fromjsonfile(const char *name, short path)
         return err;
     }
     object *interface = nullptr;
-    if (dictionary_getdictionary(file, gensym("interface"), &interface) != 0 || !interface) {
+    if (dictionary_getdictionary(file, _sym_interface, &interface) != 0 || !interface) {
         error("%s: no \"interface\" object, nothing built", name);
         object_free(file);
         return KIV_ERR_GENERIC;
     }
     jmenu_interface_fromdictionary((t_dictionary *)interface);
     // The file's dictionary goes; the "interface" dictionary stays.
-    dictionary_chuckentry(file, gensym("interface"));
+    dictionary_chuckentry(file, _sym_interface);
     object_free(file);
     if (g_interface)
         object_free(g_interface);
@@ -334,8 +334,8 @@ KIV_EXPORT long jmenu_interface_startup(void)
     }
     jmenu_init();
     long err = jmenu_interface_fromfile("kivinterface.json", folder);
-    jmenu_command_setid(gensym("quit"), FOUR_CHAR_CODE('q', 'u', 'i', 't'));
+    jmenu_command_setid(_sym_quit, FOUR_CHAR_CODE('q', 'u', 'i', 't'));
     jmenu_command_setid(gensym("about"), FOUR_CHAR_CODE('a', 'b', 'o', 'u'));
-    jmenu_command_setid(gensym("preferences"), FOUR_CHAR_CODE('p', 'r', 'e', 'f'));
+    jmenu_command_setid(_sym_preferences, FOUR_CHAR_CODE('p', 'r', 'e', 'f'));
     return err;
 }

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 
@@ -47,6 +48,9 @@ struct _windowitem {
     long data;
 };
 
+// jpatcherlib/shell/kivdrawinghandlers.cpp
+void interface_kivdrawinghandlers(void);
+
 namespace {
 
 symbol *S(const char *name) { return gensym(name); }
@@ -55,7 +59,7 @@ std::vector<std::unique_ptr<t_windowitem>> g_windowlist;
 
 object *kivattr(const char *name)
 {
-    object *kiv = S("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     return kiv ? (object *)object_attr_getobj(kiv, S(name)) : nullptr;
 }
 
@@ -65,7 +69,7 @@ void menubar_process(long argc, atom *argv, long at)
     if (argc <= at || (argv[at].type != ATOM_LONG && argv[at].type != ATOM_FLOAT))
         return;
     t_jmenuitem *item = jmenuitem_fromid(atom_getlong(argv + at));
-    object *bar = S("menubar")->thing;
+    object *bar = _sym_menubar->thing;
     if (!item || !bar || !item->menu)
         return;
     auto &items = item->menu->items;
@@ -77,7 +81,7 @@ void menubar_process(long argc, atom *argv, long at)
 
 void *collect(object *owner, void *, t_jwind *)
 {
-    if (object_attr_getlong(owner, S("listwindow")) && object_attr_getlong(owner, S("visible")))
+    if (object_attr_getlong(owner, _sym_listwindow) && object_attr_getlong(owner, _sym_visible))
         g_windowlist.emplace_back(windowitem_new(owner, 0));
     return nullptr;
 }
@@ -123,8 +127,8 @@ long kiv_window(object *, symbol *, long argc, atom *argv, atom *)
     object *owner = item ? (object *)jmenuitem_getdata(item) : nullptr;
     if (owner) {
         object *wind = nullptr;
-        if (zgetfn(owner, S("getwind")))
-            object_method(owner, S("getwind"), &wind);
+        if (zgetfn(owner, _sym_getwind))
+            object_method(owner, _sym_getwind, &wind);
         if (!wind) {
             object *pair[2] = {owner, nullptr};
             jwind_iterate(
@@ -141,7 +145,7 @@ long kiv_window(object *, symbol *, long argc, atom *argv, atom *)
         if (wind) {
             if (OptionKeyDown())
                 object_method(wind, S("movetomainscreen"));
-            object_method(wind, S("bringtofront"));
+            object_method(wind, _sym_bringtofront);
         }
     }
     menubar_process(argc, argv, 1);
@@ -159,7 +163,7 @@ void *kiv_minimizeall(object *, symbol *, long argc, atom *argv)
 {
     for (long i = jwind_getcount() - 1; i >= 0; --i)
         if (t_jwind *w = jwind_getat(i))
-            object_method(w, S("minimize"), nullptr);
+            object_method(w, _sym_minimize, nullptr);
     menubar_process(argc, argv, 0);
     return nullptr;
 }
@@ -168,7 +172,7 @@ void *kiv_bringalltofront(object *, symbol *, long argc, atom *argv)
 {
     for (long i = jwind_getcount() - 1; i >= 0; --i)
         if (t_jwind *w = jwind_getat(i))
-            object_method(w, S("bringtofront"));
+            object_method(w, _sym_bringtofront);
     menubar_process(argc, argv, 0);
     return nullptr;
 }
@@ -273,18 +277,18 @@ void *kiv_openweb(object *kiv, symbol *, long argc, atom *argv)
     atom rect[4];
     atom_setfloat(rect, 50.0), atom_setfloat(rect + 1, 50.0);
     atom_setfloat(rect + 2, 600.0), atom_setfloat(rect + 3, 700.0);
-    dictionary_appendatoms(d, S("rect"), 4, rect);
-    dictionary_appendsym(d, S("title"), S("Web Page"));
+    dictionary_appendatoms(d, _sym_rect, 4, rect);
+    dictionary_appendsym(d, _sym_title, S("Web Page"));
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
     if (!patcher)
         return nullptr;
-    object_attr_setlong(patcher, S("locked"), 1);
+    object_attr_setlong(patcher, _sym_locked, 1);
     object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 0.0 0.0 600.0 700.0 "
                                              "@scrollbars 1 @autosize 1");
     if (object *web = box ? jbox_get_object(box) : nullptr)
-        object_attr_setsym(web, S("url"), url);
-    object_method(patcher, S("vis"));
+        object_attr_setsym(web, _sym_url, url);
+    object_method(patcher, _sym_vis);
     return nullptr;
 }
 
@@ -297,7 +301,7 @@ struct Handler {
 object *method_object(kivclass *c, symbol *selector)
 {
     object *m = nullptr;
-    auto *methods = (t_hashtab *)class_extra_lookup(c, S("methods"));
+    auto *methods = (t_hashtab *)class_extra_lookup(c, _sym_methods);
     if (!methods || hashtab_lookup(methods, selector, &m) != 0)
         return nullptr;
     return m;
@@ -314,7 +318,7 @@ void replace(kivclass *c, const Handler &h)
     class_addmethod(c, h.fn, h.selector, h.type, 0);
     object *made = method_object(c, S(h.selector));
     if (marked && made && !object_attr_get(made, mark)) {
-        object_addattr_parse(made, "undocumented", S("long"), 0, "1");
+        object_addattr_parse(made, "undocumented", _sym_long, 0, "1");
         object_attr_setlong(made, mark, value);
     }
 }
@@ -334,7 +338,7 @@ KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long 
 {
     if (!buffer || size <= 0)
         return;
-    symbol *title = item && item->owner ? object_attr_getsym(item->owner, S("title")) : nullptr;
+    symbol *title = item && item->owner ? object_attr_getsym(item->owner, _sym_title) : nullptr;
     snprintf(buffer, (size_t)size, "%s", title && *title->name ? title->name : "<untitled>");
 }
 
@@ -356,8 +360,8 @@ KIV_EXPORT void interface_editmenuoverride_enable(long on) { g_editoverride = on
 
 KIV_EXPORT void interface_setmenus_default(void)
 {
-    jmenu_command_enableall_fortarget(S("owner"), 0);
-    jmenu_command_enableall_fortarget(S("window"), 0);
+    jmenu_command_enableall_fortarget(_sym_owner, 0);
+    jmenu_command_enableall_fortarget(_sym_window, 0);
     if (g_editoverride)
         for (const char *name : {"cut", "copy", "paste", "undo", "redo", "selectall"})
             jmenu_command_enable(S(name), 1);
@@ -373,16 +377,16 @@ KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu)
     if (!target)
         target = window;
     object *commandtarget = nullptr;
-    if (target && object_classname(target) == S("jwind")) {
+    if (target && object_classname(target) == _sym_jwind) {
         interface_setmenus_default();
-        jmenu_command_enableall_fortarget(S("window"), 1);
-        commandtarget = (object *)object_method(target, S("getassoc"));
+        jmenu_command_enableall_fortarget(_sym_window, 1);
+        commandtarget = (object *)object_method(target, _sym_getassoc);
         // The document commands a window's owner carries out itself.
         if (commandtarget)
             for (const char *name : {"save", "saveas"})
                 if (zgetfn(commandtarget, S(name)))
                     jmenu_command_enable(S(name), 1);
-        jmenu_command_enable(S("close"), object_method(target, S("canclose")) ? 1 : 0);
+        jmenu_command_enable(_sym_close, object_method(target, S("canclose")) ? 1 : 0);
         jmenu_command_enable(S("selectwindow"), (object *)jwind_gettopwindow() != target);
     } else {
         interface_setmenus_default();
@@ -402,7 +406,7 @@ KIV_EXPORT void interface_init(void)
 {
     jmenu_interface_startup();
     patcherwindow_init();
-    kivclass *c = class_findbyname(S("nobox"), S("kiv"));
+    kivclass *c = class_findbyname(_sym_nobox, _sym_kiv);
     if (!c)
         return;
     const Handler handlers[] = {
@@ -445,6 +449,7 @@ KIV_EXPORT void interface_init(void)
     };
     for (const Handler &h : handlers)
         replace(c, h);
+    interface_kivdrawinghandlers();
 }
 
 KIV_END_C

@@ -7,7 +7,9 @@
 // has no text windows at all. Main thread only.
 
 #include "kiv/jed.h"
+#include "kiv/commonsyms.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -103,7 +105,7 @@ void jed_closewindow(t_jed *x)
 {
     if (x->window && !x->window->isVisible())
         return;
-    static symbol *const s_okclose = gensym("okclose"), *const s_edclose = gensym("edclose");
+    static symbol *const s_okclose = _sym_okclose, *const s_edclose = gensym("edclose");
     take_text(x);
     if (method ok = x->owner ? zgetfn(x->owner, s_okclose) : nullptr) {
         short answer = 0;
@@ -165,7 +167,8 @@ void jed_gettext(t_jed *x, long *size, char **text)
 
 long jed_set_title(t_jed *x, void *, long argc, atom *argv)
 {
-    x->title = argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : gensym("");
+    x->title =
+        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     if (x->window)
         x->window->setName(juce::String::fromUTF8(x->title->name));
     return 0;
@@ -173,11 +176,7 @@ long jed_set_title(t_jed *x, void *, long argc, atom *argv)
 
 long jed_get_visible(t_jed *x, void *, long *argc, atom **argv)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    atom_setlong(*argv, x->window && x->window->isVisible() ? 1 : 0);
-    return 0;
+    return attr_answerlong(x->window && x->window->isVisible() ? 1 : 0, argc, argv);
 }
 
 long jed_set_visible(t_jed *x, void *, long argc, atom *argv)
@@ -197,7 +196,7 @@ void *jed_make(object *owner)
     if (!x)
         return nullptr;
     x->owner = owner;
-    x->title = gensym("");
+    x->title = _sym_nothing;
     x->text = new std::string();
     return x;
 }
@@ -227,14 +226,14 @@ KIV_EXPORT void jed_initclass(void)
     class_addmethod(c, as_method(jed_settext), "settext", ATOM_CANT, 0);
     class_addmethod(c, as_method(jed_gettext), "gettext", ATOM_CANT, 0);
     class_addmethod(c, as_method(jed_inserttext), "inserttext", ATOM_CANT, 0);
-    class_addattr(c, (object *)attr_offset_new("title", gensym("symbol"), 0, nullptr,
+    class_addattr(c, (object *)attr_offset_new("title", _sym_symbol, 0, nullptr,
                                                as_method(jed_set_title), offsetof(t_jed, title)));
-    class_addattr(c, (object *)attr_offset_new("scratch", gensym("char"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("scratch", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_jed, scratch)));
-    class_addattr(
-        c, (object *)attr_offset_new("visible", gensym("char"), 0, as_method(jed_get_visible),
-                                     as_method(jed_set_visible), offsetof(t_jed, visible)));
-    if (class_register(gensym("nobox"), c) != 0) {
+    class_addattr(c,
+                  (object *)attr_offset_new("visible", _sym_char, 0, as_method(jed_get_visible),
+                                            as_method(jed_set_visible), offsetof(t_jed, visible)));
+    if (class_register(_sym_nobox, c) != 0) {
         class_free(c);
         return;
     }
@@ -246,9 +245,9 @@ KIV_EXPORT object *jed_new(object *owner, const char *title)
     jed_initclass();
     if (!g_class)
         return nullptr;
-    object *x = (object *)object_new(gensym("nobox"), gensym("jed"), owner);
+    object *x = (object *)object_new(_sym_nobox, _sym_jed, owner);
     if (x && title)
-        object_attr_setsym(x, gensym("title"), gensym(title));
+        object_attr_setsym(x, _sym_title, gensym(title));
     return x;
 }
 

@@ -6,6 +6,7 @@
 // since it only sets a queue element.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/kivapplication.h"
@@ -65,13 +66,13 @@ void jw_flags(t_jwind *x, symbol *, long argc, atom *argv)
     for (long i = 0; i < argc && argv[i].type == ATOM_SYM; ++i)
         queue(x, argv[i].value.sym);
 }
-void jw_title(t_jwind *x) { queue(x, S("title")); }
-void jw_notitle(t_jwind *x) { queue(x, S("notitle")); }
-void jw_menu(t_jwind *x) { queue(x, S("menu")); }
-void jw_nomenu(t_jwind *x) { queue(x, S("nomenu")); }
+void jw_title(t_jwind *x) { queue(x, _sym_title); }
+void jw_notitle(t_jwind *x) { queue(x, _sym_notitle); }
+void jw_menu(t_jwind *x) { queue(x, _sym_menu); }
+void jw_nomenu(t_jwind *x) { queue(x, _sym_nomenu); }
 void jw_zoom(t_jwind *x, symbol *, long argc, atom *argv)
 {
-    queue(x, argc > 0 && atom_getlong(argv) ? S("maximize") : S("restore"));
+    queue(x, argc > 0 && atom_getlong(argv) ? _sym_maximize : _sym_restore);
 }
 
 void pend_rect(t_jwind *x, long argc, atom *argv, char kind)
@@ -151,25 +152,25 @@ void apply_word(t_jwind *x, symbol *w)
             bool on = w == S(word.on);
             set_style(x, word.flag, on);
             if (word.flag == juce::ComponentPeer::windowIsResizable && x->owner) {
-                object_attr_setchar(x->owner, S("hashorizscroll"), on);
-                object_attr_setchar(x->owner, S("hasvertscroll"), on);
+                object_attr_setchar(x->owner, _sym_hashorizscroll, on);
+                object_attr_setchar(x->owner, _sym_hasvertscroll, on);
             }
             return;
         }
-    if (w == S("title") || w == S("notitle"))
-        set_style(x, KivTopLevelWindow::noTitleBar, w == S("notitle"));
-    else if (w == S("menu") || w == S("nomenu"))
-        x->hasmenu = w == S("menu");
-    else if (w == S("maximize") && x->window)
+    if (w == _sym_title || w == _sym_notitle)
+        set_style(x, KivTopLevelWindow::noTitleBar, w == _sym_notitle);
+    else if (w == _sym_menu || w == _sym_nomenu)
+        x->hasmenu = w == _sym_menu;
+    else if (w == _sym_maximize && x->window)
         x->window->setFullScreen(true);
-    else if (w == S("restore") && x->window)
+    else if (w == _sym_restore && x->window)
         x->window->setFullScreen(false);
 }
 
 void jw_exec(t_jwind *x)
 {
     if (x->pendingkind && x->owner)
-        object_attr_setvalueof(x->owner, x->pendingkind == 2 ? S("windowrect") : S("rect"), 4,
+        object_attr_setvalueof(x->owner, x->pendingkind == 2 ? _sym_windowrect : _sym_rect, 4,
                                x->pending);
     x->pendingkind = 0;
     if (x->window)
@@ -187,7 +188,7 @@ void answer(long argc, atom *argv)
 {
     void *out = S("g_thispatcher_out")->thing;
     if (out)
-        outlet_anything(*(outlet **)out, S("window"), argc, argv);
+        outlet_anything(*(outlet **)out, _sym_window, argc, argv);
 }
 
 void answer_rect(t_jwind *x, const char *attr, const char *word)
@@ -217,21 +218,21 @@ bool style(t_jwind *x, int flag) { return x->window && x->window->getStyle(flag)
 void jw_getflags(t_jwind *x)
 {
     atom a[6];
-    atom_setsym(a, S("flags"));
-    atom_setsym(a + 1, style(x, juce::ComponentPeer::windowIsResizable) ? S("grow") : S("nogrow"));
+    atom_setsym(a, _sym_flags);
+    atom_setsym(a + 1, style(x, juce::ComponentPeer::windowIsResizable) ? _sym_grow : _sym_nogrow);
     atom_setsym(a + 2,
-                style(x, juce::ComponentPeer::windowHasCloseButton) ? S("close") : S("noclose"));
+                style(x, juce::ComponentPeer::windowHasCloseButton) ? _sym_close : _sym_noclose);
     atom_setsym(a + 3,
-                style(x, juce::ComponentPeer::windowHasMaximiseButton) ? S("zoom") : S("nozoom"));
-    atom_setsym(a + 4, style(x, KivTopLevelWindow::floating) ? S("float") : S("nofloat"));
-    atom_setsym(a + 5, style(x, juce::ComponentPeer::windowHasMinimiseButton) ? S("minimize")
-                                                                              : S("nominimize"));
+                style(x, juce::ComponentPeer::windowHasMaximiseButton) ? _sym_zoom : _sym_nozoom);
+    atom_setsym(a + 4, style(x, KivTopLevelWindow::floating) ? _sym_float : _sym_nofloat);
+    atom_setsym(a + 5, style(x, juce::ComponentPeer::windowHasMinimiseButton) ? _sym_minimize
+                                                                              : _sym_nominimize);
     answer(6, a);
 }
 void jw_gettitle(t_jwind *x)
 {
     atom a;
-    atom_setsym(&a, style(x, KivTopLevelWindow::noTitleBar) ? S("notitle") : S("title"));
+    atom_setsym(&a, style(x, KivTopLevelWindow::noTitleBar) ? _sym_notitle : _sym_title);
     answer(1, &a);
 }
 void jw_getsize(t_jwind *x) { answer_rect(x, "rect", "size"); }
@@ -338,12 +339,12 @@ void jwind_repaint(t_jwind *x) { qelem_set((t_qelem *)x->repaint); }
 
 long jwind_notify(t_jwind *x, symbol *, symbol *msg, object *sender, void *data)
 {
-    if (msg != S("attr_modified") || sender != x->owner || !data || !x->window)
+    if (msg != _sym_attr_modified || sender != x->owner || !data || !x->window)
         return 0;
-    symbol *name = (symbol *)object_method((object *)data, S("getname"));
-    if (name == S("dirty"))
+    symbol *name = (symbol *)object_method((object *)data, _sym_getname);
+    if (name == _sym_dirty)
         x->window->updateDirty();
-    else if (name == S("title"))
+    else if (name == _sym_title)
         x->window->updateTitle();
     return 0;
 }
@@ -367,7 +368,7 @@ void *jwind_new(symbol *, long argc, atom *argv)
     auto *x = (t_jwind *)object_alloc(g_jwind_class);
     if (!x)
         return nullptr;
-    object_register(S("nobox"), symbol_unique(), x);
+    object_register(_sym_nobox, symbol_unique(), x);
     x->owner = x->commandtarget = argv[0].value.obj;
     x->refcount = 0;
     x->queuedcount = 0;
@@ -380,7 +381,7 @@ void *jwind_new(symbol *, long argc, atom *argv)
     x->window = new KivTopLevelWindow(x, x->owner);
     long count = 0;
     atom *atoms = nullptr;
-    if (object_attr_getvalueof(x->owner, S("windowrect"), &count, &atoms) == 0 && count >= 4) {
+    if (object_attr_getvalueof(x->owner, _sym_windowrect, &count, &atoms) == 0 && count >= 4) {
         int r[4];
         for (int i = 0; i < 4; ++i)
             r[i] = (int)std::lround(atom_getfloat(atoms + i));
@@ -400,7 +401,7 @@ void jwind_free(t_jwind *x)
         qelem_free((t_qelem *)x->repaint);
     jmenu_cleartargetwind(x);
     jwind_checkactive(x);
-    if (object *kiv = S("kiv")->thing)
+    if (object *kiv = _sym_kiv->thing)
         if ((t_jwind *)object_attr_getobj(kiv, S("activenonfloatingwindow")) == x) {
             atom a;
             atom_setobj(&a, nullptr);
@@ -431,7 +432,7 @@ constexpr StyleAttr kStyleAttrs[] = {
 
 const StyleAttr *style_attr(void *attr)
 {
-    symbol *name = attr ? (symbol *)object_method((object *)attr, S("getname")) : nullptr;
+    symbol *name = attr ? (symbol *)object_method((object *)attr, _sym_getname) : nullptr;
     for (const StyleAttr &a : kStyleAttrs)
         if (name == S(a.name))
             return &a;
@@ -458,10 +459,10 @@ long style_set(t_jwind *x, void *attr, long argc, atom *argv)
     bool on = atom_getlong(argv) != 0;
     set_style(x, a->flag, on != a->inverted);
     if (a->flag == KivTopLevelWindow::noTitleBar)
-        if (object *kiv = S("kiv")->thing) {
-            auto *active = (t_jwind *)object_attr_getobj(kiv, S("activewindow"));
+        if (object *kiv = _sym_kiv->thing) {
+            auto *active = (t_jwind *)object_attr_getobj(kiv, _sym_activewindow);
             if (active && active != x)
-                object_method(active, S("bringtofront"));
+                object_method(active, _sym_bringtofront);
         }
     return 0;
 }
@@ -470,7 +471,7 @@ long rect_get(t_jwind *x, void *attr, long *argc, atom **argv)
 {
     if (!x->window)
         return -1;
-    bool size = (symbol *)object_method((object *)attr, S("getname")) == S("size");
+    bool size = (symbol *)object_method((object *)attr, _sym_getname) == _sym_size;
     double r[4];
     jwind_getrect(x, r);
     char alloc = 0;
@@ -484,7 +485,7 @@ long rect_get(t_jwind *x, void *attr, long *argc, atom **argv)
 
 long rect_set(t_jwind *x, void *attr, long argc, atom *argv)
 {
-    bool size = (symbol *)object_method((object *)attr, S("getname")) == S("size");
+    bool size = (symbol *)object_method((object *)attr, _sym_getname) == _sym_size;
     if (!x->window || !argv || argc < (size ? 2 : 4))
         return -1;
     double r[4];
@@ -553,23 +554,23 @@ void jwind_initclass()
     add(c, jw_getsize, "jw_getsize", 0);
     add(c, jw_getwindowrect, "jw_getwindowrect", 0);
     add(c, jw_getvisiblecanvasrect, "jw_getvisiblecanvasrect", 0);
-    class_addattr(c, (object *)attr_offset_new("refcount", S("long"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("refcount", _sym_long, 0, nullptr, nullptr,
                                                offsetof(t_jwind, refcount)));
-    class_addattr(c, (object *)attr_offset_new("active", S("char"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("active", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_jwind, active)));
-    class_addattr(c, (object *)attr_offset_new("hasmenu", S("char"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("hasmenu", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_jwind, hasmenu)));
-    class_addattr(c, (object *)attr_offset_new("assoc", S("object"), ATTR_FLAG_NOUSERSET, nullptr,
+    class_addattr(c, (object *)attr_offset_new("assoc", _sym_object, ATTR_FLAG_NOUSERSET, nullptr,
                                                nullptr, offsetof(t_jwind, owner)));
-    class_addattr(c, (object *)attr_offset_new("commandtarget", S("object"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("commandtarget", _sym_object, 0, nullptr, nullptr,
                                                offsetof(t_jwind, commandtarget)));
     for (const StyleAttr &a : kStyleAttrs)
-        class_addattr(c, (object *)attribute_new(a.name, S("char"), 0, as_method(style_get),
+        class_addattr(c, (object *)attribute_new(a.name, _sym_char, 0, as_method(style_get),
                                                  as_method(style_set)));
     for (const char *name : {"rect", "size"})
-        class_addattr(c, (object *)attribute_new(name, S("float64"), 0, as_method(rect_get),
+        class_addattr(c, (object *)attribute_new(name, _sym_float64, 0, as_method(rect_get),
                                                  as_method(rect_set)));
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_jwind_class = c;
 }
 
@@ -585,7 +586,7 @@ bool is_inside(object *patcher, object *top)
 
 object *patcher_of(object *owner)
 {
-    return owner ? (object *)object_attr_getobj(owner, S("patcher")) : nullptr;
+    return owner ? (object *)object_attr_getobj(owner, _sym_patcher) : nullptr;
 }
 
 }  // namespace
@@ -594,7 +595,7 @@ bool jwind_canshow(void)
 {
     const char *display = std::getenv("DISPLAY");
     return !kivapplication_isheadless() && display && *display &&
-           gensym("kivapplication")->thing != nullptr;
+           _sym_kivapplication->thing != nullptr;
 }
 
 symbol *jwind_owner_getsym(object *owner, const char *name)
@@ -667,11 +668,11 @@ KIV_EXPORT void jwind_notifyprocessactive(long active)
 
 KIV_EXPORT void jwind_checkactive(t_jwind *w)
 {
-    object *kiv = S("kiv")->thing;
-    if (kiv && w && (t_jwind *)object_attr_getobj(kiv, S("activewindow")) == w) {
+    object *kiv = _sym_kiv->thing;
+    if (kiv && w && (t_jwind *)object_attr_getobj(kiv, _sym_activewindow) == w) {
         atom a;
         atom_setobj(&a, nullptr);
-        object_attr_setvalueof(kiv, S("activewindow"), 1, &a);
+        object_attr_setvalueof(kiv, _sym_activewindow, 1, &a);
     }
 }
 
@@ -712,12 +713,12 @@ KIV_EXPORT long jwind_close(t_jwind *x)
     bool override_ = has(owner, "refcountoverride") && object_method(owner, S("refcountoverride"));
     if (x->refcount > 0 && !override_) {
         if (has(owner, "hidewindow"))
-            object_method(owner, S("hidewindow"));
+            object_method(owner, _sym_hidewindow);
         else if (x->window)
             x->window->makeInvisible();
         return 0;
     }
-    if (has(owner, "forbidclose") && object_method(owner, S("forbidclose")))
+    if (has(owner, "forbidclose") && object_method(owner, _sym_forbidclose))
         return -1;
     if (jwind_owner_getlong(owner, "dirty")) {
         if (x->window)
@@ -731,13 +732,13 @@ KIV_EXPORT long jwind_close(t_jwind *x)
         sprintf_tr(text, sizeof text, "Save changes to %s before closing?", name ? name->name : "");
         if (has(owner, "okclose")) {
             short answer = 0;
-            object_method(owner, S("okclose"), text, &answer);
+            object_method(owner, _sym_okclose, text, &answer);
             if (answer == 4)
                 return -1;
             if (answer == 2)
-                object_attr_setchar(owner, S("dirty"), 0);
+                object_attr_setchar(owner, _sym_dirty, 0);
             if (answer == 2 || answer == 3) {
-                object_method(owner, S("close"));
+                object_method(owner, _sym_close);
                 return 0;
             }
         }
@@ -745,7 +746,7 @@ KIV_EXPORT long jwind_close(t_jwind *x)
         if (button == 2)
             return -1;
         if (button == 3)
-            object_attr_setchar(owner, S("dirty"), 0);
+            object_attr_setchar(owner, _sym_dirty, 0);
         else if (jwind_save(x) != 0)
             return -1;
     }
@@ -759,7 +760,7 @@ KIV_EXPORT long jwind_close(t_jwind *x)
             return -1;
     }
     if (owner)
-        object_method(owner, S("close"));
+        object_method(owner, _sym_close);
     return 0;
 }
 
@@ -801,7 +802,7 @@ KIV_EXPORT long jwind_save(t_jwind *x)
         short folder = 0;
         char name[KIV_PATH_MAX] = "";
         if (path_frompathname(path->name, &folder, name) == 0 && *name)
-            return (long)(intptr_t)object_method(owner, S("saveto"), gensym(name),
+            return (long)(intptr_t)object_method(owner, _sym_saveto, gensym(name),
                                                  (void *)(intptr_t)folder, (void *)(intptr_t)note);
     }
     return jwind_saveas(x);
@@ -813,10 +814,10 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
         return -1;
     object *owner = x->owner;
     t_fourcc deftype = has(owner, "getdeftype")
-                           ? (t_fourcc)(intptr_t)object_method(owner, S("getdeftype"))
+                           ? (t_fourcc)(intptr_t)object_method(owner, _sym_getdeftype)
                            : FOUR_CHAR_CODE('J', 'S', 'O', 'N');
     const char *ext =
-        has(owner, "getdefext") ? (const char *)object_method(owner, S("getdefext")) : ".kivpat";
+        has(owner, "getdefext") ? (const char *)object_method(owner, _sym_getdefext) : ".kivpat";
     dialog_setkey(deftype == FOUR_CHAR_CODE('a', 'k', 'v', 'd')
                       ? deftype
                       : FOUR_CHAR_CODE('m', 's', 'a', 'v'));
@@ -837,7 +838,7 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
     t_fourcc type = deftype;
     if (saveasdialog_extended(name, &folder, &type, &deftype, 1) != 0)
         return -1;
-    return (long)(intptr_t)object_method(owner, S("saveto"), gensym(name), (void *)(intptr_t)folder,
+    return (long)(intptr_t)object_method(owner, _sym_saveto, gensym(name), (void *)(intptr_t)folder,
                                          nullptr);
 }
 
@@ -849,36 +850,36 @@ KIV_EXPORT void jwind_savewindow(t_jwind *x, void *b, symbol *r)
     auto word = [x](int flag, const char *on, const char *off) {
         return style(x, flag) ? S(on) : S(off);
     };
-    binbuf_vinsert(buf, "sssssssss", r, S("window"), S("flags"),
+    binbuf_vinsert(buf, "sssssssss", r, _sym_window, _sym_flags,
                    word(juce::ComponentPeer::windowIsResizable, "grow", "nogrow"),
                    word(juce::ComponentPeer::windowHasCloseButton, "close", "noclose"),
                    word(juce::ComponentPeer::windowHasMaximiseButton, "zoom", "nozoom"),
                    word(KivTopLevelWindow::floating, "float", "nofloat"),
-                   x->hasmenu ? S("menu") : S("nomenu"),
+                   x->hasmenu ? _sym_menu : _sym_nomenu,
                    word(juce::ComponentPeer::windowHasMinimiseButton, "minimize", "nominimize"));
     if (x->limits[0] || x->limits[1] || x->limits[2] || x->limits[3])
-        binbuf_vinsert(buf, "sssllll", r, S("window"), S("constraincontent"), x->limits[0],
+        binbuf_vinsert(buf, "sssllll", r, _sym_window, S("constraincontent"), x->limits[0],
                        x->limits[1], x->limits[2], x->limits[3]);
     else if (x->window)
         binbuf_vinsert(
-            buf, "sssllll", r, S("window"), S("constrain"),
+            buf, "sssllll", r, _sym_window, S("constrain"),
             x->window->constrainer.getMinimumWidth(), x->window->constrainer.getMinimumHeight(),
             x->window->constrainer.getMaximumWidth(), x->window->constrainer.getMaximumHeight());
     double rect[4] = {0, 0, 0, 0};
     long count = 0;
     atom *atoms = nullptr;
-    if (x->owner && object_attr_getvalueof(x->owner, S("rect"), &count, &atoms) == 0 && count >= 4)
+    if (x->owner && object_attr_getvalueof(x->owner, _sym_rect, &count, &atoms) == 0 && count >= 4)
         for (int i = 0; i < 4; ++i)
             rect[i] = atom_getfloat(atoms + i);
     else
         jwind_getrect(x, rect);
     if (atoms)
         sysmem_freeptr(atoms);
-    binbuf_vinsert(buf, "sssllll", r, S("window"), S("size"), (int)rect[0], (int)rect[1],
+    binbuf_vinsert(buf, "sssllll", r, _sym_window, _sym_size, (int)rect[0], (int)rect[1],
                    (int)(rect[0] + rect[2]), (int)(rect[1] + rect[3]));
-    binbuf_vinsert(buf, "sss", r, S("window"),
-                   style(x, KivTopLevelWindow::noTitleBar) ? S("notitle") : S("title"));
-    binbuf_vinsert(buf, "sss", r, S("window"), S("exec"));
+    binbuf_vinsert(buf, "sss", r, _sym_window,
+                   style(x, KivTopLevelWindow::noTitleBar) ? _sym_notitle : _sym_title);
+    binbuf_vinsert(buf, "sss", r, _sym_window, _sym_exec);
 }
 
 KIV_EXPORT symbol *jwind_nextuntitled(void)

@@ -4,6 +4,7 @@
 // native row until the menu bar shows them. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -87,14 +88,14 @@ KIV_EXPORT t_jmenu *jmenu_fromdictionary(t_dictionary *d)
     if (!d)
         return nullptr;
     symbol *label = nullptr;
-    jmenu_platform_getsym(d, gensym("label"), &label);
+    jmenu_platform_getsym(d, _sym_label, &label);
     long count = 0;
     atom *atoms = nullptr, *names = nullptr;
-    if (jmenu_platform_getatoms(d, gensym("commands"), &count, &atoms) != 0 ||
+    if (jmenu_platform_getatoms(d, _sym_commands, &count, &atoms) != 0 ||
         jmenu_stringstosymbols(count, atoms, &names) != 0)
         count = 0;
     int64_t flags = 0;
-    dictionary_getlong(d, gensym("flags"), &flags);
+    dictionary_getlong(d, _sym_flags, &flags);
     t_jmenu *m = jmenu_new(getsym(d, "id"), symbol_tr(label), getsym(d, "enabler"),
                            getsym(d, "defaultcommand"), (unsigned char)getsym(d, "navkey")->name[0],
                            (long)flags, count, names);
@@ -107,7 +108,7 @@ KIV_EXPORT void jmenu_addsymarray(t_jmenu *menu, long count, const atom *atoms)
 {
     if (!menu || !atoms)
         return;
-    static symbol *separator = gensym("-");
+    static symbol *separator = _sym_dash;
     for (long i = 0; i < count; ++i) {
         if (atom_gettype(atoms + i) != ATOM_SYM)
             continue;
@@ -202,7 +203,7 @@ void update(t_jmenu *menu, void *context, int depth)
     // menu built at run time could hold itself further down: stop there.
     if (depth > 32)
         return;
-    static symbol *owner = gensym("owner");
+    static symbol *owner = _sym_owner;
     for (t_jmenuitem *item : menu->items) {
         if (item->kind == JMENUITEM_SUBMENU) {
             t_jcommand *enabler = item->command;

@@ -6,6 +6,7 @@
 // the window closes the document. Main thread.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "jpatcherlib/widgets/PlaceholderContentComponent.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -18,6 +19,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -87,7 +89,7 @@ void *close(t_patcherwindow *x)
         return nullptr;
     x->closing = 1;
     if (x->wind)
-        object_method(x->wind, S("invis"), nullptr);
+        object_method(x->wind, _sym_invis, nullptr);
     x->visible = 0;
     g_windows.erase(x->patcher);
     juce::MessageManager::callAsync([x] { free_deferred(x); });
@@ -96,23 +98,18 @@ void *close(t_patcherwindow *x)
 
 long saveto(t_patcherwindow *x, symbol *name, long folder, long)
 {
-    if (!x->patcher)
+    if (!x->patcher || !name)
         return -1;
-    t_dictionary *d = dictionary_new();
-    t_dictionary *inner = dictionary_new();
-    jpatcher_appendtodictionary(x->patcher, inner);
-    dictionary_appenddictionary(d, S("patcher"), (object *)inner);
-    long err = dictionary_write(d, name->name, (short)folder);
-    object_free(d);
-    if (err)
+    // The document's own saver writes { "patcher": ... } once, as it was read.
+    if (long err = jpatcher_saveto(x->patcher, nullptr, name->name, (short)folder, 0))
         return err;
     char full[KIV_PATH_MAX] = "";
     path_topathname((short)folder, name->name, full);
     x->filepath = gensym(full);
     x->filename = name;
     x->title = name;
-    object_attr_setchar(x, S("dirty"), 0);
-    object_attr_touch(x, S("title"));
+    object_attr_setchar(x, _sym_dirty, 0);
+    object_attr_touch(x, _sym_title);
     return 0;
 }
 
@@ -139,7 +136,7 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     x->patcher = argv[0].value.obj;
     auto *p = (jpatcher_record *)x->patcher;
     x->filename = p->filename && *p->filename->name ? p->filename : nullptr;
-    x->filepath = S("");
+    x->filepath = _sym_nothing;
     if (x->filename) {
         char full[KIV_PATH_MAX] = "";
         if (path_topathname(p->path, x->filename->name, full) == 0)
@@ -160,10 +157,10 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     x->component->setTitle(juce::String::fromUTF8(x->title->name));
     atom a;
     atom_setobj(&a, x);
-    x->wind = (object *)object_new_typed(S("nobox"), S("jwind"), 1, &a);
+    x->wind = (object *)object_new_typed(_sym_nobox, _sym_jwind, 1, &a);
     g_all.insert(x);
     // The window's title follows the document's.
-    object_attach_byptr_register(x, x->patcher, S("nobox"));
+    object_attach_byptr_register(x, x->patcher, _sym_nobox);
     return x;
 }
 
@@ -173,23 +170,23 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
         return nullptr;
     // A document freed by other means (a "dispose", say) takes its window
     // with it, which then must not free it a second time.
-    if (msg == S("willfree") || msg == S("free")) {
+    if (msg == S("willfree") || msg == _sym_free) {
         object_detach_byptr(x, x->patcher);
         g_windows.erase(x->patcher);
         x->patcher = nullptr;
         close(x);
         return nullptr;
     }
-    if (msg != S("attr_modified") || !data)
+    if (msg != _sym_attr_modified || !data)
         return nullptr;
-    if ((symbol *)object_method((object *)data, S("getname")) != S("title"))
+    if ((symbol *)object_method((object *)data, _sym_getname) != _sym_title)
         return nullptr;
     symbol *title = ((jpatcher_record *)x->patcher)->title;
     if (!title || !*title->name)
         return nullptr;
     x->title = title;
     x->component->setTitle(juce::String::fromUTF8(title->name));
-    object_attr_touch(x, S("title"));
+    object_attr_touch(x, _sym_title);
     return nullptr;
 }
 
@@ -212,13 +209,13 @@ long rect_set(t_patcherwindow *x, void *, long argc, atom *argv)
     for (int i = 0; i < 4; i++)
         x->windowrect[i] = atom_getfloat(argv + i);
     if (x->wind)
-        object_attr_setvalueof(x->wind, S("rect"), 4, argv);
+        object_attr_setvalueof(x->wind, _sym_rect, 4, argv);
     return 0;
 }
 
 long rect_get(t_patcherwindow *x, void *, long *argc, atom **argv)
 {
-    if (x->wind && object_attr_getvalueof(x->wind, S("rect"), argc, argv) == 0 && *argc >= 4)
+    if (x->wind && object_attr_getvalueof(x->wind, _sym_rect, argc, argv) == 0 && *argc >= 4)
         return 0;
     char alloc = 0;
     if (atom_alloc_array(4, argc, argv, &alloc))
@@ -262,7 +259,7 @@ void initclass()
     };
     for (const char *name : {"rect", "windowrect"})
         class_addattr(c,
-                      (object *)attr_offset_array_new(name, S("float64"), 4, 0, as_method(rect_get),
+                      (object *)attr_offset_array_new(name, _sym_float64, 4, 0, as_method(rect_get),
                                                       as_method(rect_set), 0, 0));
     for (const Attr &a : attrs)
         class_addattr(
@@ -270,7 +267,7 @@ void initclass()
                               ? attr_offset_array_new(a.name, S(a.type), a.size, 0, nullptr,
                                                       nullptr, 0, a.offset)
                               : attr_offset_new(a.name, S(a.type), 0, nullptr, nullptr, a.offset)));
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }
 
@@ -300,7 +297,7 @@ void open_window(object *patcher)
     if (!x) {
         atom a;
         atom_setobj(&a, patcher);
-        x = (t_patcherwindow *)object_new_typed(S("nobox"), S("patcherwindow"), 1, &a);
+        x = (t_patcherwindow *)object_new_typed(_sym_nobox, S("patcherwindow"), 1, &a);
         if (!x || !x->wind) {
             if (x)
                 object_free(x);
@@ -309,7 +306,7 @@ void open_window(object *patcher)
         g_windows[patcher] = x;
     }
     x->visible = 1;
-    object_method(x->wind, S("vis"));
+    object_method(x->wind, _sym_vis);
 }
 
 }  // namespace
@@ -334,8 +331,8 @@ KIV_EXPORT void patcherwindow_init(void)
 {
     initclass();
     jpatcher_library_init();
-    if (kivclass *c = class_findbyname(S("nobox"), S("jpatcher"))) {
-        if (!class_mess(c, S("vis")))
+    if (kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher)) {
+        if (!class_mess(c, _sym_vis))
             class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
         jpatcher_addwindowmethods(c);
     }

@@ -5,6 +5,8 @@
 // program ends. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
+#include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -159,7 +161,7 @@ KIV_EXPORT long jtoolbar_appendcommand(t_jtoolbar *toolbar, symbol *name)
         else
             item->control = jcontrol_lookup(item->name);
     }
-    item->dragrole = S("object");
+    item->dragrole = _sym_object;
     toolbar->items.push_back(std::move(item));
     return 0;
 }
@@ -294,8 +296,8 @@ KIV_EXPORT t_jcontrol *jcontrol_fromdictionary(t_dictionary *d)
     c->name = id;
     c->label = symbol_tr(getsym(d, "label", jmenu_detail::empty()));
     c->classname = classname;
-    c->updatemessage = getsym(d, "updatemessage", S("update"));
-    c->target = getsym(d, "target", S("owner"));
+    c->updatemessage = getsym(d, "updatemessage", _sym_update);
+    c->target = getsym(d, "target", _sym_owner);
     c->enabler = getsym(d, "enabler", jmenu_detail::empty());
     c->enablercommand = nullptr;
     c->enablerlooked = false;
@@ -366,3 +368,15 @@ KIV_EXPORT symbol *jtoolbargroup_gettoolbar(t_jtoolbargroup *g, symbol *which)
 }
 
 KIV_END_C
+
+// The patcher's "toolbarid" setter asks for a toolbar's flags through the
+// document model's hook record.
+namespace {
+[[maybe_unused]] const bool g_toolbar_hook = [] {
+    g_jpatcher_hooks.toolbar_flags = [](symbol *name) -> long {
+        t_jtoolbar *t = jtoolbar_lookup(name);
+        return t ? jtoolbar_getflags(t) : -1;
+    };
+    return true;
+}();
+}  // namespace

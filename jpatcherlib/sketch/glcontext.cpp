@@ -9,6 +9,7 @@
 // Main thread: the current sketch context is one process-wide value.
 
 #include "kiv/bitwrap.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/sketch.h"
 #include "kiv/symbol.h"
@@ -216,13 +217,13 @@ KIV_EXPORT long sketch_native_image_clearfloat(t_sketch_native_image *image, con
 
 KIV_EXPORT long sketch_native_image_channel_sym2int(symbol *s)
 {
-    if (s == gensym("red"))
+    if (s == _sym_red)
         return 2;
-    if (s == gensym("green"))
+    if (s == _sym_green)
         return 1;
-    if (s == gensym("blue"))
+    if (s == _sym_blue)
         return 0;
-    if (s == gensym("alpha"))
+    if (s == _sym_alpha)
         return 3;
     return -1;
 }

@@ -7,6 +7,7 @@
 // process-wide value, so sketches are driven from one thread at a time.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atomarray.h"
@@ -351,18 +352,18 @@ KIV_EXPORT void sketch_init(void)
     class_obexoffset_set(c, offsetof(t_sketch, obex));
     g_class = c;
 
-    class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, as_method(get_size),
+    class_addattr(c, (object *)attr_offset_array_new("size", _sym_long, 2, 0, as_method(get_size),
                                                      as_method(set_size), 0,
                                                      offsetof(t_sketch, size)));
-    class_addattr(c, (object *)attr_offset_new("fsaa", S("long"), 0, as_method(get_fsaa),
+    class_addattr(c, (object *)attr_offset_new("fsaa", _sym_long, 0, as_method(get_fsaa),
                                                as_method(set_fsaa), offsetof(t_sketch, fsaa)));
-    class_addattr(c, (object *)attr_offset_new("depthbuffer", S("long"), 0, nullptr,
+    class_addattr(c, (object *)attr_offset_new("depthbuffer", _sym_long, 0, nullptr,
                                                as_method(set_field<&t_sketch::depthbuffer, true>),
                                                offsetof(t_sketch, depthbuffer)));
-    class_addattr(c, (object *)attr_offset_new("quality", S("long"), 0, nullptr,
+    class_addattr(c, (object *)attr_offset_new("quality", _sym_long, 0, nullptr,
                                                as_method(set_field<&t_sketch::quality, true>),
                                                offsetof(t_sketch, quality)));
-    class_addattr(c, (object *)attr_offset_new("defaultmode", S("long"), 0, nullptr,
+    class_addattr(c, (object *)attr_offset_new("defaultmode", _sym_long, 0, nullptr,
                                                as_method(set_field<&t_sketch::defaultmode, false>),
                                                offsetof(t_sketch, defaultmode)));
 
@@ -380,6 +381,6 @@ KIV_EXPORT void sketch_init(void)
     sketch_shapes_addmethods(c);
     sketch_stroke_addmethods(c);
     sketch_text_addmethods(c);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     sketch_image_init();
 }

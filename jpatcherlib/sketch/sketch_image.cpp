@@ -7,6 +7,8 @@
 // source. No lock: one thread at a time, like the sketch.
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -75,7 +77,7 @@ float float_arg(long argc, const atom *argv, long i, float absent)
 
 long channel_arg(long argc, const atom *argv, long i)
 {
-    return sketch_native_image_channel_sym2int(argv && i < argc ? atom_getsym(argv + i) : S("red"));
+    return sketch_native_image_channel_sym2int(argv && i < argc ? atom_getsym(argv + i) : _sym_red);
 }
 
 object *object_arg(long argc, const atom *argv)
@@ -216,7 +218,7 @@ long from_object(t_sketch_image *x, object *o)
             long mode = 0;
             if (object_classname_compare(o, S("sketch")))
                 mode = SKETCH_COPY_GIVENALPHA |
-                       (object_attr_getlong(o, S("fsaa")) ? SKETCH_COPY_HALFSOURCE : 0);
+                       (object_attr_getlong(o, _sym_fsaa) ? SKETCH_COPY_HALFSOURCE : 0);
             const int64_t div = (mode & SKETCH_COPY_HALFSOURCE) ? 2 : 1;
             resize(x, src->width / div, src->height / div);
             sketch_native_image_copypixels(x->image, src, mode, 0, 0, 0, 0, 0, 0, 0, 0, 1.0);
@@ -357,7 +359,7 @@ void copy_pixels(t_sketch_image *x, long argc, atom *argv, bool blend)
     long mode = 0;
     if (object_classname_compare(o, S("sketch")))
         mode = SKETCH_COPY_GIVENALPHA |
-               (object_attr_getlong(o, S("fsaa")) ? SKETCH_COPY_HALFSOURCE : 0);
+               (object_attr_getlong(o, _sym_fsaa) ? SKETCH_COPY_HALFSOURCE : 0);
     else if (!object_classname_compare(o, S("sketch_image")))
         return;
     t_sketch_native_image *src = native_of(o);
@@ -464,7 +466,7 @@ void m_scale(t_sketch_image *x, symbol *, long argc, atom *argv)
 // from outside, and the pixels are copied by what it says.
 bool pixel_cells(const t_sketch_matrix_info &info, const void *data)
 {
-    if (!data || info.type != S("char") || info.planecount != 4 || info.dimcount < 1)
+    if (!data || info.type != _sym_char || info.planecount != 4 || info.dimcount < 1)
         return false;
     const int64_t w = info.dim[0], h = info.dimcount > 1 ? info.dim[1] : 1;
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
@@ -541,7 +543,7 @@ long m_tonamedmatrix(t_sketch_image *x, symbol *, long argc, atom *argv)
     info.dim[0] = x->image->width;
     info.dim[1] = x->image->height;
     info.dimcount = 2;
-    info.type = S("char");
+    info.type = _sym_char;
     call(b, m, "setinfo", &info);
     void *saved = call(b, m, "lock", (void *)1);
     info = {};
@@ -597,33 +599,30 @@ KIV_EXPORT void sketch_image_init(void)
         class_new("sketch_image", as_method(sketch_image_new), as_method(sketch_image_free),
                   sizeof(t_sketch_image), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_sketch_image, obex));
-    class_addattr(c, (object *)attr_offset_array_new("size", S("long"), 2, 0, nullptr,
+    class_addattr(c, (object *)attr_offset_array_new("size", _sym_long, 2, 0, nullptr,
                                                      as_method(set_size), 0,
                                                      offsetof(t_sketch_image, size)));
-    const struct {
-        method fn;
-        const char *name;
-        short type;
-    } messages[] = {{as_method(m_read), "read", ATOM_GIMME},
-                    {as_method(m_setpixel), "setpixel", ATOM_GIMME},
-                    {as_method(m_getpixel), "getpixel", ATOM_GIMMEBACK},
-                    {as_method(m_clear), "clear", ATOM_GIMME},
-                    {as_method(m_clearchannel), "clearchannel", ATOM_GIMME},
-                    {as_method(m_alphachroma), "alphachroma", ATOM_GIMME},
-                    {as_method(m_copypixels), "copypixels", ATOM_GIMME},
-                    {as_method(m_blendpixels), "blendpixels", ATOM_GIMME},
-                    {as_method(m_copychannel), "copychannel", ATOM_GIMME},
-                    {as_method(m_blendchannel), "blendchannel", ATOM_GIMME},
-                    {as_method(m_flip), "flip", ATOM_GIMME},
-                    {as_method(m_adjustchannel), "adjustchannel", ATOM_GIMME},
-                    {as_method(m_swapxy), "swapxy", ATOM_GIMME},
-                    {as_method(m_scale), "scale", ATOM_GIMME},
-                    {as_method(m_fromnamedmatrix), "fromnamedmatrix", ATOM_GIMME},
-                    {as_method(m_tonamedmatrix), "tonamedmatrix", ATOM_GIMME},
-                    {as_method(m_getnative), "getnative", ATOM_CANT},
-                    {as_method(m_get_image_surface), "get_image_surface", ATOM_CANT}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
-    class_register(S("nobox"), c);
+    const class_methodentry messages[] = {
+        {"read", as_method(m_read), ATOM_GIMME},
+        {"setpixel", as_method(m_setpixel), ATOM_GIMME},
+        {"getpixel", as_method(m_getpixel), ATOM_GIMMEBACK},
+        {"clear", as_method(m_clear), ATOM_GIMME},
+        {"clearchannel", as_method(m_clearchannel), ATOM_GIMME},
+        {"alphachroma", as_method(m_alphachroma), ATOM_GIMME},
+        {"copypixels", as_method(m_copypixels), ATOM_GIMME},
+        {"blendpixels", as_method(m_blendpixels), ATOM_GIMME},
+        {"copychannel", as_method(m_copychannel), ATOM_GIMME},
+        {"blendchannel", as_method(m_blendchannel), ATOM_GIMME},
+        {"flip", as_method(m_flip), ATOM_GIMME},
+        {"adjustchannel", as_method(m_adjustchannel), ATOM_GIMME},
+        {"swapxy", as_method(m_swapxy), ATOM_GIMME},
+        {"scale", as_method(m_scale), ATOM_GIMME},
+        {"fromnamedmatrix", as_method(m_fromnamedmatrix), ATOM_GIMME},
+        {"tonamedmatrix", as_method(m_tonamedmatrix), ATOM_GIMME},
+        {"getnative", as_method(m_getnative), ATOM_CANT},
+        {"get_image_surface", as_method(m_get_image_surface), ATOM_CANT},
+    };
+    class_addmethods(c, messages);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

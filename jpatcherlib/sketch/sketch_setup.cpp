@@ -4,6 +4,7 @@
 // client pixels whatever the supersampling).
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atomarray.h"
@@ -408,22 +409,19 @@ long sketch_doscreentoworld(t_sketch *x, const float *screen, float *world)
 
 void sketch_setup_addmethods(kivclass *c)
 {
-    const struct {
-        method fn;
-        const char *name;
-        short type;
-    } messages[] = {{as_method(m_setup<0>), "default2d", ATOM_GIMME},
-                    {as_method(m_setup<1>), "default3d", ATOM_GIMME},
-                    {as_method(m_setup<2>), "ortho3d", ATOM_GIMME},
-                    {as_method(m_glortho), "glortho", ATOM_GIMME},
-                    {as_method(m_glfrustum), "glfrustum", ATOM_GIMME},
-                    {as_method(m_gluperspective), "gluperspective", ATOM_GIMME},
-                    {as_method(m_gluortho2d), "gluortho2d", ATOM_GIMME},
-                    {as_method(m_glulookat), "glulookat", ATOM_GIMME},
-                    {as_method(m_glviewport), "glviewport", ATOM_GIMME},
-                    {as_method(m_worldtoscreen), "worldtoscreen", ATOM_GIMMEBACK},
-                    {as_method(m_screentoworld), "screentoworld", ATOM_GIMMEBACK},
-                    {as_method(m_depthatpixel), "depthatpixel", ATOM_GIMMEBACK}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    const class_methodentry messages[] = {
+        {"default2d", as_method(m_setup<0>), ATOM_GIMME},
+        {"default3d", as_method(m_setup<1>), ATOM_GIMME},
+        {"ortho3d", as_method(m_setup<2>), ATOM_GIMME},
+        {"glortho", as_method(m_glortho), ATOM_GIMME},
+        {"glfrustum", as_method(m_glfrustum), ATOM_GIMME},
+        {"gluperspective", as_method(m_gluperspective), ATOM_GIMME},
+        {"gluortho2d", as_method(m_gluortho2d), ATOM_GIMME},
+        {"glulookat", as_method(m_glulookat), ATOM_GIMME},
+        {"glviewport", as_method(m_glviewport), ATOM_GIMME},
+        {"worldtoscreen", as_method(m_worldtoscreen), ATOM_GIMMEBACK},
+        {"screentoworld", as_method(m_screentoworld), ATOM_GIMMEBACK},
+        {"depthatpixel", as_method(m_depthatpixel), ATOM_GIMMEBACK},
+    };
+    class_addmethods(c, messages);
 }

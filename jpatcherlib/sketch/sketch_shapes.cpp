@@ -5,6 +5,7 @@
 // nothing, as every step would divide by it.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 
@@ -495,32 +496,30 @@ void m_roundedplane(t_sketch *x, symbol *, long argc, atom *argv)
 
 void sketch_shapes_addmethods(kivclass *c)
 {
-    const struct {
-        method fn;
-        const char *name;
-    } messages[] = {{as_method(m_moveto), "moveto"},
-                    {as_method(m_move), "move"},
-                    {as_method(m_shapeorient), "shapeorient"},
-                    {as_method(m_shapeslice), "shapeslice"},
-                    {as_method(m_shapeprim), "shapeprim"},
-                    {as_method(m_point), "point"},
-                    {as_method(m_line), "line"},
-                    {as_method(m_lineto), "lineto"},
-                    {as_method(m_linesegment), "linesegment"},
-                    {as_method(m_quad), "quad"},
-                    {as_method(m_framequad), "framequad"},
-                    {as_method(m_tri), "tri"},
-                    {as_method(m_frametri), "frametri"},
-                    {as_method(m_circle), "circle"},
-                    {as_method(m_circle), "framecircle"},
-                    {as_method(m_ellipse), "ellipse"},
-                    {as_method(m_ellipse), "frameellipse"},
-                    {as_method(m_sphere), "sphere"},
-                    {as_method(m_cylinder), "cylinder"},
-                    {as_method(m_torus), "torus"},
-                    {as_method(m_cube), "cube"},
-                    {as_method(m_plane), "plane"},
-                    {as_method(m_roundedplane), "roundedplane"}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, ATOM_GIMME, 0);
+    const class_methodentry messages[] = {
+        {"moveto", as_method(m_moveto), ATOM_GIMME},
+        {"move", as_method(m_move), ATOM_GIMME},
+        {"shapeorient", as_method(m_shapeorient), ATOM_GIMME},
+        {"shapeslice", as_method(m_shapeslice), ATOM_GIMME},
+        {"shapeprim", as_method(m_shapeprim), ATOM_GIMME},
+        {"point", as_method(m_point), ATOM_GIMME},
+        {"line", as_method(m_line), ATOM_GIMME},
+        {"lineto", as_method(m_lineto), ATOM_GIMME},
+        {"linesegment", as_method(m_linesegment), ATOM_GIMME},
+        {"quad", as_method(m_quad), ATOM_GIMME},
+        {"framequad", as_method(m_framequad), ATOM_GIMME},
+        {"tri", as_method(m_tri), ATOM_GIMME},
+        {"frametri", as_method(m_frametri), ATOM_GIMME},
+        {"circle", as_method(m_circle), ATOM_GIMME},
+        {"framecircle", as_method(m_circle), ATOM_GIMME},
+        {"ellipse", as_method(m_ellipse), ATOM_GIMME},
+        {"frameellipse", as_method(m_ellipse), ATOM_GIMME},
+        {"sphere", as_method(m_sphere), ATOM_GIMME},
+        {"cylinder", as_method(m_cylinder), ATOM_GIMME},
+        {"torus", as_method(m_torus), ATOM_GIMME},
+        {"cube", as_method(m_cube), ATOM_GIMME},
+        {"plane", as_method(m_plane), ATOM_GIMME},
+        {"roundedplane", as_method(m_roundedplane), ATOM_GIMME},
+    };
+    class_addmethods(c, messages);
 }

@@ -4,6 +4,8 @@
 // reads the GL error flag (the set-ups and texture steps report it).
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 
@@ -663,7 +665,7 @@ void m_gltexenv(t_sketch *x, symbol *, long argc, atom *argv)
     sketch_enforcecontext(x);
     if (!x->context)
         return;
-    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == gensym("color")) {
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == _sym_color) {
         float v[4];
         read4(argc, argv, 1, v);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, v);
@@ -717,58 +719,56 @@ GLenum sketch_decode(const sketch_enum *table, long count, long argc, const atom
 
 void sketch_state_addmethods(kivclass *c)
 {
-    const struct {
-        method fn;
-        const char *name;
-    } messages[] = {{as_method(m_glbegin), "glbegin"},
-                    {as_method(m_glend), "glend"},
-                    {as_method(m_glfinish), "glfinish"},
-                    {as_method(m_glflush), "glflush"},
-                    {as_method(m_glvertex), "glvertex"},
-                    {as_method(m_glnormal), "glnormal"},
-                    {as_method(m_gltexcoord), "gltexcoord"},
-                    {as_method(m_glcolor), "glcolor"},
-                    {as_method(m_glenable), "glenable"},
-                    {as_method(m_gldisable), "gldisable"},
-                    {as_method(m_glclear), "glclear"},
-                    {as_method(m_glclearcolor), "glclearcolor"},
-                    {as_method(m_gllinewidth), "gllinewidth"},
-                    {as_method(m_glpointsize), "glpointsize"},
-                    {as_method(m_glloadidentity), "glloadidentity"},
-                    {as_method(m_glmatrixmode), "glmatrixmode"},
-                    {as_method(m_glpushmatrix), "glpushmatrix"},
-                    {as_method(m_glpopmatrix), "glpopmatrix"},
-                    {as_method(m_glrect), "glrect"},
-                    {as_method(m_glrotate), "glrotate"},
-                    {as_method(m_glscale), "glscale"},
-                    {as_method(m_gltranslate), "gltranslate"},
-                    {as_method(m_glblendfunc), "glblendfunc"},
-                    {as_method(m_glcleardepth), "glcleardepth"},
-                    {as_method(m_glcolormask), "glcolormask"},
-                    {as_method(m_gldepthmask), "gldepthmask"},
-                    {as_method(m_gldepthrange), "gldepthrange"},
-                    {as_method(m_gledgeflag), "gledgeflag"},
-                    {as_method(m_gllinestipple), "gllinestipple"},
-                    {as_method(m_glloadmatrix), "glloadmatrix"},
-                    {as_method(m_glmultmatrix), "glmultmatrix"},
-                    {as_method(m_glpolygonoffset), "glpolygonoffset"},
-                    {as_method(m_glpushattrib), "glpushattrib"},
-                    {as_method(m_glpopattrib), "glpopattrib"},
-                    {as_method(m_glscissor), "glscissor"},
-                    {as_method(m_glshademodel), "glshademodel"},
-                    {as_method(m_glclipplane), "glclipplane"},
-                    {as_method(m_glcolormaterial), "glcolormaterial"},
-                    {as_method(m_glcullface), "glcullface"},
-                    {as_method(m_glfog), "glfog"},
-                    {as_method(m_glhint), "glhint"},
-                    {as_method(m_gllightmodel), "gllightmodel"},
-                    {as_method(m_gllight), "gllight"},
-                    {as_method(m_gllogicop), "gllogicop"},
-                    {as_method(m_glmaterial), "glmaterial"},
-                    {as_method(m_glpolygonmode), "glpolygonmode"},
-                    {as_method(m_gltexenv), "gltexenv"},
-                    {as_method(m_gltexgen), "gltexgen"},
-                    {as_method(m_gltexparameter), "gltexparameter"}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, ATOM_GIMME, 0);
+    const class_methodentry messages[] = {
+        {"glbegin", as_method(m_glbegin), ATOM_GIMME},
+        {"glend", as_method(m_glend), ATOM_GIMME},
+        {"glfinish", as_method(m_glfinish), ATOM_GIMME},
+        {"glflush", as_method(m_glflush), ATOM_GIMME},
+        {"glvertex", as_method(m_glvertex), ATOM_GIMME},
+        {"glnormal", as_method(m_glnormal), ATOM_GIMME},
+        {"gltexcoord", as_method(m_gltexcoord), ATOM_GIMME},
+        {"glcolor", as_method(m_glcolor), ATOM_GIMME},
+        {"glenable", as_method(m_glenable), ATOM_GIMME},
+        {"gldisable", as_method(m_gldisable), ATOM_GIMME},
+        {"glclear", as_method(m_glclear), ATOM_GIMME},
+        {"glclearcolor", as_method(m_glclearcolor), ATOM_GIMME},
+        {"gllinewidth", as_method(m_gllinewidth), ATOM_GIMME},
+        {"glpointsize", as_method(m_glpointsize), ATOM_GIMME},
+        {"glloadidentity", as_method(m_glloadidentity), ATOM_GIMME},
+        {"glmatrixmode", as_method(m_glmatrixmode), ATOM_GIMME},
+        {"glpushmatrix", as_method(m_glpushmatrix), ATOM_GIMME},
+        {"glpopmatrix", as_method(m_glpopmatrix), ATOM_GIMME},
+        {"glrect", as_method(m_glrect), ATOM_GIMME},
+        {"glrotate", as_method(m_glrotate), ATOM_GIMME},
+        {"glscale", as_method(m_glscale), ATOM_GIMME},
+        {"gltranslate", as_method(m_gltranslate), ATOM_GIMME},
+        {"glblendfunc", as_method(m_glblendfunc), ATOM_GIMME},
+        {"glcleardepth", as_method(m_glcleardepth), ATOM_GIMME},
+        {"glcolormask", as_method(m_glcolormask), ATOM_GIMME},
+        {"gldepthmask", as_method(m_gldepthmask), ATOM_GIMME},
+        {"gldepthrange", as_method(m_gldepthrange), ATOM_GIMME},
+        {"gledgeflag", as_method(m_gledgeflag), ATOM_GIMME},
+        {"gllinestipple", as_method(m_gllinestipple), ATOM_GIMME},
+        {"glloadmatrix", as_method(m_glloadmatrix), ATOM_GIMME},
+        {"glmultmatrix", as_method(m_glmultmatrix), ATOM_GIMME},
+        {"glpolygonoffset", as_method(m_glpolygonoffset), ATOM_GIMME},
+        {"glpushattrib", as_method(m_glpushattrib), ATOM_GIMME},
+        {"glpopattrib", as_method(m_glpopattrib), ATOM_GIMME},
+        {"glscissor", as_method(m_glscissor), ATOM_GIMME},
+        {"glshademodel", as_method(m_glshademodel), ATOM_GIMME},
+        {"glclipplane", as_method(m_glclipplane), ATOM_GIMME},
+        {"glcolormaterial", as_method(m_glcolormaterial), ATOM_GIMME},
+        {"glcullface", as_method(m_glcullface), ATOM_GIMME},
+        {"glfog", as_method(m_glfog), ATOM_GIMME},
+        {"glhint", as_method(m_glhint), ATOM_GIMME},
+        {"gllightmodel", as_method(m_gllightmodel), ATOM_GIMME},
+        {"gllight", as_method(m_gllight), ATOM_GIMME},
+        {"gllogicop", as_method(m_gllogicop), ATOM_GIMME},
+        {"glmaterial", as_method(m_glmaterial), ATOM_GIMME},
+        {"glpolygonmode", as_method(m_glpolygonmode), ATOM_GIMME},
+        {"gltexenv", as_method(m_gltexenv), ATOM_GIMME},
+        {"gltexgen", as_method(m_gltexgen), ATOM_GIMME},
+        {"gltexparameter", as_method(m_gltexparameter), ATOM_GIMME},
+    };
+    class_addmethods(c, messages);
 }

@@ -8,6 +8,7 @@
 // sketch itself.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/method.h"
@@ -469,7 +470,7 @@ void sketch_stroke_basic2d_init(void)
 
 void sketch_stroke_addmethods(kivclass *c)
 {
-    g_sym = {gensym("nobox"),
+    g_sym = {_sym_nobox,
              gensym("basic2d"),
              gensym("sketch_stroke_line"),
              gensym("sketch_stroke_basic2d"),
@@ -478,14 +479,14 @@ void sketch_stroke_addmethods(kivclass *c)
              gensym("endstroke"),
              gensym("segments"),
              gensym("slices"),
-             gensym("order"),
-             gensym("color"),
-             gensym("alpha"),
+             _sym_order,
+             _sym_color,
+             _sym_alpha,
              gensym("outcolor"),
-             gensym("scale"),
+             _sym_scale,
              gensym("texture"),
              gensym("closed"),
-             gensym("outline")};
+             _sym_outline};
     class_addmethod(c, as_method(m_beginstroke), "beginstroke", ATOM_GIMME, 0);
     class_addmethod(c, as_method(m_strokepoint), "strokepoint", ATOM_GIMME, 0);
     class_addmethod(c, as_method(m_strokeparam), "strokeparam", ATOM_GIMME, 0);

@@ -7,6 +7,8 @@
 // two. Same thread rule as the rest of the sketch.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
+#include "kiv/commonsyms.h"
+#include "core/objects/methodtable.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atomarray.h"
@@ -34,8 +36,8 @@ constexpr long kNormal = 0;
 void m_font(t_sketch *x, symbol *, long argc, atom *argv)
 {
     symbol *name =
-        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("Sans Serif");
-    x->fontname = name == S("Sans Serif") ? S("Geneva") : name;
+        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_Sans_Serif;
+    x->fontname = name == _sym_Sans_Serif ? S("Geneva") : name;
 }
 
 void m_fontsize(t_sketch *x, symbol *, long argc, atom *argv)
@@ -63,7 +65,7 @@ int to_int(double v, double lo, double hi)
 
 symbol *string_arg(long argc, atom *argv)
 {
-    return argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("");
+    return argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
 }
 
 // The text context over the off-screen's memory. Wrapping premultiplies the
@@ -351,17 +353,14 @@ void sketch_text_release(t_sketch *x)
 
 void sketch_text_addmethods(kivclass *c)
 {
-    const struct {
-        method fn;
-        const char *name;
-        short type;
-    } messages[] = {{as_method(m_text), "text", ATOM_GIMME},
-                    {as_method(m_textalign), "textalign", ATOM_GIMME},
-                    {as_method(m_gettextinfo), "gettextinfo", ATOM_GIMMEBACK},
-                    {as_method(m_font), "font", ATOM_GIMME},
-                    {as_method(m_fontsize), "fontsize", ATOM_GIMME},
-                    {as_method(m_copypixels), "copypixels", ATOM_GIMME},
-                    {as_method(m_glbindtexture), "glbindtexture", ATOM_GIMME}};
-    for (const auto &m : messages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    const class_methodentry messages[] = {
+        {"text", as_method(m_text), ATOM_GIMME},
+        {"textalign", as_method(m_textalign), ATOM_GIMME},
+        {"gettextinfo", as_method(m_gettextinfo), ATOM_GIMMEBACK},
+        {"font", as_method(m_font), ATOM_GIMME},
+        {"fontsize", as_method(m_fontsize), ATOM_GIMME},
+        {"copypixels", as_method(m_copypixels), ATOM_GIMME},
+        {"glbindtexture", as_method(m_glbindtexture), ATOM_GIMME},
+    };
+    class_addmethods(c, messages);
 }

@@ -9,6 +9,7 @@
 #include "kiv/defer.h"
 #include "kiv/startup.h"
 #include "kiv/systhread.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-struct ProgramRun {
-    int status;
-    std::string out;
-};
-
-// Starts the program, waits for the end of start-up, sends the signal (none
-// when 0) and collects everything it printed until it ends.
-ProgramRun runUntilSignal(const std::string &args, int signal)
-{
-    ProgramRun run{-1, {}};
-    int out[2];
-    if (pipe(out) != 0)
-        return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::string command = std::string("exec '") + KIV_PROGRAM_PATH + "' " + args;
-        execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[4096];
-    bool signalled = false;
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-        run.out.append(buffer, (size_t)n);
-        if (signal && !signalled && run.out.find("code: en, name English\n") != std::string::npos) {
-            kill(pid, signal);
-            signalled = true;
-        }
-    }
-    close(out[0]);
-    waitpid(pid, &run.status, 0);
-    return run;
-}
-
-}  // namespace
+using kivtest::ProgramRun;
+using kivtest::runUntilSignal;
 
 TEST(Program, SignalsEndTheHeadlessRunCleanly)
 {
@@ -135,6 +95,40 @@ TEST(Program, TheExamplesComputePrintAndQuit)
                            "tenfold: 70\n"),
               std::string::npos)
         << run.out;
+}
+
+// The clocks of objects in an opened patcher fire: loadbang starts a "seq"
+// that plays three notes 30 ms apart from its score file; each byte is
+// printed as it plays, and the sequence's end quits the program.
+TEST(Program, TimedObjectsInAnOpenedPatcherPlayAndEndTheRun)
+{
+    const char *tmp = getenv("TMPDIR");
+    const std::string folder = std::string(tmp ? tmp : "/tmp");
+    std::ofstream(folder + "/score.txt") << "0 144 60 64;\n30 144 62 64;\n60 144 64 64;\n";
+    const std::string file = folder + "/timed.kivpat";
+    auto box = [](int id, const char *cls, const char *text) {
+        return std::string(R"({"box":{"kivclass":")") + cls + R"(","id":"obj-)" +
+               std::to_string(id) + R"(","text":")" + text + R"("}})";
+    };
+    auto line = [](int from, int outlet, int to) {
+        return R"({"patchline":{"source":["obj-)" + std::to_string(from) + "\"," +
+               std::to_string(outlet) + R"(],"destination":["obj-)" + std::to_string(to) +
+               R"(",0]}})";
+    };
+    std::ofstream(file) << R"({"patcher":{"fileversion":1,"boxes":[)" +
+                               box(1, "newobj", "loadbang") + "," +
+                               box(2, "newobj", "seq score.txt") + "," +
+                               box(3, "newobj", "print note") + "," +
+                               box(4, "message", "; kiv quit") + R"(],"lines":[)" + line(1, 0, 2) +
+                               "," + line(2, 0, 3) + "," + line(2, 1, 4) + "]}}";
+    ProgramRun run = runUntilSignal("--headless '" + file + "'", 0);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    std::string notes;
+    for (size_t at = run.out.find("note: "); at != std::string::npos;
+         at = run.out.find("note: ", at + 1))
+        notes += run.out.substr(at + 6, run.out.find('\n', at) - at - 6) + " ";
+    EXPECT_EQ(notes, "144 60 64 144 62 64 144 64 64 ") << run.out;
 }
 
 TEST(Program, MissingDocumentIsReported)

@@ -445,6 +445,50 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
     EXPECT_EQ(jwind_closeall(), 0);
 }
 
+// Ctrl+S on an opened document writes it back as it was read: the document
+// once, as { "patcher": ... } (an example, hand-indented, takes the writer's
+// layout), and the same bytes again when it is opened and saved unchanged.
+TEST_F(ShellWindows, SavingAnOpenedDocumentWritesItBackAsItWasRead)
+{
+    if (!withDisplay())
+        return;
+    auto read = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string example =
+        read(std::string(KIV_TEST_DATA) + "/../../examples/arithmetic.kivpat");
+    ASSERT_FALSE(example.empty());
+    const std::string file = tmpfolder() + "/arithmetic.kivpat";
+    std::ofstream(file, std::ios::binary) << example;
+    short folder = 0;
+    char name[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
+    t_jcommand *open = jcommand_lookup(gensym("open"));
+    t_jcommand *save = jcommand_fromkey('S', 0, 0);  // the command key: Ctrl
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(jcommand_getmessage(save)->name, "save");
+    std::string saved[2];
+    for (std::string &bytes : saved) {
+        jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+        jmenu_process(jcommand_getid(open), nullptr);
+        ASSERT_EQ(jwind_getcount(), 1);
+        EXPECT_EQ(jmenu_process(jcommand_getid(save), jwind_getat(0)), 0);
+        bytes = read(file);
+        EXPECT_EQ(jwind_closeall(), 0);
+        runFor(50);
+    }
+    EXPECT_EQ(saved[0].find("{\n"), 0u) << saved[0];
+    size_t patchers = 0;
+    for (size_t at = saved[0].find("\"patcher\""); at != std::string::npos;
+         at = saved[0].find("\"patcher\"", at + 1))
+        ++patchers;
+    EXPECT_EQ(patchers, 1u) << saved[0];
+    EXPECT_NE(saved[0].find("\"boxes\""), std::string::npos);
+    EXPECT_EQ(saved[1], saved[0]);
+}
+
 TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
 {
     if (!withDisplay())

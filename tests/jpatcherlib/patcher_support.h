@@ -27,6 +27,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
+#include "support/file_text.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
@@ -201,14 +202,6 @@ inline void register_test_boxes()
     node_class_named("preset");
     textbox_class();
     holder_class();
-}
-
-inline std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 inline std::string json_text(t_dictionary *d)

@@ -8,6 +8,9 @@
 #include "kiv/collective.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
+#include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/sysalert.h"
 #include "kiv/sysfile.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,7 @@ namespace {
 constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
 constexpr t_fourcc kJson = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 constexpr t_fourcc kCollective = FOUR_CHAR_CODE('k', 'v', '@', 'c');
+constexpr t_fourcc kPng = FOUR_CHAR_CODE('P', 'N', 'G', ' ');
 
 struct Entry {
     std::string name, data;
@@ -249,6 +254,95 @@ TEST(Collective, LoadingOpensTheFlaggedPatchersInOrder)
     t_fourcc type = 0;
     ASSERT_EQ(xpcoll_filesearch("first.kivpat", 0, &vol, &type, nullptr, 0, nullptr), 0);
     xpcoll_free(xpcoll_fromvolid(vol));
+}
+
+// An open collective is on the search path: a name is found in it as in a
+// folder, a bare name of a wanted type gains its extension there, an entry
+// that prefers the disk yields to a file of the default folder, and an
+// abstraction stored in it loads in a box of a patcher on disk.
+TEST(Collective, OpenCollectivesAreSearchedByNameAndByTypedName)
+{
+    auto shout = std::string(R"({"patcher":{"boxes":[)"
+                             R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
+                             R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print #1"}}],)"
+                             R"("lines":[{"patchline":{"source":["obj-1",0],)"
+                             R"("destination":["obj-2",0]}}]}})");
+    TempTree tree;
+    write_collective(tree, "lib.kvf",
+                     {{"shout.kivpat", shout, kJson, 0},
+                      {"both.kivpat", shout, kJson, XPCENTRY_FLAG_LOWPRIORITY},
+                      {"picture.png", "png", kPng, 0}});
+    tree.file("disk/both.kivpat", shout);
+    tree.file("disk/main.kivpat",
+              R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"obj-1",)"
+              R"("text":"shout hello"}}],"lines":[]}})");
+    t_xpcoll *x = xpcoll_open("lib.kvf", tree.id(), kCollective, 0, 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    const short vol = xpcoll_getvol(x);
+    ASSERT_GT(vol, 0);
+    const short saved_default = path_getdefault();
+    path_setdefault(tree.id("disk"), 0);
+    t_fourcc docs[TYPELIST_SIZE];
+    short ndocs = 0;
+    typelist_make(docs, TYPELIST_DOCUMENTS, &ndocs);
+    struct Case {
+        const char *asked;
+        bool typed;
+        long flags;
+        const char *found;       // null: not found
+        t_fourcc in_collective;  // the entry's type; 0: found on disk
+    } cases[] = {
+        {"shout.kivpat", false, 0, "shout.kivpat", kJson},
+        {"SHOUT.kivpat", false, 0, "shout.kivpat", kJson},  // names match in any case
+        {"shout", true, 0, "shout.kivpat", kJson},          // extended in place
+        {"shout", false, 0, nullptr, 0},                    // no types, no extension
+        {"picture", true, 0, nullptr, 0},                   // not a document type
+        {"picture.png", false, 0, "picture.png", kPng},
+        {"both", true, 0, "both.kivpat", 0},  // the disk copy is preferred
+        {"shout", true, LOCATEFILE_NOCOLLECTIVES, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        char name[KIV_PATH_MAX];
+        strncpy(name, c.asked, sizeof name);
+        short path = 0;
+        t_fourcc type = 0;
+        const long r = locatefile_extended_flags(name, &path, &type, c.typed ? docs : nullptr,
+                                                 c.typed ? ndocs : 0, c.flags);
+        if (!c.found) {
+            EXPECT_NE(r, 0);
+            EXPECT_STREQ(name, c.asked);  // restored
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        EXPECT_STREQ(name, c.found);
+        EXPECT_EQ(path == vol, c.in_collective != 0) << path;
+        if (c.in_collective) {
+            EXPECT_EQ(type, c.in_collective);
+        }
+    }
+    // Without the disk copy, the entry that prefers the disk is used.
+    std::filesystem::remove(tree.root / "disk" / "both.kivpat");
+    char name[KIV_PATH_MAX] = "both";
+    short path = 0;
+    t_fourcc type = 0;
+    ASSERT_EQ(locatefile_extended(name, &path, &type, docs, ndocs), 0);
+    EXPECT_STREQ(name, "both.kivpat");
+    EXPECT_EQ(path, vol);
+    path_setdefault(saved_default, 0);
+
+    ConsoleCapture console;
+    object *main = fileload("main.kivpat", tree.id("disk"));
+    ASSERT_NE(main, nullptr);
+    bool shouted = false;
+    for (const auto &l : console.lines())
+        shouted |= l.source == "hello" && l.text == "bang";
+    EXPECT_TRUE(shouted) << ::testing::PrintToString(console.texts());
+    object *held = jbox_get_object(jpatcher_getboxfromid(main, gensym("obj-1")));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(object_classname(held), gensym("jpatcher"));
+    object_free(main);
+    xpcoll_free(x);
 }
 
 TEST(Collective, ExternalsInsideRunOnlyWhenAllowedOncePerFile)

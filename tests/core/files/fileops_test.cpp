@@ -15,10 +15,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -314,7 +316,7 @@ TEST_F(FileopsTest, OverwritingKeepsTheTargetWhenTheCopyFails)
 
 TEST(FileopsTemp, TheTemporaryFolderBelongsToThisProcess)
 {
-    fs::path base = fs::path(std::getenv("TMPDIR")) / "temp64-Kiv";
+    fs::path base = fs::path(std::getenv("TMPDIR")) / ("temp64-Kiv-" + std::to_string(geteuid()));
     // Another running instance's folder (our parent is alive) and a dead
     // process's folder.
     fs::create_directories(base / std::to_string(getppid()));
@@ -346,6 +348,54 @@ TEST(FileopsTemp, TheTemporaryFolderBelongsToThisProcess)
     EXPECT_EQ(std::string(tempname).substr(std::string(tempname).size() - 5), ".json");
     path_deletetempfiles();
     EXPECT_FALSE(fs::exists(base / std::to_string(getpid())));
+}
+
+TEST(FileopsTemp, ABaseThatIsNotThisUsersIsRefused)
+{
+    fs::path tmp = std::getenv("TMPDIR");
+    fs::path base = tmp / ("temp64-Kiv-" + std::to_string(geteuid()));
+    path_deletetempfiles();
+    fs::remove_all(base);
+    fs::create_directories(tmp / "elsewhere");
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [&] { fs::create_directory_symlink(tmp / "elsewhere", base); }},
+        {"a file", [&] { write_file(base, "x"); }},
+        // Only the superuser can give a folder to another user.
+        {"another user's folder",
+         [&] {
+             fs::create_directory(base);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown(base.c_str(), 65534, 65534), 0);
+             } else {
+                 fs::remove(base);
+                 fs::create_directory_symlink(tmp / "elsewhere", base);
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        kivtest::ConsoleCapture console;
+        EXPECT_EQ(path_tempfolder(), 0);
+        EXPECT_TRUE(console.contains(
+            base.string() + ": temporary folder not used: it is not a folder of this user"))
+            << ::testing::PrintToString(console.texts());
+        EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+        fs::remove_all(base);
+    }
+    // A folder of ours that others could reach is closed before use.
+    fs::create_directory(base);
+    chmod(base.c_str(), 0777);
+    EXPECT_NE(path_tempfolder(), 0);
+    struct stat st;
+    ASSERT_EQ(stat(base.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    path_deletetempfiles();
 }
 
 TEST_F(FileopsTest, FileInformationSetsOnlyWhatTheItemCanKeep)

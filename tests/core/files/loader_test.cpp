@@ -12,9 +12,11 @@
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
 #include "kiv/loader.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/sysalert.h"
 #include "support/fresh_process.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
@@ -242,6 +244,60 @@ TEST_F(Externals, OldLoaderEntriesDoNothing)
     void *bundle = &bundle;
     EXPECT_NE(LoadFrameworkBundle("no such framework", &bundle), 0);
     EXPECT_EQ(bundle, nullptr);
+}
+
+// A folder the "kiv" receiver's "setsearchpath" adds after start-up came from
+// a document: its externals load only once the user allows it, asked once
+// per folder. Each case runs in a fresh process, as an external loads once.
+TEST_F(Externals, AFolderAMessageAddsLoadsExternalsOnlyWithConsent)
+{
+    struct Case {
+        const char *what;
+        long answer;  // the alert's button, 0 when no one answers
+        bool loads;
+    } cases[] = {
+        {"no one to ask (headless)", 0, false},
+        {"the user refuses", 1, false},
+        {"the user allows", 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kivtest::in_fresh_process([&] {
+            path_freelist(&g_path_pathlist_search);
+            fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo",
+                     tree.dir("downloads") / "ldtest_entry.kvo", fs::copy_options::recursive);
+            static int asked;
+            static long answer;
+            asked = 0;
+            answer = c.answer;
+            if (answer)
+                sysalert_setanswerer(
+                    [](void *, const t_sysalert *) -> long {
+                        ++asked;
+                        return answer;
+                    },
+                    nullptr);
+            atom folder;
+            atom_setsym(&folder, gensym(("Root:" + (tree.root / "downloads").string()).c_str()));
+            object_method_typed(gensym("kiv")->thing, gensym("setsearchpath"), 1, &folder, nullptr);
+            ConsoleCapture console;
+            for (int i = 0; i < 2; i++) {
+                object *x = (object *)object_new_typed(box(), gensym("ldtest_entry"), 0, nullptr);
+                EXPECT_EQ(x != nullptr, c.loads);
+                if (x)
+                    object_free(x);
+                run_queue();  // the load-fail list forgets: the answer is still kept
+            }
+            EXPECT_EQ(asked, c.answer ? 1 : 0);
+            bool refused = false;
+            for (const std::string &t : console.texts())
+                refused |= t.find("ldtest_entry.kvo: not loaded: a document added its folder to "
+                                  "the search path and the user did not allow externals from "
+                                  "it") != std::string::npos;
+            EXPECT_EQ(refused, !c.loads) << ::testing::PrintToString(console.texts());
+            sysalert_setanswerer(nullptr, nullptr);
+        });
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -49,6 +50,29 @@ TEST(SearchFolders, TheTableGrowsByTenWhenFull)
         EXPECT_EQ(path_getsearchcount(), 26);
         EXPECT_EQ(path_expandsearchnames(40), 40);
         EXPECT_EQ(path_expandsearchnames(0), 0);
+    });
+}
+
+TEST(SearchFolders, ARowNumberNeverSizesAHugeTable)
+{
+    kivtest::in_fresh_process([] {
+        long before = path_getsearchcount();
+        for (int64_t row :
+             {(int64_t)4097, (int64_t)100000000, (int64_t)2000000000, (int64_t)INT64_MAX}) {
+            SCOPED_TRACE(row);
+            kivtest::ConsoleCapture console;
+            atom args[2];
+            atom_setlong(args, row);
+            atom_setsym(args + 1, gensym("Root:/tmp"));
+            path_setsearchpath(gensym("setsearchpath"), 2, args);
+            EXPECT_TRUE(console.contains("setsearchpath: row " + std::to_string(row) +
+                                         " out of range (1 to 4096)"))
+                << ::testing::PrintToString(console.texts());
+            EXPECT_EQ(path_expandsearchnames((long)row), 0);
+            EXPECT_EQ(path_getsearchcount(), before);
+        }
+        // The last row of the bound is a row like any other.
+        EXPECT_EQ(path_expandsearchnames(4096), 4096);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
+#include "kiv/mess.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -177,8 +178,25 @@ TEST_F(InletTest, StdlistSpreadsOverInletsThenTheLeftmost)
     atom_setlong(&list[0], 1);
     atom_setlong(&list[1], 2);
     atom_setlong(&list[2], 3);
-    stdlist(x, gensym("list"), 3, list);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"ft1 2.000000 @0/0", "in2 3 @0/0", "int 1 @0/0"}));
+    // The default handling is the same called directly, sent by name to a
+    // class without a "list" method, and arriving through a cord.
+    owner_t *sender = make_owner(c);
+    ASSERT_EQ(outlet_add(sender->out, x), 0);
+    const std::function<void()> ways[] = {
+        [&] { stdlist(x, gensym("list"), 3, list); },
+        [&] { typedmess(&x->ob, gensym("list"), 3, list); },
+        [&] { outlet_list(sender->out, nullptr, 3, list); },
+    };
+    for (const auto &way : ways) {
+        g_calls.clear();
+        ConsoleCapture console;
+        way();
+        EXPECT_EQ(g_calls,
+                  (std::vector<std::string>{"ft1 2.000000 @0/0", "in2 3 @0/0", "int 1 @0/0"}));
+        EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
+            << ::testing::PrintToString(console.texts());
+    }
+    object_free(sender);
 
     g_calls.clear();
     atom symbols[2];
@@ -216,16 +234,16 @@ TEST_F(InletTest, InletOrderAndCount)
     c->noinlet = 0;
     object_free(x);
 
-    // An object whose inlet list holds only its extension container keeps
-    // its automatic first inlet (objects in boxes all carry an extension).
+    // An object whose inlet list holds only its extension container has no
+    // inlets here (patch cords still reach a box object's automatic first
+    // inlet: the box layer counts it).
     owner_t *bare = make_owner(c);
     object_obex_storelong(bare, gensym("k"), 1);
-    EXPECT_EQ(inlet_count(bare), 1);
-    EXPECT_EQ(inlet_nth(bare, 0), (void *)bare);
-    EXPECT_EQ(inlet_nth(bare, 1), nullptr);
+    EXPECT_EQ(inlet_count(bare), 0);
+    for (long n : {0, 1, 2})
+        EXPECT_EQ(inlet_nth(bare, n), nullptr) << n;
     c->noinlet = 1;
     EXPECT_EQ(inlet_count(bare), 0);
-    EXPECT_EQ(inlet_nth(bare, 0), nullptr);
     c->noinlet = 0;
     // A real first inlet takes the extension over.
     c_inlet_new(bare, bare, nullptr, nullptr);

@@ -500,6 +500,15 @@ TEST_F(Clock, TakeoverRecordIsPublishedWithItsLayout)
     EXPECT_EQ(*overdrive, before);
     EXPECT_EQ(gensym("clock_setowner")->thing, (object *)(void *)clock_setowner);
     EXPECT_NE(gensym("sched_start")->thing, nullptr);
+    EXPECT_EQ(gensym("sched_midipacket_scheduler")->thing,
+              (object *)(void *)sched_midipacket_scheduler);
+    // Without a port a packet goes nowhere and leaves the time alone.
+    double before_time = 0, after_time = 0;
+    scheduler_gettime(scheduler_getglobal(), &before_time);
+    const unsigned char note[3] = {0x90, 60, 100};
+    sched_midipacket_scheduler(nullptr, note, 3, nullptr, before_time + 500);
+    scheduler_gettime(scheduler_getglobal(), &after_time);
+    EXPECT_EQ(after_time, before_time);
 }
 
 TEST_F(Clock, TakedumpPostsTheGlobalList)

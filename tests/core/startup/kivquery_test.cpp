@@ -43,44 +43,86 @@ TEST_F(KivReceiver, PlatformQueriesAndForwarding)
     EXPECT_EQ(recorder->argc, 1);
 }
 
-TEST(KivServices, UrlsOpenOnlyForWebAndFileSchemes)
+namespace {
+
+// A stand-in opener first on PATH: it records what it was asked to open and,
+// while the file "hold" exists beside it, stays running.
+std::string install_opener()
 {
-    // A stand-in opener on PATH records what it was asked to open.
     const char *tmp = getenv("TMPDIR");
     std::string bin = std::string(tmp ? tmp : "/tmp") + "/opener";
-    std::string log = bin + "/opened.txt";
     mkdir(bin.c_str(), 0700);
     {
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << bin << "/opened.txt'\n"
+               << "n=0; while [ -e '" << bin << "/hold' ] && [ $n -lt 3000 ]; do sleep 0.01; "
+               << "n=$((n+1)); done\n";
     }
     chmod((bin + "/xdg-open").c_str(), 0700);
     std::string path = bin + ":" + (getenv("PATH") ? getenv("PATH") : "");
-    setenv("PATH", path.c_str(), 1);
+    if (std::string(getenv("PATH") ? getenv("PATH") : "").rfind(bin, 0) != 0)
+        setenv("PATH", path.c_str(), 1);
+    return bin;
+}
 
-    ConsoleCapture console;
-    for (const char *url : {"https://example.org/a b", "file:///tmp/x.html", "-e",
-                            "javascript:alert(1)", "smb://host/share"}) {
-        atom a = Sy(url);
-        typedmess(kiv(), gensym("launchbrowser"), 1, &a);
-    }
-    for (int i = 0; i < 200; i++) {
-        std::ifstream in(log);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (std::count(all.begin(), all.end(), '\n') >= 2)
+std::vector<std::string> opened_lines(const std::string &bin, size_t at_least)
+{
+    std::vector<std::string> opened;
+    for (int i = 0; i < 500; i++) {
+        opened.clear();
+        std::ifstream in(bin + "/opened.txt");
+        for (std::string line; std::getline(in, line);)
+            opened.push_back(line);
+        if (opened.size() >= at_least)
             break;
         usleep(10000);
     }
-    std::ifstream in(log);
-    std::vector<std::string> opened;
-    for (std::string line; std::getline(in, line);)
-        opened.push_back(line);
-    std::sort(opened.begin(), opened.end());  // the two openers run side by side
-    EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/x.html", "https://example.org/a b"}));
+    std::sort(opened.begin(), opened.end());  // openers run side by side
+    return opened;
+}
+
+}  // namespace
+
+TEST(KivServices, UrlsOpenOnlyForWebPagesAndDocumentation)
+{
+    std::string bin = install_opener();
+    remove((bin + "/opened.txt").c_str());
+    ConsoleCapture console;
+    // A file outside the documentation folders is refused like any other
+    // scheme: a document could name an executable or a desktop entry.
+    for (const char *url : {"https://example.org/a b", "http://example.org/", "file:///tmp/x.html",
+                            "file:///bin/sh", "-e", "javascript:alert(1)", "smb://host/share"}) {
+        atom a = Sy(url);
+        typedmess(kiv(), gensym("launchbrowser"), 1, &a);
+    }
+    EXPECT_EQ(opened_lines(bin, 2),
+              (std::vector<std::string>{"http://example.org/", "https://example.org/a b"}));
     int refused = 0;
     for (const std::string &t : console.texts())
         refused += t == "Kiv could not launch URL. err = -50";
-    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(refused, 5);
+}
+
+TEST(KivServices, OnlyAFewOpenersRunAtOnce)
+{
+    std::string bin = install_opener();
+    remove((bin + "/opened.txt").c_str());
+    std::ofstream(bin + "/hold") << "";
+    ConsoleCapture console;
+    // The openers wait for "hold" to go, so the first four are still running
+    // when the rest are asked for.
+    for (int i = 0; i < 10; i++) {
+        atom a = Sy("https://example.org/");
+        typedmess(kiv(), gensym("launchbrowser"), 1, &a);
+    }
+    int busy = 0;
+    for (const std::string &t : console.texts())
+        busy += t == "Kiv could not launch URL: 4 openers are still running";
+    // Openers of an earlier test may still hold a place until they are
+    // reaped, so fewer than four may start; never more.
+    EXPECT_GE(busy, 6);
+    EXPECT_EQ(opened_lines(bin, (size_t)(10 - busy)).size(), (size_t)(10 - busy));
+    remove((bin + "/hold").c_str());
 }
 
 TEST(KivServices, MissingReferencePageIsExplained)

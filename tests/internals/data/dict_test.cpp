@@ -242,6 +242,51 @@ TEST(Dict, EmbeddedContentsAreSavedAndRestored)
     object_free(box);
 }
 
+// Through its patcher: saving writes an embedding dict's contents under its
+// box's "data" and loading the saved text brings them back, once the
+// dictionary itself is gone; a dict that is not embedded saves no "data".
+TEST(Dict, EmbeddedContentsTravelWithThePatcherDocument)
+{
+    for (long embed : {1L, 0L}) {
+        SCOPED_TRACE(embed);
+        std::string text =
+            "dict dict_test_doc" + std::to_string(embed) + " @embed " + std::to_string(embed);
+        std::string saved;
+        {
+            object *patcher = kivtest::load_document(R"({"patcher": {"boxes": [{"box": {
+                "kivclass": "newobj", "id": "obj-1", "text": ")" +
+                                                     text + R"(",
+                "patching_rect": [10.0, 10.0, 80.0, 22.0]}}], "lines": []}})");
+            ASSERT_NE(patcher, nullptr);
+            object *d = jbox_get_object(jpatcher_getboxfromid(patcher, gensym("obj-1")));
+            send(d, "set a 1");
+            send(d, "set b x y");
+            saved = kivtest::write_document(patcher);
+            object_free(patcher);
+        }
+        EXPECT_EQ(saved.find("\"data\"") != std::string::npos, embed == 1) << saved;
+        object *patcher = kivtest::load_document(saved);
+        ASSERT_NE(patcher, nullptr);
+        object *d = jbox_get_object(jpatcher_getboxfromid(patcher, gensym("obj-1")));
+        {
+            Capture keys, values;  // let go of the outlets before the patcher goes
+            keys.watch(d, 2);
+            values.watch(d, 1);
+            send(d, "getkeys");
+            EXPECT_EQ(keys.take(),
+                      embed ? std::vector<std::string>{"a b"} : std::vector<std::string>{});
+            if (embed) {
+                send(d, "get b");
+                EXPECT_EQ(values.take(), (std::vector<std::string>{"b x y"}));
+            }
+        }
+        if (embed) {
+            EXPECT_EQ(kivtest::write_document(patcher), saved);
+        }
+        object_free(patcher);
+    }
+}
+
 // An embedded dict saves with its patcher, so a change to it leaves the
 // patcher to be saved; a dict that is not embedded does not.
 TEST(Dict, AnEmbeddedChangeMarksItsPatcherChanged)

@@ -406,4 +406,35 @@ TEST_F(Seq, OddInputKeepsTimingSane)
     EXPECT_EQ(printed(), (std::vector<std::string>{"midiseq:", "(0) 248 0 0", "(0) 144 60 1"}));
 }
 
+TEST_F(Seq, ReadingStopsAtTheSequencesBounds)
+{
+    // Each file would grow the sequence by gigabytes of 65,535 ms fillers;
+    // the total length is bounded, so the fillers are too.
+    struct Case {
+        const char *what;
+        std::string path;
+        long most;  // events kept at most
+    } cases[] = {
+        {"one line 292 million years on", golden("huge-time.txt"), 0},
+        {"times that go forth and back", scratch("forth-and-back.txt"), 32772},
+        {"hours-long deltas at one tick a beat", golden("long-delays.mid"), 0},
+    };
+    {
+        std::ofstream out(scratch("forth-and-back.txt"));
+        for (int i = 0; i < 1000; i++)
+            out << (i % 2 ? "2147480000" : "0") << " 144 60 1;\n";
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kivtest::ConsoleCapture console;
+        file("read", c.path);
+        bool stopped = false;
+        for (const std::string &t : console.texts())
+            stopped |= t.find("sequence too long") != std::string::npos;
+        EXPECT_TRUE(stopped) << ::testing::PrintToString(console.texts());
+        std::vector<std::string> lines = printed();
+        EXPECT_LE((long)lines.size() - 1, std::max(c.most, 1L));
+    }
+}
+
 }  // namespace

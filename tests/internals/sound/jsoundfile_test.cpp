@@ -4,6 +4,7 @@
 // depths and clamped samples; channel averaging; AIFF instrument and marker
 // chunks; playback position, ring wrap and the end callback.
 
+#include "kiv/attribute_access.h"
 #include "kiv/object.h"
 #include "kiv/method.h"
 #include "kiv/path.h"
@@ -164,8 +165,14 @@ TEST(JSoundFile, RawFilesAreBigEndianSamples)
     EXPECT_EQ(r.call("getformat"), F("DATA"));
     EXPECT_EQ(r.call("getlength"), 2);
     r.call("forcefloat", (void *)1);
+    EXPECT_EQ(object_attr_getlong(r.x, gensym("forcefloat")), 1);
     EXPECT_EQ(r.read(0, 2, 1), (std::vector<float>{0.25f, -0.5f}));
     EXPECT_EQ(r.read(1, 2, 1), (std::vector<float>{-0.5f, 0.0f}));
+    // The attribute is the same switch: off, the bits read as integers.
+    object_attr_setlong(r.x, gensym("forcefloat"), 0);
+    EXPECT_NE(r.read(0, 1, 1), (std::vector<float>{0.25f}));
+    object_attr_setlong(r.x, gensym("forcefloat"), 1);
+    EXPECT_EQ(r.read(0, 1, 1), (std::vector<float>{0.25f}));
 }
 
 TEST(JSoundFile, RefusesDepthsItCannotWrite)
@@ -313,6 +320,48 @@ TEST(JSoundFile, PlaysWrapsAndCallsBackAtTheEnd)
     EXPECT_EQ(g_ended, 1);
     p.call("playsamples", (void *)2, (void *)64, outs);
     EXPECT_EQ(g_ended, 1);
+}
+
+TEST(JSoundFile, CallerFramesAreCheckedAgainstTheFilesRealLength)
+{
+    // A 108-byte WAV whose data chunk claims 2^31 frames of 16-bit mono.
+    auto le = [](uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++)
+            out.push_back((char)(v >> (8 * i)));
+        return out;
+    };
+    std::string liar = "RIFF" + le(100, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                       le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" +
+                       le(0x80000000u, 4);
+    liar += std::string(108 - liar.size(), '\x10');
+    ASSERT_EQ(liar.size(), 108u);
+    std::string path = scratch("liar.wav");
+    std::ofstream(path, std::ios::binary) << liar;
+    {
+        SoundFile r;
+        ASSERT_EQ(r.open(path), 0);
+        EXPECT_LE(r.call("getlength"), 54);
+        EXPECT_GE(r.call("getlength"), 32);
+    }
+    // A normal file: starts outside it read nothing and give zeros; a count
+    // past its end reads what it has and zeros for the rest.
+    std::string normal = scratch("normal.wav");
+    {
+        SoundFile w;
+        ASSERT_EQ(w.create(normal, "WAVE", {0.5f, 0.5f, 0.5f, 0.5f}, 1, 16, 0), 0);
+    }
+    SoundFile r;
+    ASSERT_EQ(r.open(normal), 0);
+    ASSERT_EQ(r.call("getlength"), 4);
+    for (long start : {4L, 1L << 32, -1L, -(1L << 40)}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(r.read(start, 3, 1), std::vector<float>(3, 0.0f));
+    }
+    std::vector<float> tail = r.read(2, 5, 1);
+    EXPECT_NEAR(tail[0], 0.5f, 1e-3);
+    EXPECT_NEAR(tail[1], 0.5f, 1e-3);
+    EXPECT_EQ(std::vector<float>(tail.begin() + 2, tail.end()), std::vector<float>(3, 0.0f));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
@@ -199,4 +200,60 @@ TEST(Bpatcher, TypedIntoAnObjectBoxItTakesTheBoxPlace)
         EXPECT_TRUE(has_line(console, c.printed, "bang")) << ::testing::PrintToString(sources);
         object_free(p);
     }
+}
+
+TEST(Bpatcher, AttributesAndMessagesChangeWhatIsShown)
+{
+    TempTree tree;
+    tree.file("inner.kivpat", kInner);
+    tree.file(
+        "main.kivpat",
+        R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,300.0,300.0],"boxes":[)"
+        R"({"box":{"kivclass":"bpatcher","id":"obj-1","name":"inner.kivpat","args":["a"],)"
+        R"("bgcolor":[0.5,0.5,0.5,1.0],"patching_rect":[40.0,40.0,200.0,200.0]}}],"lines":[]}})");
+    ConsoleCapture console;
+    object *p = fileload("main.kivpat", tree.id());
+    ASSERT_NE(p, nullptr);
+    object *box = jpatcher_getboxfromid(p, gensym("obj-1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(object_attr_getsym(box, gensym("name")), gensym("inner.kivpat"));
+    EXPECT_EQ(object_attr_getlong(box, gensym("embed")), 0);
+    long n = 0;
+    atom *v = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(box, gensym("args"), &n, &v), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getsym(v), gensym("a"));
+    sysmem_freeptr(v);
+    double colour[4] = {};
+    object_attr_getdouble_array(box, gensym("bgcolor"), 4, colour);
+    EXPECT_EQ(colour[0], 0.5);
+    object *shown = jbox_get_object(box);
+    EXPECT_EQ(object_attr_getlong(shown, gensym("abstraction")), 1);
+
+    // Embedding keeps the shown patcher, no longer an abstraction; leaving
+    // it loads the file again.
+    object_attr_setlong(box, gensym("embed"), 1);
+    EXPECT_EQ(jbox_get_object(box), shown);
+    EXPECT_EQ(object_attr_getlong(shown, gensym("abstraction")), 0);
+    object_attr_setlong(box, gensym("embed"), 0);
+    EXPECT_EQ(object_classname(jbox_get_object(box)), gensym("jpatcher"));
+    EXPECT_EQ(object_attr_getlong(jbox_get_object(box), gensym("abstraction")), 1);
+
+    struct Case {
+        const char *message;
+        const char *name;
+        bool loaded;
+    };
+    const Case cases[] = {{"replace", "nothere.kivpat", false}, {"replace", "inner.kivpat", true}};
+    for (const Case &c : cases) {
+        atom a;
+        atom_setsym(&a, gensym(c.name));
+        object_method_typed(box, gensym(c.message), 1, &a, nullptr);
+        EXPECT_EQ(jbox_get_object(box) != box, c.loaded) << c.name;
+    }
+    EXPECT_TRUE(console.contains("bpatcher: error loading patcher nothere.kivpat"));
+    object *fresh = jpatcher_new_fromdictionary(nullptr);
+    object_method(box, gensym("setpatcher"), fresh);
+    EXPECT_EQ(jbox_get_object(box), fresh);
+    object_free(p);
 }

@@ -76,6 +76,7 @@ TEST(PatcherObject, ObjectsMadeWhileLoadingUseTheTopPatchersScheduler)
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, scheduler_getglobal());
     EXPECT_EQ(object_attr_getobj(own, gensym("owner")), p);
+    EXPECT_EQ(object_attr_getlong(own, gensym("chaintoglobal")), 1);  // the global poll runs it
     ASSERT_EQ(seen().size(), 2u);
     for (const Seen &s : seen()) {
         EXPECT_EQ(s.current, own);

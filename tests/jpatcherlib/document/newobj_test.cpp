@@ -3,10 +3,13 @@
 // for missing classes that grow to fit their cords and write back unchanged,
 // and the refusals of text it cannot make.
 
+#include "kiv/atomtext.h"
 #include "kiv/docloader.h"
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
+#include "kiv/sysmem.h"
 #include "kiv/textfield.h"
+#include "kiv/tokenizer.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "jpatcherlib/patcher_support.h"
@@ -151,8 +154,6 @@ TEST(NewObj, TextThatMakesNothingLeavesAPlaceholder)
     };
     const Case cases[] = {
         {R"({"kivclass":"newobj","id":"obj-1","text":""})", 0, 1, 1, ""},
-        {R"({"kivclass":"newobj","id":"obj-1","text":"print a, b"})", 1, 0, 0,
-         "object box has comma or semicolon"},
         {R"({"kivclass":"newobj","id":"obj-1","text":"print a","noeval":1})", 0, 1, 1, ""},
         {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2"})", 1, 0, 0,
          "nosuch: No such object"},
@@ -252,6 +253,74 @@ TEST(NewObj, AbstractionsLoadFromTheSearchPathWithTheBoxArguments)
         EXPECT_TRUE(console.contains("selfish: No such object"));
         object_free(p);
     }
+}
+
+// Commas in an object box are ordinary characters: expr reads the
+// arguments of its functions from them, the box saves its text unchanged,
+// and the comma test refuses nothing. A "list" sent by name to an object
+// without a "list" method ("+") takes the default handling, as through a
+// cord: 6 into the right inlet, then 5 into the left.
+TEST(NewObj, CommasReachExprAndAListByNameSpreadsOverTheInlets)
+{
+    struct Case {
+        const char *text, *print, *result;
+    } cases[] = {
+        {"expr pow($i1, 2) + 1", "r1", "10"},
+        {"expr vav($i1, 7) - min($i1, 1)", "r2", "6"},  // "vav" is the larger of two
+        {"expr vav(min($i1, 2), 1) * 100", "r3", "200"},
+        {"expr atan2(0, $i1)", "r4", "0.000000"},
+    };
+    std::string boxes = R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
+                        R"({"box":{"kivclass":"message","id":"obj-2","text":"3"}},)"
+                        R"({"box":{"kivclass":"newobj","id":"obj-3","text":"+","varname":"a"}},)"
+                        R"({"box":{"kivclass":"newobj","id":"obj-4","text":"print sum"}})";
+    std::string lines = R"({"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}},)"
+                        R"({"patchline":{"source":["obj-3",0],"destination":["obj-4",0]}})";
+    int k = 10;
+    for (const Case &c : cases) {
+        std::string expr = "obj-" + std::to_string(k++), print = "obj-" + std::to_string(k++);
+        boxes += R"(,{"box":{"kivclass":"newobj","id":")" + expr + R"(","text":")" + c.text +
+                 R"("}},{"box":{"kivclass":"newobj","id":")" + print + R"(","text":"print )" +
+                 c.print + R"("}})";
+        lines += R"(,{"patchline":{"source":["obj-2",0],"destination":[")" + expr +
+                 R"(",0]}},{"patchline":{"source":[")" + expr + R"(",0],"destination":[")" + print +
+                 R"(",0]}})";
+    }
+    kivtest::TempTree tree;
+    tree.file("commas.kivpat", R"({"patcher":{"fileversion":1,"rect":[0.0,0.0,400.0,400.0],)"
+                               R"("boxes":[)" +
+                                   boxes + R"(],"lines":[)" + lines + "]}}");
+    ConsoleCapture console;
+    object *p = fileload("commas.kivpat", tree.id());
+    ASSERT_NE(p, nullptr);
+    for (const Case &c : cases)
+        EXPECT_TRUE(has_line(console, c.print, c.result))
+            << c.text << "\n"
+            << ::testing::PrintToString(console.texts());
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << ::testing::PrintToString(console.texts());
+    const std::string saved = write_document(p);
+    for (const Case &c : cases)
+        EXPECT_NE(saved.find(std::string("\"") + c.text + "\""), std::string::npos) << c.text;
+
+    long n = 0;
+    atom *v = nullptr;
+    atom_setparse(&n, &v, "send a 5 6");
+    object_method_typed(p, gensym("script"), n, v, nullptr);
+    sysmem_freeptr(v);
+    EXPECT_TRUE(has_line(console, "sum", "11")) << ::testing::PrintToString(console.texts());
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << ::testing::PrintToString(console.texts());
+    object_free(p);
+
+    // The old rule set ignores the options: its separators are refused.
+    const long previous = cmdlex_setoldreadatom(1);
+    {
+        ConsoleCapture old_rules;
+        Loaded doc(one_box(R"({"kivclass":"newobj","id":"obj-1","text":"print a, b"})"));
+        ASSERT_NE(doc.p, nullptr);
+        EXPECT_EQ(jbox_get_bogus(doc.box("obj-1")), 1);
+        EXPECT_TRUE(old_rules.contains("object box has comma or semicolon"));
+    }
+    cmdlex_setoldreadatom(previous);
 }
 
 TEST(NewObj, RetypingASubpatcherKeepsItsPatcher)

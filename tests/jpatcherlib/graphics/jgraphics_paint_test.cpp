@@ -16,6 +16,7 @@ using kivtest::Px;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kMove = 0, kLine = 1;  // element types of a path listing
 
 TEST(JgraphicsPath, CurrentPointFollowsClosesAndTransforms)
 {
@@ -118,6 +119,59 @@ TEST(JgraphicsPath, ArcAnglesAreNormalised)
     ASSERT_GT(jgraphics_path_getpathelems(p, &e), 1);
     EXPECT_NEAR(e[0].x1, 10, 1e-4);
     EXPECT_NEAR(e[0].y1, 0, 1e-4);
+    sysmem_freeptr(e);
+    jgraphics_path_destroy(p);
+}
+
+// An arc on a path with a current point joins it with a line, so move_to
+// (centre), arc, close_path fills a pie slice; on an empty path the arc
+// starts its own sub-path. A quarter of radius 20 from 0 (east) to pi/2
+// (south, y down) covers the lower right quadrant only.
+TEST(JgraphicsPath, AnArcJoinsTheCurrentPointSoASliceFillsToTheCentre)
+{
+    Canvas c(50, 50);
+    jgraphics_set_source_rgba(c.g, 0, 0, 0, 1);
+    jgraphics_move_to(c.g, 25, 25);
+    jgraphics_arc(c.g, 25, 25, 20, 0, kPi / 2);
+    jgraphics_close_path(c.g);
+    t_jgraphics_path_elem *e = nullptr;
+    t_jpath *p = jgraphics_copy_path(c.g);
+    const long count = jgraphics_path_getpathelems(p, &e);
+    ASSERT_GT(count, 2);
+    EXPECT_EQ(e[0].type, kMove);
+    EXPECT_EQ(e[1].type, kLine);  // centre to the arc's start
+    EXPECT_NEAR(e[1].x1, 45, 1e-3);
+    EXPECT_NEAR(e[1].y1, 25, 1e-3);
+    long moves = 0;
+    for (long i = 0; i < count; ++i)
+        moves += e[i].type == kMove;
+    EXPECT_EQ(moves, 1);  // one sub-path
+    sysmem_freeptr(e);
+    jgraphics_path_destroy(p);
+    jgraphics_fill(c.g);
+    struct Case {
+        int x, y;
+        bool inked;
+    } cases[] = {
+        {27, 27, true},  {35, 35, true},  {40, 27, true},  {27, 40, true},   // the slice
+        {22, 22, false}, {15, 35, false}, {35, 15, false}, {42, 42, false},  // outside it
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(c.opaque(k.x, k.y), k.inked) << k.x << "," << k.y;
+    for (const Case &k : cases) {
+        if (!k.inked) {
+            EXPECT_TRUE(c.clear(k.x, k.y)) << k.x << "," << k.y;
+        }
+    }
+
+    // On an empty path the arc starts at its own first point.
+    Canvas d(4, 4);
+    jgraphics_arc(d.g, 0, 0, 10, 0, kPi / 2);
+    p = jgraphics_copy_path(d.g);
+    ASSERT_GT(jgraphics_path_getpathelems(p, &e), 1);
+    EXPECT_EQ(e[0].type, kMove);
+    EXPECT_NEAR(e[0].x1, 10, 1e-3);
+    EXPECT_NEAR(e[0].y1, 0, 1e-3);
     sysmem_freeptr(e);
     jgraphics_path_destroy(p);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -308,6 +310,49 @@ TEST(JgraphicsImageFile, PngRoundTripKeepsPixelsAndResolution)
     bytes = read_all(path);
     EXPECT_EQ(jgraphics_png_dpi_from_filedata(bytes.data(), bytes.size()), 0);
     EXPECT_EQ(jgraphics_image_surface_writepng(nullptr, path.c_str(), 0, 72), -1);
+    jgraphics_surface_destroy(s);
+}
+
+// Translucent colours survive writing and reading: after each of five
+// write-read cycles every pixel is within 1/255 of the colour set (of the
+// colour first read back, for alphas below one half, which 8 premultiplied
+// bits cannot hold to 1/255), and from the first cycle on nothing changes.
+TEST(JgraphicsImageFile, PngCyclesKeepTranslucentColours)
+{
+    const t_jrgba colours[] = {{0.2, 0.4, 0.6, 0.5},     {1, 0.5, 0.25, 0.5}, {0.9, 0.1, 0.7, 0.75},
+                               {0.5, 0.5, 0.5, 1},       {1, 1, 1, 0.502},    {0.3, 0.6, 0.9, 0.6},
+                               {0.33, 0.66, 0.99, 0.25}, {0.7, 0.2, 0.1, 0.1}};
+    const int n = (int)(sizeof colours / sizeof colours[0]);
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, n, 1);
+    std::vector<t_jrgba> want;
+    for (int x = 0; x < n; ++x) {
+        jgraphics_image_surface_set_pixel(s, x, 0, colours[x]);
+        t_jrgba c;
+        jgraphics_image_surface_get_pixel(s, x, 0, &c);
+        want.push_back(colours[x].alpha >= 0.5 ? colours[x] : c);
+    }
+    const std::string path = temp_file("cycles.png");
+    std::vector<kivtest::Px> first;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        ASSERT_EQ(jgraphics_image_surface_writepng(s, path.c_str(), 0, 0), 0);
+        jgraphics_surface_destroy(s);
+        s = jgraphics_image_surface_create_from_file(path.c_str(), 0);
+        ASSERT_NE(s, nullptr);
+        for (int x = 0; x < n; ++x) {
+            t_jrgba c;
+            jgraphics_image_surface_get_pixel(s, x, 0, &c);
+            const double got[4] = {c.red, c.green, c.blue, c.alpha};
+            const t_jrgba &w = want[(size_t)x];
+            const double expected[4] = {w.red, w.green, w.blue, w.alpha};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_LE(std::fabs(got[k] - expected[k]), 1.0 / 255 + 1e-9)
+                    << "cycle " << cycle << " pixel " << x << " channel " << k;
+            if (cycle == 1)
+                first.push_back(kivtest::pixel(s, x, 0));
+            else
+                EXPECT_EQ(kivtest::pixel(s, x, 0), first[(size_t)x]) << "cycle " << cycle;
+        }
+    }
     jgraphics_surface_destroy(s);
 }
 

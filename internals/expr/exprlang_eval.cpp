@@ -1,0 +1,285 @@
+// The evaluator of the expression language: walks the prefix node list,
+// reading inlet cells and named tables and calling the function table.
+// Touches only the program it is given and the tables it names.
+
+#include "internals/expr/exprlang_internal.h"
+#include "kiv/commonsyms.h"
+
+#include "internals/control/ctlsupport.h"
+#include "kiv/console.h"
+#include "kiv/method.h"
+#include "kiv/random.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/tables.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace exlang {
+
+// Table access by a name and an index cell.
+bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r)
+{
+    int64_t **handle = nullptr;
+    long size = 0;
+    table_get(name, &handle, &size);
+    if (!handle) {
+        set_int(r, 0);
+        ex_error(ev.owner, "no such table \"%s\"", name->name);
+        return false;
+    }
+    const int64_t *e = *handle;
+    if (!e || size <= 0) {
+        set_int(r, 0);
+        return true;
+    }
+    auto wrap = [size](int64_t i) {
+        int64_t m = i % size;
+        return m < 0 ? m + size : m;
+    };
+    if (index.kind == EX_INT) {
+        if (index.v.i == -1) {
+            r->kind = EX_SYM;
+            r->v.s = name;
+            return true;
+        }
+        set_int(r, e[wrap(index.v.i)]);
+        return true;
+    }
+    if (index.kind == EX_FLOAT) {
+        double whole = std::trunc(index.v.f);
+        int64_t i = wrap(ctl::trunc_int(index.v.f) == INT64_MIN ? 0 : ctl::trunc_int(index.v.f));
+        int64_t v = e[i];
+        if (i < size - 1) {
+            double f = index.v.f - whole;
+            float step = (float)(e[i + 1] - e[i]);
+            v = ctl::wrap_add(v, ctl::trunc_int(f * step));
+        }
+        set_int(r, v);
+        return true;
+    }
+    ex_error(ev.owner, "bad argument for table \"%s\"", name->name);
+    return false;
+}
+
+bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
+{
+    bool both_int = !is_float(a) && !is_float(b);
+    switch (code) {
+    case OP_ADD:
+        return both_int ? (set_int(r, ctl::wrap_add(as_int(a), as_int(b))), true)
+                        : (set_float(r, as_float(a) + as_float(b)), true);
+    case OP_SUB:
+        return both_int ? (set_int(r, ctl::wrap_sub(as_int(a), as_int(b))), true)
+                        : (set_float(r, as_float(a) - as_float(b)), true);
+    case OP_MUL:
+        return both_int ? (set_int(r, ctl::wrap_mul(as_int(a), as_int(b))), true)
+                        : (set_float(r, as_float(a) * as_float(b)), true);
+    case OP_DIV:
+        if (both_int) {
+            int64_t d = as_int(b);
+            if (d == 0) {
+                ex_error(ev.owner, "divide by zero detected");
+                d = 1;
+            }
+            set_int(r, ctl::div_int(as_int(a), d));
+        } else {
+            double d = as_float(b);
+            if (d == 0.0) {
+                if (!is_float(a))
+                    ex_error(ev.owner, "divide by zero detected");
+                d = 1.0;
+            }
+            set_float(r, as_float(a) / d);
+        }
+        return true;
+    case OP_MOD: {
+        int64_t d = as_int(b);
+        if (d == 0) {
+            ex_error(ev.owner, "divide by zero detected");
+            d = 1;
+        }
+        set_int(r, ctl::mod_int(as_int(a), d));
+        return true;
+    }
+    case OP_BAND:
+        set_int(r, as_int(a) & as_int(b));
+        return true;
+    case OP_BOR:
+        set_int(r, as_int(a) | as_int(b));
+        return true;
+    case OP_BXOR:
+        set_int(r, as_int(a) ^ as_int(b));
+        return true;
+    case OP_SL:
+        set_int(r, ctl::shift_left(as_int(a), as_int(b)));
+        return true;
+    case OP_SR:
+        set_int(r, ctl::shift_right(as_int(a), as_int(b)));
+        return true;
+    case OP_LAND:
+        set_int(r, as_int(a) && as_int(b));
+        return true;
+    case OP_LOR:
+        set_int(r, as_int(a) || as_int(b));
+        return true;
+    case OP_EQ:
+    case OP_NE:
+    case OP_LT:
+    case OP_LE:
+    case OP_GT:
+    case OP_GE: {
+        bool v;
+        if (both_int) {
+            int64_t x = as_int(a), y = as_int(b);
+            v = code == OP_EQ   ? x == y
+                : code == OP_NE ? x != y
+                : code == OP_LT ? x < y
+                : code == OP_LE ? x <= y
+                : code == OP_GT ? x > y
+                                : x >= y;
+            set_int(r, v);
+        } else {
+            double x = as_float(a), y = as_float(b);
+            v = code == OP_EQ   ? x == y
+                : code == OP_NE ? x != y
+                : code == OP_LT ? x < y
+                : code == OP_LE ? x <= y
+                : code == OP_GT ? x > y
+                                : x >= y;
+            set_float(r, v ? 1.0 : 0.0);
+        }
+        return true;
+    }
+    default:
+        ex_error(ev.owner, "ex_print: bad op 0x%p", (void *)(intptr_t)code);
+        return false;
+    }
+}
+
+bool operand_ok(const exvalue &a)
+{
+    return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
+}
+
+long eval_op(evaluator &ev, long k, exvalue *r)
+{
+    exvalue *nodes = ev.p->nodes;
+    int64_t code = nodes[k].v.op;
+    if (nodes[k + 1].kind == EX_END) {
+        ex_error(ev.owner, "ex_eval: not enough nodes 1\n");
+        return -1;
+    }
+    exvalue a{}, b{};
+    long next = ex_eval(ev, k + 1, &a);
+    if (next < 0)
+        return -1;
+    if (!operand_ok(a)) {
+        ex_error(ev.owner, "ex_eval(%d): bad left type %ld", 1, (long)a.kind);
+        return -1;
+    }
+    if (is_unary(code)) {
+        if (code == OP_NEG) {
+            if (a.kind == EX_FLOAT)
+                set_float(r, -a.v.f);
+            else
+                set_int(r, (int64_t)(0 - (uint64_t)as_int(a)));
+        } else if (code == OP_NOT) {
+            set_int(r, ~as_int(a));
+        } else {
+            set_int(r, a.kind == EX_FLOAT ? a.v.f == 0.0 : !as_int(a));
+        }
+        return next;
+    }
+    if (nodes[next].kind == EX_END) {
+        ex_error(ev.owner, "ex_eval: not enough nodes 2\n");
+        return -1;
+    }
+    next = ex_eval(ev, next, &b);
+    if (next < 0)
+        return -1;
+    if (!operand_ok(b)) {
+        ex_error(ev.owner, "ex_eval(%d): bad right type %ld", 2, (long)b.kind);
+        return -1;
+    }
+    return eval_binary(ev, code, a, b, r) ? next : -1;
+}
+
+// Evaluates the subtree at k into r; the node after it, or -1 after an error.
+long ex_eval(evaluator &ev, long k, exvalue *r)
+{
+    exvalue *nodes = ev.p->nodes;
+    const exvalue &c = nodes[k];
+    switch (c.kind) {
+    case EX_INT:
+    case EX_FLOAT:
+    case EX_SYM:
+        *r = c;
+        return k + 1;
+    case EX_INLET_INT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_int(r,
+                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+        return k + 1;
+    }
+    case EX_INLET_FLOAT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
+        return k + 1;
+    }
+    case EX_QSYMINLET: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        r->kind = EX_SYM;
+        r->v.s = (in.kind == EX_INLET_SYM || in.kind == EX_SYM) ? in.v.s : nullptr;
+        if (!r->v.s)
+            r->v.s = _sym_nothing;
+        return k + 1;
+    }
+    case EX_TABLE:
+    case EX_INLET_SYM: {
+        symbol *name = c.v.s;
+        if (c.kind == EX_INLET_SYM) {
+            const exvalue &in = ev.p->inlets[c.v.index];
+            name = (in.kind == EX_INLET_SYM || in.kind == EX_SYM) ? in.v.s : nullptr;
+            if (!name) {
+                ex_error(ev.owner, "no string for inlet %ld", (long)c.v.index);
+                return -1;
+            }
+        }
+        exvalue index{};
+        long next = ex_eval(ev, k + 1, &index);
+        if (next < 0)
+            return -1;
+        return table_read(ev, name, index, r) ? next : -1;
+    }
+    case EX_FUNC: {
+        const fn_row &row = kFunctions[c.v.index];
+        exvalue args[10];
+        long next = k + 1;
+        if (row.argc > 10) {
+            ex_error(ev.owner, "eval_func: asking too many arguments");
+            return -1;
+        }
+        for (long a = 0; a < row.argc; a++) {
+            args[a] = exvalue{};
+            next = ex_eval(ev, next, &args[a]);
+            if (next < 0)
+                return -1;
+        }
+        row.fn(row.argc, args, r, ev.owner);
+        return next;
+    }
+    case EX_OP:
+        return eval_op(ev, k, r);
+    default:
+        ex_error(ev.owner, "ex_eval: unexpected type %d", (int)c.kind);
+        return -1;
+    }
+}
+
+}  // namespace exlang
