@@ -1,19 +1,52 @@
-// The platform alert without a display: each alert goes to the answerer a
-// test or a headless run has set, else to the system log, answered with its
-// first enabled button. The application shell's alert window replaces this
-// file and keeps its interface.
+// The platform alert's answering rules. An alert goes, in this order, to
+// nobody when dialogs are suppressed, to the next answer a test queued, to
+// the answerer the application shell installs when it has a display (its
+// alert window), and otherwise to the console. Whoever is not a person
+// answers with the alert's cancel button, so no question is ever answered
+// "save" or "replace" on the user's behalf. Main thread.
 
 #include "kiv/sysalert.h"
 
+#include "core/startup/kivoptions.h"
+
 #include "kiv/console.h"
 #include "kiv/systhread.h"
+#include "kiv/translation.h"
+
+#include <cstring>
+#include <deque>
 
 namespace {
 
 sysalert_answer_fn g_answerer = nullptr;
 void *g_answerer_ctx = nullptr;
 
+std::deque<long> &queued()
+{
+    static std::deque<long> answers;
+    return answers;
+}
+
+bool is_cancel(const char *title)
+{
+    return title &&
+           (std::strcmp(title, "Cancel") == 0 || std::strcmp(title, str_tr("Cancel")) == 0);
+}
+
 }  // namespace
+
+KIV_EXPORT long sysalert_cancelbutton(const t_sysalert *alert)
+{
+    if (!alert)
+        return 0;
+    for (int i = 0; i < 3; i++)
+        if (alert->enabled[i] && is_cancel(alert->buttons[i]))
+            return i + 1;
+    for (int i = 0; i < 3; i++)
+        if (alert->enabled[i])
+            return i + 1;
+    return 0;
+}
 
 KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *explanation,
                                 const char *button1, const char *button2, const char *button3,
@@ -26,17 +59,31 @@ KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *expl
         {(char)(button1 && enable1), (char)(button2 && enable2), (char)(button3 && enable3)},
         window,
         systhread_ismainthread() ? 1 : 0};
+    long cancel = sysalert_cancelbutton(&alert);
+    if (kivoptions_dialogsuppress())
+        return cancel;
+    if (!queued().empty()) {
+        long answer = queued().front();
+        queued().pop_front();
+        return answer;
+    }
     if (g_answerer)
         return g_answerer(g_answerer_ctx, &alert);
-    cpost("alert: %s%s%s\n", alert.text, *alert.explanation ? " " : "", alert.explanation);
-    for (int i = 0; i < 3; i++)
-        if (alert.enabled[i])
-            return i + 1;
-    return 0;
+    post("alert: %s%s%s (no one to answer: %s)", alert.text, *alert.explanation ? " " : "",
+         alert.explanation, cancel ? alert.buttons[cancel - 1] : "nothing");
+    return cancel;
 }
 
 KIV_EXPORT void sysalert_setanswerer(sysalert_answer_fn fn, void *ctx)
 {
     g_answerer = fn;
     g_answerer_ctx = ctx;
+}
+
+KIV_EXPORT void sysalert_queueanswer(long button)
+{
+    if (button <= 0)
+        queued().clear();
+    else
+        queued().push_back(button);
 }

@@ -1,12 +1,15 @@
-// The file dialogs without a display: each dialog takes the next queued
-// headless answer, or is cancelled when none is queued, and remembers what it
-// was asked so the caller's preparation can be checked. The application
-// shell's panels replace this file.
+// The file dialogs' answering rules. A dialog is cancelled at once while
+// dialogs are suppressed; otherwise it takes the next queued answer (tests
+// and scripted runs), else goes to the panel the application shell installs
+// when it has a display, else is cancelled with a console line. Each dialog
+// remembers what it was asked so the caller's preparation can be checked.
+// Main thread.
 
 #include "kiv/jdialog.h"
 
 #include "core/startup/kivoptions.h"
 
+#include "kiv/console.h"
 #include "kiv/path.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
@@ -29,16 +32,29 @@ std::deque<Answer> &answers()
     return queue;
 }
 
+jdialog_panel_fn g_panel = nullptr;
+void *g_panel_ctx = nullptr;
+
 short s_last_start = 0;
 long s_last_autoextension = 0;
 t_fourcc s_last_type = 0;
 
-long answer(char *name, short *path, t_fourcc *type)
+const char *const kKindNames[] = {"open", "save", "folder", "text"};
+
+long answer(const t_jdialog_request *request, char *name, short *path, t_fourcc *type)
 {
     // Scripts that test the system without anyone at the screen ask every
     // dialog to answer "cancelled" at once.
-    if (kivoptions_dialogsuppress() || answers().empty())
+    if (kivoptions_dialogsuppress())
         return 1;
+    if (answers().empty()) {
+        if (g_panel)
+            return g_panel(g_panel_ctx, request, name, path, type);
+        post("dialog: %s%s%s cancelled (no one to answer)", kKindNames[request->kind],
+             request->prompt && *request->prompt ? " " : "",
+             request->prompt ? request->prompt : "");
+        return 1;
+    }
     Answer a = answers().front();
     answers().pop_front();
     if (a.result != 0)
@@ -54,35 +70,48 @@ long answer(char *name, short *path, t_fourcc *type)
 
 }  // namespace
 
-KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *, long,
-                                short startfolder, const char *, const char *)
+KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                                long count, short startfolder, const char *message,
+                                const char *prompt)
 {
     s_last_start = startfolder;
     s_last_type = 0;
-    return answer(name, path, type);
+    t_jdialog_request request = {
+        JDIALOG_OPEN, prompt && *prompt ? prompt : message, nullptr, startfolder, types, count};
+    return answer(&request, name, path, type);
 }
 
-KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *, long,
-                                 short startfolder, const char *, const char *, const char *,
-                                 long autoextension)
+KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                                 long count, short startfolder, const char *suggested,
+                                 const char *prompt, const char *message, long autoextension)
 {
     s_last_start = startfolder;
     s_last_autoextension = autoextension;
     s_last_type = type ? *type : 0;
-    return answer(name, path, type);
+    t_jdialog_request request = {
+        JDIALOG_SAVE, prompt && *prompt ? prompt : message, suggested, startfolder, types, count};
+    return answer(&request, name, path, type);
 }
 
 KIV_EXPORT long jdialog_choosefolder(short *path, short startfolder)
 {
     s_last_start = startfolder;
-    return answer(nullptr, path, nullptr);
+    t_jdialog_request request = {JDIALOG_FOLDER, nullptr, nullptr, startfolder, nullptr, 0};
+    return answer(&request, nullptr, path, nullptr);
 }
 
-KIV_EXPORT void jdialog_showtext(const char *, const char *, long, symbol **result)
+KIV_EXPORT void jdialog_showtext(const char *prompt, const char *text, long, symbol **result)
 {
-    char text[KIV_PATH_MAX] = "";
+    char entered[KIV_PATH_MAX] = "";
+    t_jdialog_request request = {JDIALOG_TEXT, prompt, text, 0, nullptr, 0};
     if (result)
-        *result = answer(text, nullptr, nullptr) == 0 ? gensym(text) : nullptr;
+        *result = answer(&request, entered, nullptr, nullptr) == 0 ? gensym(entered) : nullptr;
+}
+
+KIV_EXPORT void jdialog_setpanel(jdialog_panel_fn fn, void *ctx)
+{
+    g_panel = fn;
+    g_panel_ctx = ctx;
 }
 
 KIV_EXPORT void jdialog_headless_answer(long result, const char *name, short path, t_fourcc type)

@@ -146,8 +146,12 @@ KIV_EXPORT void cpost(const char *fmt, ...)
 KIV_EXPORT long errorcount_get(void) { return g_errorcount.load(std::memory_order_relaxed); }
 KIV_EXPORT void errorcount_set(long count) { g_errorcount.store(count, std::memory_order_relaxed); }
 
-// Until the console window exists there is nothing to bring to the front.
-KIV_EXPORT void post_show(void) {}
+// The console window comes to the front when the shell has one.
+KIV_EXPORT void post_show(void)
+{
+    if (g_layer_hooks.console_show)
+        g_layer_hooks.console_show();
+}
 KIV_EXPORT void post_mayshow(void) {}
 KIV_EXPORT void post_init(void) {}
 

@@ -47,6 +47,8 @@ struct layer_hooks {
     void (*console_line)(object *x, long kind, long flags, const char *text);
     // An object that has posted lines is being released.
     void (*object_freed)(object *x);
+    // Shows the console window (the "kivwindow" message, post_show).
+    void (*console_show)(void);
 
     // ---- The parameter layer ----
     // The parameter attributes of a box class with "getvalueof" and

@@ -101,6 +101,7 @@ void *kiv_runtime(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_midi(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_midilist(t_kiv *x);
 void *kiv_midisetup(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_kivwindow(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_sendattr(t_kiv *x, symbol *attr, symbol *receiver);
 void *kiv_sendtonamed(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_dspstatus(t_kiv *x, symbol *s, long argc, atom *argv);

@@ -182,6 +182,13 @@ void *kiv_midisetup(t_kiv *, symbol *, long, atom *)
     return nullptr;
 }
 
+// The console window, from the Window menu or a message.
+void *kiv_kivwindow(t_kiv *, symbol *, long, atom *)
+{
+    post_show();
+    return nullptr;
+}
+
 void *kiv_sendattr(t_kiv *x, symbol *attr, symbol *receiver)
 {
     long count = 0;

@@ -62,9 +62,53 @@ KIV_EXPORT void post_init(void);
 KIV_EXPORT void console_setmirror(long on);
 KIV_EXPORT long console_getmirror(void);
 
-/* The console window's line queue: one line for the object (or null) of the
-   given kind. The text is plain text, never a format. */
+/* The flags of a post: start a new line (or only when the object differs
+   from the line being assembled), add the text to the line, end the line and
+   show it. The posting functions above pass all of 1, 2 and 4. */
+enum {
+  CONSOLE_FLAG_NEWLINE = 1,
+  CONSOLE_FLAG_ADD = 2,
+  CONSOLE_FLAG_END = 4,
+  CONSOLE_FLAG_NEWOBJECT = 8
+};
+
+/* The console's post queue: one post for the object (or null) of the given
+   kind, from any thread. The text is plain text, never a format; one final
+   line feed is dropped. Until console_open the posts are kept (the latest
+   10000); afterwards they wait in a ring of 10000 that the main thread
+   drains, and posts beyond it are dropped until it is empty, which the
+   console then reports in an error line. */
 KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *text);
+
+/* The console exists from now on: the kept posts become its first rows.
+   Main thread. */
+KIV_EXPORT void console_open(void);
+KIV_EXPORT long console_isopen(void);
+/* Turns up to 10000 waiting posts into rows and answers how many; the
+   console's queue element calls it on the main thread (at most once per
+   200 ms under a steady stream of posts), tests call it directly. */
+KIV_EXPORT long console_drain(void);
+
+/* A row of the console: its object (null when there is none or it was freed
+   since), kind, the name shown beside it and its text. */
+typedef struct t_console_row {
+  object *x;
+  long kind;
+  char source[256];
+  char text[2050];
+} t_console_row;
+KIV_EXPORT long console_rowcount(void);
+/* Copies row index (0 the oldest): 0, or -1 when there is no such row. */
+KIV_EXPORT long console_getrow(long index, t_console_row *row);
+KIV_EXPORT void console_clearrows(void);
+/* Told on the main thread after a drain added or extended rows. */
+typedef void (*console_rows_fn)(void *ctx);
+KIV_EXPORT void console_setrowslistener(console_rows_fn fn, void *ctx);
+
+/* The console window ("kivwindow", Window > Console): whether it is shown,
+   and its picture written as a PNG file (0, -1 when it was never shown). */
+KIV_EXPORT long console_window_isvisible(void);
+KIV_EXPORT long console_window_writeimage(const char *nativepath);
 
 /* Until the console window exists, lines can be echoed to a function: the
    headless program prints them, tests collect them. `source` is the name the

@@ -1,7 +1,8 @@
 /* The platform file dialogs: open, save, choose folder and a text prompt.
-   Until the application shell shows real panels, every dialog gets the
-   headless answer: the next answer queued with jdialog_headless_answer, or a
-   cancel when none is queued. Main thread. */
+   With dialogs suppressed every dialog is cancelled at once; otherwise it
+   takes the next answer queued with jdialog_headless_answer, else the panel
+   the application shell installed (its display's file chooser), else it is
+   cancelled with a console line. Main thread. */
 #ifndef KIV_JDIALOG_H
 #define KIV_JDIALOG_H
 
@@ -19,6 +20,25 @@ KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const 
 KIV_EXPORT long jdialog_choosefolder(short *path, short startfolder);
 KIV_EXPORT void jdialog_showtext(const char *prompt, const char *text, long unused,
                                  symbol **result);
+
+/* What a panel is asked to show. */
+enum { JDIALOG_OPEN = 0, JDIALOG_SAVE = 1, JDIALOG_FOLDER = 2, JDIALOG_TEXT = 3 };
+typedef struct t_jdialog_request {
+  long kind;             /* JDIALOG_OPEN ... JDIALOG_TEXT */
+  const char *prompt;    /* or null */
+  const char *suggested; /* the save panel's file name, the prompt's text; or null */
+  short startfolder;     /* path id, 0 for none */
+  const t_fourcc *types; /* the open and save panels' file types */
+  long count;            /* of types; 0 or less: any file */
+} t_jdialog_request;
+
+/* A panel answers 0 after a choice, writing name (KIV_PATH_MAX bytes, the
+   prompt's text for JDIALOG_TEXT), path and type where they are not null,
+   and nonzero after a cancel, writing nothing. */
+typedef long (*jdialog_panel_fn)(void *ctx, const t_jdialog_request *request, char *name,
+                                 short *path, t_fourcc *type);
+/* The panel of every dialog from now on; null cancels them. */
+KIV_EXPORT void jdialog_setpanel(jdialog_panel_fn fn, void *ctx);
 
 /* The headless answers: queue one (result 0 chooses name, path and type;
    anything else cancels), and read what the last dialog was asked. */

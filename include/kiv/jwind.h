@@ -56,6 +56,15 @@ KIV_EXPORT void jwind_noteuntitled(long n);
    file at a native path: 0, -1 without a window or when it cannot write. */
 KIV_EXPORT long jwind_writeimage(t_jwind *w, const char *nativepath);
 
+/* Synthetic input for the window in front of all others while it runs its
+   modal loop (an alert, a panel): types a key into it ("escape", "return",
+   or one character; command adds the Command key) and answers 0, or -1 when
+   no modal window is up. */
+KIV_EXPORT long jwind_modal_keypress(const char *key, long command);
+/* Writes the modal window's picture as a PNG file: 0, -1 when none is up or
+   it cannot write. */
+KIV_EXPORT long jwind_modal_writeimage(const char *nativepath);
+
 KIV_END_C
 
 #endif

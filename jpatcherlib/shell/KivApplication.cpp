@@ -11,8 +11,12 @@
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
+#include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "jpatcherlib/shell/alertwindow.h"
+#include "jpatcherlib/shell/filepanel.h"
+#include "jpatcherlib/shell/jwind.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -334,6 +338,11 @@ KIV_EXPORT void kivapplication_init(void)
         std::lock_guard<std::mutex> guard(g_handler_mutex);
         g_application = x;
     }
+    // With a display every question is asked in an alert window or a panel.
+    if (jwind_canshow()) {
+        alertwindow_install();
+        filepanel_install();
+    }
     // The first service runs at once, and with it the once-only start-up work.
     kivapplication_requestsysqelem();
     kivapplication_requestscheduler();
@@ -342,6 +351,9 @@ KIV_EXPORT void kivapplication_init(void)
 KIV_EXPORT void kivapplication_free(void)
 {
     patcherwindow_freeall();
+    alertwindow_uninstall();
+    KivConsoleWindow::shutdown();
+    filepanel_uninstall();
     KivMenuModel::shutdown();
     KivApplicationObject *x = nullptr;
     {

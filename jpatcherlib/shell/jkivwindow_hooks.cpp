@@ -1,12 +1,8 @@
-// The console window's object-freed hook, called while an object the console
-// holds lines about is released. The console keeps nothing that must be
-// cleared at that moment, so the hook does nothing; it stays as the place
-// where the window would react.
+// The console's object-freed hook (defined with the post queue, which forgets
+// the object under its lock) registered in the object layer's hook table.
 
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "core/base/layerhooks.h"
-
-void jkivwindow_objectfreed(object *) {}
 
 // The object layer tells the console through its hook table.
 namespace {

@@ -316,6 +316,9 @@ void jwind_moveifoffdisplay(t_jwind *x)
         x->window->moveIfOffDisplay();
 }
 t_jwind *jwind_getwind(t_jwind *x) { return x; }
+// The toolkit window an alert about this window is placed over (null while
+// the window is not open).
+void *jwind_getsyswind(t_jwind *x) { return (juce::Component *)x->window; }
 object *jwind_getowner(t_jwind *x) { return x->owner; }
 object *jwind_getassoc(t_jwind *x) { return x->commandtarget; }
 long jwind_canclose(t_jwind *x)
@@ -520,6 +523,7 @@ void jwind_initclass()
     add(c, jwind_getrect, "getrect");
     add(c, jwind_setrect, "setrect");
     add(c, jwind_getwind, "getwind");
+    add(c, jwind_getsyswind, "getsyswind");
     add(c, jwind_getowner, "getowner");
     add(c, jwind_getassoc, "getassoc");
     add(c, jwind_canclose, "canclose");
@@ -895,6 +899,18 @@ KIV_EXPORT void jwind_noteuntitled(long n)
 
 KIV_END_C
 
+long jwind_writecomponentimage(juce::Component *c, const char *nativepath)
+{
+    if (!c || !nativepath)
+        return -1;
+    juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), true);
+    juce::File file(juce::String::fromUTF8(nativepath));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+}
+
 KIV_BEGIN_C
 
 // The window's picture as it is painted now, menu bar and content, written
@@ -902,14 +918,7 @@ KIV_BEGIN_C
 // cannot be written. Test runs and bug reports use it to show a window.
 KIV_EXPORT long jwind_writeimage(t_jwind *x, const char *nativepath)
 {
-    if (!x || !x->window || !nativepath)
-        return -1;
-    juce::Image image = x->window->createComponentSnapshot(x->window->getLocalBounds(), true);
-    juce::File file(juce::String::fromUTF8(nativepath));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+    return x ? jwind_writecomponentimage((juce::Component *)x->window, nativepath) : -1;
 }
 
 KIV_END_C

@@ -7,6 +7,7 @@
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
+#include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/console.h"
@@ -18,6 +19,7 @@ namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = interface_init;
     g_layer_hooks.console_line = object_poststring;
+    g_layer_hooks.console_show = KivConsoleWindow::show;
     g_layer_hooks.request_scheduler = kivapplication_requestscheduler;
     g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;
     g_layer_hooks.request_poll = kivapplication_requestpoll;

@@ -439,6 +439,7 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
     if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
         jwind_writeimage(jwind_getat(0), (std::string(keep) + "/shell_open.png").c_str());
     // Cancelled: nothing more opens.
+    jdialog_headless_answer(1, nullptr, 0, 0);
     jmenu_process(jcommand_getid(open), nullptr);
     EXPECT_EQ(jwind_getcount(), 1);
     EXPECT_EQ(jwind_closeall(), 0);

@@ -1,8 +1,15 @@
 // Tests that need a display: with_display() answers true when one is set;
 // otherwise it runs the current test again in this program under Xvfb,
-// reports that run's result and answers false.
+// reports that run's result and answers false. run_for() runs the
+// application's loop for a while, so that windows are mapped and painted and
+// queued work is done.
 
 #pragma once
+
+#include "kiv/clock.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "support/test_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +44,17 @@ inline bool with_display()
     const std::string out((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     return false;
+}
+
+inline void run_for(double ms)
+{
+    object *app = gensym("kivapplication")->thing;
+    ASSERT_NE(app, nullptr);
+    void (*quit)(object *) = [](object *a) { object_method(a, gensym("quit"), nullptr); };
+    t_clock *c = clock_new(app, as_method(quit));
+    clock_fdelay(c, ms);
+    object_method(app, gensym("run"));
+    object_free(c);
 }
 
 }  // namespace kivtest

@@ -117,13 +117,45 @@ TEST(Alert, DisabledSaveLastsUntilTheCloseCodeClearsIt)
     EXPECT_EQ(answers.shown[0].enabled, (std::vector<int>{0, 1, 1}));
 }
 
-TEST(Alert, WithoutAnAnswererTheFirstEnabledButtonAnswers)
+TEST(Alert, WithNoOneToAnswerTheCancelButtonAnswersAndTheConsoleSaysSo)
 {
-    kivtest::SystemLogCapture log;
-    wind_advise_disablesave();
-    EXPECT_EQ(wind_advise(nullptr, "Save?"), 2);
-    EXPECT_EQ(advise("Go?"), 1);
-    EXPECT_NE(log.text().find("alert: Go?"), std::string::npos);
+    // Never "Save", "Yes" or "Replace" on the user's behalf.
+    struct Case {
+        const char *buttons[3];
+        long enabled[3];
+        long expected;
+    };
+    const Case cases[] = {
+        {{"Save", "Cancel", "Don't Save"}, {1, 1, 1}, 2},
+        {{"Yes", "No", "Cancel"}, {1, 1, 1}, 3},
+        {{"Cancel", "Replace", nullptr}, {1, 1, 0}, 1},
+        {{"Don't Allow", "Allow", nullptr}, {1, 1, 0}, 1},
+        {{"OK", nullptr, nullptr}, {1, 0, 0}, 1},
+        {{"Save", "Don't Save", nullptr}, {0, 1, 0}, 2},  // a disabled first button
+        {{nullptr, nullptr, nullptr}, {0, 0, 0}, 0},
+    };
+    kivtest::ConsoleCapture console;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.buttons[0] ? c.buttons[0] : "none");
+        EXPECT_EQ(sysalert_advise(nullptr, "Q?", "", c.buttons[0], c.buttons[1], c.buttons[2],
+                                  c.enabled[0], c.enabled[1], c.enabled[2]),
+                  c.expected);
+    }
+    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "a.kvp"), 2);
+    EXPECT_TRUE(console.contains("alert: Save changes to a.kvp before closing? (no one to answer: "
+                                 "Cancel)"));
+}
+
+TEST(Alert, AQueuedAnswerComesBeforeTheAnswerer)
+{
+    Answerer answers;
+    answers.script = {1, 1};
+    sysalert_queueanswer(3);
+    sysalert_queueanswer(3);
+    EXPECT_EQ(wind_advise(nullptr, "Save?"), 3);
+    sysalert_queueanswer(0);  // drops the second
+    EXPECT_EQ(wind_advise(nullptr, "Save?"), 1);
+    EXPECT_EQ(answers.shown.size(), 1u);
 }
 
 TEST(Alert, OffTheMainThreadOnlyTheFirstWaitingAlertIsShownOnTheMainThread)

@@ -37,7 +37,11 @@ TEST_F(KivReceiver, TextDialogAndBundlePropertyReports)
         std::vector<std::string> texts;
     } cases[] = {
         {"testdialog", {Sy("Name?"), Sy("untitled")}, true, {"result is 0", "and text is typed"}},
-        {"testdialog", {Sy("Name?"), Sy("untitled")}, false, {"result is 1"}},
+        // With no one to answer, the console says the prompt was cancelled.
+        {"testdialog",
+         {Sy("Name?"), Sy("untitled")},
+         false,
+         {"dialog: text Name? cancelled (no one to answer)", "result is 1"}},
         // Nothing for a class that is not loaded, nor for one built in.
         {"printproperty", {Sy("kivobj.test.notaclass"), Sy("colour")}, false, {}},
         {"printproperty", {Sy("recorder"), Sy("colour")}, false, {}},

@@ -2,6 +2,7 @@
 // "setoption" names and the key commands.
 
 #include "core/startup/kiv_receiver.h"
+#include "kiv/sysalert.h"
 
 using namespace kivtest;
 
@@ -91,6 +92,11 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     short path = 0;
     t_fourcc type = 0;
     EXPECT_NE(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
+    // An alert answers its cancel button without a word, even to a queued answer.
+    sysalert_queueanswer(1);
+    EXPECT_EQ(sysalert_advise(nullptr, "Save?", "", "Save", "Cancel", nullptr, 1, 1, 0), 2);
+    EXPECT_TRUE(console.lines().empty());
+    sysalert_queueanswer(0);
     send("testing_dialogsuppress", {});
     EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
     EXPECT_STREQ(file, "chosen.txt");

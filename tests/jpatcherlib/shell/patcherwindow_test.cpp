@@ -26,17 +26,6 @@
 
 namespace {
 
-void run_for(double ms)
-{
-    object *app = gensym("kivapplication")->thing;
-    ASSERT_NE(app, nullptr);
-    void (*quit)(object *) = [](object *a) { object_method(a, gensym("quit"), nullptr); };
-    t_clock *c = clock_new(app, (method)(void (*)())quit);
-    clock_fdelay(c, ms);
-    object_method(app, gensym("run"));
-    object_free(c);
-}
-
 std::vector<std::string> titles()
 {
     std::vector<std::string> out;
@@ -79,7 +68,7 @@ TEST(PatcherWindow, OpensOnceFollowsItsTitleAndTakesWindowWords)
 
     object_method(p, gensym("vis"));
     object_method(p, gensym("vis"));
-    run_for(200);
+    kivtest::run_for(200);
     EXPECT_EQ(titles(), std::vector<std::string>{"Alpha"});
     EXPECT_EQ(jpatcher_getshowtimecount(p), 0);
     EXPECT_NEAR(window_width(), 400, 2);
@@ -90,11 +79,11 @@ TEST(PatcherWindow, OpensOnceFollowsItsTitleAndTakesWindowWords)
     // With the window open the words go to it at once.
     object_method_parse(p, gensym("window"), "size 50 60 350 360", nullptr);
     object_method_parse(p, gensym("window"), "exec", nullptr);
-    run_for(100);
+    kivtest::run_for(100);
     EXPECT_NEAR(window_width(), 300, 2);
 
     object_method(p, gensym("wclose"));  // closes the document with its window
-    run_for(100);
+    kivtest::run_for(100);
     EXPECT_EQ(jwind_getcount(), 0);
     kivapplication_free();
 }
@@ -106,10 +95,10 @@ TEST(PatcherWindow, ADocumentFreedOtherwiseTakesItsWindow)
     kivapplication_init();
     object *p = new_patcher("Gamma");
     object_method(p, gensym("vis"));
-    run_for(100);
+    kivtest::run_for(100);
     ASSERT_EQ(jwind_getcount(), 1);
     object_free(p);
-    run_for(100);
+    kivtest::run_for(100);
     EXPECT_EQ(jwind_getcount(), 0);
     kivapplication_free();
 }
