@@ -34,6 +34,15 @@ std::filesystem::path makeScratchHome()
 
 }  // namespace
 
+// The software renderer behind the sketch allocates per-thread state in its
+// worker threads that it never frees; the leak checker sometimes sees one of
+// those blocks at exit, with nothing of ours on the stack. Only that library's
+// own allocations are excused.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libOSMesa.so\n";
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
