@@ -20,6 +20,7 @@
 #include "internals/midi/midiseq.h"
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
+#include "jpatcherlib/widgets/svgcolor.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
@@ -60,6 +61,7 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    svgcolor_initclass();
     key_initclass();
     keyup_initclass();
 }
