@@ -20,6 +20,7 @@
 #include "internals/midi/midiseq.h"
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
+#include "jpatcherlib/widgets/draglist.h"
 #include "jpatcherlib/widgets/svgcolor.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
@@ -62,6 +63,7 @@ KIV_EXPORT void internals_initclass(void)
     jpreset_initclass();
     dictionaryview_initclass();
     svgcolor_initclass();
+    draglist_initclass();
     key_initclass();
     keyup_initclass();
 }
