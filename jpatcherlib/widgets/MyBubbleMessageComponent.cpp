@@ -60,10 +60,20 @@ void MyBubbleMessageComponent::setFadeTimes(int inMs, int outMs)
     fadeOutTime = outMs;
 }
 
-void MyBubbleMessageComponent::layOut(const juce::String &text)
+// The toolkit's layouts draw in their own colours, so the text colour goes
+// into the layout (laid out again when it changes).
+void MyBubbleMessageComponent::setTextColour(juce::Colour c)
 {
+    textColour = c;
+    if (shownText.isNotEmpty())
+        layOut(shownText);
+}
+
+void MyBubbleMessageComponent::layOut(const juce::String &newText)
+{
+    shownText = newText;
     juce::AttributedString s;
-    s.append(text, font, juce::Colours::transparentBlack);
+    s.append(shownText, font, textColour);
     s.setJustification(juce::Justification::centredLeft);
     layout.createLayoutWithBalancedLineLengths(s, 250.0f);
 }

@@ -51,7 +51,7 @@ public:
     // Hides and deletes the bubble, fading out when it has a fade-out time.
     void deleteMe();
 
-    void setTextColour(juce::Colour c) { textColour = c; }
+    void setTextColour(juce::Colour c);
     void setFont(const juce::Font &f) { font = f; }
     double getOpacity() const noexcept { return opacity; }
     bool isFadingOut() const noexcept { return fadingOut; }
@@ -83,6 +83,7 @@ private:
 
     juce::Colour textColour = juce::Colours::white;
     juce::Font font;
+    juce::String shownText;
     juce::TextLayout layout;
     int fadeInTime = 0, fadeOutTime = 0, messageDuration = 0;
     bool mouseOver = false;
