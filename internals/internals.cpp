@@ -21,7 +21,7 @@
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
 #include "jpatcherlib/widgets/draglist.h"
-#include "jpatcherlib/widgets/svgcolor.h"
+#include "internals/ui/svgcolor.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"

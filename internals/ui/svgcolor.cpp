@@ -6,7 +6,7 @@
 // a safe pointer, so no message ever reaches a component a view has freed.
 // Main thread.
 
-#include "jpatcherlib/widgets/svgcolor.h"
+#include "internals/ui/svgcolor.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
