@@ -29,8 +29,18 @@ void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &
     setState();
 }
 
+void DataTableComponent::paintBackground(juce::Graphics &g)
+{
+    auto *list = view.getListBox();
+    bool selected =
+        list && list->isRowSelected(view.listRowFor(sectionRow.section, sectionRow.index));
+    g.fillAll(view.getCellBackground(sectionRow, columnId, selected));
+}
+
 void DataTableComponent::paint(juce::Graphics &g)
 {
+    if (!paintsOwnBackground)
+        paintBackground(g);
     if (jdataview_getdrawgrid(view.getModel())) {
         g.setColour(juce::Colours::lightgrey);
         g.fillRect(getWidth() - 1, 0, 1, getHeight());
@@ -61,6 +71,8 @@ CheckBoxCustomComponent::CheckBoxCustomComponent(DataViewComponent &v, long o, s
 {
     addAndMakeVisible(button);
     button.setWantsKeyboardFocus(false);
+    button.setColour(juce::ToggleButton::tickColourId, juce::Colours::black);
+    button.setColour(juce::ToggleButton::tickDisabledColourId, juce::Colours::grey);
     button.onClick = [this] { toggled(); };
 }
 
@@ -163,7 +175,9 @@ void SliderCustomComponent::resized() { slider.setBounds(getLocalBounds().reduce
 
 ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s)
-{}
+{
+    paintsOwnBackground = true;
+}
 
 ColorCustomComponent::~ColorCustomComponent() { closePopup(true); }
 
@@ -181,6 +195,7 @@ void ColorCustomComponent::setState()
 
 void ColorCustomComponent::paint(juce::Graphics &g)
 {
+    paintBackground(g);
     float sw = getWidth() < 108 ? (float)getWidth() - 8.f : 100.f;
     float h = (float)getHeight() - 6.f;
     juce::Rectangle<float> swatch(4.f, 3.f, sw, h);

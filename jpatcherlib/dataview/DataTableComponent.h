@@ -30,6 +30,7 @@ public:
     void paint(juce::Graphics &g) override;
 
 protected:
+    void paintBackground(juce::Graphics &g);
     double readNumber();
     void writeNumber(double v, bool integer);
 
@@ -39,6 +40,7 @@ protected:
     void *rowRef = nullptr;
     long options;
     symbol *optionSymbol;
+    bool paintsOwnBackground = false;
 };
 
 class CheckBoxCustomComponent : public DataTableComponent

@@ -88,7 +88,7 @@ void DataViewComponent::patchervis(object *pv, object *b)
     patcherView = pv;
     box = b;
     list = std::make_unique<juce::TableListBox>("dataview", this);
-    list->setHeaderHeight(22);
+    list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     addAndMakeVisible(*list);
     setSize(320, 240);
@@ -383,12 +383,20 @@ void DataViewComponent::paintRowBackground(juce::Graphics &g, int row, int width
         t_jrgba c;
         jdataview_getsectionheadercolor(model, &c);
         juce::Colour fill = c.alpha > 0 ? jc(c) : juce::Colour(0xff8c8c8c);
-        if (jdataview_getsectionheaderplain(model))
+        if (jdataview_getsectionheaderplain(model)) {
             g.fillAll(fill);
-        else
+        } else {
             g.setGradientFill(
-                juce::ColourGradient(fill.brighter(0.3f), 0, 0, fill, 0, (float)height, false)),
-                g.fillAll();
+                juce::ColourGradient(fill.brighter(0.3f), 0, 0, fill, 0, (float)height, false));
+            g.fillAll();
+        }
+        // The section's name spans the whole row, across the columns.
+        t_jrgba tc;
+        jdataview_getsectionheadertextcolor(model, &tc);
+        g.setColour(tc.alpha > 0 ? jc(tc) : juce::Colours::white);
+        g.setFont(globalFont.boldened());
+        g.drawText(juce::String::fromUTF8(r.section->name->name), 4, 0, width - 8, height,
+                   juce::Justification::centredLeft, true);
         return;
     }
     t_jrgba c;
@@ -400,7 +408,19 @@ void DataViewComponent::paintRowBackground(juce::Graphics &g, int row, int width
         g.fillAll(jdataview_getcustomselectcolor(model) ? jc(s).withAlpha(0.5f)
                                                         : juce::Colour(0x553d8fd6));
     }
-    juce::ignoreUnused(width);
+}
+
+juce::Colour DataViewComponent::getCellBackground(const SectionRow &r, int columnId, bool selected)
+{
+    if (!model || r.index < 0)
+        return juce::Colours::transparentBlack;
+    t_jrgba c;
+    if (jdataview_colorbycell(model))
+        jdataview_getcellcolor(model, columnName(columnId), rowRef(r), r.index & 1, &c);
+    else
+        jdataview_getrowcolor(model, rowRef(r), r.index & 1, &c);
+    juce::Colour out = jc(c);
+    return selected ? out.overlaidWith(juce::Colour(0x333d8fd6)) : out;
 }
 
 void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
@@ -409,18 +429,8 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
     if (!model)
         return;
     SectionRow r = sectionRowFor(row);
-    if (r.index < 0) {
-        // The section's name spans the row from the first visible column.
-        if (list && list->getHeader().getColumnIdOfIndex(0, true) == columnId) {
-            t_jrgba tc;
-            jdataview_getsectionheadertextcolor(model, &tc);
-            g.setColour(tc.alpha > 0 ? jc(tc) : juce::Colours::white);
-            g.setFont(globalFont.boldened());
-            g.drawText(juce::String::fromUTF8(r.section->name->name), 4, 0, 1000, height,
-                       juce::Justification::centredLeft, false);
-        }
+    if (r.index < 0)
         return;
-    }
     void *ref = rowRef(r);
     symbol *name = columnName(columnId);
     t_jcolumn *col = jdataview_id2column(model, columnId);

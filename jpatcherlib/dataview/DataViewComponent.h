@@ -83,6 +83,9 @@ public:
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
+    // What a cell component paints behind itself: the list paints no cell
+    // that holds a component.
+    juce::Colour getCellBackground(const SectionRow &r, int columnId, bool selected);
     const juce::Font &getGlobalFont() const noexcept { return globalFont; }
     bool isBeingFreed() const noexcept { return beingFreed; }
     juce::TableListBox *getListBox() const noexcept { return list.get(); }

@@ -876,7 +876,8 @@ long jdataview_containersize(t_jdataview *x, object *box, double *width, double 
 {
     if (!x->autosizeright && !x->autosizebottom)
         return 0;
-    if (method m = box ? object_getmethod(box, gensym("containersizechange")) : nullptr)
+    messlist *entry = box ? object_mess(box, gensym("containersizechange")) : nullptr;
+    if (method m = entry ? entry->function : nullptr)
         return (long)(intptr_t)
             as_fn<void *(*)(object *, double *, double *, long, long, double, double)>(m)(
                 box, width, height, x->autosizeright, x->autosizebottom, newwidth, newheight);

@@ -9,6 +9,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
+#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -25,9 +26,12 @@ void *P(long v) { return (void *)(intptr_t)v; }
 
 bool ready(t_jdataview *x, symbol *colname, void *row) { return x && x->client && colname && row; }
 
+// The client's own method for the message, or null: asking the kernel for a
+// method the object lacks answers a stand-in that does nothing.
 method client_method(t_jdataview *x, symbol *msg)
 {
-    return x->client && msg ? object_getmethod(x->client, msg) : nullptr;
+    messlist *m = x && x->client && msg ? object_mess(x->client, msg) : nullptr;
+    return m ? m->function : nullptr;
 }
 
 void clear_text(char *text, long maxlen)
@@ -210,7 +214,7 @@ long jdataview_getcelleditable(t_jdataview *x, symbol *colname, void *row)
 {
     if (!ready(x, colname, row))
         return 1;
-    method m = object_method_direct_getmethod(x->client, gensym("getcelleditable"));
+    method m = client_method(x, gensym("getcelleditable"));
     if (!m)
         return 1;
     return (long)(intptr_t)as_fn<void *(*)(object *, symbol *, void *)>(m)(x->client, colname, row);
@@ -348,7 +352,7 @@ void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *pv, symbol *
 {
     if (!ready(x, colname, row) || !msg)
         return;
-    method m = object_method_direct_getmethod(x->client, msg);
+    method m = client_method(x, msg);
     if (m)
         as_fn<void (*)(object *, object *, symbol *, void *, long, long, double, double)>(m)(
             x->client, pv, colname, row, selected, index, width, height);
@@ -359,7 +363,7 @@ void direct_mouse(t_jdataview *x, symbol *msg, symbol *colname, void *row, long 
 {
     if (!msg || !ready(x, colname, row))
         return;
-    if (method m = object_method_direct_getmethod(x->client, msg))
+    if (method m = client_method(x, msg))
         as_fn<void (*)(object *, symbol *, void *, long, long)>(m)(x->client, colname, row, px, py);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -86,8 +87,8 @@ void jdataview_sort(t_jdataview *x, symbol *colname, long fwd)
     s_jdataview_psr = {c, (char)(fwd & 0xff), x->client, x};
     for (t_jdataview_section *s : *x->sections) {
         if (c->customsort) {
-            method m =
-                x->client ? object_method_direct_getmethod(x->client, c->customsort) : nullptr;
+            messlist *entry = x->client ? object_mess(x->client, c->customsort) : nullptr;
+            method m = entry ? entry->function : nullptr;
             if (!m)
                 continue;
             object_method(x->client, gensym("sortdata"), colname, &s_jdataview_psr);
