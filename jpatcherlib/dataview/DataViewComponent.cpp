@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
 
+#include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
 
 #include "core/objects/callcast.h"
@@ -40,6 +41,26 @@ long dataview_snapshot(t_jdataview *dv, const char *path, long width, long heigh
     auto &views = *dv->views;
     views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
     return ok ? 0 : -1;
+}
+
+long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow)
+{
+    auto view = std::make_unique<DataViewComponent>(dv);
+    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    view->setSize((int)width, (int)height);
+    view->updateContent();
+    if (auto *list = view->getListBox())
+        list->getVerticalScrollBar().setCurrentRangeStart((double)firstrow * list->getRowHeight());
+    view->takePaintedRowCount();
+    juce::Image image(juce::Image::ARGB, (int)width, (int)height, true);
+    {
+        juce::Graphics g(image);
+        view->paintEntireComponent(g, false);
+    }
+    long painted = view->takePaintedRowCount();
+    auto &views = *dv->views;
+    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    return painted;
 }
 
 namespace {
@@ -119,11 +140,11 @@ void DataViewComponent::rebuildFont()
 {
     fontSize = model ? jdataview_getfontsize(model) : 14.;
     fontName = model ? juce::String::fromUTF8(jdataview_getfontname(model)->name) : "Lato";
-    juce::Font f(fontName, (float)fontSize, juce::Font::plain);
-    // A character-height font is sized by the height of its capitals rather
-    // than by its whole height, so tables of one nominal size line up.
-    if (!usePlainFont)
-        f = f.withHeight((float)fontSize * f.getHeight() / juce::jmax(1.f, f.getAscent() * 0.72f));
+    // A character-height font is sized by its nominal size rather than by
+    // its whole height, so tables of one size line up with text elsewhere.
+    juce::Font f =
+        usePlainFont ? juce::Font(fontName, (float)fontSize, juce::Font::plain)
+                     : CharacterHeightFont(fontName, (float)fontSize, juce::Font::plain).getFont();
     globalFont = f;
 }
 

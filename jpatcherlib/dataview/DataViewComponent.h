@@ -98,8 +98,10 @@ public:
     // Renders the table at the size into a PNG file; false on failure.
     bool writeSnapshot(const char *path, int width, int height);
 
-private:
+    // Rebuilds the row map, autosizes the last column and refreshes the list.
     void updateContent();
+
+private:
     void rebuildRowMap();
     void rebuildFont();
     void addColumn(t_jcolumn *c);

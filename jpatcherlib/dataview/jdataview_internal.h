@@ -204,6 +204,10 @@ void jdataview_navcache_invalidate(t_jdataview *x);
 // component. Answers the maker it replaced.
 KIV_BEGIN_C
 KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
+// Paints the model in a view of its own of that size, scrolled so that the
+// given row is at the top, and answers how many rows were painted: what the
+// scrolling benchmark measures.
+KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow);
 KIV_END_C
 
 DataViewSink *jdataview_firstview(t_jdataview *x);
