@@ -15,6 +15,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/jbox.h"
+#include "kiv/jdatatree.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/outlet.h"
@@ -629,4 +630,5 @@ void jdatatest_initclass(void)
         g_jdatatest_class = c;
     }
     fcb_initclass();
+    jdatatreetest_initclass();
 }
