@@ -10,7 +10,6 @@
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/sysmem.h"
 
 #include <algorithm>
 
@@ -18,7 +17,9 @@ namespace {
 
 kivclass *g_indexmap_class = nullptr;
 
-// The array grows in steps of this many slots.
+// The array starts with this many slots and then grows geometrically: growing
+// by a fixed step would copy the whole array once per step, quadratic in the
+// rows of a large section.
 constexpr size_t kGrowStep = 100;
 
 struct Locked {
@@ -36,16 +37,9 @@ void renumber_from(t_indexmap *x, long from)
         e[(size_t)i]->index = i;
 }
 
-void reserve_for_one_more(t_indexmap *x)
-{
-    auto &e = *x->entries;
-    if ((size_t)x->count >= e.capacity())
-        e.reserve(e.capacity() + kGrowStep);
-}
-
 void alloc_store(t_indexmap *x)
 {
-    x->lookup = new std::unordered_map<void *, _indexmap_entry *>();
+    x->lookup = new std::unordered_map<void *, _indexmap_entry>();
     x->lookup->reserve(1021);
     x->entries = new std::vector<_indexmap_entry *>();
     x->entries->reserve(kGrowStep);
@@ -54,9 +48,6 @@ void alloc_store(t_indexmap *x)
 
 void dealloc_store(t_indexmap *x)
 {
-    if (x->entries)
-        for (_indexmap_entry *e : *x->entries)
-            sysmem_freeptr(e);
     delete x->entries;
     delete x->lookup;
     x->entries = nullptr;
@@ -65,7 +56,7 @@ void dealloc_store(t_indexmap *x)
 }
 
 // Removes the entry at position p (below count) from the array; the caller
-// holds the lock and frees the entry.
+// holds the lock and then erases the entry from the table.
 void remove_at(t_indexmap *x, long p)
 {
     auto &e = *x->entries;
@@ -83,7 +74,6 @@ void sweep(t_indexmap *x)
         _indexmap_entry *entry = e[(size_t)i];
         if (entry->mark) {
             x->lookup->erase(entry->row);
-            sysmem_freeptr(entry);
         } else {
             entry->index = out;
             e[(size_t)out++] = entry;
@@ -137,16 +127,12 @@ void indexmap_append(t_indexmap *x, void *row)
     Locked hold(x);
     // A reference already held keeps its one entry: appending it again would
     // leave two slots naming one entry.
-    if (x->lookup->count(row))
+    auto [at, added] = x->lookup->try_emplace(row);
+    if (!added)
         return;
-    auto *entry = (_indexmap_entry *)sysmem_newptrclear(sizeof(_indexmap_entry));
-    if (!entry)
-        return;
-    entry->index = x->count;
-    entry->row = row;
-    reserve_for_one_more(x);
+    _indexmap_entry *entry = &at->second;
+    *entry = {x->count, row, 0};
     x->entries->push_back(entry);
-    (*x->lookup)[row] = entry;
     x->count++;
 }
 
@@ -158,10 +144,8 @@ long indexmap_delete(t_indexmap *x, void *row)
     auto found = x->lookup->find(row);
     if (found == x->lookup->end())
         return -1;
-    _indexmap_entry *entry = found->second;
+    remove_at(x, found->second.index);
     x->lookup->erase(found);
-    remove_at(x, entry->index);
-    sysmem_freeptr(entry);
     return 0;
 }
 
@@ -173,7 +157,7 @@ long indexmap_delete_multi(t_indexmap *x, long count, void **rows)
     for (long i = 0; i < count; i++) {
         auto found = x->lookup->find(rows[i]);
         if (found != x->lookup->end())
-            found->second->mark = 1;
+            found->second.mark = 1;
     }
     sweep(x);
     return 0;
@@ -186,10 +170,9 @@ long indexmap_delete_index(t_indexmap *x, long index)
     Locked hold(x);
     if (index < 0 || index >= x->count)
         return -1;
-    _indexmap_entry *entry = (*x->entries)[(size_t)index];
-    x->lookup->erase(entry->row);
+    void *row = (*x->entries)[(size_t)index]->row;
     remove_at(x, index);
-    sysmem_freeptr(entry);
+    x->lookup->erase(row);
     return 0;
 }
 
@@ -216,7 +199,7 @@ long indexmap_move(t_indexmap *x, void *row, long newindex)
     auto found = x->lookup->find(row);
     if (found == x->lookup->end())
         return -1;
-    _indexmap_entry *entry = found->second;
+    _indexmap_entry *entry = &found->second;
     long to = std::clamp(newindex, 0L, x->count - 1);
     long from = entry->index;
     if (from == to)
@@ -262,7 +245,7 @@ long indexmap_indexfromdata(t_indexmap *x, void *row, long *index)
     if (found == x->lookup->end())
         return -1;
     if (index)
-        *index = found->second->index;
+        *index = found->second.index;
     return 0;
 }
 

@@ -67,9 +67,11 @@ struct _indexmap_entry {
     long mark;
 };
 
+// The lookup table holds the entries themselves (its nodes never move), so
+// a row's position is one probe away; the array points into it.
 struct _indexmap {
     object ob;
-    std::unordered_map<void *, _indexmap_entry *> *lookup;
+    std::unordered_map<void *, _indexmap_entry> *lookup;
     std::vector<_indexmap_entry *> *entries;
     long count;
     t_systhread_mutex lock;
