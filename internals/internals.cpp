@@ -31,6 +31,7 @@
 #include "internals/time/setclock.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
+#include "kiv/jdataview.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -66,6 +67,7 @@ KIV_EXPORT void internals_initclass(void)
     draglist_initclass();
     key_initclass();
     keyup_initclass();
+    jdatatest_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
