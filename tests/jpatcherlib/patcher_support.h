@@ -26,6 +26,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "support/file_text.h"
 #include "support/test_classes.h"
@@ -228,6 +229,23 @@ inline object *make_box(object *patcher, const std::string &json)
     jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
     object_free(d);
     return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
+}
+
+// The sub-patcher a holder or "p" box keeps.
+inline object *sub_of(object *box)
+{
+    long index = 0;
+    return object_subpatcher(jbox_get_object(box), &index, nullptr);
+}
+
+// The JSON text without layout (for texts that hold no blanks).
+inline std::string compact(t_dictionary *d)
+{
+    std::string out;
+    for (char ch : json_text(d))
+        if (ch != ' ' && ch != '\t' && ch != '\n')
+            out += ch;
+    return out;
 }
 
 inline object *load_document(const std::string &text, bool bang = true)

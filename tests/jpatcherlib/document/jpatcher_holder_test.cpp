@@ -1,0 +1,233 @@
+// A patcher taken into a box ("imbed"): its inlet and outlet boxes join the
+// box in left-to-right order, a second box is refused, the outer patcher's
+// edit flags carry over; the help name, assistance, hub and resource
+// messages; and the recovery state a patcher hands out and is rebuilt from.
+
+#include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view_support.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/commonsyms.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/jpatcher_save.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/obex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kivtest;
+
+namespace {
+
+// A box class whose object counts "releaseresources".
+struct Releaser {
+    t_jbox box;
+};
+long g_released = 0;
+void releaser_release(Releaser *) { ++g_released; }
+void *releaser_new(symbol *, long argc, atom *argv)
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.releaser", as_method(releaser_new), as_method(jbox_free),
+                                sizeof(Releaser), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(releaser_release), "releaseresources", 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    Releaser *x = (Releaser *)object_alloc(c);
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = &x->box.b_ob;
+    jbox_ready(&x->box);
+    return x;
+}
+
+class PatcherHolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        atom none{};
+        object_free((object *)releaser_new(nullptr, 0, &none));  // registers the class
+        patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+    }
+    void TearDown() override
+    {
+        if (patcher)
+            object_free(patcher);
+    }
+    object *patcher = nullptr;
+};
+
+TEST_F(PatcherHolder, ImbedOrdersTheInletsOfTheBoxAndRefusesASecondBox)
+{
+    ConsoleCapture console;
+    object *pbox = make_box(patcher, R"({"kivclass":"newobj","id":"obj-1","text":"p inner"})");
+    ASSERT_NE(pbox, nullptr);
+    object *inner = sub_of(pbox);
+    ASSERT_NE(inner, nullptr);
+    object *a = make_box(inner, R"({"kivclass":"inlet","id":"obj-1",)"
+                                R"("patching_rect":[50.0,20.0,30.0,30.0]})");
+    object *b = make_box(inner, R"({"kivclass":"inlet","id":"obj-2",)"
+                                R"("patching_rect":[200.0,20.0,30.0,30.0]})");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(jbox_getnuminlets(pbox), 2);
+    static symbol *const s_getindex = gensym("getindex");
+    EXPECT_EQ((long)(intptr_t)object_method(a, s_getindex), 1);
+    // The left inlet box moves right of the other; joining again re-sorts.
+    ((t_jbox *)a)->b_patching_rect.x = 300;
+    EXPECT_EQ((long)(intptr_t)object_method(inner, _sym_imbed, pbox), 0);
+    EXPECT_EQ((long)(intptr_t)object_method(a, s_getindex), 2);
+    EXPECT_EQ((long)(intptr_t)object_method(b, s_getindex), 1);
+
+    // Another box cannot take a patcher that a box already holds.
+    object *other = make_box(patcher, R"({"kivclass":"kivtest.node","id":"obj-9"})");
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE((long)(intptr_t)object_method(inner, _sym_imbed, other), 0);
+    EXPECT_TRUE(console.contains("patcher: already in a box"))
+        << ::testing::PrintToString(console.texts());
+    EXPECT_EQ(jpatcher_get_box(inner), pbox);
+
+    // A patcher taken in inside a patcher that may not be edited may not be
+    // edited either.
+    object *loose = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(loose, nullptr);
+    object_attr_setlong(patcher, gensym("noedit"), 1);
+    EXPECT_EQ((long)(intptr_t)object_method(loose, _sym_imbed, other), 0);
+    EXPECT_EQ(object_attr_getlong(loose, gensym("noedit")), 1);
+    object_free(loose);
+}
+
+TEST_F(PatcherHolder, HelpAssistHubAndResourceMessages)
+{
+    object *pbox = make_box(patcher, R"({"kivclass":"newobj","id":"obj-1","text":"p inner"})");
+    ASSERT_NE(pbox, nullptr);
+    object *inner = sub_of(pbox);
+    make_box(patcher, R"({"kivclass":"kivtest.releaser","id":"obj-2"})");
+    make_box(inner, R"({"kivclass":"kivtest.releaser","id":"obj-1"})");
+    object_method_parse(patcher, gensym("setname"), "synth.kivpat", nullptr);
+
+    struct Case {
+        object *of;
+        const char *help;
+    } cases[] = {{patcher, "synth"}, {inner, "patcher"}};
+    for (const Case &c : cases) {
+        char help[2048] = "junk", direct[2048] = "";
+        object_method(c.of, _sym_helpname, help);
+        jpatcher_helpname(c.of, direct);
+        EXPECT_STREQ(help, c.help);
+        EXPECT_STREQ(help, direct);
+    }
+    // The patcher adds nothing to what its inlet and outlet boxes say.
+    char text[512] = "untouched";
+    object_method(patcher, gensym("assist"), pbox, (void *)1, (void *)0, text);
+    EXPECT_STREQ(text, "untouched");
+    // No parameter hub: asking and resetting to defaults change nothing.
+    EXPECT_EQ(object_method(patcher, gensym("gethub")), nullptr);
+    EXPECT_EQ(object_method_typed(patcher, gensym("backtodefault"), 0, nullptr, nullptr), 0);
+    // Every object that holds resources is told, in sub-patchers too.
+    g_released = 0;
+    object_method(patcher, gensym("releaseresources"));
+    EXPECT_EQ(g_released, 2);
+    // Untracked by the recovery service, a change notice does nothing.
+    EXPECT_EQ(object_method_typed(inner, gensym("notifykivworkspacechange"), 0, nullptr, nullptr),
+              0);
+}
+
+TEST_F(PatcherHolder, RecoveryStateIsHandedOutAndRebuiltFrom)
+{
+    ConsoleCapture console;
+    TempTree tree;
+    object *pbox = make_box(patcher, R"({"kivclass":"newobj","id":"obj-1","text":"p inner"})");
+    ASSERT_NE(pbox, nullptr);
+    object *inner = sub_of(pbox);
+    object_method_parse(inner, gensym("settitle"), "Inner", nullptr);
+    static symbol *const s_get = gensym("getkivworkspacedata");
+    static symbol *const s_restore = gensym("restorefromkivworkspace");
+
+    // No window: nothing to recover.
+    t_dictionary *d = dictionary_new();
+    object_method(patcher, s_get, d);
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+
+    // An untitled patcher with a window: only once it has changes.
+    object *view = make_view(1);
+    object_attr_setlong(view, _sym_presentation, 1);
+    jpatcher_linkview(patcher, view);
+    object_method(patcher, s_get, d);
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    object_method(patcher, _sym_dirty);
+    object_method(patcher, s_get, d);
+    symbol *name = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, _sym_name, &name), 0);
+    object_free(d);
+
+    // From a file: its full path, serial numbers, the window and the
+    // sub-patcher under its box path.
+    ASSERT_EQ(jpatcher_saveto(patcher, nullptr, "doc.kivpat", tree.id(), 0), 0);
+    jpatchercontroller_setsavedserialnumber(jpatcher_get_controller(inner), 5);
+    d = dictionary_new();
+    object_method(patcher, s_get, d);
+    // The system's own form of the full path ("Root:/..."), as it reads back.
+    const std::string full = jpatcher_getfilepath(patcher)->name;
+    EXPECT_NE(full.find("doc.kivpat"), std::string::npos);
+    EXPECT_EQ(compact(d),
+              R"({"filepath":")" + full + R"(","savedserialnumber":)" +
+                  std::to_string(
+                      jpatchercontroller_getsavedserialnumber(jpatcher_get_controller(patcher))) +
+                  R"(,"views":[{"visible":0,"presentation":1,"locked":0}],)"
+                  R"("subpatchers":{"obj-1":{"savedserialnumber":5,"title":"Inner"}}})");
+    jpatcher_unlinkview(patcher, view);
+    object_free(view);
+    object_free(d);
+
+    // Rebuilt from a file: a fresh copy, marked, with its serial numbers.
+    d = dictionary_fromjson((R"({"filepath":")" + full +
+                             R"(","savedserialnumber":9,)"
+                             R"("subpatchers":{"obj-1":{"savedserialnumber":4},"obj-7":{}}})")
+                                .c_str());
+    object *restored = (object *)object_method(patcher, s_restore, d);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NE(restored, patcher);
+    long mark = 0;
+    EXPECT_EQ(object_obex_lookuplong(restored, gensym("##wasrestored##"), &mark), 0);
+    EXPECT_EQ(mark, 1);
+    EXPECT_EQ(jpatchercontroller_getsavedserialnumber(jpatcher_get_controller(restored)), 9);
+    object *restored_inner = sub_of(jpatcher_getboxfromid(restored, gensym("obj-1")));
+    ASSERT_NE(restored_inner, nullptr);
+    EXPECT_EQ(jpatchercontroller_getsavedserialnumber(jpatcher_get_controller(restored_inner)), 4);
+    object_free(restored);
+    object_free(d);
+
+    // A file that is gone restores nothing; no file at all makes a new
+    // patcher with the recorded name.
+    struct Case {
+        std::string json;
+        const char *name;  // null: nothing restored
+    } cases[] = {
+        {R"({"filepath":")" + full.substr(0, full.size() - 10) + R"(gone.kivpat"})", nullptr},
+        {R"({"name":"Untitled7"})", "Untitled7"},
+    };
+    for (const Case &c : cases) {
+        d = dictionary_fromjson(c.json.c_str());
+        object *made = (object *)object_method(patcher, s_restore, d);
+        if (!c.name) {
+            EXPECT_EQ(made, nullptr) << c.json;
+        } else {
+            ASSERT_NE(made, nullptr) << c.json;
+            EXPECT_EQ(jpatcher_get_name(made), gensym(c.name));
+            object_free(made);
+        }
+        object_free(d);
+    }
+}
+
+}  // namespace
