@@ -84,8 +84,6 @@ void jpatcher_addquerymessages(kivclass *c);
 // "imbed", "helpname", "assist", "gethub", "backtodefault" and
 // "releaseresources" (jpatcher_holder.cpp).
 void jpatcher_addholdermessages(kivclass *c);
-// The unsaved-work recovery messages (jpatcher_recovery.cpp).
-void jpatcher_addrecoverymessages(kivclass *c);
 
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")
 // to every view that has a method of that name.

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "jpatcherlib/edit/jedit_internal.h"
 #include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
