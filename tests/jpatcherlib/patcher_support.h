@@ -231,6 +231,25 @@ inline object *make_box(object *patcher, const std::string &json)
     return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
 }
 
+// A fixture that gives each test one empty top-level patcher, with the
+// test box classes registered, and frees it afterwards.
+class OnePatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+    }
+    void TearDown() override
+    {
+        if (patcher)
+            object_free(patcher);
+    }
+    object *patcher = nullptr;
+};
+
 // The sub-patcher a holder or "p" box keeps.
 inline object *sub_of(object *box)
 {

@@ -42,23 +42,15 @@ void *releaser_new(symbol *, long argc, atom *argv)
     return x;
 }
 
-class PatcherHolder : public ::testing::Test
+class PatcherHolder : public OnePatcherTest
 {
 protected:
     void SetUp() override
     {
-        register_test_boxes();
+        OnePatcherTest::SetUp();
         atom none{};
         object_free((object *)releaser_new(nullptr, 0, &none));  // registers the class
-        patcher = jpatcher_new_fromdictionary(nullptr);
-        ASSERT_NE(patcher, nullptr);
     }
-    void TearDown() override
-    {
-        if (patcher)
-            object_free(patcher);
-    }
-    object *patcher = nullptr;
 };
 
 TEST_F(PatcherHolder, ImbedOrdersTheInletsOfTheBoxAndRefusesASecondBox)

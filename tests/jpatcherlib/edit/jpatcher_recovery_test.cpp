@@ -23,21 +23,8 @@ using namespace kivtest;
 
 namespace {
 
-class PatcherRecovery : public ::testing::Test
+class PatcherRecovery : public OnePatcherTest
 {
-protected:
-    void SetUp() override
-    {
-        register_test_boxes();
-        patcher = jpatcher_new_fromdictionary(nullptr);
-        ASSERT_NE(patcher, nullptr);
-    }
-    void TearDown() override
-    {
-        if (patcher)
-            object_free(patcher);
-    }
-    object *patcher = nullptr;
 };
 
 TEST_F(PatcherRecovery, RecoveryStateIsHandedOutAndRebuiltFrom)
