@@ -3,7 +3,7 @@
 // Its owner paints it and gets its mouse events; the owner's methods are
 // looked up by name at each event, so an owner that lacks one is skipped.
 
-#include "jpatcherlib/graphics/jdesktopui_internal.h"
+#include "kiv/jdesktopui.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "core/objects/callcast.h"
@@ -22,16 +22,9 @@ constexpr int kWindowStyle =
     juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
 static_assert(kWindowStyle == 1026, "the desktop window's style bits");
 
-std::function<uint32_t()> &clock_override()
-{
-    static std::function<uint32_t()> fn;
-    return fn;
-}
+jdesktopui_clockfn g_clock = nullptr;
 
-uint32_t now_ms()
-{
-    return clock_override() ? clock_override()() : juce::Time::getMillisecondCounter();
-}
+uint32_t now_ms() { return g_clock ? g_clock() : juce::Time::getMillisecondCounter(); }
 
 bool have_display()
 {
@@ -167,28 +160,6 @@ struct _jdesktopui : public juce::Component, private juce::Timer {
     bool fading() const { return isTimerRunning(); }
 };
 
-void jdesktopui_setclock(std::function<uint32_t()> now) { clock_override() = std::move(now); }
-
-void jdesktopui_tick(t_jdesktopui *dui)
-{
-    if (dui)
-        dui->timerCallback();
-}
-
-bool jdesktopui_isfading(t_jdesktopui *dui) { return dui && dui->fading(); }
-
-bool jdesktopui_isshowing(t_jdesktopui *dui) { return dui && dui->isVisible(); }
-
-juce::Image jdesktopui_snapshot(t_jdesktopui *dui)
-{
-    if (!dui || dui->getWidth() <= 0 || dui->getHeight() <= 0)
-        return {};
-    juce::Image image(juce::Image::ARGB, dui->getWidth(), dui->getHeight(), true);
-    juce::Graphics g(image);
-    dui->paintEntireComponent(g, true);
-    return image;
-}
-
 KIV_BEGIN_C
 
 KIV_EXPORT t_jdesktopui *jdesktopui_new(object *owner, t_jdesktopui_flags flags, t_rect rect)
@@ -261,5 +232,32 @@ KIV_EXPORT t_jgraphics *jdesktopui_get_jgraphics(t_jdesktopui *dui)
 }
 
 KIV_EXPORT double jdesktopui_getopacity(t_jdesktopui *dui) { return dui ? dui->opacity : 1.0; }
+
+KIV_EXPORT void jdesktopui_setclock(jdesktopui_clockfn fn) { g_clock = fn; }
+
+KIV_EXPORT void jdesktopui_tick(t_jdesktopui *dui)
+{
+    if (dui)
+        dui->timerCallback();
+}
+
+KIV_EXPORT long jdesktopui_isvisible(t_jdesktopui *dui) { return dui && dui->isVisible(); }
+
+KIV_EXPORT long jdesktopui_isfading(t_jdesktopui *dui) { return dui && dui->fading(); }
+
+KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath)
+{
+    if (!dui || !nativepath || dui->getWidth() <= 0 || dui->getHeight() <= 0)
+        return -1;
+    juce::Image image(juce::Image::ARGB, dui->getWidth(), dui->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        dui->paintEntireComponent(g, true);
+    }
+    juce::File file(juce::String::fromUTF8(nativepath));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? 0 : -1;
+}
 
 KIV_END_C
