@@ -373,6 +373,16 @@ KIV_EXPORT long console_window_writeimage(const char *nativepath)
     return g_console ? jwind_writecomponentimage(g_console.get(), nativepath) : -1;
 }
 
+KIV_EXPORT long console_window_paint(void)
+{
+    if (!g_console || g_console->getWidth() <= 0 || g_console->getHeight() <= 0)
+        return -1;
+    juce::Image image(juce::Image::ARGB, g_console->getWidth(), g_console->getHeight(), true);
+    juce::Graphics g(image);
+    g_console->paintEntireComponent(g, true);
+    return 0;
+}
+
 KIV_EXPORT long console_window_command(const char *name)
 {
     return g_console && name ? g_console->runCommand(name) : -1;
