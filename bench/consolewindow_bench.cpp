@@ -50,6 +50,8 @@ void repaint(benchmark::State &state, int rows)
     for (auto _ : state)
         benchmark::DoNotOptimize(console_window_paint());
     state.counters["rows"] = (double)console_window_rowcount();
+    // The toolkit and its windows go before the kernel shuts down.
+    kivapplication_free();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The system's modifier bits for the toolkit's modifier keys (jgraphics_utils).
 long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
 
 namespace {
@@ -26,12 +27,7 @@ jdesktopui_clockfn g_clock = nullptr;
 
 uint32_t now_ms() { return g_clock ? g_clock() : juce::Time::getMillisecondCounter(); }
 
-bool have_display()
-{
-    const char *display = std::getenv("DISPLAY");
-    return display && *display && juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-           juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
+using jg::have_display;
 
 juce::Rectangle<int> rounded(const t_rect &r)
 {

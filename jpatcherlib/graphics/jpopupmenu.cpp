@@ -66,12 +66,7 @@ juce::Component *open_menu()
     return juce::Component::getCurrentlyModalComponent();
 }
 
-bool have_display()
-{
-    const char *display = std::getenv("DISPLAY");
-    return display && *display && juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-           juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
+using jg::have_display;
 
 void report_highlight(const juce::PopupMenu::Item &item)
 {

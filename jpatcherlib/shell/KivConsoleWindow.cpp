@@ -63,11 +63,13 @@ const Colours &colours()
 // The toolkit does not substitute faces: without the named face the text
 // would fall back to a face that has no bold, so the face made to Arial's
 // measures stands in for it.
-juce::Font console_font(bool bold)
+const juce::Font &console_font(bool bold)
 {
     static const juce::String face =
         juce::Font::findAllTypefaceNames().contains(kFontName) ? kFontName : "Liberation Sans";
-    return juce::Font(face, kFontSize, bold ? juce::Font::bold : juce::Font::plain);
+    static const juce::Font plain(face, kFontSize, juce::Font::plain),
+        boldfont(face, kFontSize, juce::Font::bold);
+    return bold ? boldfont : plain;
 }
 
 std::string row_text(const t_console_row &row)
