@@ -7,6 +7,7 @@
 
 #include "kiv/inlet.h"
 
+#include "core/base/runonce.h"
 #include "core/objects/mess.h"
 #include "core/values/atom.h"
 #include "core/objects/obex.h"
@@ -30,7 +31,7 @@ struct inlet_symbols {
 inlet_symbols S;
 
 kivclass *g_inlet_class = nullptr;
-std::once_flag g_inlet_once;
+run_once g_inlet_once;
 
 bool is_container(const void *x)
 {
@@ -107,7 +108,7 @@ inlet *inlet_make(object *owner, object *destination, symbol *type, symbol *meth
 
 kivclass *inlet_class_enforce(void)
 {
-    std::call_once(g_inlet_once, make_class);
+    g_inlet_once(make_class);
     return g_inlet_class;
 }
 
@@ -513,7 +514,7 @@ struct proxy {
     inlet *in;
 };
 
-std::once_flag g_proxy_once;
+run_once g_proxy_once;
 
 // The proxy being served on this thread and its inlet number.
 thread_local proxy *t_proxy KIV_TLS_IE = nullptr;
@@ -633,7 +634,7 @@ proxy *proxy_make(void *owner, long inlet_number, long *inlet_number_word)
     if (!atom_objectvalid(o))
         return nullptr;
     inlet_class_enforce();
-    std::call_once(g_proxy_once, proxy_make_class);
+    g_proxy_once(proxy_make_class);
     if (!g_proxy_class)
         return nullptr;
     proxy *p = (proxy *)object_alloc(g_proxy_class);

@@ -8,6 +8,7 @@
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
+#include "core/base/runonce.h"
 #include "core/objects/class.h"
 #include "core/sched/clock.h"
 #include "core/sched/defer.h"
@@ -37,11 +38,11 @@ namespace {
 // The class whose instance a superclass constructor is building on this
 // thread (see class_super_construct_imp).
 t_systhread_key g_inheritance_key;
-std::once_flag g_inheritance_once;
+run_once g_inheritance_once;
 
 t_systhread_key inheritance_key()
 {
-    std::call_once(g_inheritance_once, [] { systhread_key_create(&g_inheritance_key, nullptr); });
+    g_inheritance_once([] { systhread_key_create(&g_inheritance_key, nullptr); });
     return g_inheritance_key;
 }
 
