@@ -1,5 +1,6 @@
-// A run-once for paths that ask on every call (class records made on first
-// use, thread keys): once done, asking costs one acquire load. libstdc++'s
+// A run-once for paths that ask on every message (the inlet class, made on
+// first use, which the list handler asks for): once done, asking costs one
+// acquire load. libstdc++'s
 // std::call_once stores two thread-local pointers on every call, done or not,
 // which a message path that asks per message cannot afford. Any thread.
 

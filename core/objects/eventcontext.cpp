@@ -7,7 +7,6 @@
 
 #include "core/objects/eventcontext.h"
 
-#include "core/base/runonce.h"
 #include "core/base/layerhooks.h"
 
 #include "kiv/atom.h"
@@ -34,7 +33,7 @@ constexpr int kPoolSize = 32;
 
 t_eventcontext g_pool[kPoolSize];
 t_systhread_key g_key;
-run_once g_key_made;
+std::once_flag g_key_made;
 
 bool in_pool(const t_eventcontext *c) { return c >= g_pool && c < g_pool + kPoolSize; }
 
@@ -85,7 +84,7 @@ void eventcontext_free(t_eventcontext *c)
 
 KIV_EXPORT void eventcontext_init(void)
 {
-    g_key_made([] { systhread_key_create(&g_key, nullptr); });
+    std::call_once(g_key_made, [] { systhread_key_create(&g_key, nullptr); });
 }
 
 KIV_EXPORT void eventcontext_startup(void)

@@ -514,7 +514,7 @@ struct proxy {
     inlet *in;
 };
 
-run_once g_proxy_once;
+std::once_flag g_proxy_once;
 
 // The proxy being served on this thread and its inlet number.
 thread_local proxy *t_proxy KIV_TLS_IE = nullptr;
@@ -634,7 +634,7 @@ proxy *proxy_make(void *owner, long inlet_number, long *inlet_number_word)
     if (!atom_objectvalid(o))
         return nullptr;
     inlet_class_enforce();
-    g_proxy_once(proxy_make_class);
+    std::call_once(g_proxy_once, proxy_make_class);
     if (!g_proxy_class)
         return nullptr;
     proxy *p = (proxy *)object_alloc(g_proxy_class);

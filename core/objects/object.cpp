@@ -8,7 +8,6 @@
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
-#include "core/base/runonce.h"
 #include "core/objects/class.h"
 #include "core/sched/clock.h"
 #include "core/sched/defer.h"
@@ -38,11 +37,11 @@ namespace {
 // The class whose instance a superclass constructor is building on this
 // thread (see class_super_construct_imp).
 t_systhread_key g_inheritance_key;
-run_once g_inheritance_once;
+std::once_flag g_inheritance_once;
 
 t_systhread_key inheritance_key()
 {
-    g_inheritance_once([] { systhread_key_create(&g_inheritance_key, nullptr); });
+    std::call_once(g_inheritance_once, [] { systhread_key_create(&g_inheritance_key, nullptr); });
     return g_inheritance_key;
 }
 

@@ -5,7 +5,6 @@
 
 #include "core/objects/outlet_send.h"
 
-#include "core/base/runonce.h"
 #include <unordered_map>
 
 using namespace outlet_parts;
@@ -14,7 +13,7 @@ namespace outlet_parts {
 
 kivclass *g_outlet_class = nullptr;
 kivclass *g_dll_class = nullptr;
-run_once g_classes_once;
+std::once_flag g_classes_once;
 
 // The owner an inlet or outlet record stands for; the object itself else.
 object *record_owner(object *x)
@@ -212,7 +211,7 @@ void outlet_dorm(outlet *x, object *receiver)
 }
 }  // namespace
 
-void outlet_parts::classes_enforce() { g_classes_once(make_classes); }
+void outlet_parts::classes_enforce() { std::call_once(g_classes_once, make_classes); }
 
 // ---- Records shared with the inlet layer ----
 
