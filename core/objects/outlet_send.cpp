@@ -293,6 +293,8 @@ KIV_EXPORT void *outlet_bang(outlet *x)
         return send_cached(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
+    if (x && !x->connections && !send_traced())
+        return send_may_start(x) ? (void *)1 : nullptr;
     return outlet_bang_walk(x);
 }
 
@@ -345,6 +347,8 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
         return send_cached(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
+    if (x && !x->connections && !send_traced())
+        return send_may_start(x) ? (void *)1 : nullptr;
     return outlet_value_walk(x, v);
 }
 
