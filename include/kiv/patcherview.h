@@ -15,6 +15,11 @@ KIV_BEGIN_C
 KIV_EXPORT t_jgraphics *patcherview_get_jgraphics(object *view);
 /* 1 when the view is locked, else 0 (also for a null view). */
 KIV_EXPORT long patcherview_get_locked(object *view);
+/* Registers the context a box or cord of the view paints into for the
+   length of its paint call (null clears it); 0, or -1 for a null view. */
+KIV_EXPORT long patcherview_set_jgraphics(object *view, t_jgraphics *g);
+/* The view of the innermost patcher component at a screen point, or null. */
+KIV_EXPORT object *patcherview_findpatcherview(long x, long y);
 /* Through the view's attributes: getters answer 0 (null) for a null view,
    setters the attribute setter's result (-1 for a null view); the
    rectangle 0, or -1 unless "rect" holds four numbers. */

@@ -156,6 +156,11 @@ long inout_getindex(t_inout *x)
     return 0;
 }
 
+void inout_paint(t_inout *x, object *view)
+{
+    jbox_paint_iobox(&x->box.b_ob, view, inout_getindex(x), x->isinlet);
+}
+
 void register_class(kivclass **out, const char *name, method maker)
 {
     kivclass *c =
@@ -166,6 +171,7 @@ void register_class(kivclass **out, const char *name, method maker)
     class_addmethod(c, as_method(inout_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_getindex), "getindex", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inout_paint), "paint", ATOM_CANT, 0);
     class_register(_sym_box, c);
     *out = c;
 }
