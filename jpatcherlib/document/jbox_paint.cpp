@@ -26,10 +26,17 @@ bool box_rect(object *box, object *view, t_rect &r)
     return jbox_get_rect_for_view(box, view, &r) == 0 && r.width > 0 && r.height > 0;
 }
 
-void draw_text(object *box, object *view)
+// The text sits inside the text field's margins.
+void draw_text(object *box, object *view, t_jgraphics *g)
 {
-    if (object *tf = jbox_get_textfield(box))
-        textfield_paint((t_textfield *)tf, view);
+    object *tf = jbox_get_textfield(box);
+    if (!tf)
+        return;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    textfield_get_textmargins((t_textfield *)tf, &left, &top, &right, &bottom);
+    jgraphics_translate(g, left, top);
+    textfield_paint((t_textfield *)tf, view);
+    jgraphics_translate(g, -left, -top);
 }
 
 // A box that could not be made keeps its text in a dashed red outline, so
@@ -58,7 +65,7 @@ KIV_EXPORT void jbox_paint_textbox(object *box, object *view)
     if (!g || !box || !box_rect(box, view, r))
         return;
     stroke_outline(g, r, jbox_get_bogus(box) != 0);
-    draw_text(box, view);
+    draw_text(box, view, g);
 }
 
 KIV_EXPORT void jbox_paint_messagebox(object *box, object *view)
@@ -73,7 +80,7 @@ KIV_EXPORT void jbox_paint_messagebox(object *box, object *view)
     jgraphics_set_source_rgba(g, 0.33, 0.33, 0.33, 1);
     jgraphics_set_line_width(g, 1);
     jgraphics_stroke(g);
-    draw_text(box, view);
+    draw_text(box, view, g);
 }
 
 // Inlet and outlet boxes: a square with the 1-based index the patcher's

@@ -25,6 +25,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatchline.h"
 #include "kiv/kivdebug.h"
+#include "kiv/legacy.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/mess.h"
@@ -496,11 +497,13 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
         x->component->linenotify(what, (object *)atom_getobj(argv + 1));
 }
 
-void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *)
+void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == S("free") && sender == x->explorertarget)
         x->explorertarget = nullptr;
-    if (msg == S("free") && sender == x->patcher && !x->closing) {
+    // The patcher tells of its own end with no data (a box that goes comes
+    // with the box).
+    if (msg == S("free") && sender == x->patcher && !data && !x->closing) {
         // The document goes: its boxes must not be reached any more.
         x->closing = 1;
         delete x->component;
@@ -684,6 +687,9 @@ void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }
 
 void nothing(t_patcherview *) {}
 
+// The quit task: the toolkit stops once for the start the class made.
+void uninitjuce(void *) { juce::shutdownJuce_GUI(); }
+
 const class_methodentry kMethods[] = {
     {"patchernotify", as_method(patchernotify), ATOM_GIMME},
     {"boxnotify", as_method(boxnotify), ATOM_GIMME},
@@ -850,6 +856,10 @@ void patcherview_initclass()
 {
     if (g_class)
         return;
+    // Components need the toolkit's message manager, with or without a
+    // display; the main thread is its message thread.
+    juce::initialiseJuce_GUI();
+    quittask_install(as_method(uninitjuce), nullptr);
     boxlayer_initclass();
     jglbox_initclass();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),

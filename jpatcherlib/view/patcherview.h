@@ -64,26 +64,3 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // The zoom an export at that resolution is taken at (dpi 0: the preference
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
-
-KIV_BEGIN_C
-/* The export render and export of a view's picture (see patcherview_image). */
-KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
-                                                       atom *boxes, long selectionOnly, long nofade,
-                                                       t_rect *rect);
-KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
-                                          t_rect *rect);
-/* What the tests ask of a view's components, as numbers in out (at most n;
-   some questions read their input from out too); the count written, or -1
-   for an unknown question or a missing component. Questions: "boxcount",
-   "linecount", "boxbounds" and "linebounds" (about: the box or cord; x y w
-   h in world pixels), "visible" (about), "layer" (about: the layer index of
-   the box's component), "margin", "hittolerance", "linehit" (about: the
-   cord; in: world x y; out: 1 or 0), "gridbrush" (width height driftx
-   drifty cellwidth cellheight builds), "cordslayerabove" (1 when cords are
-   stacked over the foreground boxes), "paintcount" (about), "framelayer"
-   (about: 1 when the box keeps a frame layer), "framelayervalid" (about),
-   "animation" (about: 1 while the cord shows the debugger's dot); and one
-   action, "setiohilite" (about; in: index, outlet flag). */
-KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
-                                  long n);
-KIV_END_C

@@ -29,7 +29,8 @@ namespace {
 // Takes the picture with the selection look off; with selectionOnly the
 // boxes not selected and the cords not between two selected boxes are left
 // out of the picture for its length.
-juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnly)
+juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnly,
+                     bool asShown = false)
 {
     const std::vector<object *> boxes = pc.getSelectedBoxes(), lines = pc.getSelectedLines();
     std::vector<juce::Component *> hidden;
@@ -51,8 +52,10 @@ juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnl
         for (juce::Component *c : hidden)
             c->setVisible(false);
     }
-    pc.setSelectedBoxes({});
-    pc.setSelectedLines({});
+    if (!asShown) {
+        pc.setSelectedBoxes({});
+        pc.setSelectedLines({});
+    }
     PatcherContentComponent &content = pc.getContentComponent();
     juce::Rectangle<int> area = content.getLocalBounds();
     if (rect && rect->width > 0 && rect->height > 0) {
@@ -67,8 +70,10 @@ juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnl
         image = content.createComponentSnapshot(area, true, 1.0f);
     for (juce::Component *c : hidden)
         c->setVisible(true);
-    pc.setSelectedBoxes(boxes);
-    pc.setSelectedLines(lines);
+    if (!asShown) {
+        pc.setSelectedBoxes(boxes);
+        pc.setSelectedLines(lines);
+    }
     return image;
 }
 
@@ -97,6 +102,15 @@ double patcherview_export_zoom(long dpi)
 }
 
 KIV_BEGIN_C
+
+KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    if (!pc)
+        return nullptr;
+    const juce::Image image = snapshot(*pc, rect, false, true);
+    return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
+}
 
 KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
                                                        atom *boxes, long selectionOnly, long,

@@ -8,6 +8,7 @@
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/patcherview.h"
 
+#include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
 #include <cstring>
