@@ -164,6 +164,8 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     x->view = patcherview_newheadless(x->patcher);
     if (x->view)
         object_attach_byptr(x, x->view);
+    // The window attaches to its owner, which must be registered for that.
+    object_register(_sym_nobox, symbol_unique(), x);
     atom a;
     atom_setobj(&a, x);
     x->wind = (object *)object_new_typed(_sym_nobox, _sym_jwind, 1, &a);
