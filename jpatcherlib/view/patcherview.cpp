@@ -683,6 +683,16 @@ void dragactive(t_patcherview *x, long on)
         x->component->getContentComponent().setDragActive(on != 0);
 }
 
+// "window" words of the patcher (the patcher first, then the words) are the
+// window's: they reach it at once.
+void window(t_patcherview *x, symbol *s, long argc, atom *argv)
+{
+    if (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
+        argc--, argv++;
+    if (x->window && zgetfn(x->window, s))
+        object_method_typed(x->window, s, argc, argv, nullptr);
+}
+
 void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }
 
 void nothing(t_patcherview *) {}
@@ -716,6 +726,7 @@ const class_methodentry kMethods[] = {
     {"vis", as_method(vis), ATOM_CANT},
     {"invis", as_method(invis), ATOM_CANT},
     {"lock", as_method(lock), 0},
+    {"window", as_method(window), ATOM_GIMME},
     {"getimage", as_method(getimage), ATOM_CANT},
     {"getzoomedimage", as_method(getzoomedimage), ATOM_CANT},
     {"dragactive", as_method(dragactive), ATOM_CANT},
