@@ -132,7 +132,7 @@ double total_paints(object *view, object *patcher)
 void kivMovedBox(benchmark::State &state)
 {
     patcherwindow_init();
-    const int n = 10000;
+    const int n = (int)state.range(0);
     object *patcher = make_patcher(n);
     object *view = make_view(patcher);
     t_rect area = whole(n);
@@ -203,5 +203,9 @@ BENCHMARK(juceFirstPaint)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(kivMovedBox)->Name("kiv:moved_box_10000")->Unit(benchmark::kMicrosecond);
-BENCHMARK(juceMovedBox)->Name("base:moved_box_10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(kivMovedBox)->Name("kiv:moved_box")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(juceMovedBox)
+    ->Name("base:moved_box")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);

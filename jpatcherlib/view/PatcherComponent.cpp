@@ -500,7 +500,7 @@ void PatcherComponent::boxnotify_zorder(BoxComponent &bc)
     const bool hidden = jbox_hiddenforview(box, view) != 0;
     const bool bg = jbox_get_background(box) != 0;
     BoxComponent *behind = nullptr;
-    object *next = jbox_get_nextobject(box);
+    object *next = populating ? nullptr : jbox_get_nextobject(box);
     if (!bg) {
         while (next && jbox_get_background(next))
             next = jbox_get_nextobject(next);

@@ -124,6 +124,10 @@ public:
     void linenotify(symbol *what, object *line);
     void patchernotify(symbol *what);
     void initBoundsAndVisibility();
+    // While a new view takes in its patcher's boxes in patcher order, each
+    // goes in front of those before it, which is where restacking would put
+    // it: the walk along the patcher's order is skipped.
+    void setPopulating(bool on) { populating = on; }
     void updateVisibilityOfContent(bool animate, bool updateBounds);
     void patchernotify_bglocked();
 
@@ -171,6 +175,7 @@ private:
 
     t_qelem *boundsUpdate = nullptr;
     bool boundsFrozen = false;
+    bool populating = false;
     bool actingOnBoxes = false;
     bool pendingLines = false;
 

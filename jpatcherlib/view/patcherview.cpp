@@ -27,6 +27,7 @@
 #include "kiv/kivdebug.h"
 #include "kiv/legacy.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_geometry.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -813,8 +814,14 @@ void *patcherview_new(symbol *, long argc, atom *argv)
             x->ownswindow = 1;
     }
     jpatcher_linkview(patcher, &x->ob);
-    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        x->component->boxnotify(S("newobject"), b);
+    x->component->setPopulating(true);
+    long count = 0;
+    atom *boxes = nullptr;
+    if (jpatcher_getboxes(patcher, &count, &boxes) == 0)
+        for (long i = 0; i < count; i++)
+            x->component->boxnotify(S("newobject"), (object *)atom_getobj(boxes + i));
+    sysmem_freeptr(boxes);
+    x->component->setPopulating(false);
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
         x->component->linenotify(S("newobject"), l);
     x->component->doUpdateBounds();
