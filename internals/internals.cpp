@@ -29,6 +29,7 @@
 #include "internals/time/setclock.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
+#include "kiv/jdataview.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -62,6 +63,7 @@ KIV_EXPORT void internals_initclass(void)
     dictionaryview_initclass();
     key_initclass();
     keyup_initclass();
+    jdatatest_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
