@@ -21,6 +21,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/preferences.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
@@ -211,6 +212,9 @@ public:
             return;
         }
         kivapplication_init();
+        // Before the files open, so that they come up in front of it.
+        if (!g_headless && preferences_getchar("kivatstartup"))
+            KivConsoleWindow::show();
         processCommandLine(getCommandLineParameterArray());
         // Start-up is done: the files queued so far open now, in order.
         dropload_flushqueue();

@@ -18,11 +18,13 @@
 void jdialog_publish(void);
 
 namespace {
-// The interface definition, then the dialogs other modules find by name.
+// The interface definition, then the dialogs other modules find by name and
+// the console's preferences.
 void shell_startup()
 {
     interface_init();
     jdialog_publish();
+    KivConsoleWindow::definePreferences();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
