@@ -8,6 +8,7 @@
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "kiv/atom.h"
 #include "kiv/jcommand.h"
+#include "kiv/jwind.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/sysmem.h"
@@ -57,7 +58,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setResizable(true, false);
     constrainer.setSizeLimits(50, 50, 32768, 32768);
     setConstrainer(&constrainer);
-    if (KivMenuModel *model = KivMenuModel::getInstance())
+    if (KivMenuModel *model = KivMenuModel::getInstance(); model && jwind_menubarisshown())
         setMenuBar(model, KivMenuModel::barHeight);
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());

@@ -16,14 +16,16 @@
 #include "kiv/kivapplication.h"
 
 void jdialog_publish(void);
+void jwind_menubarhandlers(void);
 
 namespace {
-// The interface definition, then the dialogs other modules find by name and
-// the console's preferences.
+// The interface definition, then the dialogs other modules find by name, the
+// receiver's menu-bar messages and the console's preferences.
 void shell_startup()
 {
     interface_init();
     jdialog_publish();
+    jwind_menubarhandlers();
     KivConsoleWindow::definePreferences();
 }
 
