@@ -27,6 +27,7 @@
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
 #include "internals/time/setclock.h"
+#include "kiv/colorpanel.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
 
@@ -60,6 +61,7 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    colorpanel_initclass();
     key_initclass();
     keyup_initclass();
 }
