@@ -110,11 +110,14 @@ void colorselector_list(t_colorselector *x, symbol *, long argc, atom *argv)
                                atom_getfloat(argv + 2), atom_getfloat(argv + 3));
 }
 
+// A contained component stays its box's (the view only shows it), so the
+// box deletes the selector when its view goes, as it would when freed.
 void colorselector_freepatcherview(t_colorselector *x, object *)
 {
     if (x->selector && x->listener)
         x->selector->removeChangeListener(x->listener);
-    x->selector = nullptr;  // the view deletes the component it holds
+    delete x->selector;
+    x->selector = nullptr;
 }
 
 void colorselector_newpatcherview(t_colorselector *x, object *view)

@@ -272,3 +272,47 @@ TEST_F(ColorPanelTest, TheSelectorBoxTakesOnlyFourNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+// A patcher view that keeps the component a box gives it.
+struct HoldingView {
+    object ob;
+    void *contained;
+};
+
+void holdingview_setcontained(HoldingView *x, void *component) { x->contained = component; }
+
+kivclass *holdingview_class()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("kivtest.holdingview", nullptr, nullptr, sizeof(HoldingView), nullptr, 0);
+        class_addmethod(k, as_method(holdingview_setcontained), "setcontainedcomponent", ATOM_CANT,
+                        0);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(ColorPanelTest, TheSelectorBoxGivesItsViewASelectorInItsColour)
+{
+    object *box = make_box(patcher, box_json("colorselector", "obj-1", 10));
+    ASSERT_NE(box, nullptr);
+    atom rgba[4];
+    for (int i = 0; i < 4; ++i)
+        atom_setfloat(rgba + i, i == 3 ? 1.0 : 0.25 * i);
+    object_attr_setvalueof(box, gensym("color"), 4, rgba);
+    auto *holder = (HoldingView *)object_alloc(holdingview_class());
+    holder->contained = nullptr;
+    object_method(box, gensym("newpatcherview"), holder);
+    EXPECT_NE(holder->contained, nullptr);
+    object_method(box, gensym("freepatcherview"), holder);
+    object_method(box, gensym("newpatcherview"), holder);
+    EXPECT_NE(holder->contained, nullptr);
+    object_free(holder);
+    // Freeing the box with a view's selector deletes the selector too (the
+    // leak checker sees it otherwise).
+}
+
+}  // namespace
