@@ -17,6 +17,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 void colorselector_initclass(void);
@@ -163,6 +164,8 @@ void *colorselector_new(symbol *, long argc, atom *argv)
     x->listener = nullptr;
     x->panel = nullptr;
     attr_dictionary_process(x, d);
+    // The box hears its own "color" change, which a set panel is told of.
+    object_attach_byptr_register(x, x, _sym_nobox);
     jbox_ready(&x->box);
     return x;
 }

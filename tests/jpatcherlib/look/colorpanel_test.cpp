@@ -316,3 +316,48 @@ TEST_F(ColorPanelTest, TheSelectorBoxGivesItsViewASelectorInItsColour)
 }
 
 }  // namespace
+
+namespace {
+
+// A panel as the selector box tells it of its colour.
+struct PanelSpy {
+    object ob;
+    long calls;
+    t_jrgba last;
+};
+
+void panelspy_colorchanged(PanelSpy *x, t_jrgba *c)
+{
+    x->calls++;
+    x->last = *c;
+}
+
+kivclass *panelspy_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.panelspy", nullptr, nullptr, sizeof(PanelSpy), nullptr, 0);
+        class_addmethod(k, as_method(panelspy_colorchanged), "colorchanged", ATOM_CANT, 0);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(ColorPanelTest, ASetPanelHearsTheSelectorBoxsColour)
+{
+    object *box = make_box(patcher, box_json("colorselector", "obj-1", 10));
+    ASSERT_NE(box, nullptr);
+    auto *spy = (PanelSpy *)object_alloc(panelspy_class());
+    spy->calls = 0;
+    object_method(box, gensym("setpanel"), spy);
+    atom rgba[4];
+    for (int i = 0; i < 4; ++i)
+        atom_setfloat(rgba + i, 0.5);
+    object_attr_setvalueof(box, gensym("color"), 4, rgba);
+    EXPECT_EQ(spy->calls, 1);
+    EXPECT_EQ(spy->last.red, 0.5);
+    EXPECT_EQ(spy->last.alpha, 0.5);
+    object_method(box, gensym("setpanel"), nullptr);
+    object_free(spy);
+}
+
+}  // namespace

@@ -150,6 +150,42 @@ TEST(KivLook, RoundedPathCurvesOnlyTheChosenCorners)
     }
 }
 
+TEST(KivLook, SansSerifMeansTheToolkitsDefaultFace)
+{
+    const auto named = look().getTypefaceForFont(juce::Font("Sans Serif", 12.0f, juce::Font::bold));
+    const auto plain = look().getTypefaceForFont(
+        juce::Font(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::bold));
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(named->getName(), plain->getName());
+}
+
+TEST(KivLook, SliderTextBoxesTakeTheSlidersColours)
+{
+    struct Case {
+        juce::Slider::SliderStyle style;
+        juce::Colour labelBack;
+        float editorAlpha;
+    } cases[] = {{juce::Slider::LinearBar, juce::Colours::transparentBlack, 0.7f},
+                 {juce::Slider::LinearHorizontal, juce::Colours::yellow, 1.0f}};
+    for (const auto &c : cases) {
+        juce::Slider slider(c.style, juce::Slider::TextBoxLeft);
+        slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::red);
+        slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::yellow);
+        slider.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::blue);
+        std::unique_ptr<juce::Label> label(look().createSliderTextBox(slider));
+        EXPECT_EQ(label->getName(), "n");
+        EXPECT_TRUE(label->getText().isEmpty());
+        EXPECT_EQ(label->findColour(juce::Label::textColourId), juce::Colours::red);
+        EXPECT_EQ(label->findColour(juce::Label::backgroundColourId), c.labelBack);
+        EXPECT_EQ(label->findColour(juce::Label::outlineColourId), juce::Colours::blue);
+        EXPECT_NEAR(label->findColour(juce::TextEditor::backgroundColourId).getFloatAlpha(),
+                    c.editorAlpha, 0.01f);
+        EXPECT_EQ(label->getJustificationType(), juce::Justification::centred);
+        EXPECT_FLOAT_EQ(label->getFont().getHeight(), 14.0f);
+    }
+}
+
 // ---- pixels of the look's own colours ----
 
 struct BarCase {
