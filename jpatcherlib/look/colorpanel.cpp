@@ -100,11 +100,13 @@ public:
     }
     ~ColourPanelWindow() override { selector->removeChangeListener(this); }
 
+    // The panel deletes this window when told it closes, so it is told
+    // after this call has returned.
     void closeButtonPressed() override
     {
         setVisible(false);
-        if (target)
-            object_method(target, names().panelclosing);
+        if (object *t = target)
+            juce::MessageManager::callAsync([t] { object_method(t, names().panelclosing); });
     }
     void show(const t_jrgba &c)
     {
@@ -216,8 +218,21 @@ void panel_closing(t_colorpanel *x)
     if (!x->open)
         return;
     window_settarget(nullptr);
+    g_window.reset();
     give_up(x, x->client);
     x->open = 0;
+}
+
+// At shutdown the window goes before the toolkit does.
+void panel_shutdown(void)
+{
+    g_window.reset();
+    if (g_panel && g_panel->timer) {
+        delete g_panel->timer;
+        g_panel->timer = nullptr;
+        g_panel->tracking = 0;
+    }
+    swatches_shutdown();
 }
 
 // The front non-floating window, when it shows a patcher view.
@@ -342,7 +357,7 @@ KIV_EXPORT void colorpanel_initclass(void)
     }
     colorselector_initclass();
     g_panel = (t_colorpanel *)panel_new();
-    quittask_install(as_method(swatches_shutdown), nullptr);
+    quittask_install(as_method(panel_shutdown), nullptr);
     names();
 }
 

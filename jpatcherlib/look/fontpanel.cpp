@@ -107,7 +107,13 @@ public:
         setAlwaysOnTop(true);
         setTopLeftPosition(120, 120);
     }
-    void closeButtonPressed() override { setVisible(false); }
+    // Hiding deletes this window, so it happens after this call returns.
+    void closeButtonPressed() override
+    {
+        setVisible(false);
+        juce::MessageManager::callAsync(
+            [] { object_method(fontpanel_getinstance(), names().hide); });
+    }
     FontPanelComponent *panel;
 };
 
@@ -123,10 +129,14 @@ bool have_display()
 void window_show(bool show)
 {
     g_shown = show;
-    if (show && !g_window && have_display())
+    if (!show) {
+        g_window.reset();
+        return;
+    }
+    if (!g_window && have_display())
         g_window = std::make_unique<FontPanelWindow>();
     if (g_window)
-        g_window->setVisible(show);
+        g_window->setVisible(true);
 }
 
 juce::StringArray keys_of(t_dictionary *d)
@@ -500,6 +510,7 @@ KIV_EXPORT void fontpanel_readlists(void)
 
 KIV_EXPORT void fontpanel_shutdown(void)
 {
+    window_show(false);
     t_fontpanel *x = g_panel;
     short path = 0;
     if (!x || preferences_path("", 1, &path) != 0)
