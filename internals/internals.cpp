@@ -30,6 +30,7 @@
 #include "kiv/colorpanel.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
+#include "kiv/jdataview.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -64,6 +65,7 @@ KIV_EXPORT void internals_initclass(void)
     colorpanel_initclass();
     key_initclass();
     keyup_initclass();
+    jdatatest_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
