@@ -381,11 +381,13 @@ KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu)
         interface_setmenus_default();
         jmenu_command_enableall_fortarget(_sym_window, 1);
         commandtarget = (object *)object_method(target, _sym_getassoc);
-        // The document commands a window's owner carries out itself.
+        // The commands sent to the window's owner (the document and editing
+        // ones) are on when the owner understands them; its "updatecommand",
+        // asked in jmenu_update, may turn one off again.
         if (commandtarget)
-            for (const char *name : {"save", "saveas"})
-                if (zgetfn(commandtarget, S(name)))
-                    jmenu_command_enable(S(name), 1);
+            for (auto &entry : jmenu_detail::tables().commands)
+                if (entry.second->target == _sym_owner && zgetfn(commandtarget, entry.first))
+                    jcommand_enable(entry.second, 1);
         jmenu_command_enable(_sym_close, object_method(target, S("canclose")) ? 1 : 0);
         jmenu_command_enable(S("selectwindow"), (object *)jwind_gettopwindow() != target);
     } else {

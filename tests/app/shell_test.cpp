@@ -507,6 +507,111 @@ TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
     EXPECT_EQ(systemclip_clear(), -1);
 }
 
+// The enumerated item of the Window menu that shows a title, or 0.
+long windowItemId(const char *title)
+{
+    t_jmenu *windowmenu = jmenu_lookup(gensym("window"));
+    if (!windowmenu)
+        return 0;
+    object_method(kiv(), gensym("updatemenu"), windowmenu);
+    long slot = 0;
+    t_jmenuitem **items = nullptr;
+    for (long e = 0; e < jmenu_getenumcount(windowmenu); ++e) {
+        long n = jmenu_getenumslot(windowmenu, e, &slot, &items);
+        for (long i = 0; i < n; ++i)
+            if (!strcmp(jmenuitem_gettext(items[i])->name, title))
+                return jmenuitem_getid(items[i]);
+    }
+    return 0;
+}
+
+// A patcher's window, found by the title its view shows.
+t_jwind *windowOf(object *patcher)
+{
+    symbol *title = object_attr_getsym(patcher, gensym("title"));
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i))
+            if (object *owner = (object *)object_method(w, gensym("getowner")))
+                if (object_attr_getsym(owner, gensym("title")) == title)
+                    return w;
+    return nullptr;
+}
+
+// The menu bar runs a chosen item for the active window, as here; the choice
+// raises that window above the others and makes it the active one, with no
+// window manager to do either.
+TEST_F(ShellWindows, ChoosingAWindowFromTheWindowMenuRaisesAndActivatesIt)
+{
+    if (!withDisplay())
+        return;
+    object *a = newPatcher("A");
+    object *b = newPatcher("B");
+    runFor(300);
+    for (object *chosen : {a, b, a}) {
+        const char *title = object_attr_getsym(chosen, gensym("title"))->name;
+        long id = windowItemId(title);
+        ASSERT_NE(id, 0) << title;
+        EXPECT_EQ(interface_process(nullptr, id), 0);
+        runFor(300);
+        ASSERT_NE(windowOf(chosen), nullptr) << title;
+        EXPECT_EQ(jwind_gettopwindow(), windowOf(chosen)) << title;
+        EXPECT_EQ((t_jwind *)object_attr_getobj(kiv(), gensym("activewindow")), windowOf(chosen))
+            << title;
+    }
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// The enable state of each item as the menu bar shows it, after the update
+// the bar asks for before it opens a menu.
+std::vector<std::pair<std::string, long>> menuStates(const char *menuname)
+{
+    std::vector<std::pair<std::string, long>> out;
+    t_jmenu *menu = jmenu_lookup(gensym(menuname));
+    if (!menu)
+        return out;
+    object_method(kiv(), gensym("updatemenu"), menu);
+    for (long i = 1; i <= jmenu_getitemcount(menu); ++i) {
+        t_jmenuitem *item = jmenu_getitem(menu, i);
+        if (jmenuitem_getkind(item) == JMENUITEM_COMMAND)
+            out.emplace_back(jcommand_getmessage(jmenuitem_getcommand(item))->name,
+                             jmenuitem_getenabled(item));
+    }
+    return out;
+}
+
+long stateOf(const char *menuname, const char *command)
+{
+    for (const auto &entry : menuStates(menuname))
+        if (entry.first == command)
+            return entry.second;
+    return -1;
+}
+
+TEST_F(ShellWindows, WindowAndDocumentCommandsFollowTheActiveWindow)
+{
+    if (!withDisplay())
+        return;
+    struct Case {
+        const char *menu, *command;
+        long withoutWindow, withPatcher;
+    } cases[] = {
+        {"file", "close", 0, 1},      {"file", "save", 0, 1},       {"file", "saveas", 0, 1},
+        {"window", "minimize", 0, 1}, {"file", "newpatcher", 1, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withoutWindow) << c.command << " without a window";
+    object *p = newPatcher("doc");
+    runFor(300);
+    object_method(windowOf(p), gensym("bringtofront"));
+    runFor(200);
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withPatcher) << c.command << " with a patcher";
+    EXPECT_EQ(jwind_closeall(), 0);
+    runFor(100);
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withoutWindow) << c.command << " once it closed";
+}
+
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
 {
     if (std::system("command -v xvfb-run > /dev/null") != 0)
