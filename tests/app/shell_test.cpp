@@ -612,6 +612,36 @@ TEST_F(ShellWindows, WindowAndDocumentCommandsFollowTheActiveWindow)
         EXPECT_EQ(stateOf(c.menu, c.command), c.withoutWindow) << c.command << " once it closed";
 }
 
+// Help > Examples offers the examples installed beside the program, and
+// choosing one from the menu opens it in a window.
+TEST_F(ShellWindows, HelpExamplesListsTheProgramsOwnExamplesAndOpensTheChosenOne)
+{
+    if (!withDisplay())
+        return;
+    t_jmenu *help = jmenu_lookup(gensym("help"));
+    ASSERT_NE(help, nullptr);
+    object_method(kiv(), gensym("updatemenu"), help);
+    std::vector<std::string> listed;
+    long chosen = 0, slot = 0;
+    t_jmenuitem **items = nullptr;
+    for (long e = 0; e < jmenu_getenumcount(help); ++e) {
+        long n = jmenu_getenumslot(help, e, &slot, &items);
+        for (long i = 0; i < n; ++i) {
+            listed.push_back(jmenuitem_gettext(items[i])->name);
+            if (listed.back() == "arithmetic")
+                chosen = jmenuitem_getid(items[i]);
+        }
+    }
+    for (const char *name : {"arithmetic", "average", "abstraction"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "quit"), listed.end());
+    ASSERT_NE(chosen, 0);
+    EXPECT_EQ(interface_process(nullptr, chosen), 0);
+    runFor(200);
+    EXPECT_EQ(titles(), std::vector<std::string>{"arithmetic.kivpat"});
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
 {
     if (std::system("command -v xvfb-run > /dev/null") != 0)
