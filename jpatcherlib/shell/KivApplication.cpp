@@ -21,6 +21,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
@@ -351,6 +352,7 @@ KIV_EXPORT void kivapplication_init(void)
 KIV_EXPORT void kivapplication_free(void)
 {
     patcherwindow_freeall();
+    jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();
     filepanel_uninstall();

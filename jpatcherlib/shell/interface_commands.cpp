@@ -22,6 +22,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/interface.h"
 #include "kiv/jbox.h"
+#include "kiv/jed.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/compat.h"
@@ -93,6 +94,16 @@ void clear_windowlist() { g_windowlist.clear(); }
 void *kiv_newpatcher(object *, symbol *, long, atom *)
 {
     patcherwindow_newpatcher();
+    return nullptr;
+}
+
+// An empty text window of its own, under the next untitled name; it frees
+// itself when closed, having no owner to tell.
+void *kiv_newtext(object *, symbol *, long, atom *)
+{
+    symbol *title = jwind_nextuntitled();
+    if (object *text = jed_new(nullptr, title ? title->name : nullptr))
+        object_method(text, _sym_vis);
     return nullptr;
 }
 
@@ -414,6 +425,8 @@ KIV_EXPORT void interface_init(void)
     const Handler handlers[] = {
         {"newpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
         {"newjpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
+        {"newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"listwindows", as_method(kiv_listwindows), ATOM_CANT},
         {"listrecent", as_method(kiv_listnothing), ATOM_CANT},
         {"listrecentprojects", as_method(kiv_listnothing), ATOM_CANT},

@@ -28,6 +28,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/binbuf_contents.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -640,6 +641,27 @@ TEST_F(ShellWindows, HelpExamplesListsTheProgramsOwnExamplesAndOpensTheChosenOne
     runFor(200);
     EXPECT_EQ(titles(), std::vector<std::string>{"arithmetic.kivpat"});
     EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// "runtime_newtext" (and "newtext") open an empty text window, which is no
+// patcher window.
+TEST_F(ShellWindows, NewTextOpensATextWindow)
+{
+    if (!withDisplay())
+        return;
+    for (const char *message : {"runtime_newtext", "newtext"}) {
+        long before = jwind_getcount();
+        kivtest::ConsoleCapture console;
+        object_method_typed(kiv(), gensym(message), 0, nullptr, nullptr);
+        runFor(100);
+        EXPECT_FALSE(console.contains("not available")) << message;
+        ASSERT_EQ(jwind_getcount(), before + 1) << message;
+        // The new window is the text window: no patcher window came.
+        long patchers = 0;
+        for (long i = 0; i < jwind_getcount(); ++i)
+            patchers += jwind_getat(i) ? 1 : 0;
+        EXPECT_EQ(patchers, 0) << message;
+    }
 }
 
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
