@@ -682,4 +682,43 @@ TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
     EXPECT_EQ(out.find("unable to open"), std::string::npos) << out;
 }
 
+// The program with a display stays up with a window to start from: a new
+// patcher when no document is named, and the examples' windows when all of
+// them are. The X server's window tree is read until the title shows (or a
+// minute passes); the program must still be running then.
+TEST(ShellProgram, WithADisplayTheProgramKeepsAWindowOpen)
+{
+    if (std::system("command -v xvfb-run > /dev/null && command -v xwininfo > /dev/null") != 0)
+        GTEST_FAIL() << "xvfb-run or xwininfo is missing";
+    const std::string examples = std::string(KIV_TEST_DATA) + "/../../examples";
+    struct Case {
+        const char *what, *arguments, *title;
+    } cases[] = {
+        {"no document", "", "Untitled1"},
+        {"every example", "examples/*.kivpat", "arithmetic.kivpat"},
+    };
+    for (const Case &c : cases) {
+        const std::string script = tmpfolder() + "/keepswindow.sh";
+        std::ofstream(script) << "cd '" << examples << "/..' || exit 3\n"
+                              << "'" << KIV_PROGRAM_PATH << "' " << c.arguments << " &\n"
+                              << "pid=$!; i=0\n"
+                              << "while [ $i -lt 600 ]; do\n"
+                              << "  if xwininfo -root -tree | grep -q '\"" << c.title
+                              << "\"'; then\n"
+                              << "    kill -0 $pid && echo SHOWN; break\n"
+                              << "  fi\n"
+                              << "  kill -0 $pid 2>/dev/null || { echo GONE; break; }\n"
+                              << "  sleep 0.1; i=$((i+1))\n"
+                              << "done\n"
+                              << "kill $pid 2>/dev/null; wait $pid\n";
+        const std::string log = tmpfolder() + "/keepswindow.txt";
+        const std::string command =
+            "unset DISPLAY; timeout 120 xvfb-run -a sh '" + script + "' > '" + log + "' 2>&1";
+        std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string out((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(out.find("SHOWN"), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
 }  // namespace
