@@ -31,6 +31,7 @@
 #include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysabout.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -104,6 +105,12 @@ void *kiv_newtext(object *, symbol *, long, atom *)
     symbol *title = jwind_nextuntitled();
     if (object *text = jed_new(nullptr, title ? title->name : nullptr))
         object_method(text, _sym_vis);
+    return nullptr;
+}
+
+void *kiv_about(object *, symbol *, long, atom *)
+{
+    sysabout_show();
     return nullptr;
 }
 
@@ -425,6 +432,7 @@ KIV_EXPORT void interface_init(void)
     const Handler handlers[] = {
         {"newpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
         {"newjpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"about", as_method(kiv_about), ATOM_GIMME},
         {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"listwindows", as_method(kiv_listwindows), ATOM_CANT},

@@ -15,6 +15,7 @@
 #include "kiv/interface.h"
 #include "kiv/jdialog.h"
 #include "kiv/path.h"
+#include "kiv/jbox.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -662,6 +663,52 @@ TEST_F(ShellWindows, NewTextOpensATextWindow)
             patchers += jwind_getat(i) ? 1 : 0;
         EXPECT_EQ(patchers, 0) << message;
     }
+}
+
+// The About window's patchers: those of the windows whose title is a space.
+std::vector<object *> aboutPatchers()
+{
+    std::vector<object *> out;
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i))
+            if (object *owner = (object *)object_method(w, gensym("getowner")))
+                if (object_attr_getsym(owner, gensym("title")) == gensym(" "))
+                    out.push_back((object *)object_attr_getobj(owner, gensym("patcher")));
+    return out;
+}
+
+// "about" shows one About window, however often it is asked; closed, it is
+// built again at the next "about".
+TEST_F(ShellWindows, AboutShowsOneWindowAndRebuildsItAfterClosing)
+{
+    if (!withDisplay())
+        return;
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    runFor(300);
+    ASSERT_EQ(aboutPatchers().size(), 1u);
+    // Version line, button, hidden message, notice and picture, in that
+    // order, the picture on top; the button and the message are joined.
+    std::vector<object *> boxes;
+    for (object *box = jpatcher_get_firstobject(aboutPatchers()[0]); box;
+         box = jbox_get_nextobject(box))
+        boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[2]))->name, "message");
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[4]))->name, "svgcolor");
+    EXPECT_EQ(object_attr_getsym(boxes[1], gensym("varname")), gensym("about_tb"));
+    EXPECT_EQ(object_attr_getsym(boxes[2], gensym("varname")), gensym("about_mm"));
+    EXPECT_EQ(object_attr_getlong(boxes[2], gensym("hidden")), 1);
+    EXPECT_EQ(object_attr_getlong(aboutPatchers()[0], gensym("locked")), 1);
+    t_jwind *first = jwind_gettopwindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(jwind_close(first), 0);
+    runFor(100);
+    EXPECT_TRUE(aboutPatchers().empty());
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    runFor(100);
+    EXPECT_EQ(aboutPatchers().size(), 1u);
+    EXPECT_EQ(jwind_closeall(), 0);
 }
 
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
