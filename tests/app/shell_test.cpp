@@ -702,6 +702,8 @@ TEST_F(ShellWindows, AboutShowsOneWindowAndRebuildsItAfterClosing)
     EXPECT_EQ(object_attr_getlong(aboutPatchers()[0], gensym("locked")), 1);
     t_jwind *first = jwind_gettopwindow();
     ASSERT_NE(first, nullptr);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+        jwind_writeimage(first, (std::string(keep) + "/about_box.png").c_str());
     EXPECT_EQ(jwind_close(first), 0);
     runFor(100);
     EXPECT_TRUE(aboutPatchers().empty());
