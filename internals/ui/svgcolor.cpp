@@ -383,14 +383,8 @@ void svgcolor_newpatcherview(t_svgcolor *x, object *view)
     c->setKeepSquare(!x->freesize);
 }
 
-// The component goes with its view, which deletes the component it holds
-// right after this call: only the holder goes here, and later messages find
-// no component.
-void svgcolor_freepatcherview(t_svgcolor *x, object *)
-{
-    delete x->component;
-    x->component = nullptr;
-}
+// The component goes with its view: later messages find none.
+void svgcolor_freepatcherview(t_svgcolor *x, object *) { drop_component(x); }
 
 long svgcolor_filename_set(t_svgcolor *x, void *, long argc, atom *argv)
 {
