@@ -24,6 +24,7 @@
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -208,6 +209,7 @@ public:
         else
             juce::Desktop::getInstance().addFocusChangeListener(this);
         kernelStarted = true;
+        kivlook_install(g_headless ? 0 : 1);
         if (kiv_startup() != 0) {
             quit();
             return;
@@ -237,6 +239,7 @@ public:
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;
+        kivlook_uninstall();
         console_setecho(nullptr, nullptr);
     }
 
