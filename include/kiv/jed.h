@@ -18,6 +18,9 @@ KIV_EXPORT object *jed_new(object *owner, const char *title);
 /* 1 while its window is on screen. */
 KIV_EXPORT long jed_haswindow(object *jed);
 KIV_EXPORT void jed_initclass(void);
+/* Frees the open text windows that have no owner (as the application's
+   windows go at quit). */
+KIV_EXPORT void jed_freeownerless(void);
 
 KIV_END_C
 

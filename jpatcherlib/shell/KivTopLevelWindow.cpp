@@ -182,9 +182,15 @@ void KivTopLevelWindow::moved()
 void KivTopLevelWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
+    noteActive(isActiveWindow());
+}
+
+// The kiv object's record of the active window, and the owner told.
+void KivTopLevelWindow::noteActive(bool active)
+{
     atom a;
     object *target = windowObject ? windowObject->commandtarget : nullptr;
-    if (isActiveWindow()) {
+    if (active) {
         windowObject->active = 1;
         kiv_setobj("activewindow", (object *)windowObject);
         if (!isFloating)
@@ -197,6 +203,23 @@ void KivTopLevelWindow::activeWindowStatusChanged()
     if (target && zgetfn(target, _sym_activate))
         object_method_typed(target, _sym_activate, 1, &a, nullptr);
     repaint();
+}
+
+void KivTopLevelWindow::bringToFront()
+{
+    toFront(true);
+    // The framework only asks the window manager to activate the window and
+    // hears back from it; with none (or one that refuses) the window chosen
+    // would never become the active one, and the menus would go on following
+    // the window before it.
+    if (isActiveWindow() || windowObject->active)
+        return;
+    if (object *k = kiv()) {
+        auto *before = (t_jwind *)object_attr_getobj(k, gensym("activewindow"));
+        if (before && before != windowObject && before->window)
+            before->window->noteActive(false);
+    }
+    noteActive(true);
 }
 
 void KivTopLevelWindow::closeButtonPressed() { jwind_close(windowObject); }

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -47,6 +48,9 @@ struct t_jed {
 };
 
 kivclass *g_class = nullptr;
+// Text windows without an owner that are still open: nobody else frees them
+// when the application's windows go.
+std::set<t_jed *> g_ownerless;
 
 void jed_closewindow(t_jed *x);
 
@@ -121,8 +125,10 @@ void jed_closewindow(t_jed *x)
     }
     // Nobody else holds a text window without an owner: closed, it goes
     // (later, since its window's call is still running).
-    if (!x->owner && x->window)
+    if (!x->owner && x->window) {
+        g_ownerless.erase(x);
         defer_low(x, as_method(jed_selffree), nullptr, 0, nullptr);
+    }
 }
 
 void jed_wclose(t_jed *x) { jed_closewindow(x); }
@@ -198,11 +204,14 @@ void *jed_make(object *owner)
     x->owner = owner;
     x->title = _sym_nothing;
     x->text = new std::string();
+    if (!owner)
+        g_ownerless.insert(x);
     return x;
 }
 
 void jed_free(t_jed *x)
 {
+    g_ownerless.erase(x);
     delete x->window;
     x->window = nullptr;
     delete x->text;
@@ -249,6 +258,14 @@ KIV_EXPORT object *jed_new(object *owner, const char *title)
     if (x && title)
         object_attr_setsym(x, _sym_title, gensym(title));
     return x;
+}
+
+KIV_EXPORT void jed_freeownerless(void)
+{
+    // A closed one is already on its way out (its free is deferred), and is
+    // no longer listed.
+    while (!g_ownerless.empty())
+        object_free(*g_ownerless.begin());
 }
 
 KIV_EXPORT long jed_haswindow(object *jed)
