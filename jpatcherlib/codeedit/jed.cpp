@@ -16,6 +16,9 @@
 #include "jpatcherlib/codeedit/jedtext.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/atom.h"
+#include "kiv/binbuf.h"
+#include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -662,6 +665,84 @@ KIV_EXPORT object *jed_new(object *owner, const char *title)
     if (x && title)
         object_attr_setsym(x, _sym_title, gensym(title));
     return x;
+}
+
+// A new editor without owner showing text (UTF-8 when valid, else Mac Roman).
+static long jed_showtext(const char *text, long length, const char *name, short path, bool untitled)
+{
+    object *x = jed_new(nullptr, nullptr);
+    if (!x)
+        return -1;
+    if (untitled)
+        object_attr_setsym(x, _sym_title,
+                           g_jpatcher_hooks.nextuntitled ? g_jpatcher_hooks.nextuntitled()
+                                                         : gensym("Untitled"));
+    else if (name)
+        jed_filename((t_jed *)x, name, path);
+    std::string copy(text, (size_t)length);
+    long err = jed_settext((t_jed *)x, copy.c_str(),
+                           charset_isvalidutf8(copy.data(), (long)copy.size(), nullptr)
+                               ? _sym_utf_8
+                               : gensym("macroman"));
+    jed_vis((t_jed *)x);
+    return err;
+}
+
+KIV_EXPORT long jed_openfile(const char *name, short path)
+{
+    if (!name)
+        return -1;
+    t_fourcc type = 0;
+    path_getkivfiletype(name, path, &type);
+    if (type == 0x6B697662) {  // 'kivb', a binary patcher: its text
+        t_binbuf *b = (t_binbuf *)binbuf_new();
+        if (!b)
+            return -1;
+        if (long err = binbuf_read(b, name, path, 1)) {
+            error("%s: read failed error %ld", name, err);
+            object_free(b);
+            return -1;
+        }
+        t_handle h = sysmem_newhandle(0);
+        long length = 0;
+        long err = -1;
+        if (!h || binbuf_totext(b, h, &length) != 0)
+            error("%s: out of memory", name);
+        else
+            // Saving it must not write text over the binary file.
+            err = jed_showtext(*h, length, name, path,
+                               !fileformat_suffixcouldmap(name, 0x54455854));  // 'TEXT'
+        if (h)
+            sysmem_freehandle(h);
+        object_free(b);
+        return err;
+    }
+    char **h = nullptr;
+    long size = 0;
+    if (long err = readtohandle(name, path, &h, &size)) {
+        error("%s: can't open, error %ld", name, err);
+        return -1;
+    }
+    long err = h ? jed_showtext(*h, size, name, path, false) : -1;
+    if (h)
+        sysmem_freehandle(h);
+    return err;
+}
+
+KIV_EXPORT void jed_binbuf(void *buffer)
+{
+    t_binbuf *b = (t_binbuf *)buffer;
+    t_handle h = sysmem_newhandle(0);
+    long length = 0;
+    if (!b || !h || binbuf_totext(b, h, &length) != 0) {
+        if (b)
+            binbuf_clear(b);
+        error("jed: out of memory");
+    } else {
+        jed_showtext(*h, length, nullptr, 0, true);
+    }
+    if (h)
+        sysmem_freehandle(h);
 }
 
 KIV_EXPORT long jed_haswindow(object *jed)

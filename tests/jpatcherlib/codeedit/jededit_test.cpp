@@ -4,10 +4,12 @@
 // with an error annotation and its status line is painted; the picture is
 // written to jed_window.png beside this file by KIV_JED_PICTURE=<path>.
 
+#include "support/console_capture.h"
 #include "support/temp_tree.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
@@ -122,6 +124,39 @@ TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
         entries += e.is_regular_file() || e.is_directory();
     EXPECT_EQ(entries, 2);
     object_free(jed);
+}
+
+TEST(TextEditor, OpensTextFilesAndBinaryPatchersAsText)
+{
+    kivtest::TempTree dir;
+    const auto folder = dir.dir("docs");
+    {
+        std::ofstream(folder / "a.js") << "var a = 1;\r\n";
+    }
+    {
+        std::ofstream(folder / "roman.txt") << "caf\x8E\n";
+    }  // Mac Roman e acute
+    t_binbuf *b = (t_binbuf *)binbuf_new();
+    char text[] = "#N vpatcher 10 10 200 200; #P newex 20 20 40 kivtest 1;";
+    char *h = text;
+    binbuf_text(b, &h, (long)sizeof text - 1);
+    const std::string binary = (folder / "old.kvb").string();
+    ASSERT_EQ(binbuf_write(b, binary.c_str(), 0, 1), 0);
+    object_free(b);
+    struct {
+        std::string name;
+        long result;
+    } cases[] = {{(folder / "a.js").string(), 0},
+                 {(folder / "roman.txt").string(), 0},
+                 {binary, 0},
+                 {(folder / "missing.txt").string(), -1}};
+    kivtest::ConsoleCapture console;
+    for (auto &c : cases)
+        EXPECT_EQ(jed_openfile(c.name.c_str(), 0), c.result) << c.name;
+    bool reported = false;
+    for (const std::string &t : console.texts())
+        reported |= t.find("missing.txt: can't open") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 // An owner with an error status, so the status line has something to show.
