@@ -7,6 +7,7 @@
 // with the text; a window without an owner frees itself. Main thread only.
 
 #include "kiv/jed.h"
+#include "kiv/codebox.h"
 #include "kiv/commonsyms.h"
 
 #include "core/files/replacefile.h"
@@ -654,6 +655,7 @@ KIV_EXPORT void jed_initclass(void)
         return;
     }
     g_class = c;
+    codebox_initclass();
 }
 
 KIV_EXPORT object *jed_new(object *owner, const char *title)
