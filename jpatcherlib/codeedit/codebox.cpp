@@ -19,9 +19,11 @@
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
@@ -44,6 +46,9 @@ struct t_codebox {
     // In the order the views came; the first is the one colours and
     // highlights go to.
     std::vector<std::pair<object *, CodeBoxComponent *>> *views;
+    // The components no view took over ("setcontainedcomponent" refused
+    // them): the box deletes those itself.
+    std::vector<CodeBoxComponent *> *kept;
     std::string *code;  // null until code is given
     object *target;
     std::vector<t_dictionary *> *errors;
@@ -269,7 +274,9 @@ void codebox_newpatcherview(t_codebox *x, object *pv)
     c->resized();
     c->insideSidebar = x->insidebar != 0;
     c->editor()->setEditLock(x->insidebar != 0);
-    object_method(pv, gensym("setcontainedcomponent"), x, c);
+    static symbol *const s_set = gensym("setcontainedcomponent");
+    if (!zgetfn(pv, s_set) || object_method(pv, s_set, x, c) != nullptr)
+        x->kept->push_back(c);
     if (x->code) {
         x->propagating = true;
         c->text.document.replaceAllContent(juce::String::fromUTF8(x->code->c_str()));
@@ -277,10 +284,24 @@ void codebox_newpatcherview(t_codebox *x, object *pv)
     }
     for (t_dictionary *d : *x->errors)
         annotation_component_add_annotation_to_editor(c->text.getAnnotationComponent(), d);
+    const double zoom = patcherview_get_zoomfactor(pv);
+    if (zoom > 0 && zoom != 1.0)
+        c->zoomTo(zoom);
 }
 
-// The box made the view's component and deletes it when the view goes; its
-// text is already in the stored code, which every edit refreshed.
+// Deletes c when no view owns it.
+void codebox_release(t_codebox *x, CodeBoxComponent *c)
+{
+    for (auto it = x->kept->begin(); it != x->kept->end(); ++it)
+        if (*it == c) {
+            x->kept->erase(it);
+            delete c;
+            return;
+        }
+}
+
+// The view deletes the component it holds; its text is already in the
+// stored code, which every edit refreshed.
 void codebox_freepatcherview(t_codebox *x, object *pv)
 {
     for (auto it = x->views->begin(); it != x->views->end(); ++it)
@@ -288,7 +309,7 @@ void codebox_freepatcherview(t_codebox *x, object *pv)
             CodeBoxComponent *c = it->second;
             x->views->erase(it);
             object_detach_byptr(x, pv);
-            delete c;
+            codebox_release(x, c);
             return;
         }
 }
@@ -413,8 +434,25 @@ long codebox_setinsidebar(t_codebox *x, void *, long argc, atom *argv)
     return 0;
 }
 
+void codebox_notifyzoom(t_codebox *x, object *pv)
+{
+    if (CodeBoxComponent *c = view_of(x, pv))
+        c->zoomTo(patcherview_get_zoomfactor(pv));
+}
+
 long codebox_notify(t_codebox *x, symbol *s, symbol *msg, void *sender, void *data)
 {
+    static symbol *const s_attr_modified = gensym("attr_modified"),
+                         *const s_zoomfactor = gensym("zoomfactor"),
+                         *const s_locked = gensym("locked"), *const s_getname = gensym("getname");
+    if (msg == s_attr_modified && data && sender) {
+        auto *name = (symbol *)object_method(data, s_getname);
+        CodeBoxComponent *c = view_of(x, (object *)sender);
+        if (c && name == s_zoomfactor)
+            codebox_notifyzoom(x, (object *)sender);
+        else if (c && name == s_locked)
+            c->editor()->setEditLock(patcherview_get_locked((object *)sender) && !x->drawermode);
+    }
     return jbox_notify(&x->box, s, msg, sender, data);
 }
 
@@ -432,6 +470,7 @@ void *codebox_new(symbol *, long argc, atom *argv)
     if (dictionary_getstring(d, gensym("code"), &code) == 0 && code)
         x->code = new std::string(code);
     x->views = new std::vector<std::pair<object *, CodeBoxComponent *>>();
+    x->kept = new std::vector<CodeBoxComponent *>();
     x->errors = new std::vector<t_dictionary *>();
     x->syntax = gensym(".js");
     x->margin = 4;
@@ -447,10 +486,11 @@ void *codebox_new(symbol *, long argc, atom *argv)
 void codebox_free(t_codebox *x)
 {
     delete x->code;
-    for (auto &[v, c] : *x->views) {
+    for (auto &[v, c] : *x->views)
         object_detach_byptr(x, v);
+    for (CodeBoxComponent *c : *x->kept)
         delete c;
-    }
+    delete x->kept;
     delete x->views;
     jbox_free(&x->box);
     for (t_dictionary *d : *x->errors)
@@ -477,6 +517,7 @@ KIV_EXPORT void codebox_initclass(void)
         {"newpatcherview", as_method(codebox_newpatcherview), ATOM_CANT},
         {"freepatcherview", as_method(codebox_freepatcherview), ATOM_CANT},
         {"updatecode", as_method(codebox_updatecode), ATOM_CANT},
+        {"notifyzoom", as_method(codebox_notifyzoom), ATOM_CANT},
         {"jsave", as_method(codebox_jsave), ATOM_CANT},
         {"setcode", as_method(codebox_setcode), ATOM_CANT},
         {"compile", as_method(codebox_compile), ATOM_CANT},

@@ -18,6 +18,10 @@
 #include "kiv/symbol.h"
 
 #include "jpatcherlib/display_support.h"
+#include "jpatcherlib/patcher_support.h"
+#include "kiv/fileops.h"
+#include "kiv/jgraphics.h"
+#include "kiv/patcherview.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +83,17 @@ TEST(CodeBox, SavesAndReloadsItsCodeByteForByte)
     object_free(patcher);
 }
 
-// A patcher view stand-in: it takes the component it is handed.
+// A patcher view stand-in: it is handed the component but, like a view
+// without a box component for the box, refuses to own it.
 struct FakeView {
     object ob;
     void *component;
 };
-void fakeview_setcontained(FakeView *x, object *, void *component) { x->component = component; }
+long fakeview_setcontained(FakeView *x, object *, void *component)
+{
+    x->component = component;
+    return -1;
+}
 
 FakeView *make_view()
 {
@@ -126,6 +135,59 @@ TEST(CodeBox, NoViewLosesAnEdit)
     object_free(one);
     object_free(two);
     kivapplication_free();
+}
+
+}  // namespace
+
+extern "C" void patcherwindow_init(void);
+
+namespace {
+
+// A code box with an error in a patcher view zoomed to 1.5, as an offscreen
+// picture; written to codebox_zoomed.png beside this file when
+// KIV_SCREENSHOTS names a folder.
+TEST(CodeBox, ShowsInAZoomedPatcherView)
+{
+    patcherwindow_init();
+    jed_initclass();
+    object *patcher = kivtest::load_document(
+        R"({"patcher": {"rect": [0.0, 0.0, 340.0, 230.0], "locked": 1, "boxes": [
+        {"box": {"kivclass": "codebox", "id": "obj-1", "patching_rect": [10.0, 10.0, 200.0, 130.0],
+        "code": "function bang() {\n\tvar n = 42;\n\tpost(\"n \" + n)\n}\n"}}]}})");
+    ASSERT_NE(patcher, nullptr);
+    object *box = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    ASSERT_NE(box, nullptr);
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    object *view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+    ASSERT_NE(view, nullptr);
+    object_attr_setfloat(view, gensym("zoomfactor"), 1.5);
+    t_dictionary *err = dictionary_new();
+    dictionary_appendlong(err, gensym("line"), 3);
+    dictionary_appendstring(err, gensym("msg"), "missing ;");
+    atom e, rv;
+    atom_setobj(&e, err);
+    object_method_typed(box, gensym("seterror"), 1, &e, &rv);
+    object_free(err);
+    EXPECT_EQ(saved_code(box), "function bang() {\n\tvar n = 42;\n\tpost(\"n \" + n)\n}\n");
+    t_rect area = {0, 0, 340, 230};
+    t_jsurface *shown = patcherview_probe_image(view, &area);
+    ASSERT_NE(shown, nullptr);
+    // The frame's grey title bar at the box's top left, zoomed.
+    t_jrgba c;
+    jgraphics_image_surface_get_pixel(shown, 40, 20, &c);
+    EXPECT_NEAR(c.red * 255, 125, 12);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS")) {
+        char name[KIV_PATH_MAX] = "";
+        short folder = 0;
+        const std::string file = std::string(keep) + "/codebox_zoomed.png";
+        if (path_frompotentialpathname(file.c_str(), &folder, name) == 0)
+            jgraphics_image_surface_writepng(shown, name, folder, 72);
+    }
+    jgraphics_surface_destroy(shown);
+    object_free(view);
+    object_free(patcher);
 }
 
 }  // namespace
