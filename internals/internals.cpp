@@ -25,6 +25,7 @@
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
+#include "kiv/codebox.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
@@ -70,6 +71,7 @@ KIV_EXPORT void internals_initclass(void)
     key_initclass();
     keyup_initclass();
     jdatatest_initclass();
+    codebox_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

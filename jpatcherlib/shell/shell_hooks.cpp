@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/jwind.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/console.h"
@@ -43,6 +44,7 @@ void shell_startup()
     d.nextuntitled = jwind_nextuntitled;
     d.jed_new = jed_new;
     d.jed_haswindow = jed_haswindow;
+    d.windows_canshow = jwind_canshow;
     return true;
 }();
 }  // namespace
