@@ -157,6 +157,20 @@ TEST(JgraphicsTester, OnlyKnownSnippetNumbersChangeTheSnippet)
     EXPECT_TRUE(near(t.pixel(64, 64), kClear));
     send(t.box, "paintmeth rectangle");
     EXPECT_TRUE(near(t.pixel(64, 30), {0, 0, 0, 255}));
+
+    // A box made without a rectangle is 128 square; "size" resizes it.
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    object *plain = kivtest::make_box(patcher, R"({"box": {"kivclass": "jgraphics_tester"}})");
+    ASSERT_NE(plain, nullptr);
+    t_rect r{};
+    jbox_get_patching_rect(plain, &r);
+    EXPECT_EQ(r.width, 128);
+    EXPECT_EQ(r.height, 128);
+    send(plain, "size 40 30");
+    jbox_get_patching_rect(plain, &r);
+    EXPECT_EQ(r.width, 40);
+    EXPECT_EQ(r.height, 30);
+    object_free(patcher);
 }
 
 TEST(JgraphicsTester, AGradientNeedsTwoStopsAndASolidPatternFillsTheBox)
