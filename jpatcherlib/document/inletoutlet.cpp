@@ -181,6 +181,11 @@ void inout_imbed(t_inout *x, object *holder)
     jbox_redraw((t_jbox *)holder);
 }
 
+void inout_paint(t_inout *x, object *view)
+{
+    jbox_paint_iobox(&x->box.b_ob, view, inout_getindex(x), x->isinlet);
+}
+
 void register_class(kivclass **out, const char *name, method maker)
 {
     kivclass *c =
@@ -192,6 +197,7 @@ void register_class(kivclass **out, const char *name, method maker)
     class_addmethod(c, as_method(inout_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_getindex), "getindex", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_imbed), "imbed", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inout_paint), "paint", ATOM_CANT, 0);
     class_register(_sym_box, c);
     *out = c;
 }

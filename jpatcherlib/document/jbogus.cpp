@@ -143,6 +143,7 @@ void jbogus_initclass(void)
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
     class_addmethod(c, as_method(bogus_anything), "anything", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jbox_paint_textbox), "paint", ATOM_CANT, 0);
     class_addmethod(c, as_method(bogus_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_bogus_class = c;
