@@ -15,6 +15,8 @@
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -237,6 +241,32 @@ TEST(JgraphicsTester, ReadLoadsAnSvgLaterAndAMissingFileChangesNothing)
     // Square tiles of the box's height: the first fills the box.
     EXPECT_TRUE(near(t.pixel(64, 64), {255, 0, 0, 255}));
     fs::remove_all(dir);
+}
+
+// In a patcher view the box paints at its place, translated to its corner.
+TEST(JgraphicsTester, PaintsInAPatcherView)
+{
+    patcherwindow_init();
+    object *patcher = kivtest::load_document(
+        R"({"patcher": {"rect": [0.0, 0.0, 200.0, 200.0], "locked": 1, "boxes": [)"
+        R"({"box": {"kivclass": "jgraphics_tester", "id": "obj-1",)"
+        R"( "patching_rect": [40.0, 30.0, 64.0, 64.0]}}]}})");
+    ASSERT_NE(patcher, nullptr);
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    object *view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+    ASSERT_NE(view, nullptr);
+    send(jpatcher_getboxfromid(patcher, gensym("obj-1")), "int 29");
+    t_rect area = {0, 0, 200, 200};
+    t_jsurface *shot = (t_jsurface *)object_method(view, gensym("getimage"), &area);
+    ASSERT_NE(shot, nullptr);
+    // The red oval lies in device space: its centre is the box's centre.
+    EXPECT_TRUE(near(Tester::at(shot, 72, 62), {255, 0, 0, 255}));
+    EXPECT_FALSE(near(Tester::at(shot, 150, 150), {255, 0, 0, 255}));
+    jgraphics_surface_destroy(shot);
+    object_free(view);
+    object_free(patcher);
 }
 
 // Every snippet in a sheet of 96-pixel cells, for the eye.
