@@ -30,6 +30,7 @@
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
 #include "internals/time/setclock.h"
+#include "kiv/colorpanel.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
@@ -64,6 +65,7 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    colorpanel_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();

@@ -23,6 +23,7 @@
 #include "kiv/console.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
@@ -206,6 +207,7 @@ public:
         else
             juce::Desktop::getInstance().addFocusChangeListener(this);
         kernelStarted = true;
+        kivlook_install(g_headless ? 0 : 1);
         if (kiv_startup() != 0) {
             quit();
             return;
@@ -231,6 +233,7 @@ public:
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;
+        kivlook_uninstall();
         console_setecho(nullptr, nullptr);
     }
 
