@@ -22,6 +22,7 @@
 #include "internals/ui/preset.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
+#include "internals/ui/jgraphicstester.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
@@ -67,6 +68,7 @@ KIV_EXPORT void internals_initclass(void)
     dictionaryview_initclass();
     colorpanel_initclass();
     svgcolor_initclass();
+    jgraphicstester_initclass();
     draglist_initclass();
     key_initclass();
     keyup_initclass();
