@@ -1,17 +1,18 @@
 # kiv_add_external(NAME SOURCES file... [OUTPUT_DIRECTORY dir] [VERSION x.y.z]
-#                  [IDENTIFIER id] [PROPERTIES key value ...])
+#                  [IDENTIFIER id] [PROPERTIES key value ...] [STUB])
 #
 # Builds an external in the bundle layout the loader reads:
 #   <dir>/NAME.kvo/Contents/Info.plist       the information dictionary
 #   <dir>/NAME.kvo/Contents/Linux/NAME       the shared object (dlopen)
-# The shared object resolves the kernel API against libkiv.so. PROPERTIES
+# The shared object resolves the kernel API against libkiv.so, or with STUB
+# against the stub library KivAPI alone (cmake/kiv_apistub.cmake). PROPERTIES
 # become the "OQZObjectProperties" dictionary. The directory defaults to
 # lib/kiv of the build tree, the version to the project's. The target is
 # NAME with characters other than letters, digits and "_" replaced by "_",
 # followed by "_kvo".
 
 function(kiv_add_external name)
-  cmake_parse_arguments(EXT "" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(EXT "STUB" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
   if(NOT EXT_OUTPUT_DIRECTORY)
     set(EXT_OUTPUT_DIRECTORY ${KIV_EXTERNALS_DIR})
   endif()
@@ -26,11 +27,24 @@ function(kiv_add_external name)
   set(bundle "${EXT_OUTPUT_DIRECTORY}/${name}.kvo")
 
   add_library(${target} MODULE ${EXT_SOURCES})
-  target_link_libraries(${target} PRIVATE kiv)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME "${name}"
-    LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/Linux"
-    BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+    LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/Linux")
+  if(EXT_STUB)
+    # Every call must reach the stub: nothing is left for the loader to find
+    # elsewhere. Installed beside the stub in lib/kiv, the external finds it
+    # through its own folder.
+    target_link_libraries(${target} PRIVATE kivapi)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_target_properties(${target} PROPERTIES
+      BUILD_RPATH "${KIV_APISTUB_DIR}"
+      INSTALL_RPATH "$ORIGIN/../../../KivAPI.framework/Contents/Linux")
+  else()
+    target_link_libraries(${target} PRIVATE kiv)
+    set_target_properties(${target} PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+  endif()
 
   set(properties "")
   list(LENGTH EXT_PROPERTIES count)
