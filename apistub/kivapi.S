@@ -9,6 +9,18 @@
 #error "the stub library's forwarding functions are written for x86-64"
 #endif
 
+/* The setter: fills the name's slot with the kernel function's address. */
+.macro API_SETTER name
+	.text
+	.globl fset_\name
+	.type fset_\name, @function
+	.p2align 4
+fset_\name:
+	movq %rdi, kivapi_slot_\name(%rip)
+	ret
+	.size fset_\name, . - fset_\name
+.endm
+
 /* A name the kernel hands over: setter, forwarding function and stand-in. */
 .macro API_STUB_HAVE name
 	.data
@@ -30,13 +42,8 @@ kivapi_text_\name:
 	jmp *kivapi_slot_\name(%rip)
 	.size \name, . - \name
 
-	.globl fset_\name
-	.type fset_\name, @function
-	.p2align 4
-fset_\name:
-	movq %rdi, kivapi_slot_\name(%rip)
-	ret
-	.size fset_\name, . - fset_\name
+	API_SETTER \name
+	.text
 
 	.p2align 4
 kivapi_unbound_\name:
@@ -58,14 +65,7 @@ kivapi_unbound_\name:
 	.p2align 3
 kivapi_slot_\name:
 	.zero 8
-	.text
-	.globl fset_\name
-	.type fset_\name, @function
-	.p2align 4
-fset_\name:
-	movq %rdi, kivapi_slot_\name(%rip)
-	ret
-	.size fset_\name, . - fset_\name
+	API_SETTER \name
 .endm
 
 /* The stand-ins' common part: entered with the name in %rdi and its

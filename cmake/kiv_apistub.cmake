@@ -20,22 +20,7 @@ set_target_properties(kivapi PROPERTIES
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(kivapi PRIVATE -Wl,--no-undefined)
 endif()
-file(GENERATE OUTPUT "${KIV_EXTERNALS_DIR}/KivAPI.framework/Contents/Info.plist" CONTENT
-"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<plist version=\"1.0\">
-<dict>
-\t<key>CFBundleExecutable</key>
-\t<string>KivAPI</string>
-\t<key>CFBundleIdentifier</key>
-\t<string>com.orvane.kiv.KivAPI</string>
-\t<key>CFBundlePackageType</key>
-\t<string>FMWK</string>
-\t<key>CFBundleShortVersionString</key>
-\t<string>${PROJECT_VERSION}</string>
-\t<key>CFBundleVersion</key>
-\t<string>${PROJECT_VERSION}</string>
-</dict>
-</plist>
-")
+kiv_bundle_info("${KIV_EXTERNALS_DIR}/KivAPI.framework" KivAPI com.orvane.kiv.KivAPI FMWK
+  "${PROJECT_VERSION}" "")
 # The program binds the stub it finds beside the kernel: build it with Kiv.
 add_dependencies(kiv kivapi)

@@ -11,6 +11,29 @@
 # NAME with characters other than letters, digits and "_" replaced by "_",
 # followed by "_kvo".
 
+# kiv_bundle_info(BUNDLE EXECUTABLE IDENTIFIER TYPE VERSION EXTRA)
+# Writes BUNDLE/Contents/Info.plist with the keys the bundle loader reads;
+# EXTRA is more of the top dictionary's lines, as XML text.
+function(kiv_bundle_info bundle executable identifier type version extra)
+  file(GENERATE OUTPUT "${bundle}/Contents/Info.plist" CONTENT
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<plist version=\"1.0\">
+<dict>
+\t<key>CFBundleExecutable</key>
+\t<string>${executable}</string>
+\t<key>CFBundleIdentifier</key>
+\t<string>${identifier}</string>
+\t<key>CFBundlePackageType</key>
+\t<string>${type}</string>
+\t<key>CFBundleShortVersionString</key>
+\t<string>${version}</string>
+\t<key>CFBundleVersion</key>
+\t<string>${version}</string>
+${extra}</dict>
+</plist>
+")
+endfunction()
+
 function(kiv_add_external name)
   cmake_parse_arguments(EXT "STUB" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
   if(NOT EXT_OUTPUT_DIRECTORY)
@@ -57,24 +80,9 @@ function(kiv_add_external name)
       string(APPEND properties "\t\t<key>${key}</key>\n\t\t<string>${value}</string>\n")
     endforeach()
   endif()
-  file(GENERATE OUTPUT "${bundle}/Contents/Info.plist" CONTENT
-"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<plist version=\"1.0\">
-<dict>
-\t<key>CFBundleExecutable</key>
-\t<string>${name}</string>
-\t<key>CFBundleIdentifier</key>
-\t<string>${EXT_IDENTIFIER}</string>
-\t<key>CFBundlePackageType</key>
-\t<string>iLaX</string>
-\t<key>CFBundleShortVersionString</key>
-\t<string>${EXT_VERSION}</string>
-\t<key>CFBundleVersion</key>
-\t<string>${EXT_VERSION}</string>
-\t<key>OQZObjectProperties</key>
+  kiv_bundle_info("${bundle}" "${name}" "${EXT_IDENTIFIER}" iLaX "${EXT_VERSION}"
+"\t<key>OQZObjectProperties</key>
 \t<dict>
 ${properties}\t</dict>
-</dict>
-</plist>
 ")
 endfunction()

@@ -533,14 +533,18 @@ TEST(ApiStub, UnboundForwardingFunctionsAnswerZeroAndSayWhichOnce)
 }
 
 // The example external links the stub library and nothing of the kernel; the
-// real program loads it from a patcher and it answers "add 3 4".
+// real program, with the build's stub beside its kernel, loads it from the
+// search path for a patcher and it answers "add 3 4".
 TEST(ApiStub, AnExternalBuiltAgainstTheStubAnswersFromAPatcher)
 {
-    const char *tmp = getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp ? tmp : "/tmp") / "stub-external";
-    fs::create_directories(folder);
-    fs::copy(fs::path(KIV_TEST_EXTERNALS) / "apiexample.kvo", folder / "apiexample.kvo",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    InstallTree tree("external");
+    if (!tree.ok)
+        GTEST_SKIP() << "no hard links here";
+    place_framework(tree.program_folder(), KIV_APISTUB_PATH);
+    const fs::path externals = tree.root / "share" / "kiv" / "externals";
+    fs::create_directories(externals);
+    fs::copy(fs::path(KIV_TEST_EXTERNALS) / "apiexample.kvo", externals / "apiexample.kvo",
+             fs::copy_options::recursive);
     const std::string doc =
         R"({"patcher":{"fileversion":1,"boxes":[)"
         R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
@@ -554,10 +558,11 @@ TEST(ApiStub, AnExternalBuiltAgainstTheStubAnswersFromAPatcher)
         R"({"patchline":{"source":["obj-3",0],"destination":["obj-4",0]}},)"
         R"({"patchline":{"source":["obj-4",0],"destination":["obj-5",0]}},)"
         R"({"patchline":{"source":["obj-2",0],"destination":["obj-6",0]}}]}})";
-    const fs::path file = folder / "stub-external.kivpat";
+    const char *tmp = getenv("TMPDIR");
+    const fs::path file = fs::path(tmp ? tmp : "/tmp") / "stub-external.kivpat";
     std::ofstream(file) << doc;
-    ProgramRun run =
-        kivtest::runUntilSignal("--headless '" + file.string() + "'", 0, "", KIV_PROGRAM_PATH, 120);
+    ProgramRun run = kivtest::runUntilSignal("--headless '" + file.string() + "'", 0, "",
+                                             (tree.root / "bin" / "kiv").string(), 120);
     ASSERT_TRUE(ended_cleanly(run)) << run.out;
     EXPECT_NE(run.out.find("apiexample: 7\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("sum: 7\n"), std::string::npos) << run.out;
