@@ -17,8 +17,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -113,23 +115,51 @@ std::string machoglue_get(const char *name)
     return system + "/" + name;
 }
 
-// A function the library itself defines, never one of a library it links.
-void *own_function(void *lib, const link_map *map, const char *name)
-{
-    void *f = dlsym(lib, name);
-    Dl_info info;
-    link_map *where = nullptr;
-    if (!f || !dladdr1(f, &info, (void **)&where, RTLD_DL_LINKMAP) || where != map)
+// The address ranges of a loaded library's own segments. dlsym also answers
+// from the libraries it links, and dladdr scans every symbol on each call,
+// too slow for two thousand names: a range test tells the library's own
+// functions apart.
+struct own_ranges {
+    const link_map *map;
+    std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+
+    explicit own_ranges(const link_map *m) : map(m)
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *data) {
+                own_ranges *self = (own_ranges *)data;
+                if (info->dlpi_addr != self->map->l_addr || !info->dlpi_name ||
+                    strcmp(info->dlpi_name, self->map->l_name) != 0)
+                    return 0;
+                for (int i = 0; i < info->dlpi_phnum; i++) {
+                    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                    if (ph.p_type == PT_LOAD)
+                        self->spans.emplace_back(info->dlpi_addr + ph.p_vaddr,
+                                                 info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+                }
+                return 1;
+            },
+            this);
+    }
+
+    // The function of that name when the library itself defines it, else null.
+    void *function(void *lib, const char *name) const
+    {
+        void *f = dlsym(lib, name);
+        for (const auto &[begin, end] : spans)
+            if ((uintptr_t)f >= begin && (uintptr_t)f < end)
+                return f;
         return nullptr;
-    return f;
-}
+    }
+};
 
 void bind(void *lib, const std::string &executable)
 {
     link_map *map = nullptr;
     if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || !map)
         return;
-    if (auto abi_set = (void (*)(long))own_function(lib, map, "abi_set"))
+    const own_ranges own(map);
+    if (auto abi_set = (void (*)(long))own.function(lib, "abi_set"))
         abi_set(1);
     // "fset_" and the longest name of the table take 54 bytes.
     char setter[256];
@@ -139,7 +169,7 @@ void bind(void *lib, const std::string &executable)
         if (!e.address)
             continue;
         snprintf(setter, sizeof setter, "fset_%s", e.name);
-        auto set = (void (*)(void *))own_function(lib, map, setter);
+        auto set = (void (*)(void *))own.function(lib, setter);
         if (set) {
             set(e.address);
             handed++;
