@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/json_text.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -112,18 +114,9 @@ const std::string &document(long n)
     return made[n] = text;
 }
 
-t_dictionary *parse(const std::string &text)
-{
-    t_jsonreader *r = jsonreader_new();
-    atom a{};
-    jsonreader_parse_len(r, text.data(), (long)text.size(), &a);
-    object_free(r);
-    return (t_dictionary *)a.value.obj;
-}
-
 object *load(const std::string &text)
 {
-    t_dictionary *doc = parse(text);
+    t_dictionary *doc = bench_parse_json(text);
     object *P = nullptr;
     dictionary_getdictionary(doc, gensym("patcher"), &P);
     object *p = jpatcher_new_fromdictionary((t_dictionary *)P);
@@ -148,7 +141,7 @@ void baseLoad(benchmark::State &state)
 {
     const std::string &text = document(state.range(0));
     for (auto _ : state) {
-        t_dictionary *d = parse(text);
+        t_dictionary *d = bench_parse_json(text);
         benchmark::DoNotOptimize(d);
         object_free(d);
     }
@@ -171,7 +164,7 @@ void kivWrite(benchmark::State &state)
 
 void baseWrite(benchmark::State &state)
 {
-    t_dictionary *d = parse(document(state.range(0)));
+    t_dictionary *d = bench_parse_json(document(state.range(0)));
     for (auto _ : state) {
         std::string text = json_of(d);
         benchmark::DoNotOptimize(text.data());

@@ -11,6 +11,8 @@
 #include "kiv/sysmem.h"
 
 #include <benchmark/benchmark.h>
+
+#include "support/json_text.h"
 #include <nlohmann/json.hpp>
 #if __has_include(<simdjson.h>) && defined(KIV_BENCH_SIMDJSON)
 #include <simdjson.h>
@@ -73,21 +75,12 @@ void set_bytes(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)document().size());
 }
 
-t_dictionary *kiv_read(const std::string &text)
-{
-    t_jsonreader *r = jsonreader_new();
-    atom a{};
-    jsonreader_parse_len(r, text.data(), (long)text.size(), &a);
-    object_free(r);
-    return (t_dictionary *)a.value.obj;
-}
-
 // Reading: parse into a fresh dictionary and free it, like a document load.
 void kivRead(benchmark::State &state)
 {
     const std::string &text = document();
     for (auto _ : state) {
-        t_dictionary *d = kiv_read(text);
+        t_dictionary *d = bench_parse_json(text);
         benchmark::DoNotOptimize(d);
         object_free(d);
     }
@@ -106,7 +99,7 @@ void baseRead(benchmark::State &state)
 
 void kivWrite(benchmark::State &state)
 {
-    t_dictionary *d = kiv_read(document());
+    t_dictionary *d = bench_parse_json(document());
     for (auto _ : state) {
         t_jsonwriter *w = jsonwriter_new();
         jsonwriter_writedictionary(w, d);

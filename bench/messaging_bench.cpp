@@ -3,7 +3,8 @@
 // outlets) against 1,000 structs calling each other through a function
 // pointer; one hop through a proxy inlet against one indirect call and
 // against a direct hop into the same owner; and one
-// outlet fanned out to 16 receivers against a loop over 16 function pointers.
+// outlet fanned out to 16 receivers against a loop over 16 function pointers;
+// and making many cords from one outlet against making them from several.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -149,6 +150,36 @@ void kivFanOut(benchmark::State &state)
         object_free(x);
 }
 
+// Making 10,000 cords from one outlet (and taking them away again, newest
+// first) against making the same 10,000 cords from ten outlets of 1,000
+// each: a duplicate check that scans the outlet's cords makes the first ten
+// times dearer, an indexed one keeps the ratio near 1.
+constexpr long kCords = 10000;
+
+void connectFrom(benchmark::State &state, long outlets)
+{
+    std::vector<hop *> receivers, senders;
+    for (long i = 0; i < kCords; i++)
+        receivers.push_back(make_hop(sink_class(), "int"));
+    for (long i = 0; i < outlets; i++)
+        senders.push_back(make_hop(chain_class(), "int"));
+    long per = kCords / outlets;
+    for (auto _ : state) {
+        for (long i = 0; i < kCords; i++)
+            outlet_add(senders[i / per]->out, receivers[i]);
+        for (long i = kCords; i-- > 0;)
+            outlet_rm(senders[i / per]->out, receivers[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kCords);
+    for (hop *x : receivers)
+        object_free(x);
+    for (hop *x : senders)
+        object_free(x);
+}
+
+void kivConnectOneOutlet(benchmark::State &state) { connectFrom(state, 1); }
+void kivConnectTenOutlets(benchmark::State &state) { connectFrom(state, 10); }
+
 // ---- Plain C++ side ----
 
 struct plain {
@@ -216,3 +247,5 @@ BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop_vs_direct_hop");
 BENCHMARK(directOwnerHop)->Name("base:proxy/hop_vs_direct_hop");
 BENCHMARK(kivFanOut)->Name("kiv:fanout/16");
 BENCHMARK(baseFanOut)->Name("base:fanout/16");
+BENCHMARK(kivConnectOneOutlet)->Name("kiv:connect/10000_from_one_outlet");
+BENCHMARK(kivConnectTenOutlets)->Name("base:connect/10000_from_one_outlet");

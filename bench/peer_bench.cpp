@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +184,10 @@ const std::vector<Case> &cases()
                  g.connect(g.object("r peer_bench_x"), 0, g.object("+ 1"));
              drive(g, start, value);
          }},
+        // Patchers of 1,000 and 10,000 "+ 1" boxes in a chain, only loaded:
+        // their load time and the memory they hold.
+        {"load_chain_1000", [](Graph &g, int) { addChain(g, 1000); }},
+        {"load_chain_10000", [](Graph &g, int) { addChain(g, 10000); }},
         // 100 stages of a message box "$1 $1" into unpack into pack.
         {"message_unpack_pack_100",
          [](Graph &g, int start) {
@@ -218,8 +223,9 @@ std::string kivProgram()
     return path.substr(0, path.rfind("/bench/")) + "/bin/kiv";
 }
 
-// The wall time of one run in milliseconds, or a negative value on failure.
-double runOnce(const std::vector<std::string> &argv)
+// The wall time of one run in milliseconds, or a negative value on failure;
+// *peak_kb gets the run's peak resident memory.
+double runOnce(const std::vector<std::string> &argv, long *peak_kb)
 {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -234,9 +240,11 @@ double runOnce(const std::vector<std::string> &argv)
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+    struct rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         return -1.0;
+    *peak_kb = usage.ru_maxrss;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
@@ -247,8 +255,9 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The median run of the case's graph written for one program.
-double medianRun(const Case &c, bool peer, bool run)
+// The median run of the case's graph written for one program, and the
+// median of the runs' peak memory in kilobytes.
+double medianRun(const Case &c, bool peer, bool run, double *peak_kb = nullptr)
 {
     std::string file = tmpPath(std::string("peer_bench_") + c.name + (run ? "" : "_idle") +
                                (peer ? ".pd" : ".kivpat"));
@@ -257,13 +266,17 @@ double medianRun(const Case &c, bool peer, bool run)
     std::vector<std::string> argv =
         peer ? std::vector<std::string>{kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", file}
              : std::vector<std::string>{kivProgram(), "--headless", file};
-    std::vector<double> times;
+    std::vector<double> times, peaks;
     for (int k = 0; k < kRuns; ++k) {
-        double ms = runOnce(argv);
+        long kb = 0;
+        double ms = runOnce(argv, &kb);
         if (ms < 0)
             return -1.0;
         times.push_back(ms);
+        peaks.push_back((double)kb);
     }
+    if (peak_kb)
+        *peak_kb = median(peaks);
     return median(times);
 }
 
@@ -273,10 +286,10 @@ void measure(benchmark::State &state, const Case &c, bool peer)
         state.SkipWithError("the peer program is not installed");
         return;
     }
-    double empty = 0, idle = 0, whole = 0;
+    double empty = 0, idle = 0, whole = 0, empty_kb = 0, idle_kb = 0;
     for (auto _ : state) {
-        empty = medianRun(cases()[0], peer, false);
-        idle = medianRun(c, peer, false);
+        empty = medianRun(cases()[0], peer, false, &empty_kb);
+        idle = medianRun(c, peer, false, &idle_kb);
         whole = medianRun(c, peer, true);
         if (empty < 0 || idle < 0 || whole < 0) {
             state.SkipWithError("a run failed");
@@ -288,6 +301,9 @@ void measure(benchmark::State &state, const Case &c, bool peer)
     state.counters["messages_ms"] = std::max(whole - idle, 0.0);
     state.counters["load_ms"] = std::max(idle - empty, 0.0);
     state.counters["startup_ms"] = empty;
+    // Peak memory of the loaded graph, and what it adds to an empty patcher.
+    state.counters["peak_MB"] = idle_kb / 1024.0;
+    state.counters["graph_MB"] = std::max(idle_kb - empty_kb, 0.0) / 1024.0;
 }
 
 struct Registered {

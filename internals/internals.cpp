@@ -20,6 +20,8 @@
 #include "internals/midi/midiseq.h"
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
+#include "jpatcherlib/widgets/draglist.h"
+#include "internals/ui/svgcolor.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
@@ -29,6 +31,7 @@
 #include "internals/time/setclock.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
+#include "kiv/jdataview.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -60,8 +63,11 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    svgcolor_initclass();
+    draglist_initclass();
     key_initclass();
     keyup_initclass();
+    jdatatest_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -9,6 +9,7 @@
 #include "core/objects/mess.h"
 #include "core/base/layerhooks.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
 #include "kiv/strings.h"
@@ -154,7 +155,14 @@ KIV_EXPORT void *binbuf_binload(t_binbuf *x, const char *name, short argc, atom 
     const bool was_restricted = eval_loadtimeonly();
     if (binbuf_ispatchertext(x))
         eval_setloadtimeonly(true);
+    // A patcher text that stops before its "#P pop" leaves "#P" and "#B" on
+    // its unfinished patcher; the next patcher made anywhere would take that
+    // one for its parent. The bindings go back to what they were, whatever
+    // the text did.
+    object *const patcher_before = _sym_pound_P->thing, *const box_before = _sym_pound_B->thing;
     void *result = binbuf_loadeval(x, argc, argv, nullptr);
+    _sym_pound_P->thing = patcher_before;
+    _sym_pound_B->thing = box_before;
     eval_setloadtimeonly(was_restricted);
     long failure = loader_geterror();
     if (failure && result) {

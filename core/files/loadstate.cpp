@@ -19,12 +19,16 @@ KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
         *outcount = 10;
     if (!out)
         return;
-    atom_setlong(out, g_argpad_serial++);
-    for (long i = 1; i < 10; ++i) {
-        if (argv && i - 1 < argc)
-            out[i] = argv[i - 1];
-        else
-            atom_setlong(out + i, 0);
+    // Every message box evaluation pads its arguments, so the atoms are
+    // written in place rather than through the exported setters.
+    out[0].type = ATOM_LONG;
+    out[0].value.integer = g_argpad_serial++;
+    long given = argv && argc > 0 ? (argc < 9 ? argc : 9) : 0;
+    for (long i = 1; i <= given; ++i)
+        out[i] = argv[i - 1];
+    for (long i = given + 1; i < 10; ++i) {
+        out[i].type = ATOM_LONG;
+        out[i].value.integer = 0;
     }
 }
 

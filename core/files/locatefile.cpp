@@ -12,8 +12,11 @@
 #include "core/files/filetypes.h"
 #include "core/files/pathname.h"
 #include "core/files/projects.h"
+#include "kiv/attribute_access.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/eventcontext.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathcache.h"
@@ -209,15 +212,16 @@ struct CollectiveHit {
     char name[KIV_PATH_MAX] = {};
 };
 
-// One name in every open collective. 0 on a hit to use now; a prefer-disk
-// hit is remembered (the first one) and the search goes on.
+// One name in every open collective, or in the one volume `only` when it is
+// positive. 0 on a hit to use now; a prefer-disk hit is remembered (the
+// first one) and the search goes on.
 long search_collectives_named(char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                              long count, CollectiveHit &later)
+                              long count, CollectiveHit &later, short only = 0)
 {
     short vol = 0;
     t_fourcc found = 0;
     long low = 0;
-    if (xpcoll_filesearch(name, 0, &vol, &found, types, count, &low) != 0)
+    if (xpcoll_filesearch(name, only, &vol, &found, types, count, &low) != 0)
         return -1;
     if (low) {
         if (!later.found) {
@@ -241,7 +245,7 @@ long search_collectives_named(char *name, short *path, t_fourcc *type, const t_f
 // type's extensions, type by type in list order; the name buffer receives
 // the extended name of the hit.
 long search_collectives_typed(char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                              long count, CollectiveHit &later)
+                              long count, CollectiveHit &later, short only = 0)
 {
     if (!types || count < 1 || name_ends_with_wanted_extension(name, types, count))
         return -1;
@@ -252,12 +256,44 @@ long search_collectives_typed(char *name, short *path, t_fourcc *type, const t_f
                 continue;
             char candidate[KIV_PATH_MAX];
             strncpy_zero(candidate, (base + ext).c_str(), KIV_PATH_MAX);
-            if (search_collectives_named(candidate, path, type, types + i, 1, later) == 0) {
+            if (search_collectives_named(candidate, path, type, types + i, 1, later, only) == 0) {
                 strncpy_zero(name, candidate, KIV_PATH_MAX);
                 return 0;
             }
         }
     return -1;
+}
+
+// The volume of the collective whose patcher is being loaded on this thread:
+// the innermost collective-load context whose patcher has a volume; 0 when
+// none. A context whose patcher has none is reported and passed over.
+short loading_collective_volume()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous) {
+        if (c->kind != EVENTCONTEXT_CLASS_COLLECTIVELOAD || !c->object)
+            continue;
+        const long vol = object_attr_getlong(c->object, _sym_vol);
+        if (vol > 0)
+            return (short)vol;
+        symbol *file = object_attr_getsym(c->object, _sym_filename);
+        cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
+    }
+    return 0;
+}
+
+// The collective being loaded answers first: its own entries, by name and
+// then by typed name, so an abstraction it carries wins over a file of the
+// same name anywhere else. Entries that prefer the disk do not answer here.
+long search_loading_collective(char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                               long count)
+{
+    const short vol = loading_collective_volume();
+    if (vol <= 0)
+        return -1;
+    CollectiveHit ignored;
+    if (search_collectives_named(name, path, type, types, count, ignored, vol) == 0)
+        return 0;
+    return search_collectives_typed(name, path, type, types, count, ignored, vol);
 }
 
 }  // namespace
@@ -517,7 +553,8 @@ KIV_EXPORT long locatefile_extended(char *name, short *path, t_fourcc *type, con
     if (!name)
         return 1;
     locatefile_conformname(name);
-    // A collective being loaded would be searched first; none can be yet.
+    if (search_loading_collective(name, path, type, types, count) == 0)
+        return 0;
     if (object *project = event_getproject())
         return project_object_locatefile(project, name, path, type, types, count, 0) == 0 ? 0 : -1;
     return locatefile_extended_flags_internal(name, path, type, types, count, 0);

@@ -7,6 +7,9 @@
 
 #include "core/objects/eval.h"
 
+#include "core/objects/outlet.h"
+#include "core/values/binbuf.h"
+
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/mess.h"
@@ -39,7 +42,7 @@ struct BinbufSource {
     atom take()
     {
         atom a;
-        if (binbuf_getatom(x, &ti, &vi, &a))
+        if (binbuf_atom_at(x, &ti, &vi, &a))
             ti = (long)x->count;  // values ran out: treat as the end
         return a;
     }
@@ -162,6 +165,17 @@ void *send(object *receiver, atom *buf, long n)
     static symbol *const s_list = gensym("list");
     if (n > kSendMax)
         n = kSendMax;
+    // A message box evaluates into its outlet: numbers go straight to the
+    // outlet's send, as the outlet class's own methods would pass them.
+    if (outlet_is(receiver)) {
+        outlet *o = (outlet *)receiver;
+        if (buf[0].type == ATOM_LONG && n == 1)
+            return outlet_int(o, buf[0].value.integer);
+        if (buf[0].type == ATOM_FLOAT && n == 1)
+            return outlet_float(o, buf[0].value.real);
+        if (buf[0].type == ATOM_LONG || buf[0].type == ATOM_FLOAT)
+            return outlet_list(o, s_list, (short)n, buf);
+    }
     switch (buf[0].type) {
     case ATOM_LONG:
         return n == 1 ? typedmess(receiver, s_int, 1, buf)

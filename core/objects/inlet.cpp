@@ -7,6 +7,7 @@
 
 #include "kiv/inlet.h"
 
+#include "core/base/runonce.h"
 #include "core/objects/mess.h"
 #include "core/values/atom.h"
 #include "core/objects/obex.h"
@@ -30,7 +31,7 @@ struct inlet_symbols {
 inlet_symbols S;
 
 kivclass *g_inlet_class = nullptr;
-std::once_flag g_inlet_once;
+run_once g_inlet_once;
 
 bool is_container(const void *x)
 {
@@ -107,7 +108,7 @@ inlet *inlet_make(object *owner, object *destination, symbol *type, symbol *meth
 
 kivclass *inlet_class_enforce(void)
 {
-    std::call_once(g_inlet_once, make_class);
+    g_inlet_once(make_class);
     return g_inlet_class;
 }
 

@@ -5,6 +5,8 @@
 
 #include "core/objects/outlet_send.h"
 
+#include <unordered_map>
+
 using namespace outlet_parts;
 
 namespace outlet_parts {
@@ -82,12 +84,57 @@ void walks_skip(dll *c)
             w->next = c->next;
 }
 
+// Outlets with many connections keep how many connections they have to each
+// receiver, so that the duplicate check of making N cords from one outlet
+// (a send fanning out to hundreds of receives, say) is linear in N, not
+// quadratic. Kept in step by outlet_doadd, outlet_dorm and outlet_free; the
+// global critical region guards it, as it guards the lists themselves.
+constexpr long kIndexFrom = 16;
+using receiver_counts = std::unordered_map<const void *, long>;
+std::unordered_map<const outlet *, receiver_counts> g_receiver_index;
+
+receiver_counts *receiver_index(const outlet *x)
+{
+    if (g_receiver_index.empty())
+        return nullptr;
+    auto it = g_receiver_index.find(x);
+    return it == g_receiver_index.end() ? nullptr : &it->second;
+}
+
+void receiver_index_build(outlet *x)
+{
+    receiver_counts &counts = g_receiver_index[x];
+    for (dll *c = x->connections; c; c = c->next)
+        ++counts[c->receiver];
+}
+
 bool has_connection_to(outlet *x, void *receiver)
 {
-    for (dll *c = x->connections; c; c = c->next)
+    if (receiver_counts *counts = receiver_index(x))
+        return counts->count(receiver) != 0;
+    long n = 0;
+    for (dll *c = x->connections; c; c = c->next, ++n)
         if (c->receiver == receiver)
             return true;
+    if (n >= kIndexFrom)
+        receiver_index_build(x);
     return false;
+}
+
+void receiver_index_add(outlet *x, const void *receiver)
+{
+    if (receiver_counts *counts = receiver_index(x))
+        ++(*counts)[receiver];
+}
+
+void receiver_index_remove(outlet *x, const void *receiver)
+{
+    receiver_counts *counts = receiver_index(x);
+    if (!counts)
+        return;
+    auto it = counts->find(receiver);
+    if (it != counts->end() && --it->second == 0)
+        counts->erase(it);
 }
 
 const char *receiver_classname(object *receiver)
@@ -139,6 +186,7 @@ void outlet_doadd(outlet *x, object *receiver)
         c->next->prev = c;
     x->connections = c;
     x->cache[0] = x->cache[1] = nullptr;
+    receiver_index_add(x, receiver);
     if (inlet_is(receiver))
         inlet_notify((inlet *)receiver, x, c);
 }
@@ -159,6 +207,7 @@ void outlet_dorm(outlet *x, object *receiver)
     if (x->connections == c)
         x->connections = c->next;
     dll_free(c);
+    receiver_index_remove(x, receiver);
 }
 }  // namespace
 
@@ -263,6 +312,9 @@ KIV_EXPORT void outlet_free(outlet *x)
         return;
     while (x->connections)
         outlet_rm(x, x->connections->receiver);
+    critical_enter(0);
+    g_receiver_index.erase(x);
+    critical_exit(0);
     // Sends of this thread still walking the outlet stop at once.
     for (send_walk *w = t_send.walks; w; w = w->up)
         if (w->x == x) {
@@ -317,7 +369,11 @@ KIV_EXPORT long outlet_canadd(outlet *x, void *receiver)
         bug("chainapply");
         return 0;
     }
-    return outlet_docheck(x, (object *)receiver, false) == 0 ? 1 : 0;
+    // The check reads the connections and may index them.
+    critical_enter(0);
+    long accepted = outlet_docheck(x, (object *)receiver, false) == 0 ? 1 : 0;
+    critical_exit(0);
+    return accepted;
 }
 
 KIV_EXPORT void outlet_rm(outlet *x, void *receiver)

@@ -13,7 +13,10 @@
 // A connection record: an object of class "dll" with a full header, so that
 // it can carry an extension (monitors are kept there). The fields after
 // `monitor` are this port's: the last untyped lookup, reused while the
-// receiver's class and the selector stay the same.
+// receiver's class and the selector stay the same; and the receiver's own
+// "list" function for lists (null: it has none, the list is spread over its
+// inlets), reused while the receiver's message list and the kernel's method
+// epoch stay the same.
 struct dll {
     object header;
     dll *next;         // made earlier
@@ -24,6 +27,9 @@ struct dll {
     symbol *cached_selector;
     messlist *cached_messages;
     messlist *cached_entry;
+    messlist *list_messages;  // null until the list function is looked up
+    method list_fn;
+    uint32_t list_epoch;
 };
 static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
 static_assert(offsetof(dll, receiver) == 48, "dll.receiver");

@@ -293,6 +293,8 @@ KIV_EXPORT void *outlet_bang(outlet *x)
         return send_cached(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
+    if (x && !x->connections && !send_traced())
+        return send_may_start(x) ? (void *)1 : nullptr;
     return outlet_bang_walk(x);
 }
 
@@ -345,6 +347,8 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
         return send_cached(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
+    if (x && !x->connections && !send_traced())
+        return send_may_start(x) ? (void *)1 : nullptr;
     return outlet_value_walk(x, v);
 }
 
@@ -389,6 +393,30 @@ KIV_EXPORT void *outlet_int(outlet *x, int64_t n) { return outlet_value(x, n); }
 KIV_EXPORT void *outlet_float(outlet *x, double f) { return outlet_value(x, f); }
 
 // The receivers always get "list", whatever the selector.
+namespace {
+
+// The receiver's "list" function as stdlist would find it, from the
+// connection's record of the last lookup; null when the receiver has none or
+// is a receiver stdlist treats apart (tiny records, per-object methods).
+inline method list_function(dll *c, uint32_t epoch)
+{
+    object *r = c->receiver;
+    messlist *messages = r->messages;
+    if (KIV_LIKELY(c->list_messages == messages && c->list_epoch == epoch))
+        return c->list_fn;
+    kivclass *k = object_class(r);
+    method fn = nullptr;
+    if (k && !k->tiny && !(k->flags & CLASS_FLAG_OBJECT_METHODS))
+        if (messlist *entry = class_fastmess(k, S.list))
+            fn = entry->function;
+    c->list_messages = messages;
+    c->list_epoch = epoch;
+    c->list_fn = fn;
+    return fn;
+}
+
+}  // namespace
+
 KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
 {
     if (KIV_UNLIKELY(!x))
@@ -397,7 +425,15 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
                          [count, atoms](dll *c) {
                              if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
                                  monitor_notify(c, S.list, count, atoms);
-                             stdlist(c->receiver, S.list, count, atoms);
+                             // A receiver with a "list" method gets the list
+                             // without stdlist's lookup by name.
+                             method fn = count > 0 && atoms && atom_objectvalid(c->receiver)
+                                             ? list_function(c, messlist_epoch())
+                                             : nullptr;
+                             if (fn)
+                                 as_fn<gimme_fn>(fn)(c->receiver, S.list, count, atoms);
+                             else
+                                 stdlist(c->receiver, S.list, count, atoms);
                          });
 }
 

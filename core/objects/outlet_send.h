@@ -234,6 +234,10 @@ inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
         });
     if (KIV_UNLIKELY(!send_may_start(x)))
         return nullptr;
+    // An outlet nothing is connected to (the end of a chain) answers as a
+    // walk of no connections would, without registering one.
+    if (!x->connections)
+        return (void *)1;
     send_scope s(x);
     for (dll *c = x->connections; c; c = s.walk.next) {
         s.walk.next = c->next;

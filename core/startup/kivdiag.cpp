@@ -374,6 +374,15 @@ void *kiv_testdialog(t_kiv *, symbol *prompt, symbol *text)
     return nullptr;
 }
 
+// Whether the main menu's edit commands go to a panel's text fields. The
+// desktops this runs on have no native edit menu for panels to take over,
+// so the mode is never on.
+void *kiv_editmenustatus(t_kiv *)
+{
+    post("menu mode %d", 0);
+    return nullptr;
+}
+
 void *kiv_membench(t_kiv *x)
 {
     rand_setseed(0);

@@ -229,6 +229,7 @@ void *kiv_findertest(t_kiv *x);
 void *kiv_externs(t_kiv *x);
 void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
 void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
+void *kiv_editmenustatus(t_kiv *x);
 void *kiv_membench(t_kiv *x);
 void *kiv_reportnonfactoryexternals(t_kiv *x);
 void *kiv_dumpxpcolls(t_kiv *x, int64_t on);

@@ -526,24 +526,9 @@ KIV_EXPORT long binbuf_getatom(t_binbuf *x, long *typeoffset, long *valoffset, a
         a->type = ATOM_NONE;
         a->value.integer = 0;
     }
-    if (!x || !x->storage || !typeoffset || !valoffset || !a)
+    if (!x || !typeoffset || !valoffset || !a)
         return 1;
-    long ti = *typeoffset, vi = *valoffset;
-    if (ti < 0 || ti >= x->count || vi < 0)
-        return 1;
-    unsigned char *b = base(x);
-    long type = b[ti];
-    if (type == 0)
-        return 1;
-    if (!is_separator(type)) {
-        if (x->valoffset + vi + 8 > x->size)
-            return 1;
-        memcpy(&a->value, b + x->valoffset + vi, 8);
-        *valoffset = vi + 8;
-    }
-    a->type = (short)type;
-    *typeoffset = ti + 1;
-    return 0;
+    return binbuf_atom_at(x, typeoffset, valoffset, a);
 }
 
 KIV_EXPORT long binbuf_getint32(t_binbuf *x, long *typeoffset, long *valoffset, int32_t *value)

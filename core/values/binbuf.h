@@ -8,6 +8,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 
+#include <cstring>
 #include <string>
 
 // Flags of the writer, as for the tokenizer: bit 0 leaves commas unescaped,
@@ -51,3 +52,28 @@ long binbuf_reserve(t_binbuf *x, long bytes);
 
 // The binbuf when x is one (class "binbuf"), else null.
 t_binbuf *binbuf_checked(void *x);
+
+// The atom at the cursors, which step past it: 0, or 1 at the end or when
+// the values run out (a left as none). binbuf_getatom's body, inline for the
+// evaluation walk, which reads every atom of every message a box sends.
+inline long binbuf_atom_at(t_binbuf *x, long *ti_, long *vi_, atom *a)
+{
+    a->type = ATOM_NONE;
+    a->value.integer = 0;
+    long ti = *ti_, vi = *vi_;
+    if (!x->storage || ti < 0 || ti >= x->count || vi < 0)
+        return 1;
+    const unsigned char *b = (const unsigned char *)*x->storage;
+    long type = b[ti];
+    if (type == 0)
+        return 1;
+    if (type != ATOM_SEMI && type != ATOM_COMMA) {
+        if (x->valoffset + vi + 8 > x->size)
+            return 1;
+        memcpy(&a->value, b + x->valoffset + vi, 8);
+        *vi_ = vi + 8;
+    }
+    a->type = (short)type;
+    *ti_ = ti + 1;
+    return 0;
+}

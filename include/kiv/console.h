@@ -101,6 +101,9 @@ KIV_EXPORT long console_rowcount(void);
 /* Copies row index (0 the oldest): 0, or -1 when there is no such row. */
 KIV_EXPORT long console_getrow(long index, t_console_row *row);
 KIV_EXPORT void console_clearrows(void);
+/* Removes the rows at the indices (any order; indices that are no row are
+   skipped) and answers how many went. */
+KIV_EXPORT long console_removerows(const long *indices, long count);
 /* Told on the main thread after a drain added or extended rows. */
 typedef void (*console_rows_fn)(void *ctx);
 KIV_EXPORT void console_setrowslistener(console_rows_fn fn, void *ctx);
@@ -109,6 +112,27 @@ KIV_EXPORT void console_setrowslistener(console_rows_fn fn, void *ctx);
    and its picture written as a PNG file (0, -1 when it was never shown). */
 KIV_EXPORT long console_window_isvisible(void);
 KIV_EXPORT long console_window_writeimage(const char *nativepath);
+/* Paints the whole window once into an image of its size, as a repaint
+   does (for measuring); 0, or -1 when it was never shown. */
+KIV_EXPORT long console_window_paint(void);
+/* The window's commands by name: "copy", "cut", "clr", "selectall",
+   "sortbytime", "showonlyerrors", "reveal", "dialog", "kivclearall",
+   "windsave", "windsaveas". 0 when it ran, -1 when the window is not made,
+   the command is unknown or not enabled now. */
+KIV_EXPORT long console_window_command(const char *name);
+/* 1 when the command is enabled now, 0 when not, -1 when unknown. */
+KIV_EXPORT long console_window_commandenabled(const char *name);
+/* The rows the window lists (all rows, or only those that are not posts
+   while "showonlyerrors" is on): their number, and row i of them as
+   console_getrow gives it. Selecting first .. first + count - 1 of them
+   replaces the selection (count 0 clears it). */
+KIV_EXPORT long console_window_rowcount(void);
+KIV_EXPORT long console_window_getrow(long index, t_console_row *row);
+KIV_EXPORT void console_window_selectrows(long first, long count);
+/* Writes the listed rows' text ("name: text", one line a row) to the file
+   name in the folder path; 0, or -1 when there is no text or the file cannot
+   be written. */
+KIV_EXPORT long console_window_saveto(const char *name, short path);
 
 /* Until the console window exists, lines can be echoed to a function: the
    headless program prints them, tests collect them. `source` is the name the

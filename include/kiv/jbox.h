@@ -276,6 +276,15 @@ KIV_EXPORT void jbox_colortable(long row, t_jrgba *c);
    0 with *d set, -1 with *d null when there is none. The caller frees it. */
 KIV_EXPORT long jbox_gettransforms(object *box, symbol *transform, t_dictionary **d);
 
+/* The looks of the document's box classes, for their "paint" methods: they
+   draw into the view's current context (nothing outside a paint). A text
+   box is outlined (dashed red when its object could not be made) with its
+   text; a message box is a grey rounded button with its text; an inlet or
+   outlet box a square with an arrow and its 1-based index (0: none). */
+KIV_EXPORT void jbox_paint_textbox(object *box, object *view);
+KIV_EXPORT void jbox_paint_messagebox(object *box, object *view);
+KIV_EXPORT void jbox_paint_iobox(object *box, object *view, long index, long isinlet);
+
 KIV_END_C
 
 #endif

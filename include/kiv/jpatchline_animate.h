@@ -12,13 +12,19 @@
 
 KIV_BEGIN_C
 
-/* The patcher animator: calls target's "animate" (record, finished,
-   progress) about every 33 ms until duration ms have passed; the last call
-   has finished 1 and progress 1. */
-KIV_EXPORT long jpatcheranimator_add(object *patcher, object *target, void *record,
+/* The patcher animator: one per patcher ("jpatcheranimator", kept in the
+   patcher's extension and freed with it), made on first use; objects that
+   can hold no extension share one. */
+KIV_EXPORT object *jpatcheranimator_get(object *patcher);
+/* Calls target's "animate" (record, finished, fraction) about every 33 ms,
+   from the frame after the call (at once when nothing else runs), until
+   duration ms have passed; the last call has finished 1 and fraction 1. A
+   target without "animate" is dropped at the next frame. animator is the
+   animator or its patcher. */
+KIV_EXPORT long jpatcheranimator_add(object *animator, object *target, void *record,
                                      double duration);
 /* Removes target's running entries; they are not called again. */
-KIV_EXPORT void jpatcheranimator_remove(object *patcher, object *target);
+KIV_EXPORT void jpatcheranimator_remove(object *animator, object *target);
 /* How many entries are running (all patchers). */
 KIV_EXPORT long jpatcheranimator_count(void);
 

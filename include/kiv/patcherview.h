@@ -15,6 +15,11 @@ KIV_BEGIN_C
 KIV_EXPORT t_jgraphics *patcherview_get_jgraphics(object *view);
 /* 1 when the view is locked, else 0 (also for a null view). */
 KIV_EXPORT long patcherview_get_locked(object *view);
+/* Registers the context a box or cord of the view paints into for the
+   length of its paint call (null clears it); 0, or -1 for a null view. */
+KIV_EXPORT long patcherview_set_jgraphics(object *view, t_jgraphics *g);
+/* The view of the innermost patcher component at a screen point, or null. */
+KIV_EXPORT object *patcherview_findpatcherview(long x, long y);
 /* Through the view's attributes: getters answer 0 (null) for a null view,
    setters the attribute setter's result (-1 for a null view); the
    rectangle 0, or -1 unless "rect" holds four numbers. */
@@ -34,6 +39,37 @@ KIV_EXPORT object *patcherview_get_nextview(object *view);
    directly; nothing when the view has none. */
 KIV_EXPORT void patcherview_canvas_to_screen(object *view, double cx, double cy, long *sx,
                                              long *sy);
+
+/* A picture of the view at the resolution's zoom (dpi below 1: the
+   preference "export_dpi"; whole multiples of 72, at least 1): of the
+   canvas rectangle when it has a size, else of the given boxes, else of the
+   selected boxes (the selection only when asked), else of everything. A new
+   surface the caller destroys, or null. */
+KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
+                                                       atom *boxes, long selectionOnly, long nofade,
+                                                       t_rect *rect);
+/* Writes that picture of the view as a PNG file recording the dpi; 0, or
+   -1 (an empty patcher posts that there is nothing to do). */
+KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
+                                          t_rect *rect);
+/* What the tests ask of a view's components, as numbers in out (at most n;
+   some questions read their input from out too); the count written, or -1
+   for an unknown question or a missing component. Questions: "boxcount",
+   "linecount", "boxbounds" and "linebounds" (about: the box or cord; x y w
+   h in world pixels), "visible" (about), "layer" (about: the layer index of
+   the box's component), "margin", "hittolerance", "linehit" (about: the
+   cord; in: world x y; out: 1 or 0), "gridbrush" (width height driftx
+   drifty cellwidth cellheight builds), "cordslayerabove" (1 when cords are
+   stacked over the foreground boxes), "paintcount" (about), "framelayer"
+   (about: 1 when the box keeps a frame layer), "framelayervalid" (about),
+   "animation" (about: 1 while the cord shows the debugger's dot); and one
+   action, "setiohilite" (about; in: index, outlet flag). */
+/* For the tests: a picture of the view's content as the screen shows it,
+   selection and editing marks included (of the canvas rectangle when it has
+   a size); a new surface, or null. */
+KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
+KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
+                                  long n);
 
 KIV_END_C
 

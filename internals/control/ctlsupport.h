@@ -54,14 +54,25 @@ inline int64_t shift_right(int64_t a, int64_t n) { return a >> (n & 63); }
 inline object *box_being_made() { return _sym_pound_B->thing; }
 
 // An atom read as an integer the control objects' way (floats truncated,
-// anything else 0).
+// anything else 0). The fields are read in place: lists pass through here
+// atom by atom on the message path.
 inline int64_t atom_int(const atom *a)
 {
-    if (atom_gettype(a) == ATOM_LONG)
-        return atom_getlong(a);
-    if (atom_gettype(a) == ATOM_FLOAT)
-        return trunc_int(atom_getfloat(a));
+    if (a->type == ATOM_LONG)
+        return a->value.integer;
+    if (a->type == ATOM_FLOAT)
+        return trunc_int(a->value.real);
     return 0;
+}
+
+// An atom read as a float (anything but a number 0), in place as atom_int.
+inline double atom_real(const atom *a)
+{
+    if (a->type == ATOM_FLOAT)
+        return a->value.real;
+    if (a->type == ATOM_LONG)
+        return (double)a->value.integer;
+    return 0.0;
 }
 
 // The object a "send NAME ..." message addresses: the thing bound to the

@@ -95,14 +95,12 @@ void pack_store(t_pack *x, long k, const atom *a)
     if (k < 0 || k >= x->count)
         return;
     atom *e = x->elems + k;
-    switch (atom_gettype(e)) {
+    switch (e->type) {
     case ATOM_LONG:
-        atom_setlong(e, atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT
-                            ? ctl::atom_int(a)
-                            : 0);
+        e->value.integer = ctl::atom_int(a);
         break;
     case ATOM_FLOAT:
-        atom_setfloat(e, atom_tofloat(a));
+        e->value.real = ctl::atom_real(a);
         break;
     default:
         atom_setsym(e, atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : empty_sym());
@@ -123,7 +121,8 @@ long pack_inlet(t_pack *x) { return proxy_getinlet((object *)x); }
 void pack_int(t_pack *x, int64_t n)
 {
     atom a;
-    atom_setlong(&a, n);
+    a.type = ATOM_LONG;
+    a.value.integer = n;
     long k = pack_inlet(x);
     pack_store(x, k, &a);
     if (k == 0)
@@ -301,10 +300,10 @@ void unpack_send(unpack_elem *e, const atom *a)
     e->value = *a;
     switch (e->kind) {
     case ATOM_LONG:
-        outlet_int(e->out, atom_toint(a));
+        outlet_int(e->out, a->type == ATOM_LONG ? a->value.integer : atom_toint(a));
         break;
     case ATOM_FLOAT:
-        outlet_float(e->out, atom_tofloat(a));
+        outlet_float(e->out, ctl::atom_real(a));
         break;
     default:
         if (atom_gettype(a) == ATOM_SYM)

@@ -109,15 +109,13 @@ op_row g_ops[] = {
      nullptr},
 };
 
-bool is_float_form(t_binop *x) { return object_class(x) == x->row->flt_class; }
+// Each form's methods call its own send, so no message asks which class
+// made the object.
+void send_int_result(t_binop *x) { outlet_int(x->out, x->row->int_op(x->left.i, x->right.i)); }
 
-void send_result(t_binop *x)
+void send_float_result(t_binop *x)
 {
     op_row *r = x->row;
-    if (!is_float_form(x)) {
-        outlet_int(x->out, r->int_op(x->left.i, x->right.i));
-        return;
-    }
     double v = r->flt_op(x->left.f, x->right.f);
     if (r->float_result)
         outlet_float(x->out, v);
@@ -141,7 +139,7 @@ void store_right_float(t_binop *x, double f)
 void fix_int(t_binop *x, int64_t n)
 {
     x->left.i = n;
-    send_result(x);
+    send_int_result(x);
 }
 void fix_float(t_binop *x, double f) { fix_int(x, ctl::trunc_int(f)); }
 void fix_set(t_binop *x, int64_t n) { x->left.i = n; }
@@ -151,17 +149,15 @@ void fix_in1(t_binop *x, int64_t n) { store_right_int(x, n); }
 void flt_int(t_binop *x, int64_t n)
 {
     x->left.f = (double)n;
-    send_result(x);
+    send_float_result(x);
 }
 void flt_float(t_binop *x, double f)
 {
     x->left.f = f;
-    send_result(x);
+    send_float_result(x);
 }
 void flt_set(t_binop *x, double f) { x->left.f = f; }
 void flt_ft1(t_binop *x, double f) { store_right_float(x, f); }
-
-void binop_bang(t_binop *x) { send_result(x); }
 
 // The box's first word. Operator boxes are made by their class name, so the
 // word is the class's name whenever the object stands in a box.
@@ -244,13 +240,14 @@ kivclass *make_class(op_row &r, bool flt)
         class_addmethod(c, as_method(flt_float), "float", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(flt_set), "set", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(flt_ft1), "ft1", ATOM_FLOAT, 0);
+        class_addmethod(c, as_method(send_float_result), "bang", 0);
     } else {
         class_addmethod(c, as_method(fix_int), "int", ATOM_LONG, 0);
         class_addmethod(c, as_method(fix_float), "float", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(fix_set), "set", ATOM_LONG, 0);
         class_addmethod(c, as_method(fix_in1), "in1", ATOM_LONG, 0);
+        class_addmethod(c, as_method(send_int_result), "bang", 0);
     }
-    class_addmethod(c, as_method(binop_bang), "bang", 0);
     class_addmethod(c, as_method(binop_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
     class_addmethod(c, as_method(binop_opname), "opname", ATOM_CANT, 0);

@@ -165,6 +165,7 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_set), "set", ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
+    class_addmethod(c, as_method(jbox_paint_messagebox), "paint", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_message_class = c;
 }

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/document/bpatcher.h"
 #include "kiv/commonsyms.h"
+#include "kiv/mess.h"
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
@@ -98,6 +99,8 @@ void install(t_jbpatcher *x, object *p)
     x->patcher = p;
     x->box.b_object = p;
     x->box.b_bogus = 0;
+    if (zgetfn(p, _sym_imbed))
+        object_method(p, _sym_imbed, &x->box.b_ob);
     if (x->embed) {
         x->filebased = 0;
     } else {

@@ -11,6 +11,7 @@
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatchline_internal.h"
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
 
@@ -20,6 +21,7 @@
 #include "kiv/inlet.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
@@ -156,6 +158,34 @@ long inout_getindex(t_inout *x)
     return 0;
 }
 
+// Joins the box that holds this box's patcher: the box's inlets (outlets)
+// follow the left-to-right order of the inlet (outlet) boxes inside, and
+// its cords take the numbers their inlets and outlets now have. A box that
+// keeps its own inlets ("##noimbedinoutlets##") is left as it is.
+void inout_imbed(t_inout *x, object *holder)
+{
+    static symbol *const s_keep = gensym("##noimbedinoutlets##");
+    object *keep = nullptr;
+    if (!x->owner || !jbox_isbox(holder) || object_obex_lookup(holder, s_keep, &keep) == 0)
+        return;
+    inletoutlet_sort(x->owner);
+    object *outer = jbox_get_patcher(holder);
+    if (jpatcher_record *q = jpatcher_cast(outer)) {
+        for (object *o : jpatcher_items(q->lines)) {
+            jpatchline_record *l = jpatchline_cast(o);
+            if (l && (l->box1 == holder || l->box2 == holder))
+                jpatchline_renumber(l);
+        }
+        jpatcher_boxnotify(outer, holder, _sym_inletoutlet);
+    }
+    jbox_redraw((t_jbox *)holder);
+}
+
+void inout_paint(t_inout *x, object *view)
+{
+    jbox_paint_iobox(&x->box.b_ob, view, inout_getindex(x), x->isinlet);
+}
+
 void register_class(kivclass **out, const char *name, method maker)
 {
     kivclass *c =
@@ -166,6 +196,8 @@ void register_class(kivclass **out, const char *name, method maker)
     class_addmethod(c, as_method(inout_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_getindex), "getindex", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inout_imbed), "imbed", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inout_paint), "paint", ATOM_CANT, 0);
     class_register(_sym_box, c);
     *out = c;
 }

@@ -143,6 +143,7 @@ void jbogus_initclass(void)
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, 0);
     class_addmethod(c, as_method(bogus_anything), "anything", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(jbox_paint_textbox), "paint", ATOM_CANT, 0);
     class_addmethod(c, as_method(bogus_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_bogus_class = c;
@@ -154,18 +155,32 @@ symbol *jbogus_realclass(object *box)
     return x ? x->realclass : nullptr;
 }
 
-void *jbogus_makeinlet(object *box, long index)
+namespace {
+
+// The object that takes the grown inlets and outlets: the placeholder an
+// object box holds, or a box that stands as its own placeholder (a
+// "juibogus", or a sub-patcher box whose file is missing and which holds
+// itself until the file is found).
+object *grow_target(object *box)
 {
     if (object *held = jnewobj_placeholder(box))
-        return jnewobj_growinlet(held, index);
-    jbogus *x = bogus_cast(box);
-    return x ? jnewobj_growinlet(&x->box.b_ob, index) : nullptr;
+        return held;
+    if (jbogus *x = bogus_cast(box))
+        return &x->box.b_ob;
+    return box && jbox_isbox(box) && jbox_get_bogus(box) && jbox_get_object(box) == box ? box
+                                                                                        : nullptr;
+}
+
+}  // namespace
+
+void *jbogus_makeinlet(object *box, long index)
+{
+    object *target = grow_target(box);
+    return target ? jnewobj_growinlet(target, index) : nullptr;
 }
 
 void *jbogus_makeoutlet(object *box, long index)
 {
-    if (object *held = jnewobj_placeholder(box))
-        return jnewobj_growoutlet(held, index);
-    jbogus *x = bogus_cast(box);
-    return x ? jnewobj_growoutlet(&x->box.b_ob, index) : nullptr;
+    object *target = grow_target(box);
+    return target ? jnewobj_growoutlet(target, index) : nullptr;
 }

@@ -100,6 +100,10 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
     jbox_addmessages(c);
     jbox_addtextmessages(c, flags);
+    // Text boxes look alike unless their class paints itself (a later
+    // "paint" replaces this one).
+    if (flags & JBOX_TEXTFIELD)
+        class_addmethod(c, as_method(jbox_paint_textbox), "paint", ATOM_CANT, 0);
     return 0;
 }
 

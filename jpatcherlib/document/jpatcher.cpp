@@ -631,6 +631,7 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addcolorattributes(c);
     jpatcher_addboxordermessages(c);
     jpatcher_addquerymessages(c);
+    jpatcher_addholdermessages(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(_sym_nobox, c);

@@ -22,6 +22,7 @@
 #include "kiv/path.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"
@@ -360,6 +361,11 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         return -1;
     const jpatcher_symbols &S = jpatcher_syms();
     object *saved_pd = S.PD->thing;
+    // A patcher that lives in a collective (a positive volume) marks its
+    // load, so the files its boxes name are looked for there first.
+    const bool from_collective =
+        p->path > 0 &&
+        eventcontext_begin(EVENTCONTEXT_CLASS_COLLECTIVELOAD, 0, 0, &p->ob) != nullptr;
     const bool own_map = !p->pastemap;
     if (own_map)
         p->pastemap = dictionary_new();
@@ -402,6 +408,8 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         p->pastemap = nullptr;
     }
     S.PD->thing = saved_pd;
+    if (from_collective)
+        eventcontext_end();
     return 0;
 }
 

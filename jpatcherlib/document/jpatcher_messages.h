@@ -81,6 +81,9 @@ void jpatcher_addboxordermessages(kivclass *c);
 // compiled flag, the class name space, "filename" from the loader and the
 // message stubs that answer 0.
 void jpatcher_addquerymessages(kivclass *c);
+// "imbed", "helpname", "assist", "gethub", "backtodefault" and
+// "releaseresources" (jpatcher_holder.cpp).
+void jpatcher_addholdermessages(kivclass *c);
 
 // Passes a notification (kind "boxnotify", "linenotify" or "patchernotify")
 // to every view that has a method of that name.

@@ -29,6 +29,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/mess.h"
+#include "kiv/obex.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -54,23 +55,41 @@ void changed(jpatchline_record *l)
 
 // ---- The patcher animator ----
 
+// One animator per patcher, kept in the patcher's extension and freed with
+// it; each has one frame clock for all of its animations. The records of
+// every animator sit in one list, each naming its animator, so a target can
+// be found and dropped wherever it runs.
+struct t_animator;
+
+using animate_fn = void (*)(object *, void *, long, double);
+
 struct Entry {
     uint64_t id;
-    object *patcher;
+    t_animator *owner;
     object *target;
     void *record;
+    method animate;  // the target's "animate" when the record was added
     double start, duration;
 };
 
 struct t_animator {
     object ob;
+    object *patcher;
     t_clock *clock;
+    double now;
 };
 
 kivclass *g_animator_class = nullptr;
-t_animator *g_animator = nullptr;
+// Serves objects that can hold no extension (and a null patcher).
+t_animator *g_shared_animator = nullptr;
 std::vector<Entry> g_entries;
 uint64_t g_next_id = 1;
+
+symbol *animator_key()
+{
+    static symbol *const s = gensym("##patcheranimator##");
+    return s;
+}
 
 double now_ms()
 {
@@ -87,15 +106,24 @@ bool has_target(object *target)
 
 void target_gone(object *target);
 
-// Takes out the target's entries; the watch of the target goes with them.
+// Takes out the entries that match; the watch of a target goes with its
+// last entry.
+template <class Match> void drop_entries_if(Match match, bool unwatch)
+{
+    std::vector<object *> targets;
+    for (const Entry &e : g_entries)
+        if (match(e))
+            targets.push_back(e.target);
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), match), g_entries.end());
+    if (unwatch)
+        for (object *t : targets)
+            if (!has_target(t))
+                freewatch_remove(t, target_gone);
+}
+
 void drop_entries(object *target, bool unwatch)
 {
-    auto gone = std::remove_if(g_entries.begin(), g_entries.end(),
-                               [&](const Entry &e) { return e.target == target; });
-    const bool had = gone != g_entries.end();
-    g_entries.erase(gone, g_entries.end());
-    if (had && unwatch)
-        freewatch_remove(target, target_gone);
+    drop_entries_if([&](const Entry &e) { return e.target == target; }, unwatch);
 }
 
 // A cord freed mid-run drops its entries and record, so nothing calls into
@@ -109,52 +137,109 @@ void target_gone(object *target)
     }
 }
 
-using animate_fn = void (*)(object *, void *, long, double);
-
-void animator_tick(t_animator *x)
+// The fraction of an animation at a frame: elapsed / duration, and 1 with
+// finished set once the duration is over (at once for a duration of 0).
+double frame_fraction(double elapsed, double duration, long &finished)
 {
-    const double now = now_ms();
-    const std::vector<Entry> run = g_entries;
+    if (elapsed < duration) {
+        finished = 0;
+        return std::clamp(elapsed / duration, 0.0, 1.0);
+    }
+    finished = 1;
+    return 1.0;
+}
+
+void animator_frame(t_animator *x)
+{
+    x->now = now_ms();
+    std::vector<Entry> run;
+    for (const Entry &e : g_entries)
+        if (e.owner == x)
+            run.push_back(e);
     for (const Entry &e : run) {
         auto at = std::find_if(g_entries.begin(), g_entries.end(),
                                [&](const Entry &k) { return k.id == e.id; });
         if (at == g_entries.end())
-            continue;  // removed by an earlier call of this tick
-        double progress = e.duration > 0 ? (now - e.start) / e.duration : 1.0;
-        progress = std::clamp(progress, 0.0, 1.0);
-        const long finished = progress >= 1.0 ? 1 : 0;
-        if (finished) {
-            g_entries.erase(at);
-            if (!has_target(e.target))
-                freewatch_remove(e.target, target_gone);
+            continue;  // removed by an earlier call of this frame
+        if (!e.animate) {
+            drop_entries_if([&](const Entry &k) { return k.id == e.id; }, true);
+            continue;
         }
-        static symbol *const s_animate = gensym("animate");
-        if (method m = zgetfn(e.target, s_animate))
-            as_fn<animate_fn>(m)(e.target, e.record, finished, progress);
+        long finished = 0;
+        const double fraction = frame_fraction(x->now - e.start, e.duration, finished);
+        if (finished)
+            drop_entries_if([&](const Entry &k) { return k.id == e.id; }, true);
+        as_fn<animate_fn>(e.animate)(e.target, e.record, finished, fraction);
     }
-    if (!g_entries.empty())
+    if (std::any_of(g_entries.begin(), g_entries.end(),
+                    [&](const Entry &k) { return k.owner == x; }))
         clock_fdelay(x->clock, kTick);
 }
 
 void animator_free(t_animator *x)
 {
+    drop_entries_if([&](const Entry &e) { return e.owner == x; }, true);
     if (x->clock)
         clock_free(x->clock);
+    if (x == g_shared_animator)
+        g_shared_animator = nullptr;
 }
 
-t_animator *animator()
+void *animator_new(object *patcher)
 {
-    if (g_animator)
-        return g_animator;
-    if (!g_animator_class) {
-        g_animator_class = class_new("jpatcheranimator", nullptr, as_method(animator_free),
-                                     sizeof(t_animator), nullptr, 0);
-        class_register(_sym_nobox, g_animator_class);
+    auto *x = (t_animator *)object_alloc(g_animator_class);
+    if (!x)
+        return nullptr;
+    x->patcher = patcher;
+    x->now = now_ms();
+    // The frame runs in the scheduler's poll, on the main thread unless
+    // overdrive moves the scheduler to the timer thread.
+    x->clock = clock_new(x, as_method(animator_frame));
+    return x;
+}
+
+void animator_initclass()
+{
+    if (g_animator_class)
+        return;
+    g_animator_class =
+        class_new("jpatcheranimator", as_method(animator_new), as_method(animator_free),
+                  sizeof(t_animator), nullptr, ATOM_CANT, 0);
+    class_register(_sym_nobox, g_animator_class);
+    gensym("animate");
+    animator_key();
+}
+
+bool is_animator(object *x)
+{
+    static symbol *const s_name = gensym("jpatcheranimator");
+    return x && g_animator_class && object_classname(x) == s_name;
+}
+
+// The patcher's animator, made when make is set; the shared one for what
+// can hold no extension.
+t_animator *animator_for(object *patcher, bool make)
+{
+    animator_initclass();
+    if (is_animator(patcher))
+        return (t_animator *)patcher;
+    object *found = nullptr;
+    if (patcher && object_obex_lookup(patcher, animator_key(), &found) == 0 && found)
+        return (t_animator *)found;
+    if (!make)
+        return nullptr;
+    if (patcher && object_obex_enforce(patcher)) {
+        auto *x = (t_animator *)animator_new(patcher);
+        if (x && object_obex_store(patcher, animator_key(), &x->ob) != 0) {
+            object_free(&x->ob);
+            x = nullptr;
+        }
+        if (x)
+            return x;
     }
-    g_animator = (t_animator *)object_alloc(g_animator_class);
-    if (g_animator)
-        g_animator->clock = clock_new(g_animator, as_method(animator_tick));
-    return g_animator;
+    if (!g_shared_animator)
+        g_shared_animator = (t_animator *)animator_new(nullptr);
+    return g_shared_animator;
 }
 
 // ---- A cord's own animation ----
@@ -474,19 +559,38 @@ void jpatchline_addanimationmethods(kivclass *c)
 
 KIV_BEGIN_C
 
-KIV_EXPORT long jpatcheranimator_add(object *patcher, object *target, void *record, double duration)
+KIV_EXPORT object *jpatcheranimator_get(object *patcher)
 {
-    t_animator *x = animator();
+    t_animator *x = animator_for(patcher, true);
+    return x ? &x->ob : nullptr;
+}
+
+KIV_EXPORT long jpatcheranimator_add(object *animator, object *target, void *record,
+                                     double duration)
+{
+    t_animator *x = animator_for(animator, true);
     if (!x || !target)
         return -1;
-    drop_entries(target, true);
-    freewatch_add(target, target_gone);
-    g_entries.push_back({g_next_id++, patcher, target, record, now_ms(), duration});
-    clock_fdelay(x->clock, kTick);
+    const bool idle = std::none_of(g_entries.begin(), g_entries.end(),
+                                   [&](const Entry &e) { return e.owner == x; });
+    if (!has_target(target))
+        freewatch_add(target, target_gone);
+    static symbol *const s_animate = gensym("animate");
+    g_entries.push_back(
+        {g_next_id++, x, target, record, zgetfn(target, s_animate), now_ms(), duration});
+    if (idle)
+        clock_fdelay(x->clock, 0);
     return 0;
 }
 
-KIV_EXPORT void jpatcheranimator_remove(object *, object *target) { drop_entries(target, true); }
+KIV_EXPORT void jpatcheranimator_remove(object *animator, object *target)
+{
+    // Only looks: a patcher being freed gets no new animator from here.
+    if (t_animator *x = animator_for(animator, false))
+        drop_entries_if([&](const Entry &e) { return e.owner == x && e.target == target; }, true);
+    else
+        drop_entries(target, true);
+}
 
 KIV_EXPORT long jpatcheranimator_count(void) { return (long)g_entries.size(); }
 

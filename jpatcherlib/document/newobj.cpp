@@ -409,6 +409,10 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     }
     x->box.b_object = held;
     g_kiv_newest = nullptr;
+    // An object that can be taken into a box (a patcher) is told which
+    // one holds it, so its inlet and outlet boxes join this box.
+    if (held && zgetfn(held, _sym_imbed))
+        object_method(held, _sym_imbed, &x->box.b_ob);
     if (held) {
         object *owner = nullptr;
         if (object_obex_lookup(held, _sym_pound_B, &owner) != 0 || owner != &x->box.b_ob) {

@@ -175,6 +175,9 @@ void jedit_freebox(object *patcher, object *box);
 
 // Adds the patcher's editing messages ("script") to its class.
 void jpatcher_addeditmethods(kivclass *c);
+// The unsaved-work recovery messages, which read and restore the edit
+// controller's logs and serial numbers (jpatcher_recovery.cpp).
+void jpatcher_addrecoverymessages(kivclass *c);
 
 // The patcher's error and "dirty" messages, and its listed errors freed
 // with it.

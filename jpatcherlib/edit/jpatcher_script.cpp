@@ -388,4 +388,5 @@ void jpatcher_addeditmethods(kivclass *c)
 {
     class_addmethod(c, as_method(jpatcher_script), "script", ATOM_GIMME, 0);
     jedit_addnotifymethods(c);
+    jpatcher_addrecoverymessages(c);
 }

@@ -112,6 +112,8 @@ juce::Image::PixelFormat pixel_format(int format);
 bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes);
 // The absolute file name for a name in a path id (may not exist yet).
 juce::File file_for(const char *filename, short path, bool mustexist);
+// A display is set and the toolkit's desktop has a monitor on it.
+bool have_display();
 
 }  // namespace jg
 

@@ -14,6 +14,15 @@
 #include <cmath>
 #include <cstdlib>
 
+bool jg::have_display()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
+           juce::Desktop::getInstance().getDisplays().displays.size() > 0;
+}
+
 namespace {
 
 std::atomic<long> g_refreshrate{16};
@@ -25,14 +34,7 @@ std::atomic<double> g_maxsubpixelheight{0.0};
 std::atomic<long> g_nativetext{0};
 std::atomic<long> g_nativetexttransparent{0};
 
-bool have_display()
-{
-    const char *display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return false;
-    return juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-           juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
+using jg::have_display;
 
 juce::Array<juce::Rectangle<int>> monitor_areas(long workarea)
 {

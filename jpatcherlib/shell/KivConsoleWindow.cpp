@@ -1,18 +1,81 @@
 // The console window (see KivConsoleWindow.h). The rows stay with the post
-// queue; the list reads them when it paints, so the window holds no copy.
+// queue; the window keeps only which of them it lists (all, or all but the
+// posts while only errors are shown) and reads them when it paints, so it
+// holds no copy of their text.
 
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 
+#include "core/files/replacefile.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/shell/jwind.h"
-#include "kiv/console.h"
+#include "kiv/atom.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/interface.h"
+#include "kiv/jdialog.h"
+#include "kiv/path.h"
+#include "kiv/reveal.h"
+#include "kiv/symbol.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<KivConsoleWindow> g_console;
 
-constexpr int kRowHeight = 18;
+constexpr const char *kFontName = "Arial";
+constexpr float kFontSize = 12.0f;
+constexpr float kDarker = 0.12f;  // alternate rows are this much darker
+const juce::String kBullet = juce::String::fromUTF8("  \xe2\x80\xa2  ");
+
+// The row colours, each looked up once by its interface name; the values
+// beside the names serve when the interface definition has none.
+struct Colours {
+    juce::Colour row1, row2, errorbackground, warningtext, bugtext, selection, posttext, objecttext,
+        linktext, errortext;
+};
+
+juce::Colour named(const char *name, juce::Colour fallback)
+{
+    juce::Colour c = fallback;
+    jcolor_getjucecolor(gensym(name), c);
+    return c;
+}
+
+const Colours &colours()
+{
+    static const Colours c = {
+        named("inspector_background", juce::Colours::white),
+        named("refbar_stripe2", juce::Colour(0xfff2f2f2)),
+        named("kivwindow_errorbackground", juce::Colour(0xffffd6d6)),
+        named("kivwindow_warningtext", juce::Colour(0xffb05a00)),
+        named("kivwindow_bugtext", juce::Colour(0xff6a1b9a)),
+        named("kivwindow_selection_background", juce::Colour(0xffb8d4f0)),
+        named("kivwindow_posttext", juce::Colours::black),
+        named("kivwindow_postobject", juce::Colour(0xff606060)),
+        named("toolbar_enabled_on", juce::Colour(0xff1f6fd0)),
+        named("kivwindow_errortext", juce::Colour(0xff8a0000)),
+    };
+    return c;
+}
+
+// The toolkit does not substitute faces: without the named face the text
+// would fall back to a face that has no bold, so the face made to Arial's
+// measures stands in for it.
+const juce::Font &console_font(bool bold)
+{
+    static const juce::String face =
+        juce::Font::findAllTypefaceNames().contains(kFontName) ? kFontName : "Liberation Sans";
+    static const juce::Font plain(face, kFontSize, juce::Font::plain),
+        boldfont(face, kFontSize, juce::Font::bold);
+    return bold ? boldfont : plain;
+}
+
+std::string row_text(const t_console_row &row)
+{
+    return row.source[0] ? std::string(row.source) + ": " + row.text : std::string(row.text);
+}
 
 void rows_changed(void *)
 {
@@ -26,13 +89,14 @@ KivConsoleWindow::KivConsoleWindow()
     : juce::DocumentWindow("Kiv Console", juce::Colours::white, juce::DocumentWindow::allButtons)
 {
     list.setModel(this);
-    list.setRowHeight(kRowHeight);
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    list.setRowHeight((int)(console_font(false).getHeight() * 1.5f));
+    list.setColour(juce::ListBox::backgroundColourId, colours().row1);
     list.setMultipleSelectionEnabled(true);
+    list.addMouseListener(this, true);
     setUsingNativeTitleBar(false);
     setContentNonOwned(&list, false);
     setResizable(true, false);
-    setSize(520, 360);
+    setSize(575, 480);
     setTopLeftPosition(40, 60);
     console_setrowslistener(rows_changed, nullptr);
 }
@@ -40,6 +104,7 @@ KivConsoleWindow::KivConsoleWindow()
 KivConsoleWindow::~KivConsoleWindow()
 {
     console_setrowslistener(nullptr, nullptr);
+    list.removeMouseListener(this);
     clearContentComponent();
 }
 
@@ -62,8 +127,21 @@ KivConsoleWindow *KivConsoleWindow::getInstance() { return g_console.get(); }
 
 void KivConsoleWindow::shutdown() { g_console.reset(); }
 
+void KivConsoleWindow::relist()
+{
+    shown.clear();
+    long n = console_rowcount();
+    t_console_row row;
+    for (long i = 0; i < n; ++i)
+        if (!errorsonly || (console_getrow(i, &row) == 0 && row.kind != CONSOLE_POST))
+            shown.push_back(i);
+    prefixwidth.assign(shown.size(), -1);
+    hovered = -1;
+}
+
 void KivConsoleWindow::rowsChanged()
 {
+    relist();
     list.updateContent();
     if (int n = getNumRows(); n > 0)
         list.scrollToEnsureRowIsOnscreen(n - 1);
@@ -72,46 +150,217 @@ void KivConsoleWindow::rowsChanged()
 
 void KivConsoleWindow::closeButtonPressed() { setVisible(false); }
 
-int KivConsoleWindow::getNumRows() { return (int)console_rowcount(); }
+int KivConsoleWindow::getNumRows() { return (int)shown.size(); }
+
+bool KivConsoleWindow::getListedRow(int index, t_console_row &row) const
+{
+    return index >= 0 && index < (int)shown.size() &&
+           console_getrow(shown[(size_t)index], &row) == 0;
+}
 
 void KivConsoleWindow::paintListBoxItem(int index, juce::Graphics &g, int width, int height,
                                         bool selected)
 {
     t_console_row row;
-    if (console_getrow(index, &row) != 0)
+    if (!getListedRow(index, row))
         return;
-    juce::Colour background = (index & 1) ? juce::Colour(0xfff2f2f2) : juce::Colours::white;
-    juce::Colour text = juce::Colours::black;
-    juce::Colour source = juce::Colour(0xff606060);
+    const Colours &c = colours();
+    const bool alternate = (index & 1) != 0;
+    const float darker = alternate ? kDarker : 0.0f;
+    juce::Colour background = selected ? c.selection.darker(darker) : alternate ? c.row2 : c.row1;
+    juce::Colour text = c.posttext, prefix = c.objecttext;
     switch (row.kind) {
     case CONSOLE_ERROR:
-        background = juce::Colour(0xffffd6d6).darker((index & 1) ? 0.12f : 0.0f);
-        text = source = juce::Colour(0xff8a0000);
+        if (selected)
+            text = c.errortext;
+        else
+            background = c.errorbackground.darker(darker);
+        prefix = text;
         break;
     case CONSOLE_WARNING:
-        text = source = juce::Colour(0xffb05a00);
+        text = prefix = c.warningtext;
         break;
     case CONSOLE_BUG:
-        text = source = juce::Colour(0xff6a1b9a);
+        text = prefix = c.bugtext;
         break;
     default:
         break;
     }
-    if (selected)
-        background = juce::Colour(0xffb8d4f0);
     g.fillAll(background);
-    g.setFont(juce::Font(13.0f));
-    int x = 4;
+    const int x0 = height / 2;
+    int w = 0;
     if (row.source[0]) {
-        juce::String prefix = juce::String::fromUTF8(row.source) + ": ";
-        g.setColour(source);
-        int w = g.getCurrentFont().getStringWidth(prefix);
-        g.drawText(prefix, x, 0, w, height, juce::Justification::centredLeft, false);
-        x += w;
+        juce::String name = juce::String::fromUTF8(row.source) + kBullet;
+        g.setFont(console_font(true));
+        g.setColour(index == hovered ? c.linktext : prefix);
+        w = g.getCurrentFont().getStringWidth(name);
+        g.drawText(name, x0, 0, std::min(w, width - x0), height, juce::Justification::centredLeft,
+                   false);
     }
+    if ((size_t)index < prefixwidth.size())
+        prefixwidth[(size_t)index] = w;
+    g.setFont(console_font(false));
     g.setColour(text);
-    g.drawText(juce::String::fromUTF8(row.text), x, 0, width - x - 4, height,
+    g.drawText(juce::String::fromUTF8(row.text), x0 + w, 0, std::max(0, width - x0 - w), height,
                juce::Justification::centredLeft, true);
+}
+
+juce::String KivConsoleWindow::getTooltipForRow(int index)
+{
+    t_console_row row;
+    if (!getListedRow(index, row))
+        return {};
+    // Only a text cut short by its cell needs the whole of it as a tooltip.
+    juce::String text = juce::String::fromUTF8(row.text);
+    int prefix = (size_t)index < prefixwidth.size() ? std::max(0, prefixwidth[(size_t)index]) : 0;
+    int cell = list.getVisibleRowWidth() - list.getRowHeight() / 2 - prefix;
+    return console_font(false).getStringWidth(text) > cell - 4 ? text : juce::String();
+}
+
+void KivConsoleWindow::mouseMove(const juce::MouseEvent &e)
+{
+    juce::MouseEvent m = e.getEventRelativeTo(&list);
+    int index = list.getRowContainingPosition(m.x, m.y);
+    int now = -1;
+    if (index >= 0 && (size_t)index < prefixwidth.size() && m.position.x > 2.0f &&
+        m.position.x < (float)prefixwidth[(size_t)index])
+        now = index;
+    if (now != hovered) {
+        int old = hovered;
+        hovered = now;
+        list.repaintRow(old);
+        list.repaintRow(now);
+    }
+}
+
+void KivConsoleWindow::mouseExit(const juce::MouseEvent &)
+{
+    if (hovered >= 0) {
+        int old = hovered;
+        hovered = -1;
+        list.repaintRow(old);
+    }
+}
+
+void KivConsoleWindow::listBoxItemDoubleClicked(int, const juce::MouseEvent &) { reveal(false); }
+
+void KivConsoleWindow::deleteKeyPressed(int) { runCommand("clr"); }
+
+bool KivConsoleWindow::keyPressed(const juce::KeyPress &key)
+{
+    const bool command = key.getModifiers().isCommandDown();
+    const int code = key.getKeyCode();
+    if (command && (code == 'C' || code == 'c'))
+        return runCommand("copy") == 0;
+    if (command && (code == 'X' || code == 'x'))
+        return runCommand("cut") == 0;
+    if (command && (code == 'A' || code == 'a'))
+        return runCommand("selectall") == 0;
+    return juce::DocumentWindow::keyPressed(key);
+}
+
+std::vector<long> KivConsoleWindow::selectedRows() const
+{
+    std::vector<long> out;
+    juce::SparseSet<int> selection = list.getSelectedRows();
+    for (int i = 0; i < selection.size(); ++i)
+        if (int r = selection[i]; r >= 0 && (size_t)r < shown.size())
+            out.push_back(shown[(size_t)r]);
+    return out;
+}
+
+std::string KivConsoleWindow::selectedText() const
+{
+    std::string text;
+    t_console_row row;
+    for (long i : selectedRows())
+        if (console_getrow(i, &row) == 0)
+            text += row_text(row) + "\n";
+    return text;
+}
+
+void KivConsoleWindow::reveal(bool inspect)
+{
+    std::vector<long> rows = selectedRows();
+    t_console_row row;
+    if (rows.size() != 1 || console_getrow(rows[0], &row) != 0 || !row.x)
+        return;
+    if (inspect) {
+        object_inspect(1, &row.x);
+    } else {
+        atom text;
+        atom_setsym(&text, gensym(row.text));
+        object_show(1, &row.x, &text);
+    }
+}
+
+long KivConsoleWindow::commandEnabled(const std::string &name)
+{
+    const std::vector<long> rows = selectedRows();
+    if (name == "copy" || name == "cut" || name == "clr")
+        return rows.empty() ? 0 : 1;
+    if (name == "reveal" || name == "dialog") {
+        t_console_row row;
+        return rows.size() == 1 && console_getrow(rows[0], &row) == 0 && row.x ? 1 : 0;
+    }
+    if (name == "selectall" || name == "sortbytime" || name == "showonlyerrors" ||
+        name == "kivclearall" || name == "windsave" || name == "windsaveas")
+        return 1;
+    return -1;
+}
+
+long KivConsoleWindow::runCommand(const std::string &name)
+{
+    if (commandEnabled(name) != 1)
+        return -1;
+    if (name == "copy" || name == "cut") {
+        std::string text = selectedText();
+        systemclip_puttext(text.c_str(), (long)text.size());
+        if (name == "cut")
+            runCommand("clr");
+    } else if (name == "clr") {
+        std::vector<long> rows = selectedRows();
+        console_removerows(rows.data(), (long)rows.size());
+        list.deselectAllRows();
+        rowsChanged();
+    } else if (name == "selectall") {
+        list.selectRangeOfRows(0, getNumRows() - 1, true);
+    } else if (name == "sortbytime") {
+        // The rows are listed in posting order whatever was done to them.
+        rowsChanged();
+    } else if (name == "showonlyerrors") {
+        errorsonly = !errorsonly;
+        list.deselectAllRows();
+        rowsChanged();
+    } else if (name == "reveal" || name == "dialog") {
+        reveal(name == "dialog");
+    } else if (name == "kivclearall") {
+        console_clearrows();
+        list.deselectAllRows();
+        rowsChanged();
+    } else if (name == "windsave" || name == "windsaveas") {
+        char filename[KIV_PATH_MAX] = "Kiv Console.txt";
+        short path = 0;
+        t_fourcc type = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
+        const t_fourcc types[1] = {type};
+        if (jdialog_savefile(filename, &path, &type, types, 1, 0, filename, nullptr, nullptr, 1) ==
+            0)
+            saveTo(filename, path);
+    }
+    return 0;
+}
+
+long KivConsoleWindow::saveTo(const char *name, short path)
+{
+    std::string text;
+    t_console_row row;
+    for (long i : shown)
+        if (console_getrow(i, &row) == 0)
+            text += row_text(row) + "\n";
+    char native[KIV_PATH_MAX];
+    if (text.empty() || !name || path_tonativename(path, name, native, 0) != 0)
+        return -1;
+    return replacefile_write(native, text) == 0 ? 0 : -1;
 }
 
 KIV_BEGIN_C
@@ -124,6 +373,53 @@ KIV_EXPORT long console_window_isvisible(void)
 KIV_EXPORT long console_window_writeimage(const char *nativepath)
 {
     return g_console ? jwind_writecomponentimage(g_console.get(), nativepath) : -1;
+}
+
+KIV_EXPORT long console_window_paint(void)
+{
+    if (!g_console || g_console->getWidth() <= 0 || g_console->getHeight() <= 0)
+        return -1;
+    juce::Image image(juce::Image::ARGB, g_console->getWidth(), g_console->getHeight(), true);
+    juce::Graphics g(image);
+    g_console->paintEntireComponent(g, true);
+    return 0;
+}
+
+KIV_EXPORT long console_window_command(const char *name)
+{
+    return g_console && name ? g_console->runCommand(name) : -1;
+}
+
+KIV_EXPORT long console_window_commandenabled(const char *name)
+{
+    return g_console && name ? g_console->commandEnabled(name) : -1;
+}
+
+KIV_EXPORT long console_window_rowcount(void)
+{
+    return g_console ? (long)g_console->listed().size() : 0;
+}
+
+KIV_EXPORT long console_window_getrow(long index, t_console_row *row)
+{
+    if (!g_console || !row || index < 0 || index >= (long)g_console->listed().size())
+        return -1;
+    return console_getrow(g_console->listed()[(size_t)index], row);
+}
+
+KIV_EXPORT void console_window_selectrows(long first, long count)
+{
+    if (!g_console)
+        return;
+    juce::ListBox &list = g_console->getList();
+    list.deselectAllRows();
+    if (count > 0)
+        list.selectRangeOfRows((int)first, (int)(first + count - 1), true);
+}
+
+KIV_EXPORT long console_window_saveto(const char *name, short path)
+{
+    return g_console ? g_console->saveTo(name, path) : -1;
 }
 
 KIV_END_C

@@ -1,12 +1,21 @@
-// Layer jpatcherlib/shell; uses: kernel, widgets.
+// Layer jpatcherlib/shell; uses: kernel, graphics, widgets.
 // The console window: a desktop window listing the console's rows, one line
-// each, the posting object's name before the text, coloured by kind (post,
-// error, warning, internal error). It follows the rows as the post queue
-// drains. One for the program, made when first shown. Main thread.
+// each, the posting object's name (bold, then a bullet) before the text,
+// coloured by kind (post, error, warning, internal error). It follows the
+// rows as the post queue drains. Its commands copy, cut and remove the
+// selected rows, select all, show only errors, reveal the row's object in
+// its patcher (also on a double-click), open the inspector for it, clear the
+// console and save the listed rows as text. One for the program, made when
+// first shown. Main thread.
 
 #pragma once
 
+#include "kiv/console.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
 
 class KivConsoleWindow : public juce::DocumentWindow, private juce::ListBoxModel
 {
@@ -20,9 +29,17 @@ public:
     static KivConsoleWindow *getInstance();
     static void shutdown();
 
-    // New or longer rows: the list is read again and the last row shown.
+    // New or longer rows: the listed rows are read again and the last shown.
     void rowsChanged();
     juce::ListBox &getList() { return list; }
+
+    // The commands, by name: -1 when unknown or not enabled now.
+    long runCommand(const std::string &name);
+    long commandEnabled(const std::string &name);
+
+    // The listed rows: indices into the console's rows.
+    const std::vector<long> &listed() const { return shown; }
+    long saveTo(const char *name, short path);
 
     void closeButtonPressed() override;
 
@@ -30,6 +47,23 @@ private:
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics &g, int width, int height,
                           bool selected) override;
+    void listBoxItemDoubleClicked(int row, const juce::MouseEvent &) override;
+    void deleteKeyPressed(int lastRowSelected) override;
+    juce::String getTooltipForRow(int row) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    // Also told of the mouse over the list, for the hovered name.
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+
+    std::vector<long> selectedRows() const;
+    std::string selectedText() const;
+    void relist();
+    bool getListedRow(int index, t_console_row &row) const;
+    void reveal(bool inspect);
 
     juce::ListBox list;
+    std::vector<long> shown;  // the rows listed, in posting order
+    bool errorsonly = false;
+    int hovered = -1;              // the listed row whose name is under the mouse
+    std::vector<int> prefixwidth;  // painted name widths, by listed row
 };

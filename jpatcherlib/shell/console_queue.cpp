@@ -353,6 +353,32 @@ KIV_EXPORT void console_clearrows(void)
     q.linerow = -1;
 }
 
+KIV_EXPORT long console_removerows(const long *indices, long count)
+{
+    if (!indices || count <= 0)
+        return 0;
+    std::vector<long> gone(indices, indices + count);
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    Queue &q = queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    long removed = 0;
+    // From the last, so the indices still to go stay where they were.
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        long i = *it;
+        if (i < 0 || i >= (long)q.rows.size())
+            continue;
+        q.rows.erase(q.rows.begin() + i);
+        ++removed;
+        // The line being assembled keeps its row, or starts a new one.
+        if (q.linerow == i)
+            q.linerow = -1;
+        else if (q.linerow > i)
+            --q.linerow;
+    }
+    return removed;
+}
+
 KIV_EXPORT void console_setrowslistener(console_rows_fn fn, void *ctx)
 {
     Queue &q = queue();

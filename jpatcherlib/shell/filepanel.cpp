@@ -99,6 +99,27 @@ long filepanel_answer(void *, const t_jdialog_request *r, char *name, short *pat
     return 0;
 }
 
+bool filepanel_chooseseveral(const char *prompt, short startfolder, const t_fourcc *types,
+                             long count, long mode, std::vector<std::string> &chosen)
+{
+    int flags =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectMultipleItems;
+    if (mode & 1)
+        flags |= juce::FileBrowserComponent::canSelectFiles;
+    if (mode & 2)
+        flags |= juce::FileBrowserComponent::canSelectDirectories;
+    juce::String patterns = patterns_of(types, count);
+    juce::WildcardFileFilter filter(patterns.isEmpty() ? "*" : patterns, "*", "");
+    juce::FileBrowserComponent browser(flags, folder_of(startfolder), &filter, nullptr);
+    juce::FileChooserDialogBox box(juce::String::fromUTF8(prompt ? prompt : ""), {}, browser, false,
+                                   juce::Colours::lightgrey);
+    if (!box.show())
+        return false;
+    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+        chosen.push_back(browser.getSelectedFile(i).getFullPathName().toStdString());
+    return true;
+}
+
 void filepanel_install(void)
 {
     jdialog_setpanel(filepanel_answer, nullptr);

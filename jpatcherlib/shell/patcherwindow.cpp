@@ -1,13 +1,14 @@
-// The stand-in patcher view: the owner of a patcher's window until the
-// patcher view exists. It answers the window's owner messages for its
-// patcher (component, title, edited mark, saving, closing) and shows a
-// placeholder canvas. "vis" on a patcher makes one on first use and brings
-// its window forward; with no display ("--headless") nothing opens. Closing
-// the window closes the document. Main thread.
+// The owner of a patcher's window: it answers the window's owner messages
+// for its patcher (component, title, edited mark, saving, closing, the lock
+// command) and shows the patcher through a patcher view of its own, whose
+// component is the window's content. "vis" on a patcher makes one on first
+// use and brings its window forward; with no display ("--headless")
+// nothing opens. Closing the window closes the document. Main thread.
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
-#include "jpatcherlib/widgets/PlaceholderContentComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
@@ -47,7 +48,7 @@ struct t_patcherwindow {
     void *obex;
     object *patcher;
     object *wind;
-    PlaceholderContentComponent *component;
+    object *view;  // owned; its component is the window's content
     symbol *title;
     symbol *filepath;
     symbol *filename;
@@ -67,8 +68,15 @@ symbol *S(const char *name) { return gensym(name); }
 void *getcomponent(t_patcherwindow *x, juce::Component **out)
 {
     if (out)
-        *out = x->component;
+        *out = patcherview_getcomponent(x->view);
     return nullptr;
+}
+
+// Edit > Lock and Ctrl+E: the view locks or unlocks.
+void lock(t_patcherwindow *x)
+{
+    if (t_patcherview *v = patcherview_cast(x->view))
+        patcherview_setlocked(x->view, !v->locked);
 }
 
 void free_deferred(t_patcherwindow *x)
@@ -153,11 +161,16 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     if (p->rect.width > 0 && p->rect.height > 0)
         r[0] = p->rect.x, r[1] = p->rect.y, r[2] = p->rect.width, r[3] = p->rect.height;
     std::copy(r, r + 4, x->windowrect);
-    x->component = new PlaceholderContentComponent();
-    x->component->setTitle(juce::String::fromUTF8(x->title->name));
+    x->view = patcherview_newheadless(x->patcher);
+    if (x->view)
+        object_attach_byptr(x, x->view);
+    // The window attaches to its owner, which must be registered for that.
+    object_register(_sym_nobox, symbol_unique(), x);
     atom a;
     atom_setobj(&a, x);
     x->wind = (object *)object_new_typed(_sym_nobox, _sym_jwind, 1, &a);
+    if (t_patcherview *v = patcherview_cast(x->view))
+        v->window = x->wind;
     g_all.insert(x);
     // The window's title follows the document's.
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
@@ -166,6 +179,11 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
 
 void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    // A view freed by other means must not be freed again.
+    if (sender && sender == x->view && (msg == S("willfree") || msg == _sym_free)) {
+        x->view = nullptr;
+        return nullptr;
+    }
     if (!x->patcher || sender != x->patcher)
         return nullptr;
     // A document freed by other means (a "dispose", say) takes its window
@@ -185,7 +203,6 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
     if (!title || !*title->name)
         return nullptr;
     x->title = title;
-    x->component->setTitle(juce::String::fromUTF8(title->name));
     object_attr_touch(x, _sym_title);
     return nullptr;
 }
@@ -198,7 +215,11 @@ void patcherwindow_free(t_patcherwindow *x)
     g_all.erase(x);
     if (x->wind)
         object_free(x->wind);
-    delete x->component;
+    if (object *view = x->view) {
+        x->view = nullptr;
+        object_detach_byptr(x, view);
+        object_free(view);
+    }
 }
 
 // The window words "size" and "windowrect" set these; the window moves.
@@ -240,6 +261,7 @@ void initclass()
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
     class_addmethod(c, as_method(save), "save", 0);
     class_addmethod(c, as_method(saveas), "saveas", 0);
+    class_addmethod(c, as_method(lock), "lock", 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
     class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
@@ -329,6 +351,7 @@ KIV_BEGIN_C
 // Gives the patcher class its "vis" while no patcher view answers it.
 KIV_EXPORT void patcherwindow_init(void)
 {
+    patcherview_initclass();
     initclass();
     jpatcher_library_init();
     if (kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher)) {

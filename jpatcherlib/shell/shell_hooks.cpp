@@ -15,9 +15,18 @@
 #include "kiv/jcommand.h"
 #include "kiv/kivapplication.h"
 
+void jdialog_publish(void);
+
 namespace {
+// The interface definition, then the dialogs other modules find by name.
+void shell_startup()
+{
+    interface_init();
+    jdialog_publish();
+}
+
 [[maybe_unused]] const bool g_hooks_registered = [] {
-    g_layer_hooks.shell_startup = interface_init;
+    g_layer_hooks.shell_startup = shell_startup;
     g_layer_hooks.console_line = object_poststring;
     g_layer_hooks.console_show = KivConsoleWindow::show;
     g_layer_hooks.request_scheduler = kivapplication_requestscheduler;

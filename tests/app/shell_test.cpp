@@ -446,8 +446,8 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
 }
 
 // Ctrl+S on an opened document writes it back as it was read: the document
-// once, as { "patcher": ... } (an example, hand-indented, takes the writer's
-// layout), and the same bytes again when it is opened and saved unchanged.
+// once, as { "patcher": ... }, in the bytes it was read from (the examples
+// are stored in the writer's layout), and the same again on the next save.
 TEST_F(ShellWindows, SavingAnOpenedDocumentWritesItBackAsItWasRead)
 {
     if (!withDisplay())
@@ -479,7 +479,7 @@ TEST_F(ShellWindows, SavingAnOpenedDocumentWritesItBackAsItWasRead)
         EXPECT_EQ(jwind_closeall(), 0);
         runFor(50);
     }
-    EXPECT_EQ(saved[0].find("{\n"), 0u) << saved[0];
+    EXPECT_EQ(saved[0], example);
     size_t patchers = 0;
     for (size_t at = saved[0].find("\"patcher\""); at != std::string::npos;
          at = saved[0].find("\"patcher\"", at + 1))

@@ -26,6 +26,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "support/file_text.h"
 #include "support/test_classes.h"
@@ -228,6 +229,42 @@ inline object *make_box(object *patcher, const std::string &json)
     jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
     object_free(d);
     return atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
+}
+
+// A fixture that gives each test one empty top-level patcher, with the
+// test box classes registered, and frees it afterwards.
+class OnePatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        register_test_boxes();
+        patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+    }
+    void TearDown() override
+    {
+        if (patcher)
+            object_free(patcher);
+    }
+    object *patcher = nullptr;
+};
+
+// The sub-patcher a holder or "p" box keeps.
+inline object *sub_of(object *box)
+{
+    long index = 0;
+    return object_subpatcher(jbox_get_object(box), &index, nullptr);
+}
+
+// The JSON text without layout (for texts that hold no blanks).
+inline std::string compact(t_dictionary *d)
+{
+    std::string out;
+    for (char ch : json_text(d))
+        if (ch != ' ' && ch != '\t' && ch != '\n')
+            out += ch;
+    return out;
 }
 
 inline object *load_document(const std::string &text, bool bang = true)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -344,6 +345,55 @@ TEST(Collective, OpenCollectivesAreSearchedByNameAndByTypedName)
     EXPECT_EQ(object_classname(held), gensym("jpatcher"));
     object_free(main);
     xpcoll_free(x);
+}
+
+// The collective a patcher is read from answers first for the files its
+// boxes name: an abstraction it carries wins over one of the same name in
+// another open collective (opened earlier) and over a file of the default
+// folder; an entry of its own that prefers the disk does not.
+TEST(Collective, ThePatchersOwnCollectiveIsSearchedFirst)
+{
+    auto saying = [](const char *what) {
+        return std::string(R"({"patcher":{"boxes":[)"
+                           R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}},)"
+                           R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print )") +
+               what +
+               R"("}}],"lines":[{"patchline":{"source":["obj-1",0],)"
+               R"("destination":["obj-2",0]}}]}})";
+    };
+    const std::string main = R"({"patcher":{"boxes":[)"
+                             R"({"box":{"kivclass":"newobj","id":"obj-1","text":"inner"}},)"
+                             R"({"box":{"kivclass":"newobj","id":"obj-2","text":"outer"}}],)"
+                             R"("lines":[]}})";
+    TempTree tree;
+    write_collective(
+        tree, "other.kvf",
+        {{"inner.kivpat", saying("other"), kJson, 0}, {"outer.kivpat", saying("other"), kJson, 0}});
+    write_collective(tree, "own.kvf",
+                     {{"inner.kivpat", saying("own"), kJson, 0},
+                      {"outer.kivpat", saying("own"), kJson, XPCENTRY_FLAG_LOWPRIORITY},
+                      {"main.kivpat", main, kJson, XPCENTRY_FLAG_OPEN | XPCENTRY_FLAG_MAIN}});
+    tree.file("disk/inner.kivpat", saying("disk"));
+    const short saved_default = path_getdefault();
+    path_setdefault(tree.id("disk"), 0);
+    t_xpcoll *other = xpcoll_open("other.kvf", tree.id(), kCollective, 0, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    ConsoleCapture console;
+    t_xpcoll *own = xpcoll_open("own.kvf", tree.id(), kCollective, 1, 0, nullptr);
+    ASSERT_NE(own, nullptr);
+    std::vector<std::string> sources;
+    for (const auto &l : console.lines())
+        if (l.text == "bang")
+            sources.push_back(l.source);
+    std::sort(sources.begin(), sources.end());
+    // "inner" from its own collective; "outer" prefers the disk there, so
+    // the general search finds the other collective's copy.
+    EXPECT_EQ(sources, (std::vector<std::string>{"other", "own"}))
+        << ::testing::PrintToString(console.texts());
+    EXPECT_FALSE(console.contains("bad trigger")) << ::testing::PrintToString(console.texts());
+    path_setdefault(saved_default, 0);
+    xpcoll_free(own);
+    xpcoll_free(other);
 }
 
 TEST(Collective, ExternalsInsideRunOnlyWhenAllowedOncePerFile)

@@ -196,7 +196,6 @@ TEST_F(InletTest, StdlistSpreadsOverInletsThenTheLeftmost)
         EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
             << ::testing::PrintToString(console.texts());
     }
-    object_free(sender);
 
     g_calls.clear();
     atom symbols[2];
@@ -209,6 +208,14 @@ TEST_F(InletTest, StdlistSpreadsOverInletsThenTheLeftmost)
     owner_t *y = make_owner(make_owner_class("listowner", true));
     stdlist(y, gensym("list"), 3, list);
     EXPECT_EQ(g_calls, std::vector<std::string>{"list 3 @0/0"});
+
+    // A cord that has carried lists to x finds the "list" method its class
+    // gets later.
+    class_addmethod(c, as_method(owner_set), "list", ATOM_GIMME, 0);
+    g_calls.clear();
+    outlet_list(sender->out, nullptr, 3, list);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"list 3 @0/0"});
+    object_free(sender);
     object_free(x);
     object_free(y);
 }

@@ -274,6 +274,57 @@ TEST_F(OutletTest, DuplicateConnectionWarnsAndDeliversTwice)
     object_free(r);
 }
 
+// An outlet with many connections answers the duplicate check from an index
+// of its receivers: it must stay in step with every add and removal, duplicates
+// included, and with an outlet freed while it holds them.
+TEST_F(OutletTest, ManyConnectionsKeepTheDuplicateCheckExact)
+{
+    kivclass *c = make_class("node", INT);
+    node *sender = make_node(c, "S");
+    std::vector<node *> rs;
+    for (int k = 0; k < 40; ++k) {
+        rs.push_back(make_node(c, "R" + std::to_string(k)));
+        ASSERT_EQ(outlet_add(sender->out, rs.back()), 0);
+    }
+    node *extra = make_node(c, "X");
+    EXPECT_EQ(outlet_canadd(sender->out, rs[0]), 0);
+    EXPECT_EQ(outlet_canadd(sender->out, rs[39]), 0);
+    EXPECT_EQ(outlet_canadd(sender->out, extra), 1);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(outlet_add(sender->out, rs[5]), 0);  // a second cord to R5
+        EXPECT_EQ(console.texts(CONSOLE_WARNING),
+                  std::vector<std::string>{"outlet_add: already in table"});
+    }
+    // One of R5's two cords goes: the other still counts.
+    outlet_rm(sender->out, rs[5]);
+    EXPECT_EQ(outlet_canadd(sender->out, rs[5]), 0);
+    outlet_rm(sender->out, rs[5]);
+    outlet_rm(sender->out, rs[20]);
+    for (node *gone : {rs[5], rs[20]}) {
+        EXPECT_EQ(outlet_canadd(sender->out, gone), 1);
+        EXPECT_EQ(outlet_connected(sender->out, gone), 0);
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(outlet_add(sender->out, rs[20]), 0);
+        EXPECT_TRUE(console.texts(CONSOLE_WARNING).empty());
+    }
+    outlet_int(sender->out, 1);
+    ASSERT_EQ(g_log.size(), 39u);
+    EXPECT_EQ(g_log.front(), "R20 int 1");  // newest first
+    EXPECT_EQ(g_log.back(), "R0 int 1");
+    // A new outlet that happens to reuse the freed one's memory starts clean.
+    object_free(sender);
+    node *next = make_node(c, "T");
+    for (node *r : rs)
+        EXPECT_EQ(outlet_canadd(next->out, r), 1);
+    object_free(next);
+    for (node *r : rs)
+        object_free(r);
+    object_free(extra);
+}
+
 TEST_F(OutletTest, RemovingAMissingConnectionIsAnInternalBug)
 {
     kivclass *c = make_class("node", INT);

@@ -118,8 +118,8 @@ TEST(Defer, QueuedCallsWithoutAtomsOrFunction)
     }
 }
 
-// Disabled until the release of an object whose queue-purge flag is set calls
-// sched_purgeqelems; without that the queued call reads the freed object.
+// Freeing an object takes its pending calls out of the queue; otherwise the
+// queued call would read the freed object.
 TEST(Defer, CallToAnObjectReleasedBeforeItsTurnNeverRuns)
 {
     kivclass *c = class_new("defer_test_target", nullptr, nullptr, sizeof(object), nullptr, 0, 0);

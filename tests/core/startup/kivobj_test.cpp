@@ -168,6 +168,14 @@ TEST(KivMessages, MissingSubsystemSaysSo)
     EXPECT_TRUE(console.contains("exportimage: not available in this build"));
 }
 
+TEST(KivMessages, EditMenuStatusSaysThePanelsNeverTakeTheEditMenu)
+{
+    ConsoleCapture console;
+    typedmess(kiv(), gensym("editmenustatus"), 0, nullptr);
+    EXPECT_TRUE(console.contains("menu mode 0"));
+    EXPECT_FALSE(console.contains("editmenustatus: not available in this build"));
+}
+
 TEST_F(KivReceiver, RetiredDatabaseMessagesWarnOnce)
 {
     ConsoleCapture console;

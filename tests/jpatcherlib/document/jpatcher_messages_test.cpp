@@ -23,23 +23,6 @@ using namespace kivtest;
 
 namespace {
 
-// The sub-patcher a holder or "p" box keeps.
-object *sub_of(object *box)
-{
-    long index = 0;
-    return object_subpatcher(jbox_get_object(box), &index, nullptr);
-}
-
-// The JSON text without layout (no text here holds blanks).
-std::string compact(t_dictionary *d)
-{
-    std::string out;
-    for (char ch : json_text(d))
-        if (ch != ' ' && ch != '\t' && ch != '\n')
-            out += ch;
-    return out;
-}
-
 void drain()
 {
     for (int i = 0; i < 100; ++i)

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace kivtest;
 namespace fs = std::filesystem;
@@ -140,6 +142,53 @@ TEST_F(SaveTest, AFailedSaveReportsItselfAndKeepsTheOldFile)
     EXPECT_EQ(watcher->started, 1);
     jpatcher_setfilewatcher(patcher, nullptr);
     object_free(watcher);
+}
+
+// A box whose abstraction or bpatcher file is missing stands as a
+// placeholder; every cord to or from it keeps its outlet and inlet numbers
+// through a save, so the patch comes back whole once the file is there.
+TEST_F(SaveTest, CordsOfPlaceholdersSurviveASave)
+{
+    ConsoleCapture console;
+    patcher = load_document(fixture("missing_abstraction.kivpat"));
+    ASSERT_NE(patcher, nullptr);
+    auto cords = [](const std::string &text) {
+        std::vector<std::string> out;
+        t_dictionary *doc = dictionary_fromjson(text.c_str());
+        object *P = nullptr;
+        long n = 0;
+        atom *lines = nullptr;
+        if (doc && dictionary_getdictionary(doc, gensym("patcher"), &P) == 0 &&
+            dictionary_getatoms((t_dictionary *)P, gensym("lines"), &n, &lines) == 0)
+            for (long i = 0; i < n; i++) {
+                object *line = nullptr;
+                dictionary_getdictionary((t_dictionary *)atom_getobj(lines + i),
+                                         gensym("patchline"), &line);
+                long sn = 0, dn = 0;
+                atom *s = nullptr, *d = nullptr;
+                dictionary_getatoms((t_dictionary *)line, gensym("source"), &sn, &s);
+                dictionary_getatoms((t_dictionary *)line, gensym("destination"), &dn, &d);
+                if (sn == 2 && dn == 2)
+                    out.push_back(std::string(atom_getsym(s)->name) + ":" +
+                                  std::to_string(atom_getlong(s + 1)) + ">" + atom_getsym(d)->name +
+                                  ":" + std::to_string(atom_getlong(d + 1)));
+            }
+        if (doc)
+            object_free(doc);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        "obj-1:0>obj-2:2", "obj-1:0>obj-5:1", "obj-1:1>obj-2:1", "obj-1:2>obj-2:0",
+        "obj-2:0>obj-3:0", "obj-2:1>obj-4:0", "obj-5:0>obj-4:0"};
+    EXPECT_EQ(cords(fixture("missing_abstraction.kivpat")), expected);
+    ASSERT_EQ(jpatcher_saveto(patcher, nullptr, "saved.kivpat", folder, 0), 0);
+    const std::string text = read_text((dir / "saved.kivpat").string());
+    EXPECT_EQ(cords(text), expected) << text;
+    object *again = load_document(text);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(write_document(again), text);
+    object_free(again);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/temp_tree.h"
 
 #include "kiv/binbuf.h"
+#include "kiv/commonsyms.h"
 #include "kiv/fontinfo.h"
 #include "kiv/loadbang.h"
 #include "kiv/mess.h"
@@ -673,8 +674,11 @@ TEST_F(PatcherTest, OldPatcherTextReachesOnlyItsLoadTimeReceivers)
         std::string text = c.text;
         char *chars = text.data();
         binbuf_text(b, &chars, (long)text.size());
+        object *const patcher_before = _sym_pound_P->thing;
         if (object *made = (object *)binbuf_binload(b, "old.txt", 0, nullptr))
             object_free(made);
+        // A text without its "#P pop" leaves no patcher bound for the next load.
+        EXPECT_EQ(_sym_pound_P->thing, patcher_before);
         EXPECT_EQ(heard_lines(), c.heard);
         EXPECT_EQ(console.contains("kivtest_recv: a patcher file's text reaches only its "
                                    "load-time receivers"),

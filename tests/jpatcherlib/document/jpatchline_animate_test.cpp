@@ -1,3 +1,5 @@
+// The patcher animator with targets of a test class: fractions rising to one
+// final call, targets side by side and removed, a target without "animate".
 // Cord animation stepped by the global scheduler's clock: an abandoned
 // pending cord retracts and frees itself, a completed cord moves its end in
 // and wiggles to rest, a cord freed mid-run is forgotten, the curved-cords
@@ -7,7 +9,9 @@
 #include "jpatcherlib/jgraphics_support.h"
 #include "jpatcherlib/patcher_support.h"
 
+#include "kiv/class.h"
 #include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/eventcontext.h"
 #include "kiv/jpatchline_animate.h"
 #include "kiv/jpatchline_geometry.h"
@@ -39,17 +43,20 @@ const char *kDoc = R"({"patcher":{"boxes":[
 double g_now = 1000;
 
 // Time moves as the timer thread would move it, one animation step at a
-// time.
+// time; the animators' frames, which run on the main thread, follow each
+// poll.
 void advance(double ms)
 {
     if (ms == 0) {
         double now = g_now;
         sched_takepoll(1, &now);
+        sched_dequeue();
     }
     for (double end = g_now + ms; g_now < end;) {
         g_now = std::min(end, g_now + 11);
         double now = g_now;
         sched_takepoll(1, &now);
+        sched_dequeue();
     }
 }
 
@@ -289,6 +296,93 @@ TEST_F(AnimateTest, TypedProbedAndAnimatedCordsPaintAsTheirPicture)
 
     const std::string reference = std::string(KIV_TEST_DATA) + "/cords/patcher_cords_animated.png";
     expect_matches_png(canvas.s, reference);
+}
+
+// A target that records its "animate" calls.
+struct t_animated {
+    object ob;
+    std::vector<std::pair<long, double>> *calls;
+};
+
+kivclass *animated_class(bool withAnimate)
+{
+    static kivclass *with = nullptr, *without = nullptr;
+    kivclass *&c = withAnimate ? with : without;
+    if (!c) {
+        c = class_new(withAnimate ? "kivtest.animated" : "kivtest.still", nullptr, nullptr,
+                      sizeof(t_animated), nullptr, 0);
+        if (withAnimate) {
+            void (*animate)(t_animated *, void *, long, double) = [](t_animated *x, void *, long f,
+                                                                     double v) {
+                x->calls->push_back({f, v});
+            };
+            class_addmethod(c, as_method(animate), "animate", ATOM_CANT, 0);
+        }
+        class_register(gensym("nobox"), c);
+    }
+    return c;
+}
+
+struct Animated {
+    std::vector<std::pair<long, double>> calls;
+    t_animated *x;
+    explicit Animated(bool withAnimate = true)
+    {
+        x = (t_animated *)object_alloc(animated_class(withAnimate));
+        x->calls = &calls;
+    }
+    ~Animated() { object_free(&x->ob); }
+};
+
+TEST_F(AnimateTest, TheAnimatorCallsFractionsUpToOneFinalCall)
+{
+    object *animator = jpatcheranimator_get(patcher);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(jpatcheranimator_get(patcher), animator) << "one animator per patcher";
+    EXPECT_STREQ(object_classname(animator)->name, "jpatcheranimator");
+    struct Case {
+        double duration;
+        double step;  // time between frames
+    } cases[] = {{100, 33}, {0, 33}, {50, 10}};
+    for (const Case &c : cases) {
+        Animated a;
+        ASSERT_EQ(jpatcheranimator_add(animator, &a.x->ob, nullptr, c.duration), 0);
+        for (int i = 0; i < 40; ++i)
+            advance(c.step);
+        ASSERT_FALSE(a.calls.empty()) << c.duration;
+        for (size_t i = 0; i + 1 < a.calls.size(); ++i) {
+            EXPECT_EQ(a.calls[i].first, 0);
+            EXPECT_LT(a.calls[i].second, 1.0);
+            if (i > 0) {
+                EXPECT_GT(a.calls[i].second, a.calls[i - 1].second);
+            }
+        }
+        EXPECT_EQ(a.calls.back(), (std::pair<long, double>{1, 1.0})) << c.duration;
+        if (c.duration == 0)
+            EXPECT_EQ(a.calls.size(), 1u) << "a duration of 0 gives only the final call";
+        else
+            EXPECT_GE(a.calls.size(), 2u);
+    }
+    EXPECT_EQ(jpatcheranimator_count(), 0);
+}
+
+TEST_F(AnimateTest, AnimationsRunSideBySideAndARemovedTargetIsNotCalledAgain)
+{
+    Animated a, b, still(false);
+    jpatcheranimator_add(patcher, &a.x->ob, nullptr, 1000);
+    jpatcheranimator_add(patcher, &b.x->ob, nullptr, 1000);
+    jpatcheranimator_add(patcher, &still.x->ob, nullptr, 1000);
+    advance(100);
+    EXPECT_EQ(jpatcheranimator_count(), 2) << "the target without animate went at once";
+    const size_t seen = a.calls.size();
+    EXPECT_GE(seen, 2u);
+    jpatcheranimator_remove(patcher, &a.x->ob);
+    advance(100);
+    EXPECT_EQ(a.calls.size(), seen);
+    EXPECT_GT(b.calls.size(), seen);
+    EXPECT_EQ(jpatcheranimator_count(), 1);
+    jpatcheranimator_remove(jpatcheranimator_get(patcher), &b.x->ob);
+    EXPECT_EQ(jpatcheranimator_count(), 0);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/interface.h"
 #include "kiv/jpatcher.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 
 #include "jpatcherlib/display_support.h"
@@ -18,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +91,106 @@ TEST(ConsoleWindow, ShowsPostErrorAndWarningRowsWithTheirSource)
     if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
         console_window_writeimage((std::string(keep) + "/console_window.png").c_str());
     object_free(patcher);
+    kivapplication_free();
+}
+
+std::vector<std::string> listed_texts()
+{
+    std::vector<std::string> out;
+    t_console_row row;
+    for (long i = 0; i < console_window_rowcount(); ++i)
+        if (console_window_getrow(i, &row) == 0)
+            out.push_back(row.text);
+    return out;
+}
+
+std::string clipboard()
+{
+    long length = 0;
+    t_handle h = sysmem_newhandle(0);
+    std::string text = systemclip_gettext(&length, h) == 0 ? std::string(*h) : std::string();
+    sysmem_freehandle(h);
+    return text;
+}
+
+TEST(ConsoleWindow, CommandsFilterCopyRemoveRevealAndSaveTheListedRows)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    kivwindow();
+    ASSERT_EQ(console_window_command("kivclearall"), 0);
+    t_dictionary *d = dictionary_new();
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    ASSERT_NE(patcher, nullptr);
+    object_post(patcher, "a post");
+    object_error(patcher, "an error");
+    object_warn(patcher, "a warning");
+    object_bug(patcher, "a bug");
+    post("another post");
+    kivtest::run_for(300);
+    const std::vector<std::string> all = {"a post", "an error", "a warning", "a bug",
+                                          "another post"};
+    ASSERT_EQ(listed_texts(), all);
+
+    // Nothing selected: the commands on the selection are off.
+    console_window_selectrows(0, 0);
+    for (const char *c : {"copy", "cut", "clr", "reveal", "dialog"})
+        EXPECT_EQ(console_window_commandenabled(c), 0) << c;
+    EXPECT_EQ(console_window_command("copy"), -1);
+    EXPECT_EQ(console_window_commandenabled("nosuchcommand"), -1);
+
+    // Only errors hides the posts and keeps warnings and bugs; off again
+    // lists every row in posting order.
+    ASSERT_EQ(console_window_command("showonlyerrors"), 0);
+    EXPECT_EQ(listed_texts(), (std::vector<std::string>{"an error", "a warning", "a bug"}));
+    ASSERT_EQ(console_window_command("showonlyerrors"), 0);
+    ASSERT_EQ(console_window_command("sortbytime"), 0);
+    EXPECT_EQ(listed_texts(), all);
+
+    // Copy of two selected rows puts two lines on the clipboard.
+    console_window_selectrows(1, 2);
+    ASSERT_EQ(console_window_command("copy"), 0);
+    EXPECT_EQ(clipboard(), "patcher: an error\npatcher: a warning\n");
+
+    // Reveal and inspect need exactly one row with a live object.
+    EXPECT_EQ(console_window_commandenabled("reveal"), 0);
+    console_window_selectrows(0, 1);
+    EXPECT_EQ(console_window_commandenabled("reveal"), 1);
+    EXPECT_EQ(console_window_command("reveal"), 0);
+    console_window_selectrows(4, 1);  // posted by no object
+    EXPECT_EQ(console_window_commandenabled("dialog"), 0);
+
+    // Saving writes the listed rows as text lines.
+    char folder[KIV_PATH_MAX];
+    short path = path_tempfolder();
+    ASSERT_EQ(console_window_saveto("console_save_test.txt", path), 0);
+    ASSERT_EQ(path_tonativename(path, "console_save_test.txt", folder, 1), 0);
+    std::ifstream in(folder);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved, "patcher: a post\npatcher: an error\npatcher: a warning\npatcher: a "
+                     "bug\nanother post\n");
+
+    // Cut takes the selected rows away; the rest stay in order.
+    console_window_selectrows(0, 2);
+    ASSERT_EQ(console_window_command("cut"), 0);
+    EXPECT_EQ(clipboard(), "patcher: a post\npatcher: an error\n");
+    EXPECT_EQ(listed_texts(), (std::vector<std::string>{"a warning", "a bug", "another post"}));
+
+    // A row whose object was freed keeps its text and reveals nothing.
+    object_free(patcher);
+    console_window_selectrows(0, 1);
+    t_console_row row;
+    ASSERT_EQ(console_window_getrow(0, &row), 0);
+    EXPECT_EQ(row.x, nullptr);
+    EXPECT_STREQ(row.source, "patcher");
+    EXPECT_EQ(console_window_commandenabled("reveal"), 0);
+
+    ASSERT_EQ(console_window_command("selectall"), 0);
+    ASSERT_EQ(console_window_command("clr"), 0);
+    EXPECT_EQ(console_window_rowcount(), 0);
+    EXPECT_EQ(console_window_saveto("console_save_test.txt", path), -1);  // no text
     kivapplication_free();
 }
 

@@ -28,7 +28,16 @@ struct Model : HierarchicalListBoxModel {
         rowHeightAsked++;
         return height ? height : HierarchicalListBoxModel::getRowHeight();
     }
-    int getNumRows() override { return 20; }
+    // One open section of 20 rows without a header.
+    int getNumSections() override { return 1; }
+    void *getSectionAtIndex(int) override { return this; }
+    bool isSectionOpen(void *) override { return true; }
+    int getNumRowsForSection(void *) override { return 20; }
+    // The rows paint nothing, so what lies behind them shows.
+    bool paintSectionRowItem(void *, int, juce::Graphics &, int, int, bool) override
+    {
+        return true;
+    }
     void paintBackground(juce::Graphics &g, int x, int y, int w, int h) override
     {
         if (!paintsBackground)
@@ -104,10 +113,3 @@ TEST(HierarchicalListBox, DestroyingTheListLeavesTheModel)
 }
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    return RUN_ALL_TESTS();
-}

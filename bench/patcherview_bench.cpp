@@ -1,0 +1,211 @@
+// The patcher on screen: the first full paint of a 1,000- and a 10,000-box
+// patcher (half of the boxes joined in pairs by a cord) into an offscreen
+// picture through libkiv.so's view, per box, against drawing the same
+// rectangles, texts and lines with JUCE's Graphics directly in the same run;
+// and the repaint of one moved box in the 10,000-box patcher, which paints
+// that box's area and its cord only (the counter "painted_boxes").
+
+#include "kiv/atom.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
+#include "kiv/json.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+
+namespace {
+
+constexpr int kColumns = 100, kStepX = 70, kStepY = 30, kWidth = 60, kHeight = 20;
+
+double box_x(int i) { return 10.0 + (i % kColumns) * kStepX; }
+double box_y(int i) { return 10.0 + (i / kColumns) * kStepY; }
+
+object *make_patcher(int n)
+{
+    std::string text = R"({"boxes": [)";
+    for (int i = 0; i < n; i++)
+        text += std::string(i ? "," : "") + R"({"box": {"kivclass": "newobj", "id": "obj-)" +
+                std::to_string(i) + R"(", "text": "t b", "patching_rect": [)" +
+                std::to_string(box_x(i)) + "," + std::to_string(box_y(i)) + "," +
+                std::to_string(kWidth) + "," + std::to_string(kHeight) + "]}}";
+    text += R"(], "lines": [)";
+    // Half of the boxes are connected: each even box to the box after it.
+    for (int i = 0; i + 1 < n; i += 2)
+        text += std::string(i ? "," : "") + R"({"patchline": {"source": ["obj-)" +
+                std::to_string(i) + R"(", 0], "destination": ["obj-)" + std::to_string(i + 1) +
+                R"(", 0]}})";
+    text += "]}";
+    t_dictionary *d = dictionary_fromjson(text.c_str());
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    return patcher;
+}
+
+object *make_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    return (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+}
+
+t_rect whole(int n)
+{
+    const int rows = (n + kColumns - 1) / kColumns;
+    return {0, 0, 20.0 + kColumns * kStepX, 20.0 + rows * kStepY};
+}
+
+void kivFirstPaint(benchmark::State &state)
+{
+    patcherwindow_init();
+    const int n = (int)state.range(0);
+    object *patcher = make_patcher(n);
+    t_rect area = whole(n);
+    for (auto _ : state) {
+        object *view = make_view(patcher);
+        t_jsurface *picture = (t_jsurface *)object_method(view, gensym("getimage"), &area);
+        benchmark::DoNotOptimize(picture);
+        jgraphics_surface_destroy(picture);
+        object_free(view);
+    }
+    state.counters["per_box_ns"] = benchmark::Counter(
+        (double)n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    object_free(patcher);
+}
+
+// The same boxes as JUCE draws them without the view: a filled and an
+// outlined rectangle, the text, an inlet and two outlets, and the cords.
+void juceFirstPaint(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    const t_rect area = whole(n);
+    const juce::Font font("Arial", 12.0f, juce::Font::plain);
+    for (auto _ : state) {
+        juce::Image image(juce::Image::ARGB, (int)area.width, (int)area.height, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.setFont(font);
+        for (int i = 0; i < n; i++) {
+            const float x = (float)box_x(i), y = (float)box_y(i);
+            g.setColour(juce::Colours::white);
+            g.fillRect(x, y, (float)kWidth, (float)kHeight);
+            g.setColour(juce::Colours::darkgrey);
+            g.drawRect(x, y, (float)kWidth, (float)kHeight, 1.0f);
+            g.drawText("t b", juce::Rectangle<float>(x + 4, y + 3, kWidth - 8.0f, kHeight - 6.0f),
+                       juce::Justification::topLeft, false);
+            g.fillEllipse(x + 6, y - 1, 7, 7);
+            g.fillEllipse(x + 6, y + kHeight - 3, 7, 7);
+            g.fillEllipse(x + kWidth - 13, y + kHeight - 3, 7, 7);
+            if (i % 2 == 0 && i + 1 < n)
+                g.drawLine(x + 9, y + kHeight, (float)box_x(i + 1) + 9, (float)box_y(i + 1), 1.5f);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(0, 0));
+    }
+    state.counters["per_box_ns"] = benchmark::Counter(
+        (double)n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+double total_paints(object *view, object *patcher)
+{
+    double sum = 0;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        double v = 0;
+        if (patcherview_probe(view, "paintcount", b, &v, 1) == 1)
+            sum += v;
+    }
+    return sum;
+}
+
+// Moves box 0 back and forth and repaints what changed: its old and new
+// places and its cord, as the component tree asks for after a move.
+void kivMovedBox(benchmark::State &state)
+{
+    patcherwindow_init();
+    const int n = (int)state.range(0);
+    object *patcher = make_patcher(n);
+    object *view = make_view(patcher);
+    t_rect area = whole(n);
+    jgraphics_surface_destroy((t_jsurface *)object_method(view, gensym("getimage"), &area));
+    object *box = jpatcher_getboxfromid(patcher, gensym("obj-0"));
+    object *line = jpatcher_get_firstline(patcher);
+    double painted = 0;
+    long step = 0;
+    for (auto _ : state) {
+        t_rect r = {box_x(0) + (step++ % 2 ? 0 : 5), box_y(0), kWidth, kHeight};
+        double before[4] = {0}, after[4] = {0}, cord[4] = {0};
+        patcherview_probe(view, "boxbounds", box, before, 4);
+        jbox_set_patching_rect(box, &r);
+        patcherview_probe(view, "boxbounds", box, after, 4);
+        patcherview_probe(view, "linebounds", line, cord, 4);
+        // The union of the three, from world pixels to canvas units (zoom 1).
+        double x0 = std::min({before[0], after[0], cord[0]}) - 32768;
+        double y0 = std::min({before[1], after[1], cord[1]}) - 32768;
+        double x1 =
+            std::max({before[0] + before[2], after[0] + after[2], cord[0] + cord[2]}) - 32768;
+        double y1 =
+            std::max({before[1] + before[3], after[1] + after[3], cord[1] + cord[3]}) - 32768;
+        t_rect dirty = {x0, y0, x1 - x0, y1 - y0};
+        state.PauseTiming();
+        const double start = total_paints(view, patcher);
+        state.ResumeTiming();
+        t_jsurface *picture = patcherview_probe_image(view, &dirty);
+        benchmark::DoNotOptimize(picture);
+        jgraphics_surface_destroy(picture);
+        state.PauseTiming();
+        painted = total_paints(view, patcher) - start;
+        state.ResumeTiming();
+    }
+    state.counters["painted_boxes"] = painted;
+    object_free(view);
+    object_free(patcher);
+}
+
+void juceMovedBox(benchmark::State &state)
+{
+    const juce::Font font("Arial", 12.0f, juce::Font::plain);
+    for (auto _ : state) {
+        juce::Image image(juce::Image::ARGB, kWidth + 20, kHeight + kStepY + 20, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.setFont(font);
+        for (int i = 0; i < 2; i++) {
+            const float x = 7.0f, y = 7.0f + i * kStepY;
+            g.setColour(juce::Colours::darkgrey);
+            g.drawRect(x, y, (float)kWidth, (float)kHeight, 1.0f);
+            g.drawText("t b", juce::Rectangle<float>(x + 4, y + 3, kWidth - 8.0f, kHeight - 6.0f),
+                       juce::Justification::topLeft, false);
+        }
+        g.drawLine(16, 7 + kHeight, 16, 7 + kStepY, 1.5f);
+        benchmark::DoNotOptimize(image.getPixelAt(0, 0));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(kivFirstPaint)
+    ->Name("kiv:first_paint")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(juceFirstPaint)
+    ->Name("base:first_paint")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(kivMovedBox)->Name("kiv:moved_box")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(juceMovedBox)
+    ->Name("base:moved_box")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,886 @@
+// The view component of a data view: notifications from the model, the
+// table's rows and painting, input, and the cells' calls back into the model.
+// A list row is either a section's header (for a section that shows one) or
+// one row of an open section; the map from list rows to section rows is
+// rebuilt on every refresh, so it never outlives the model's rows.
+
+#include "jpatcherlib/dataview/DataViewComponent.h"
+
+#include "jpatcherlib/dataview/CharacterHeightFont.h"
+#include "jpatcherlib/dataview/DataTableComponent.h"
+
+#include "core/objects/callcast.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/sysmem.h"
+
+namespace {
+
+constexpr int kCellTextSize = 2048;
+
+juce::Colour jc(const t_jrgba &c)
+{
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
+}
+
+}  // namespace
+
+DataViewSink *dataviewcomponent_make(t_jdataview *dv) { return new DataViewComponent(dv); }
+
+long dataview_snapshot(t_jdataview *dv, const char *path, long width, long height)
+{
+    auto view = std::make_unique<DataViewComponent>(dv);
+    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    bool ok = view->writeSnapshot(path, (int)width, (int)height);
+    auto &views = *dv->views;
+    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    return ok ? 0 : -1;
+}
+
+long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow)
+{
+    auto view = std::make_unique<DataViewComponent>(dv);
+    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    view->setSize((int)width, (int)height);
+    view->updateContent();
+    if (auto *list = view->getListBox())
+        list->getVerticalScrollBar().setCurrentRangeStart((double)firstrow * list->getRowHeight());
+    view->takePaintedRowCount();
+    juce::Image image(juce::Image::ARGB, (int)width, (int)height, true);
+    {
+        juce::Graphics g(image);
+        view->paintEntireComponent(g, false);
+    }
+    long painted = view->takePaintedRowCount();
+    auto &views = *dv->views;
+    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    return painted;
+}
+
+namespace {
+
+// What a custom-painting client is handed as its patcher view: it answers
+// "get_jgraphics" with the context of the cell being painted.
+struct t_cellcanvas {
+    object ob;
+    t_jgraphics *g;
+};
+kivclass *g_cellcanvas_class = nullptr;
+
+void *cellcanvas_get_jgraphics(t_cellcanvas *x) { return x->g; }
+
+object *cellcanvas_new(t_jgraphics *g)
+{
+    if (!g_cellcanvas_class) {
+        g_cellcanvas_class =
+            class_new("jdataview_cellcanvas", nullptr, nullptr, sizeof(t_cellcanvas), nullptr, 0);
+        class_addmethod(g_cellcanvas_class, as_method(cellcanvas_get_jgraphics), "get_jgraphics",
+                        ATOM_CANT, 0);
+        class_register(_sym_nobox, g_cellcanvas_class);
+    }
+    auto *x = (t_cellcanvas *)object_alloc(g_cellcanvas_class);
+    if (x)
+        x->g = g;
+    return &x->ob;
+}
+
+}  // namespace
+
+DataViewComponent::DataViewComponent(t_jdataview *m) : model(m) { setOpaque(true); }
+
+DataViewComponent::~DataViewComponent()
+{
+    closePopups(true);
+    if (model && model->views) {
+        auto &v = *model->views;
+        v.erase(std::remove(v.begin(), v.end(), (DataViewSink *)this), v.end());
+    }
+    list.reset();
+}
+
+void DataViewComponent::patchervis(object *pv, object *b)
+{
+    patcherView = pv;
+    box = b;
+    list = std::make_unique<juce::TableListBox>("dataview", this);
+    list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
+    list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    addAndMakeVisible(*list);
+    setSize(320, 240);
+    rebuildFont();
+    if (pv)
+        object_method(pv, _sym_setcontainedcomponent, box, (juce::Component *)this);
+}
+
+// Without a container the patcher view took, nothing else owns the view.
+void DataViewComponent::patcherinvis()
+{
+    closePopups(true);
+    patcherView = nullptr;
+    if (!getParentComponent())
+        juce::MessageManager::callAsync([safe = juce::Component::SafePointer<DataViewComponent>(
+                                             this)] { delete safe.getComponent(); });
+}
+
+void DataViewComponent::modelFreed()
+{
+    beingFreed = true;
+    model = nullptr;
+    if (list)
+        list->setModel(nullptr);
+}
+
+void DataViewComponent::rebuildFont()
+{
+    fontSize = model ? jdataview_getfontsize(model) : 14.;
+    fontName = model ? juce::String::fromUTF8(jdataview_getfontname(model)->name) : "Lato";
+    // A character-height font is sized by its nominal size rather than by
+    // its whole height, so tables of one size line up with text elsewhere.
+    juce::Font f =
+        usePlainFont ? juce::Font(fontName, (float)fontSize, juce::Font::plain)
+                     : CharacterHeightFont(fontName, (float)fontSize, juce::Font::plain).getFont();
+    globalFont = f;
+}
+
+void DataViewComponent::addColumn(t_jcolumn *c)
+{
+    if (!list || list->getHeader().getIndexOfColumnId((int)c->id, false) >= 0)
+        return;
+    int headerFlags = juce::TableHeaderComponent::visible;
+    if (c->maxwidth > c->minwidth)
+        headerFlags |= juce::TableHeaderComponent::resizable;
+    if (c->draggable)
+        headerFlags |= juce::TableHeaderComponent::draggable;
+    if (c->hideable)
+        headerFlags |= juce::TableHeaderComponent::appearsOnColumnMenu;
+    if (c->sortable)
+        headerFlags |= juce::TableHeaderComponent::sortable;
+    if (c->initiallysorted && c->sortable)
+        headerFlags |= juce::TableHeaderComponent::sortedForwards;
+    int before = -1;
+    if (c->insertbefore)
+        if (t_jcolumn *b = jdataview_getnamedcolumn(model, c->insertbefore))
+            before = list->getHeader().getIndexOfColumnId((int)b->id, false);
+    auto &h = list->getHeader();
+    h.addColumn(juce::String::fromUTF8(c->label ? c->label->name : ""), (int)c->id, (int)c->width,
+                (int)c->minwidth, (int)juce::jmax(c->minwidth, c->maxwidth), headerFlags, before);
+    if (c->hidden)
+        h.setColumnVisible((int)c->id, false);
+}
+
+void DataViewComponent::rebuildRowMap()
+{
+    rowMap.clear();
+    if (!model)
+        return;
+    for (t_jdataview_section *s : *model->sections) {
+        if (s->headervisible)
+            rowMap.push_back({s, -1});
+        if (s->open)
+            for (long i = 0; i < indexmap_getsize(s->rows); i++)
+                rowMap.push_back({s, i});
+    }
+}
+
+void DataViewComponent::autoSizeRightColumn()
+{
+    if (!list || !model || !model->autosizerightcolumn)
+        return;
+    auto &h = list->getHeader();
+    int n = h.getNumColumns(true);
+    if (n == 0)
+        return;
+    int lastId = h.getColumnIdOfIndex(n - 1, true);
+    t_jcolumn *c = jdataview_id2column(model, lastId);
+    if (!c)
+        return;
+    int others = h.getTotalWidth() - h.getColumnWidth(lastId);
+    int remaining = list->getViewport()->getMaximumVisibleWidth() - others;
+    if (remaining < c->minwidth)
+        return;
+    h.setColumnWidth(lastId, (int)juce::jmin<long>(remaining, c->maxwidth));
+}
+
+void DataViewComponent::updateContent()
+{
+    rebuildRowMap();
+    if (!list)
+        return;
+    autoSizeRightColumn();
+    list->updateContent();
+}
+
+void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *data)
+{
+    enum Finish { none, refresh, repaintAll } finish = none;
+    auto *col = (t_jcolumn *)data;
+    auto *cell = (t_celldesc *)data;
+    auto &h = list ? list->getHeader() : *(juce::TableHeaderComponent *)nullptr;
+    const std::string n = name->name;
+    if (n == "update") {
+        if (list && model)
+            for (t_jcolumn *c : *model->columns)
+                addColumn(c);
+        finish = refresh;
+    } else if (n == "numrowschanged" || n == "cellschanged" || n == "rowcolorchanged") {
+        finish = repaintAll;
+    } else if (n == "columnadded" || n == "columnadded_hidden") {
+        addColumn(col);
+        finish = n == "columnadded" ? refresh : none;
+    } else if (n == "columndeleted") {
+        if (list)
+            h.removeColumn((int)col->id);
+        finish = refresh;
+    } else if (n == "columnnamechanged") {
+        if (list)
+            h.setColumnName((int)col->id, juce::String::fromUTF8(col->label->name));
+        finish = refresh;
+    } else if (n == "rowheightchanged") {
+        rowHeight = (int)jdataview_getheight(model);
+        if (list)
+            list->setRowHeight(rowHeight);
+        finish = refresh;
+    } else if (n == "columnwidthchanged") {
+        if (list) {
+            h.setColumnWidth((int)col->id, (int)col->width);
+        }
+        finish = refresh;
+    } else if (n == "visibilitychanged") {
+        if (list)
+            h.setColumnVisible((int)col->id, !col->hidden);
+        finish = refresh;
+    } else if (n == "columnminmaxchanged" || n == "hideablechanged" || n == "sortablechanged" ||
+               n == "draggablechanged" || n == "cancopychanged" || n == "canpastechanged" ||
+               n == "autoheightchanged") {
+        // The toolkit's header takes these flags only when a column is added.
+    } else if (n == "fontnamechanged" || n == "fontsizechanged") {
+        rebuildFont();
+        finish = refresh;
+    } else if (n == "canselectchanged") {
+        if (list)
+            list->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(model) != 0);
+    } else if (n == "showrow") {
+        t_jdataview_section *s = nullptr;
+        long index = jdataview_row2id(model, data, &s);
+        if (index != -1 && list)
+            list->scrollToEnsureRowIsOnscreen(listRowFor(s, index));
+    } else if (n == "selectcell") {
+        if (list)
+            list->selectRow(listRowFor(cell->section, cell->row));
+    } else if (n == "1cellchanged" || n == "rowchanged") {
+        if (list) {
+            int r = listRowFor(cell->section, cell->row);
+            if (r >= 0)
+                list->repaintRow(r);
+            // The row's components reread their values.
+            updateContent();
+        }
+    } else if (n == "sortcolumn") {
+        sortColumn((int)col->id, col->sortdirection == 1);
+        finish = refresh;
+    } else if (n == "resort") {
+        if (list)
+            list->getHeader().reSortTable();
+        finish = refresh;
+    } else if (n == "rowenabled" || n == "cellenabled" || n == "editcell") {
+        if (list && n == "editcell") {
+            int r = listRowFor(cell->section, cell->row);
+            list->scrollToEnsureRowIsOnscreen(r);
+            if (auto *comp = dynamic_cast<DataTableComponent *>(
+                    list->getCellComponent((int)cell->column, r)))
+                comp->edit();
+        } else if (list) {
+            int r = listRowFor(cell->section, cell->row);
+            for (int i = 0; i < h.getNumColumns(true); i++) {
+                int id = h.getColumnIdOfIndex(i, true);
+                if (n == "cellenabled" && id != cell->column)
+                    continue;
+                if (auto *comp = list->getCellComponent(id, r))
+                    comp->setEnabled(cell->value != 0);
+            }
+            finish = n == "cellenabled" ? repaintAll : none;
+        }
+    } else if (n == "keyfocuschanged") {
+        if (list) {
+            bool focusable = jdataview_getkeyfocusable(model) != 0;
+            list->setWantsKeyboardFocus(focusable);
+            ignoreKeys = !focusable;
+        }
+    } else if (n == "borderchanged") {
+        if (list) {
+            list->setOutlineThickness((int)jdataview_getborderthickness(model));
+            t_jrgba c;
+            if (jdataview_getbordercolor(model, &c))
+                list->setColour(juce::ListBox::outlineColourId, jc(c));
+        }
+    } else if (n == "wantfree") {
+        beingFreed = true;
+    } else if (n == "showallcolumns") {
+        if (list && model)
+            for (t_jcolumn *c : *model->columns) {
+                h.setColumnVisible((int)c->id, true);
+                c->hidden = 0;
+            }
+    } else if (n == "usecharheight") {
+        usePlainFont = false;
+    } else if (n == "columnheaderheightchanged") {
+        if (list)
+            list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
+        resized();
+        finish = refresh;
+    } else if (n == "insetchanged") {
+        resized();
+        finish = refresh;
+    } else {
+        post("DataViewComponent::handleNotification: unknown notification [%s]", name->name);
+    }
+    if (finish != none)
+        updateContent();
+    if (finish == repaintAll && list)
+        list->repaint();
+    object_notify(dv, name, data);
+}
+
+void DataViewComponent::sortColumn(int columnId, bool forwards)
+{
+    if (!list)
+        return;
+    auto &h = list->getHeader();
+    bool same = h.getSortColumnId() == columnId && h.isSortedForwards() == forwards;
+    h.setSortColumnId(columnId, forwards);
+    if (same)
+        h.reSortTable();
+}
+
+void DataViewComponent::sortOrderChanged(int columnId, bool forwards)
+{
+    if (!model)
+        return;
+    jdataview_sort(model, columnName(columnId), forwards ? 1 : 0);
+    updateContent();
+}
+
+DataViewSink::SectionRow DataViewComponent::sectionRowFor(int listRow) const
+{
+    if (listRow < 0 || listRow >= (int)rowMap.size())
+        return {nullptr, -1};
+    return rowMap[(size_t)listRow];
+}
+
+int DataViewComponent::listRowFor(t_jdataview_section *s, long index) const
+{
+    for (size_t i = 0; i < rowMap.size(); i++)
+        if (rowMap[i].section == s && rowMap[i].index == index)
+            return (int)i;
+    return -1;
+}
+
+symbol *DataViewComponent::columnName(int columnId) const
+{
+    return model ? jdataview_id2colname(model, columnId) : nullptr;
+}
+
+void *DataViewComponent::rowRef(const SectionRow &r) const
+{
+    return model && r.section ? jdataview_id2row(model, r.section, r.index) : nullptr;
+}
+
+int DataViewComponent::getNumRows() { return (int)rowMap.size(); }
+
+void DataViewComponent::paintRowBackground(juce::Graphics &g, int row, int width, int height,
+                                           bool selected)
+{
+    if (!model)
+        return;
+    paintedRows++;
+    SectionRow r = sectionRowFor(row);
+    if (r.index < 0) {
+        t_jrgba c;
+        jdataview_getsectionheadercolor(model, &c);
+        juce::Colour fill = c.alpha > 0 ? jc(c) : juce::Colour(0xff8c8c8c);
+        if (jdataview_getsectionheaderplain(model)) {
+            g.fillAll(fill);
+        } else {
+            g.setGradientFill(
+                juce::ColourGradient(fill.brighter(0.3f), 0, 0, fill, 0, (float)height, false));
+            g.fillAll();
+        }
+        // The section's name spans the whole row, across the columns.
+        t_jrgba tc;
+        jdataview_getsectionheadertextcolor(model, &tc);
+        g.setColour(tc.alpha > 0 ? jc(tc) : juce::Colours::white);
+        g.setFont(globalFont.boldened());
+        g.drawText(juce::String::fromUTF8(r.section->name->name), 4, 0, width - 8, height,
+                   juce::Justification::centredLeft, true);
+        return;
+    }
+    t_jrgba c;
+    jdataview_getrowcolor(model, rowRef(r), r.index & 1, &c);
+    g.fillAll(jc(c));
+    if (selected) {
+        t_jrgba s;
+        jdataview_getselectcolor(model, &s);
+        g.fillAll(jdataview_getcustomselectcolor(model) ? jc(s).withAlpha(0.5f)
+                                                        : juce::Colour(0x553d8fd6));
+    }
+}
+
+juce::Colour DataViewComponent::getCellBackground(const SectionRow &r, int columnId, bool selected)
+{
+    if (!model || r.index < 0)
+        return juce::Colours::transparentBlack;
+    t_jrgba c;
+    if (jdataview_colorbycell(model))
+        jdataview_getcellcolor(model, columnName(columnId), rowRef(r), r.index & 1, &c);
+    else
+        jdataview_getrowcolor(model, rowRef(r), r.index & 1, &c);
+    juce::Colour out = jc(c);
+    return selected ? out.overlaidWith(juce::Colour(0x333d8fd6)) : out;
+}
+
+void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
+                                  bool selected)
+{
+    if (!model)
+        return;
+    SectionRow r = sectionRowFor(row);
+    if (r.index < 0)
+        return;
+    void *ref = rowRef(r);
+    symbol *name = columnName(columnId);
+    t_jcolumn *col = jdataview_id2column(model, columnId);
+    if (jdataview_colorbycell(model)) {
+        t_jrgba c;
+        jdataview_getcellcolor(model, name, ref, r.index & 1, &c);
+        g.setColour(jc(c));
+        g.fillRect(0, 0, width, height);
+        if (selected)
+            g.fillAll(juce::Colour(0x333d8fd6));
+    }
+    if (col && col->custompaint) {
+        // The client draws with the drawing context its view answers; the
+        // cell's own context stands in for the patcher view's while it paints.
+        t_jgraphics *cellg = jgraphics_create_internal(g, juce::AffineTransform(), width, height);
+        object *canvas = cellcanvas_new(cellg);
+        jdataview_clientpaintcell(model, col->custompaint, canvas, name, ref, selected, r.index,
+                                  width, height);
+        object_free(canvas);
+        jgraphics_destroy(cellg);
+    } else {
+        char text[kCellTextSize];
+        jdataview_getcelltext(model, name, ref, text, sizeof text);
+        long indent = jdataview_getcellindent(model, name, ref);
+        long style = 0, align = 0;
+        jdataview_getcelltextstyle(model, name, ref, &style, &align);
+        juce::Font f = globalFont;
+        if (style & 1)
+            f = f.boldened();
+        if (style & 2)
+            f = f.italicised();
+        juce::Colour textColour = juce::Colours::black;
+        if (col && col->celltextcolormsg) {
+            t_jrgba tc;
+            jdataview_getcelltextcolor(model, name, ref, &tc);
+            textColour = jc(tc);
+        }
+        g.setColour(textColour);
+        g.setFont(f);
+        g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
+                   height, juce::Justification::centredLeft, true);
+    }
+    if (jdataview_getdrawgrid(model)) {
+        g.setColour(juce::Colours::lightgrey);
+        g.fillRect(width - 1, 0, 1, height);
+    }
+}
+
+DataTableComponent *DataViewComponent::newCustomComponent(long kind, long options, symbol *osym)
+{
+    switch (kind) {
+    case JCOLUMN_COMPONENT_CHECKBOX:
+        return new CheckBoxCustomComponent(*this, options, osym);
+    case JCOLUMN_COMPONENT_TEXTEDITOR:
+        return new LabelCustomComponent(*this, options, osym);
+    case JCOLUMN_COMPONENT_SLIDER:
+        return new SliderCustomComponent(*this, options, osym);
+    case JCOLUMN_COMPONENT_COLOR:
+        return new ColorCustomComponent(*this, options, osym);
+    case JCOLUMN_COMPONENT_MENU:
+        return new MenuCustomComponent(*this, options, osym);
+    default:
+        return nullptr;
+    }
+}
+
+juce::Component *DataViewComponent::refreshComponentForCell(int row, int columnId, bool,
+                                                            juce::Component *existing)
+{
+    SectionRow r = sectionRowFor(row);
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col || r.index < 0) {
+        delete existing;
+        return nullptr;
+    }
+    void *ref = rowRef(r);
+    long options = 0;
+    symbol *osym = _sym_nothing;
+    long kind = col->rowcomponentmsg
+                    ? jdataview_getcellcomponent(model, col->name, ref, &options, &osym)
+                    : col->component;
+    auto *cell = dynamic_cast<DataTableComponent *>(existing);
+    bool wasEditing = cell && cell->isEditing();
+    // A component made for another row, or of another kind, is not reused.
+    if (cell && (cell->getRowRef() != ref || kind == 0)) {
+        delete existing;
+        cell = nullptr;
+    } else if (existing && !cell) {
+        delete existing;
+    }
+    if (kind == 0)
+        return nullptr;
+    if (!cell)
+        cell = newCustomComponent(kind, options, osym);
+    if (!cell)
+        return nullptr;
+    cell->setRowRef(ref);
+    cell->setSectionRowAndColumn(r, columnId);
+    if (wasEditing)
+        cell->edit();
+    return cell;
+}
+
+void DataViewComponent::cellClicked(int row, int columnId, const juce::MouseEvent &)
+{
+    SectionRow r = sectionRowFor(row);
+    if (!model || r.index < 0)
+        return;
+    if (!jdataview_getcanselectmultiple(model) && list) {
+        list->selectRow(row);
+        list->grabKeyboardFocus();
+    }
+    jdataview_selected(model, columnName(columnId), rowRef(r));
+}
+
+void DataViewComponent::notifyClicked(const SectionRow &r, int columnId)
+{
+    if (!model)
+        return;
+    if (list)
+        list->selectRow(listRowFor(r.section, r.index));
+    jdataview_selected(model, columnName(columnId), rowRef(r));
+}
+
+void DataViewComponent::cellDoubleClicked(int row, int columnId, const juce::MouseEvent &)
+{
+    SectionRow r = sectionRowFor(row);
+    if (model && r.index >= 0)
+        jdataview_doubleclick(model, columnName(columnId), rowRef(r));
+}
+
+void DataViewComponent::backgroundClicked(const juce::MouseEvent &)
+{
+    if (list)
+        list->deselectAllRows();
+}
+
+void DataViewComponent::selectedRowsChanged(int lastRowSelected)
+{
+    SectionRow r = sectionRowFor(lastRowSelected);
+    if (model && r.index >= 0)
+        jdataview_selectedrow(model, rowRef(r));
+}
+
+void DataViewComponent::returnKeyPressed(int lastRowSelected)
+{
+    if (!list || !model || !list->isRowSelected(lastRowSelected))
+        return;
+    auto &h = list->getHeader();
+    if (t_jcolumn *c = jdataview_getreturnkeycolumn(model)) {
+        if (auto *comp = dynamic_cast<DataTableComponent *>(
+                list->getCellComponent((int)c->id, lastRowSelected)))
+            comp->returnKeyPressed();
+        return;
+    }
+    for (int i = 0; i < h.getNumColumns(true); i++)
+        if (auto *comp = dynamic_cast<DataTableComponent *>(
+                list->getCellComponent(h.getColumnIdOfIndex(i, true), lastRowSelected)))
+            if (comp->returnKeyPressed())
+                return;
+}
+
+void DataViewComponent::deleteKeyPressed(int)
+{
+    if (model && jdataview_getenabledeletekey(model))
+        jdataview_deleteselectedrows(model, 0);
+}
+
+juce::String DataViewComponent::getCellTooltip(int row, int columnId)
+{
+    SectionRow r = sectionRowFor(row);
+    if (!model || r.index < 0 || !list)
+        return {};
+    juce::Rectangle<int> b = list->getCellPosition(columnId, row, true);
+    t_rect rect = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
+    char text[kCellTextSize];
+    if (jdataview_getcelltooltip(model, columnName(columnId), rowRef(r), &rect, text,
+                                 sizeof text) != 0)
+        return {};
+    return juce::String::fromUTF8(text);
+}
+
+bool DataViewComponent::keyPressed(const juce::KeyPress &key)
+{
+    if (ignoreKeys)
+        return false;
+    return otherKeyPressed(key, list && list->getSelectedRow() >= 0);
+}
+
+bool DataViewComponent::otherKeyPressed(const juce::KeyPress &key, bool inSection)
+{
+    if (!model)
+        return false;
+    juce::uint32 now = juce::Time::getApproximateMillisecondCounter();
+    if (now > lastKeyTime + 1000) {
+        typeAhead.clear();
+        char empty[1] = {0};
+        jdataview_keynavigate(model, empty);
+    }
+    if (inSection && key.getKeyCode() == juce::KeyPress::spaceKey)
+        return true;
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        return true;
+    juce::String typed = juce::String::charToString(key.getTextCharacter());
+    if (typed.trim().isEmpty())
+        return false;
+    typeAhead += typed;
+    lastKeyTime = now;
+    jdataview_keynavigate(model, (char *)typeAhead.toRawUTF8());
+    return false;
+}
+
+void DataViewComponent::notifyBeginChange(const SectionRow &r, int columnId)
+{
+    if (model)
+        jdataview_begincellchange(model, columnName(columnId), rowRef(r));
+}
+
+void DataViewComponent::notifyEndChange(const SectionRow &r, int columnId)
+{
+    symbol *name = columnName(columnId);
+    if (beingFreed || !model || !name)
+        return;
+    jdataview_endcellchange(model, name, rowRef(r));
+}
+
+void DataViewComponent::setCellValues(const SectionRow &r, int columnId, long argc, atom *argv)
+{
+    if (model)
+        jdataview_setcellvalue(model, columnName(columnId), rowRef(r), argc, argv);
+}
+
+long DataViewComponent::getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv)
+{
+    long n = capacity;
+    if (!model || jdataview_getcellvalue(model, columnName(columnId), rowRef(r), &n, argv) != 0)
+        return 0;
+    // A client that left the count as it was wrote nothing.
+    return n == capacity && capacity > 1 ? 0 : n;
+}
+
+juce::String DataViewComponent::getCellText(const SectionRow &r, int columnId)
+{
+    char text[kCellTextSize];
+    if (!model)
+        return {};
+    jdataview_getcelltext(model, columnName(columnId), rowRef(r), text, sizeof text);
+    return juce::String::fromUTF8(text);
+}
+
+std::vector<DataViewSink::SectionRow> DataViewComponent::getSelection()
+{
+    std::vector<SectionRow> out;
+    if (!list)
+        return out;
+    juce::SparseSet<int> rows = list->getSelectedRows();
+    for (int i = 0; i < rows.size(); i++) {
+        SectionRow r = sectionRowFor(rows[i]);
+        if (r.index >= 0)
+            out.push_back(r);
+    }
+    return out;
+}
+
+void DataViewComponent::selectRows(const std::vector<SectionRow> &rows, bool deselectOthers)
+{
+    if (!list)
+        return;
+    if (deselectOthers)
+        list->deselectAllRows();
+    for (const auto &r : rows) {
+        int lr = listRowFor(r.section, r.index);
+        if (lr >= 0)
+            list->selectRow(lr, false, false);
+    }
+}
+
+void DataViewComponent::selectNone()
+{
+    if (list)
+        list->deselectAllRows();
+}
+
+void DataViewComponent::selectAll()
+{
+    if (list)
+        list->selectRangeOfRows(0, getNumRows());
+}
+
+long DataViewComponent::getSortColumnId() { return list ? list->getHeader().getSortColumnId() : 0; }
+
+long DataViewComponent::getColumnIdAtDisplayIndex(long n)
+{
+    if (!list || n < 0 || n >= list->getHeader().getNumColumns(false))
+        return 0;
+    return list->getHeader().getColumnIdOfIndex((int)n, false);
+}
+
+std::vector<DataViewSink::HeaderColumn> DataViewComponent::getHeaderColumns()
+{
+    std::vector<HeaderColumn> out;
+    if (!list)
+        return out;
+    auto &h = list->getHeader();
+    for (int i = 0; i < h.getNumColumns(false); i++) {
+        int id = h.getColumnIdOfIndex(i, false);
+        out.push_back({id, h.getColumnWidth(id), h.isColumnVisible(id)});
+    }
+    return out;
+}
+
+bool DataViewComponent::getScrollValues(bool vertical, double *out)
+{
+    if (!list)
+        return false;
+    juce::ScrollBar &bar = vertical ? list->getVerticalScrollBar() : list->getHorizontalScrollBar();
+    auto total = bar.getRangeLimit();
+    auto visible = bar.getCurrentRange();
+    out[0] = total.getStart();
+    out[1] = total.getEnd();
+    out[2] = visible.getStart();
+    out[3] = visible.getLength();
+    return true;
+}
+
+void DataViewComponent::setScrollValues(bool vertical, double start, double size)
+{
+    if (!list)
+        return;
+    juce::ScrollBar &bar = vertical ? list->getVerticalScrollBar() : list->getHorizontalScrollBar();
+    bar.setCurrentRange(start, size);
+}
+
+void DataViewComponent::setScrollBarsVisible(bool vertical, bool horizontal)
+{
+    if (list)
+        list->getViewport()->setScrollBarsShown(vertical, horizontal);
+}
+
+void DataViewComponent::scrollToSection(t_jdataview_section *s)
+{
+    if (!list)
+        return;
+    for (size_t i = 0; i < rowMap.size(); i++)
+        if (rowMap[i].section == s) {
+            list->scrollToEnsureRowIsOnscreen((int)i);
+            return;
+        }
+}
+
+void DataViewComponent::forceCellVisible(t_jdataview_section *s, long index, long)
+{
+    int r = listRowFor(s, index);
+    if (list && r >= 0)
+        list->scrollToEnsureRowIsOnscreen(r);
+}
+
+namespace {
+juce::TextEditor *focusedEditor()
+{
+    return dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+}
+}  // namespace
+
+void DataViewComponent::cellCut()
+{
+    if (auto *e = focusedEditor())
+        e->cut();
+}
+void DataViewComponent::cellCopy()
+{
+    if (auto *e = focusedEditor())
+        e->copy();
+}
+void DataViewComponent::cellPaste()
+{
+    if (auto *e = focusedEditor())
+        e->paste();
+}
+void DataViewComponent::cellClear()
+{
+    if (auto *e = focusedEditor())
+        e->clear();
+}
+bool DataViewComponent::enableCellTextMenu(bool flag)
+{
+    auto *e = focusedEditor();
+    if (!e)
+        return false;
+    return flag || !e->getHighlightedRegion().isEmpty();
+}
+
+void DataViewComponent::closePopups(bool detaching)
+{
+    if (!list)
+        return;
+    for (int r = 0; r < getNumRows(); r++)
+        for (int i = 0; i < list->getHeader().getNumColumns(true); i++)
+            if (auto *c = dynamic_cast<DataTableComponent *>(
+                    list->getCellComponent(list->getHeader().getColumnIdOfIndex(i, true), r)))
+                c->closePopup(detaching);
+}
+
+void DataViewComponent::resized()
+{
+    if (!list)
+        return;
+    int inset = model ? (int)jdataview_getinset(model) : 0;
+    list->setBounds(getLocalBounds().reduced(inset));
+    updateContent();
+}
+
+long DataViewComponent::takePaintedRowCount() noexcept
+{
+    long n = paintedRows;
+    paintedRows = 0;
+    return n;
+}
+
+bool DataViewComponent::writeSnapshot(const char *path, int width, int height)
+{
+    if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return false;
+    setSize(width, height);
+    updateContent();
+    juce::Image image = createComponentSnapshot(getLocalBounds());
+    juce::File file(path);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out);
+}

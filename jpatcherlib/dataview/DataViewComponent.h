@@ -1,0 +1,129 @@
+// DataViewComponent: a data view's table in one patcher view. It shows the
+// model's sections (a header row for each section that shows one, then its
+// rows when open) in a juce::TableListBox, asks the model (and through it the
+// client) for every cell, and reports clicks, keys and edits back. It keeps
+// no copy of rows or values: a notification from the model makes it read
+// again. Owned by the container its patcher view gives it, or by the model's
+// caller when the patcher view takes none. Message thread.
+#pragma once
+
+#include "jpatcherlib/dataview/jdataview_internal.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class DataTableComponent;
+
+class DataViewComponent : public juce::Component,
+                          public juce::TableListBoxModel,
+                          public DataViewSink
+{
+public:
+    explicit DataViewComponent(t_jdataview *model);
+    ~DataViewComponent() override;
+
+    // DataViewSink
+    object *getPatcherView() override { return patcherView; }
+    void handleNotification(t_jdataview *dv, symbol *name, void *data) override;
+    void patchervis(object *pv, object *box) override;
+    void patcherinvis() override;
+    std::vector<SectionRow> getSelection() override;
+    void selectRows(const std::vector<SectionRow> &rows, bool deselectOthers) override;
+    void selectNone() override;
+    void selectAll() override;
+    long getSortColumnId() override;
+    long getColumnIdAtDisplayIndex(long n) override;
+    std::vector<HeaderColumn> getHeaderColumns() override;
+    bool getScrollValues(bool vertical, double *out) override;
+    void setScrollValues(bool vertical, double start, double size) override;
+    void setScrollBarsVisible(bool vertical, bool horizontal) override;
+    void scrollToSection(t_jdataview_section *s) override;
+    void forceCellVisible(t_jdataview_section *s, long index, long columnId) override;
+    void cellCut() override;
+    void cellCopy() override;
+    void cellPaste() override;
+    void cellClear() override;
+    bool enableCellTextMenu(bool flag) override;
+    void closePopups(bool detaching) override;
+    void modelFreed() override;
+
+    // juce::TableListBoxModel
+    int getNumRows() override;
+    void paintRowBackground(juce::Graphics &, int row, int width, int height,
+                            bool selected) override;
+    void paintCell(juce::Graphics &, int row, int columnId, int width, int height,
+                   bool selected) override;
+    juce::Component *refreshComponentForCell(int row, int columnId, bool selected,
+                                             juce::Component *existing) override;
+    void cellClicked(int row, int columnId, const juce::MouseEvent &) override;
+    void cellDoubleClicked(int row, int columnId, const juce::MouseEvent &) override;
+    void backgroundClicked(const juce::MouseEvent &) override;
+    void sortOrderChanged(int columnId, bool forwards) override;
+    void selectedRowsChanged(int lastRowSelected) override;
+    void returnKeyPressed(int lastRowSelected) override;
+    void deleteKeyPressed(int lastRowSelected) override;
+    juce::String getCellTooltip(int row, int columnId) override;
+
+    void resized() override;
+    bool keyPressed(const juce::KeyPress &key) override;
+
+    // The section row a list row shows; index -1 for a section header row.
+    SectionRow sectionRowFor(int listRow) const;
+    int listRowFor(t_jdataview_section *s, long index) const;
+
+    // What the cells ask of their view.
+    t_jdataview *getModel() const noexcept { return model; }
+    symbol *columnName(int columnId) const;
+    void *rowRef(const SectionRow &r) const;
+    void notifyBeginChange(const SectionRow &r, int columnId);
+    void notifyEndChange(const SectionRow &r, int columnId);
+    void notifyClicked(const SectionRow &r, int columnId);
+    void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
+    long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
+    juce::String getCellText(const SectionRow &r, int columnId);
+    // What a cell component paints behind itself: the list paints no cell
+    // that holds a component.
+    juce::Colour getCellBackground(const SectionRow &r, int columnId, bool selected);
+    const juce::Font &getGlobalFont() const noexcept { return globalFont; }
+    bool isBeingFreed() const noexcept { return beingFreed; }
+    juce::TableListBox *getListBox() const noexcept { return list.get(); }
+    // Typed text for type-ahead; false: not handled, passed on.
+    bool otherKeyPressed(const juce::KeyPress &key, bool inSection);
+    // The rows the list painted since this was last called (painting stats
+    // for benchmarks of scrolling).
+    long takePaintedRowCount() noexcept;
+
+    // Renders the table at the size into a PNG file; false on failure.
+    bool writeSnapshot(const char *path, int width, int height);
+
+    // Rebuilds the row map, autosizes the last column and refreshes the list.
+    void updateContent();
+
+private:
+    void rebuildRowMap();
+    void rebuildFont();
+    void addColumn(t_jcolumn *c);
+    void autoSizeRightColumn();
+    void sortColumn(int columnId, bool forwards);
+    DataTableComponent *newCustomComponent(long kind, long options, symbol *optionsym);
+
+    t_jdataview *model;
+    object *patcherView = nullptr;
+    object *box = nullptr;
+    std::unique_ptr<juce::TableListBox> list;
+    std::vector<SectionRow> rowMap;
+    juce::Font globalFont;
+    juce::String fontName;
+    double fontSize = 14.;
+    int rowHeight = 18;
+    bool usePlainFont = true;
+    bool beingFreed = false;
+    bool ignoreKeys = false;
+    juce::String typeAhead;
+    juce::uint32 lastKeyTime = 0;
+    long paintedRows = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)
+};

@@ -1,0 +1,106 @@
+// Layer jpatcherlib/view. One box of a patcher in one view: placed by the
+// box's canvas rectangle grown by a margin of 7 units, painted by handing a
+// drawing context to the object's "paint" method, with the background, the
+// frame (border, inlets, outlets), the selection frame and the editing
+// marks drawn around that call. Expensive, rarely changing drawings sit in
+// named box layers ("#bglayer", "#framelayer"). Owned by its
+// PatcherComponent, a child of one of its box layers; main thread.
+
+#pragma once
+
+#include "jpatcherlib/view/ZoomableComponent.h"
+#include "kiv/jgraphics.h"
+
+#include <map>
+
+// What the frame of a box is drawn with, per box and view.
+struct BoxDrawParams {
+    float cornerSize = 0;
+    float borderThickness = 0;
+    t_jrgba borderColor = {0.33, 0.33, 0.33, 1};
+    t_jrgba fillColor = {1, 1, 1, 1};
+};
+
+class BoxComponent : public SelectableComponent
+{
+public:
+    static const juce::Identifier PROP_BOXCOMPONENT;
+    static constexpr double margin = 7.0;
+
+    BoxComponent(PatcherComponent &owner, object *box);
+    ~BoxComponent() override;
+
+    // The margin in pixels at the current zoom, halves rounded up.
+    static double getMargin() { return margin; }
+    int getScaledMargin() const;
+
+    void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
+    // The box's own rectangle for this view (presentation or patching).
+    bool getBoxRect(t_rect &r) const;
+    BoxDrawParams getDrawParams() const;
+
+    void paint(juce::Graphics &g, const juce::AffineTransform &canvasToWorld) override;
+    void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &canvasToWorld) override;
+    virtual void paintFrame(t_jgraphics *g, const BoxDrawParams &p);
+
+    object *getObject() override { return box; }
+    symbol *getType() override;
+    virtual bool isViewHolder() const { return false; }
+    virtual void forgetContainedComponent() {}
+
+    bool hitTest(int x, int y) override;
+    void resized() override;
+    void moved() override;
+
+    // Inlet or outlet shown hilited (-1 clears); the cached frame is redrawn
+    // so that the change shows on boxes whose frame sits in a layer.
+    void setIOHilite(int index, bool outlet);
+    int getHilitedInlet() const { return hilitedInlet; }
+    int getHilitedOutlet() const { return hilitedOutlet; }
+    void setHover(bool hover);
+    bool getHover() const { return hover; }
+
+    // Box layers (see boxlayer.h), kept per box and view by name.
+    object *getLayer(symbol *name, bool create);
+    long invalidateLayer(symbol *name);
+    void invalidateAllLayers();
+    long removeLayer(symbol *name);
+    int getNumLayers() const { return (int)layers.size(); }
+    void invalidateFrame();
+
+    void setContainedComponent(juce::Component *c);
+    juce::Component *getContainedComponent() const { return contained; }
+
+    void repaintCanvasInset(double inset);
+    void notify_rect();
+    void notify_presentation_rect();
+    void notify_presentation();
+    void notify_canhilite(bool locked);
+    void notify_locked(bool locked);
+    bool isBufferedToImageWanted() const;
+
+    // How often the object's paint method ran (the painting tests count it).
+    int getPaintCount() const { return paintCount; }
+
+protected:
+    juce::Component *contained = nullptr;  // owned
+
+private:
+    void invalidateBGIfChanged(const BoxDrawParams &p);
+    void invalidateFrameIfChanged(const BoxDrawParams &p);
+    void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, symbol *name);
+    void paintIO(t_jgraphics *g, bool outlets, bool draw, bool expanded, const t_jrgba &U,
+                 const t_jrgba &K, const t_jrgba &B);
+
+    object *box;
+    std::map<symbol *, object *> layers;  // name -> boxlayer, owned
+    int hilitedInlet = -1, hilitedOutlet = -1;
+    bool hover = false;
+    float bgCorner = -1;
+    t_jrgba bgFill = {-1, -1, -1, -1};
+    float frameCorner = -1, frameThickness = -1;
+    t_jrgba frameColor = {-1, -1, -1, -1};
+    int paintCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(BoxComponent)
+};

@@ -1,0 +1,183 @@
+// Layer jpatcherlib/view. The component that shows one view of a patcher:
+// a viewport over the content component (whose size is the scrollable
+// extent), which holds the 65536-pixel world component with six layers
+// (background boxes, foreground boxes, cords, feedback, badges, presentation
+// overlay). One BoxComponent per box and one PatchlineComponent per cord,
+// made and removed as the document notifies the view. Owned by its
+// "patcherview" object; main thread only.
+
+#pragma once
+
+#include "jpatcherlib/view/ZoomController.h"
+#include "kiv/defer.h"
+#include "kiv/types.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class BoxComponent;
+class PatchlineComponent;
+class PatcherComponent;
+class PatcherContentComponent;
+
+// A plain layer of the world: its pixels are world pixels.
+class PatcherLayerComponent : public juce::Component
+{
+public:
+    explicit PatcherLayerComponent(PatcherComponent &o) : owner(o) {}
+    ~PatcherLayerComponent() override { deleteAllChildren(); }
+    PatcherComponent &getPatcherComponent() const { return owner; }
+
+private:
+    PatcherComponent &owner;
+};
+
+class PatcherWorldComponent : public juce::Component
+{
+public:
+    ~PatcherWorldComponent() override { deleteAllChildren(); }
+};
+
+class PatcherViewport : public juce::Viewport
+{
+public:
+    explicit PatcherViewport(PatcherComponent &o);
+    ~PatcherViewport() override;
+
+    void visibleAreaChanged(const juce::Rectangle<int> &newVisibleArea) override;
+    // Pulls a position beyond the extent back inside it, never below 0.
+    void constrainVisibleArea();
+    void setConstrainViewPosition(bool on) { constrain = on; }
+
+private:
+    PatcherComponent &owner;
+    bool constrain = true;
+};
+
+class PatcherComponent : public juce::Component
+{
+public:
+    enum Layer { background, foreground, cords, feedback, badges, overlay, numLayers };
+
+    static const juce::Identifier PROP_SELECTED;
+
+    PatcherComponent(object *patcher, object *view);
+    ~PatcherComponent() override;
+
+    object *getPatcher() const { return patcher; }
+    object *getView() const { return view; }
+    ZoomController &getZoomController() { return zoomController; }
+    double getZoomFactor() const { return zoomController.getZoomFactor(); }
+    bool getLocked() const;
+    bool getPresentation() const;
+    bool getUnlockedInteraction() const;
+    juce::Colour getCurrentBackgroundColour() const;
+
+    PatcherViewport &getViewport() { return *viewport; }
+    PatcherContentComponent &getContentComponent() { return *content; }
+    juce::Component &getWorldComponent() { return *world; }
+    PatcherLayerComponent &getLayer(Layer which) { return *layers[which]; }
+    PatcherComponent &getTopLevelPatcherComponent();
+
+    // Coordinates (see ZoomController); the screen goes through the
+    // foreground layer, whose pixels are world pixels.
+    void worldToCanvas(int wx, int wy, double &cx, double &cy) const;
+    void canvasToWorld(double cx, double cy, int &wx, int &wy) const;
+    void componentPositionToCanvas(const juce::Component &c, int x, int y, double &cx,
+                                   double &cy) const;
+    void canvasToComponentPosition(const juce::Component &c, double cx, double cy, int &x,
+                                   int &y) const;
+    void worldToScreen(int wx, int wy, int &sx, int &sy);
+    void screenToWorld(int sx, int sy, int &wx, int &wy);
+    void canvasToScreen(double cx, double cy, int &sx, int &sy);
+    void screenToCanvas(int sx, int sy, double &cx, double &cy);
+
+    // Zooms keeping the selection's centre (or the visible centre) in place.
+    void ZoomTo(double zoom);
+    // Recomputes the scrollable extent now; requestBoundsUpdate does it once
+    // on the next pass of the low-priority queue.
+    void doUpdateBounds();
+    void requestBoundsUpdate();
+    void setBoundsFrozen(bool frozen) { boundsFrozen = frozen; }
+    // The canvas rectangle of the whole extent and of what is visible now.
+    juce::Rectangle<double> getViewSpan();
+    juce::Rectangle<double> getVisibleCanvasRect();
+
+    BoxComponent *boxComponentFromBox(object *box) const;
+    PatchlineComponent *lineComponentFromLine(object *line) const;
+    int getNumBoxComponents() const { return (int)boxComponents.size(); }
+    int getNumLineComponents() const { return (int)lineComponents.size(); }
+    BoxComponent *getBoxComponent(int i) const { return boxComponents[(size_t)i].get(); }
+    PatchlineComponent *getLineComponent(int i) const { return lineComponents[(size_t)i].get(); }
+
+    // Selection of boxes and cords, in selection order.
+    void setSelectedBoxes(const std::vector<object *> &boxes);
+    void setSelectedLines(const std::vector<object *> &lines);
+    std::vector<object *> getSelectedBoxes() const;
+    std::vector<object *> getSelectedLines() const;
+
+    // Model notifications, by the notification's symbol.
+    void boxnotify(symbol *what, object *box);
+    void linenotify(symbol *what, object *line);
+    void patchernotify(symbol *what);
+    void initBoundsAndVisibility();
+    // While a new view takes in its patcher's boxes in patcher order, each
+    // goes in front of those before it, which is where restacking would put
+    // it: the walk along the patcher's order is skipped.
+    void setPopulating(bool on) { populating = on; }
+    void updateVisibilityOfContent(bool animate, bool updateBounds);
+    void patchernotify_bglocked();
+
+    // Whether any cord plugs into the box's inlet (or outlet) of that index.
+    bool isConnected(object *box, long index, bool outlet) const;
+
+    // Boxes being moved or cords being made suppress the hover look of
+    // inlets (the editing gestures set them).
+    bool isActingOnBoxes() const { return actingOnBoxes; }
+    bool hasPendingLines() const { return pendingLines; }
+
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void focusGained(FocusChangeType) override;
+
+private:
+    void boxnotify_newobject(object *box);
+    void boxnotify_free(object *box);
+    void boxnotify_zorder(BoxComponent &bc);
+    void linenotify_newobject(object *line);
+    void linenotify_free(object *line);
+    void linenotify_hidden(PatchlineComponent &lc);
+    void freeCachedImages();
+    static void boundsTask(PatcherComponent *self);
+    void countLine(object *line, int delta);
+
+    object *patcher;
+    object *view;
+    ZoomController zoomController;
+    std::unique_ptr<PatcherViewport> viewport;
+    PatcherContentComponent *content = nullptr;  // owned by the viewport
+    PatcherWorldComponent *world = nullptr;      // owned by the content
+    PatcherLayerComponent *layers[numLayers] = {};
+
+    std::vector<std::unique_ptr<BoxComponent>> boxComponents;  // creation order
+    std::vector<std::unique_ptr<PatchlineComponent>> lineComponents;
+    std::unordered_map<object *, BoxComponent *> boxTable;
+    std::unordered_map<object *, PatchlineComponent *> lineTable;
+    std::vector<object *> selectedBoxes, selectedLines;
+    // Cords per inlet and per outlet of each box, kept as cords come and go
+    // so that painting a frame never walks the patcher's cords.
+    std::unordered_map<object *, std::vector<int>> inletCords, outletCords;
+
+    t_qelem *boundsUpdate = nullptr;
+    bool boundsFrozen = false;
+    bool populating = false;
+    bool actingOnBoxes = false;
+    bool pendingLines = false;
+
+    JUCE_DECLARE_NON_COPYABLE(PatcherComponent)
+};

@@ -1,0 +1,169 @@
+// Pictures of a view's content: the whole patcher or a canvas rectangle at
+// a zoom, the selection only, and PNG export at a resolution. A picture of
+// the selection only leaves the other components out while it is taken;
+// the document's boxes and cords are never touched, so a picture marks
+// nothing dirty, records no undo step and makes no other view flicker.
+
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatchlineComponent.h"
+#include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatchline.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Takes the picture with the selection look off; with selectionOnly the
+// boxes not selected and the cords not between two selected boxes are left
+// out of the picture for its length.
+juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnly,
+                     bool asShown = false)
+{
+    const std::vector<object *> boxes = pc.getSelectedBoxes(), lines = pc.getSelectedLines();
+    std::vector<juce::Component *> hidden;
+    if (selectionOnly) {
+        auto chosen = [&boxes](object *b) {
+            return std::find(boxes.begin(), boxes.end(), b) != boxes.end();
+        };
+        for (int i = 0; i < pc.getNumBoxComponents(); i++)
+            if (BoxComponent *bc = pc.getBoxComponent(i);
+                bc->isVisible() && !chosen(bc->getObject()))
+                hidden.push_back(bc);
+        for (int i = 0; i < pc.getNumLineComponents(); i++) {
+            PatchlineComponent *lc = pc.getLineComponent(i);
+            object *line = lc->getObject();
+            if (lc->isVisible() &&
+                !(chosen(jpatchline_get_box1(line)) && chosen(jpatchline_get_box2(line))))
+                hidden.push_back(lc);
+        }
+        for (juce::Component *c : hidden)
+            c->setVisible(false);
+    }
+    if (!asShown) {
+        pc.setSelectedBoxes({});
+        pc.setSelectedLines({});
+    }
+    PatcherContentComponent &content = pc.getContentComponent();
+    juce::Rectangle<int> area = content.getLocalBounds();
+    if (rect && rect->width > 0 && rect->height > 0) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        pc.canvasToComponentPosition(content, rect->x, rect->y, x0, y0);
+        pc.canvasToComponentPosition(content, rect->x + rect->width, rect->y + rect->height, x1,
+                                     y1);
+        area = {x0, y0, x1 - x0, y1 - y0};
+    }
+    juce::Image image;
+    if (!area.isEmpty())
+        image = content.createComponentSnapshot(area, true, 1.0f);
+    for (juce::Component *c : hidden)
+        c->setVisible(true);
+    if (!asShown) {
+        pc.setSelectedBoxes(boxes);
+        pc.setSelectedLines(lines);
+    }
+    return image;
+}
+
+}  // namespace
+
+t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionOnly, double zoom)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    if (!pc || zoom <= 0)
+        return nullptr;
+    const double before = pc->getZoomFactor();
+    pc->ZoomTo(zoom);
+    const juce::Image image = snapshot(*pc, rect, selectionOnly);
+    pc->ZoomTo(before);
+    return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
+}
+
+// The zoom for a resolution: whole multiples of 72 dots per inch. Below 72
+// the picture is taken at zoom 1, so that no resolution makes a zoom of 0
+// (which cannot be drawn or inverted).
+double patcherview_export_zoom(long dpi)
+{
+    if (dpi < 1)
+        dpi = preferences_getlong("export_dpi");
+    return std::max(1L, dpi / 72);
+}
+
+KIV_BEGIN_C
+
+KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    if (!pc)
+        return nullptr;
+    const juce::Image image = snapshot(*pc, rect, false, true);
+    return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
+}
+
+KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
+                                                       atom *boxes, long selectionOnly, long,
+                                                       t_rect *rect)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->component)
+        return nullptr;
+    const double zoom = patcherview_export_zoom(dpi);
+    if (rect && rect->width > 0 && rect->height > 0)
+        return patcherview_render(view, rect, selectionOnly != 0, zoom);
+    std::vector<atom> list;
+    if (count > 0 && boxes) {
+        list.assign(boxes, boxes + count);
+        selectionOnly = 0;
+    } else {
+        for (object *b : x->component->getSelectedBoxes()) {
+            atom a;
+            atom_setobj(&a, b);
+            list.push_back(a);
+        }
+    }
+    t_rect span = {0, 0, 0, 0};
+    if (!list.empty())
+        jpatcher_boxspan(x->patcher, view, (long)list.size(), list.data(), &span);
+    return patcherview_render(view, &span, selectionOnly != 0, zoom);
+}
+
+KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
+                                          t_rect *rect)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->component)
+        return -1;
+    if (dpi < 1)
+        dpi = preferences_getlong("export_dpi");
+    if (jpatcher_get_count(x->patcher) == 0) {
+        post("export image: nothing to do since patcher is empty");
+        return -1;
+    }
+    t_jsurface *image = patcherview_exportimage_getsize(view, dpi, 0, nullptr, 0, 0, rect);
+    if (!image)
+        return -1;
+    long err = -1;
+    if (filename && *filename) {
+        char name[KIV_PATH_MAX] = "";
+        short folder = 0;
+        const std::string given(filename, strnlen(filename, 512));
+        if (path_frompotentialpathname(given.c_str(), &folder, name) == 0)
+            err = jgraphics_image_surface_writepng(image, name, folder, dpi);
+    }
+    jgraphics_surface_destroy(image);
+    return err;
+}
+
+KIV_END_C

@@ -1,0 +1,75 @@
+// ToolbarControlComponent: colours from the interface definition by the
+// window's active state, the clamped value and hover passed to the owner.
+// Message thread.
+
+#include "jpatcherlib/widgets/ToolbarControlComponent.h"
+
+#include "jpatcherlib/widgets/WidgetEnvironment.h"
+
+ToolbarControlComponent::ToolbarControlComponent(juce::Component *o, void *item, void *c)
+    : owner(o), itemObject(item), control(c)
+{}
+
+ToolbarControlComponent::~ToolbarControlComponent() { deleteAllChildren(); }
+
+bool ToolbarControlComponent::isContextClick(const juce::MouseEvent &e)
+{
+    return e.mods.isRightButtonDown() || e.mods.isCtrlDown();
+}
+
+bool ToolbarControlComponent::isWindowActive() const
+{
+    const juce::Component *from = owner ? owner : this;
+    const juce::Component *top = from->getTopLevelComponent();
+    if (auto *window = dynamic_cast<const juce::TopLevelWindow *>(top))
+        return window->isActiveWindow();
+    return top && top->isOnDesktop() && top->hasKeyboardFocus(true);
+}
+
+void ToolbarControlComponent::getBackgroundColour(juce::Colour &out) const
+{
+    out = isWindowActive()
+              ? kivwidgets::namedColour("toolbar_background_active", juce::Colour(64, 64, 64))
+              : kivwidgets::namedColour("toolbar_background_inactive", juce::Colour(96, 96, 96));
+}
+
+void ToolbarControlComponent::getDisabledColour(juce::Colour &out) const
+{
+    out = isWindowActive()
+              ? kivwidgets::namedColour("toolbar_disabled_active", juce::Colour(110, 110, 110))
+              : kivwidgets::namedColour("toolbar_disabled_inactive", juce::Colour(140, 140, 140));
+}
+
+void ToolbarControlComponent::getForegroundColours(juce::Colour &on, juce::Colour &off) const
+{
+    if (isWindowActive() && isEnabled()) {
+        on = kivwidgets::namedColour("toolbar_enabled_on", juce::Colour(255, 200, 60));
+        off = kivwidgets::namedColour("toolbar_enabled_off", juce::Colour(230, 230, 230));
+    } else {
+        on = off =
+            kivwidgets::namedColour("toolbar_disabled_inactive", juce::Colour(140, 140, 140));
+    }
+}
+
+void ToolbarControlComponent::setValue(int v)
+{
+    v = juce::jlimit(0, 127, v);
+    if (v == value)
+        return;
+    value = v;
+    repaint();
+}
+
+void ToolbarControlComponent::mouseEnter(const juce::MouseEvent &e)
+{
+    if (owner)
+        owner->mouseEnter(e.getEventRelativeTo(owner));
+}
+
+void ToolbarControlComponent::mouseExit(const juce::MouseEvent &e)
+{
+    if (owner)
+        owner->mouseExit(e.getEventRelativeTo(owner));
+}
+
+void ToolbarControlComponent::enablementChanged() { repaint(); }
