@@ -45,14 +45,14 @@ RECORDER_EXPORT void abi_set(long version)
 #else
 /* A few names across the groups, with gaps inside a group: outlet_anything
    lies between the first two. The kernel spells the fourth OptionKeyDown, so
-   the lower-case setter must never be called; jdataview_new is a name the
-   kernel does not have yet. */
+   the lower-case setter must never be called; clock_gettime is the C
+   library's, never handed over. */
 SETTER(outlet_int)
 SETTER(setup)
 SETTER(getbytes16)
 SETTER(OptionKeyDown)
 SETTER(optionkeydown)
-SETTER(jdataview_new)
+SETTER(clock_gettime)
 SETTER(eventcontext_set)
 #endif
 
