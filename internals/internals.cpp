@@ -25,10 +25,12 @@
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
+#include "kiv/codebox.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
 #include "internals/time/setclock.h"
+#include "kiv/colorpanel.h"
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
@@ -63,11 +65,13 @@ KIV_EXPORT void internals_initclass(void)
     c_qnew();
     jpreset_initclass();
     dictionaryview_initclass();
+    colorpanel_initclass();
     svgcolor_initclass();
     draglist_initclass();
     key_initclass();
     keyup_initclass();
     jdatatest_initclass();
+    codebox_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

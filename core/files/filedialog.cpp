@@ -162,6 +162,7 @@ KIV_EXPORT void open_messageset(const char *text) { s_open_message = text ? text
 KIV_EXPORT void dialog_setdlgtofilepath(long on) { s_setdlgtofilepath = on != 0; }
 KIV_EXPORT long dialog_getsetdlgtofilepath(void) { return s_setdlgtofilepath; }
 KIV_EXPORT void dialog_setsuppress(long on) { s_suppress = on != 0; }
+KIV_EXPORT long dialog_getsuppress(void) { return s_suppress ? 1 : 0; }
 
 // ---- dialogs -------------------------------------------------------------------
 

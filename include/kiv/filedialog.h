@@ -35,6 +35,7 @@ KIV_EXPORT void open_messageset(const char *text);
 KIV_EXPORT void dialog_setdlgtofilepath(long on);
 KIV_EXPORT long dialog_getsetdlgtofilepath(void);
 KIV_EXPORT void dialog_setsuppress(long on);
+KIV_EXPORT long dialog_getsuppress(void);
 
 /* Dialogs: 0 when the user chose, nonzero when cancelled or suppressed. */
 KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types,

@@ -29,6 +29,11 @@ std::filesystem::path makeScratchHome()
     setenv("XDG_DATA_HOME", (settings / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    // The software renderer behind the sketch rasterises on the calling
+    // thread and keeps no shader cache: its worker threads, still running
+    // at exit, crashed the leak checker's thread scan now and then.
+    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     return home;
 }
 

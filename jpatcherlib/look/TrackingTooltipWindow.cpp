@@ -1,0 +1,189 @@
+// The tooltip window's rules: the delay, hiding on movement and clicks unless
+// tracking, and the search for the deepest component with tooltip text.
+
+#include "jpatcherlib/look/TrackingTooltipWindow.h"
+
+#include "jpatcherlib/look/KivLookAndFeel.h"
+
+std::function<void(bool)> &TrackingTooltipWindow::specialHitTestMode()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+TrackingTooltipWindow::TrackingTooltipWindow(juce::Component *parent, int delayMs)
+    : juce::Component("tooltip"), delay(delayMs)
+{
+    setLookAndFeel(&KivLookAndFeel::getInstance());
+    setAlwaysOnTop(true);
+    setOpaque(true);
+    setInterceptsMouseClicks(false, false);
+    if (parent)
+        parent->addChildComponent(this);
+    startTimer(50);
+}
+
+TrackingTooltipWindow::~TrackingTooltipWindow()
+{
+    stopTimer();
+    hideTip();
+    setLookAndFeel(nullptr);
+}
+
+void TrackingTooltipWindow::startTracking()
+{
+    if (isVisible())
+        hideTip();
+    tracking = true;
+}
+
+void TrackingTooltipWindow::stopTracking()
+{
+    if (isVisible())
+        hideTip();
+    tracking = false;
+}
+
+void TrackingTooltipWindow::trackMouse(juce::Component *c)
+{
+    auto *client = dynamic_cast<juce::TooltipClient *>(c);
+    if (!client)
+        return;
+    showFor(client->getTooltip());
+    repaint();
+}
+
+void TrackingTooltipWindow::showFor(const juce::String &text)
+{
+    showAt(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(),
+           text);
+}
+
+void TrackingTooltipWindow::showAt(juce::Point<int> screenPos, const juce::String &text)
+{
+    if (text.isEmpty()) {
+        hideTip();
+        return;
+    }
+    tipText = text;
+    auto &look = KivLookAndFeel::getInstance();
+    if (auto *parent = getParentComponent()) {
+        setBounds(look.getTooltipBounds(text, parent->getLocalPoint(nullptr, screenPos),
+                                        parent->getLocalBounds()));
+        setVisible(true);
+    } else {
+        const auto *display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPos);
+        const auto area =
+            display ? display->userArea : juce::Rectangle<int>(0, 0, 1 << 16, 1 << 16);
+        setBounds(look.getTooltipBounds(text, screenPos, area));
+        // Without a display the tip keeps its text and bounds but no window.
+        if (display && !isOnDesktop())
+            addToDesktop(juce::ComponentPeer::windowHasDropShadow |
+                         juce::ComponentPeer::windowIsTemporary |
+                         juce::ComponentPeer::windowIgnoresKeyPresses |
+                         juce::ComponentPeer::windowIgnoresMouseClicks);
+        setVisible(true);
+        if (isOnDesktop())
+            toFront(false);
+    }
+    repaint();
+}
+
+void TrackingTooltipWindow::hideTip()
+{
+    tipText.clear();
+    setVisible(false);
+    if (isOnDesktop())
+        removeFromDesktop();
+}
+
+bool TrackingTooltipWindow::HasTooltip(juce::Component *c)
+{
+    auto *client = dynamic_cast<juce::TooltipClient *>(c);
+    return client && client->getTooltip().isNotEmpty();
+}
+
+juce::Component *TrackingTooltipWindow::getAcceptableComponentAt(
+    juce::Component *c, juce::Point<int> local,
+    const std::function<bool(juce::Component *)> &accepts)
+{
+    if (!c || !c->isVisible() || !c->getLocalBounds().contains(local))
+        return nullptr;
+    for (int i = c->getNumChildComponents(); --i >= 0;) {
+        auto *child = c->getChildComponent(i);
+        if (auto *found = getAcceptableComponentAt(child, child->getLocalPoint(c, local), accepts))
+            return found;
+    }
+    return accepts(c) ? c : nullptr;
+}
+
+juce::Component *TrackingTooltipWindow::findAcceptableComponentAt(
+    juce::Point<int> screenPos, const std::function<bool(juce::Component *)> &accepts)
+{
+    auto *under = juce::Desktop::getInstance().findComponentAt(screenPos);
+    auto *top = under ? under->getTopLevelComponent() : nullptr;
+    return top ? getAcceptableComponentAt(top, top->getLocalPoint(nullptr, screenPos), accepts)
+               : nullptr;
+}
+
+juce::Component *TrackingTooltipWindow::getTooltipComponentAt(juce::Point<int> screenPos)
+{
+    auto &special = specialHitTestMode();
+    if (special)
+        special(true);
+    juce::Component *found = nullptr;
+    if (auto *parent = getParentComponent())
+        found =
+            getAcceptableComponentAt(parent, parent->getLocalPoint(nullptr, screenPos), HasTooltip);
+    else
+        found = findAcceptableComponentAt(screenPos, HasTooltip);
+    if (special)
+        special(false);
+    return found == this ? nullptr : found;
+}
+
+juce::Component *TrackingTooltipWindow::getTooltipComponent()
+{
+    return getTooltipComponentAt(
+        juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
+}
+
+void TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 now)
+{
+    const bool moved = hasLastPos && screenPos != lastPos;
+    lastPos = screenPos;
+    hasLastPos = true;
+    if (isVisible() && tipText.isNotEmpty()) {
+        if ((moved && hideWhenMouseMoves()) || (mouseDown && hideWhenMouseIsClicked())) {
+            hideTip();
+            lastComponent = nullptr;
+            lastChange = now;
+        }
+        return;
+    }
+    if (tracking)
+        return;  // the view decides what shows
+    auto *c = getTooltipComponentAt(screenPos);
+    if (c != lastComponent.getComponent() || moved) {
+        lastComponent = c;
+        lastChange = now;
+        return;
+    }
+    if (c && !mouseDown && now - lastChange >= (juce::uint32)delay)
+        if (auto *client = dynamic_cast<juce::TooltipClient *>(c))
+            showAt(screenPos, client->getTooltip());
+}
+
+void TrackingTooltipWindow::timerCallback()
+{
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    update(mouse.getScreenPosition().roundToInt(),
+           mouse.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(),
+           juce::Time::getApproximateMillisecondCounter());
+}
+
+void TrackingTooltipWindow::paint(juce::Graphics &g)
+{
+    getLookAndFeel().drawTooltip(g, tipText, getWidth(), getHeight());
+}

@@ -1,0 +1,76 @@
+// TrackingTooltipWindow: the program's one tooltip window. Normally an
+// ordinary tooltip: it shows after a delay over the deepest component under
+// the pointer that has tooltip text, and goes away when the pointer moves or
+// clicks. In tracking mode the patcher view drives it: the tip stays up while
+// the pointer moves and shows the text of the component the view names
+// (trackMouse). Drawn and sized by the look (KivLookAndFeel). Main thread only.
+//
+// The toolkit's own tooltip window decides hiding and the component to ask
+// inside private code, so this window is a component of our own with the
+// same behaviour plus the operations the patcher view needs.
+
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TrackingTooltipWindow : public juce::Component, private juce::Timer
+{
+public:
+    // Turns the patcher boxes' special hit test on or off around the search
+    // for the component under the pointer (filled by the patcher view).
+    static std::function<void(bool)> &specialHitTestMode();
+
+    TrackingTooltipWindow(juce::Component *parent, int delayMs);
+    ~TrackingTooltipWindow() override;
+
+    void startTracking();
+    void stopTracking();
+    void setTracking(bool on) { tracking = on; }
+    bool isTracking() const { return tracking; }
+
+    // Shows the tooltip text of c (nothing for a component with none).
+    void trackMouse(juce::Component *c);
+
+    // Shows text at the pointer, or at screenPos.
+    void showFor(const juce::String &text);
+    void showAt(juce::Point<int> screenPos, const juce::String &text);
+    void hideTip();
+    const juce::String &getTipText() const { return tipText; }
+
+    // c is a tooltip client whose text is not empty.
+    static bool HasTooltip(juce::Component *c);
+    // Within c, the deepest visible component holding the point (c's own
+    // coordinates) that accepts answers; c itself only when none inside does.
+    static juce::Component *
+    getAcceptableComponentAt(juce::Component *c, juce::Point<int> local,
+                             const std::function<bool(juce::Component *)> &accepts);
+    // The same search in the front-most desktop window holding the point.
+    static juce::Component *
+    findAcceptableComponentAt(juce::Point<int> screenPos,
+                              const std::function<bool(juce::Component *)> &accepts);
+
+    // The component the delay timer considers, at the pointer or at a point.
+    virtual juce::Component *getTooltipComponent();
+    juce::Component *getTooltipComponentAt(juce::Point<int> screenPos);
+    virtual bool hideWhenMouseMoves() { return !tracking; }
+    virtual bool hideWhenMouseIsClicked() { return !tracking; }
+
+    // One pass of the timer with the pointer's state and the millisecond
+    // counter (the timer passes the real ones).
+    void update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 nowMs);
+
+    void paint(juce::Graphics &) override;
+
+private:
+    void timerCallback() override;
+
+    bool tracking = false;
+    int delay;
+    juce::String tipText;
+    juce::Component::SafePointer<juce::Component> lastComponent;
+    juce::Point<int> lastPos;
+    juce::uint32 lastChange = 0;
+    bool hasLastPos = false;
+};
