@@ -1,17 +1,41 @@
 # kiv_add_external(NAME SOURCES file... [OUTPUT_DIRECTORY dir] [VERSION x.y.z]
-#                  [IDENTIFIER id] [PROPERTIES key value ...])
+#                  [IDENTIFIER id] [PROPERTIES key value ...] [STUB])
 #
 # Builds an external in the bundle layout the loader reads:
 #   <dir>/NAME.kvo/Contents/Info.plist       the information dictionary
 #   <dir>/NAME.kvo/Contents/Linux/NAME       the shared object (dlopen)
-# The shared object resolves the kernel API against libkiv.so. PROPERTIES
+# The shared object resolves the kernel API against libkiv.so, or with STUB
+# against the stub library KivAPI alone (cmake/kiv_apistub.cmake). PROPERTIES
 # become the "OQZObjectProperties" dictionary. The directory defaults to
 # lib/kiv of the build tree, the version to the project's. The target is
 # NAME with characters other than letters, digits and "_" replaced by "_",
 # followed by "_kvo".
 
+# kiv_bundle_info(BUNDLE EXECUTABLE IDENTIFIER TYPE VERSION EXTRA)
+# Writes BUNDLE/Contents/Info.plist with the keys the bundle loader reads;
+# EXTRA is more of the top dictionary's lines, as XML text.
+function(kiv_bundle_info bundle executable identifier type version extra)
+  file(GENERATE OUTPUT "${bundle}/Contents/Info.plist" CONTENT
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<plist version=\"1.0\">
+<dict>
+\t<key>CFBundleExecutable</key>
+\t<string>${executable}</string>
+\t<key>CFBundleIdentifier</key>
+\t<string>${identifier}</string>
+\t<key>CFBundlePackageType</key>
+\t<string>${type}</string>
+\t<key>CFBundleShortVersionString</key>
+\t<string>${version}</string>
+\t<key>CFBundleVersion</key>
+\t<string>${version}</string>
+${extra}</dict>
+</plist>
+")
+endfunction()
+
 function(kiv_add_external name)
-  cmake_parse_arguments(EXT "" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(EXT "STUB" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
   if(NOT EXT_OUTPUT_DIRECTORY)
     set(EXT_OUTPUT_DIRECTORY ${KIV_EXTERNALS_DIR})
   endif()
@@ -26,11 +50,24 @@ function(kiv_add_external name)
   set(bundle "${EXT_OUTPUT_DIRECTORY}/${name}.kvo")
 
   add_library(${target} MODULE ${EXT_SOURCES})
-  target_link_libraries(${target} PRIVATE kiv)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME "${name}"
-    LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/Linux"
-    BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+    LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/Linux")
+  if(EXT_STUB)
+    # Every call must reach the stub: nothing is left for the loader to find
+    # elsewhere. Installed beside the stub in lib/kiv, the external finds it
+    # through its own folder.
+    target_link_libraries(${target} PRIVATE kivapi)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_target_properties(${target} PROPERTIES
+      BUILD_RPATH "${KIV_APISTUB_DIR}"
+      INSTALL_RPATH "$ORIGIN/../../../KivAPI.framework/Contents/Linux")
+  else()
+    target_link_libraries(${target} PRIVATE kiv)
+    set_target_properties(${target} PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+  endif()
 
   set(properties "")
   list(LENGTH EXT_PROPERTIES count)
@@ -43,24 +80,9 @@ function(kiv_add_external name)
       string(APPEND properties "\t\t<key>${key}</key>\n\t\t<string>${value}</string>\n")
     endforeach()
   endif()
-  file(GENERATE OUTPUT "${bundle}/Contents/Info.plist" CONTENT
-"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<plist version=\"1.0\">
-<dict>
-\t<key>CFBundleExecutable</key>
-\t<string>${name}</string>
-\t<key>CFBundleIdentifier</key>
-\t<string>${EXT_IDENTIFIER}</string>
-\t<key>CFBundlePackageType</key>
-\t<string>iLaX</string>
-\t<key>CFBundleShortVersionString</key>
-\t<string>${EXT_VERSION}</string>
-\t<key>CFBundleVersion</key>
-\t<string>${EXT_VERSION}</string>
-\t<key>OQZObjectProperties</key>
+  kiv_bundle_info("${bundle}" "${name}" "${EXT_IDENTIFIER}" iLaX "${EXT_VERSION}"
+"\t<key>OQZObjectProperties</key>
 \t<dict>
 ${properties}\t</dict>
-</dict>
-</plist>
 ")
 endfunction()

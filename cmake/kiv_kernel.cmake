@@ -6,7 +6,7 @@
 
 set(KIV_KERNEL_FOLDERS
   core internals midisystem itmlib timing kivremote navserv system jpatcherlib
-  parameter patcherdomain kivpcre bitwrap sf-support)
+  parameter patcherdomain kivpcre bitwrap sf-support apibind)
 
 set(KIV_KERNEL_SOURCES)
 foreach(folder ${KIV_KERNEL_FOLDERS})
@@ -37,6 +37,18 @@ add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
 target_include_directories(kiv
   PUBLIC ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE}
   PRIVATE ${CMAKE_SOURCE_DIR})
+# The system-wide folder of the externals' stub library, looked at only when
+# none stands beside the kernel. A test build keeps it in the build tree, so
+# the tests can place copies there.
+if(KIV_BUILD_TESTS)
+  set(default_frameworks ${CMAKE_BINARY_DIR}/system-frameworks)
+else()
+  set(default_frameworks /usr/local/lib/kiv)
+endif()
+set(KIV_SYSTEM_FRAMEWORKS_DIR ${default_frameworks} CACHE PATH
+  "System-wide folder of the KivAPI stub library")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
+  COMPILE_DEFINITIONS KIV_SYSTEM_FRAMEWORKS="${KIV_SYSTEM_FRAMEWORKS_DIR}")
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU

@@ -26,6 +26,12 @@ struct layer_hooks {
     void (*internals_startup)(void);   // the built-in objects' classes
     // The resampler's tables (made on first use) are freed at shutdown.
     void (*resampler_shutdown)(void);
+    // The API binding into the externals' stub library: the first step of
+    // start-up, its one console line once the console exists, and the last
+    // step of shutdown.
+    void (*api_bind)(void);
+    void (*api_report)(void);
+    void (*api_unbind)(void);
 
     // ---- The thread layer ----
     // A thread the thread layer started is ending: the object layer frees the

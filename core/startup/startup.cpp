@@ -159,6 +159,7 @@ struct startup_step {
 // The kernel's start-up, in order. A subsystem joins the table where its
 // place is once it exists; nothing stands in for one that does not.
 const startup_step kStartup[] = {
+    {"API binding", layer_slot<&layer_hooks::api_bind>},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
     {"symbols", mess_init},
@@ -213,6 +214,7 @@ const startup_step kStartup[] = {
     {"interface definition", layer_slot<&layer_hooks::shell_startup>},
     {"prototypes", prototype_init5},
     {"console", post_init},
+    {"API binding report", layer_slot<&layer_hooks::api_report>},
     {"version", version_line},
     {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},
@@ -253,6 +255,7 @@ KIV_EXPORT void kiv_shutdown(void)
     fileformat_shutdown();
     ad_unload();
     layer_slot<&layer_hooks::resampler_shutdown>();
+    layer_slot<&layer_hooks::api_unbind>();
     g_kernel_started = false;
 }
 

@@ -1,0 +1,234 @@
+// The binding of the exported API into the externals' stub library. Externals
+// built against "KivAPI" call the API through its forwarding functions; at
+// start-up, before any other kernel service, this module finds the library,
+// loads it, calls its optional "abi_set" with 1 and hands each "fset_<name>"
+// setter it exports the address of that kernel function, in the order of
+// apibind/apinames.inc. Shutdown unloads it as its last step.
+//
+// It runs before the console, symbols and threads exist, so it uses none of
+// them: what it has to say waits in s_report until the console step posts it.
+// Main thread only, no lock.
+
+#include "apibind/apinames.h"
+#include "core/base/layerhooks.h"
+#include "kiv/console.h"
+#include "kiv/machoglue.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KIV_SYSTEM_FRAMEWORKS
+#define KIV_SYSTEM_FRAMEWORKS "/usr/local/lib/kiv"
+#endif
+
+namespace {
+
+constexpr char kFramework[] = "KivAPI.framework";
+// Inside the framework folder, in the layout of every bundle the kernel loads.
+constexpr const char *kInside[] = {"Contents", "Linux", "KivAPI"};
+
+// The loaded stub library; null when none was found or it did not load.
+void *s_machoglue_bundle = nullptr;
+bool s_bound = false;
+// The one console line about the binding, empty when it all went well.
+char s_report[1024];
+
+void report(const char *fmt, const std::string &a, const std::string &b = "",
+            const std::string &c = "")
+{
+    snprintf(s_report, sizeof s_report, fmt, a.c_str(), b.c_str(), c.c_str());
+}
+
+// lib/kiv beside the kernel's own library: the program's frameworks folder.
+std::string program_folder()
+{
+    Dl_info info;
+    if (!dladdr((void *)&machoglue_init, &info) || !info.dli_fname)
+        return std::string();
+    char real[PATH_MAX];
+    if (!realpath(info.dli_fname, real))
+        return std::string();
+    std::string lib(real);
+    size_t cut = lib.rfind('/');
+    return cut == std::string::npos ? std::string() : lib.substr(0, cut) + "/kiv";
+}
+
+bool is_folder(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The system folder is shared by every user of the machine: its copy is loaded
+// only when no one but root or this user can change what would be loaded, the
+// folder and every step down to the executable included. False with the
+// offending path in *why.
+bool trusted(const std::string &system_folder, std::string *why)
+{
+    std::vector<std::string> steps{system_folder};
+    std::string path = system_folder + "/" + kFramework;
+    steps.push_back(path);
+    for (const char *step : kInside)
+        steps.push_back(path += std::string("/") + step);
+    for (const std::string &p : steps) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0)
+            break;  // a missing step fails at the load, with its own line
+        if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+            *why = p;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The framework folder to load: the copy beside the kernel always wins, the
+// system folder is looked at only when there is none. Empty when neither
+// place holds one or the system copy is refused (s_report then says which).
+std::string machoglue_get(const char *name)
+{
+    std::string own = program_folder();
+    if (!own.empty() && is_folder(own + "/" + name))
+        return own + "/" + name;
+    std::string system = KIV_SYSTEM_FRAMEWORKS;
+    if (!is_folder(system + "/" + name)) {
+        report("%s: not found in %s or %s; externals built against it will not run", name,
+               own.empty() ? std::string("the program's folder") : own, system);
+        return std::string();
+    }
+    std::string why;
+    if (!trusted(system, &why)) {
+        report("%s: not loaded from %s: %s can be changed by other users", name, system, why);
+        return std::string();
+    }
+    return system + "/" + name;
+}
+
+// The address ranges of a loaded library's own segments. dlsym also answers
+// from the libraries it links, and dladdr scans every symbol on each call,
+// too slow for two thousand names: a range test tells the library's own
+// functions apart.
+struct own_ranges {
+    const link_map *map;
+    std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+
+    explicit own_ranges(const link_map *m) : map(m)
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *data) {
+                own_ranges *self = (own_ranges *)data;
+                if (info->dlpi_addr != self->map->l_addr || !info->dlpi_name ||
+                    strcmp(info->dlpi_name, self->map->l_name) != 0)
+                    return 0;
+                for (int i = 0; i < info->dlpi_phnum; i++) {
+                    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+                    if (ph.p_type == PT_LOAD)
+                        self->spans.emplace_back(info->dlpi_addr + ph.p_vaddr,
+                                                 info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+                }
+                return 1;
+            },
+            this);
+    }
+
+    // The function of that name when the library itself defines it, else null.
+    void *function(void *lib, const char *name) const
+    {
+        void *f = dlsym(lib, name);
+        for (const auto &[begin, end] : spans)
+            if ((uintptr_t)f >= begin && (uintptr_t)f < end)
+                return f;
+        return nullptr;
+    }
+};
+
+void bind(void *lib, const std::string &executable)
+{
+    link_map *map = nullptr;
+    if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return;
+    const own_ranges own(map);
+    if (auto abi_set = (void (*)(long))own.function(lib, "abi_set"))
+        abi_set(1);
+    // "fset_" and the longest name of the table take 54 bytes.
+    char setter[256];
+    long handed = 0, missing = 0;
+    for (size_t i = 0; i < g_apibind_count; i++) {
+        const apibind_entry &e = g_apibind_names[i];
+        if (!e.address)
+            continue;
+        snprintf(setter, sizeof setter, "fset_%s", e.name);
+        auto set = (void (*)(void *))own.function(lib, setter);
+        if (set) {
+            set(e.address);
+            handed++;
+        } else {
+            missing++;
+        }
+    }
+    if (missing)
+        report("%s: %s API functions have no setter in %s; externals built against it cannot "
+               "call them",
+               kFramework, std::to_string(missing) + " of " + std::to_string(handed + missing),
+               executable);
+}
+
+void machoglue_report(void)
+{
+    if (s_report[0])
+        post("%s", s_report);
+    s_report[0] = 0;
+}
+
+}  // namespace
+
+KIV_EXPORT void machoglue_init(void)
+{
+    if (s_bound)
+        return;
+    s_bound = true;
+    s_report[0] = 0;
+    std::string folder = machoglue_get(kFramework);
+    if (folder.empty())
+        return;
+    std::string executable = folder;
+    for (const char *step : kInside)
+        executable += std::string("/") + step;
+    // RTLD_LOCAL: the stub's forwarding functions carry the API's own names
+    // and must never stand in for the kernel's in the process.
+    s_machoglue_bundle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!s_machoglue_bundle) {
+        const char *why = dlerror();
+        report("%s: cannot load %s: %s", kFramework, executable, why ? why : "unknown error");
+        return;
+    }
+    bind(s_machoglue_bundle, executable);
+}
+
+KIV_EXPORT void machoglue_close(void)
+{
+    if (s_machoglue_bundle)
+        dlclose(s_machoglue_bundle);
+    s_machoglue_bundle = nullptr;
+    s_bound = false;
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.api_bind = machoglue_init;
+    g_layer_hooks.api_report = machoglue_report;
+    g_layer_hooks.api_unbind = machoglue_close;
+    return true;
+}();
+}  // namespace
