@@ -523,7 +523,14 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol 
     paintsOwnBackground = true;
 }
 
-ColorCustomComponent::~ColorCustomComponent() { closePopup(true); }
+// A change still open when the cell goes is ended, so the client's change
+// bracket does not stay open; a view being freed ends its changes itself.
+ColorCustomComponent::~ColorCustomComponent()
+{
+    closePopup(true);
+    if (!view.isBeingFreed())
+        notifyEnd();
+}
 
 void ColorCustomComponent::setState()
 {
@@ -577,41 +584,78 @@ void ColorCustomComponent::handleColorChange(const juce::Colour &c)
     atom_setfloat(a + 1, c.getFloatGreen());
     atom_setfloat(a + 2, c.getFloatBlue());
     atom_setfloat(a + 3, c.getFloatAlpha());
-    view.notifyBeginChange(sectionRow, columnId);
     view.setCellValues(sectionRow, columnId, 4, a);
+    repaint();
+}
+
+bool ColorCustomComponent::notifyBegin()
+{
+    if (changeInProgress)
+        return false;
+    view.notifyBeginChange(sectionRow, columnId);
+    changeInProgress = true;
+    return true;
+}
+
+void ColorCustomComponent::notifyEnd()
+{
+    if (!changeInProgress)
+        return;
+    changeInProgress = false;
     view.notifyEndChange(sectionRow, columnId);
+}
+
+void ColorCustomComponent::popupHiding()
+{
+    notifyEnd();
+    popup = nullptr;
+    hiddenAt = juce::Time::getMillisecondCounter();
+    everHidden = true;
     repaint();
 }
 
 namespace {
-// The colour chooser the swatch opens; each change is written at once.
+// The colour chooser the swatch opens; each change is written at once, all
+// of them inside one begin and end. The call-out box that owns it deletes it
+// after the cell may have gone, hence the safe pointer.
 class SwatchChooser : public juce::ColourSelector, private juce::ChangeListener
 {
 public:
-    explicit SwatchChooser(ColorCustomComponent &c) : cell(c)
+    explicit SwatchChooser(ColorCustomComponent &c) : cell(&c)
     {
         setCurrentColour(c.getColour(), juce::dontSendNotification);
         setSize(240, 260);
         addChangeListener(this);
     }
+    ~SwatchChooser() override
+    {
+        if (cell)
+            cell->popupHiding();
+    }
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster *) override
     {
-        cell.handleColorChange(getCurrentColour());
+        if (!cell)
+            return;
+        cell->notifyBegin();
+        cell->handleColorChange(getCurrentColour());
     }
-    ColorCustomComponent &cell;
+    juce::Component::SafePointer<ColorCustomComponent> cell;
 };
 }  // namespace
 
 void ColorCustomComponent::openPopup()
 {
-    if (popup || !isShowing())
+    // The click that closed the popup must not open it again.
+    if (popup || !isShowing() ||
+        (everHidden && juce::Time::getMillisecondCounter() - hiddenAt < 500))
         return;
     std::unique_ptr<juce::Component> chooser = std::make_unique<SwatchChooser>(*this);
     // The call-out box owns the chooser and deletes itself when dismissed,
     // so nothing the popup made outlives it.
     popup = &juce::CallOutBox::launchAsynchronously(std::move(chooser), getScreenBounds(), nullptr);
+    changeInProgress = false;
     repaint();
 }
 

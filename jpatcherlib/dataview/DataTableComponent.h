@@ -133,14 +133,23 @@ public:
     void mouseUp(const juce::MouseEvent &) override;
     bool returnKeyPressed() override;
     void closePopup(bool) override;
-    // Writes a colour from the popup, bracketed as one change.
+    // Writes a colour from the popup as the cell's value.
     void handleColorChange(const juce::Colour &c);
+    // The brackets of the popup's changes: one begin before the first, one
+    // end when the popup goes. notifyBegin answers whether it sent one.
+    bool notifyBegin();
+    void notifyEnd();
+    // The popup went, by itself or closed by the cell.
+    void popupHiding();
     juce::Colour getColour() const noexcept { return colour; }
 
 private:
     void openPopup();
     juce::Colour colour{juce::Colours::transparentBlack};
     juce::Component::SafePointer<juce::CallOutBox> popup;
+    bool changeInProgress = false;
+    juce::uint32 hiddenAt = 0;
+    bool everHidden = false;
 };
 
 class MenuCustomComponent : public DataTableComponent
