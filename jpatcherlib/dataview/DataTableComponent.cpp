@@ -501,19 +501,36 @@ SliderCustomComponent::SliderCustomComponent(DataViewComponent &v, long o, symbo
     : DataTableComponent(v, o, s)
 {
     addAndMakeVisible(slider);
-    slider.setSliderStyle(juce::Slider::LinearBar);
-    slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    slider.setRange(0., 1.);
-    slider.setColour(juce::Slider::trackColourId, juce::Colour(0xff7aa6d6));
+    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    slider.setWantsKeyboardFocus(false);
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::black);
+    slider.setNumDecimalPlacesToDisplay(2);
+    if (options & 0x1)
+        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    // Without 0x2 the toolkit's own range stands.
+    if (options & 0x2)
+        slider.setRange(0., 1., 0.);
+    // Moves are written alone: the slider's drag is its own bracket.
     slider.onValueChange = [this] { writeNumber(slider.getValue(), false); };
 }
 
+// Notified asynchronously: a value read that differs from the slider's own
+// comes back to the client once through onValueChange.
 void SliderCustomComponent::setState()
 {
-    slider.setValue(readNumber(), juce::dontSendNotification);
+    slider.setValue(readNumber(), juce::sendNotificationAsync);
 }
 
-void SliderCustomComponent::resized() { slider.setBounds(getLocalBounds().reduced(2, 3)); }
+void SliderCustomComponent::resized()
+{
+    auto r = getLocalBounds().reduced(2);
+    // The toolkit's 80-pixel text box would leave a narrow cell no track
+    // and too little room for its number.
+    if (!(options & 0x1))
+        slider.setTextBoxStyle(juce::Slider::TextBoxLeft, false,
+                               juce::jmin(40, r.getWidth() * 3 / 5), r.getHeight());
+    slider.setBounds(r);
+}
 
 // ---- Colour ----
 
