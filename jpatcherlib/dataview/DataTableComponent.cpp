@@ -4,6 +4,14 @@
 // through the view into a 16-atom buffer, whose capacity travels with it.
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
+#include "jpatcherlib/dataview/LabelDragStep.h"
+
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
+#include "kiv/locatefile.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/stringobj.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -105,51 +113,387 @@ void CheckBoxCustomComponent::resized()
 
 // ---- Label ----
 
+namespace {
+// The up and down arrows of a menu cell, at x, centred on the height.
+void drawMenuArrows(juce::Graphics &g, float x, float height, juce::Colour c)
+{
+    float cy = height / 2;
+    juce::Path p;
+    p.addTriangle(x, cy - 1.5f, x + 3.f, cy - 5.f, x + 6.f, cy - 1.5f);
+    p.addTriangle(x, cy + 1.5f, x + 3.f, cy + 5.f, x + 6.f, cy + 1.5f);
+    g.setColour(c);
+    g.fillPath(p);
+}
+
+juce::String atomsText(long argc, atom *argv)
+{
+    char *text = nullptr;
+    long len = 0;
+    if (argc <= 0 || atom_gettext(argc, argv, &len, &text, ATOM_TEXT_BARE) != 0)
+        return {};
+    juce::String s = juce::String::fromUTF8(text ? text : "");
+    sysmem_freeptr(text);
+    return s;
+}
+}  // namespace
+
+BoxyLabel::BoxyLabel(LabelCustomComponent &o) : owner(o) {}
+
+void BoxyLabel::setDragging(bool enabled, bool isFloat)
+{
+    dragEnabled = enabled;
+    floatMode = isFloat;
+}
+
+void BoxyLabel::setText(const juce::String &text, bool notify)
+{
+    juce::Label::setText(text, juce::dontSendNotification);
+    if (notify)
+        owner.labelTextChanged(this);
+}
+
+void BoxyLabel::mouseDown(const juce::MouseEvent &e)
+{
+    owner.view.notifyClicked(owner.sectionRow, owner.columnId);
+    if (isEnabled() && owner.editable() && dragEnabled && !isBeingEdited())
+        beginDrag(e);
+    released = false;
+    startTimer(200);
+    juce::Label::mouseDown(e);
+}
+
+// A press held without moving opens the size menu.
+void BoxyLabel::timerCallback()
+{
+    stopTimer();
+    if (!isBeingEdited() && !released && !dragging && (owner.options & 0x800))
+        owner.doMouseDown();
+}
+
+void BoxyLabel::beginDrag(const juce::MouseEvent &e)
+{
+    dragging = true;
+    downScreen = e.getScreenPosition();
+    lastScreenY = downScreen.y;
+    owner.view.notifyBeginChange(owner.sectionRow, owner.columnId);
+    if (floatMode) {
+        step = labelDragStep(getText(), getFont(), (float)getBorderSize().getLeft(),
+                             (float)e.getPosition().x);
+        floatValue = owner.readNumber();
+    } else {
+        intValue = (long)owner.readNumber();
+    }
+    setMouseCursor(juce::MouseCursor::NoCursor);
+}
+
+void BoxyLabel::mouseDrag(const juce::MouseEvent &e)
+{
+    if (!dragging)
+        return;
+    int y = e.getScreenPosition().y;
+    int dy = lastScreenY - y;  // upwards is positive
+    lastScreenY = y;
+    // The value is read back after each write: the client may limit it.
+    if (floatMode) {
+        owner.writeNumber(floatValue + dy * step, false);
+        floatValue = owner.readNumber();
+    } else {
+        owner.writeNumber((double)(intValue + dy), true);
+        intValue = (long)owner.readNumber();
+    }
+    owner.setState();
+    // Keep the hidden pointer away from the screen's edges so a long drag
+    // does not stop at them.
+    if (auto *display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(downScreen)) {
+        auto area = display->userArea.reduced(10);
+        auto now = e.getScreenPosition();
+        if (!area.isEmpty() && !area.contains(now)) {
+            juce::Desktop::setMousePosition(area.getCentre());
+            lastScreenY = area.getCentreY();
+        }
+    }
+}
+
+void BoxyLabel::mouseUp(const juce::MouseEvent &e)
+{
+    if (dragging)
+        endDrag();
+    else
+        juce::Label::mouseUp(e);
+    released = true;
+}
+
+void BoxyLabel::endDrag()
+{
+    dragging = false;
+    juce::Desktop::setMousePosition(downScreen);
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    owner.view.notifyEndChange(owner.sectionRow, owner.columnId);
+}
+
 LabelCustomComponent::LabelCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s)
 {
+    // The unit and the arrows are painted over the cell's background.
+    paintsOwnBackground = true;
     addAndMakeVisible(label);
     label.setFont(v.getGlobalFont());
     label.setColour(juce::Label::textColourId, juce::Colours::black);
     label.setEditable(false, (options & 0x400) == 0, false);
     label.addListener(this);
+    if (options & 0x8) {
+        const char *caption = (options & 0x10) ? "choose" : (options & 0x20) ? "view" : "edit";
+        buttonWidth = (options & 0x10) ? 60 : 35;
+        button = std::make_unique<juce::TextButton>(caption);
+        button->onClick = [this] { buttonClicked(); };
+        addAndMakeVisible(*button);
+    }
+    if (options & 0x200)
+        label.setDragging(true, false);
+    else if (options & (0x100 | 0x80))
+        label.setDragging(true, true);
 }
 
+bool LabelCustomComponent::editable()
+{
+    return jdataview_getcelleditable(view.getModel(), view.columnName(columnId),
+                                     view.rowRef(sectionRow)) != 0;
+}
+
+// A unit cell shows all its atoms but the last; the unit is painted apart.
 void LabelCustomComponent::setState()
 {
-    label.setText(view.getCellText(sectionRow, columnId), juce::dontSendNotification);
+    if (hasUnit()) {
+        atom a[kValueAtoms];
+        long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
+        label.setText(atomsText(n - 1, a), false);
+    } else {
+        label.setText(view.getCellText(sectionRow, columnId), false);
+    }
 }
 
 void LabelCustomComponent::edit()
 {
-    if (isEnabled() && jdataview_getcelleditable(view.getModel(), view.columnName(columnId),
-                                                 view.rowRef(sectionRow)))
+    if (isEnabled() && editable())
         label.showEditor();
 }
 
 bool LabelCustomComponent::returnKeyPressed()
 {
+    if (isEditing())
+        return false;
     edit();
     return isEditing();
 }
 
-void LabelCustomComponent::resized() { label.setBounds(getLocalBounds()); }
+int LabelCustomComponent::unitX() const { return juce::jmin((int)(getWidth() * 0.6) + 12, 72); }
 
-// The typed text goes to the client as the atoms it parses into.
+void LabelCustomComponent::resized()
+{
+    auto r = getLocalBounds().reduced(2);
+    if (options & 0x4) {
+        r.removeFromLeft(20);
+    } else if (button) {
+        button->setBounds(r.removeFromLeft(buttonWidth));
+    } else if (options & (0x80 | 0x800 | 0x8000)) {
+        r.setWidth(juce::jmin((int)(getWidth() * 0.6), 60));
+        if (options & 0x800)
+            r.translate(10, 0);
+    }
+    label.setBounds(r);
+}
+
+void LabelCustomComponent::paint(juce::Graphics &g)
+{
+    paintBackground(g);
+    juce::Colour text = juce::Colours::black.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f);
+    if (hasUnit()) {
+        atom a[kValueAtoms];
+        long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
+        int u = unitX();
+        if (n > 0) {
+            g.setColour(text);
+            g.setFont(view.getGlobalFont());
+            g.drawText(atomsText(1, a + n - 1), u + 10, 0, getWidth() - u - 10, getHeight(),
+                       juce::Justification::centredLeft, true);
+        }
+        drawMenuArrows(g, (float)u, (float)getHeight(), text);
+    } else if (options & 0x800) {
+        drawMenuArrows(g, 6.f, (float)getHeight(), text);
+    }
+    DataTableComponent::paint(g);
+}
+
+// Outside the label: the unit or the arrows.
+void LabelCustomComponent::mouseDown(const juce::MouseEvent &) { doMouseDown(); }
+
+void LabelCustomComponent::doMouseDown()
+{
+    if (!isEnabled() || !(options & (0x80 | 0x800 | 0x8000)))
+        return;
+    view.notifyClicked(sectionRow, columnId);
+    juce::PopupMenu menu;
+    atom values[kValueAtoms];
+    long nvalues = 0, count = 0, ticked = -1;
+    atom *units = nullptr;
+    std::vector<atom> items;
+    bool sizeMenu = !hasUnit();
+    if (!sizeMenu) {
+        jdataview_getcellunitsyms(view.getModel(), view.columnName(columnId),
+                                  view.rowRef(sectionRow), &count, &units);
+        nvalues = view.getCellValues(sectionRow, columnId, kValueAtoms, values);
+        for (long i = 0; units && i < count && nvalues > 0; i++)
+            if (atom_equal(units + i, values + nvalues - 1)) {
+                ticked = i;
+                break;
+            }
+        if (units)
+            items.assign(units, units + count);
+        sysmem_freeptr(units);
+    } else {
+        constexpr long kItems = 512;
+        items.resize((size_t)kItems);
+        count = kItems;
+        char *enabled = nullptr;
+        if (jdataview_getcellmenu(view.getModel(), view.columnName(columnId),
+                                  view.rowRef(sectionRow), &count, items.data(), &enabled,
+                                  &ticked) != 0)
+            count = 0;
+        sysmem_freeptr(enabled);
+        items.resize((size_t)juce::jmax(0L, juce::jmin(count, kItems)));
+        count = (long)items.size();
+        if (ticked >= count)
+            ticked = -1;
+    }
+    if (count <= 0)
+        return;
+    for (long i = 0; i < count; i++)
+        menu.addItem((int)i + 1, atomsText(1, &items[(size_t)i]), true, i == ticked);
+    if (sizeMenu)
+        menu.addItem((int)count + 1, juce::translate("Other..."), true, ticked < 0);
+    juce::Component::SafePointer<LabelCustomComponent> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+                       [self, items, sizeMenu](int result) mutable {
+                           if (self)
+                               self->choose((long)items.size(), items.data(), result, sizeMenu);
+                       });
+}
+
+// A menu choice replaces the last value atom (the unit, or the size).
+void LabelCustomComponent::choose(long count, atom *items, int result, bool sizeMenu)
+{
+    if (result <= 0)
+        return;
+    if (sizeMenu && result == count + 1) {
+        returnKeyPressed();
+        return;
+    }
+    atom a[kValueAtoms];
+    long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
+    if (n <= 0 || result > count)
+        return;
+    view.notifyBeginChange(sectionRow, columnId);
+    a[n - 1] = items[result - 1];
+    view.setCellValues(sectionRow, columnId, n, a);
+    view.notifyEndChange(sectionRow, columnId);
+    setState();
+    repaint();
+}
+
+void LabelCustomComponent::buttonClicked()
+{
+    if (options & 0x10) {
+        char name[KIV_PATH_MAX] = "";
+        char full[KIV_PATH_MAX] = "";
+        short path = 0;
+        long count = 0;
+        uint32_t *types = nullptr;
+        char alloc = 0;
+        jdataview_getcellfiletypes(view.getModel(), view.columnName(columnId),
+                                   view.rowRef(sectionRow), &count, &types, &alloc);
+        bool folder = count == 1 && types && types[0] == FILEDIALOG_FOLDERKEY;
+        if (folder) {
+            if (getfolder(&path) == 0 && path_toabsolutesystempath(path, "", full) == 0)
+                label.setText(juce::String::fromUTF8(full), true);
+        } else {
+            t_fourcc type = 0;
+            if (open_dialog(name, &path, &type, types, count) == 0) {
+                // A file the search path finds by name is kept by name alone.
+                short found = 0;
+                t_fourcc ftype = 0;
+                char probe[KIV_PATH_MAX];
+                snprintf(probe, sizeof probe, "%s", name);
+                bool onSearchPath = locatefile_extended(probe, &found, &ftype, nullptr, 0) == 0;
+                if (!onSearchPath && path_toabsolutesystempath(path, name, full) == 0)
+                    label.setText(juce::String::fromUTF8(full), true);
+                else
+                    label.setText(juce::String::fromUTF8(name), true);
+            }
+        }
+        if (alloc)
+            sysmem_freeptr(types);
+    }
+    // "view" does nothing; the modal text editor waits for its window.
+}
+
+// The typed text goes to the client as the atoms it parses into; a unit cell
+// keeps its unit after them.
 void LabelCustomComponent::labelTextChanged(juce::Label *)
 {
     juce::String text = label.getText();
-    long argc = 0;
-    atom *argv = nullptr;
     view.notifyBeginChange(sectionRow, columnId);
-    if (text.isNotEmpty() && atom_setparse(&argc, &argv, text.toRawUTF8()) == 0 && argc > 0)
-        view.setCellValues(sectionRow, columnId, argc, argv);
-    sysmem_freeptr(argv);
+    if (hasUnit()) {
+        atom old[kValueAtoms];
+        long n = view.getCellValues(sectionRow, columnId, kValueAtoms, old);
+        long argc = 0;
+        atom *argv = nullptr;
+        if (text.isNotEmpty() && atom_setparse(&argc, &argv, text.toRawUTF8()) == 0 && argc > 0) {
+            // The value buffer holds 16 atoms, the last for the unit: extra
+            // typed atoms are dropped rather than written past it.
+            std::vector<atom> out(argv, argv + juce::jmin(argc, kValueAtoms - 1));
+            if (n > 0)
+                out.push_back(old[n - 1]);
+            view.setCellValues(sectionRow, columnId, (long)out.size(), out.data());
+        }
+        sysmem_freeptr(argv);
+    } else if (options & 0x4000) {
+        atom a;
+        atom_setobj(&a, string_new(text.toRawUTF8()));
+        view.setCellValues(sectionRow, columnId, 1, &a);
+    } else if (options & 0x1) {
+        atom a;
+        atom_setsym(&a, gensym(text.toRawUTF8()));
+        view.setCellValues(sectionRow, columnId, 1, &a);
+    } else {
+        long argc = 0;
+        atom *argv = nullptr;
+        if (text.isNotEmpty() && atom_setparse(&argc, &argv, text.toRawUTF8()) == 0 && argc > 0)
+            view.setCellValues(sectionRow, columnId, argc, argv);
+        sysmem_freeptr(argv);
+    }
     view.notifyEndChange(sectionRow, columnId);
 }
 
-void LabelCustomComponent::editorShown(juce::Label *, juce::TextEditor &) {}
-void LabelCustomComponent::editorHidden(juce::Label *, juce::TextEditor &) {}
+void LabelCustomComponent::editorShown(juce::Label *, juce::TextEditor &ed)
+{
+    if (!(options & 0x2000))
+        return;
+    symbol *refused = jdataview_getcellfilterval(view.getModel(), view.columnName(columnId),
+                                                 view.rowRef(sectionRow));
+    if (!refused || !*refused->name)
+        return;
+    // Refused characters are taken out of typed and pasted text alike.
+    struct Refuse : juce::TextEditor::InputFilter {
+        juce::String chars;
+        juce::String filterNewText(juce::TextEditor &, const juce::String &in) override
+        {
+            return in.removeCharacters(chars);
+        }
+    };
+    auto *f = new Refuse;
+    f->chars = juce::String::fromUTF8(refused->name);
+    ed.setInputFilter(f, true);
+}
 
 // ---- Slider ----
 
@@ -157,19 +501,36 @@ SliderCustomComponent::SliderCustomComponent(DataViewComponent &v, long o, symbo
     : DataTableComponent(v, o, s)
 {
     addAndMakeVisible(slider);
-    slider.setSliderStyle(juce::Slider::LinearBar);
-    slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    slider.setRange(0., 1.);
-    slider.setColour(juce::Slider::trackColourId, juce::Colour(0xff7aa6d6));
+    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    slider.setWantsKeyboardFocus(false);
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::black);
+    slider.setNumDecimalPlacesToDisplay(2);
+    if (options & 0x1)
+        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    // Without 0x2 the toolkit's own range stands.
+    if (options & 0x2)
+        slider.setRange(0., 1., 0.);
+    // Moves are written alone: the slider's drag is its own bracket.
     slider.onValueChange = [this] { writeNumber(slider.getValue(), false); };
 }
 
+// Notified asynchronously: a value read that differs from the slider's own
+// comes back to the client once through onValueChange.
 void SliderCustomComponent::setState()
 {
-    slider.setValue(readNumber(), juce::dontSendNotification);
+    slider.setValue(readNumber(), juce::sendNotificationAsync);
 }
 
-void SliderCustomComponent::resized() { slider.setBounds(getLocalBounds().reduced(2, 3)); }
+void SliderCustomComponent::resized()
+{
+    auto r = getLocalBounds().reduced(2);
+    // The toolkit's 80-pixel text box would leave a narrow cell no track
+    // and too little room for its number.
+    if (!(options & 0x1))
+        slider.setTextBoxStyle(juce::Slider::TextBoxLeft, false,
+                               juce::jmin(40, r.getWidth() * 3 / 5), r.getHeight());
+    slider.setBounds(r);
+}
 
 // ---- Colour ----
 
@@ -179,7 +540,14 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol 
     paintsOwnBackground = true;
 }
 
-ColorCustomComponent::~ColorCustomComponent() { closePopup(true); }
+// A change still open when the cell goes is ended, so the client's change
+// bracket does not stay open; a view being freed ends its changes itself.
+ColorCustomComponent::~ColorCustomComponent()
+{
+    closePopup(true);
+    if (!view.isBeingFreed())
+        notifyEnd();
+}
 
 void ColorCustomComponent::setState()
 {
@@ -233,41 +601,78 @@ void ColorCustomComponent::handleColorChange(const juce::Colour &c)
     atom_setfloat(a + 1, c.getFloatGreen());
     atom_setfloat(a + 2, c.getFloatBlue());
     atom_setfloat(a + 3, c.getFloatAlpha());
-    view.notifyBeginChange(sectionRow, columnId);
     view.setCellValues(sectionRow, columnId, 4, a);
+    repaint();
+}
+
+bool ColorCustomComponent::notifyBegin()
+{
+    if (changeInProgress)
+        return false;
+    view.notifyBeginChange(sectionRow, columnId);
+    changeInProgress = true;
+    return true;
+}
+
+void ColorCustomComponent::notifyEnd()
+{
+    if (!changeInProgress)
+        return;
+    changeInProgress = false;
     view.notifyEndChange(sectionRow, columnId);
+}
+
+void ColorCustomComponent::popupHiding()
+{
+    notifyEnd();
+    popup = nullptr;
+    hiddenAt = juce::Time::getMillisecondCounter();
+    everHidden = true;
     repaint();
 }
 
 namespace {
-// The colour chooser the swatch opens; each change is written at once.
+// The colour chooser the swatch opens; each change is written at once, all
+// of them inside one begin and end. The call-out box that owns it deletes it
+// after the cell may have gone, hence the safe pointer.
 class SwatchChooser : public juce::ColourSelector, private juce::ChangeListener
 {
 public:
-    explicit SwatchChooser(ColorCustomComponent &c) : cell(c)
+    explicit SwatchChooser(ColorCustomComponent &c) : cell(&c)
     {
         setCurrentColour(c.getColour(), juce::dontSendNotification);
         setSize(240, 260);
         addChangeListener(this);
     }
+    ~SwatchChooser() override
+    {
+        if (cell)
+            cell->popupHiding();
+    }
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster *) override
     {
-        cell.handleColorChange(getCurrentColour());
+        if (!cell)
+            return;
+        cell->notifyBegin();
+        cell->handleColorChange(getCurrentColour());
     }
-    ColorCustomComponent &cell;
+    juce::Component::SafePointer<ColorCustomComponent> cell;
 };
 }  // namespace
 
 void ColorCustomComponent::openPopup()
 {
-    if (popup || !isShowing())
+    // The click that closed the popup must not open it again.
+    if (popup || !isShowing() ||
+        (everHidden && juce::Time::getMillisecondCounter() - hiddenAt < 500))
         return;
     std::unique_ptr<juce::Component> chooser = std::make_unique<SwatchChooser>(*this);
     // The call-out box owns the chooser and deletes itself when dismissed,
     // so nothing the popup made outlives it.
     popup = &juce::CallOutBox::launchAsynchronously(std::move(chooser), getScreenBounds(), nullptr);
+    changeInProgress = false;
     repaint();
 }
 

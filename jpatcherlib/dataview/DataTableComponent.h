@@ -56,6 +56,33 @@ private:
     juce::ToggleButton button;
 };
 
+class LabelCustomComponent;
+
+// The text of a label cell: edits on a double click and, for numbers, drags
+// the value up and down with the pointer hidden.
+class BoxyLabel : public juce::Label, private juce::Timer
+{
+public:
+    explicit BoxyLabel(LabelCustomComponent &owner);
+    void setDragging(bool enabled, bool floatMode);
+    // Sets the text; with notify the owner writes it as if typed.
+    void setText(const juce::String &text, bool notify);
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+
+private:
+    void timerCallback() override;
+    void beginDrag(const juce::MouseEvent &e);
+    void endDrag();
+    LabelCustomComponent &owner;
+    bool dragEnabled = false, floatMode = false, dragging = false, released = true;
+    int lastScreenY = 0;
+    juce::Point<int> downScreen;
+    long intValue = 0;
+    double floatValue = 0., step = 0.01;
+};
+
 class LabelCustomComponent : public DataTableComponent, private juce::Label::Listener
 {
 public:
@@ -65,12 +92,24 @@ public:
     void edit() override;
     bool returnKeyPressed() override;
     void resized() override;
+    void paint(juce::Graphics &g) override;
+    void mouseDown(const juce::MouseEvent &) override;
+    void labelTextChanged(juce::Label *) override;
 
 private:
-    void labelTextChanged(juce::Label *) override;
+    friend class BoxyLabel;
+    bool hasUnit() const noexcept { return (options & (0x80 | 0x8000)) != 0; }
+    bool editable();
+    // The unit menu (a unit cell) or the size menu (0x800).
+    void doMouseDown();
+    void choose(long argc, atom *items, int result, bool sizeMenu);
+    void buttonClicked();
+    int unitX() const;
     void editorShown(juce::Label *, juce::TextEditor &) override;
-    void editorHidden(juce::Label *, juce::TextEditor &) override;
-    juce::Label label;
+    void editorHidden(juce::Label *, juce::TextEditor &) override {}
+    BoxyLabel label{*this};
+    std::unique_ptr<juce::TextButton> button;
+    int buttonWidth = 0;
 };
 
 class SliderCustomComponent : public DataTableComponent
@@ -94,14 +133,23 @@ public:
     void mouseUp(const juce::MouseEvent &) override;
     bool returnKeyPressed() override;
     void closePopup(bool) override;
-    // Writes a colour from the popup, bracketed as one change.
+    // Writes a colour from the popup as the cell's value.
     void handleColorChange(const juce::Colour &c);
+    // The brackets of the popup's changes: one begin before the first, one
+    // end when the popup goes. notifyBegin answers whether it sent one.
+    bool notifyBegin();
+    void notifyEnd();
+    // The popup went, by itself or closed by the cell.
+    void popupHiding();
     juce::Colour getColour() const noexcept { return colour; }
 
 private:
     void openPopup();
     juce::Colour colour{juce::Colours::transparentBlack};
     juce::Component::SafePointer<juce::CallOutBox> popup;
+    bool changeInProgress = false;
+    juce::uint32 hiddenAt = 0;
+    bool everHidden = false;
 };
 
 class MenuCustomComponent : public DataTableComponent
