@@ -2,8 +2,10 @@
 # Kiv's two commands:
 #   ./build.sh run    install, build (release) and run Kiv's main job headless:
 #                     the example patchers of examples/, which compute with a
-#                     few objects and print their results, then quit.kivpat
-#                     ends the run (examples/kernel-tour.txt is the kernel tour)
+#                     few objects and print their results, then app/quit.kivpat
+#                     ends the run (examples/kernel-tour.txt is the kernel tour);
+#                     the quitting patcher stays out of examples/, so that
+#                     `kiv examples/*.kivpat` with a display keeps its windows
 #   ./build.sh test   install, build (test preset) and run every test, then the
 #                     thread, scheduler, queue and symbol tests under
 #                     ThreadSanitizer, then the fuzz targets for a short time
@@ -20,7 +22,7 @@ case "${1:-}" in
     shift
     if [ "$#" -eq 0 ]; then
       set -- examples/arithmetic.kivpat examples/average.kivpat examples/abstraction.kivpat \
-        examples/quit.kivpat
+        app/quit.kivpat
     fi
     exec build/release/bin/kiv --headless "$@"
     ;;

@@ -14,3 +14,18 @@ foreach(rel ${KIV_RESOURCE_FILES})
 endforeach()
 add_custom_target(kiv_resources ALL DEPENDS ${KIV_RESOURCE_OUTPUTS})
 add_dependencies(kiv kiv_resources)
+
+# The example patchers go to share/kiv/examples, where the Help menu's
+# Examples list finds the program's own examples.
+file(GLOB KIV_EXAMPLE_FILES CONFIGURE_DEPENDS
+  RELATIVE ${CMAKE_SOURCE_DIR}/examples ${CMAKE_SOURCE_DIR}/examples/*.kivpat)
+set(KIV_EXAMPLE_OUTPUTS)
+foreach(rel ${KIV_EXAMPLE_FILES})
+  add_custom_command(
+    OUTPUT ${KIV_RESOURCES_DIR}/examples/${rel}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/examples/${rel} ${KIV_RESOURCES_DIR}/examples/${rel}
+    DEPENDS ${CMAKE_SOURCE_DIR}/examples/${rel})
+  list(APPEND KIV_EXAMPLE_OUTPUTS ${KIV_RESOURCES_DIR}/examples/${rel})
+endforeach()
+add_custom_target(kiv_examples ALL DEPENDS ${KIV_EXAMPLE_OUTPUTS})
+add_dependencies(kiv kiv_examples)

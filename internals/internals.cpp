@@ -22,9 +22,11 @@
 #include "internals/ui/preset.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
+#include "internals/ui/jgraphicstester.h"
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
+#include "kiv/codebox.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
@@ -66,10 +68,12 @@ KIV_EXPORT void internals_initclass(void)
     dictionaryview_initclass();
     colorpanel_initclass();
     svgcolor_initclass();
+    jgraphicstester_initclass();
     draglist_initclass();
     key_initclass();
     keyup_initclass();
     jdatatest_initclass();
+    codebox_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -18,6 +18,15 @@ KIV_EXPORT object *jed_new(object *owner, const char *title);
 /* 1 while its window is on screen. */
 KIV_EXPORT long jed_haswindow(object *jed);
 KIV_EXPORT void jed_initclass(void);
+/* Frees the open text windows that have no owner (as the application's
+   windows go at quit). */
+KIV_EXPORT void jed_freeownerless(void);
+/* A new text window without owner for a file: text files as they are,
+   binary patchers as their text (untitled unless the name's suffix can
+   stand for text); 0, or -1 when it cannot be read. */
+KIV_EXPORT long jed_openfile(const char *name, short path);
+/* A new untitled text window showing a message buffer's text. */
+KIV_EXPORT void jed_binbuf(void *binbuf);
 
 KIV_END_C
 

@@ -65,6 +65,13 @@ KIV_EXPORT long jwind_modal_keypress(const char *key, long command);
    it cannot write. */
 KIV_EXPORT long jwind_modal_writeimage(const char *nativepath);
 
+/* The program's menu bar, carried by each window: show 0 takes it off every
+   window (and windows made later open without it), 1 puts it back. */
+KIV_EXPORT void jwind_showmenubar(long show);
+KIV_EXPORT long jwind_menubarisshown(void);
+/* 1 when the window shows the menu bar now. */
+KIV_EXPORT long jwind_hasmenubar(t_jwind *w);
+
 KIV_END_C
 
 #endif

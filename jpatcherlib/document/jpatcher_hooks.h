@@ -36,6 +36,8 @@ struct jpatcher_hooks {
     // A text window for an object, and whether one is open.
     object *(*jed_new)(object *owner, const char *title);
     long (*jed_haswindow)(object *jed);
+    // Whether windows can be shown (a display, not headless, an application).
+    bool (*windows_canshow)(void);
     // The flags of the toolbar registered under the name, or -1 when there
     // is none.
     long (*toolbar_flags)(symbol *name);

@@ -67,6 +67,10 @@ struct PatternGradient final : _jpattern {
             double at = offset;
             if (radial && r1 > 0)
                 at = (r0 + offset * (r1 - r0)) / r1;
+            // Inside the start circle the first colour holds; the toolkit
+            // ramps from its centre unless a colour sits at 0.
+            if (grad.getNumColours() == 0 && at > 0.0)
+                grad.addColour(0.0, colour);
             grad.addColour(juce::jlimit(0.0, 1.0, at), colour);
         }
         return grad;

@@ -21,12 +21,14 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/kivlook.h"
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/remote.h"
 #include "kiv/startup.h"
@@ -44,6 +46,7 @@
 #include <unistd.h>
 
 extern "C" void patcherwindow_freeall(void);
+extern "C" object *patcherwindow_newpatcher(void);
 
 namespace {
 
@@ -213,9 +216,16 @@ public:
             return;
         }
         kivapplication_init();
-        processCommandLine(getCommandLineParameterArray());
+        // Before the files open, so that they come up in front of it.
+        if (!g_headless && preferences_getchar("kivatstartup"))
+            KivConsoleWindow::show();
+        const bool named = processCommandLine(getCommandLineParameterArray());
         // Start-up is done: the files queued so far open now, in order.
         dropload_flushqueue();
+        // Started with a display and no document, the program shows a new
+        // patcher, so that there is a window and a menu bar to start from.
+        if (!g_headless && !named && !startedByPeer() && jwind_canshow())
+            patcherwindow_newpatcher();
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
@@ -275,20 +285,34 @@ private:
         }
     }
 
-    // Arguments beginning with "-" are switches, never files.
-    void processCommandLine(const juce::StringArray &args)
+    // A peer that launches us to serve its remote objects gives "/sms " and
+    // a port or a name.
+    bool startedByPeer() const
     {
+        for (const auto &arg : getCommandLineParameterArray())
+            if (arg == "/sms" || arg.matchesWildcard("kft_*", false))
+                return true;
+        return false;
+    }
+
+    // Arguments beginning with "-" are switches, never files. True when the
+    // line named a document.
+    bool processCommandLine(const juce::StringArray &args)
+    {
+        bool named = false;
         for (const auto &arg : args) {
             if (arg == "/sms" || arg.matchesWildcard("kft_*", false))
                 break;
             if (arg.startsWith("-"))
                 continue;
+            named = true;
             // Relative names are taken from the current folder first.
             juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
             juce::String name = file.existsAsFile() ? file.getFullPathName() : arg;
             if (!dropload_named(name.toRawUTF8()))
                 cpost("Kiv: unable to open %s\n", arg.toRawUTF8());
         }
+        return named;
     }
 
     bool kernelStarted = false;
@@ -354,6 +378,7 @@ KIV_EXPORT void kivapplication_init(void)
 KIV_EXPORT void kivapplication_free(void)
 {
     patcherwindow_freeall();
+    jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();
     filepanel_uninstall();

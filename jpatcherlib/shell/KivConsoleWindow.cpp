@@ -14,6 +14,10 @@
 #include "kiv/interface.h"
 #include "kiv/jdialog.h"
 #include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/attribute_access.h"
+#include "kiv/object.h"
+#include "core/objects/callcast.h"
 #include "kiv/reveal.h"
 #include "kiv/symbol.h"
 
@@ -24,8 +28,6 @@ namespace {
 
 std::unique_ptr<KivConsoleWindow> g_console;
 
-constexpr const char *kFontName = "Arial";
-constexpr float kFontSize = 12.0f;
 constexpr float kDarker = 0.12f;  // alternate rows are this much darker
 const juce::String kBullet = juce::String::fromUTF8("  \xe2\x80\xa2  ");
 
@@ -60,17 +62,27 @@ const Colours &colours()
     return c;
 }
 
+// The console's font and where its window stands: process-wide, so they
+// hold before the window is first made and after it goes. They are
+// preferences, read at start-up and written when they change.
+std::string g_fontname = "Arial";
+double g_fontsize = 12.0;
+juce::Rectangle<int> g_rect(730, 100, 575, 480);
+constexpr int kMinimumSide = 100;
+
 // The toolkit does not substitute faces: without the named face the text
 // would fall back to a face that has no bold, so the face made to Arial's
 // measures stands in for it.
-const juce::Font &console_font(bool bold)
+juce::Font console_font(bool bold)
 {
-    static const juce::String face =
-        juce::Font::findAllTypefaceNames().contains(kFontName) ? kFontName : "Liberation Sans";
-    static const juce::Font plain(face, kFontSize, juce::Font::plain),
-        boldfont(face, kFontSize, juce::Font::bold);
-    return bold ? boldfont : plain;
+    static const juce::StringArray faces = juce::Font::findAllTypefaceNames();
+    juce::String face = juce::String::fromUTF8(g_fontname.c_str());
+    if (!faces.contains(face))
+        face = "Liberation Sans";
+    return juce::Font(face, (float)g_fontsize, bold ? juce::Font::bold : juce::Font::plain);
 }
+
+int row_height() { return (int)(console_font(false).getHeight() * 1.5f); }
 
 std::string row_text(const t_console_row &row)
 {
@@ -83,21 +95,105 @@ void rows_changed(void *)
         g_console->rowsChanged();
 }
 
+// Only a change is written, so showing an already-shown console saves nothing.
+void set_atstartup(long on)
+{
+    if (preferences_getchar("kivatstartup") != on)
+        preferences_setchar("kivatstartup", on);
+}
+
+long fill(long *count, atom **atoms, long n)
+{
+    char alloc = 0;
+    return atom_alloc_array(n, count, atoms, &alloc) == 0 && *count >= n ? 0 : KIV_ERR_OUT_OF_MEM;
+}
+
+void rect_atoms(juce::Rectangle<int> r, atom *a)
+{
+    atom_setfloat(a, r.getX());
+    atom_setfloat(a + 1, r.getY());
+    atom_setfloat(a + 2, r.getWidth());
+    atom_setfloat(a + 3, r.getHeight());
+}
+
+// Where the console stands: the window's own place while it is shown.
+long rect_get(void *, void *, long *count, atom **atoms)
+{
+    if (fill(count, atoms, 4) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    rect_atoms(g_console && g_console->isVisible() ? g_console->getBounds() : g_rect, *atoms);
+    *count = 4;
+    return 0;
+}
+
+// A window smaller than this could not show a row or be grabbed again.
+long rect_set(void *, void *, long count, atom *atoms)
+{
+    if (count < 4 || !atoms)
+        return KIV_ERR_GENERIC;
+    g_rect = juce::Rectangle<int>((int)atom_getfloat(atoms), (int)atom_getfloat(atoms + 1),
+                                  std::max(kMinimumSide, (int)atom_getfloat(atoms + 2)),
+                                  std::max(kMinimumSide, (int)atom_getfloat(atoms + 3)));
+    if (g_console)
+        g_console->placeAt(g_rect);
+    return 0;
+}
+
+long fontname_get(void *, void *, long *count, atom **atoms)
+{
+    if (fill(count, atoms, 1) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setsym(*atoms, gensym(g_fontname.c_str()));
+    *count = 1;
+    return 0;
+}
+
+long fontname_set(void *, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || atom_gettype(atoms) != ATOM_SYM)
+        return KIV_ERR_GENERIC;
+    KivConsoleWindow::setFont(atom_getsym(atoms)->name, -1);
+    return 0;
+}
+
+long fontsize_get(void *, void *, long *count, atom **atoms)
+{
+    if (fill(count, atoms, 1) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setfloat(*atoms, g_fontsize);
+    *count = 1;
+    return 0;
+}
+
+long fontsize_set(void *, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms)
+        return KIV_ERR_GENERIC;
+    KivConsoleWindow::setFont(nullptr, atom_getfloat(atoms));
+    return 0;
+}
+
+void store_rect(juce::Rectangle<int> r)
+{
+    atom a[4];
+    rect_atoms(r, a);
+    preferences_setatoms("kivwindow_rect", 4, a);
+}
+
 }  // namespace
 
 KivConsoleWindow::KivConsoleWindow()
     : juce::DocumentWindow("Kiv Console", juce::Colours::white, juce::DocumentWindow::allButtons)
 {
     list.setModel(this);
-    list.setRowHeight((int)(console_font(false).getHeight() * 1.5f));
+    list.setRowHeight(row_height());
     list.setColour(juce::ListBox::backgroundColourId, colours().row1);
     list.setMultipleSelectionEnabled(true);
     list.addMouseListener(this, true);
     setUsingNativeTitleBar(false);
     setContentNonOwned(&list, false);
     setResizable(true, false);
-    setSize(575, 480);
-    setTopLeftPosition(40, 60);
+    placeAt(g_rect);
     console_setrowslistener(rows_changed, nullptr);
 }
 
@@ -121,11 +217,49 @@ void KivConsoleWindow::show()
     g_console->rowsChanged();
     g_console->setVisible(true);
     g_console->toFront(true);
+    set_atstartup(1);
 }
 
 KivConsoleWindow *KivConsoleWindow::getInstance() { return g_console.get(); }
 
-void KivConsoleWindow::shutdown() { g_console.reset(); }
+// The place the window had is kept for the preferences written at exit.
+void KivConsoleWindow::shutdown()
+{
+    if (g_console && g_console->isVisible())
+        g_rect = g_console->getBounds();
+    g_console.reset();
+}
+
+void KivConsoleWindow::placeAt(juce::Rectangle<int> r)
+{
+    // A place stored on a larger screen would leave the window out of reach.
+    if (const auto *d = juce::Desktop::getInstance().getDisplays().getDisplayForRect(r))
+        if (!d->userArea.intersects(r))
+            r = r.constrainedWithin(d->userArea);
+    setBounds(r);
+}
+
+void KivConsoleWindow::setFont(const char *name, double size)
+{
+    if (name && *name)
+        g_fontname = name;
+    if (size > 0)
+        g_fontsize = size;
+    if (g_console) {
+        g_console->list.setRowHeight(row_height());
+        g_console->list.repaint();
+    }
+}
+
+void KivConsoleWindow::definePreferences()
+{
+    preferences_define("kivwindow_rect", "atom", "Kiv Window Location", "rect", "Windows", 0,
+                       as_method(rect_get), as_method(rect_set), 0);
+    preferences_define("kivwindow_fontname", "symbol", "Kiv Window Font Name", "font", "Windows", 0,
+                       as_method(fontname_get), as_method(fontname_set), 0);
+    preferences_define("kivwindow_fontsize", "long", "Kiv Window Font Size", nullptr, "Windows", 0,
+                       as_method(fontsize_get), as_method(fontsize_set), 0);
+}
 
 void KivConsoleWindow::relist()
 {
@@ -148,7 +282,16 @@ void KivConsoleWindow::rowsChanged()
     list.repaint();
 }
 
-void KivConsoleWindow::closeButtonPressed() { setVisible(false); }
+// Hidden, the console is remembered where it stood, and it stays hidden at
+// the next start-up unless it is the quit that closes it.
+void KivConsoleWindow::closeButtonPressed()
+{
+    store_rect(getBounds());
+    setVisible(false);
+    object *kiv = gensym("kiv")->thing;
+    if (!kiv || !object_attr_getlong(kiv, gensym("quitting")))
+        set_atstartup(0);
+}
 
 int KivConsoleWindow::getNumRows() { return (int)shown.size(); }
 

@@ -28,6 +28,12 @@ public:
     static void show();
     static KivConsoleWindow *getInstance();
     static void shutdown();
+    // The console's preferences: its place, its font name and size.
+    static void definePreferences();
+    // A name (null or empty keeps it) and a size (not above 0 keeps it).
+    static void setFont(const char *name, double size);
+    // Also kept inside the display's work area when it would miss it.
+    void placeAt(juce::Rectangle<int> r);
 
     // New or longer rows: the listed rows are read again and the last shown.
     void rowsChanged();

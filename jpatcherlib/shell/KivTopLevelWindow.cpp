@@ -8,6 +8,7 @@
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "kiv/atom.h"
 #include "kiv/jcommand.h"
+#include "kiv/jwind.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/sysmem.h"
@@ -57,7 +58,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setResizable(true, false);
     constrainer.setSizeLimits(50, 50, 32768, 32768);
     setConstrainer(&constrainer);
-    if (KivMenuModel *model = KivMenuModel::getInstance())
+    if (KivMenuModel *model = KivMenuModel::getInstance(); model && jwind_menubarisshown())
         setMenuBar(model, KivMenuModel::barHeight);
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
@@ -181,9 +182,15 @@ void KivTopLevelWindow::moved()
 void KivTopLevelWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
+    noteActive(isActiveWindow());
+}
+
+// The kiv object's record of the active window, and the owner told.
+void KivTopLevelWindow::noteActive(bool active)
+{
     atom a;
     object *target = windowObject ? windowObject->commandtarget : nullptr;
-    if (isActiveWindow()) {
+    if (active) {
         windowObject->active = 1;
         kiv_setobj("activewindow", (object *)windowObject);
         if (!isFloating)
@@ -196,6 +203,23 @@ void KivTopLevelWindow::activeWindowStatusChanged()
     if (target && zgetfn(target, _sym_activate))
         object_method_typed(target, _sym_activate, 1, &a, nullptr);
     repaint();
+}
+
+void KivTopLevelWindow::bringToFront()
+{
+    toFront(true);
+    // The framework only asks the window manager to activate the window and
+    // hears back from it; with none (or one that refuses) the window chosen
+    // would never become the active one, and the menus would go on following
+    // the window before it.
+    if (isActiveWindow() || windowObject->active)
+        return;
+    if (object *k = kiv()) {
+        auto *before = (t_jwind *)object_attr_getobj(k, gensym("activewindow"));
+        if (before && before != windowObject && before->window)
+            before->window->noteActive(false);
+    }
+    noteActive(true);
 }
 
 void KivTopLevelWindow::closeButtonPressed() { jwind_close(windowObject); }

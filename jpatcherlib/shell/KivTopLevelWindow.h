@@ -19,6 +19,8 @@ public:
 
     void makeVisible();
     void makeInvisible();
+    // Raises the window and makes it the active one.
+    void bringToFront();
     void updateComponent();
     void updateTitle();
     void updateDirty();
@@ -53,6 +55,7 @@ public:
 
 private:
     void handleAsyncUpdate() override { updateBackgroundColor(); }
+    void noteActive(bool active);
     void releaseCascadeSlot();
 
     t_jwind *windowObject;

@@ -275,12 +275,16 @@ KIV_EXPORT long jmenu_command_process(t_jcommand *command, t_jmenuitem *item, lo
         return -1;
     TargetWindow window(context);
     atom a[3];
+    // A receiver's message that answers a value (the Window menu's "window",
+    // the Examples menu's "example") is only run when there is a place for
+    // the answer.
+    atom answer;
     if (command->flags & JCOMMAND_FLAG_TOGGLE) {
         // The receiver sets the check mark itself, through the command's state.
         if (!item)
             return 0;
         atom_setlong(a, item->checked ? 0 : 1);
-        object_method_typed(receiver, command->message, 1, a, nullptr);
+        object_method_typed(receiver, command->message, 1, a, &answer);
         if (!(command->flags & JCOMMAND_FLAG_NOOPTIONSDIRTY))
             if (object *kiv = bound(_sym_kiv))
                 object_method_typed(kiv, _sym_optionsdirty, 0, nullptr, nullptr);
@@ -289,14 +293,14 @@ KIV_EXPORT long jmenu_command_process(t_jcommand *command, t_jmenuitem *item, lo
                               ? command->invmsg
                               : command->message;
         atom_setlong(a, id);
-        object_method_typed(receiver, message, 1, a, nullptr);
+        object_method_typed(receiver, message, 1, a, &answer);
     } else {
         // Run without an item (a toolbar button), an enumerated command
         // sends the value 0.
         atom_setsym(a, text);
         atom_setlong(a + 1, id);
         atom_setlong(a + 2, item ? item->value : 0);
-        object_method_typed(receiver, command->message, 3, a, nullptr);
+        object_method_typed(receiver, command->message, 3, a, &answer);
     }
     return 0;
 }

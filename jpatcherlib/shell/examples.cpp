@@ -1,8 +1,10 @@
-// The Examples menu: the example patchers in the "Examples" folder of the
-// shared user-data folder, as a tree of submenus mirroring its folders (a
-// folder named "lib" holds helpers and is left out), each file under its name
-// without the extension. The folder is looked up once; the table from item
-// ids to files is rebuilt at every enumeration. Main thread.
+// The Examples menu: the program's own example patchers (the "examples"
+// folder of its application folder, share/kiv/examples), then those in the
+// "Examples" folder of the shared user-data folder, each as a tree of
+// submenus mirroring its folders (a folder named "lib" holds helpers and is
+// left out), each file under its name without the extension. The folders are
+// looked up once; the table from item ids to files is rebuilt at every
+// enumeration. Main thread.
 
 #include "jpatcherlib/shell/jmenu_records.h"
 
@@ -23,7 +25,7 @@ extern "C" void patcherwindow_setlistwindow(object *patcher, long on);
 
 namespace {
 
-short g_folder = 0;
+short g_folders[2] = {0, 0};  // the program's, the user's
 bool g_looked = false;
 std::map<long, std::pair<std::string, short>> g_files;  // item id -> file name, folder
 
@@ -80,15 +82,18 @@ KIV_EXPORT long examples_enumerate(t_jmenu *menu, t_jcommand *command)
 {
     if (!g_looked) {
         g_looked = true;
+        short app = path_getapppath();
+        if (!app || path_getpath(app, "examples", &g_folders[0]) != 0)
+            g_folders[0] = 0;
         short shared = path_sharedkivfolder();
-        if (!shared || path_getpath(shared, "Examples", &g_folder) != 0)
-            g_folder = 0;
+        if (!shared || path_getpath(shared, "Examples", &g_folders[1]) != 0)
+            g_folders[1] = 0;
     }
     jmenu_clearenums(menu, command);
-    if (!g_folder)
-        return 0;
     g_files.clear();
-    fill(menu, command, g_folder, 0);
+    for (short folder : g_folders)
+        if (folder)
+            fill(menu, command, folder, 0);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/interface.h"
 #include "kiv/jbox.h"
+#include "kiv/jed.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/compat.h"
@@ -30,6 +31,7 @@
 #include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysabout.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -93,6 +95,22 @@ void clear_windowlist() { g_windowlist.clear(); }
 void *kiv_newpatcher(object *, symbol *, long, atom *)
 {
     patcherwindow_newpatcher();
+    return nullptr;
+}
+
+// An empty text window of its own, under the next untitled name; it frees
+// itself when closed, having no owner to tell.
+void *kiv_newtext(object *, symbol *, long, atom *)
+{
+    symbol *title = jwind_nextuntitled();
+    if (object *text = jed_new(nullptr, title ? title->name : nullptr))
+        object_method(text, _sym_vis);
+    return nullptr;
+}
+
+void *kiv_about(object *, symbol *, long, atom *)
+{
+    sysabout_show();
     return nullptr;
 }
 
@@ -381,11 +399,13 @@ KIV_EXPORT void interface_setmenus_forwindow(object *window, t_jmenu *menu)
         interface_setmenus_default();
         jmenu_command_enableall_fortarget(_sym_window, 1);
         commandtarget = (object *)object_method(target, _sym_getassoc);
-        // The document commands a window's owner carries out itself.
+        // The commands sent to the window's owner (the document and editing
+        // ones) are on when the owner understands them; its "updatecommand",
+        // asked in jmenu_update, may turn one off again.
         if (commandtarget)
-            for (const char *name : {"save", "saveas"})
-                if (zgetfn(commandtarget, S(name)))
-                    jmenu_command_enable(S(name), 1);
+            for (auto &entry : jmenu_detail::tables().commands)
+                if (entry.second->target == _sym_owner && zgetfn(commandtarget, entry.first))
+                    jcommand_enable(entry.second, 1);
         jmenu_command_enable(_sym_close, object_method(target, S("canclose")) ? 1 : 0);
         jmenu_command_enable(S("selectwindow"), (object *)jwind_gettopwindow() != target);
     } else {
@@ -412,6 +432,9 @@ KIV_EXPORT void interface_init(void)
     const Handler handlers[] = {
         {"newpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
         {"newjpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"about", as_method(kiv_about), ATOM_GIMME},
+        {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
+        {"newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"listwindows", as_method(kiv_listwindows), ATOM_CANT},
         {"listrecent", as_method(kiv_listnothing), ATOM_CANT},
         {"listrecentprojects", as_method(kiv_listnothing), ATOM_CANT},

@@ -8,6 +8,8 @@
 #include "jpatcherlib/shell/ModalEditorWindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -233,34 +235,26 @@ KIV_EXPORT long jdialog_boxeditorwindow(object *box, object *view, const char *p
         view = jpatcher_get_firstview(jbox_get_patcher(box));
     if (!view || !jwind_canshow())
         return -1;
-    // The view's component; the editor opens beside the box in it.
-    auto *patcher = (juce::Component *)object_method(view, _sym_patchercomponent);
-    t_rect r = {0, 0, 0, 0};
-    if (!patcher || jbox_get_rect_for_view(box, view, &r) != 0)
+    // The editor opens beside the box's own component and follows it.
+    auto *patcher = (PatcherComponent *)object_method(view, _sym_patchercomponent);
+    juce::Component *anchor = patcher ? patcher->boxComponentFromBox(box) : nullptr;
+    if (!anchor)
         return -1;
-    juce::Component anchor;
-    anchor.setBounds((int)r.x, (int)r.y, std::max(1, (int)r.width), std::max(1, (int)r.height));
-    patcher->addChildComponent(anchor);
-    long result = -1;
-    {
-        ModalEditorWindow window(&anchor, juce::String::fromUTF8(text ? text : ""),
-                                 juce::String::fromUTF8(prompt ? prompt : ""), (flags & 1) != 0);
-        window.setVisible(true);
-        if (window.runModalLoop() == 1) {
-            result = 0;
-            if (out) {
-                juce::String edited;
-                window.getEditorText(edited);
-                const char *utf8 = edited.toRawUTF8();
-                size_t n = std::strlen(utf8) + 1;
-                *out = sysmem_newptr((t_ptr_size)n);
-                if (*out)
-                    std::memcpy(*out, utf8, n);
-            }
-        }
+    ModalEditorWindow window(anchor, juce::String::fromUTF8(text ? text : ""),
+                             juce::String::fromUTF8(prompt ? prompt : ""), (flags & 1) != 0);
+    window.setVisible(true);
+    if (window.runModalLoop() != 1)
+        return -1;
+    if (out) {
+        juce::String edited;
+        window.getEditorText(edited);
+        const char *utf8 = edited.toRawUTF8();
+        size_t n = std::strlen(utf8) + 1;
+        *out = sysmem_newptr((t_ptr_size)n);
+        if (*out)
+            std::memcpy(*out, utf8, n);
     }
-    patcher->removeChildComponent(&anchor);
-    return result;
+    return 0;
 }
 
 KIV_EXPORT long jdialog_getfilelist(t_linklist **list, const t_fourcc *types, long count,

@@ -273,7 +273,7 @@ void jwind_updatecomponent(t_jwind *x)
 void jwind_bringtofront(t_jwind *x)
 {
     if (x->window)
-        x->window->toFront(true);
+        x->window->bringToFront();
 }
 void jwind_sendtoback(t_jwind *x)
 {
@@ -684,8 +684,12 @@ KIV_EXPORT void jwind_close_temporaries(void)
 
 KIV_EXPORT t_jwind *jwind_gettopwindow(void)
 {
-    for (long i = 0; i < jwind_getcount(); ++i)
-        if (t_jwind *w = jwind_getat(i))
+    // The desktop's stacking order, which every raise updates, front last:
+    // the list of top-level windows only changes when the window manager
+    // reports an activation, and there may be none to do so.
+    auto &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents() - 1; i >= 0; --i)
+        if (t_jwind *w = windowof(desktop.getComponent(i)))
             if (w->window && w->window->isVisible())
                 return w;
     return nullptr;

@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/jwind.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/console.h"
@@ -16,13 +17,17 @@
 #include "kiv/kivapplication.h"
 
 void jdialog_publish(void);
+void jwind_menubarhandlers(void);
 
 namespace {
-// The interface definition, then the dialogs other modules find by name.
+// The interface definition, then the dialogs other modules find by name, the
+// receiver's menu-bar messages and the console's preferences.
 void shell_startup()
 {
     interface_init();
     jdialog_publish();
+    jwind_menubarhandlers();
+    KivConsoleWindow::definePreferences();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
@@ -39,6 +44,7 @@ void shell_startup()
     d.nextuntitled = jwind_nextuntitled;
     d.jed_new = jed_new;
     d.jed_haswindow = jed_haswindow;
+    d.windows_canshow = jwind_canshow;
     return true;
 }();
 }  // namespace

@@ -91,9 +91,12 @@ BoxComponent::~BoxComponent()
         object_free(entry.second);
     layers.clear();
     object *view = getPatcherComponent().getView();
+    // A box may delete the component it gave us when it hears its view goes
+    // (svgcolor does): what is left of it is deleted here, never twice.
+    juce::Component::SafePointer<juce::Component> held(contained);
     if (view && zgetfn(box, S("freepatcherview")))
         object_method(box, S("freepatcherview"), view);
-    delete contained;
+    delete held.getComponent();
     contained = nullptr;
 }
 

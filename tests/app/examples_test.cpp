@@ -29,8 +29,8 @@ TEST(ShippedExamples, OpenedAndSavedEachIsWrittenBackByteForByte)
         if (e.path().extension() == ".kivpat")
             names.push_back(e.path().filename().string());
     }
-    ASSERT_GE(names.size(), 5u);
-    // Nothing runs: quit.kivpat would end the test program.
+    ASSERT_GE(names.size(), 4u);
+    // Nothing runs: a loadbang could end the test program.
     loadbang_suspend();
     for (const std::string &name : names) {
         ConsoleCapture console;

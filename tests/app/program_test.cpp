@@ -90,10 +90,11 @@ TEST(Program, PatchersOpenInOrderAndBadFilesGiveOneLineEach)
 TEST(Program, TheExamplesComputePrintAndQuit)
 {
     std::string examples = std::string(KIV_TEST_DATA) + "/../../examples/";
-    ProgramRun run = runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" + examples +
-                                        "average.kivpat' '" + examples + "abstraction.kivpat' '" +
-                                        examples + "quit.kivpat'",
-                                    0);
+    std::string quit = std::string(KIV_TEST_DATA) + "/../../app/quit.kivpat";
+    ProgramRun run =
+        runUntilSignal("--headless '" + examples + "arithmetic.kivpat' '" + examples +
+                           "average.kivpat' '" + examples + "abstraction.kivpat' '" + quit + "'",
+                       0);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
     EXPECT_NE(run.out.find("product: 42\ndifference: 6\naverage: 5.000000\ntripled: 21\n"

@@ -15,6 +15,7 @@
 #include "kiv/interface.h"
 #include "kiv/jdialog.h"
 #include "kiv/path.h"
+#include "kiv/jbox.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -28,6 +29,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/binbuf_contents.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +509,210 @@ TEST_F(ShellWindows, ClipboardCarriesTextBothWays)
     EXPECT_EQ(systemclip_clear(), -1);
 }
 
+// The enumerated item of the Window menu that shows a title, or 0.
+long windowItemId(const char *title)
+{
+    t_jmenu *windowmenu = jmenu_lookup(gensym("window"));
+    if (!windowmenu)
+        return 0;
+    object_method(kiv(), gensym("updatemenu"), windowmenu);
+    long slot = 0;
+    t_jmenuitem **items = nullptr;
+    for (long e = 0; e < jmenu_getenumcount(windowmenu); ++e) {
+        long n = jmenu_getenumslot(windowmenu, e, &slot, &items);
+        for (long i = 0; i < n; ++i)
+            if (!strcmp(jmenuitem_gettext(items[i])->name, title))
+                return jmenuitem_getid(items[i]);
+    }
+    return 0;
+}
+
+// A patcher's window, found by the title its view shows.
+t_jwind *windowOf(object *patcher)
+{
+    symbol *title = object_attr_getsym(patcher, gensym("title"));
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i))
+            if (object *owner = (object *)object_method(w, gensym("getowner")))
+                if (object_attr_getsym(owner, gensym("title")) == title)
+                    return w;
+    return nullptr;
+}
+
+// The menu bar runs a chosen item for the active window, as here; the choice
+// raises that window above the others and makes it the active one, with no
+// window manager to do either.
+TEST_F(ShellWindows, ChoosingAWindowFromTheWindowMenuRaisesAndActivatesIt)
+{
+    if (!withDisplay())
+        return;
+    object *a = newPatcher("A");
+    object *b = newPatcher("B");
+    runFor(300);
+    for (object *chosen : {a, b, a}) {
+        const char *title = object_attr_getsym(chosen, gensym("title"))->name;
+        long id = windowItemId(title);
+        ASSERT_NE(id, 0) << title;
+        EXPECT_EQ(interface_process(nullptr, id), 0);
+        runFor(300);
+        ASSERT_NE(windowOf(chosen), nullptr) << title;
+        EXPECT_EQ(jwind_gettopwindow(), windowOf(chosen)) << title;
+        EXPECT_EQ((t_jwind *)object_attr_getobj(kiv(), gensym("activewindow")), windowOf(chosen))
+            << title;
+    }
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// The enable state of each item as the menu bar shows it, after the update
+// the bar asks for before it opens a menu.
+std::vector<std::pair<std::string, long>> menuStates(const char *menuname)
+{
+    std::vector<std::pair<std::string, long>> out;
+    t_jmenu *menu = jmenu_lookup(gensym(menuname));
+    if (!menu)
+        return out;
+    object_method(kiv(), gensym("updatemenu"), menu);
+    for (long i = 1; i <= jmenu_getitemcount(menu); ++i) {
+        t_jmenuitem *item = jmenu_getitem(menu, i);
+        if (jmenuitem_getkind(item) == JMENUITEM_COMMAND)
+            out.emplace_back(jcommand_getmessage(jmenuitem_getcommand(item))->name,
+                             jmenuitem_getenabled(item));
+    }
+    return out;
+}
+
+long stateOf(const char *menuname, const char *command)
+{
+    for (const auto &entry : menuStates(menuname))
+        if (entry.first == command)
+            return entry.second;
+    return -1;
+}
+
+TEST_F(ShellWindows, WindowAndDocumentCommandsFollowTheActiveWindow)
+{
+    if (!withDisplay())
+        return;
+    struct Case {
+        const char *menu, *command;
+        long withoutWindow, withPatcher;
+    } cases[] = {
+        {"file", "close", 0, 1},      {"file", "save", 0, 1},       {"file", "saveas", 0, 1},
+        {"window", "minimize", 0, 1}, {"file", "newpatcher", 1, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withoutWindow) << c.command << " without a window";
+    object *p = newPatcher("doc");
+    runFor(300);
+    object_method(windowOf(p), gensym("bringtofront"));
+    runFor(200);
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withPatcher) << c.command << " with a patcher";
+    EXPECT_EQ(jwind_closeall(), 0);
+    runFor(100);
+    for (const Case &c : cases)
+        EXPECT_EQ(stateOf(c.menu, c.command), c.withoutWindow) << c.command << " once it closed";
+}
+
+// Help > Examples offers the examples installed beside the program, and
+// choosing one from the menu opens it in a window.
+TEST_F(ShellWindows, HelpExamplesListsTheProgramsOwnExamplesAndOpensTheChosenOne)
+{
+    if (!withDisplay())
+        return;
+    t_jmenu *help = jmenu_lookup(gensym("help"));
+    ASSERT_NE(help, nullptr);
+    object_method(kiv(), gensym("updatemenu"), help);
+    std::vector<std::string> listed;
+    long chosen = 0, slot = 0;
+    t_jmenuitem **items = nullptr;
+    for (long e = 0; e < jmenu_getenumcount(help); ++e) {
+        long n = jmenu_getenumslot(help, e, &slot, &items);
+        for (long i = 0; i < n; ++i) {
+            listed.push_back(jmenuitem_gettext(items[i])->name);
+            if (listed.back() == "arithmetic")
+                chosen = jmenuitem_getid(items[i]);
+        }
+    }
+    for (const char *name : {"arithmetic", "average", "abstraction"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "quit"), listed.end());
+    ASSERT_NE(chosen, 0);
+    EXPECT_EQ(interface_process(nullptr, chosen), 0);
+    runFor(200);
+    EXPECT_EQ(titles(), std::vector<std::string>{"arithmetic.kivpat"});
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// "runtime_newtext" (and "newtext") open an empty text window, which is no
+// patcher window.
+TEST_F(ShellWindows, NewTextOpensATextWindow)
+{
+    if (!withDisplay())
+        return;
+    for (const char *message : {"runtime_newtext", "newtext"}) {
+        long before = jwind_getcount();
+        kivtest::ConsoleCapture console;
+        object_method_typed(kiv(), gensym(message), 0, nullptr, nullptr);
+        runFor(100);
+        EXPECT_FALSE(console.contains("not available")) << message;
+        ASSERT_EQ(jwind_getcount(), before + 1) << message;
+        // The new window is the text window: no patcher window came.
+        long patchers = 0;
+        for (long i = 0; i < jwind_getcount(); ++i)
+            patchers += jwind_getat(i) ? 1 : 0;
+        EXPECT_EQ(patchers, 0) << message;
+    }
+}
+
+// The About window's patchers: those of the windows whose title is a space.
+std::vector<object *> aboutPatchers()
+{
+    std::vector<object *> out;
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i))
+            if (object *owner = (object *)object_method(w, gensym("getowner")))
+                if (object_attr_getsym(owner, gensym("title")) == gensym(" "))
+                    out.push_back((object *)object_attr_getobj(owner, gensym("patcher")));
+    return out;
+}
+
+// "about" shows one About window, however often it is asked; closed, it is
+// built again at the next "about".
+TEST_F(ShellWindows, AboutShowsOneWindowAndRebuildsItAfterClosing)
+{
+    if (!withDisplay())
+        return;
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    runFor(300);
+    ASSERT_EQ(aboutPatchers().size(), 1u);
+    // Version line, button, hidden message, notice and picture, in that
+    // order, the picture on top; the button and the message are joined.
+    std::vector<object *> boxes;
+    for (object *box = jpatcher_get_firstobject(aboutPatchers()[0]); box;
+         box = jbox_get_nextobject(box))
+        boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[2]))->name, "message");
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[4]))->name, "svgcolor");
+    EXPECT_EQ(object_attr_getsym(boxes[1], gensym("varname")), gensym("about_tb"));
+    EXPECT_EQ(object_attr_getsym(boxes[2], gensym("varname")), gensym("about_mm"));
+    EXPECT_EQ(object_attr_getlong(boxes[2], gensym("hidden")), 1);
+    EXPECT_EQ(object_attr_getlong(aboutPatchers()[0], gensym("locked")), 1);
+    t_jwind *first = jwind_gettopwindow();
+    ASSERT_NE(first, nullptr);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+        jwind_writeimage(first, (std::string(keep) + "/about_box.png").c_str());
+    EXPECT_EQ(jwind_close(first), 0);
+    runFor(100);
+    EXPECT_TRUE(aboutPatchers().empty());
+    object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
+    runFor(100);
+    EXPECT_EQ(aboutPatchers().size(), 1u);
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
 TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
 {
     if (std::system("command -v xvfb-run > /dev/null") != 0)
@@ -523,6 +729,45 @@ TEST(ShellProgram, CommandLineDocumentOpensInAWindowAndQuitEndsWithZero)
     std::string out((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_EQ(out.find("unable to open"), std::string::npos) << out;
+}
+
+// The program with a display stays up with a window to start from: a new
+// patcher when no document is named, and the examples' windows when all of
+// them are. The X server's window tree is read until the title shows (or a
+// minute passes); the program must still be running then.
+TEST(ShellProgram, WithADisplayTheProgramKeepsAWindowOpen)
+{
+    if (std::system("command -v xvfb-run > /dev/null && command -v xwininfo > /dev/null") != 0)
+        GTEST_FAIL() << "xvfb-run or xwininfo is missing";
+    const std::string examples = std::string(KIV_TEST_DATA) + "/../../examples";
+    struct Case {
+        const char *what, *arguments, *title;
+    } cases[] = {
+        {"no document", "", "Untitled1"},
+        {"every example", "examples/*.kivpat", "arithmetic.kivpat"},
+    };
+    for (const Case &c : cases) {
+        const std::string script = tmpfolder() + "/keepswindow.sh";
+        std::ofstream(script) << "cd '" << examples << "/..' || exit 3\n"
+                              << "'" << KIV_PROGRAM_PATH << "' " << c.arguments << " &\n"
+                              << "pid=$!; i=0\n"
+                              << "while [ $i -lt 600 ]; do\n"
+                              << "  if xwininfo -root -tree | grep -q '\"" << c.title
+                              << "\"'; then\n"
+                              << "    kill -0 $pid && echo SHOWN; break\n"
+                              << "  fi\n"
+                              << "  kill -0 $pid 2>/dev/null || { echo GONE; break; }\n"
+                              << "  sleep 0.1; i=$((i+1))\n"
+                              << "done\n"
+                              << "kill $pid 2>/dev/null; wait $pid\n";
+        const std::string log = tmpfolder() + "/keepswindow.txt";
+        const std::string command =
+            "unset DISPLAY; timeout 120 xvfb-run -a sh '" + script + "' > '" + log + "' 2>&1";
+        std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string out((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(out.find("SHOWN"), std::string::npos) << c.what << "\n" << out;
+    }
 }
 
 }  // namespace

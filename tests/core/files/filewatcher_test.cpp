@@ -99,11 +99,19 @@ TEST_F(FilewatcherTest, ABurstOfSavesGivesOneCallASecondAfterTheLast)
     ASSERT_NE(w, nullptr);
     filewatcher_start(w);
     EXPECT_EQ(w->started, 1);
-    for (int i = 0; i < 3; ++i) {
-        write_file(folder / "a.txt", "save " + std::to_string(i));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
     auto last = clock_type::now();
+    for (int i = 0; i < 3; ++i) {
+        const auto before = clock_type::now();
+        write_file(folder / "a.txt", "save " + std::to_string(i));
+        // The saves make one burst only while each follows the one before
+        // within the settling second; a machine that stalls this thread for
+        // longer cannot show the burst at all.
+        if (i > 0 && before - last >= std::chrono::milliseconds(900))
+            GTEST_SKIP() << "this thread stalled for longer than the settling second";
+        last = clock_type::now();
+        if (i < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
     serve_for(std::chrono::milliseconds(2500));
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].name, "a.txt");

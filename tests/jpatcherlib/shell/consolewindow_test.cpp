@@ -12,6 +12,8 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
+#include "kiv/defer.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,8 +58,10 @@ TEST(ConsoleWindow, ShowsPostErrorAndWarningRowsWithTheirSource)
     object_free(d);
     ASSERT_NE(patcher, nullptr);
     object_post(patcher, "before the console opened");
+    preferences_setchar("kivatstartup", 0);
     kivwindow();
     EXPECT_EQ(console_window_isvisible(), 1);
+    EXPECT_EQ(preferences_getchar("kivatstartup"), 1);  // shown again at the next start
     object_post(patcher, "hello from the patch");
     object_error(patcher, "something went wrong");
     object_warn(patcher, "careful");
@@ -92,6 +97,83 @@ TEST(ConsoleWindow, ShowsPostErrorAndWarningRowsWithTheirSource)
         console_window_writeimage((std::string(keep) + "/console_window.png").c_str());
     object_free(patcher);
     kivapplication_free();
+}
+
+std::string slurp(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Each console preference set through the receiver is read back as the
+// console keeps it and is found in the preferences file once the queued save
+// has run; a window narrower or lower than 100 is kept at 100.
+TEST(ConsoleWindow, PreferencesAreKeptAndWrittenWhenTheyChange)
+{
+    const std::filesystem::path file = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) /
+                                       "Orvane" / "Kiv 7" / "kivpreferences.kivpref";
+    struct Case {
+        const char *name;
+        std::vector<atom> set;
+        std::vector<double> numbers;  // read back; empty for a symbol
+        const char *stored;           // as the file has it
+    };
+    auto f = [](double v) {
+        atom a;
+        atom_setfloat(&a, v);
+        return a;
+    };
+    atom face;
+    atom_setsym(&face, gensym("DejaVu Sans Mono"));
+    const Case cases[] = {
+        {"kivwindow_rect",
+         {f(30), f(40), f(50), f(600)},
+         {30, 40, 100, 600},
+         "\"kivwindow_rect\" : [ 30.0, 40.0, 100.0, 600.0 ]"},
+        {"kivwindow_rect",
+         {f(5), f(6), f(700), f(20)},
+         {5, 6, 700, 100},
+         "\"kivwindow_rect\" : [ 5.0, 6.0, 700.0, 100.0 ]"},
+        {"kivwindow_fontsize", {f(15)}, {15}, "\"kivwindow_fontsize\" : 15.0"},
+        {"kivwindow_fontname", {face}, {}, "\"kivwindow_fontname\" : \"DejaVu Sans Mono\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<atom> set = c.set;
+        ASSERT_EQ(preferences_setatoms(c.name, (long)set.size(), set.data()), 0);
+        long n = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(preferences_getatoms(c.name, &n, &av), 0);
+        if (c.numbers.empty()) {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(atom_getsym(av), atom_getsym(&set[0]));
+        } else {
+            ASSERT_EQ(n, (long)c.numbers.size());
+            for (long i = 0; i < n; ++i)
+                EXPECT_DOUBLE_EQ(atom_getfloat(av + i), c.numbers[(size_t)i]) << i;
+        }
+        sysmem_freeptr(av);
+        sched_dequeue();
+        const std::string text = slurp(file);
+        EXPECT_NE(text.find(c.stored), std::string::npos) << text;
+    }
+    // A location needs four numbers; fewer leave the stored one as it was.
+    atom one = f(1);
+    EXPECT_NE(preferences_setatoms("kivwindow_rect", 1, &one), 0);
+    long n = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(preferences_getatoms("kivwindow_rect", &n, &av), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 2), 700);
+    sysmem_freeptr(av);
+    // The defaults back, for the other tests' pictures.
+    std::vector<atom> rect = {f(730), f(100), f(575), f(480)};
+    preferences_setatoms("kivwindow_rect", 4, rect.data());
+    atom size = f(12), arial;
+    atom_setsym(&arial, gensym("Arial"));
+    preferences_setatoms("kivwindow_fontsize", 1, &size);
+    preferences_setatoms("kivwindow_fontname", 1, &arial);
+    sched_dequeue();
 }
 
 std::vector<std::string> listed_texts()

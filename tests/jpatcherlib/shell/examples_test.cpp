@@ -1,5 +1,6 @@
 // The Examples menu: which files and folders it lists, and the tree of
-// submenus it builds from the Examples folder of the shared user-data folder.
+// submenus it builds from the program's own examples and the Examples folder
+// of the shared user-data folder.
 
 #include "kiv/fileops.h"
 #include "kiv/interface.h"
@@ -17,6 +18,18 @@
 #include <string>
 
 namespace {
+
+// The names the program's own examples show under: the patchers of the
+// source's examples folder, which the build copies beside the program.
+std::set<std::string> programExamples()
+{
+    std::set<std::string> out;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(KIV_TEST_DATA) + "/../../examples"))
+        if (entry.path().extension() == ".kivpat")
+            out.insert(entry.path().stem().string());
+    return out;
+}
 
 TEST(Examples, FilterKeepsPatchersAndLeavesOutLibFolders)
 {
@@ -65,17 +78,22 @@ TEST(Examples, MenuMirrorsTheFolderWithoutExtensionsOrLib)
                     inside.insert(jmenuitem_gettext(subitems[k])->name);
             }
         }
-        EXPECT_EQ(top, (std::set<std::string>{"a", "Sub"}));
+        std::set<std::string> expected = programExamples();
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.count("quit"), 0u) << "the quitting patcher is no example";
+        expected.insert({"a", "Sub"});
+        EXPECT_EQ(top, expected);
         EXPECT_EQ(inside, std::set<std::string>{"b"});
         EXPECT_EQ(examples_openbyname("no-such.kivpat"), -1);
 
         // Enumerating again rebuilds the same entries, nothing twice.
         EXPECT_EQ(examples_enumerate(help, command), 0);
-        EXPECT_EQ(jmenu_getenumslot(help, 0, &slot, &items), 2);
+        EXPECT_EQ(jmenu_getenumslot(help, 0, &slot, &items), (long)expected.size());
     });
 }
 
-TEST(Examples, WithoutTheFolderTheMenuStaysEmpty)
+// The user's folder is looked up once: one made later shows at the next start.
+TEST(Examples, WithoutTheUserFolderOnlyTheProgramsOwnAreListed)
 {
     kivtest::in_fresh_process([] {
         t_jcommand *command = jcommand_lookup(gensym("example"));
@@ -90,7 +108,7 @@ TEST(Examples, WithoutTheFolderTheMenuStaysEmpty)
         EXPECT_EQ(examples_enumerate(help, command), 0);
         long slot = 0;
         t_jmenuitem **items = nullptr;
-        EXPECT_EQ(jmenu_getenumslot(help, 0, &slot, &items), 0);
+        EXPECT_EQ(jmenu_getenumslot(help, 0, &slot, &items), (long)programExamples().size());
     });
 }
 

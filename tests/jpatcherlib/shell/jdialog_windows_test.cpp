@@ -6,7 +6,14 @@
 
 #include "kiv/atom.h"
 #include "kiv/clock.h"
+#include "kiv/fileops.h"
+#include "kiv/jbox.h"
 #include "kiv/jdialog.h"
+#include "kiv/jpatcher.h"
+#include "kiv/docloader.h"
+#include "kiv/path.h"
+#include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
@@ -20,7 +27,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +128,84 @@ TEST(ShellDialogs, NameAndPasswordAreAnsweredMaskedAndCutAtACharacter)
     }
     for (const std::string &line : console.texts())
         EXPECT_EQ(line.find("pw"), std::string::npos) << line;
+    kivapplication_free();
+}
+
+// The keys a person types into the box editor once it is up, and what the
+// editing gives.
+struct EditorScript {
+    std::vector<const char *> keys;
+    const char *picture;  // taken before the last key, or null
+};
+
+void type_into_editor(EditorScript *s)
+{
+    for (size_t i = 0; i < s->keys.size(); ++i) {
+        if (s->picture && i + 1 == s->keys.size()) {
+            const char *tmp = std::getenv("TMPDIR");
+            jwind_modal_writeimage((std::string(tmp ? tmp : "/tmp") + "/" + s->picture).c_str());
+            if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+                jwind_modal_writeimage((std::string(keep) + "/" + s->picture).c_str());
+        }
+        EXPECT_EQ(jwind_modal_keypress(s->keys[i], 0), 0) << s->keys[i];
+    }
+}
+
+// The box editor opens beside a box of a patcher window; what is typed there
+// with the toolkit's keys comes back when confirmed and becomes the box's
+// text; Escape, or Return that only starts a new line, gives nothing back.
+TEST(ShellDialogs, TheBoxEditorEditsTheTextOfABoxInAPatcherWindow)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    char name[KIV_PATH_MAX] = "";
+    short folder = 0;
+    const std::string file =
+        (std::filesystem::path(KIV_TEST_DATA) / ".." / ".." / "examples" / "arithmetic.kivpat")
+            .string();
+    ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
+    object *patcher = fileload(name, folder);
+    ASSERT_NE(patcher, nullptr);
+    object_method(patcher, gensym("vis"));
+    kivtest::run_for(300);
+    object *box = jpatcher_getboxfromid_ex(patcher, gensym("obj-3"), nullptr);
+    ASSERT_NE(box, nullptr);
+    t_textfield *tf = (t_textfield *)jbox_get_textfield(box);
+    ASSERT_NE(tf, nullptr);
+    ASSERT_STREQ(textfield_getptr(tf), "6");
+
+    struct Case {
+        EditorScript script;
+        long flags;
+        long result;
+        const char *edited;  // null: nothing given back
+    } cases[] = {
+        {{{"4", "2", " ", "return"}, "box_editor.png"}, 1, 0, "42 6"},
+        {{{"9", "escape"}, nullptr}, 1, -1, nullptr},
+        {{{"return", "escape"}, nullptr}, 0, -1, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.script.keys.size());
+        t_clock *clock = clock_new(&c.script, kivtest::as_method(type_into_editor));
+        clock_fdelay(clock, 100);
+        char *out = nullptr;
+        long result = jdialog_boxeditorwindow(box, nullptr, "Edit the message",
+                                              textfield_getptr(tf), c.flags, &out);
+        object_free(clock);
+        EXPECT_EQ(result, c.result);
+        if (!c.edited) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        EXPECT_STREQ(out, c.edited);
+        EXPECT_EQ(textfield_settext(tf, out), 0);
+        sysmem_freeptr(out);
+    }
+    EXPECT_STREQ(textfield_getptr(tf), "42 6");
+    object_method(patcher, gensym("wclose"));
+    kivtest::run_for(100);
     kivapplication_free();
 }
 

@@ -1,10 +1,11 @@
 // A window of the shared widgets under a display (the test runs itself
 // again under Xvfb when there is none): a toolbar strip with the output
 // level and the "Embed Snapshot" box, a sectioned table, a hypertext block,
-// a bubble and a message bar. Its picture is written to
+// a bubble, a message bar and a round lens over a label. Its picture is written to
 // widget_gallery.png beside this file when KIV_WIDGET_GALLERY_PNG is set.
 
 #include "jpatcherlib/widgets/CheckBoxToggleButton.h"
+#include "jpatcherlib/widgets/ClippedToPathComponent.h"
 #include "jpatcherlib/widgets/HierarchicalTableListBox.h"
 #include "jpatcherlib/widgets/HypertextComponent.h"
 #include "jpatcherlib/widgets/MessageBarComponent.h"
@@ -108,8 +109,19 @@ public:
         bubble->setTextColour(juce::Colours::white);
         bubble->setFont(juce::Font("Liberation Sans", 13.0f, juce::Font::bold));
         addAndMakeVisible(bubble);
+        lensText.setText("lens", juce::dontSendNotification);
+        lensText.setFont(juce::Font("Liberation Sans", 40.0f, juce::Font::bold));
+        lensText.setJustificationType(juce::Justification::centred);
+        lensText.setColour(juce::Label::backgroundColourId, juce::Colour(255, 240, 200));
+        lensText.setColour(juce::Label::textColourId, juce::Colours::darkred);
+        lens.setContentComponent(&lensText);
+        addAndMakeVisible(lens);
     }
-    ~Gallery() override { delete bubble; }
+    ~Gallery() override
+    {
+        lens.setContentComponent(nullptr);
+        delete bubble;
+    }
 
     void resized() override
     {
@@ -118,6 +130,10 @@ public:
         snapshot.setBounds(50, 42, 160, 26);
         table.setBounds(10, 92, 330, 200);
         text.setBounds(350, 92, 280, 120);
+        lens.setBounds(420, 225, 160, 160);
+        juce::Path circle;
+        circle.addEllipse(5.0f, 5.0f, 150.0f, 150.0f);
+        lens.setClippingPath(circle);
         // The bubble points at the table's first item.
         bubble->showAt(juce::Rectangle<int>(10, 140, 120, 20), "Double-click to open metro");
     }
@@ -135,6 +151,8 @@ public:
     HypertextComponent text;
     MessageBarComponent bar;
     InlineBubble *bubble;
+    juce::Label lensText;
+    ClippedToPathComponent lens;
 };
 
 TEST(WidgetGallery, AWindowOfTheSharedWidgets)
@@ -167,6 +185,11 @@ TEST(WidgetGallery, AWindowOfTheSharedWidgets)
     EXPECT_GT(shot.getPixelAt(gallery->meter.getX() + 8, gallery->meter.getBottom() - 6).getRed(),
               200);
     EXPECT_EQ(shot.getPixelAt(100, 285), juce::Colours::white);
+    // Inside the lens its label's cream; at the lens's corner the window.
+    EXPECT_EQ(shot.getPixelAt(gallery->lens.getX() + 80, gallery->lens.getY() + 20),
+              juce::Colour(255, 240, 200));
+    EXPECT_EQ(shot.getPixelAt(gallery->lens.getX() + 2, gallery->lens.getY() + 2),
+              juce::Colour(238, 238, 238));
     if (const char *out = std::getenv("KIV_WIDGET_GALLERY_PNG")) {
         juce::File file(juce::String(out).isEmpty()
                             ? juce::String(KIV_WIDGET_TEST_DIR "/widget_gallery.png")

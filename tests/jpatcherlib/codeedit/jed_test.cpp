@@ -82,7 +82,8 @@ TEST(TextWindow, GivesTakesAndClosesThroughItsOwner)
     ASSERT_NE(jed, nullptr);
     EXPECT_STREQ(object_attr_getsym(jed, gensym("title"))->name, "Notes");
     object_method(jed, gensym("settext"), "first line\n", gensym("utf-8"));
-    object_method(jed, gensym("inserttext"), "second");
+    object_method(jed, gensym("selectline"), 2L);  // the caret starts at 0
+    object_method(jed, gensym("inserttext"), "second", gensym("utf-8"));
     EXPECT_EQ(text_of(jed), "first line\nsecond");
 
     owner->answer = 4;  // the owner keeps it open
@@ -141,7 +142,8 @@ TEST(TextWindow, ShowsItsTextInAWindowOfItsOwn)
     object_method(jed, gensym("vis"));
     EXPECT_EQ(jed_haswindow(jed), 1);
     EXPECT_EQ(object_attr_getlong(jed, gensym("visible")), 1);
-    object_method(jed, gensym("inserttext"), " 4");
+    object_method(jed, gensym("selectline"), 2L);  // past the last line: the end
+    object_method(jed, gensym("inserttext"), " 4", gensym("utf-8"));
     EXPECT_EQ(text_of(jed), "1 2 3 4");
 
     owner->answer = 4;
