@@ -10,6 +10,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
 #include "kiv/json.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -138,7 +139,12 @@ void kivMovedBox(benchmark::State &state)
     t_rect area = whole(n);
     jgraphics_surface_destroy((t_jsurface *)object_method(view, gensym("getimage"), &area));
     object *box = jpatcher_getboxfromid(patcher, gensym("obj-0"));
+    // Box 0's own cord: the patcher's first line is whichever cord was made
+    // last, far from box 0, and taking its bounds too repainted nearly the
+    // whole patcher, which no move of box 0 asks the screen to do.
     object *line = jpatcher_get_firstline(patcher);
+    while (line && jpatchline_get_box1(line) != box)
+        line = jpatchline_get_nextline(line);
     double painted = 0;
     long step = 0;
     for (auto _ : state) {
