@@ -152,16 +152,6 @@ void HierarchicalListBox::scrollToSectionHeader(void *section)
     }
 }
 
-void HierarchicalListBox::applyMove(const Move &m)
-{
-    if (m.kind == Move::select) {
-        selectRow(m.row);
-    } else if (m.kind == Move::top) {
-        deselectAllRows();
-        model->topWasSelected();
-    }
-}
-
 void HierarchicalListBox::selectPrevious()
 {
     if (!model)
@@ -169,9 +159,11 @@ void HierarchicalListBox::selectPrevious()
     const auto r = rows();
     kivwidgets::MoveRules rules{model->getSelectionIsCircular(), model->getTopIsSelectable(),
                                 false};
-    applyMove(kivwidgets::movePrevious(
-        getNumRows(), getSelectedRow(0), rules, [&](int row) { return r.acceptable(row); },
-        r.firstHeaderBlocksTop()));
+    kivwidgets::applyMove(*this, *model,
+                          kivwidgets::movePrevious(
+                              getNumRows(), getSelectedRow(0), rules,
+                              [&](int row) { return r.acceptable(row); },
+                              r.firstHeaderBlocksTop()));
 }
 
 void HierarchicalListBox::selectNext()
@@ -181,8 +173,9 @@ void HierarchicalListBox::selectNext()
     const auto r = rows();
     kivwidgets::MoveRules rules{model->getSelectionIsCircular(), model->getTopIsSelectable(),
                                 false};
-    applyMove(kivwidgets::moveNext(getNumRows(), getSelectedRow(0), rules,
-                                   [&](int row) { return r.acceptable(row); }));
+    kivwidgets::applyMove(*this, *model,
+                          kivwidgets::moveNext(getNumRows(), getSelectedRow(0), rules,
+                                               [&](int row) { return r.acceptable(row); }));
 }
 
 void HierarchicalListBox::changed()

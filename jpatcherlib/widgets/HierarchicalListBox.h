@@ -156,7 +156,6 @@ public:
 
 private:
     kivwidgets::SectionRows<HierarchicalListBoxModel> rows() const { return {model}; }
-    void applyMove(const kivwidgets::Move &m);
     void changed();
 
     HierarchicalListBoxModel *model = nullptr;

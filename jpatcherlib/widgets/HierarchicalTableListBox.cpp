@@ -231,12 +231,7 @@ void HierarchicalTableListBox::selectPrevious()
     const Move m = kivwidgets::movePrevious(
         getNumRows(), getSelectedRow(0), {model->selectionIsCircular, model->topIsSelectable, true},
         [&](int row) { return r.acceptable(row); }, r.firstHeaderBlocksTop());
-    if (m.kind == Move::select) {
-        selectRow(m.row);
-    } else if (m.kind == Move::top) {
-        deselectAllRows();
-        model->topWasSelected();
-    }
+    kivwidgets::applyMove(*this, *model, m);
 }
 
 void HierarchicalTableListBox::selectNext()
@@ -247,12 +242,7 @@ void HierarchicalTableListBox::selectNext()
     const Move m = kivwidgets::moveNext(getNumRows(), getSelectedRow(0),
                                         {model->selectionIsCircular, model->topIsSelectable, false},
                                         [&](int row) { return r.acceptable(row); });
-    if (m.kind == Move::select) {
-        selectRow(m.row);
-    } else if (m.kind == Move::top) {
-        deselectAllRows();
-        model->topWasSelected();
-    }
+    kivwidgets::applyMove(*this, *model, m);
 }
 
 // ---- Section-relative access ----

@@ -139,4 +139,16 @@ Move movePrevious(int total, int sel, const MoveRules &rules,
 Move moveNext(int total, int sel, const MoveRules &rules,
               const std::function<bool(int)> &acceptable);
 
+// Carries a move out on a list or table box: the row selected, or the
+// selection given up to the model's top item.
+template <typename Box, typename Model> void applyMove(Box &box, Model &model, const Move &m)
+{
+    if (m.kind == Move::select) {
+        box.selectRow(m.row);
+    } else if (m.kind == Move::top) {
+        box.deselectAllRows();
+        model.topWasSelected();
+    }
+}
+
 }  // namespace kivwidgets
