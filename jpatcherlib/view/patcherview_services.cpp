@@ -19,7 +19,6 @@
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/eventcontext.h"
-#include "kiv/kivlook.h"
 #include "kiv/legacy.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -322,10 +321,9 @@ KIV_EXPORT void patcherview_initjuce(void)
     juce::initialiseJuce_GUI();
     char font[256] = "";
     jgraphics_get_default_fontname(font, sizeof font);
-    // The look (and, when the program shows windows, the tooltip window)
-    // is the shell's to install before the kernel starts; here it only
-    // makes sure the look is the toolkit's default.
-    kivlook_install(0);
+    // The look and, when the program shows windows, the tooltip window are
+    // the shell's to install (kivlook_install), before the kernel starts, so
+    // that the drawing layer's choice of faces is made on that look.
     quittask_install(as_method(patcherview_quittask), nullptr);
     patcherview_eventcontextlistener();
     magnifier_sethandler();
