@@ -62,8 +62,7 @@ void Association::componentBeingDeleted(juce::Component &)
 
 void AssociateWithParent(juce::Component *component, juce::Component *parent)
 {
-    if (!component || !parent || component == parent || !component->getPeer() ||
-        !parent->getPeer())
+    if (!component || !parent || component == parent || !component->getPeer() || !parent->getPeer())
         return;
     juce::Component *top = parent->getTopLevelComponent();
     associations()[component] = std::make_unique<Association>(*component, *top);

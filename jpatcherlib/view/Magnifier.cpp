@@ -56,8 +56,8 @@ void SettingsButtonComponent::paint(juce::Graphics &g)
 {
     const auto area = getLocalBounds().toFloat();
     const float w = area.getWidth(), h = area.getHeight();
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white, 0, 0, juce::Colour(0xffd3d3d3),
-                                           0, h, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colours::white, 0, 0, juce::Colour(0xffd3d3d3), 0, h, false));
     g.fillRoundedRectangle(area, 3.0f);
     g.setColour(juce::Colours::black);
     g.drawRoundedRectangle(area, 3.0f, 1.0f);
@@ -411,14 +411,18 @@ void magnifier_free(t_magnifier *x)
         object_detach_byptr(x, x->floatingpatcherview);
 }
 
-void *kiv_magnifier(void *) { magnifier_toggle(); return nullptr; }
+void *kiv_magnifier(void *)
+{
+    magnifier_toggle();
+    return nullptr;
+}
 
 void magnifier_initclass()
 {
     if (g_class)
         return;
-    kivclass *c = class_new("magnifier", nullptr, as_method(magnifier_free), sizeof(t_magnifier),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("magnifier", nullptr, as_method(magnifier_free), sizeof(t_magnifier), nullptr, 0);
     for (const char *name : {"patcherview", "floatingpatcherview"})
         class_addattr(c, (object *)attr_offset_new(
                              name, S("object"), 0, nullptr, as_method(set_view),

@@ -9,11 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The magnifier's modes.
-enum {
-    magnifierUnderCursor = 1,
-    magnifierUnderCursorWithOption = 2,
-    magnifierUnderMagnifier = 3
-};
+enum { magnifierUnderCursor = 1, magnifierUnderCursorWithOption = 2, magnifierUnderMagnifier = 3 };
 
 // The lens's top-left for the mouse at `mouse`: beside the mouse (to the
 // left near the right edge of the main monitor's work area) in the first two

@@ -22,8 +22,10 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
+#include "kiv/popupholder.h"
 #include "kiv/symbol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -265,6 +267,10 @@ void JPopupHolderComponent::vis(bool modalShow)
 
 void JPopupHolderComponent::invis()
 {
+    // The view's "visible" sends its window "invis" again.
+    if (hiding)
+        return;
+    const juce::ScopedValueSetter<bool> once(hiding, true);
     patcherview_set_visible(patcherview, 0);
     followComponent(nullptr);
     DisassociateFromParent(this);
@@ -287,8 +293,9 @@ void JPopupHolderComponent::inputAttemptWhenModal()
 
 juce::Rectangle<int> JPopupHolderComponent::getrect() const
 {
-    const juce::Rectangle<int> inner =
-        patcherComponent ? patcherComponent->getBounds() : getBorder().subtractedFrom(getLocalBounds());
+    const juce::Rectangle<int> inner = patcherComponent
+                                           ? patcherComponent->getBounds()
+                                           : getBorder().subtractedFrom(getLocalBounds());
     return inner + getPosition();
 }
 
@@ -315,14 +322,14 @@ juce::Colour JPopupHolderComponent::getBackgroundColor() const
     t_jrgba c = {0, 0, 0, 0.5};
     if (patcher)
         jpatcher_get_bgcolor(patcher, &c);
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
 }
 
 juce::Path JPopupHolderComponent::makeOutlinePath() const
 {
-    const juce::Rectangle<int> content =
-        patcherComponent ? patcherComponent->getBounds() : getBorder().subtractedFrom(getLocalBounds());
+    const juce::Rectangle<int> content = patcherComponent
+                                             ? patcherComponent->getBounds()
+                                             : getBorder().subtractedFrom(getLocalBounds());
     return popupholder_outline(content, arrowTip - getScreenPosition(), arrowEdge, arrowSize,
                                borderCornerSize);
 }
@@ -515,11 +522,12 @@ void *holder_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->view = (object *)atom_getobj(argv);
-    x->component = new JPopupHolderComponent(x->view);
+    // The view's rectangle before its component moves into the holder.
     t_rect r = {0, 0, 0, 0};
-    if (patcherview_get_rect(x->view, &r) == 0)
-        x->component->setrect(
-            {(int)r.x, (int)r.y, (int)r.width, (int)r.height});
+    const bool placed = patcherview_get_rect(x->view, &r) == 0;
+    x->component = new JPopupHolderComponent(x->view);
+    if (placed)
+        x->component->setrect({(int)r.x, (int)r.y, (int)r.width, (int)r.height});
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_OBJ && atom_getobj(argv + 1))
         attr_dictionary_process(x, (t_dictionary *)atom_getobj(argv + 1));
     x->component->positionAtToolbarItem();
@@ -603,8 +611,8 @@ void jpopupholder_initclass()
     kivclass *c = class_new("jpopupholder", as_method(holder_new), as_method(holder_free),
                             sizeof(t_jpopupholder), nullptr, ATOM_GIMME, 0);
     for (const HolderAttr &a : kAttrs)
-        if (t_attr *attr = attribute_new(a.name, S(a.type), 0, as_method(get_attr),
-                                         as_method(set_attr)))
+        if (t_attr *attr =
+                attribute_new(a.name, S(a.type), 0, as_method(get_attr), as_method(set_attr)))
             class_addattr(c, (object *)attr);
     class_addmethods(c, kMethods);
     class_register(S("nobox"), c);
@@ -617,3 +625,41 @@ JPopupHolderComponent *jpopupholder_getcomponent(object *holder)
                ? ((t_jpopupholder *)holder)->component
                : nullptr;
 }
+
+KIV_BEGIN_C
+
+KIV_EXPORT long jpopupholder_writeimage(object *holder, const char *filename)
+{
+    JPopupHolderComponent *c = jpopupholder_getcomponent(holder);
+    if (!c || !filename || !*filename || c->getWidth() <= 0 || c->getHeight() <= 0)
+        return -1;
+    const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), false, 1.0f);
+    juce::File file(juce::String::fromUTF8(filename));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+}
+
+KIV_EXPORT long jpopupholder_probe(object *holder, double *out, long n)
+{
+    JPopupHolderComponent *c = jpopupholder_getcomponent(holder);
+    if (!c || !out)
+        return -1;
+    const juce::Rectangle<int> b = c->getBounds();
+    double values[8] = {(double)c->getArrowTip().x, (double)c->getArrowTip().y,
+                        (double)c->getArrowEdge(),  (double)b.getX(),
+                        (double)b.getY(),           (double)b.getWidth(),
+                        (double)b.getHeight(),      0.0};
+    juce::Component *screen = c->getClickScreen();
+    bool intercepts = false, children = false;
+    if (screen)
+        screen->getInterceptsMouseClicks(intercepts, children);
+    values[7] = screen ? (intercepts ? 1.0 : 0.0) : -1.0;
+    const long count = std::min(n, 8L);
+    for (long i = 0; i < count; i++)
+        out[i] = values[i];
+    return count;
+}
+
+KIV_END_C

@@ -99,6 +99,7 @@ private:
     juce::Component::SafePointer<juce::Component> contentComponent;
     std::unique_ptr<juce::Component> clickScreen;
     bool closing = false;
+    bool hiding = false;
     juce::Point<int> dragStart;
     juce::Point<int> arrowTip;
     int arrowEdge = 0;

@@ -28,8 +28,7 @@ int centre_beside(int h, int iy, int ih, double oy, double oh)
 
 PopupPlacement popupholder_place(const PopupPlacementRequest &r)
 {
-    int x = r.bounds.getX(), y = r.bounds.getY(), w = r.bounds.getWidth(),
-        h = r.bounds.getHeight();
+    int x = r.bounds.getX(), y = r.bounds.getY(), w = r.bounds.getWidth(), h = r.bounds.getHeight();
     const int s = r.arrowSize;
     if (r.drawArrow) {
         x -= s, y -= s;
@@ -108,11 +107,20 @@ juce::BorderSize<int> popupholder_border(float thickness, bool drawArrow, int ar
     juce::BorderSize<int> b(t);
     if (drawArrow) {
         switch (arrowEdge) {
-        case popupArrowTop: b.setTop(t + arrowSize); break;
-        case popupArrowLeft: b.setLeft(t + arrowSize); break;
-        case popupArrowBottom: b.setBottom(t + arrowSize); break;
-        case popupArrowRight: b.setRight(t + arrowSize); break;
-        default: break;
+        case popupArrowTop:
+            b.setTop(t + arrowSize);
+            break;
+        case popupArrowLeft:
+            b.setLeft(t + arrowSize);
+            break;
+        case popupArrowBottom:
+            b.setBottom(t + arrowSize);
+            break;
+        case popupArrowRight:
+            b.setRight(t + arrowSize);
+            break;
+        default:
+            break;
         }
     }
     return b;
@@ -121,11 +129,16 @@ juce::BorderSize<int> popupholder_border(float thickness, bool drawArrow, int ar
 juce::Rectangle<int> popupholder_growstart(juce::Rectangle<int> b, int growPos)
 {
     switch (growPos) {
-    case 0: return b.withWidth(1);
-    case 1: return b.withHeight(1);
-    case 2: return b.withX(b.getRight() - 1).withWidth(1);
-    case 3: return b.withY(b.getBottom() - 1).withHeight(1);
-    default: return b;
+    case 0:
+        return b.withWidth(1);
+    case 1:
+        return b.withHeight(1);
+    case 2:
+        return b.withX(b.getRight() - 1).withWidth(1);
+    case 3:
+        return b.withY(b.getBottom() - 1).withHeight(1);
+    default:
+        return b;
     }
 }
 

@@ -10,16 +10,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Which edge of the popup the arrow sits on.
-enum PopupArrowEdge { popupArrowTop = 0, popupArrowLeft = 1, popupArrowBottom = 2, popupArrowRight = 3 };
+enum PopupArrowEdge {
+    popupArrowTop = 0,
+    popupArrowLeft = 1,
+    popupArrowBottom = 2,
+    popupArrowRight = 3
+};
 
 struct PopupPlacementRequest {
-    juce::Rectangle<int> bounds;          // the popup's bounds before placement
-    juce::Rectangle<double> owner;        // the owner view's rectangle
-    juce::Rectangle<int> item;            // the toolbar item's rectangle (empty: not found)
-    int side = 0;                         // the item's toolbar: 0 bottom, 1 top, 2 left, 3 right
+    juce::Rectangle<int> bounds;    // the popup's bounds before placement
+    juce::Rectangle<double> owner;  // the owner view's rectangle
+    juce::Rectangle<int> item;      // the toolbar item's rectangle (empty: not found)
+    int side = 0;                   // the item's toolbar: 0 bottom, 1 top, 2 left, 3 right
     bool drawArrow = false;
-    bool insideToolbar = false;           // open on the other side of the item
-    float toolbarOffset = 0.0f;           // gap between the item and the popup
+    bool insideToolbar = false;  // open on the other side of the item
+    float toolbarOffset = 0.0f;  // gap between the item and the popup
     int arrowSize = 16;
 };
 

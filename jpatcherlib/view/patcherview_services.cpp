@@ -158,8 +158,8 @@ t_jsurface *getboximage(t_patcherview *x, object *box, t_rect *rect)
     pc->ZoomTo(4.0);
     juce::Image image;
     if (BoxComponent *bc = pc->boxComponentFromBox(box)) {
-        const juce::Rectangle<int> area = patcherview_boximagearea(
-            BoxComponent::getMargin(), rect->width, rect->height);
+        const juce::Rectangle<int> area =
+            patcherview_boximagearea(BoxComponent::getMargin(), rect->width, rect->height);
         const std::vector<object *> selected = pc->getSelectedBoxes();
         pc->setSelectedBoxes({});
         if (!area.isEmpty())
@@ -181,10 +181,22 @@ void relay(t_patcherview *x, const char *what, long count, atom *atoms, long px,
                                                                               count, atoms, px, py);
 }
 
-void dragenter(t_patcherview *x, long n, atom *a, long px, long py) { relay(x, "dragenter", n, a, px, py); }
-void dragmove(t_patcherview *x, long n, atom *a, long px, long py) { relay(x, "dragmove", n, a, px, py); }
-void dragexit(t_patcherview *x, long n, atom *a, long px, long py) { relay(x, "dragexit", n, a, px, py); }
-void dropfiles(t_patcherview *x, long n, atom *a, long px, long py) { relay(x, "dropfiles", n, a, px, py); }
+void dragenter(t_patcherview *x, long n, atom *a, long px, long py)
+{
+    relay(x, "dragenter", n, a, px, py);
+}
+void dragmove(t_patcherview *x, long n, atom *a, long px, long py)
+{
+    relay(x, "dragmove", n, a, px, py);
+}
+void dragexit(t_patcherview *x, long n, atom *a, long px, long py)
+{
+    relay(x, "dragexit", n, a, px, py);
+}
+void dropfiles(t_patcherview *x, long n, atom *a, long px, long py)
+{
+    relay(x, "dropfiles", n, a, px, py);
+}
 
 long isinterestedinfiledrag(t_patcherview *x, long n, atom *a, long px, long py)
 {
@@ -215,8 +227,8 @@ bool g_juce_started = false;
 
 juce::Rectangle<int> patcherview_boximagearea(double margin, double width, double height)
 {
-    return {juce::roundToInt(margin * 4), juce::roundToInt(margin * 4),
-            juce::roundToInt(width * 4), juce::roundToInt(height * 4)};
+    return {juce::roundToInt(margin * 4), juce::roundToInt(margin * 4), juce::roundToInt(width * 4),
+            juce::roundToInt(height * 4)};
 }
 
 void patcherview_services_addmethods(kivclass *c) { class_addmethods(c, kMethods); }
@@ -245,8 +257,8 @@ long patcherview_eventcontext_variant(int eventType)
 void PatcherviewEventContextListener::eventContextBegin(int eventType, object *parameter)
 {
     begun.push_back(eventcontext_begin(EVENTCONTEXT_CLASS_UI,
-                                       patcherview_eventcontext_variant(eventType), 0, parameter) !=
-                    nullptr);
+                                       patcherview_eventcontext_variant(eventType), 0,
+                                       parameter) != nullptr);
 }
 
 void PatcherviewEventContextListener::eventContextEnd()

@@ -22,7 +22,7 @@ PopupPlacementRequest request(int side, bool arrow, bool inside)
     r.insideToolbar = inside;
     r.toolbarOffset = 3.0f;
     // An item of a toolbar on that side of the owner.
-    r.item = side == 0 ? R(300, 670, 30, 30)
+    r.item = side == 0   ? R(300, 670, 30, 30)
              : side == 1 ? R(300, 100, 30, 30)
              : side == 2 ? R(100, 300, 34, 30)
                          : R(866, 300, 34, 30);
@@ -69,10 +69,18 @@ TEST(PopupPlacement, TheArrowAddsTwiceItsSizeAlongItsAxisAndTheTipSitsOnTheItem)
         EXPECT_EQ(p.bounds.getHeight(), horizontalArrow ? 100 : 132) << side;
         // The tip lies on the item's edge that faces the popup.
         switch (p.arrowEdge) {
-        case popupArrowTop: EXPECT_EQ(p.tip.y, r.item.getBottom()); break;
-        case popupArrowBottom: EXPECT_EQ(p.tip.y, r.item.getY()); break;
-        case popupArrowLeft: EXPECT_EQ(p.tip.x, r.item.getRight()); break;
-        case popupArrowRight: EXPECT_EQ(p.tip.x, r.item.getX()); break;
+        case popupArrowTop:
+            EXPECT_EQ(p.tip.y, r.item.getBottom());
+            break;
+        case popupArrowBottom:
+            EXPECT_EQ(p.tip.y, r.item.getY());
+            break;
+        case popupArrowLeft:
+            EXPECT_EQ(p.tip.x, r.item.getRight());
+            break;
+        case popupArrowRight:
+            EXPECT_EQ(p.tip.x, r.item.getX());
+            break;
         }
         // The edge with the arrow keeps the toolbar offset to the item.
         if (p.arrowEdge == popupArrowTop) {
