@@ -58,10 +58,9 @@ object *make_owner(bool asks)
 {
     const char *name = asks ? "servicestest.askingowner" : "servicestest.dropowner";
     if (!S(name)->thing && !class_findbyname(S("nobox"), S(name))) {
-        kivclass *c = class_new(name, kivtest::as_method(+[](symbol *, long, atom *) -> void * {
-                                    return nullptr;
-                                }),
-                                nullptr, sizeof(t_dropowner), nullptr, ATOM_GIMME, 0);
+        kivclass *c = class_new(
+            name, kivtest::as_method(+[](symbol *, long, atom *) -> void * { return nullptr; }),
+            nullptr, sizeof(t_dropowner), nullptr, ATOM_GIMME, 0);
         class_addmethod(c, kivtest::as_method(owner_dropfiles), "dropfiles", ATOM_CANT, 0);
         if (asks)
             class_addmethod(c, kivtest::as_method(owner_interested), "isinterestedinfiledrag",
@@ -76,8 +75,8 @@ object *make_owner(bool asks)
 object *make_listener()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("servicestest.listener", nullptr, nullptr, sizeof(object), nullptr,
-                                0);
+        kivclass *k =
+            class_new("servicestest.listener", nullptr, nullptr, sizeof(object), nullptr, 0);
         class_register(S("nobox"), k);
         return k;
     }();
@@ -108,8 +107,8 @@ protected:
         } else {
             atom_setsym(&a[1], S(""));
         }
-        object *v = (object *)object_new_typed(S("nobox"), S("patcherview"), (long)a.size(),
-                                               a.data());
+        object *v =
+            (object *)object_new_typed(S("nobox"), S("patcherview"), (long)a.size(), a.data());
         if (v)
             made.insert(made.begin(), v);
         return v;
