@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_services.h"
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -142,6 +143,7 @@ bool PatcherMagnifierComponent::followsMouse(const juce::MouseEvent &e) const
 
 void PatcherMagnifierComponent::mouseDown(const juce::MouseEvent &e)
 {
+    PatcherviewEventContext context(patcherviewEventMouse, magnifier);
     const juce::Point<float> p = e.position;
     ignoreDrag = !(lensPath.contains(p, 1.0f) || gripPath.contains(p, 1.0f));
     if (e.originalComponent == this)
@@ -150,6 +152,7 @@ void PatcherMagnifierComponent::mouseDown(const juce::MouseEvent &e)
 
 void PatcherMagnifierComponent::mouseDrag(const juce::MouseEvent &e)
 {
+    PatcherviewEventContext context(patcherviewEventMouse, magnifier);
     if (ignoreDrag)
         return;
     if (e.originalComponent != this) {
@@ -164,6 +167,7 @@ void PatcherMagnifierComponent::mouseDrag(const juce::MouseEvent &e)
 
 void PatcherMagnifierComponent::mouseMove(const juce::MouseEvent &e)
 {
+    PatcherviewEventContext context(patcherviewEventMouse, magnifier);
     if (followsMouse(e))
         updateWithScreenPosition(e.getScreenPosition());
 }

@@ -6,6 +6,7 @@
 #include "jpatcherlib/view/ChildWindow.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PopupHolderGeometry.h"
+#include "jpatcherlib/view/patcherview_services.h"
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -285,6 +286,7 @@ void JPopupHolderComponent::inputAttemptWhenModal()
 {
     if (!modal)
         return;
+    PatcherviewEventContext context(patcherviewEventMouse, holderObject);
     closing = true;
     exitModalState(0);
     invis();
@@ -363,6 +365,7 @@ void JPopupHolderComponent::paint(juce::Graphics &g)
 
 void JPopupHolderComponent::mouseDown(const juce::MouseEvent &)
 {
+    PatcherviewEventContext context(patcherviewEventMouse, holderObject);
     if (follower && follower->getFollowed())
         follower->getFollowed()->toFront(true);
     dragStart = getPosition();
@@ -370,6 +373,7 @@ void JPopupHolderComponent::mouseDown(const juce::MouseEvent &)
 
 void JPopupHolderComponent::mouseDrag(const juce::MouseEvent &e)
 {
+    PatcherviewEventContext context(patcherviewEventMouse, holderObject);
     if (canDragBackground)
         setTopLeftPosition(dragStart + (e.getScreenPosition() - e.getMouseDownScreenPosition()));
 }
@@ -526,6 +530,7 @@ void *holder_new(symbol *, long argc, atom *argv)
     t_rect r = {0, 0, 0, 0};
     const bool placed = patcherview_get_rect(x->view, &r) == 0;
     x->component = new JPopupHolderComponent(x->view);
+    x->component->holderObject = &x->ob;
     if (placed)
         x->component->setrect({(int)r.x, (int)r.y, (int)r.width, (int)r.height});
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_OBJ && atom_getobj(argv + 1))

@@ -73,6 +73,8 @@ public:
     void mouseUp(const juce::MouseEvent &) override {}
     void inputAttemptWhenModal() override;
 
+    // The "jpopupholder" object, for the event contexts of its events.
+    object *holderObject = nullptr;
     // The window-holder attributes; each is one field.
     object *ownerView = nullptr;
     symbol *toolbarCmd = nullptr;

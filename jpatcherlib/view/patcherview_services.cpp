@@ -244,49 +244,6 @@ void patcherview_services_forget(object *view)
     listeners().erase(found);
 }
 
-// ---- The event context of toolkit events ----
-
-long patcherview_eventcontext_variant(int eventType)
-{
-    static const long kVariants[] = {EVENTCONTEXT_VARIANT_MOUSE, EVENTCONTEXT_VARIANT_KEYBOARD,
-                                     EVENTCONTEXT_VARIANT_COMMAND, EVENTCONTEXT_VARIANT_PAINT,
-                                     EVENTCONTEXT_VARIANT_WINDOW};
-    return eventType >= 0 && eventType < 5 ? kVariants[eventType] : (long)EVENTCONTEXT_VARIANT_NONE;
-}
-
-void PatcherviewEventContextListener::eventContextBegin(int eventType, object *parameter)
-{
-    begun.push_back(eventcontext_begin(EVENTCONTEXT_CLASS_UI,
-                                       patcherview_eventcontext_variant(eventType), 0,
-                                       parameter) != nullptr);
-}
-
-void PatcherviewEventContextListener::eventContextEnd()
-{
-    if (begun.empty())
-        return;
-    const bool ended = begun.back();
-    begun.pop_back();
-    if (ended)
-        eventcontext_end();
-}
-
-PatcherviewEventContextListener *patcherview_eventcontextlistener()
-{
-    static PatcherviewEventContextListener listener;
-    return &listener;
-}
-
-PatcherviewEventContext::PatcherviewEventContext(int eventType, object *parameter)
-{
-    patcherview_eventcontextlistener()->eventContextBegin(eventType, parameter);
-}
-
-PatcherviewEventContext::~PatcherviewEventContext()
-{
-    patcherview_eventcontextlistener()->eventContextEnd();
-}
-
 KIV_BEGIN_C
 
 // ---- The tracking tooltip ----
