@@ -105,8 +105,7 @@ void PatcherMagnifierComponent::toggle()
 
 void PatcherMagnifierComponent::positionMagnifier()
 {
-    const juce::Point<int> mouse =
-        juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    const juce::Point<int> mouse = juce::Desktop::getMousePosition();
     juce::Rectangle<int> area(0, 0, 1920, 1080);
     if (const auto *main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = main->userArea;
@@ -174,10 +173,8 @@ void PatcherMagnifierComponent::mouseMove(const juce::MouseEvent &e)
 
 void PatcherMagnifierComponent::updateWithCurrentPosition()
 {
-    const juce::Point<int> p =
-        mode == magnifierUnderMagnifier
-            ? getScreenBounds().getCentre()
-            : juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    const juce::Point<int> p = mode == magnifierUnderMagnifier ? getScreenBounds().getCentre()
+                                                               : juce::Desktop::getMousePosition();
     updateWithScreenPosition(p);
 }
 
