@@ -60,11 +60,6 @@ KIV_EXPORT void patcherview_start_tooltip_tracking(void);
 KIV_EXPORT void patcherview_stop_tooltip_tracking(void);
 KIV_EXPORT long patcherview_get_tooltip_tracking(void);
 KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
-/* The toolkit's start (once, by the class's registration) and end; the
-   quit task ends the magnifier, the toolkit and the unsaved-work record. */
-KIV_EXPORT void patcherview_initjuce(void);
-KIV_EXPORT void patcherview_uninitjuce(void);
-KIV_EXPORT void patcherview_quittask(void);
 /* What the tests ask of a view's components, as numbers in out (at most n;
    some questions read their input from out too); the count written, or -1
    for an unknown question or a missing component. Questions: "boxcount",

@@ -278,9 +278,11 @@ KIV_EXPORT void patcherview_set_tooltip_tracking(long on)
         w->setTracking(on != 0);
 }
 
+KIV_END_C
+
 // ---- The toolkit's start and end ----
 
-KIV_EXPORT void patcherview_initjuce(void)
+void patcherview_initjuce()
 {
     if (g_juce_started)
         return;
@@ -298,7 +300,7 @@ KIV_EXPORT void patcherview_initjuce(void)
     magnifier_sethandler();
 }
 
-KIV_EXPORT void patcherview_uninitjuce(void)
+void patcherview_uninitjuce()
 {
     if (!g_juce_started)
         return;
@@ -306,11 +308,9 @@ KIV_EXPORT void patcherview_uninitjuce(void)
     juce::shutdownJuce_GUI();
 }
 
-KIV_EXPORT void patcherview_quittask(void)
+void patcherview_quittask()
 {
     magnifier_shutdown();
     patcherview_uninitjuce();
     kivworkspace_destroy();
 }
-
-KIV_END_C

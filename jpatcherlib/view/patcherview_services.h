@@ -54,5 +54,12 @@ public:
 // and the box's size, each four times, rounded.
 juce::Rectangle<int> patcherview_boximagearea(double margin, double width, double height);
 
+// The toolkit's start (once, by the class's registration) and end; the quit
+// task ends the magnifier, the toolkit and the unsaved-work record. Kept
+// inside the library: the toolkit's names are not part of its interface.
+void patcherview_initjuce();
+void patcherview_uninitjuce();
+void patcherview_quittask();
+
 // Forgets the mouse listeners of a view that goes.
 void patcherview_services_forget(object *view);
