@@ -93,9 +93,11 @@ void PatcherMagnifierComponent::toggle()
         positionMagnifier();
         addToDesktop(juce::ComponentPeer::windowIgnoresKeyPresses);
         juce::Desktop::getInstance().addGlobalMouseListener(this);
+        juce::Desktop::getInstance().addFocusChangeListener(this);
         updateWithCurrentPosition();
     } else {
         juce::Desktop::getInstance().removeGlobalMouseListener(this);
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
         removeFromDesktop();
         setVisible(false);
         freePatcherview();
@@ -132,6 +134,12 @@ void PatcherMagnifierComponent::paint(juce::Graphics &g)
         g.setColour(juce::Colours::white);
         g.fillPath(lensPath);
     }
+}
+
+void PatcherMagnifierComponent::globalFocusChanged(juce::Component *)
+{
+    if (isOnDesktop())
+        setVisible(juce::Process::isForegroundProcess());
 }
 
 bool PatcherMagnifierComponent::followsMouse(const juce::MouseEvent &e) const

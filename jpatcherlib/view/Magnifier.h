@@ -39,7 +39,9 @@ private:
     Listener *listener;
 };
 
-class PatcherMagnifierComponent : public juce::Component, public SettingsButtonComponent::Listener
+class PatcherMagnifierComponent : public juce::Component,
+                                  public SettingsButtonComponent::Listener,
+                                  private juce::FocusChangeListener
 {
 public:
     explicit PatcherMagnifierComponent(object *magnifier);
@@ -78,6 +80,9 @@ public:
 
 private:
     bool followsMouse(const juce::MouseEvent &e) const;
+    // The lens hides while another application is in front and comes back
+    // with this one (the desktop has no window style for it here).
+    void globalFocusChanged(juce::Component *) override;
 
     symbol *synchronized[4];
     object *magnifier;
