@@ -52,6 +52,14 @@ KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, l
    -1 (an empty patcher posts that there is nothing to do). */
 KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
                                           t_rect *rect);
+/* The tracking tooltip, for box components: the program's tooltip window
+   follows the mouse over the component and shows its text. Each does
+   nothing (or answers 0) when the program has no tooltip window. */
+KIV_EXPORT void patcherview_track_tooltip_for_component(void *component);
+KIV_EXPORT void patcherview_start_tooltip_tracking(void);
+KIV_EXPORT void patcherview_stop_tooltip_tracking(void);
+KIV_EXPORT long patcherview_get_tooltip_tracking(void);
+KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
 /* What the tests ask of a view's components, as numbers in out (at most n;
    some questions read their input from out too); the count written, or -1
    for an unknown question or a missing component. Questions: "boxcount",

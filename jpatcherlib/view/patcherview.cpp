@@ -10,6 +10,8 @@
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/jglbox.h"
+#include "jpatcherlib/view/PopupHolder.h"
+#include "jpatcherlib/view/patcherview_services.h"
 #include "core/objects/attranswer.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
@@ -698,9 +700,6 @@ void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }
 
 void nothing(t_patcherview *) {}
 
-// The quit task: the toolkit stops once for the start the class made.
-void uninitjuce(void *) { juce::shutdownJuce_GUI(); }
-
 const class_methodentry kMethods[] = {
     {"patchernotify", as_method(patchernotify), ATOM_GIMME},
     {"boxnotify", as_method(boxnotify), ATOM_GIMME},
@@ -834,6 +833,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
 void patcherview_free(t_patcherview *x)
 {
     x->closing = 1;
+    patcherview_services_forget(&x->ob);
     delete x->component;
     x->component = nullptr;
     if (x->patcher) {
@@ -874,10 +874,9 @@ void patcherview_initclass()
 {
     if (g_class)
         return;
-    // Components need the toolkit's message manager, with or without a
-    // display; the main thread is its message thread.
-    juce::initialiseJuce_GUI();
-    quittask_install(as_method(uninitjuce), nullptr);
+    patcherview_initjuce();
+    // Services, popup holders and the magnifier (patcherview_services.cpp).
+    jpopupholder_initclass();
     boxlayer_initclass();
     jglbox_initclass();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),
@@ -904,6 +903,7 @@ void patcherview_initclass()
             class_addattr(c, (object *)attr);
     }
     class_addmethods(c, kMethods);
+    patcherview_services_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }
