@@ -9,7 +9,10 @@
 #include "kiv/object.h"
 #include "kiv/types.h"
 
+#include <vector>
+
 class PatcherComponent;
+class PatcherFrameComponent;
 
 struct t_patcherview {
     object ob;
@@ -45,6 +48,11 @@ struct t_patcherview {
     object *captionowner;
     object *findmaster;
     object *drawercontroller;
+    // Window life and frame (patcherview_window.cpp).
+    PatcherFrameComponent *frame;  // owned; made with a window the view made, or for a drawer
+    char skipnextactivation;
+    char suppressclosebang;
+    std::vector<object *> *tempwindows;  // owns none of the windows
 };
 
 // The record of a "patcherview" object, null for anything else.
@@ -64,3 +72,17 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // The zoom an export at that resolution is taken at (dpi 0: the preference
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
+
+// Window life, frame and geometry (patcherview_window.cpp).
+void patcherview_window_addmethods(kivclass *c);
+// Makes the drawer controller and the frame when the view makes its own
+// window of that class.
+void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *givenwindow);
+void patcherview_window_free(t_patcherview *x);
+// The view's title: its own, else built from the patcher.
+symbol *patcherview_title(t_patcherview *x);
+// The title of a patcher window: the window title unchanged for a locked
+// view out of presentation; else, when empty, the translated "sub patch";
+// a sub-patcher of a box whose title was not set is shown in brackets.
+symbol *patcherview_buildtitle(symbol *windowtitle, bool explicitTitle, bool inBox, bool allowmod,
+                               bool locked, bool presentation);
