@@ -81,8 +81,8 @@ PatcherFrameBarContainerComponent::PatcherFrameBarContainerComponent(PatcherFram
     leftGlue = std::make_unique<ComponentPositioner>(*frame.getToolbar(patcherframe::left), *this,
                                                      1, false);
     verticalGlue = std::make_unique<ComponentPositioner>(above, *this, 3, true);
-    rightGlue = std::make_unique<ComponentPositioner>(*frame.getToolbar(patcherframe::right),
-                                                      *this, 0, false);
+    rightGlue = std::make_unique<ComponentPositioner>(*frame.getToolbar(patcherframe::right), *this,
+                                                      0, false);
     setContentComponent(c);
 }
 
@@ -125,8 +125,8 @@ void PatcherFrameBarContainerComponent::setBarVisible(bool s, int duration)
         return;
     const auto target = getBounds();
     setBounds(old);
-    juce::Desktop::getInstance().getAnimator().animateComponent(this, target, 1.0f, duration,
-                                                                false, 3.0, 0.0);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, target, 1.0f, duration, false,
+                                                                3.0, 0.0);
 }
 
 void PatcherFrameBarContainerComponent::paint(juce::Graphics &g)
@@ -248,7 +248,8 @@ void DividerComponent::mouseDrag(const juce::MouseEvent &e)
     if (!target)
         return;
     const int most = std::max(0, (getParentComponent() ? getParentWidth() : 0) - getWidth());
-    const int w = juce::jlimit(0, most, targetAtMouseDown.getWidth() - e.getDistanceFromDragStartX());
+    const int w =
+        juce::jlimit(0, most, targetAtMouseDown.getWidth() - e.getDistanceFromDragStartX());
     target->setSize(w, target->getHeight());
 }
 
@@ -261,8 +262,8 @@ void DividerComponent::mouseUp(const juce::MouseEvent &)
 void DividerComponent::paint(juce::Graphics &g)
 {
     const juce::Colour c(202, 202, 202);
-    g.setGradientFill(juce::ColourGradient(c, 0.0f, 0.0f, c.darker(0.3f),
-                                           (float)getWidth() - 1.0f, 0.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(c, 0.0f, 0.0f, c.darker(0.3f), (float)getWidth() - 1.0f, 0.0f, false));
     g.fillAll();
     if (!target)
         return;

@@ -40,9 +40,8 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     patcherComponent = askPatcherComponent(view);
     if (patcherComponent)
         focusContainer->addAndMakeVisible(patcherComponent.getComponent());
-    setToolbarVisibility(object_attr_getchar(view, S("toolbarvisible")) ? toolbarsPinnable
-                                                                        : toolbarsHidden,
-                         false);
+    setToolbarVisibility(
+        object_attr_getchar(view, S("toolbarvisible")) ? toolbarsPinnable : toolbarsHidden, false);
     for (int s = 0; s < 4; s++) {
         toolbars[s] = std::make_unique<PatcherToolbarComponent>(*this, s);
         focusContainer->addChildComponent(toolbars[s].get());
@@ -94,16 +93,18 @@ PatcherFrameComponent::~PatcherFrameComponent()
     // The view owns its patcher component: take it out before the
     // containers go.
     if (patcherComponent && patcherComponent->getParentComponent())
-        patcherComponent->getParentComponent()->removeChildComponent(patcherComponent.getComponent());
+        patcherComponent->getParentComponent()->removeChildComponent(
+            patcherComponent.getComponent());
     messageBarContainer.reset();
     findBarContainer.reset();
     toolbarBarContainer.reset();
     for (auto &t : toolbars)
         t.reset();
-    if (drawer) {
-        drawer->setContentComponent(nullptr);
-        drawer.reset();
-    }
+    // The drawer's content belongs to the view shown there; the drawer
+    // controller may be gone already, so the drawer is not laid out again.
+    if (drawer)
+        drawer->removeAllChildren();
+    drawer.reset();
     divider.reset();
     focusContainer.reset();
 }
@@ -146,8 +147,8 @@ juce::Component *PatcherFrameComponent::getToolbarItemComponent(symbol *name) co
 
 int PatcherFrameComponent::getTopBarsHeight() const
 {
-    return findBarContainer->getShownHeight() + messageBarContainer->getShownHeight() +
-           toolbarBarContainer->getShownHeight();
+    return shownHeight(findBarContainer) + shownHeight(messageBarContainer) +
+           shownHeight(toolbarBarContainer);
 }
 
 int PatcherFrameComponent::getBarsHeightAboveContent() const
@@ -156,7 +157,7 @@ int PatcherFrameComponent::getBarsHeightAboveContent() const
     // An unpinned top toolbar carries the find and toolbar bars over the
     // content with it; only the message bar keeps its own place.
     if (topBar && toolbarMode != toolbarsHidden && !topBar->isPinned())
-        return messageBarContainer->getShownHeight();
+        return shownHeight(messageBarContainer);
     return getTopBarsHeight();
 }
 
@@ -210,7 +211,8 @@ bool PatcherFrameComponent::isPeerFullScreen() const
 
 void PatcherFrameComponent::layoutComponents()
 {
-    if (!focusContainer)
+    // Nothing to place until construction has made every part.
+    if (!focusContainer || !messageBarContainer)
         return;
     int tTop = getToolbarSpace(patcherframe::top), tLeft = getToolbarSpace(patcherframe::left),
         tRight = getToolbarSpace(patcherframe::right),
@@ -272,7 +274,8 @@ void PatcherFrameComponent::layoutComponents()
                                  (drawer && animationTarget == drawer.get())
                              ? -fc.getX()
                              : 0;
-    auto placed = [](PatcherToolbarComponent *t) { return t->isPinned() || t->isSlidIn(); };
+    // An unpinned toolbar that slid in keeps where its slide put it.
+    auto placed = [](PatcherToolbarComponent *t) { return t->isPinned() || !t->isSlidIn(); };
     PatcherToolbarComponent *top = toolbars[patcherframe::top].get();
     const int topH = top->isVisible() ? top->getHeight() : 0;
     const int fullWidth = tLeft + tRight + w;
@@ -282,20 +285,22 @@ void PatcherFrameComponent::layoutComponents()
         t->setBounds(shiftedX, y, fullWidth, t->getHeight());
     }
     if (placed(top)) {
-        const int y = animationTarget == top && top->isPinned() ? -fc.getY()
-                                                                : cb.getY() - bars - top->getHeight();
+        const int y = animationTarget == top && top->isPinned()
+                          ? -fc.getY()
+                          : cb.getY() - bars - top->getHeight();
         top->setBounds(shiftedX, y, fullWidth, top->getHeight());
     }
     const int sideY = cb.getY() - bars - topH;
     PatcherToolbarComponent *bottom = toolbars[patcherframe::bottom].get();
     const int sideH = topH + bars + h + (bottom->isVisible() ? bottom->getHeight() : 0);
     if (auto *t = toolbars[patcherframe::left].get(); placed(t)) {
-        const int x = animationTarget == t && t->isPinned() ? -fc.getX() : cb.getX() - t->getWidth();
+        const int x =
+            animationTarget == t && t->isPinned() ? -fc.getX() : cb.getX() - t->getWidth();
         t->setBounds(x, sideY, t->getWidth(), sideH);
     }
     if (auto *t = toolbars[patcherframe::right].get(); placed(t)) {
-        const int x = animationTarget == t && t->isPinned() ? fc.getRight() - t->getWidth()
-                                                            : cb.getRight();
+        const int x =
+            animationTarget == t && t->isPinned() ? fc.getRight() - t->getWidth() : cb.getRight();
         t->setBounds(x, sideY, t->getWidth(), sideH);
     }
 }
@@ -311,8 +316,8 @@ juce::Rectangle<int> PatcherFrameComponent::getContentBounds() const
             std::max(0, r.getHeight() + up + down)};
 }
 
-juce::Rectangle<int> PatcherFrameComponent::getFrameBoundsForContentBounds(
-    juce::Rectangle<int> r) const
+juce::Rectangle<int>
+PatcherFrameComponent::getFrameBoundsForContentBounds(juce::Rectangle<int> r) const
 {
     patcherframe::Surround s;
     for (int side = 0; side < 4; side++)
@@ -468,8 +473,8 @@ void PatcherFrameComponent::dividerMouseDown()
 {
     if (toolbarMode != toolbarsPinnable)
         return;
-    for (int side : {patcherframe::right, patcherframe::left, patcherframe::top,
-                     patcherframe::bottom})
+    for (int side :
+         {patcherframe::right, patcherframe::left, patcherframe::top, patcherframe::bottom})
         if (PatcherToolbarComponent *t = getToolbar(side); t && t->isVisible())
             t->slideOut(true);
 }
@@ -541,8 +546,7 @@ void PatcherFrameComponent::messageBarLinkButtonClicked(MessageBarComponent *, j
 {
     object *patcher = patcherComponent ? patcherComponent->getPatcher() : nullptr;
     if (auto *link = dynamic_cast<juce::HyperlinkButton *>(b); link && patcher)
-        jpatcher_obtrusiveerror_linkclicked(patcher, 0,
-                                            link->getURL().toString(false).toRawUTF8());
+        jpatcher_obtrusiveerror_linkclicked(patcher, 0, link->getURL().toString(false).toRawUTF8());
 }
 
 void PatcherFrameComponent::updateTabs()
@@ -610,7 +614,8 @@ void PatcherFrameComponent::layoutClickScreen()
         r.setWidth(std::max(0, r.getWidth() - size(patcherframe::right)));
     if (clickScreenUncovered.getBottom())
         r.setHeight(std::max(0, r.getHeight() - size(patcherframe::bottom)));
-    if (messageBar && messageBar->getHeight() > 0 && messageBarContainer->isBarVisible()) {
+    if (messageBar && messageBar->getHeight() > 0 && messageBarContainer &&
+        messageBarContainer->isBarVisible()) {
         const int grow = messageBar->getHeight() + size(patcherframe::top);
         r.setY(r.getY() + grow);
         r.setHeight(std::max(0, r.getHeight() - grow));

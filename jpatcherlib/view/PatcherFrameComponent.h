@@ -47,9 +47,9 @@ public:
     juce::Component *getToolbarItemComponent(symbol *name) const;
     int getToolbarMode() const { return toolbarMode; }
 
-    bool isFindVisible() const { return findBarContainer->getShownHeight() > 0; }
-    bool isToolbarBarVisible() const { return toolbarBarContainer->getShownHeight() > 0; }
-    int getToolbarBarHeight() const { return toolbarBarContainer->getShownHeight(); }
+    bool isFindVisible() const { return shownHeight(findBarContainer) > 0; }
+    bool isToolbarBarVisible() const { return shownHeight(toolbarBarContainer) > 0; }
+    int getToolbarBarHeight() const { return shownHeight(toolbarBarContainer); }
     int getTopBarsHeight() const;
     int getBarsHeightAboveContent() const;
     void expandRectByBars(t_rect *r) const;
@@ -95,6 +95,11 @@ public:
     void dividerMouseUp() override {}
 
 private:
+    // The bars are made after the toolbars, which already ask for them.
+    static int shownHeight(const std::unique_ptr<PatcherFrameBarContainerComponent> &bar)
+    {
+        return bar ? bar->getShownHeight() : 0;
+    }
     juce::Component *getContent() const;
     void layoutClickScreen();
     bool isPeerFullScreen() const;

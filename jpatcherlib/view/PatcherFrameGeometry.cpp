@@ -12,8 +12,8 @@ juce::Rectangle<int> frameBoundsForContent(juce::Rectangle<int> r, const Surroun
     int widthRight = s.toolbar[right];
     if (s.drawerOpen)
         widthRight += s.divider + s.drawer;
-    return {r.getX() - s.toolbar[left], r.getY() - up,
-            r.getWidth() + s.toolbar[left] + widthRight, r.getHeight() + up + s.toolbar[bottom]};
+    return {r.getX() - s.toolbar[left], r.getY() - up, r.getWidth() + s.toolbar[left] + widthRight,
+            r.getHeight() + up + s.toolbar[bottom]};
 }
 
 MonitorFit keepOnMonitor(juce::Rectangle<int> b, juce::Rectangle<int> m, int frameX, bool drawer,

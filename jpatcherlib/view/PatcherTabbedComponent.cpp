@@ -1,6 +1,7 @@
 // The tabs of a patcher window (see PatcherTabbedComponent.h).
 
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
+#include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -266,6 +267,8 @@ void PatcherTabbedComponent::paint(juce::Graphics &g)
     auto *top = getTopLevelComponent();
     auto *window = dynamic_cast<juce::TopLevelWindow *>(top);
     const bool active = window && window->isActiveWindow();
-    g.setColour(active ? juce::Colour(0xff3c4047) : juce::Colour(0xff50545b));
+    g.setColour(kivwidgets::namedColour(active ? "toolbar_background_active"
+                                               : "toolbar_background_inactive",
+                                        juce::Colour(active ? 0xffd6d6d6 : 0xffe4e4e4)));
     g.fillRect(getTabbedButtonBar().getBounds());
 }

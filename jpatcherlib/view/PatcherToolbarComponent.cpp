@@ -31,8 +31,8 @@ juce::Colour colour(const char *name, juce::Colour fallback)
 
 juce::Colour background(bool active)
 {
-    return active ? colour("toolbar_background_active", juce::Colour(0xff3c4047))
-                  : colour("toolbar_background_inactive", juce::Colour(0xff50545b));
+    return active ? colour("toolbar_background_active", juce::Colour(0xffd6d6d6))
+                  : colour("toolbar_background_inactive", juce::Colour(0xffe4e4e4));
 }
 
 // Special items of a toolbar definition, by name, with their library ids.
@@ -50,8 +50,7 @@ ToolbarCaptionContainer::~ToolbarCaptionContainer() = default;
 
 void ToolbarCaptionContainer::destroyCaption() { caption.reset(); }
 
-ToolbarCaptionComponent::ToolbarCaptionComponent(ToolbarCaptionContainer *c,
-                                                 const juce::String &t,
+ToolbarCaptionComponent::ToolbarCaptionComponent(ToolbarCaptionContainer *c, const juce::String &t,
                                                  juce::Rectangle<int> tg, int sd,
                                                  juce::Rectangle<int> area, juce::Colour tc,
                                                  juce::Colour bg, bool lines)
@@ -155,8 +154,7 @@ void ToolbarCaptionComponent::paint(juce::Graphics &g)
 
 // ---- Item factory ----
 
-PatcherToolbarItemFactory::PatcherToolbarItemFactory(PatcherToolbarComponent &t, symbol *id,
-                                                     int sd)
+PatcherToolbarItemFactory::PatcherToolbarItemFactory(PatcherToolbarComponent &t, symbol *id, int sd)
     : toolbar(t), side(sd)
 {
     static const char *const kGroupSides[] = {"toolbar", "toptoolbar", "lefttoolbar",
@@ -241,8 +239,7 @@ void PatcherToolbarItemFactory::updateToolbar()
 
 PatcherToolbarMarginComponent::PatcherToolbarMarginComponent(PatcherToolbarComponent &)
     : juce::ToolbarItemComponent(PatcherToolbarItemFactory::marginId, "margin", false)
-{
-}
+{}
 
 bool PatcherToolbarMarginComponent::getToolbarItemSizes(int thickness, bool, int &preferred,
                                                         int &minimum, int &maximum)
@@ -308,7 +305,7 @@ juce::String PatcherToolbarItemComponent::getCaptionText() const
         return {};
     if (key && *key->name)
         caption_ << "  (" << juce::String::charToString(0x2009) << juce::String::fromUTF8(key->name)
-             << juce::String::charToString(0x2009) << ")";
+                 << juce::String::charToString(0x2009) << ")";
     return caption_;
 }
 
@@ -349,12 +346,12 @@ void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int w, int 
     const bool active = toolbar.isWindowActive();
     juce::Colour ink;
     if (!isEnabled())
-        ink = active ? colour("toolbar_disabled_active", juce::Colour(0xff80848b))
-                     : colour("toolbar_disabled_inactive", juce::Colour(0xff6a6e75));
+        ink = active ? colour("toolbar_disabled_active", juce::Colour(0xffa6a6a6))
+                     : colour("toolbar_disabled_inactive", juce::Colour(0xffb8b8b8));
     else if (getToggleState())
-        ink = colour("toolbar_enabled_on", juce::Colour(0xffa5d6f5));
+        ink = colour("toolbar_enabled_on", juce::Colour(0xff4299db));
     else
-        ink = colour("toolbar_enabled_off", juce::Colour(0xffd7d9dc));
+        ink = colour("toolbar_enabled_off", juce::Colour(0xff333333));
     // No icon file is named by the interface definition's commands here: the
     // item shows the first letters of its label in the icon's place.
     juce::String label = getCaptionText().upToFirstOccurrenceOf("  (", false, false);
@@ -368,12 +365,12 @@ void PatcherToolbarItemComponent::createCaption()
 {
     const juce::String shown = getCaptionText();
     PatcherFrameComponent &frame = toolbar.getFrame();
-    const bool lines = toolbar.getSide() == patcherframe::top &&
-                       (frame.getTabbedComponent() || frame.isFindVisible() ||
-                        frame.isToolbarBarVisible());
-    auto *c = new ToolbarCaptionComponent(
-        this, shown, getScreenBounds(), toolbar.getSide(), frame.getScreenBounds(),
-        juce::Colours::white, background(true), lines);
+    const bool lines =
+        toolbar.getSide() == patcherframe::top &&
+        (frame.getTabbedComponent() || frame.isFindVisible() || frame.isToolbarBarVisible());
+    auto *c = new ToolbarCaptionComponent(this, shown, getScreenBounds(), toolbar.getSide(),
+                                          frame.getScreenBounds(), juce::Colours::white,
+                                          background(true), lines);
     caption.reset(c);
     const bool quick = juce::Time::currentTimeMillis() - toolbar.lastItemExitTime < 250;
     c->showOrHide(quick);
@@ -440,9 +437,7 @@ void PatcherToolbarItemComponent::clicked()
 
 // ---- Pin ----
 
-PatcherToolbarPinComponent::PatcherToolbarPinComponent(PatcherToolbarComponent &t) : toolbar(t)
-{
-}
+PatcherToolbarPinComponent::PatcherToolbarPinComponent(PatcherToolbarComponent &t) : toolbar(t) {}
 
 void PatcherToolbarPinComponent::paint(juce::Graphics &g)
 {
@@ -475,9 +470,9 @@ void PatcherToolbarPinComponent::mouseEnter(const juce::MouseEvent &)
     PatcherFrameComponent &frame = toolbar.getFrame();
     if (frame.getToolbarMode() != PatcherFrameComponent::toolbarsPinnable)
         return;
-    const bool lines = toolbar.getSide() == patcherframe::top &&
-                       (frame.getTabbedComponent() || frame.isFindVisible() ||
-                        frame.isToolbarBarVisible());
+    const bool lines =
+        toolbar.getSide() == patcherframe::top &&
+        (frame.getTabbedComponent() || frame.isFindVisible() || frame.isToolbarBarVisible());
     auto *c = new ToolbarCaptionComponent(
         this, juce::String::fromUTF8(str_tr(toolbar.isPinned() ? "Unpin toolbar" : "Pin toolbar")),
         getScreenBounds(), toolbar.getSide(), frame.getScreenBounds(),
@@ -662,12 +657,19 @@ PatcherToolbarComponent::~PatcherToolbarComponent()
 void PatcherToolbarComponent::rebuild()
 {
     object *view = frame.getCurrentPatcherview();
+    const bool hadItems = hasItems();
     clear();
     factory.reset();
     toolbarId = view ? object_attr_getsym(view, S("toolbarid")) : nullptr;
     if (!toolbarId)
         toolbarId = S("");
     createItems();
+    // A toolbar that gets its first items takes the pin the patcher keeps
+    // for its side (one without items could not be unpinned).
+    if (!hadItems && hasItems() && patcherMouseListener) {
+        object *patcher = (object *)object_attr_getobj(frame.getPatcherview(), S("patcher"));
+        setPinned(storedPinned(patcher, side), false);
+    }
 }
 
 void PatcherToolbarComponent::createItems()
@@ -762,7 +764,8 @@ void PatcherToolbarComponent::slideIn(bool animate)
 
 bool PatcherToolbarComponent::isAnimating() const
 {
-    return juce::Desktop::getInstance().getAnimator().isAnimating(const_cast<PatcherToolbarComponent *>(this));
+    return juce::Desktop::getInstance().getAnimator().isAnimating(
+        const_cast<PatcherToolbarComponent *>(this));
 }
 
 void PatcherToolbarComponent::refreshState()
@@ -852,8 +855,8 @@ int PatcherToolbarComponent::getPinPosition()
     const bool vert = isVertical();
     const int length = vert ? getHeight() : getWidth();
     const int m = juce::roundToInt(length * 0.5);
-    const auto probe = vert ? juce::Point<int>(getWidth() / 2, m)
-                                : juce::Point<int>(m, getHeight() / 2);
+    const auto probe =
+        vert ? juce::Point<int>(getWidth() / 2, m) : juce::Point<int>(m, getHeight() / 2);
     juce::Component *c = getComponentAt(probe);
     while (c && c != this && !dynamic_cast<juce::ToolbarItemComponent *>(c))
         c = c->getParentComponent();

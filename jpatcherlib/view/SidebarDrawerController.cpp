@@ -143,10 +143,7 @@ void *notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
     return nullptr;
 }
 
-void *drawercontroller_alloc()
-{
-    return object_alloc(g_class);
-}
+void *drawercontroller_alloc() { return object_alloc(g_class); }
 
 void drawercontroller_free(t_drawercontroller *x)
 {
@@ -170,16 +167,15 @@ void drawercontroller_initclass()
 {
     if (g_class)
         return;
-    kivclass *c = class_new("drawercontroller", as_method(drawercontroller_alloc),
-                            as_method(drawercontroller_free), sizeof(t_drawercontroller),
-                            nullptr, 0);
+    kivclass *c =
+        class_new("drawercontroller", as_method(drawercontroller_alloc),
+                  as_method(drawercontroller_free), sizeof(t_drawercontroller), nullptr, 0);
     const struct {
         const char *name, *type;
         method get, set;
     } attrs[] = {
         {"activeview", "object", as_method(get_activeview), as_method(set_activeview)},
-        {"activeviewname", "symbol", as_method(get_activeviewname),
-         as_method(set_activeviewname)},
+        {"activeviewname", "symbol", as_method(get_activeviewname), as_method(set_activeviewname)},
         {"tabs", "symbol", as_method(get_tabs), as_method(attr_setreadonly)},
         {"drawerwidth", "long", as_method(get_drawerwidth), as_method(set_drawerwidth)},
     };

@@ -79,6 +79,10 @@ void patcherview_window_addmethods(kivclass *c);
 // window of that class.
 void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *givenwindow);
 void patcherview_window_free(t_patcherview *x);
+// Puts a view made without a window into a frame for a window that its
+// caller makes and owns: rect (x, y, width, height) is the content's and
+// becomes the window's.
+void patcherview_window_attachframe(object *view, double rect[4]);
 // The view's title: its own, else built from the patcher.
 symbol *patcherview_title(t_patcherview *x);
 // The title of a patcher window: the window title unchanged for a locked
@@ -86,3 +90,9 @@ symbol *patcherview_title(t_patcherview *x);
 // a sub-patcher of a box whose title was not set is shown in brackets.
 symbol *patcherview_buildtitle(symbol *windowtitle, bool explicitTitle, bool inBox, bool allowmod,
                                bool locked, bool presentation);
+// The unpinned toolbars of the view's frame as the patcher's
+// "toolbars_unpinned_last_save" bits (1 left, 2 top, 4 right, 8 bottom).
+void patcherview_savetoolbarpins(object *view);
+// Lets go of one hold of the frame's toolbar of that side bit: the hold
+// count left, 0 without such a toolbar.
+long patcherview_releasetoolbar(object *view, long sideflag);

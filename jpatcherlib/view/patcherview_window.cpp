@@ -141,6 +141,7 @@ void view_invis(t_patcherview *x)
     object_attr_touch(&x->ob, S("visible"));
     delete x->tempwindows;
     x->tempwindows = nullptr;
+    patcherview_savetoolbarpins(&x->ob);
     if (x->patcher)
         object_method(x->patcher, S("notifykivworkspacechange"));
 }
@@ -180,7 +181,7 @@ void view_activate(t_patcherview *x, long state)
                     object_method(o, S("int"), (void *)state);
                 object *sub = nullptr;
                 for (long i = 0; (sub = (object *)object_method(o, S("subpatcher"), (void *)i,
-                                                                 nullptr)) != nullptr &&
+                                                                nullptr)) != nullptr &&
                                  sub != o && i < 1024;
                      i++)
                     if (object_classname(sub) == S("jpatcher"))
@@ -356,8 +357,8 @@ void view_addclickscreen(t_patcherview *x, object *owner, long top, long left, l
                          long right)
 {
     if (x->frame)
-        x->frame->addClickScreen(owner, juce::BorderSize<int>((int)top, (int)left, (int)bottom,
-                                                              (int)right));
+        x->frame->addClickScreen(
+            owner, juce::BorderSize<int>((int)top, (int)left, (int)bottom, (int)right));
 }
 
 void view_removeclickscreen(t_patcherview *x)
@@ -456,8 +457,8 @@ long set_visiblecanvasrect(t_patcherview *x, void *, long argc, atom *argv)
                                     atom_getfloat(argv + 2), atom_getfloat(argv + 3));
     PatcherViewport &v = x->component->getViewport();
     const double zoom = patcherframe::zoomToShow(
-        r, x->component->getViewSpan(), v.getWidth(), v.getHeight(),
-        v.isHorizontalScrollBarShown(), v.isVerticalScrollBarShown(), v.getScrollBarThickness());
+        r, x->component->getViewSpan(), v.getWidth(), v.getHeight(), v.isHorizontalScrollBarShown(),
+        v.isVerticalScrollBarShown(), v.getScrollBarThickness());
     x->component->ZoomTo(zoom);
     juce::Component *viewed = v.getViewedComponent();
     if (!viewed)
@@ -704,6 +705,22 @@ void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *
     x->frame->setBounds(b);
 }
 
+void patcherview_window_attachframe(object *view, double rect[4])
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || x->frame || !x->component)
+        return;
+    x->component->setBounds(
+        juce::Rectangle<double>(rect[0], rect[1], rect[2], rect[3]).toNearestInt());
+    patcherview_window_newframe(x, S("jwind"), nullptr);
+    if (!x->frame)
+        return;
+    const auto b = x->frame->getBounds();
+    rect[2] = b.getWidth();
+    rect[3] = b.getHeight();
+    x->frame->updateTabs();
+}
+
 void patcherview_window_free(t_patcherview *x)
 {
     if (x->window && x->active &&
@@ -719,6 +736,32 @@ void patcherview_window_free(t_patcherview *x)
     x->tempwindows = nullptr;
 }
 
+void patcherview_savetoolbarpins(object *view)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->frame || !x->patcher)
+        return;
+    long bits = 0;
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent *t = x->frame->getToolbar(side); t && !t->isPinned())
+            bits += PatcherToolbarComponent::pinBit(side);
+    atom a;
+    atom_setlong(&a, bits);
+    object_attr_setvalueof(x->patcher, S("toolbars_unpinned_last_save"), 1, &a);
+}
+
+long patcherview_releasetoolbar(object *view, long sideflag)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->frame)
+        return 0;
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent::pinBit(side) == sideflag)
+            if (PatcherToolbarComponent *t = x->frame->getToolbar(side))
+                return t->setHoldOpen(false);
+    return 0;
+}
+
 void patcherview_window_addmethods(kivclass *c)
 {
     class_addmethods(c, kWindowMethods);
@@ -729,8 +772,7 @@ void patcherview_window_addmethods(kivclass *c)
     };
     const Attr attrs[] = {
         {"windowrect", "float64", 4, as_method(get_windowrect), as_method(set_windowrect)},
-        {"titleoverride", "long", 1, as_method(get_titleoverride),
-         as_method(attr_setreadonly)},
+        {"titleoverride", "long", 1, as_method(get_titleoverride), as_method(attr_setreadonly)},
     };
     for (const Attr &a : attrs) {
         t_attr *attr = a.size == 1 ? attribute_new(a.name, S(a.type), 0, a.get, a.set)

@@ -1,0 +1,125 @@
+// Patcher windows in their frame (the test runs itself again under Xvfb):
+// toolbars of a toolbar group with their items on the right side laid out
+// along the window's height, the stored pins written back when the window
+// hides, and the sidebar drawer opened with another patcher's view. With
+// KIV_SCREENSHOTS set, the window is written there as frame_toolbars_drawer.png.
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jtoolbar.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
+#include "kiv/types.h"
+
+#include "jpatcherlib/display_support.h"
+#include "jpatcherlib/patcher_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+std::string shot(const char *name)
+{
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
+}
+
+void define_toolbars()
+{
+    atom names[6];
+    const char *items[] = {"newpatcher", "open", "save", "lock", "kivwindow", "close"};
+    for (int i = 0; i < 6; i++)
+        atom_setsym(names + i, S(items[i]));
+    jtoolbar_new(S("frametest_bottom"), 4, names);
+    jtoolbar_new(S("frametest_right"), 6, names);
+    t_dictionary *g = dictionary_fromjson(R"({"id": "frametest_group",)"
+                                          R"( "toolbar": "frametest_bottom",)"
+                                          R"( "righttoolbar": "frametest_right"})");
+    jtoolbargroup_fromdictionary(g);
+    object_free(g);
+}
+
+const char *kPatch =
+    R"({"patcher": {"rect": [80.0, 80.0, 420.0, 320.0], "toolbarvisible": 1,
+  "toolbars_unpinned_last_save": 8,
+  "boxes": [
+   {"box": {"kivclass": "newobj", "id": "obj-1", "text": "t b b", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
+   {"box": {"kivclass": "message", "id": "obj-3", "text": "6", "patching_rect": [160.0, 30.0, 50.0, 22.0]}}]}})";
+
+const char *kTool =
+    R"({"patcher": {"rect": [0.0, 0.0, 300.0, 300.0],
+  "boxes": [{"box": {"kivclass": "comment", "id": "obj-1", "text": "sidebar", "patching_rect": [10.0, 10.0, 100.0, 22.0]}}]}})";
+
+TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    define_toolbars();
+    object *patcher = kivtest::load_document(kPatch);
+    ASSERT_NE(patcher, nullptr);
+    object_attr_setsym(patcher, S("toolbarid"), S("frametest_group"));
+    object_method(patcher, S("vis"));
+    kivtest::run_for(400);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+
+    // Every item of the right toolbar is on it, one under the other.
+    double last = -1;
+    for (const char *name : {"newpatcher", "open", "save", "lock", "kivwindow", "close"}) {
+        t_rect r = {0, 0, 0, 0};
+        long side = -1;
+        object_method(view, S("gettoolbaritemscreenboundsandbar"), S(name), &r, &side);
+        if (side == 0)
+            continue;  // the bottom toolbar's copy was found first
+        EXPECT_EQ(side, 3) << name;
+        EXPECT_GT(r.width, 0) << name;
+        EXPECT_GT(r.y, last) << name;
+        last = r.y;
+    }
+    t_rect none = {1, 1, 1, 1};
+    object_method(view, S("gettoolbaritemscreenbounds"), S("nosuchitem"), &none);
+    EXPECT_EQ(none.width, 0);
+
+    // The drawer opens with another patcher's view.
+    object *tool = kivtest::load_document(kTool);
+    ASSERT_NE(tool, nullptr);
+    atom a[2];
+    atom_setobj(a, tool);
+    atom_setsym(a + 1, S(""));
+    object *toolview = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(toolview, nullptr);
+    object_method(view, S("opendrawerwithpatcherview"), toolview);
+    kivtest::run_for(600);
+    long width = 0;
+    object_method(view, S("getdrawerwidth"), &width);
+    EXPECT_EQ(width, 400);
+    ASSERT_GE(jwind_getcount(), 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    EXPECT_EQ(jwind_writeimage(w, shot("frame_toolbars_drawer.png").c_str()), 0);
+
+    // The bottom toolbar came up unpinned; hiding writes the pins back.
+    atom_setlong(a, 0);
+    object_attr_setvalueof(patcher, S("toolbars_unpinned_last_save"), 1, a);
+    object_method(view, S("invis"));
+    EXPECT_EQ(object_attr_getlong(patcher, S("toolbars_unpinned_last_save")), 8);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(100);
+    object_free(toolview);
+    object_free(tool);
+}
+
+}  // namespace
