@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 extern "C" void patcherwindow_init(void);
 
@@ -32,6 +36,8 @@ object *headless_view(object *patcher)
     atom_setsym(a + 1, S(""));
     return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
 }
+
+double atom_getfloat_attr(object *x, const char *name) { return object_attr_getfloat(x, S(name)); }
 
 std::string title(object *view)
 {
@@ -109,6 +115,67 @@ TEST_F(FrameViewTest, OkCloseAndHideFollowTheNumberOfViews)
     EXPECT_EQ(jpatcher_getnumviews(patcher), 1);
     EXPECT_EQ(object_attr_getlong(b, S("visible")), 0);
     object_free(b);
+}
+
+// The PNG chunk of that type, or empty.
+std::string png_chunk(const std::string &file, const char *type)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 8; at + 12 <= data.size();) {
+        const auto *p = (const unsigned char *)data.data() + at;
+        const size_t n = (size_t)p[0] << 24 | (size_t)p[1] << 16 | (size_t)p[2] << 8 | p[3];
+        if (data.compare(at + 4, 4, type) == 0)
+            return data.substr(at + 8, n);
+        at += 12 + n;
+    }
+    return {};
+}
+
+unsigned long be32(const std::string &s, size_t at)
+{
+    const auto *p = (const unsigned char *)s.data() + at;
+    return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
+}
+
+TEST_F(FrameViewTest, ExportAt144DpiDoublesTheSizeAndRecordsTheResolution)
+{
+    ASSERT_NE(kivtest::make_box(patcher, R"({"kivclass":"kivtest.node","id":"obj-1",)"
+                                         R"("patching_rect":[20.0,20.0,60.0,30.0]})"),
+              nullptr);
+    object *v = headless_view(patcher);
+    ASSERT_NE(v, nullptr);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string at72 = dir + "/frame_export_72.png", at144 = dir + "/frame_export_144.png";
+    ASSERT_EQ(patcherview_doexportimage(v, at72.c_str(), 72, nullptr), 0);
+    ASSERT_EQ(patcherview_doexportimage(v, at144.c_str(), 144, nullptr), 0);
+    const std::string h72 = png_chunk(at72, "IHDR"), h144 = png_chunk(at144, "IHDR");
+    ASSERT_EQ(h72.size(), 13u);
+    ASSERT_EQ(h144.size(), 13u);
+    EXPECT_EQ(be32(h144, 0), 2 * be32(h72, 0));
+    EXPECT_EQ(be32(h144, 4), 2 * be32(h72, 4));
+    const std::string phys = png_chunk(at144, "pHYs");
+    ASSERT_EQ(phys.size(), 9u);
+    // Pixels per metre on both axes, the unit being the metre.
+    EXPECT_NEAR(be32(phys, 0) * 0.0254, 144.0, 0.05);
+    EXPECT_EQ(be32(phys, 4), be32(phys, 0));
+    EXPECT_EQ(phys[8], 1);
+    object_free(v);
+}
+
+TEST_F(FrameViewTest, ShowingACanvasRectangleZoomsToFitIt)
+{
+    object *v = headless_view(patcher);
+    ASSERT_NE(v, nullptr);
+    atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, std::vector<double>{0, 0, 2000, 2000}[i]);
+    ASSERT_EQ(object_attr_setvalueof(v, S("visiblecanvasrect"), 4, r), 0);
+    const double zoom = atom_getfloat_attr(v, "zoomfactor");
+    EXPECT_GT(zoom, 0.0);
+    EXPECT_LT(zoom, 1.0);
+    EXPECT_EQ(object_attr_setvalueof(v, S("visiblecanvasrect"), 2, r), -1);
+    object_free(v);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Patcher windows in their frame (the test runs itself again under Xvfb):
 // toolbars of a toolbar group with their items on the right side laid out
 // along the window's height, the stored pins written back when the window
-// hides, and the sidebar drawer opened with another patcher's view. With
-// KIV_SCREENSHOTS set, the window is written there as frame_toolbars_drawer.png.
+// hides, the sidebar drawer opened with another patcher's view, and
+// sub-patchers shown on tabs. With KIV_SCREENSHOTS set, the windows are
+// written there as frame_toolbars_drawer.png and frame_tabs.png.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
@@ -120,6 +123,63 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     kivtest::run_for(100);
     object_free(toolview);
     object_free(tool);
+}
+
+const char *kTabs =
+    R"({"patcher": {"rect": [60.0, 60.0, 460.0, 300.0],
+  "boxes": [
+   {"box": {"kivclass": "newobj", "id": "obj-1", "text": "p synth", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
+   {"box": {"kivclass": "newobj", "id": "obj-2", "text": "p effects", "patching_rect": [160.0, 30.0, 80.0, 22.0]}}]}})";
+
+TEST(FrameWindow, SubPatchersOnTabs)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *patcher = kivtest::load_document(kTabs);
+    ASSERT_NE(patcher, nullptr);
+    object *inner[2] = {kivtest::sub_of(jpatcher_getboxfromid(patcher, S("obj-1"))),
+                        kivtest::sub_of(jpatcher_getboxfromid(patcher, S("obj-2")))};
+    ASSERT_TRUE(inner[0] && inner[1]);
+    // Boxes for the sub-patchers to show, so that their tabs are not empty.
+    kivtest::make_box(inner[0], R"({"kivclass":"newobj","id":"obj-1","text":"t b",)"
+                                R"("patching_rect":[30.0,40.0,60.0,22.0]})");
+    kivtest::make_box(inner[1], R"({"kivclass":"message","id":"obj-1","text":"bang",)"
+                                R"("patching_rect":[50.0,60.0,60.0,22.0]})");
+    object_method(patcher, S("vis"));
+    kivtest::run_for(300);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    for (object *p : inner)
+        jpatcher_setshowontab(p, 1);
+    kivtest::run_for(400);
+    // The window now shows the tabs, the root patcher's first, on the
+    // window's own view.
+    object *current = nullptr;
+    object_method(view, S("currenttabpatcherview"), &current);
+    EXPECT_EQ(current, view);
+
+    // Without the root tab the first sub-patcher's tab, on a view of its
+    // own, becomes current.
+    jpatcher_set_showrootpatcherontab(patcher, 0);
+    kivtest::run_for(200);
+    object_method(view, S("currenttabpatcherview"), &current);
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current, view);
+    EXPECT_EQ(object_attr_getobj(current, S("patcher")), inner[0]);
+    EXPECT_EQ(jpatcher_getnumviews(inner[0]), 1);
+    ASSERT_GE(jwind_getcount(), 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    EXPECT_EQ(jwind_writeimage(w, shot("frame_tabs.png").c_str()), 0);
+
+    // Taken off the tabs, the window shows its own patcher again.
+    for (object *p : inner)
+        jpatcher_setshowontab(p, 0);
+    kivtest::run_for(200);
+    object_method(view, S("currenttabpatcherview"), &current);
+    EXPECT_EQ(current, view);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(100);
 }
 
 }  // namespace
