@@ -4,6 +4,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
+#include "jpatcherlib/view/interface_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -139,7 +140,7 @@ juce::Component *PatcherFrameComponent::getToolbarItemComponent(symbol *name) co
             continue;
         for (int i = 0; i < t->getNumItems(); i++)
             if (auto *c = dynamic_cast<PatcherToolbarItemComponent *>(t->getItemComponent(i)))
-                if (jtoolbaritem_getname(c->getItem()) == name)
+                if (viewif::item_getname(c->getItem()) == name)
                     return c;
     }
     return nullptr;

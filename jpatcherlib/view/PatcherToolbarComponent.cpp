@@ -3,6 +3,7 @@
 
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
 #include "jpatcherlib/view/PatcherFrameComponent.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
@@ -159,15 +160,15 @@ PatcherToolbarItemFactory::PatcherToolbarItemFactory(PatcherToolbarComponent &t,
 {
     static const char *const kGroupSides[] = {"toolbar", "toptoolbar", "lefttoolbar",
                                               "righttoolbar"};
-    if (t_jtoolbargroup *group = id ? jtoolbargroup_lookup(id) : nullptr)
-        toolbarName = jtoolbargroup_gettoolbar(group, S(kGroupSides[side]));
+    if (t_jtoolbargroup *group = id ? viewif::toolbargroup_lookup(id) : nullptr)
+        toolbarName = viewif::toolbargroup_gettoolbar(group, S(kGroupSides[side]));
     else if (side == patcherframe::bottom)
         toolbarName = id;
-    t_jtoolbar *bar = toolbarName && *toolbarName->name ? jtoolbar_lookup(toolbarName) : nullptr;
-    if (bar)
-        jtoolbar_funall(
-            bar, [](t_jtoolbaritem *item, void *arg) { ((decltype(items) *)arg)->push_back(item); },
-            &items);
+    t_jtoolbar *bar =
+        toolbarName && *toolbarName->name ? viewif::toolbar_lookup(toolbarName) : nullptr;
+    for (long i = 0, n = bar ? viewif::toolbar_getitemcount(bar) : 0; i < n; i++)
+        if (t_jtoolbaritem *item = viewif::toolbar_getitem(bar, i))
+            items.push_back(item);
 }
 
 int PatcherToolbarItemFactory::specialId(symbol *name)
@@ -186,7 +187,7 @@ void PatcherToolbarItemFactory::getDefaultItemSet(juce::Array<int> &ids)
     if (vertical)
         ids.add(marginId);
     for (size_t i = 0; i < items.size(); i++) {
-        const int special = specialId(jtoolbaritem_getname(items[i]));
+        const int special = specialId(viewif::item_getname(items[i]));
         ids.add(special ? special : (int)i + 1);
     }
     if (vertical)
@@ -197,7 +198,7 @@ void PatcherToolbarItemFactory::getAllToolbarItemIds(juce::Array<int> &ids)
 {
     bool used[4] = {};
     for (size_t i = 0; i < items.size(); i++) {
-        const int special = specialId(jtoolbaritem_getname(items[i]));
+        const int special = specialId(viewif::item_getname(items[i]));
         if (special)
             used[-special - 1] = true;
         else
@@ -228,7 +229,7 @@ void PatcherToolbarItemFactory::updateToolbar()
         if (!c)
             continue;
         long checked = 0, enabled = 1;
-        jtoolbaritem_getstatus(c->getItem(), view, &checked, &enabled);
+        viewif::item_getstatus(c->getItem(), view, &checked, &enabled);
         c->setEnabled(active && enabled);
         c->setState(checked);
         c->updateCaption(view);
@@ -252,15 +253,15 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
                                                          t_jtoolbaritem *it)
     : juce::ToolbarItemComponent(id, "", true), item(it), toolbar(t)
 {
-    symbol *name = jtoolbaritem_getname(item);
-    if (name && (command = jcommand_lookup(name))) {
-        hideCaptionOnClick = (jcommand_getflags(command) & 0x40) != 0;
-    } else if (name && jmenu_lookup(name)) {
+    symbol *name = viewif::item_getname(item);
+    if (name && (command = viewif::command_lookup(name))) {
+        hideCaptionOnClick = (viewif::command_getflags(command) & 0x40) != 0;
+    } else if (name && viewif::menu_lookup(name)) {
         hideCaptionOnClick = true;
         setTriggeredOnMouseDown(true);
-    } else if (t_jcontrol *def = jtoolbaritem_getcontrol(item)) {
+    } else if (t_jcontrol *def = viewif::item_getcontrol(item)) {
         // A control item: its object makes the component the item shows.
-        symbol *cls = jcontrol_getclassname(def);
+        symbol *cls = viewif::control_getclassname(def);
         atom a[2];
         atom_setobj(a, (juce::Component *)this);
         atom_setobj(a + 1, def);
@@ -295,10 +296,10 @@ juce::String PatcherToolbarItemComponent::getCaptionText() const
     juce::String caption_;
     symbol *key = nullptr;
     if (command) {
-        symbol *label = jcommand_getlabel(command);
+        symbol *label = viewif::command_getlabel(command);
         caption_ = label ? juce::String::fromUTF8(label->name) : juce::String();
-        key = interface_insertobj_lookup(jcommand_getmessage(command));
-    } else if (symbol *label = jtoolbaritem_getlabel(item)) {
+        key = interface_insertobj_lookup(viewif::command_getmessage(command));
+    } else if (symbol *label = viewif::item_getlabel(item)) {
         caption_ = juce::String::fromUTF8(label->name);
     }
     if (caption_.isEmpty())
@@ -324,7 +325,7 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
                                                       int &maximum)
 {
     object *view = getPatcherview();
-    symbol *name = jtoolbaritem_getname(item);
+    symbol *name = viewif::item_getname(item);
     bool visible = true;
     if (view && name && zgetfn(view, S("toolbarcommandvisible")))
         visible = object_method(view, S("toolbarcommandvisible"), name, (void *)1) != nullptr;
@@ -384,7 +385,7 @@ void PatcherToolbarItemComponent::updateCaption(object *view)
     const char *given = nullptr;
     object *owner = view ? (object *)object_attr_getobj(view, S("captionowner")) : nullptr;
     if (owner)
-        object_method(owner, S("caption"), jtoolbaritem_getname(item),
+        object_method(owner, S("caption"), viewif::item_getname(item),
                       (void *)(long)getToggleState(), &given);
     c->setText(given ? juce::String::fromUTF8(given) : getCaptionText());
 }
@@ -430,7 +431,7 @@ void PatcherToolbarItemComponent::clicked()
         destroyCaption();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
     const auto corner = getScreenBounds().getBottomLeft();
-    jtoolbaritem_processclick(item, window, view, 0, corner.x, corner.y);
+    viewif::item_processclick(item, window, view, 0, corner.x, corner.y);
     if (self)
         toolbar.updateToolbar();
 }
@@ -904,16 +905,16 @@ void PatcherToolbarComponent::showContextMenu(juce::Point<int> screen,
         return;
     symbol *removable = nullptr;
     if (item) {
-        symbol *name = jtoolbaritem_getname(item->getItem());
-        if (name && !jcommandgroup_contains(S("permanent"), name))
+        symbol *name = viewif::item_getname(item->getItem());
+        if (name && !viewif::commandgroup_contains(S("permanent"), name))
             removable = name;
     }
     // Items of the definition that the view could show but excludes now.
     std::vector<t_jtoolbaritem *> addable;
-    if (t_jtoolbar *bar = jtoolbar_lookup(toolbarId))
-        for (long i = 0, n = jtoolbar_getitemcount(bar); i < n; i++) {
-            t_jtoolbaritem *it = jtoolbar_getitem(bar, i);
-            symbol *name = jtoolbaritem_getname(it);
+    if (t_jtoolbar *bar = viewif::toolbar_lookup(toolbarId))
+        for (long i = 0, n = viewif::toolbar_getitemcount(bar); i < n; i++) {
+            t_jtoolbaritem *it = viewif::toolbar_getitem(bar, i);
+            symbol *name = viewif::item_getname(it);
             if (name && object_method(view, S("toolbarcommandvisible"), name, (void *)0) &&
                 !object_method(view, S("toolbarcommandvisible"), name, (void *)1))
                 addable.push_back(it);
@@ -922,7 +923,7 @@ void PatcherToolbarComponent::showContextMenu(juce::Point<int> screen,
         return;
     juce::PopupMenu menu;
     auto label = [](t_jtoolbaritem *it) {
-        symbol *l = jtoolbaritem_getlabel(it);
+        symbol *l = viewif::item_getlabel(it);
         return juce::String::fromUTF8(l ? l->name : "");
     };
     if (removable) {
@@ -960,7 +961,7 @@ void PatcherToolbarComponent::showContextMenu(juce::Point<int> screen,
                                object_method(patcher, S("excludetoolbaritem"), removable);
                            else if (choice >= 1 && choice <= (int)addable.size())
                                object_method(patcher, S("includetoolbaritem"),
-                                             jtoolbaritem_getname(addable[(size_t)choice - 1]));
+                                             viewif::item_getname(addable[(size_t)choice - 1]));
                            self->rebuild();
                        });
 }

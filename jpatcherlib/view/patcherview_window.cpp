@@ -152,12 +152,16 @@ void view_activate(t_patcherview *x, long state)
     if (on == x->active)
         return;
     if (on && x->window) {
+        // The window's commands go to its active view; a window whose
+        // commands an owner of another kind answers keeps that owner.
         object *target = (object *)object_attr_getobj(x->window, S("commandtarget"));
         if (target && target != &x->ob && patcherview_cast(target))
             object_method(target, S("activate"), (void *)0);
-        atom a;
-        atom_setobj(&a, x);
-        object_attr_setvalueof(x->window, S("commandtarget"), 1, &a);
+        if (!target || patcherview_cast(target)) {
+            atom a;
+            atom_setobj(&a, x);
+            object_attr_setvalueof(x->window, S("commandtarget"), 1, &a);
+        }
     }
     x->active = on;
     if (x->component)
