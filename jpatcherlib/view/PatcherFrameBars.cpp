@@ -160,9 +160,10 @@ PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
 
 void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
 {
-    if (lastFocused)
+    // Only what is on screen can take the focus.
+    if (lastFocused && lastFocused->isShowing())
         lastFocused->grabKeyboardFocus();
-    else if (PatcherComponent *pc = frame.getCurrentPatcherComponent())
+    else if (PatcherComponent *pc = frame.getCurrentPatcherComponent(); pc && pc->isShowing())
         pc->grabKeyboardFocus();
 }
 

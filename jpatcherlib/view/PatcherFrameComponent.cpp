@@ -489,7 +489,7 @@ void PatcherFrameComponent::setFindVisible(bool visible, bool)
     find->setVisible(true);
     findBarContainer->setBarVisible(visible, 250);
     if (hadFocus && !visible)
-        if (PatcherComponent *pc = getCurrentPatcherComponent())
+        if (PatcherComponent *pc = getCurrentPatcherComponent(); pc && pc->isShowing())
             pc->grabKeyboardFocus();
     layoutComponents();
 }

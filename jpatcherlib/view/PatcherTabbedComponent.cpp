@@ -221,7 +221,7 @@ void PatcherTabbedComponent::activateCurrentTabPatcherview()
         atom_setobj(&a, holder);
         object_attr_setvalueof(kiv, S("activewindow"), 1, &a);
     }
-    if (d && d->lastFocused)
+    if (d && d->lastFocused && d->lastFocused->isShowing())
         d->lastFocused->grabKeyboardFocus();
 }
 

@@ -262,11 +262,10 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
     } else if (t_jcontrol *def = viewif::item_getcontrol(item)) {
         // A control item: its object makes the component the item shows.
         symbol *cls = viewif::control_getclassname(def);
-        atom a[2];
-        atom_setobj(a, (juce::Component *)this);
-        atom_setobj(a + 1, def);
         if (cls && *cls->name)
-            controlObject = (object *)object_new_typed(S("nobox"), cls, 2, a);
+            controlObject =
+                (object *)object_new(S("nobox"), cls, (juce::Component *)this, (void *)def);
+        viewif::control_getsize(def, &controlLength, &controlMinimum);
         if (controlObject) {
             juce::Component *c = nullptr;
             object_method(controlObject, S("createcomponent"), &c);
@@ -330,8 +329,8 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
     if (view && name && zgetfn(view, S("toolbarcommandvisible")))
         visible = object_method(view, S("toolbarcommandvisible"), name, (void *)1) != nullptr;
     if (control) {
-        preferred = maximum = std::max(27, control->getWidth());
-        minimum = std::max(27, control->getWidth());
+        preferred = maximum = (int)std::max(1L, controlLength);
+        minimum = (int)std::max(1L, std::min(controlLength, controlMinimum));
     } else {
         preferred = getItemId() == 1 ? 34 : 29;
         minimum = 27;

@@ -29,6 +29,8 @@ public:
     virtual ~ToolbarCaptionContainer();
     virtual void destroyCaption();
     juce::Component *getCaption() const { return caption.get(); }
+    // Takes the caption over, removing the one shown before.
+    void setCaption(juce::Component *c) { caption.reset(c); }
 
 protected:
     std::unique_ptr<juce::Component> caption;
@@ -129,6 +131,7 @@ private:
     float iconSize = 16.0f;
     std::unique_ptr<juce::Component> control;
     object *controlObject = nullptr;
+    long controlLength = 60, controlMinimum = 60;  // the definition's widths
 };
 
 class PatcherToolbarPinComponent : public juce::Component, public ToolbarCaptionContainer

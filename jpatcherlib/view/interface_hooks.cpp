@@ -52,6 +52,11 @@ symbol *control_getclassname(t_jcontrol *c)
 {
     return h().control_getclassname ? h().control_getclassname(c) : nullptr;
 }
+void control_getsize(t_jcontrol *c, long *length, long *minlength)
+{
+    if (h().control_getsize)
+        h().control_getsize(c, length, minlength);
+}
 long commandgroup_contains(symbol *g, symbol *c)
 {
     return h().commandgroup_contains ? h().commandgroup_contains(g, c) : 0;

@@ -22,6 +22,9 @@ struct view_interface_hooks {
     void (*item_processclick)(t_jtoolbaritem *item, object *window, void *context, long menuclick,
                               long x, long y);
     symbol *(*control_getclassname)(t_jcontrol *control);
+    // The preferred and the smallest width of a control (left alone when
+    // the definition gives none).
+    void (*control_getsize)(t_jcontrol *control, long *length, long *minlength);
     long (*commandgroup_contains)(symbol *group, symbol *command);
     t_jcommand *(*command_lookup)(symbol *name);
     t_jmenu *(*menu_lookup)(symbol *name);
@@ -46,6 +49,7 @@ long item_getstatus(t_jtoolbaritem *item, void *context, long *state, long *enab
 void item_processclick(t_jtoolbaritem *item, object *window, void *context, long menuclick, long x,
                        long y);
 symbol *control_getclassname(t_jcontrol *control);
+void control_getsize(t_jcontrol *control, long *length, long *minlength);
 long commandgroup_contains(symbol *group, symbol *command);
 t_jcommand *command_lookup(symbol *name);
 t_jmenu *menu_lookup(symbol *name);

@@ -117,6 +117,8 @@ long answer_rect(const juce::Rectangle<double> &r, long *argc, atom **argv)
 
 long get_rect(t_patcherview *x, void *, long *argc, atom **argv)
 {
+    if (double w[4]; patcherview_window_getrect(x, w))
+        return answer_rect({w[0], w[1], w[2], w[3]}, argc, argv);
     juce::Rectangle<int> r;
     if (x->component)
         r = x->component->isShowing() ? x->component->getScreenBounds() : x->component->getBounds();
@@ -127,6 +129,10 @@ long set_rect(t_patcherview *x, void *, long argc, atom *argv)
 {
     if (argc < 4 || !argv)
         return -1;
+    const double w[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                         atom_getfloat(argv + 3)};
+    if (patcherview_window_setrect(x, w))
+        return 0;
     if (x->component)
         x->component->setBounds(
             roundHalfUp(atom_getfloat(argv)), roundHalfUp(atom_getfloat(argv + 1)),

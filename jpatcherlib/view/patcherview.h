@@ -96,3 +96,20 @@ void patcherview_savetoolbarpins(object *view);
 // Lets go of one hold of the frame's toolbar of that side bit: the hold
 // count left, 0 without such a toolbar.
 long patcherview_releasetoolbar(object *view, long sideflag);
+// Registers the kernel classes of the frame's toolbar controls and captions
+// ("viewzoommenu", "caption") once.
+void toolbaritems_initclasses();
+// Shows the window the view is in, in front, with the view's tab current:
+// 0, or -1 without a window, tabs or a tab for the view.
+long patcherview_revealintab(object *view);
+// The object kept under "##mixerpatcherowner##" by the view's top-level
+// patcher, or null.
+object *patcherview_getmixerpatcherowner(object *view);
+// The "rect" attribute where the owner or the window answers: the owner's
+// rectangle, or the content's on screen; and setting it through them (the
+// window then takes the frame around that content). False when neither
+// answers, so that the view's component alone is asked.
+bool patcherview_window_getrect(t_patcherview *x, double r[4]);
+bool patcherview_window_setrect(t_patcherview *x, const double r[4]);
+// The zoom menu's steps in percent: count 9, the list at least that long.
+void patcherview_getzoompercentages(object *view, long *count, double *list);

@@ -19,7 +19,9 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/filetypes.h"
 #include "kiv/jbox.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/jpatcher_views.h"
@@ -341,7 +343,7 @@ void *view_currenttabpatcherview(t_patcherview *x, object **out)
 
 void view_select(t_patcherview *x)
 {
-    if (x->component)
+    if (x->component && x->component->isShowing())
         x->component->grabKeyboardFocus();
 }
 
@@ -463,7 +465,8 @@ long set_visiblecanvasrect(t_patcherview *x, void *, long argc, atom *argv)
     const double zoom = patcherframe::zoomToShow(
         r, x->component->getViewSpan(), v.getWidth(), v.getHeight(), v.isHorizontalScrollBarShown(),
         v.isVerticalScrollBarShown(), v.getScrollBarThickness());
-    x->component->ZoomTo(zoom);
+    // Through the attribute, so that its clients hear of the new zoom.
+    object_attr_setfloat(&x->ob, S("zoomfactor"), zoom);
     juce::Component *viewed = v.getViewedComponent();
     if (!viewed)
         return 0;
@@ -625,7 +628,124 @@ void view_visiblecanvasrectnotify(t_patcherview *x)
     object_attr_touch(&x->ob, S("visiblecanvasrect"));
 }
 
+// ---- Relays and file questions ----
+
+void view_fullscreen(t_patcherview *x, long a, long b)
+{
+    if (has(x->window, "fullscreen"))
+        object_method(x->window, S("fullscreen"), (void *)a, (void *)b);
+}
+
+void relay2(t_patcherview *x, const char *m, void *a, void *b)
+{
+    if (has(x->window, m))
+        object_method(x->window, S(m), a, b);
+}
+
+void view_savewindow(t_patcherview *x, void *a, void *b) { relay2(x, "savewindow", a, b); }
+void view_topmost(t_patcherview *x, void *a, void *b) { relay2(x, "topmost", a, b); }
+
+void view_extension(t_patcherview *x, void *a, void *b)
+{
+    if (x->patcher)
+        object_method(x->patcher, S("extension"), a, b);
+}
+
+void view_moveifoffdisplay(t_patcherview *x)
+{
+    if (has(x->window, "moveifoffdisplay"))
+        object_method(x->window, S("moveifoffdisplay"));
+}
+
+void view_nativewindow(t_patcherview *x, void **out)
+{
+    void *w = nullptr;
+    if (has(x->window, "getsyswind"))
+        w = object_method(x->window, S("getsyswind"));
+    juce::Component *c = frame_or_component(x);
+    if (!w && c && c->getPeer())
+        w = c->getPeer()->getNativeHandle();
+    if (out)
+        *out = w;
+}
+
+long view_ownerdrawsresizer(t_patcherview *x)
+{
+    return has(x->owner, "drawsresizer")
+               ? (long)(intptr_t)object_method(x->owner, S("drawsresizer"))
+               : 0;
+}
+
+void view_updatelookandfeel(t_patcherview *x)
+{
+    if (has(x->owner, "updatelookandfeel"))
+        object_method(x->owner, S("updatelookandfeel"));
+}
+
+// Whether the window's reference count may be overridden: only for an
+// abstraction edited in place that has no file of its own. The document
+// model keeps no readable record of editing in place, so no patcher
+// qualifies yet.
+long view_refcountoverride(t_patcherview *) { return 0; }
+
+long view_rawsave(t_patcherview *x, long *handled)
+{
+    if (has(x->owner, "rawsave")) {
+        if (handled)
+            *handled = 1;
+        return (long)(intptr_t)object_method(x->owner, S("rawsave"), handled);
+    }
+    return -1;
+}
+
+long view_getdeftype(t_patcherview *x, t_fourcc *type)
+{
+    if (has(x->owner, "getdeftype"))
+        return (long)(intptr_t)object_method(x->owner, S("getdeftype"), type);
+    if (type && x->patcher)
+        *type = jpatcher_filetype(x->patcher);
+    return 0;
+}
+
+long view_gettypelist(t_patcherview *x, short *count, t_fourcc **list)
+{
+    if (has(x->owner, "gettypelist"))
+        return (long)(intptr_t)object_method(x->owner, S("gettypelist"), count, list);
+    if (!count || !list)
+        return -1;
+    *list = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
+    **list = x->patcher ? jpatcher_filetype(x->patcher) : 0;
+    *count = 1;
+    return 0;
+}
+
+long view_getdefext(t_patcherview *x, char *ext)
+{
+    if (has(x->owner, "getdefext"))
+        return (long)(intptr_t)object_method(x->owner, S("getdefext"), ext);
+    if (!ext)
+        return -1;
+    symbol *suffix = nullptr;
+    if (x->patcher)
+        fileformat_typetofirstsuffix(jpatcher_filetype(x->patcher), &suffix);
+    std::strcpy(ext, suffix && *suffix->name ? suffix->name : ".kivpat");
+    return 0;
+}
+
 const class_methodentry kWindowMethods[] = {
+    {"fullscreen", as_method(view_fullscreen), ATOM_CANT},
+    {"savewindow", as_method(view_savewindow), ATOM_CANT},
+    {"topmost", as_method(view_topmost), ATOM_CANT},
+    {"extension", as_method(view_extension), ATOM_CANT},
+    {"moveifoffdisplay", as_method(view_moveifoffdisplay), ATOM_CANT},
+    {"nativewindow", as_method(view_nativewindow), ATOM_CANT},
+    {"ownerdrawsresizer", as_method(view_ownerdrawsresizer), ATOM_CANT},
+    {"updatelookandfeel", as_method(view_updatelookandfeel), ATOM_CANT},
+    {"refcountoverride", as_method(view_refcountoverride), ATOM_CANT},
+    {"rawsave", as_method(view_rawsave), ATOM_CANT},
+    {"getdeftype", as_method(view_getdeftype), ATOM_CANT},
+    {"gettypelist", as_method(view_gettypelist), ATOM_CANT},
+    {"getdefext", as_method(view_getdefext), ATOM_CANT},
     {"vis", as_method(view_vis), ATOM_CANT},
     {"makefrontmost", as_method(view_vis), ATOM_CANT},
     {"makevisible", as_method(view_makevisible), ATOM_CANT},
@@ -740,6 +860,71 @@ void patcherview_window_free(t_patcherview *x)
     x->tempwindows = nullptr;
 }
 
+bool patcherview_window_getrect(t_patcherview *x, double r[4])
+{
+    if (owner_rect(x, "getrect", r))
+        return true;
+    juce::Component *content = x->frame && x->frame->getTabbedComponent()
+                                   ? (juce::Component *)x->frame->getTabbedComponent()
+                                   : (juce::Component *)x->component;
+    if (!content || !content->isShowing())
+        return false;
+    const auto b = content->getScreenBounds();
+    r[0] = b.getX(), r[1] = b.getY(), r[2] = b.getWidth(), r[3] = b.getHeight();
+    return true;
+}
+
+bool patcherview_window_setrect(t_patcherview *x, const double r[4])
+{
+    double given[4] = {r[0], r[1], r[2], r[3]};
+    if (owner_rect(x, "setrect", given))
+        return true;
+    if (!x->window)
+        return false;
+    if (x->frame) {
+        const auto b = x->frame->getFrameBoundsForContentBounds(
+            juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt());
+        given[0] = b.getX(), given[1] = b.getY(), given[2] = b.getWidth(), given[3] = b.getHeight();
+    }
+    if (has(x->window, "setrect"))
+        object_method(x->window, S("setrect"), given);
+    return true;
+}
+
+void patcherview_getzoompercentages(object *, long *count, double *list)
+{
+    static const double kSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
+    if (count)
+        *count = 9;
+    if (list)
+        std::copy(kSteps, kSteps + 9, list);
+}
+
+long patcherview_revealintab(object *view)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->window)
+        return -1;
+    t_patcherview *root = root_view(x);
+    dovisible(root, 1);
+    PatcherTabbedComponent *tabs = root->frame ? root->frame->getTabbedComponent() : nullptr;
+    const int index = tabs ? tabs->getIndexForPatcherview(view) : -1;
+    if (index < 0)
+        return -1;
+    tabs->setCurrentTabIndex(index, true);
+    return 0;
+}
+
+object *patcherview_getmixerpatcherowner(object *view)
+{
+    t_patcherview *x = patcherview_cast(view);
+    object *top = x && x->patcher ? jpatcher_get_toppatcher(x->patcher) : nullptr;
+    object *owner = nullptr;
+    if (top && object_obex_lookup(top, S("##mixerpatcherowner##"), &owner) != 0)
+        owner = nullptr;
+    return owner;
+}
+
 void patcherview_savetoolbarpins(object *view)
 {
     t_patcherview *x = patcherview_cast(view);
@@ -768,6 +953,8 @@ long patcherview_releasetoolbar(object *view, long sideflag)
 
 void patcherview_window_addmethods(kivclass *c)
 {
+    // The toolbar controls and captions the frame shows come with it.
+    toolbaritems_initclasses();
     class_addmethods(c, kWindowMethods);
     struct Attr {
         const char *name, *type;

@@ -1,7 +1,7 @@
 // Patcher windows in their frame (the test runs itself again under Xvfb):
 // toolbars of a toolbar group with their items on the right side laid out
 // along the window's height, the stored pins written back when the window
-// hides, the sidebar drawer opened with another patcher's view, and
+// hides, a zoom control showing the view's zoom, the sidebar drawer opened with another patcher's view, and
 // sub-patchers shown on tabs. With KIV_SCREENSHOTS set, the windows are
 // written there as frame_toolbars_drawer.png and frame_tabs.png.
 
@@ -42,11 +42,17 @@ std::string shot(const char *name)
 
 void define_toolbars()
 {
-    atom names[6];
-    const char *items[] = {"newpatcher", "open", "save", "lock", "kivwindow", "close"};
-    for (int i = 0; i < 6; i++)
+    t_dictionary *zoom = dictionary_fromjson(
+        R"({"id": "frametest_zoom", "classname": "viewzoommenu", "length": 60, "minlength": 60})");
+    jcontrol_fromdictionary(zoom);
+    object_free(zoom);
+    atom names[7];
+    const char *items[] = {"newpatcher", "open",  "save",          "lock",
+                           "kivwindow",  "close", "frametest_zoom"};
+    for (int i = 0; i < 7; i++)
         atom_setsym(names + i, S(items[i]));
-    jtoolbar_new(S("frametest_bottom"), 4, names);
+    atom bottom[5] = {names[0], names[1], names[2], names[3], names[6]};
+    jtoolbar_new(S("frametest_bottom"), 5, bottom);
     jtoolbar_new(S("frametest_right"), 6, names);
     t_dictionary *g = dictionary_fromjson(R"({"id": "frametest_group",)"
                                           R"( "toolbar": "frametest_bottom",)"
@@ -64,7 +70,7 @@ const char *kPatch =
 
 const char *kTool =
     R"({"patcher": {"rect": [0.0, 0.0, 300.0, 300.0],
-  "boxes": [{"box": {"kivclass": "comment", "id": "obj-1", "text": "sidebar", "patching_rect": [10.0, 10.0, 100.0, 22.0]}}]}})";
+  "boxes": [{"box": {"kivclass": "message", "id": "obj-1", "text": "sidebar", "patching_rect": [10.0, 10.0, 100.0, 22.0]}}]}})";
 
 TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
 {
@@ -93,6 +99,19 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
         EXPECT_GT(r.y, last) << name;
         last = r.y;
     }
+    // The zoom control takes its defined width and shows the view's zoom.
+    t_rect zr = {0, 0, 0, 0};
+    long zside = -1;
+    object_method(view, S("gettoolbaritemscreenboundsandbar"), S("frametest_zoom"), &zr, &zside);
+    EXPECT_EQ(zside, 0);
+    EXPECT_EQ(zr.width, 60);
+    // Showing a canvas rectangle zooms in on it from its top-left corner.
+    atom shown[4];
+    const double area[4] = {0, 0, 250, 150};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(shown + i, area[i]);
+    ASSERT_EQ(object_attr_setvalueof(view, S("visiblecanvasrect"), 4, shown), 0);
+    EXPECT_GT(object_attr_getfloat(view, S("zoomfactor")), 1.2);
     t_rect none = {1, 1, 1, 1};
     object_method(view, S("gettoolbaritemscreenbounds"), S("nosuchitem"), &none);
     EXPECT_EQ(none.width, 0);
