@@ -19,6 +19,8 @@
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
 #include "kiv/types.h"
 
 #include "jpatcherlib/display_support.h"
@@ -129,6 +131,33 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     long width = 0;
     object_method(view, S("getdrawerwidth"), &width);
     EXPECT_EQ(width, 400);
+    // The view's drawer controller shows the tool view and lists its tabs.
+    object *controller = (object *)object_attr_getobj(view, S("drawercontroller"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(object_attr_getobj(controller, S("activeview")), toolview);
+    EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 400);
+    long ntabs = 0;
+    atom *tabs = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(controller, S("tabs"), &ntabs, &tabs), 0);
+    ASSERT_EQ(ntabs, 5);
+    EXPECT_EQ(atom_getsym(tabs + 3), gensym_tr("Kiv"));
+    sysmem_freeptr(tabs);
+    // The width is the controller's default while the view has none; a
+    // view with a width of its own keeps the default as it was.
+    atom wa;
+    atom_setlong(&wa, 300);
+    object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
+    EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 300);
+    atom_setlong(&wa, 250);
+    object_attr_setvalueof(view, S("drawerwidth"), 1, &wa);
+    atom_setlong(&wa, 200);
+    object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
+    EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 250);
+    atom_setlong(&wa, 0);
+    object_attr_setvalueof(view, S("drawerwidth"), 1, &wa);
+    EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 300);
+    atom_setlong(&wa, 400);
+    object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
     ASSERT_GE(jwind_getcount(), 1);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
     EXPECT_EQ(jwind_writeimage(w, shot("frame_toolbars_drawer.png").c_str()), 0);
@@ -138,9 +167,11 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     object_attr_setvalueof(patcher, S("toolbars_unpinned_last_save"), 1, a);
     object_method(view, S("invis"));
     EXPECT_EQ(object_attr_getlong(patcher, S("toolbars_unpinned_last_save")), 8);
+    // A freed drawer view is forgotten by the controller.
+    object_free(toolview);
+    EXPECT_EQ(object_attr_getobj(controller, S("activeview")), nullptr);
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
-    object_free(toolview);
     object_free(tool);
 }
 
