@@ -425,7 +425,9 @@ void PatcherToolbarItemComponent::clicked()
     if (!item)
         return;
     object *view = getPatcherview();
-    object *window = view ? (object *)object_method(view, S("getwind")) : nullptr;
+    object *window = nullptr;
+    if (view)
+        object_method(view, S("getwind"), &window);
     if (hideCaptionOnClick)
         destroyCaption();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);

@@ -527,6 +527,22 @@ long set_windowrect(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// A window the user cannot resize opens its drawer into the room to its
+// right on the display.
+long get_drawerwidth(t_patcherview *x, void *, long *argc, atom **argv)
+{
+    long width = x->drawerwidth;
+    double r[4];
+    if (x->window && object_attr_get(x->window, S("hasgrow")) &&
+        object_attr_getlong(x->window, S("hasgrow")) == 0 && patcherview_window_getrect(x, r)) {
+        t_rect display = {0, 0, 0, 0};
+        const t_pt corner = {r[0] + r[2], r[1]};
+        jmonitor_getdisplayrect_forpoint(0, corner, &display);
+        width = (long)(display.x + display.width - (r[0] + r[2] + 40));
+    }
+    return attr_answerlong(width, argc, argv);
+}
+
 long set_toolbarid(t_patcherview *x, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
@@ -984,4 +1000,6 @@ void patcherview_window_addmethods(kivclass *c)
     for (const auto &s : setters)
         if (t_attr *attr = (t_attr *)class_attr_get(c, S(s.name)))
             object_method((object *)attr, S("setmethod"), S("set"), s.set);
+    if (t_attr *attr = (t_attr *)class_attr_get(c, S("drawerwidth")))
+        object_method((object *)attr, S("setmethod"), S("get"), as_method(get_drawerwidth));
 }

@@ -106,7 +106,9 @@ void *viewzoommenu_createcomponent(t_viewzoommenu *x, juce::Component **out)
     };
     c->setZoomFactor = [x](double zoom) {
         object *view = owner_view(x);
-        object *window = view ? (object *)object_method(view, S("getwind")) : nullptr;
+        object *window = nullptr;
+        if (view)
+            object_method(view, S("getwind"), &window);
         object *target = window ? (object *)object_method(window, S("getassoc")) : nullptr;
         // The window's own view when the window is owned by something else.
         if (!patcherview_cast(target))

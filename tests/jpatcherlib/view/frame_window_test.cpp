@@ -9,6 +9,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/jpatcher_views.h"
@@ -158,6 +159,23 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 300);
     atom_setlong(&wa, 400);
     object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
+    // A window that cannot grow opens its drawer into the room to its right.
+    object *wind = nullptr;
+    object_method(view, S("getwind"), &wind);
+    ASSERT_NE(wind, nullptr);
+    atom_setlong(&wa, 0);
+    object_attr_setvalueof(wind, S("hasgrow"), 1, &wa);
+    kivtest::run_for(200);
+    long n = 0;
+    atom *rect = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(view, S("rect"), &n, &rect), 0);
+    ASSERT_EQ(n, 4);
+    const double right = atom_getfloat(rect) + atom_getfloat(rect + 2);
+    t_rect display = {0, 0, 0, 0};
+    jmonitor_getdisplayrect_forpoint(0, t_pt{right, atom_getfloat(rect + 1)}, &display);
+    sysmem_freeptr(rect);
+    EXPECT_EQ(object_attr_getlong(view, S("drawerwidth")),
+              (long)(display.x + display.width - (right + 40)));
     ASSERT_GE(jwind_getcount(), 1);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
     EXPECT_EQ(jwind_writeimage(w, shot("frame_toolbars_drawer.png").c_str()), 0);
