@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(FrameViewTest, TitlesFollowTheSubPatcherAndLockRules)
+TEST_F(FrameViewTest, ASubPatcherIsTitledInBracketsAndAnOwnTitleWins)
 {
     const std::string sub = gensym_tr("sub patch")->name;
     object *pbox = kivtest::make_box(patcher, R"({"kivclass":"newobj","id":"obj-1","text":"p"})");
