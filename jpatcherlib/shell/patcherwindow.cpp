@@ -67,8 +67,11 @@ symbol *S(const char *name) { return gensym(name); }
 
 void *getcomponent(t_patcherwindow *x, juce::Component **out)
 {
+    juce::Component *c = nullptr;
+    if (x->view)
+        object_method(x->view, _sym_getcomponent, &c);
     if (out)
-        *out = patcherview_getcomponent(x->view);
+        *out = c;
     return nullptr;
 }
 
@@ -170,8 +173,11 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
         r[0] = p->rect.x, r[1] = p->rect.y, r[2] = p->rect.width, r[3] = p->rect.height;
     std::copy(r, r + 4, x->windowrect);
     x->view = patcherview_newheadless(x->patcher);
-    if (x->view)
+    if (x->view) {
         object_attach_byptr(x, x->view);
+        // The window shows the view in its frame, toolbars and drawer around it.
+        patcherview_window_attachframe(x->view, x->windowrect);
+    }
     // The window attaches to its owner, which must be registered for that.
     object_register(_sym_nobox, symbol_unique(), x);
     atom a;
@@ -221,6 +227,9 @@ void patcherwindow_free(t_patcherwindow *x)
         object_detach_byptr(x, x->patcher);
     g_windows.erase(x->patcher);
     g_all.erase(x);
+    // The view must not reach the window once it is gone.
+    if (t_patcherview *v = patcherview_cast(x->view))
+        v->window = nullptr;
     if (x->wind)
         object_free(x->wind);
     if (object *view = x->view) {

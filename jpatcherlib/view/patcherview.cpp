@@ -8,6 +8,7 @@
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/jglbox.h"
 #include "jpatcherlib/view/PopupHolder.h"
@@ -118,6 +119,8 @@ long answer_rect(const juce::Rectangle<double> &r, long *argc, atom **argv)
 
 long get_rect(t_patcherview *x, void *, long *argc, atom **argv)
 {
+    if (double w[4]; patcherview_window_getrect(x, w))
+        return answer_rect({w[0], w[1], w[2], w[3]}, argc, argv);
     juce::Rectangle<int> r;
     if (x->component)
         r = x->component->isShowing() ? x->component->getScreenBounds() : x->component->getBounds();
@@ -128,6 +131,10 @@ long set_rect(t_patcherview *x, void *, long argc, atom *argv)
 {
     if (argc < 4 || !argv)
         return -1;
+    const double w[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                         atom_getfloat(argv + 3)};
+    if (patcherview_window_setrect(x, w))
+        return 0;
     if (x->component)
         x->component->setBounds(
             roundHalfUp(atom_getfloat(argv)), roundHalfUp(atom_getfloat(argv + 1)),
@@ -253,8 +260,7 @@ long get_title(t_patcherview *x, void *, long *argc, atom **argv)
 {
     if (owner_answers(x, S("title"), argc, argv))
         return 0;
-    symbol *t = x->title ? x->title : jpatcher_get_title(x->patcher);
-    return attr_answersym(t ? t : S(""), argc, argv);
+    return attr_answersym(patcherview_title(x), argc, argv);
 }
 
 long get_bgcolor(t_patcherview *x, void *, long *argc, atom **argv)
@@ -451,6 +457,10 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
         object_attr_touch(&x->ob, S("title"));
     } else if (w == "free") {
         free_view_later(&x->ob);
+    } else if (w == "tabschanged" && x->frame) {
+        x->frame->updateTabs();
+    } else if (w == "obtrusiveerror" && x->frame) {
+        x->frame->updateObtrusiveErrors();
     } else if (w == "vis" || w == "invis") {
         atom a;
         atom_setlong(&a, w == "vis");
@@ -536,9 +546,10 @@ void *getcomponent(t_patcherview *x, juce::Component **out)
             return c;
         }
     }
+    juce::Component *c = x->frame ? (juce::Component *)x->frame : (juce::Component *)x->component;
     if (out)
-        *out = x->component;
-    return x->component;
+        *out = c;
+    return c;
 }
 
 void *patchercontentcomponent(t_patcherview *x, juce::Component **out)
@@ -654,20 +665,6 @@ void recreate(t_patcherview *x, symbol *which)
 void recreate_vis(t_patcherview *x) { recreate(x, S("recreate_vis")); }
 void recreate_invis(t_patcherview *x) { recreate(x, S("recreate_invis")); }
 
-void vis(t_patcherview *x)
-{
-    atom a;
-    atom_setlong(&a, 1);
-    set_visible(x, nullptr, 1, &a);
-}
-
-void invis(t_patcherview *x)
-{
-    atom a;
-    atom_setlong(&a, 0);
-    set_visible(x, nullptr, 1, &a);
-}
-
 // "getimage" (canvas rect or null) and "getzoomedimage" (rect, zoom): a
 // new picture the caller destroys.
 t_jsurface *getimage(t_patcherview *x, t_rect *rect)
@@ -684,16 +681,6 @@ void dragactive(t_patcherview *x, long on)
 {
     if (x->component)
         x->component->getContentComponent().setDragActive(on != 0);
-}
-
-// "window" words of the patcher (the patcher first, then the words) are the
-// window's: they reach it at once.
-void window(t_patcherview *x, symbol *s, long argc, atom *argv)
-{
-    if (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
-        argc--, argv++;
-    if (x->window && zgetfn(x->window, s))
-        object_method_typed(x->window, s, argc, argv, nullptr);
 }
 
 void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }
@@ -723,10 +710,7 @@ const class_methodentry kMethods[] = {
     {"getholder", as_method(getholder), ATOM_CANT},
     {"recreate_vis", as_method(recreate_vis), ATOM_CANT},
     {"recreate_invis", as_method(recreate_invis), ATOM_CANT},
-    {"vis", as_method(vis), ATOM_CANT},
-    {"invis", as_method(invis), ATOM_CANT},
     {"lock", as_method(lock), 0},
-    {"window", as_method(window), ATOM_GIMME},
     {"getimage", as_method(getimage), ATOM_CANT},
     {"getzoomedimage", as_method(getzoomedimage), ATOM_CANT},
     {"dragactive", as_method(dragactive), ATOM_CANT},
@@ -800,6 +784,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     const bool help = object_attr_getlong(patcher, S("ishelpfile")) != 0;
     x->component->setBounds(help ? 100 : roundHalfUp(r.x), help ? 100 : roundHalfUp(r.y),
                             roundHalfUp(r.width), roundHalfUp(r.height));
+    patcherview_window_newframe(x, windowclass, givenwindow);
     if (givenwindow) {
         x->window = givenwindow;
     } else if (windowclass && *windowclass->name) {
@@ -825,6 +810,8 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         x->component->linenotify(S("newobject"), l);
     x->component->doUpdateBounds();
     x->component->initBoundsAndVisibility();
+    if (x->frame)
+        x->frame->updateTabs();
     ++g_instances;
     publish_count();
     return x;
@@ -834,8 +821,11 @@ void patcherview_free(t_patcherview *x)
 {
     x->closing = 1;
     patcherview_services_forget(&x->ob);
+    patcherview_window_free(x);
     delete x->component;
     x->component = nullptr;
+    delete x->frame;
+    x->frame = nullptr;
     if (x->patcher) {
         jpatcher_unlinkview(x->patcher, &x->ob);
         object_detach_byptr(x, x->patcher);
@@ -904,6 +894,7 @@ void patcherview_initclass()
     }
     class_addmethods(c, kMethods);
     patcherview_services_addmethods(c);
+    patcherview_window_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

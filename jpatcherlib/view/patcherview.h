@@ -9,7 +9,10 @@
 #include "kiv/object.h"
 #include "kiv/types.h"
 
+#include <vector>
+
 class PatcherComponent;
+class PatcherFrameComponent;
 
 struct t_patcherview {
     object ob;
@@ -45,6 +48,11 @@ struct t_patcherview {
     object *captionowner;
     object *findmaster;
     object *drawercontroller;
+    // Window life and frame (patcherview_window.cpp).
+    PatcherFrameComponent *frame;  // owned; made with a window the view made, or for a drawer
+    char skipnextactivation;
+    char suppressclosebang;
+    std::vector<object *> *tempwindows;  // owns none of the windows
 };
 
 // The record of a "patcherview" object, null for anything else.
@@ -66,3 +74,44 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // The zoom an export at that resolution is taken at (dpi 0: the preference
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
+
+// Window life, frame and geometry (patcherview_window.cpp).
+void patcherview_window_addmethods(kivclass *c);
+// Makes the drawer controller and the frame when the view makes its own
+// window of that class.
+void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *givenwindow);
+void patcherview_window_free(t_patcherview *x);
+// Puts a view made without a window into a frame for a window that its
+// caller makes and owns: rect (x, y, width, height) is the content's and
+// becomes the window's.
+void patcherview_window_attachframe(object *view, double rect[4]);
+// The view's title: its own, else built from the patcher.
+symbol *patcherview_title(t_patcherview *x);
+// The title of a patcher window: the window title unchanged for a locked
+// view out of presentation; else, when empty, the translated "sub patch";
+// a sub-patcher of a box whose title was not set is shown in brackets.
+symbol *patcherview_buildtitle(symbol *windowtitle, bool explicitTitle, bool inBox, bool allowmod,
+                               bool locked, bool presentation);
+// The unpinned toolbars of the view's frame as the patcher's
+// "toolbars_unpinned_last_save" bits (1 left, 2 top, 4 right, 8 bottom).
+void patcherview_savetoolbarpins(object *view);
+// Lets go of one hold of the frame's toolbar of that side bit: the hold
+// count left, 0 without such a toolbar.
+long patcherview_releasetoolbar(object *view, long sideflag);
+// Registers the kernel classes of the frame's toolbar controls and captions
+// ("viewzoommenu", "caption") once.
+void toolbaritems_initclasses();
+// Shows the window the view is in, in front, with the view's tab current:
+// 0, or -1 without a window, tabs or a tab for the view.
+long patcherview_revealintab(object *view);
+// The object kept under "##mixerpatcherowner##" by the view's top-level
+// patcher, or null.
+object *patcherview_getmixerpatcherowner(object *view);
+// The "rect" attribute where the owner or the window answers: the owner's
+// rectangle, or the content's on screen; and setting it through them (the
+// window then takes the frame around that content). False when neither
+// answers, so that the view's component alone is asked.
+bool patcherview_window_getrect(t_patcherview *x, double r[4]);
+bool patcherview_window_setrect(t_patcherview *x, const double r[4]);
+// The zoom menu's steps in percent: count 9, the list at least that long.
+void patcherview_getzoompercentages(object *view, long *count, double *list);
