@@ -70,6 +70,17 @@ KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, lo
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
+/* For the tests: user steps, one a line, played on a completion popup for
+   the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
+   shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
+   bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
+   "click next|prev|selectall|done", "return", "escape", "results2"); the
+   steps "show", "sections" and "rows SECTION" (popup) and "show" and
+   "width" (bar) write what is shown as lines into out. The length written,
+   or -1 (no subject, or out too small: the text is cut). */
+KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
+                                             long size);
+KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size);
 
 KIV_END_C
 

@@ -6,8 +6,10 @@
 
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CloseButton.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/SearchBar.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/jglbox.h"
 #include "core/objects/attranswer.h"
@@ -834,6 +836,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
 void patcherview_free(t_patcherview *x)
 {
     x->closing = 1;
+    patcherview_find_free(&x->ob);
     delete x->component;
     x->component = nullptr;
     if (x->patcher) {
@@ -880,6 +883,8 @@ void patcherview_initclass()
     quittask_install(as_method(uninitjuce), nullptr);
     boxlayer_initclass();
     jglbox_initclass();
+    closebutton_initclass();
+    toolbarsearchbar_initclass();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),
                             sizeof(t_patcherview), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_patcherview, obex));
@@ -904,6 +909,7 @@ void patcherview_initclass()
             class_addattr(c, (object *)attr);
     }
     class_addmethods(c, kMethods);
+    patcherview_find_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

@@ -10,6 +10,7 @@
 #include "kiv/types.h"
 
 class PatcherComponent;
+class FindBarHost;
 
 struct t_patcherview {
     object ob;
@@ -64,3 +65,15 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // The zoom an export at that resolution is taken at (dpi 0: the preference
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
+
+// ---- Find (patcherview_find.cpp) ----
+// The find bar's messages on the view class.
+void patcherview_find_addmethods(kivclass *c);
+// The frame showing the view registers the host of its find bar (null when
+// it goes).
+void patcherview_setfindhost(object *view, FindBarHost *host);
+// Shows the find bar for the view: the view searches while unlocked, its
+// "findmaster" (when it agrees to "showfind") while locked.
+void patcherview_find(object *view);
+// The view goes: its find results and queue element go with it.
+void patcherview_find_free(object *view);
