@@ -187,9 +187,10 @@ void AutoCompletionComponent::textEditorTextChanged(juce::TextEditor &)
         if (listBox)
             listBox->deselectAllRows();
         setDescription({});
-        const auto hl = textEditor.getHighlightedRegion();
+        // The editor has already taken the highlighted suggestion away: what
+        // counts is whether there was one when Backspace was pressed.
         const int caret = textEditor.getCaretPosition();
-        if (rowChosen && backspaced && !hl.isEmpty() && caret > 0) {
+        if (rowChosen && backspaced && backspaceHadHighlight && caret > 0) {
             textEditor.setCaretPosition(caret - 1);
             textEditor.setHighlightedRegion({caret - 1, caret});
         }
@@ -513,6 +514,7 @@ void AutoCompletionComponent::notifyKeyPressed(const juce::KeyPress &key)
         removeListBox();
     } else if (code == juce::KeyPress::backspaceKey) {
         backspaced = true;
+        backspaceHadHighlight = !textEditor.getHighlightedRegion().isEmpty();
     } else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) {
         if (!listBox)
             return;

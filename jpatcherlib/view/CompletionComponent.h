@@ -152,6 +152,7 @@ private:
     Query textCompletion, descriptionsTags;
     int fillIndex = -1;
     bool backspaced = false;
+    bool backspaceHadHighlight = false;
     Content *contentComponent = nullptr;  // owned by the window as its content
     CloseButton closeButton;
     int mode = className;

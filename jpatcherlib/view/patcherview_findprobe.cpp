@@ -85,6 +85,7 @@ KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps
 {
     if (!provider || !steps)
         return -1;
+    patcherview_initclass();
     juce::TextEditor editor;
     AutoCompletionComponent popup(nullptr, editor, provider, 0.0);
     std::ostringstream shown;
