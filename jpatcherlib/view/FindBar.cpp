@@ -20,8 +20,7 @@ juce::Font link_font() { return KivLookAndFeel::systemFont(14.0f, juce::Font::bo
 
 void make_link(juce::HyperlinkButton &b, const juce::String &text, juce::Button::Listener *l)
 {
-    b.setButtonText(text);
-    b.setURL({});
+    b.setButtonText(text);  // the URL stays empty: a click only notifies
     b.setColour(juce::HyperlinkButton::textColourId, juce::Colours::white);
     b.setFont(link_font(), false, juce::Justification::centredLeft);
     b.addListener(l);

@@ -109,4 +109,6 @@ public:
     virtual FindComponent &getFindComponent() = 0;
     // Shows or hides the bar; selectAll says whether Select All is offered.
     virtual void setFindVisible(bool visible, bool selectAll) = 0;
+    // The view registered with this host is being freed.
+    virtual void findViewFreed(object *) {}
 };

@@ -346,7 +346,10 @@ void patcherview_find_free(object *view)
         return;
     if (it->second.update)
         qelem_free(it->second.update);
+    FindBarHost *host = it->second.host;
     g_find.erase(it);
+    if (host)
+        host->findViewFreed(view);
 }
 
 void patcherview_find(object *view)

@@ -61,9 +61,14 @@ juce::KeyPress key_named(const std::string &name)
     return it == keys.end() ? juce::KeyPress() : it->second;
 }
 
+class StandInFrame;
+std::map<object *, std::unique_ptr<StandInFrame>> g_frames;
+
 class StandInFrame : public FindBarHost
 {
 public:
+    // The stand-in goes with its view.
+    void findViewFreed(object *view) override { g_frames.erase(view); }
     FindComponent &getFindComponent() override { return bar; }
     void setFindVisible(bool visible, bool selectAll) override
     {
@@ -73,8 +78,6 @@ public:
     FindComponent bar{true};
     bool shown = false;
 };
-
-std::map<object *, std::unique_ptr<StandInFrame>> g_frames;
 
 }  // namespace
 
