@@ -7,7 +7,10 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "kiv/attrtable.h"
+#include "kiv/dictionary.h"
 #include "kiv/attribute_access.h"
 #include "kiv/method.h"
 #include "kiv/class.h"
@@ -107,6 +110,13 @@ void *closebutton_new(symbol *, long argc, atom *argv)
     jbox_new(&x->box, JBOX_DRAWFIRSTIN | JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
     x->box.b_object = &x->box.b_ob;
     attr_dictionary_process(x, d);
+    // A new box without a rectangle of its own takes the button's size.
+    if (!dictionary_hasentry(d, _sym_patching_rect)) {
+        atom r[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(r + i, i < 2 ? 0.0 : 13.0);
+        object_attr_setvalueof(x, _sym_patching_rect, 4, r);
+    }
     jbox_ready(&x->box);
     return x;
 }
@@ -134,7 +144,7 @@ void closebutton_initclass()
         {"click", as_method(closebutton_click), 0},
     };
     class_addmethods(c, messages);
-    class_attr_addattr_parse(c, gensym("patching_rect"), "default", _sym_float64, 0,
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0,
                              "0. 0. 13. 13.");
     class_register(_sym_box, c);
     g_class = c;
