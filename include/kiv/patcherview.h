@@ -7,6 +7,7 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -81,6 +82,14 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
 KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
                                              long size);
 KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size);
+/* For the tests: the circle menu's rules. "hit" (in: box x y w h, margin,
+   point x y: 1 on the button, else 0), "commandid" (in: menu item id),
+   "enumid" (in: menu item id, index), "inletid" (in: position, index),
+   "menuitemof" (in: a chosen id), "enumerate" (in: menu item id; names:
+   the enumeration's answer, added to popup under the header "Test
+   Items": the number of items added). -1 for an unknown question. */
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count);
 
 KIV_END_C
 

@@ -1,9 +1,11 @@
 // For the tests, which reach the library through its C functions only: a
 // short script of user steps played on the completion popup or on a view's
-// find bar, with what they show written as text lines. The popup works on
+// find bar, with what they show written as text lines; and the circle
+// menu's hit area, item ids and enumerated items. The popup works on
 // a text editor of its own; the find bar is shown by a stand-in frame that
 // lives until the view goes.
 
+#include "jpatcherlib/view/CircleMenu.h"
 #include "jpatcherlib/view/CompletionComponent.h"
 #include "jpatcherlib/view/FindBar.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -216,6 +218,31 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
         }
     }
     return write_out(shown.str(), out, size);
+}
+
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count)
+{
+    auto arg = [&](long i) { return i < n && in ? in[i] : 0.0; };
+    const std::string w = what ? what : "";
+    if (w == "hit") {
+        const t_rect r{arg(0), arg(1), arg(2), arg(3)};
+        return CircleMenuComponent::isPointOverButton(r, arg(4), arg(5), arg(6)) ? 1 : 0;
+    }
+    if (w == "commandid")
+        return CircleMenuComponent::commandItemId((long)arg(0));
+    if (w == "enumid")
+        return CircleMenuComponent::enumeratedItemId((long)arg(0), (long)arg(1));
+    if (w == "inletid")
+        return CircleMenuComponent::enumeratedItemId(
+            CircleMenuComponent::inletMenuItemId((long)arg(0)), (long)arg(1));
+    if (w == "menuitemof")
+        return CircleMenuComponent::menuItemIdOf((long)arg(0));
+    if (w == "enumerate")
+        return CircleMenuComponent::addEnumeratedItems(popup, gensym("testcommand"),
+                                                       gensym("Test Items"), (long)arg(0), count,
+                                                       names, nullptr);
+    return -1;
 }
 
 KIV_END_C
