@@ -68,8 +68,7 @@ long CircleMenuComponent::addEnumeratedItems(t_jpopupmenu *popup, symbol *comman
         if (ticked)
             text++;
         if (added == 0) {
-            const std::string colourName =
-                std::string(command ? command->name : "") + "_header";
+            const std::string colourName = std::string(command ? command->name : "") + "_header";
             t_jrgba colour{};
             juce::Colour c;
             if (jcolor_getjucecolor(gensym(colourName.c_str()), c) == 0) {

@@ -51,8 +51,7 @@ public:
     // index), after a header with the label in the colour named by
     // "<command>_header". Answers the number of real items added.
     static long addEnumeratedItems(t_jpopupmenu *popup, symbol *command, symbol *label,
-                                   long menuItemId, long count, symbol **names,
-                                   t_jsurface **icons);
+                                   long menuItemId, long count, symbol **names, t_jsurface **icons);
 
     // The text of the item with that id at the popup's top level; a new C
     // string (sysmem_freeptr), or null.

@@ -21,10 +21,8 @@
 #include "kiv/symbol.h"
 
 CloseButton::CloseButton(const juce::String &name)
-    : juce::Button(name),
-      normalColour(juce::Colours::lightgrey.darker(0.2f)),
-      overColour(juce::Colours::lightgrey.darker(0.3f)),
-      downColour(juce::Colours::lightgrey)
+    : juce::Button(name), normalColour(juce::Colours::lightgrey.darker(0.2f)),
+      overColour(juce::Colours::lightgrey.darker(0.3f)), downColour(juce::Colours::lightgrey)
 {
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
@@ -144,8 +142,7 @@ void closebutton_initclass()
         {"click", as_method(closebutton_click), 0},
     };
     class_addmethods(c, messages);
-    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0,
-                             "0. 0. 13. 13.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 13. 13.");
     class_register(_sym_box, c);
     g_class = c;
 }

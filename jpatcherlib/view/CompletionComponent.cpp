@@ -109,13 +109,8 @@ private:
 
 AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEditor &editor,
                                                  object *p, double offset)
-    : juce::ResizableWindow({}, false),
-      juce::ComponentMovementWatcher(&editor),
-      boxComponent(box),
-      textEditor(editor),
-      provider(p),
-      closeButton("Done"),
-      yOffset(offset)
+    : juce::ResizableWindow({}, false), juce::ComponentMovementWatcher(&editor), boxComponent(box),
+      textEditor(editor), provider(p), closeButton("Done"), yOffset(offset)
 {
     setOpaque(true);
     setResizeLimits(250, 150, 5000, 5000);
@@ -213,9 +208,9 @@ void AutoCompletionComponent::tryToComplete(bool autofillName)
     auto askMode = [&] {
         start = 0;
         const std::string utf8 = text.toStdString();
-        mode = (int)(intptr_t)object_method(provider, S("tokenmode"), utf8.c_str(),
-                                            (void *)(intptr_t)textEditor.getCaretPosition(),
-                                            &start);
+        mode =
+            (int)(intptr_t)object_method(provider, S("tokenmode"), utf8.c_str(),
+                                         (void *)(intptr_t)textEditor.getCaretPosition(), &start);
         if (mode < className || mode > attributes)
             mode = className;
     };
@@ -232,8 +227,8 @@ void AutoCompletionComponent::tryToComplete(bool autofillName)
         if (contentComponent)
             contentComponent->showDescription(mode != className);
     }
-    const juce::String work =
-        juce::String::fromUTF8(text.toStdString().c_str() + std::min<long>(start, text.getNumBytesAsUTF8()));
+    const juce::String work = juce::String::fromUTF8(
+        text.toStdString().c_str() + std::min<long>(start, text.getNumBytesAsUTF8()));
     if (work.isEmpty()) {
         removeListBox();
         return;
@@ -262,8 +257,8 @@ AutoCompletionComponent::Query AutoCompletionComponent::query(const juce::String
     symbol **names = nullptr, **kinds = nullptr;
     t_hashtab *history = nullptr;
     const std::string utf8 = word.toStdString();
-    object_method(provider, S("autocompletion_query"), utf8.c_str(), (void *)(intptr_t)type,
-                  &count, &names, &kinds, &history);
+    object_method(provider, S("autocompletion_query"), utf8.c_str(), (void *)(intptr_t)type, &count,
+                  &names, &kinds, &history);
     if (names && count > 0) {
         q.names.assign(names, names + count);
         if (kinds)
@@ -315,8 +310,8 @@ void AutoCompletionComponent::markAttributes()
     markedCount = 0;
     for (long i = 0; i < attributeCount; i++) {
         CompletionAttribute &a = attributeRecords[i];
-        const bool marked = a.name && juce::String::fromUTF8(a.name->name)
-                                          .startsWithIgnoreCase(attributeFilter);
+        const bool marked =
+            a.name && juce::String::fromUTF8(a.name->name).startsWithIgnoreCase(attributeFilter);
         *reinterpret_cast<char *>(&a.marked) = marked ? 1 : 0;
         markedCount += marked;
     }
@@ -337,8 +332,8 @@ void AutoCompletionComponent::argumentCompletion(const juce::String &text, int o
 void AutoCompletionComponent::attributeCompletion(const juce::String &text, int oldMode)
 {
     loadClassInfo(text.upToFirstOccurrenceOf(" ", false, false));
-    attributeFilter = text.fromLastOccurrenceOf("@", false, false)
-                          .upToFirstOccurrenceOf(" ", false, false);
+    attributeFilter =
+        text.fromLastOccurrenceOf("@", false, false).upToFirstOccurrenceOf(" ", false, false);
     markAttributes();
     updateListBox(text, hasInfo);
     if (oldMode != attributes && listBox) {
@@ -422,8 +417,7 @@ int AutoCompletionComponent::nameAutocomplete(symbol *name)
         textEditor.setText(juce::String::fromUTF8(newText), true);
         answer = caret;
     }
-    textEditor.setHighlightedRegion(
-        {region.getStart(), std::max(region.getStart(), (int)selEnd)});
+    textEditor.setHighlightedRegion({region.getStart(), std::max(region.getStart(), (int)selEnd)});
     sysmem_freeptr(newText);
     return answer;
 }
@@ -439,7 +433,8 @@ void AutoCompletionComponent::argumentsAttributesAutocomplete(const juce::String
         caret = result.length();
     } else {
         const int space = text.indexOfChar(at, ' ');
-        result = text.substring(0, at) + chosen + (space < 0 ? juce::String() : text.substring(space));
+        result =
+            text.substring(0, at) + chosen + (space < 0 ? juce::String() : text.substring(space));
         caret = at + chosen.length();
     }
     ignoreNextChange = true;
@@ -460,7 +455,8 @@ void AutoCompletionComponent::insertFromRow(void *section, int row)
     switch (section_index(section)) {
     case kTextCompletion:
     case kDescriptionsTags: {
-        const Query &q = section_index(section) == kTextCompletion ? textCompletion : descriptionsTags;
+        const Query &q =
+            section_index(section) == kTextCompletion ? textCompletion : descriptionsTags;
         if (row < 0 || row >= (int)q.names.size())
             return;
         nameAutocomplete(q.names[(size_t)row]);
@@ -547,8 +543,8 @@ void AutoCompletionComponent::paint(juce::Graphics &g)
 void AutoCompletionComponent::resized()
 {
     juce::ResizableWindow::resized();
-    if (auto *c = getContentComponent(); c && c->getWidth() > 0 && c->getHeight() > 0 && listBox &&
-                                          isOnDesktop())
+    if (auto *c = getContentComponent();
+        c && c->getWidth() > 0 && c->getHeight() > 0 && listBox && isOnDesktop())
         g_rememberedSize = {c->getWidth(), c->getHeight()};
     closeButton.setBounds(7, getHeight() - 15, 12, 12);
 }
@@ -636,18 +632,17 @@ void AutoCompletionComponent::getSectionItem(void *section, int row, juce::Image
         const CompletionArgument &a = argumentRecords[row];
         text = a.name ? juce::String::fromUTF8(a.name->name) : juce::String();
         if (a.type && *a.type)
-            detail = a.optional ? "(" + text_of(a.type) + ")"
-                                : "(" + text_of(a.type) + ", required)";
+            detail =
+                a.optional ? "(" + text_of(a.type) + ")" : "(" + text_of(a.type) + ", required)";
     } else if (index == kAttributes) {
         const CompletionAttribute *a = markedAttribute(row);
         if (!a)
             return;
         text = "@" + juce::String::fromUTF8(a->name->name);
         if (a->type && *a->type) {
-            const juce::String type = a->count >= 2
-                                          ? juce::String((juce::int64)a->count) + " " +
-                                                text_of(a->type) + "s"
-                                          : text_of(a->type);
+            const juce::String type =
+                a->count >= 2 ? juce::String((juce::int64)a->count) + " " + text_of(a->type) + "s"
+                              : text_of(a->type);
             const bool digest = a->digest && std::strcmp(a->digest, "TEXT_HERE") != 0;
             detail = "(" + type + ")" + (digest ? " - " + text_of(a->digest) : juce::String());
         }

@@ -33,9 +33,8 @@ std::vector<symbol *> take_history(std::vector<symbol *> &list, t_hashtab *histo
     std::vector<symbol *> used;
     if (!history)
         return used;
-    auto rest = std::stable_partition(list.begin(), list.end(), [&](symbol *s) {
-        return history_count(history, s) == 0;
-    });
+    auto rest = std::stable_partition(list.begin(), list.end(),
+                                      [&](symbol *s) { return history_count(history, s) == 0; });
     used.assign(rest, list.end());
     list.erase(rest, list.end());
     std::stable_sort(used.begin(), used.end(), [&](symbol *a, symbol *b) {

@@ -26,10 +26,7 @@ void make_link(juce::HyperlinkButton &b, const juce::String &text, juce::Button:
     b.addListener(l);
 }
 
-int link_width(juce::HyperlinkButton &b)
-{
-    return link_font().getStringWidth(b.getButtonText());
-}
+int link_width(juce::HyperlinkButton &b) { return link_font().getStringWidth(b.getButtonText()); }
 
 }  // namespace
 
@@ -40,7 +37,10 @@ FindComponentLabel::FindComponentLabel(FindComponent &b, const juce::String &nam
     setColour(juce::Label::textColourId, juce::Colours::white);
 }
 
-void FindComponentLabel::mouseDown(const juce::MouseEvent &) { bar.findComponentLabelClicked(*this); }
+void FindComponentLabel::mouseDown(const juce::MouseEvent &)
+{
+    bar.findComponentLabelClicked(*this);
+}
 
 void FindComponentLabel::changeWidthToFitText(int height)
 {
@@ -51,10 +51,8 @@ void FindComponentLabel::changeWidthToFitText(int height)
 }
 
 FindComponent::FindComponent(bool showSelectAll)
-    : selectAllButton(std::make_unique<juce::HyperlinkButton>()),
-      doneButton("Done"),
-      resultLabel1(*this, "TopResults"),
-      resultLabel2(*this, "SubpatcherResults"),
+    : selectAllButton(std::make_unique<juce::HyperlinkButton>()), doneButton("Done"),
+      resultLabel1(*this, "TopResults"), resultLabel2(*this, "SubpatcherResults"),
       selectAllVisible(showSelectAll)
 {
     textField.setShowsSearchIcon(true);

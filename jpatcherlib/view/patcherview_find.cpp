@@ -39,9 +39,9 @@ struct FindState {
     FindBarHost *host = nullptr;
     t_qelem *update = nullptr;
     bool shownUnlocked = false, shownLocked = false;
-    std::vector<symbol *> boxMatches;                        // box ids in the patcher itself
+    std::vector<symbol *> boxMatches;                          // box ids in the patcher itself
     std::vector<std::pair<symbol *, long>> subpatcherMatches;  // patcher id, matches in it
-    long current = -1;                                       // a new search keeps it
+    long current = -1;                                         // a new search keeps it
 };
 
 std::unordered_map<object *, FindState> g_find;
@@ -229,8 +229,7 @@ long choose_subpatcher(const FindState &s, double x, double y)
         return 0;
     t_jpopupmenu *menu = jpopupmenu_create();
     symbol *family = preferences_defaultsystemfontname();
-    t_jfont *font = jfont_create(family ? family->name : "", 0 /* upright */,
-                                 1 /* bold */, 11.5);
+    t_jfont *font = jfont_create(family ? family->name : "", 0 /* upright */, 1 /* bold */, 11.5);
     jpopupmenu_setfont(menu, font);
     jfont_destroy(font);
     const t_jrgba header = {0.5, 0.5, 0.5, 1.0};
@@ -244,8 +243,7 @@ long choose_subpatcher(const FindState &s, double x, double y)
         symbol *title = jpatcher_get_title(p);
         const long count = s.subpatcherMatches[i].second;
         const std::string text = std::string(title ? title->name : "") + " (" +
-                                 std::to_string(count) + " match" + (count == 1 ? "" : "es") +
-                                 ")";
+                                 std::to_string(count) + " match" + (count == 1 ? "" : "es") + ")";
         jpopupmenu_additem(menu, (int)i + 1, text.c_str(), nullptr, 0, 0, nullptr);
     }
     const int chosen = jpopupmenu_popup(menu, t_pt{x, y}, 1);

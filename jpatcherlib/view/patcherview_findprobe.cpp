@@ -57,7 +57,8 @@ juce::KeyPress key_named(const std::string &name)
         {"escape", juce::KeyPress(juce::KeyPress::escapeKey)},
         {"up", juce::KeyPress(juce::KeyPress::upKey)},
         {"down", juce::KeyPress(juce::KeyPress::downKey)},
-        {"shiftdown", juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)},
+        {"shiftdown",
+         juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)},
     };
     auto it = keys.find(name);
     return it == keys.end() ? juce::KeyPress() : it->second;
@@ -207,12 +208,11 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
         } else if (verb == "escape") {
             bar.textEditorEscapeKeyPressed(bar.getTextEditor());
         } else if (verb == "results2") {
-            bar.findComponentLabelClicked(
-                static_cast<FindComponentLabel &>(bar.getResultLabel2()));
+            bar.findComponentLabelClicked(static_cast<FindComponentLabel &>(bar.getResultLabel2()));
         } else if (verb == "show") {
-            shown << "shown=" << frame->shown << " master=" << (bar.getFindMaster() == view)
-                  << " [" << bar.getResultLabel1().getText() << "] ["
-                  << bar.getResultLabel2().getText() << "] enabled=" << bar.getNextButton().isEnabled()
+            shown << "shown=" << frame->shown << " master=" << (bar.getFindMaster() == view) << " ["
+                  << bar.getResultLabel1().getText() << "] [" << bar.getResultLabel2().getText()
+                  << "] enabled=" << bar.getNextButton().isEnabled()
                   << bar.getPrevButton().isEnabled() << bar.getSelectAllButton().isEnabled()
                   << "\n";
         }

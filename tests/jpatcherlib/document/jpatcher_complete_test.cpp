@@ -98,8 +98,8 @@ TEST(ObjectCompletion, CandidatesComeFromTheNameSpaceOrTheDatabase)
 
     // In the "box" name space the classes the system knows are offered
     // too; the file database adds nothing until it exists.
-    class_register(gensym("box"), class_new("cyclecompletetest", nullptr, nullptr,
-                                            sizeof(object), nullptr, 0));
+    class_register(gensym("box"),
+                   class_new("cyclecompletetest", nullptr, nullptr, sizeof(object), nullptr, 0));
     object *ordinary = box_in("box");
     EXPECT_EQ(candidates(jpatcher_get_firstobject(ordinary), "cyclecompletet", 0),
               (std::vector<std::string>{"cyclecompletetest"}));

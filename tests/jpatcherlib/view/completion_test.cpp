@@ -48,19 +48,35 @@ TEST(CompletionOrder, ExactMatchHistoryWinnersThenTheRest)
     };
     const std::vector<Case> cases = {
         {"exact match ignoring case comes first, once",
-         {"metronome", "Metro", "metro", "ametro"}, "metro", {}, {},
+         {"metronome", "Metro", "metro", "ametro"},
+         "metro",
+         {},
+         {},
          {"Metro", "metronome", "metro", "ametro"}},
         {"a winner among the prefix names takes the top row",
-         {"prepend", "print", "prob", "sprintf"}, "pr", {}, {"print", "sprintf"},
+         {"prepend", "print", "prob", "sprintf"},
+         "pr",
+         {},
+         {"print", "sprintf"},
          {"print", "prepend", "prob", "sprintf"}},
         {"history outranks winners; counts order the history rows",
-         {"prepend", "print", "prob", "sprintf", "zpr"}, "pr",
-         {{"prob", 2}, {"prepend", 5}, {"zpr", 9}}, {"print"},
+         {"prepend", "print", "prob", "sprintf", "zpr"},
+         "pr",
+         {{"prob", 2}, {"prepend", 5}, {"zpr", 9}},
+         {"print"},
          {"prepend", "prob", "zpr", "print", "sprintf"}},
         {"without prefix names the other history, then a winner",
-         {"aa", "bb", "cc"}, "x", {{"cc", 1}}, {}, {"cc", "aa", "bb"}},
+         {"aa", "bb", "cc"},
+         "x",
+         {{"cc", 1}},
+         {},
+         {"cc", "aa", "bb"}},
         {"no prefix, no history: the first other winner",
-         {"aa", "bb", "cc"}, "x", {}, {"bb"}, {"bb", "aa", "cc"}},
+         {"aa", "bb", "cc"},
+         "x",
+         {},
+         {"bb"},
+         {"bb", "aa", "cc"}},
     };
     for (const Case &c : cases) {
         std::vector<symbol *> names, kinds;
@@ -80,8 +96,7 @@ TEST(CompletionOrder, ExactMatchHistoryWinnersThenTheRest)
         completion_order(names, kinds, c.word, history, c.winners.empty() ? nullptr : &winners);
         EXPECT_EQ(texts(names), c.expected) << c.what;
         for (size_t i = 0; i < names.size(); i++)
-            EXPECT_EQ(std::string(kinds[i]->name), std::string("kind-") + names[i]->name)
-                << c.what;
+            EXPECT_EQ(std::string(kinds[i]->name), std::string("kind-") + names[i]->name) << c.what;
         if (history)
             object_free(history);
     }
@@ -112,8 +127,8 @@ long provider_tokenmode(Provider *x, const char *text, long cursor, long *start)
     return jnewobj_tokenmode(&x->ob, text, cursor, start);
 }
 
-void provider_replace(Provider *x, symbol *name, const char *text, long caret, char **out,
-                      long *s, long *e)
+void provider_replace(Provider *x, symbol *name, const char *text, long caret, char **out, long *s,
+                      long *e)
 {
     jnewobj_replacenametext(&x->ob, name, text, caret, out, s, e);
 }
@@ -207,13 +222,13 @@ std::vector<std::string> drive(const char *providerClass, const char *steps)
 
 TEST(CompletionPopup, FillsTheBestNameInAndBackspaceFillsNothing)
 {
-    const std::vector<std::string> shown = drive("completiontestprovider",
-                                                 "type pr\nshow\n"
-                                                 "backspace\nshow\n"
-                                                 "set |0\ntype pri\nkey tab\nshow\n"
-                                                 "key down\nshow\n"
-                                                 "key shiftdown\nshow\n"
-                                                 "key escape\nshow");
+    const std::vector<std::string> shown =
+        drive("completiontestprovider", "type pr\nshow\n"
+                                        "backspace\nshow\n"
+                                        "set |0\ntype pri\nkey tab\nshow\n"
+                                        "key down\nshow\n"
+                                        "key shiftdown\nshow\n"
+                                        "key escape\nshow");
     ASSERT_EQ(shown.size(), 6u);
     // The first name beginning with "pr" is filled in after the caret,
     // its added characters highlighted.
@@ -254,15 +269,11 @@ TEST(CompletionPopup, ArgumentsAndFilteredAttributes)
                                         "set print 1|7\nshow");
     const std::vector<std::string> expected = {
         "sections=2 [pack Arguments (2)|open|2] [pack Attributes (3)|closed|3]",
-        "list-elements (list)",
-        "count (int, required)",
-        "@fontsize (float) - The font size",
-        "@Fontface (int)",
-        "@color (4 floats)",
+        "list-elements (list)", "count (int, required)", "@fontsize (float) - The font size",
+        "@Fontface (int)", "@color (4 floats)",
         // Only attributes beginning with "fo" (any case) stay listed.
         "sections=2 [pack Arguments (2)|closed|2] [pack Attributes (3)|open|2]",
-        "@fontsize (float) - The font size",
-        "@Fontface (int)",
+        "@fontsize (float) - The font size", "@Fontface (int)",
         // Choosing one replaces the "@" word, keeps what follows it and
         // leaves the caret after the name.
         "text=pack 1 @Fontface 2 3 hl= caret=16 list=1 mode=2 tc= dt= chosen=0",
@@ -273,8 +284,7 @@ TEST(CompletionPopup, ArgumentsAndFilteredAttributes)
 
 TEST(CompletionPopup, AMessageBoxShowsOnlyTextCompletion)
 {
-    EXPECT_EQ(drive("message", "set pr|2\nsections")[0],
-              "sections=1 [Text Completion|open|2]");
+    EXPECT_EQ(drive("message", "set pr|2\nsections")[0], "sections=1 [Text Completion|open|2]");
     EXPECT_EQ(drive("completiontestprovider", "set pr|2\nsections")[0],
               "sections=2 [Text Completion|open|2] [Descriptions and Tags|open|1]");
 }

@@ -53,8 +53,7 @@ TEST(CircleMenu, EnumeratedItemsTickSeparateAndComeUnderAHeader)
 {
     patcherwindow_init();
     t_jpopupmenu *popup = jpopupmenu_create();
-    std::vector<symbol *> names = {gensym("plain"), gensym("!ticked"), gensym("-"),
-                                   gensym("last")};
+    std::vector<symbol *> names = {gensym("plain"), gensym("!ticked"), gensym("-"), gensym("last")};
     const double item = 120;
     EXPECT_EQ(patcherview_circlemenu_probe("enumerate", &item, 1, popup, names.data(),
                                            (long)names.size()),
@@ -70,11 +69,8 @@ TEST(CircleMenu, EnumeratedItemsTickSeparateAndComeUnderAHeader)
                         info.separator, info.header});
     const long base = (120L << 16) | 0x40000000;
     const std::vector<Row> expected = {
-        {"Test Items", 0, 0, 0, 1},
-        {"plain", base | 0, 0, 0, 0},
-        {"ticked", base | 1, 1, 0, 0},
-        {"", 0, 0, 1, 0},
-        {"last", base | 3, 0, 0, 0},
+        {"Test Items", 0, 0, 0, 1}, {"plain", base | 0, 0, 0, 0}, {"ticked", base | 1, 1, 0, 0},
+        {"", 0, 0, 1, 0},           {"last", base | 3, 0, 0, 0},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); i++) {

@@ -39,7 +39,8 @@ void *client_notify(Client *, symbol *, symbol *msg, void *, void *data)
 object *new_client()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("closebuttontest.client", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        kivclass *k =
+            class_new("closebuttontest.client", nullptr, nullptr, sizeof(Client), nullptr, 0);
         class_addmethod(k, (method)client_notify, "notify", ATOM_CANT, 0);
         class_register(S("nobox"), k);
         return k;

@@ -11,7 +11,6 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,12 +61,13 @@ TEST(ToolbarSearchBar, ReturnOpensTheBrowserOnTheEncodedText)
         {"keep-these_.~", "#search/keep-these_.~"},
         {"caf\xc3\xa9", "#search/caf%C3%A9"},
         // 200 slashes need 600 characters: the route keeps 170 of them.
-        {std::string(200, '/'), "#search/" + [] {
-             std::string s;
-             for (int i = 0; i < 170; i++)
-                 s += "%2F";
-             return s;
-         }()},
+        {std::string(200, '/'), "#search/" +
+                                    [] {
+                                        std::string s;
+                                        for (int i = 0; i < 170; i++)
+                                            s += "%2F";
+                                        return s;
+                                    }()},
     };
     for (const Case &c : cases) {
         g_routes.clear();

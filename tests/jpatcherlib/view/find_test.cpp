@@ -29,14 +29,15 @@ namespace {
 symbol *S(const char *s) { return gensym(s); }
 
 #define NEWOBJ(id, text, y)                                                                        \
-    R"({"box":{"kivclass":"newobj","id":")" id R"(","text":")" text                              \
+    R"({"box":{"kivclass":"newobj","id":")" id R"(","text":")" text                                \
     R"(","patching_rect":[20.0,)" y R"(,100.0,22.0]}})"
 
 // Two boxes of the patcher match "hello" in any case; two subpatchers hold
 // one and two more.
 const std::string kFixture =
-    std::string(R"({"patcher":{"locked":0,"boxes":[)") + NEWOBJ("obj-1", "print hello", "20.0") + "," +
-    NEWOBJ("obj-2", "print world", "60.0") + "," + NEWOBJ("obj-3", "print Hello again", "100.0") +
+    std::string(R"({"patcher":{"locked":0,"boxes":[)") + NEWOBJ("obj-1", "print hello", "20.0") +
+    "," + NEWOBJ("obj-2", "print world", "60.0") + "," +
+    NEWOBJ("obj-3", "print Hello again", "100.0") +
     R"(,{"box":{"kivclass":"kivtest.holder","id":"obj-4","patching_rect":[200.0,20.0,40.0,22.0],
       "patcher":{"title":"inner one","locked":0,"boxes":[)" +
     NEWOBJ("obj-1", "print hello", "20.0") +
@@ -148,8 +149,9 @@ TEST_F(FindBar, NextAndPrevWrapAroundSelectAllAndDone)
         std::vector<std::string> selected;
     };
     const Step steps[] = {
-        {"next", {"obj-1"}}, {"next", {"obj-3"}}, {"next", {"obj-1"}},  // past the last
-        {"prev", {"obj-3"}},                                             // before the first
+        {"next", {"obj-1"}}, {"next", {"obj-3"}},
+        {"next", {"obj-1"}},  // past the last
+        {"prev", {"obj-3"}},  // before the first
         {"prev", {"obj-1"}}, {"selectall", {"obj-1", "obj-3"}},
     };
     for (const Step &s : steps) {
