@@ -87,7 +87,12 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
    "enumid" (in: menu item id, index), "inletid" (in: position, index),
    "menuitemof" (in: a chosen id), "enumerate" (in: menu item id; names:
    the enumeration's answer, added to popup under the header "Test
-   Items": the number of items added). -1 for an unknown question. */
+   Items": the number of items added); and the palette target's
+   "palettealpha" (in: ticks: the alpha in tenths) and the inspector
+   button's "inspectorbounds" (in: box x y height, zoom, 0 x | 1 y | 2 size:
+   in hundredths of a canvas unit). The find bar's steps also take
+   "reference [TEXT]": the reference command, TEXT standing for the text of
+   a box being edited. -1 for an unknown question. */
 KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
                                              t_jpopupmenu *popup, symbol **names, long count);
 

@@ -77,3 +77,9 @@ void patcherview_setfindhost(object *view, FindBarHost *host);
 void patcherview_find(object *view);
 // The view goes: its find results and queue element go with it.
 void patcherview_find_free(object *view);
+
+// The reference command: "reference" to every selected box; with none
+// selected, the reference of the class in the text being typed into a box
+// (editedText, null when no box is being edited); with neither, the
+// introduction ("docintro" to the "kiv" object).
+void patcherview_menu_reference(object *view, const char *editedText);

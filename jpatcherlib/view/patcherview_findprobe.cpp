@@ -5,14 +5,19 @@
 // a text editor of its own; the find bar is shown by a stand-in frame that
 // lives until the view goes.
 
+#include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/CircleMenu.h"
+#include "jpatcherlib/view/InspectorButtonComponent.h"
 #include "jpatcherlib/view/CompletionComponent.h"
 #include "jpatcherlib/view/FindBar.h"
+#include "jpatcherlib/view/PaletteTargetComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -207,6 +212,8 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
             bar.textEditorReturnKeyPressed(bar.getTextEditor());
         } else if (verb == "escape") {
             bar.textEditorEscapeKeyPressed(bar.getTextEditor());
+        } else if (verb == "reference") {
+            patcherview_menu_reference(view, rest.empty() ? nullptr : rest.c_str());
         } else if (verb == "results2") {
             bar.findComponentLabelClicked(static_cast<FindComponentLabel &>(bar.getResultLabel2()));
         } else if (verb == "show") {
@@ -238,6 +245,22 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
             CircleMenuComponent::inletMenuItemId((long)arg(0)), (long)arg(1));
     if (w == "menuitemof")
         return CircleMenuComponent::menuItemIdOf((long)arg(0));
+    if (w == "palettealpha") {
+        // in: ticks; the alpha in tenths after them.
+        double alpha = 0.2, step = 0.1;
+        for (long i = 0; i < (long)arg(0); i++)
+            PaletteTargetComponent::pulse(alpha, step);
+        return std::lround(alpha * 10);
+    }
+    if (w == "inspectorbounds") {
+        // in: box x y height, zoom, answer index (0 x, 1 y, 2 size): in
+        // hundredths of a canvas unit.
+        double x = 0, y = 0, size = 0;
+        InspectorButtonComponent::boundsFor(arg(0), arg(1), arg(2), BoxComponent::getMargin(),
+                                            arg(3), x, y, size);
+        const double v[] = {x, y, size};
+        return std::lround(v[(size_t)std::clamp(arg(4), 0.0, 2.0)] * 100);
+    }
     if (w == "enumerate")
         return CircleMenuComponent::addEnumeratedItems(popup, gensym("testcommand"),
                                                        gensym("Test Items"), (long)arg(0), count,

@@ -84,3 +84,28 @@ TEST(CircleMenu, EnumeratedItemsTickSeparateAndComeUnderAHeader)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaletteTarget, AlphaPulsesBetweenTwoAndEightTenths)
+{
+    const long expected[] = {2, 3, 4, 5, 6, 7, 8, 7, 6, 5, 4, 3, 2, 3};
+    for (long ticks = 0; ticks < (long)std::size(expected); ticks++)
+        EXPECT_EQ(probe("palettealpha", {(double)ticks}), expected[ticks]) << ticks;
+}
+
+TEST(InspectorButton, SixteenPixelsAtEveryZoomLeftOfTheBox)
+{
+    struct Case {
+        double zoom;
+        long x, y, size;  // hundredths of a canvas unit, box at (100, 50), 20 high, margin 7
+    };
+    for (const Case &c :
+         {Case{1.0, 9450, 5200, 1600}, Case{2.0, 10250, 5600, 800}, Case{0.5, 7850, 4400, 3200}}) {
+        EXPECT_EQ(probe("inspectorbounds", {100, 50, 20, c.zoom, 0}), c.x) << c.zoom;
+        EXPECT_EQ(probe("inspectorbounds", {100, 50, 20, c.zoom, 1}), c.y) << c.zoom;
+        EXPECT_EQ(probe("inspectorbounds", {100, 50, 20, c.zoom, 2}), c.size) << c.zoom;
+    }
+}
+
+}  // namespace

@@ -225,4 +225,34 @@ TEST_F(FindBar, GoingToASubpatcherSearchesThereForTheSameText)
     EXPECT_EQ(drive(innerView, "show").substr(0, 28), "shown=1 master=1 [0 matches]");
 }
 
+std::vector<std::string> g_referenced;
+
+void *node_reference(object *box)
+{
+    g_referenced.push_back(jbox_get_id(box)->name);
+    return nullptr;
+}
+
+TEST_F(FindBar, ReferenceGoesToEverySelectedBoxOnly)
+{
+    kivclass *node = class_findbyname(S("box"), S("kivtest.node"));
+    ASSERT_NE(node, nullptr);
+    class_addmethod(node, (method)node_reference, "reference", 0);
+    object *a = kivtest::make_box(patcher, R"({"kivclass":"kivtest.node","id":"obj-10"})");
+    object *b = kivtest::make_box(patcher, R"({"kivclass":"kivtest.node","id":"obj-11"})");
+    ASSERT_TRUE(a && b);
+    atom sel[2];
+    atom_setobj(sel, a);
+    atom_setobj(sel + 1, b);
+    object_attr_setvalueof(view, S("selectedboxes"), 2, sel);
+    g_referenced.clear();
+    // A box being edited at the same time is not asked.
+    drive(view, "reference print hello");
+    EXPECT_EQ(g_referenced, (std::vector<std::string>{"obj-10", "obj-11"}));
+    object_attr_setvalueof(view, S("selectedboxes"), 0, nullptr);
+    g_referenced.clear();
+    drive(view, "reference print hello\nreference");
+    EXPECT_TRUE(g_referenced.empty());
+}
+
 }  // namespace
