@@ -75,9 +75,10 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
    the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
    shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
    bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
-   "click next|prev|selectall|done", "return", "escape", "results2"); the
-   steps "show", "sections" and "rows SECTION" (popup) and "show" and
-   "width" (bar) write what is shown as lines into out. The length written,
+   "click next|prev|selectall|done", "return", "escape", "results2",
+   "picture PNGPATH"); the steps "show", "sections" and "rows SECTION"
+   (popup) and "show" and "width" (bar) write what is shown as lines into
+   out. The length written,
    or -1 (no subject, or out too small: the text is cut). */
 KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
                                              long size);

@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/view/FindBar.h"
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 
 #include "kiv/mess.h"
@@ -25,8 +26,6 @@ void make_link(juce::HyperlinkButton &b, const juce::String &text, juce::Button:
     b.setFont(link_font(), false, juce::Justification::centredLeft);
     b.addListener(l);
 }
-
-int link_width(juce::HyperlinkButton &b) { return link_font().getStringWidth(b.getButtonText()); }
 
 }  // namespace
 
@@ -57,7 +56,10 @@ FindComponent::FindComponent(bool showSelectAll)
 {
     textField.setShowsSearchIcon(true);
     textField.setShowsClearButton(true);
-    textField.setBackgroundColour(juce::Colours::white);
+    juce::Colour field = juce::Colours::white;
+    jcolor_getjucecolor(gensym("toolbar_enabled_off"), field);
+    textField.setBackgroundColour(field);
+    textField.getTextEditor().setColour(juce::TextEditor::textColourId, juce::Colours::black);
     textField.getTextEditor().addListener(this);
     textField.setListener(this);
     make_link(*selectAllButton, "Select All", this);
@@ -181,8 +183,10 @@ void FindComponent::paint(juce::Graphics &g)
 void FindComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    for (juce::HyperlinkButton *b : {selectAllButton.get(), &prevButton, &nextButton})
-        b->setSize(link_width(*b), h - 6);
+    for (juce::HyperlinkButton *b : {selectAllButton.get(), &prevButton, &nextButton}) {
+        b->setSize(b->getWidth(), h - 6);
+        b->changeWidthToFitText();
+    }
     doneButton.setSize(13, 13);
     resultLabel1.changeWidthToFitText(h - 6);
     resultLabel2.changeWidthToFitText(h - 6);

@@ -216,6 +216,15 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
             patcherview_menu_reference(view, rest.empty() ? nullptr : rest.c_str());
         } else if (verb == "results2") {
             bar.findComponentLabelClicked(static_cast<FindComponentLabel &>(bar.getResultLabel2()));
+        } else if (verb == "picture") {
+            // "picture PATH": the bar as it paints, as a PNG file.
+            juce::File file(juce::String::fromUTF8(rest.c_str()));
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            juce::PNGImageFormat png;
+            if (!stream.openedOk() ||
+                !png.writeImageToStream(bar.createComponentSnapshot(bar.getLocalBounds()), stream))
+                shown << "picture failed\n";
         } else if (verb == "show") {
             shown << "shown=" << frame->shown << " master=" << (bar.getFindMaster() == view) << " ["
                   << bar.getResultLabel1().getText() << "] [" << bar.getResultLabel2().getText()

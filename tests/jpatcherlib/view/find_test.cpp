@@ -169,6 +169,16 @@ TEST_F(FindBar, NextAndPrevWrapAroundSelectAllAndDone)
     EXPECT_EQ((long)(intptr_t)object_method(view, S("find_active")), 0);
 }
 
+// The bar after a search with matches here and in subpatchers, written to
+// find_bar.png beside this file.
+TEST_F(FindBar, PictureAfterASearch)
+{
+    drive(view, "find\nwidth 640");
+    search("hello");
+    const std::string path = std::string(KIV_TEST_DATA) + "/../jpatcherlib/view/find_bar.png";
+    EXPECT_EQ(drive(view, "picture " + path), "");
+}
+
 TEST_F(FindBar, FieldWidthFollowsTheRoom)
 {
     std::string widths = drive(view, "width 300\nwidth 700\nwidth 1200");
