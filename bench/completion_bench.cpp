@@ -4,6 +4,8 @@
 // orders them), against a plain prefix search of the same class names in a
 // sorted vector in the same run. Each iteration types one character of a
 // word ("p", "pr", ...), so the lists shrink as a user's would.
+// The kiv side also makes the popup and its text editor each time, so the
+// figure is an upper bound of what a key press in an open popup costs.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -75,7 +77,6 @@ void BM_kiv_completion(benchmark::State &state)
         benchmark::DoNotOptimize(patcherview_completion_drive(jbox_get_object(s.box), steps.c_str(),
                                                               out.data(), (long)out.size()));
     }
-    state.counters["classes"] = (double)s.names.size();
 }
 BENCHMARK(BM_kiv_completion)->Name("kiv:completion_keypress");
 
