@@ -7,6 +7,7 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -78,6 +79,31 @@ KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
+/* For the tests: user steps, one a line, played on a completion popup for
+   the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
+   shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
+   bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
+   "click next|prev|selectall|done", "return", "escape", "results2",
+   "picture PNGPATH"); the steps "show", "sections" and "rows SECTION"
+   (popup) and "show" and "width" (bar) write what is shown as lines into
+   out. The length written,
+   or -1 (no subject, or out too small: the text is cut). */
+KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
+                                             long size);
+KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size);
+/* For the tests: the circle menu's rules. "hit" (in: box x y w h, margin,
+   point x y: 1 on the button, else 0), "commandid" (in: menu item id),
+   "enumid" (in: menu item id, index), "inletid" (in: position, index),
+   "menuitemof" (in: a chosen id), "enumerate" (in: menu item id; names:
+   the enumeration's answer, added to popup under the header "Test
+   Items": the number of items added); and the palette target's
+   "palettealpha" (in: ticks: the alpha in tenths) and the inspector
+   button's "inspectorbounds" (in: box x y height, zoom, 0 x | 1 y | 2 size:
+   in hundredths of a canvas unit). The find bar's steps also take
+   "reference [TEXT]": the reference command, TEXT standing for the text of
+   a box being edited. -1 for an unknown question. */
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count);
 
 KIV_END_C
 

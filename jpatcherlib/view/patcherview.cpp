@@ -6,9 +6,11 @@
 
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CloseButton.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/PatcherFrameComponent.h"
+#include "jpatcherlib/view/SearchBar.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/jglbox.h"
 #include "jpatcherlib/view/PopupHolder.h"
@@ -822,6 +824,7 @@ void patcherview_free(t_patcherview *x)
     x->closing = 1;
     patcherview_services_forget(&x->ob);
     patcherview_window_free(x);
+    patcherview_find_free(&x->ob);
     delete x->component;
     x->component = nullptr;
     delete x->frame;
@@ -869,6 +872,8 @@ void patcherview_initclass()
     jpopupholder_initclass();
     boxlayer_initclass();
     jglbox_initclass();
+    closebutton_initclass();
+    toolbarsearchbar_initclass();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),
                             sizeof(t_patcherview), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_patcherview, obex));
@@ -895,6 +900,7 @@ void patcherview_initclass()
     class_addmethods(c, kMethods);
     patcherview_services_addmethods(c);
     patcherview_window_addmethods(c);
+    patcherview_find_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

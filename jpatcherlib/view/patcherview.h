@@ -13,6 +13,7 @@
 
 class PatcherComponent;
 class PatcherFrameComponent;
+class FindBarHost;
 
 struct t_patcherview {
     object ob;
@@ -115,3 +116,20 @@ bool patcherview_window_getrect(t_patcherview *x, double r[4]);
 bool patcherview_window_setrect(t_patcherview *x, const double r[4]);
 // The zoom menu's steps in percent: count 9, the list at least that long.
 void patcherview_getzoompercentages(object *view, long *count, double *list);
+// ---- Find (patcherview_find.cpp) ----
+// The find bar's messages on the view class.
+void patcherview_find_addmethods(kivclass *c);
+// The frame showing the view registers the host of its find bar (null when
+// it goes).
+void patcherview_setfindhost(object *view, FindBarHost *host);
+// Shows the find bar for the view: the view searches while unlocked, its
+// "findmaster" (when it agrees to "showfind") while locked.
+void patcherview_find(object *view);
+// The view goes: its find results and queue element go with it.
+void patcherview_find_free(object *view);
+
+// The reference command: "reference" to every selected box; with none
+// selected, the reference of the class in the text being typed into a box
+// (editedText, null when no box is being edited); with neither, the
+// introduction ("docintro" to the "kiv" object).
+void patcherview_menu_reference(object *view, const char *editedText);
