@@ -324,10 +324,10 @@ long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_editbox(t_patcherview *, void *, long *argc, atom **)
+long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    *argc = 0;
-    return 0;
+    BoxComponent *bc = x->component ? x->component->getCurrentEditBox() : nullptr;
+    return attr_answerobj(bc ? bc->getObject() : nullptr, argc, argv);
 }
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
@@ -904,6 +904,7 @@ void patcherview_initclass()
             class_addattr(c, (object *)attr);
     }
     class_addmethods(c, kMethods);
+    patcherview_commands_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

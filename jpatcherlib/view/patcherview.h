@@ -10,6 +10,7 @@
 #include "kiv/types.h"
 
 class PatcherComponent;
+typedef struct _dictionary t_dictionary;
 
 struct t_patcherview {
     object ob;
@@ -64,3 +65,19 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // The zoom an export at that resolution is taken at (dpi 0: the preference
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
+
+// The commands, enablers and insertion messages (patcherview_commands.cpp).
+void patcherview_commands_addmethods(kivclass *c);
+// Runs a command as a menu would (owner first); -1 for anything but a view.
+long patcherview_runcommand(object *view, symbol *command, long argc, atom *argv);
+// 1 when the command is enabled now, else 0.
+long patcherview_commandenabled(object *view, symbol *command);
+// Makes the box of the dictionary through the edit controller, one step,
+// and opens its text editor when it has one.
+void patcherview_doinsert(object *view, t_dictionary *box);
+// A new object box at the canvas point, opened for typing with the text
+// of the first atom (none: empty); the new box, or null.
+object *patcherview_inserttextobj_autocomplete(object *view, long argc, atom *argv, double x,
+                                               double y, bool completion);
+// The same without text, at the centre of the visible canvas for (0, 0).
+object *patcherview_newobjectboxat(object *view, double x, double y);
