@@ -70,6 +70,11 @@ KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, lo
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
+/* Keys for the tests: "press" (key code, modifiers, character[, x, y]) types
+   a key into the box being edited or on the canvas, answering 1 when it was
+   handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
+   anything else. */
+KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 
 KIV_END_C
 

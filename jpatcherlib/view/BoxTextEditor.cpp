@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatcherKeys.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
@@ -212,7 +213,8 @@ void TextfieldComponent::initTextEditorFont()
 void TextfieldComponent::beginEdit(const juce::KeyPress *key)
 {
     if (editor) {
-        editor->grabKeyboardFocus();
+        if (editor->isShowing())
+            editor->grabKeyboardFocus();
         return;
     }
     const bool selectAll = field_flag(textfield, "selectallonedit");
@@ -221,7 +223,8 @@ void TextfieldComponent::beginEdit(const juce::KeyPress *key)
         editor->setHighlightedRegion({0, editor->getTotalNumChars()});
     editor->setCaretVisible(true);
     updateMouseInterception();
-    editor->grabKeyboardFocus();
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
     textChanged = false;
     PatcherComponent &owner = boxComponent.getPatcherComponent();
     textfield_seteditview((t_textfield *)textfield, owner.getView());
@@ -247,7 +250,8 @@ void TextfieldComponent::textEditorTextChanged(juce::TextEditor &)
     // handed on (see endEdit) is not handed on twice.
     if (textChanged && had && now == juce::String::fromUTF8(had))
         return;
-    juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    if (getPeer())
+        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
     if (!textChanged) {
         object *patcher = boxComponent.getPatcherComponent().getPatcher();
         if (editWhenUnlocked)
@@ -485,7 +489,7 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
 
 void PatcherComponent::beginEditBox(object *box, const char *text)
 {
-    BoxComponent *bc = boxComponentFromBox(box);
+    BoxComponent *bc = patcherkeys_debuggerholds() ? nullptr : boxComponentFromBox(box);
     if (!bc)
         return;
     setSelectedBoxes({});

@@ -25,12 +25,15 @@
 #include "kiv/jpatchline.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/msgstack.h"
 #include "kiv/object.h"
+#include "kiv/patcherview.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -165,6 +168,8 @@ long patcherkeys_modifiers(const juce::KeyPress &key, bool repeated)
     return out;
 }
 
+bool patcherkeys_debuggerholds() { return msg_debug_canstep() != 0; }
+
 int patcherkeys_downcount() { return (int)keys_down().size(); }
 
 bool patcherkeys_isrepeat(const juce::KeyPress &key)
@@ -204,8 +209,8 @@ void PatcherComponent::abandonPendingLine(bool) { pendingLines = false; }
 
 juce::Point<double> PatcherComponent::getKeyCommandPoint()
 {
-    if (keyCommandPoint)
-        return *keyCommandPoint;
+    if (keyCommandPoint || !getPeer())
+        return keyCommandPoint ? *keyCommandPoint : juce::Point<double>();
     const juce::Point<int> w = getWorldComponent().getMouseXYRelative();
     double x = 0, y = 0;
     worldToCanvas(w.x, w.y, x, y);
@@ -217,7 +222,9 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
     const juce::juce_wchar ch = key.getTextCharacter();
     const bool hz = ch == 'H' || ch == 'Z' || ch == 'h' || ch == 'z';
     const bool escape = key.getKeyCode() == juce::KeyPress::escapeKey;
-    juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    // The pointer hides until the mouse moves (a window is needed for it).
+    if (getPeer())
+        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
     if (hasPendingLines()) {
         if (escape) {
             abandonPendingLine(true);
@@ -283,7 +290,8 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
         if (key.getKeyCode() == juce::KeyPress::tabKey) {
             setSelectedBoxes({});
             setSelectedLines({});
-            grabKeyboardFocus();
+            if (isShowing())
+                grabKeyboardFocus();
             return Edit::done;
         }
         double gx = 1, gy = 1;
@@ -302,14 +310,15 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
         const int code = key.getKeyCode();
         if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
             (!boxes.empty() || !lines.empty())) {
-            deleteSelection();
+            if (!patcherkeys_debuggerholds())
+                deleteSelection();
             return Edit::done;
         }
         object *kiv = kiv_object();
         const bool autoedit = kiv && object_attr_getlong(kiv, S("autoboxedit_patching")) != 0;
         if (boxes.size() == 1 && lines.empty() && !escape &&
             (autoedit || code == juce::KeyPress::returnKey) && !mods.isCommandDown() &&
-            !mods.isAltDown()) {
+            !mods.isAltDown() && !patcherkeys_debuggerholds()) {
             BoxComponent *bc = boxComponentFromBox(boxes.front());
             if (bc && bc->beginEdit(&key)) {
                 setSelectedBoxes({});
@@ -346,6 +355,8 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
     }
     if (v && v->keydelegate)
         handled = sendKeyMessageToObject(v->keydelegate, key, S("key"));
+    if (patcherkeys_debuggerholds())
+        return handled;
     const bool repeated = patcherkeys_isrepeat(key);
     const long c = patcherkeys_character(key), u = (long)key.getTextCharacter();
     const long m = patcherkeys_modifiers(key, repeated), k = patcherkeys_keycode(key);
@@ -401,4 +412,58 @@ bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
 {
     owner.keyStateChangedFromContentComponent(isKeyDown);
     return false;
+}
+
+// ---- For the tests, which reach the library through its C functions ----
+
+// "press" (key code, modifiers, character[, x, y]): the key typed into the
+// box being edited, or on the canvas (key commands at x, y); answers 1 when
+// it was handled. "pendinglines" (flag): cords wait for their end or not.
+// "downcount": the keys held down as the key objects know them. "dupspan":
+// the span the next duplicate measures its displacement from.
+KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    if (!pc || !what || !io || n < 1)
+        return -1;
+    const std::string w = what;
+    if (w == "pendinglines") {
+        pc->setPendingLines(io[0] != 0);
+        return 0;
+    }
+    if (w == "downcount") {
+        io[0] = patcherkeys_downcount();
+        return 1;
+    }
+    if (w == "dupspan" && n >= 4) {
+        const t_rect &r = pc->getLastDuplicateSpan();
+        io[0] = r.x, io[1] = r.y, io[2] = r.width, io[3] = r.height;
+        return 4;
+    }
+    if (w != "press" || n < 3)
+        return -1;
+    int code = (int)io[0];
+    for (const KeyCodeEntry &e : kKeyCodes)
+        if (e.kiv == (long)io[0])
+            code = e.juce;
+    const long m = (long)io[1];
+    int flags = 0;
+    if (m & 1)
+        flags |= juce::ModifierKeys::commandModifier;
+    if (m & 2)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if (m & 4)
+        flags |= juce::ModifierKeys::ctrlModifier;
+    if (m & 8)
+        flags |= juce::ModifierKeys::altModifier;
+    const juce::KeyPress key(code, juce::ModifierKeys(flags), (juce::juce_wchar)io[2]);
+    if (n >= 5)
+        pc->setKeyCommandPoint(juce::Point<double>(io[3], io[4]));
+    bool handled = false;
+    if (BoxComponent *bc = pc->getCurrentEditBox(); bc && bc->getTextEditor())
+        handled = bc->getTextEditor()->keyPressed(key);
+    else
+        handled = pc->getContentComponent().keyPressed(key);
+    pc->setKeyCommandPoint(std::nullopt);
+    return handled ? 1 : 0;
 }

@@ -18,3 +18,6 @@ long patcherkeys_modifiers(const juce::KeyPress &key, bool repeated);
 int patcherkeys_downcount();
 // Whether the toolkit made this press by repeating a held key.
 bool patcherkeys_isrepeat(const juce::KeyPress &key);
+// Whether the message debugger holds execution at a breakpoint: nothing is
+// deleted, opened for typing or reported to the key objects meanwhile.
+bool patcherkeys_debuggerholds();

@@ -68,10 +68,6 @@ double patcherview_export_zoom(long dpi);
 
 // The commands, enablers and insertion messages (patcherview_commands.cpp).
 void patcherview_commands_addmethods(kivclass *c);
-// Runs a command as a menu would (owner first); -1 for anything but a view.
-long patcherview_runcommand(object *view, symbol *command, long argc, atom *argv);
-// 1 when the command is enabled now, else 0.
-long patcherview_commandenabled(object *view, symbol *command);
 // Makes the box of the dictionary through the edit controller, one step,
 // and opens its text editor when it has one.
 void patcherview_doinsert(object *view, t_dictionary *box);

@@ -8,6 +8,7 @@
 
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -97,7 +98,10 @@ long enable_copy(t_patcherview *x, symbol *command)
     return x->component ? copy_rule(*x->component, command) : 0;
 }
 
-long enable_cut(t_patcherview *x, symbol *) { return enable_copy(x, S("cut")); }
+long enable_cut(t_patcherview *x, symbol *)
+{
+    return patcherkeys_debuggerholds() ? 0 : enable_copy(x, S("cut"));
+}
 
 long enable_dup(t_patcherview *x, symbol *)
 {
@@ -109,7 +113,7 @@ long enable_dup(t_patcherview *x, symbol *)
 long enable_clear(t_patcherview *x, symbol *)
 {
     PatcherComponent *pc = x->component;
-    if (!pc)
+    if (!pc || patcherkeys_debuggerholds())
         return 0;
     if (pc->getCurrentEditBox())
         return 1;
@@ -305,21 +309,6 @@ void patcherview_commands_addmethods(kivclass *c)
     class_addmethods(c, kCommandMethods);
     for (const Command &cmd : kCommands)
         class_addcommand(c, cmd.handler, cmd.enabler, as_method(view_command), cmd.name);
-}
-
-long patcherview_runcommand(object *view, symbol *command, long argc, atom *argv)
-{
-    t_patcherview *x = patcherview_cast(view);
-    if (!x || !command)
-        return -1;
-    view_command(x, command, argc, argv, nullptr);
-    return 0;
-}
-
-long patcherview_commandenabled(object *view, symbol *command)
-{
-    t_patcherview *x = patcherview_cast(view);
-    return x && command ? view_updatecommand(x, command) : 0;
 }
 
 void patcherview_doinsert(object *view, t_dictionary *box)
