@@ -101,7 +101,10 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
             owner.getContentComponent().grabKeyboardFocus();
         return true;
     }
-    return juce::TextEditor::keyPressed(k);
+    const bool used = juce::TextEditor::keyPressed(k);
+    if (self)
+        textfield.flushTextChange();
+    return used;
 }
 
 // ---- The text field component ----
@@ -240,15 +243,15 @@ bool TextfieldComponent::canCutOrCopy() const
     return editor && !editor->getHighlightedRegion().isEmpty();
 }
 
-void TextfieldComponent::textEditorTextChanged(juce::TextEditor &)
+void TextfieldComponent::textEditorTextChanged(juce::TextEditor &) { flushTextChange(); }
+
+void TextfieldComponent::flushTextChange()
 {
     if (!editor)
         return;
     const juce::String now = editor->getText();
     const char *had = textfield_getptr((t_textfield *)textfield);
-    // The toolkit tells listeners later than the change; a change already
-    // handed on (see endEdit) is not handed on twice.
-    if (textChanged && had && now == juce::String::fromUTF8(had))
+    if (now == juce::String::fromUTF8(had ? had : ""))
         return;
     if (getPeer())
         juce::Desktop::getInstance().getMainMouseSource().hideCursor();
@@ -270,9 +273,7 @@ void TextfieldComponent::endEdit()
         return;
     // Typing that the toolkit has not announced yet is taken in first, so
     // that a quick Return loses nothing.
-    const char *had = textfield_getptr((t_textfield *)textfield);
-    if (editor->getText() != juce::String::fromUTF8(had ? had : ""))
-        textEditorTextChanged(*editor);
+    flushTextChange();
     editor->removeListener(this);
     editor.reset();
     PatcherComponent &owner = boxComponent.getPatcherComponent();
@@ -430,6 +431,7 @@ void BoxComponent::insertText(const char *text)
     // Characters, not bytes: the caret goes to the end of a text with
     // accents too.
     e->setCaretPosition(s.length());
+    textfield->flushTextChange();
 }
 
 void BoxComponent::textfieldComponentNotifyTextChanged(const char *text)
@@ -467,6 +469,8 @@ void BoxComponent::textfieldComponentNotifyTextChanged(const char *text)
 
 void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
 {
+    if (textfield)
+        textfield->flushTextChange();
     call_if_present(box, S("textchangedfrommenu"));
 }
 

@@ -45,6 +45,9 @@ public:
     object *getTextfield() const { return textfield; }
     bool getEditWhenUnlocked() const { return editWhenUnlocked; }
     void updateMouseInterception();
+    // Hands on a change of the editor's text that was not handed on yet:
+    // the toolkit tells its listeners only later.
+    void flushTextChange();
     void resized() override;
 
 private:

@@ -865,6 +865,12 @@ void patcherview_setlocked(object *view, bool locked)
     if (!x || (x->locked != 0) == locked)
         return;
     x->locked = locked ? 1 : 0;
+    // A locked view selects nothing, and no box stays open for typing.
+    if (x->component && locked) {
+        x->component->endEditBox();
+        x->component->setSelectedBoxes({});
+        x->component->setSelectedLines({});
+    }
     if (x->component)
         x->component->updateVisibilityOfContent(false, true);
     object_attr_touch(view, S("locked"));

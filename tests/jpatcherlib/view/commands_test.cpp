@@ -164,7 +164,8 @@ void *owner_dup(Owner *x, symbol *, long, atom *, atom *rv)
 TEST_F(CommandsTest, TheOwnerIsAskedFirstAndAZeroAnswerLetsTheViewRunIt)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivtest.viewowner", nullptr, nullptr, sizeof(Owner), nullptr, 0, 0);
+        kivclass *k =
+            class_new("kivtest.viewowner", nullptr, nullptr, sizeof(Owner), nullptr, 0, 0);
         class_addmethod(k, as_method(owner_dup), "dup", ATOM_GIMMEBACK, 0);
         class_addattr(k, (object *)attr_offset_new("activeview", gensym("object"), 0, nullptr,
                                                    nullptr, offsetof(Owner, activeview)));

@@ -25,8 +25,8 @@ TEST_F(KeysTest, ArrowsStepByTheGridOrByOneAndEachStepIsOneUndo)
         double dx, dy;
     };
     const Case cases[] = {
-        {0, 0, kRight, 1, 0},       {0, kShift, kRight, 15, 0}, {1, 0, kDown, 0, 15},
-        {1, kShift, kDown, 0, 1},   {0, 0, kLeft, -1, 0},       {1, 0, kUp, 0, -15},
+        {0, 0, kRight, 1, 0},     {0, kShift, kRight, 15, 0}, {1, 0, kDown, 0, 15},
+        {1, kShift, kDown, 0, 1}, {0, 0, kLeft, -1, 0},       {1, 0, kUp, 0, -15},
     };
     object *b = box("obj-3");
     for (const Case &c : cases) {
@@ -155,6 +155,25 @@ TEST_F(KeysTest, KeyCommandsPutABoxUnderThePointerAndAPendingCordHoldsKeys)
     EXPECT_GE(down, 1);
 }
 
+TEST_F(KeysTest, ANewObjectBoxGrowsWithItsTextAndKeepsOneLine)
+{
+    define_new_box_keys();
+    type('n', 0, 200, 40);
+    object *made = editbox();
+    ASSERT_NE(made, nullptr);
+    type('p');
+    const t_rect first = rect(made);
+    for (char c : std::string("rint something longer"))
+        type(c);
+    ASSERT_EQ(editbox(), made);
+    const t_rect typed = rect(made);
+    // Wider with each word, never a second line.
+    EXPECT_GT(typed.width, first.width + 60);
+    EXPECT_DOUBLE_EQ(typed.height, first.height);
+    EXPECT_STREQ(jbox_get_text(made), "print something longer");
+    end_edit();
+}
+
 struct Delegate {
     object ob;
     long code, modifiers, character;
@@ -169,8 +188,8 @@ long delegate_key(Delegate *x, object *, long code, long modifiers, long charact
 TEST_F(KeysTest, TheKeyDelegateHearsKeysInALockedView)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivtest.keydelegate", nullptr, nullptr, sizeof(Delegate), nullptr,
-                                0, 0);
+        kivclass *k =
+            class_new("kivtest.keydelegate", nullptr, nullptr, sizeof(Delegate), nullptr, 0, 0);
         class_addmethod(k, as_method(delegate_key), "key", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
