@@ -6,6 +6,7 @@
 // pending cord swallows everything but Escape, "h" and "z", and every key
 // reaches the key delegate.
 
+#include "kiv/preferences.h"
 #include "kiv/sysmem.h"
 
 #include "jpatcherlib/view/keys_support.h"
@@ -172,6 +173,26 @@ TEST_F(KeysTest, ANewObjectBoxGrowsWithItsTextAndKeepsOneLine)
     EXPECT_DOUBLE_EQ(typed.height, first.height);
     EXPECT_STREQ(jbox_get_text(made), "print something longer");
     end_edit();
+}
+
+TEST_F(KeysTest, ShiftReturnWithPatchingMechanicsOpensTheNextObjectBox)
+{
+    define_new_box_keys();
+    const long was = preferences_getlong("patchingmechanics");
+    for (long mechanics : {0L, 1L}) {
+        preferences_setchar("patchingmechanics", mechanics);
+        const long boxes = boxcount();
+        type('n', 0, 40, 200);
+        for (char c : std::string("+ 1"))
+            type(c);
+        EXPECT_EQ(press(kReturn, kShift, 13), 1);
+        // Either way the typed box is made; with the mechanics on, a new
+        // empty one waits for typing below it.
+        EXPECT_EQ(boxcount(), boxes + 1 + mechanics) << mechanics;
+        EXPECT_EQ(editbox() != nullptr, mechanics == 1) << mechanics;
+        end_edit();
+    }
+    preferences_setchar("patchingmechanics", was);
 }
 
 struct Delegate {

@@ -8,6 +8,8 @@
 #include "kiv/console.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
 #include "kiv/method.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
@@ -19,6 +21,7 @@
 
 #include "jpatcherlib/display_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,13 +38,13 @@ std::string shot(const char *name)
     return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
 }
 
-object *open_empty_patcher()
+object *open_patcher(const char *boxes = "")
 {
     const char *tmp = std::getenv("TMPDIR");
     const std::filesystem::path file =
-        std::filesystem::path(tmp ? tmp : "/tmp") / "keys_window_empty.kivpat";
+        std::filesystem::path(tmp ? tmp : "/tmp") / "keys_window_patcher.kivpat";
     std::ofstream(file) << R"({"patcher": {"rect": [80.0, 80.0, 360.0, 220.0], "locked": 0,)"
-                        << R"( "boxes": [], "lines": []}})";
+                        << R"( "boxes": [)" << boxes << R"(], "lines": []}})";
     char name[KIV_PATH_MAX] = "";
     short folder = 0;
     if (path_frompathname(file.c_str(), &folder, name) != 0)
@@ -95,7 +98,7 @@ TEST(KeysWindow, APatchTypedFromTheKeyboardRunsAndUndoesStepByStep)
         return;
     kivapplication_init();
     define_new_box_keys();
-    object *patcher = open_empty_patcher();
+    object *patcher = open_patcher();
     ASSERT_NE(patcher, nullptr);
     run_for(400);
     object *view = jpatcher_get_firstview(patcher);
@@ -141,6 +144,47 @@ TEST(KeysWindow, APatchTypedFromTheKeyboardRunsAndUndoesStepByStep)
     }
     EXPECT_EQ(jpatcher_get_firstline(patcher), nullptr);
     EXPECT_EQ(jpatchercontroller_canundo(controller), 0);
+    object_method(patcher, gensym("wclose"));
+    run_for(100);
+}
+
+// The Edit menu's items reach the view through their ids: Copy and Paste
+// put a copy beside the selected box, Clear removes the selection.
+TEST(KeysWindow, EditMenuItemsRunTheViewsCommandsByTheirIds)
+{
+    if (!with_display())
+        return;
+    kivapplication_init();
+    object *patcher =
+        open_patcher(R"({"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a",)"
+                     R"( "patching_rect": [30.0, 30.0, 80.0, 22.0]}})");
+    ASSERT_NE(patcher, nullptr);
+    run_for(300);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    std::vector<long> ids;
+    for (const char *name : {"cut", "copy", "paste", "clear"}) {
+        t_jcommand *command = jcommand_lookup(gensym(name));
+        ASSERT_NE(command, nullptr) << name;
+        ids.push_back(jcommand_getid(command));
+        EXPECT_GT(ids.back(), 0) << name;
+    }
+    std::vector<long> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+
+    atom a;
+    atom_setobj(&a, jpatcher_getboxfromid(patcher, gensym("obj-1")));
+    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &a);
+    EXPECT_EQ(jmenu_process(ids[1], w), 0);
+    EXPECT_EQ(jmenu_process(ids[2], w), 0);
+    run_for(100);
+    EXPECT_EQ(boxes_in(patcher), 2);
+    // The pasted box is the selection now; Clear takes it away again.
+    EXPECT_EQ(jmenu_process(ids[3], w), 0);
+    EXPECT_EQ(boxes_in(patcher), 1);
+    EXPECT_NE(jpatcher_getboxfromid(patcher, gensym("obj-1")), nullptr);
     object_method(patcher, gensym("wclose"));
     run_for(100);
 }
