@@ -118,9 +118,8 @@ TextfieldComponent::TextfieldComponent(BoxComponent &box, object *tf, bool unloc
 
 TextfieldComponent::~TextfieldComponent()
 {
-    PatcherComponent &owner = boxComponent.getPatcherComponent();
-    if (owner.getCurrentEditBox() == &boxComponent)
-        owner.setCurrentEditBox(nullptr);
+    // The box component is half gone: it is not drawn or asked again.
+    boxComponent.getPatcherComponent().forgetEditBox(&boxComponent);
     if (editor) {
         editor->removeListener(this);
         textfield_seteditview((t_textfield *)textfield, nullptr);
@@ -534,6 +533,17 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
     if (bc)
         top.editHolder = this;
     else if (top.editHolder.getComponent() == this)
+        top.editHolder = nullptr;
+    object_attr_touch(view, S("editbox"));
+}
+
+void PatcherComponent::forgetEditBox(BoxComponent *bc)
+{
+    if (!bc || editBox != bc)
+        return;
+    editBox = nullptr;
+    PatcherComponent &top = getTopLevelPatcherComponent();
+    if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
     object_attr_touch(view, S("editbox"));
 }

@@ -160,6 +160,8 @@ public:
     void beginEditBox(object *box, const char *text);
     BoxComponent *endEditBox();
     void setCurrentEditBox(BoxComponent *bc);
+    // A box component that goes away while edited is only forgotten.
+    void forgetEditBox(BoxComponent *bc);
     BoxComponent *getCurrentEditBox() const { return editBox; }
     void setEditBoxCaretPosition(int position);
     void setEditBoxHighlightedRegion(int start, int count);

@@ -213,6 +213,12 @@ TEST_F(CommandsTest, EditBoxMessagesOpenPlaceTheCaretAndClose)
     EXPECT_EQ(atom_getobj(&rv), box("obj-2"));
     EXPECT_EQ(editbox(), nullptr);
     EXPECT_EQ(jpatchercontroller_getundosize(controller), steps);
+    // A box that goes while it is edited leaves no edit box behind.
+    atom_setobj(a, box("obj-3"));
+    object_method_typed(view, gensym("begineditbox"), 1, a, nullptr);
+    ASSERT_EQ(editbox(), box("obj-3"));
+    jpatcher_deleteobj(patcher, box("obj-3"));
+    EXPECT_EQ(editbox(), nullptr);
     // A box the patcher does not hold opens nothing.
     atom_setsym(a, gensym("obj-99"));
     object_method_typed(view, gensym("begineditbox"), 1, a, nullptr);
