@@ -126,10 +126,12 @@ TextfieldComponent::~TextfieldComponent()
     }
 }
 
+// Clicks reach the text only while it is edited; otherwise they are the
+// box's. (Message boxes keep the text field's "editonclick" default, so a
+// click that opened the editor in a locked view would stop them sending.)
 void TextfieldComponent::updateMouseInterception()
 {
-    const bool takes = editor != nullptr || (field_flag(textfield, "editonclick") &&
-                                             boxComponent.getPatcherComponent().getLocked());
+    const bool takes = editor != nullptr;
     setInterceptsMouseClicks(takes, takes);
 }
 
