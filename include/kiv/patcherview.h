@@ -104,6 +104,11 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
    a box being edited. -1 for an unknown question. */
 KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
                                              t_jpopupmenu *popup, symbol **names, long count);
+/* Keys for the tests: "press" (key code, modifiers, character[, x, y]) types
+   a key into the box being edited or on the canvas, answering 1 when it was
+   handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
+   anything else. */
+KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 
 KIV_END_C
 

@@ -75,6 +75,16 @@ void *getcomponent(t_patcherwindow *x, juce::Component **out)
     return nullptr;
 }
 
+// Edit > Cut, Copy, Paste and Clear: the view's own commands, which work on
+// its selection or on the text of the box being edited.
+void edit_command(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    if (!x->view)
+        return;
+    atom rv;
+    object_method_typed(x->view, s == S("clear") ? S("clr") : s, 0, nullptr, &rv);
+}
+
 // Edit > Lock and Ctrl+E: the view locks or unlocks.
 void lock(t_patcherwindow *x)
 {
@@ -201,8 +211,9 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
     if (!x->patcher || sender != x->patcher)
         return nullptr;
     // A document freed by other means (a "dispose", say) takes its window
-    // with it, which then must not free it a second time.
-    if (msg == S("willfree") || msg == _sym_free) {
+    // with it, which then must not free it a second time. A "free" that
+    // names one of its boxes (a box made anew from new text) is not its own.
+    if ((msg == S("willfree") || msg == _sym_free) && !data) {
         object_detach_byptr(x, x->patcher);
         g_windows.erase(x->patcher);
         x->patcher = nullptr;
@@ -279,6 +290,8 @@ void initclass()
     class_addmethod(c, as_method(save), "save", 0);
     class_addmethod(c, as_method(saveas), "saveas", 0);
     class_addmethod(c, as_method(lock), "lock", 0);
+    for (const char *edit : {"cut", "copy", "paste", "clear"})
+        class_addmethod(c, as_method(edit_command), edit, ATOM_GIMME, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
     class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);

@@ -12,6 +12,9 @@
 #include "kiv/jgraphics.h"
 
 #include <map>
+#include <memory>
+
+class TextfieldComponent;
 
 // What the frame of a box is drawn with, per box and view.
 struct BoxDrawParams {
@@ -79,6 +82,32 @@ public:
     void notify_locked(bool locked);
     bool isBufferedToImageWanted() const;
 
+    // Box text editing (BoxTextEditor.cpp): a box with a text field is
+    // edited in place by a text editor laid over its text.
+    bool beginEdit(const juce::KeyPress *key);
+    void endEdit();
+    bool isEditing() const;
+    bool canCutOrCopyTextEditing() const;
+    void menu_cut();
+    void menu_copy();
+    void menu_paste();
+    void menu_clear();
+    void setTextCaretPosition(int position);
+    void setTextHighlightedRegion(int start, int count);
+    void insertText(const char *text);
+    void textfieldComponentNotifyTextChanged(const char *text);
+    void textfieldComponentNotifyTextChangedFromMenuCommand();
+    // The object's "keyfilter" may change or swallow a key typed into the box.
+    bool keyPressedFilter(juce::KeyPress &key);
+    TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
+    juce::TextEditor *getTextEditor() const;
+
+private:
+    void initTextEditing();
+    void layoutTextfield();
+    std::unique_ptr<TextfieldComponent> textfield;
+
+public:
     // How often the object's paint method ran (the painting tests count it).
     int getPaintCount() const { return paintCount; }
 

@@ -362,6 +362,7 @@ void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
             bc->repaint();
         }
     selectedBoxes.clear();
+    forgetLastDuplicateSpan();
     for (object *b : boxes)
         if (BoxComponent *bc = boxComponentFromBox(b);
             bc && bc->canSelect() &&
@@ -382,6 +383,7 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
             lc->repaint();
         }
     selectedLines.clear();
+    forgetLastDuplicateSpan();
     for (object *l : lines)
         if (PatchlineComponent *lc = lineComponentFromLine(l)) {
             selectedLines.push_back(l);

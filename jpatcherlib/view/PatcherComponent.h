@@ -10,11 +10,13 @@
 
 #include "jpatcherlib/view/ZoomController.h"
 #include "kiv/defer.h"
+#include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -139,6 +141,49 @@ public:
     bool isActingOnBoxes() const { return actingOnBoxes; }
     bool hasPendingLines() const { return pendingLines; }
 
+    // Keyboard editing, box text editing and the edit commands
+    // (PatcherKeys.cpp, BoxTextEditor.cpp, patcherview_commands.cpp).
+    bool keyPressed(const juce::KeyPress &) override { return false; }
+    bool keyStateChanged(bool) override { return false; }
+    bool keyPressedFromContentComponent(const juce::KeyPress &key);
+    bool keyStateChangedFromContentComponent(bool isKeyDown);
+    // Whether the box's object gets a key typed into the box (and its focus).
+    bool keyPressed(const juce::KeyPress &key, BoxComponent *box);
+    bool focusGained(FocusChangeType cause, BoxComponent *box);
+    bool sendKeyMessageToObject(object *o, const juce::KeyPress &key, symbol *message);
+    // Where key commands act, in canvas units: the pointer, unless a caller
+    // (a test, a script) put a point here.
+    void setKeyCommandPoint(std::optional<juce::Point<double>> p) { keyCommandPoint = p; }
+    juce::Point<double> getKeyCommandPoint();
+    void setPendingLines(bool on) { pendingLines = on; }
+    void abandonPendingLine(bool retract);
+    void beginEditBox(object *box, const char *text);
+    BoxComponent *endEditBox();
+    void setCurrentEditBox(BoxComponent *bc);
+    // A box component that goes away while edited is only forgotten.
+    void forgetEditBox(BoxComponent *bc);
+    BoxComponent *getCurrentEditBox() const { return editBox; }
+    void setEditBoxCaretPosition(int position);
+    void setEditBoxHighlightedRegion(int start, int count);
+    BoxComponent *getFocusedChildBoxComponent() const;
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste(bool contextual);
+    void menu_clear();
+    void menu_dup();
+    void deleteSelection();
+    // The span of the last duplication (all zero: none); any other
+    // selection change forgets it.
+    const t_rect &getLastDuplicateSpan() const { return dupSpan; }
+    void forgetLastDuplicateSpan() { dupSpan = {0, 0, 0, 0}; }
+
+private:
+    BoxComponent *editBox = nullptr;
+    juce::Component::SafePointer<PatcherComponent> editHolder;  // in the top-level component
+    t_rect dupSpan = {0, 0, 0, 0};
+    std::optional<juce::Point<double>> keyCommandPoint;
+
+public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     void visibilityChanged() override;

@@ -334,10 +334,10 @@ long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_editbox(t_patcherview *, void *, long *argc, atom **)
+long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    *argc = 0;
-    return 0;
+    BoxComponent *bc = x->component ? x->component->getCurrentEditBox() : nullptr;
+    return attr_answerobj(bc ? bc->getObject() : nullptr, argc, argv);
 }
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
@@ -858,6 +858,12 @@ void patcherview_setlocked(object *view, bool locked)
     if (!x || (x->locked != 0) == locked)
         return;
     x->locked = locked ? 1 : 0;
+    // A locked view selects nothing, and no box stays open for typing.
+    if (x->component && locked) {
+        x->component->endEditBox();
+        x->component->setSelectedBoxes({});
+        x->component->setSelectedLines({});
+    }
     if (x->component)
         x->component->updateVisibilityOfContent(false, true);
     object_attr_touch(view, S("locked"));
@@ -901,6 +907,7 @@ void patcherview_initclass()
     patcherview_services_addmethods(c);
     patcherview_window_addmethods(c);
     patcherview_find_addmethods(c);
+    patcherview_commands_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

@@ -14,6 +14,7 @@
 class PatcherComponent;
 class PatcherFrameComponent;
 class FindBarHost;
+typedef struct _dictionary t_dictionary;
 
 struct t_patcherview {
     object ob;
@@ -133,3 +134,14 @@ void patcherview_find_free(object *view);
 // (editedText, null when no box is being edited); with neither, the
 // introduction ("docintro" to the "kiv" object).
 void patcherview_menu_reference(object *view, const char *editedText);
+// The commands, enablers and insertion messages (patcherview_commands.cpp).
+void patcherview_commands_addmethods(kivclass *c);
+// Makes the box of the dictionary through the edit controller, one step,
+// and opens its text editor when it has one.
+void patcherview_doinsert(object *view, t_dictionary *box);
+// A new object box at the canvas point, opened for typing with the text
+// of the first atom (none: empty); the new box, or null.
+object *patcherview_inserttextobj_autocomplete(object *view, long argc, atom *argv, double x,
+                                               double y, bool completion);
+// The same without text, at the centre of the visible canvas for (0, 0).
+object *patcherview_newobjectboxat(object *view, double x, double y);
