@@ -263,7 +263,7 @@ KIV_EXPORT long object_attr_gettext_frozen(void *x, symbol *name, long frozen, l
     }
     if (frozen) {
         // Two decimals keep the frozen value short beside the label.
-        atom_gettext(count, atoms, size, text, 65);
+        atom_gettext(count, atoms, size, text, 65 | ATOM_TEXT_KEEPZEROS);
     } else if (atom_gettype(atoms) == ATOM_OBJ) {
         if (object_getmethod(x, gensym("getattrtext")))
             object_method(x, gensym("getattrtext"), name, (void *)(intptr_t)count, atoms, size,
@@ -329,7 +329,9 @@ KIV_EXPORT symbol *jinspector_classname(void *x)
         char buf[512] = "";
         object_method(x, gensym("helpname"), buf);
         buf[sizeof buf - 1] = 0;
-        return gensym(buf);
+        // A help name left empty names nothing: the class name stands.
+        if (buf[0])
+            return gensym(buf);
     }
     return object_classname(x);
 }

@@ -536,6 +536,7 @@ KIV_EXPORT void jinspector_initclass(void)
     jdataview_initclass();
     make_row_class();
     make_inspector_class();
+    jinspector_controller_initclass();
     jinspector_recent_init();
 }
 
