@@ -98,10 +98,8 @@ void make_patcher(t_inspectorcontroller *x)
         atom_setfloat(rect + i, x->rect[i]);
     dictionary_appendatoms(p, S("rect"), 4, rect);
     dictionary_appendsym(p, S("toolbarid"), S("inspectorwindow"));
-    t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, S("patcher"), (object *)p);
-    x->patcher = jpatcher_new_fromdictionary(outer);
-    object_free(outer);
+    x->patcher = jpatcher_new_fromdictionary(p);
+    object_free(p);
     if (x->patcher)
         object_attach_byptr_register(x, x->patcher, _sym_nobox);
 }

@@ -1,0 +1,168 @@
+// The inspector window's controller over a stand-in patcher view: it
+// follows the view's first selection (a click brackets no drag), waits for
+// the end of a transaction, names its box's font as one value, and forwards
+// "undo" only to a view that still exists.
+
+#include "jpatcherlib/patcher_support.h"
+
+#include "kiv/jinspector.h"
+#include "kiv/jpatcher.h"
+#include "kiv/preferences.h"
+#include "kiv/registry.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kivtest;
+
+namespace {
+
+// "kivtest.inspview": the patcher view as the controller sees it: its
+// selection, its patcher and the commands forwarded to it.
+struct InspView {
+    object ob;
+    object *patcher;
+    std::vector<object *> *selection;
+};
+
+std::vector<std::string> &view_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+long view_getselection(InspView *v, void *, long *count, atom **atoms)
+{
+    *count = (long)v->selection->size();
+    *atoms = (atom *)sysmem_newptr((t_ptr_size)((*count + 1) * sizeof(atom)));
+    for (long i = 0; i < *count; i++)
+        atom_setobj(*atoms + i, (*v->selection)[(size_t)i]);
+    return 0;
+}
+
+object *view_getpatcher(InspView *v) { return v->patcher; }
+void view_undo(InspView *) { view_log().push_back("undo"); }
+void view_free(InspView *v) { delete v->selection; }
+
+kivclass *view_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.inspview", nullptr, as_method(view_free), sizeof(InspView),
+                                nullptr, 0, 0);
+        class_addmethod(k, as_method(view_getpatcher), "getpatcher", ATOM_CANT, 0);
+        class_addmethod(k, as_method(view_undo), "undo", 0);
+        class_addattr(k, (object *)attr_offset_new("selectedboxes", gensym("object"), 0,
+                                                   as_method(view_getselection), nullptr, 0));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+InspView *make_view(object *patcher)
+{
+    InspView *v = (InspView *)object_alloc(view_class());
+    v->patcher = patcher;
+    v->selection = new std::vector<object *>;
+    return v;
+}
+
+object *box_of(object *controller)
+{
+    return (object *)object_method(controller, gensym("getinspector"));
+}
+
+// The first object the inspector shows.
+object *inspectee(object *controller)
+{
+    object *box = box_of(controller), *r = nullptr, *first = nullptr;
+    if (!box || jinspector_lookupattr(box, gensym("patching_rect"), &r) != 0)
+        return nullptr;
+    object_method(r, gensym("getfirstobject"), &first);
+    return first;
+}
+
+class InspectorWindow : public OnePatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        OnePatcherTest::SetUp();
+        jinspector_initclass();
+        a = make_box(patcher, R"({"box": {"kivclass": "kivtest.node", "id": "obj-1",
+            "patching_rect": [10, 10, 40, 20]}})");
+        b = make_box(patcher, R"({"box": {"kivclass": "kivtest.node", "id": "obj-2",
+            "patching_rect": [80, 10, 40, 20]}})");
+        view = make_view(patcher);
+        controller = inspectorcontroller_setup((object *)view, 0, nullptr, 0);
+    }
+    void TearDown() override
+    {
+        if (view)
+            object_free(view);
+        inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+        OnePatcherTest::TearDown();
+    }
+    void select(std::vector<object *> boxes)
+    {
+        *view->selection = boxes;
+        object_attr_touch(view, gensym("selectedboxes"));
+    }
+    object *a = nullptr, *b = nullptr, *controller = nullptr;
+    InspView *view = nullptr;
+};
+
+TEST_F(InspectorWindow, FollowsTheFirstSelectionAndTransactions)
+{
+    ASSERT_NE(controller, nullptr);
+    // No drag ever began: the first click's selection is shown at once.
+    select({a});
+    ASSERT_NE(box_of(controller), nullptr);
+    EXPECT_EQ(inspectee(controller), a);
+    // Inside a transaction the inspector waits for its end.
+    object_notify(view, gensym("begintransaction"), nullptr);
+    select({b});
+    EXPECT_EQ(inspectee(controller), a);
+    object_notify(view, gensym("endtransaction"), nullptr);
+    EXPECT_EQ(inspectee(controller), b);
+    // During a drag, selection changes wait for its end as well.
+    object_notify(view, gensym("startdrag"), nullptr);
+    select({a, b});
+    EXPECT_EQ(inspectee(controller), b);
+    object_notify(view, gensym("enddrag"), nullptr);
+    EXPECT_EQ(inspectee(controller), a);
+}
+
+TEST_F(InspectorWindow, BoxFontNameWithASpaceStaysOneValue)
+{
+    select({a});
+    object *box = box_of(controller);
+    ASSERT_NE(box, nullptr);
+    long count = 0;
+    atom *atoms = nullptr;
+    object_attr_getvalueof(box, gensym("fontname"), &count, &atoms);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(atom_getsym(atoms), preferences_defaultsystemfontname());
+    EXPECT_NE(std::string(atom_getsym(atoms)->name).find(' '), std::string::npos);
+    sysmem_freeptr(atoms);
+}
+
+TEST_F(InspectorWindow, UndoReachesOnlyAViewThatStillExists)
+{
+    select({a});
+    view_log().clear();
+    atom result{};
+    object_method_typed(controller, gensym("undo"), 0, nullptr, &result);
+    EXPECT_EQ(view_log(), std::vector<std::string>{"undo"});
+    object_free(view);
+    view = nullptr;
+    // The view told the controller it went; nothing reads it afterwards.
+    EXPECT_EQ(box_of(controller), nullptr);
+    object_method_typed(controller, gensym("undo"), 0, nullptr, &result);
+    EXPECT_EQ(view_log(), std::vector<std::string>{"undo"});
+}
+
+}  // namespace
