@@ -17,6 +17,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jedit.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
@@ -221,7 +222,7 @@ void check_selection(t_inspectorcontroller *x)
             layout(x);
         }
     } else {
-        object *p = (object *)object_method(x->target, S("getpatcher"));
+        object *p = (object *)object_attr_getobj(x->target, S("patcher"));
         if (!p || objectlist_getfirst(x->targets) != p || !x->shown_patcher) {
             inspectorcontroller_setup(x->target, 0, nullptr, 0);
             if (p) {
@@ -294,11 +295,20 @@ object *controller_getfontview(t_inspectorcontroller *x) { return x->target; }
 
 // "undo" and "redo" go to the patcher whose selection is shown, through a
 // target the "free" notification clears.
-long controller_forward(t_inspectorcontroller *x, symbol *msg, long argc, atom *argv)
+long controller_forward(t_inspectorcontroller *x, symbol *msg, long, atom *)
 {
     if (!x->target)
         return -1;
-    object_method_typed(x->target, msg, argc, argv, nullptr);
+    // The patcher's edit controller holds the history; a view answers
+    // these commands by handing them on, which not every view does.
+    object *patcher = (object *)object_attr_getobj(x->target, S("patcher"));
+    object *ctl = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (!ctl)
+        return -1;
+    if (msg == S("undo"))
+        jpatchercontroller_undo(ctl);
+    else
+        jpatchercontroller_redo(ctl);
     return 0;
 }
 

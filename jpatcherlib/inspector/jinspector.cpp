@@ -271,6 +271,11 @@ void *inspector_new(symbol *, long argc, atom *argv)
     x->rows = new std::map<symbol *, t_attreditor *>;
     x->categories = new std::map<symbol *, t_jdataview_section *>;
     x->view = 3;
+    // The declared defaults, before the dictionary's own values.
+    x->name_minwidth = 100., x->name_maxwidth = 550., x->name_width = 160.;
+    x->attrname_minwidth = 60., x->attrname_maxwidth = 450., x->attrname_width = 120.;
+    x->value_minwidth = 100., x->value_maxwidth = 450., x->value_width = 180.;
+    x->rowheight = 24.;
     jbox_new(&x->box, 327, argc, argv);
     x->box.b_object = (object *)x;
     attr_dictionary_process(x, d);

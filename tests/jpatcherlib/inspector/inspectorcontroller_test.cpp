@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 
+#include "kiv/jdataview.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/preferences.h"
@@ -28,12 +29,6 @@ struct InspView {
     std::vector<object *> *selection;
 };
 
-std::vector<std::string> &view_log()
-{
-    static std::vector<std::string> log;
-    return log;
-}
-
 long view_getselection(InspView *v, void *, long *count, atom **atoms)
 {
     *count = (long)v->selection->size();
@@ -43,8 +38,6 @@ long view_getselection(InspView *v, void *, long *count, atom **atoms)
     return 0;
 }
 
-object *view_getpatcher(InspView *v) { return v->patcher; }
-void view_undo(InspView *) { view_log().push_back("undo"); }
 void view_free(InspView *v) { delete v->selection; }
 
 kivclass *view_class()
@@ -52,8 +45,8 @@ kivclass *view_class()
     static kivclass *c = [] {
         kivclass *k = class_new("kivtest.inspview", nullptr, as_method(view_free), sizeof(InspView),
                                 nullptr, 0, 0);
-        class_addmethod(k, as_method(view_getpatcher), "getpatcher", ATOM_CANT, 0);
-        class_addmethod(k, as_method(view_undo), "undo", 0);
+        class_addattr(k, (object *)attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
+                                                   offsetof(InspView, patcher)));
         class_addattr(k, (object *)attr_offset_new("selectedboxes", gensym("object"), 0,
                                                    as_method(view_getselection), nullptr, 0));
         class_register(gensym("nobox"), k);
@@ -153,16 +146,27 @@ TEST_F(InspectorWindow, BoxFontNameWithASpaceStaysOneValue)
 TEST_F(InspectorWindow, UndoReachesOnlyAViewThatStillExists)
 {
     select({a});
-    view_log().clear();
+    object *box = box_of(controller), *r = nullptr;
+    ASSERT_EQ(jinspector_lookupattr(box, gensym("value"), &r), 0);
+    t_jdataview *dv = (t_jdataview *)object_attr_getobj(box, gensym("dv"));
+    atom v;
+    atom_setlong(&v, 4);
+    jdataview_begincellchange(dv, gensym("value"), r);
+    jdataview_setcellvalue(dv, gensym("value"), r, 1, &v);
+    jdataview_endcellchange(dv, gensym("value"), r);
+    ASSERT_EQ(object_attr_getlong(a, gensym("value")), 4);
     atom result{};
     object_method_typed(controller, gensym("undo"), 0, nullptr, &result);
-    EXPECT_EQ(view_log(), std::vector<std::string>{"undo"});
+    EXPECT_EQ(object_attr_getlong(a, gensym("value")), 0);
+    object_method_typed(controller, gensym("redo"), 0, nullptr, &result);
+    EXPECT_EQ(object_attr_getlong(a, gensym("value")), 4);
     object_free(view);
     view = nullptr;
-    // The view told the controller it went; nothing reads it afterwards.
+    // The view told the controller it went; nothing reads it afterwards,
+    // and the command has nowhere to go.
     EXPECT_EQ(box_of(controller), nullptr);
     object_method_typed(controller, gensym("undo"), 0, nullptr, &result);
-    EXPECT_EQ(view_log(), std::vector<std::string>{"undo"});
+    EXPECT_EQ(object_attr_getlong(a, gensym("value")), 4);
 }
 
 }  // namespace
