@@ -1,6 +1,6 @@
-// What an attribute's own attributes say about how the inspector shows and
-// edits it: its label, its editor, whether it is listed at all, its display
-// text. An absent attribute, or an absent attribute-attribute, answers 0 or
+// What an attribute's own attributes say about it, as the inspector and the
+// edit controller ask: its defaults, whether it is the box's, its label, its
+// editor, whether it is listed at all, its display text. An absent attribute, or an absent attribute-attribute, answers 0 or
 // null, so a query never fails on an object that lacks what it asks about.
 // Stateless apart from the symbol wrapper class; main thread.
 
@@ -113,6 +113,21 @@ KIV_EXPORT void symobj_initclass(void)
         return;
     symobj_class = class_new("symobj", nullptr, nullptr, sizeof(SymObj), nullptr, 0, 0);
     class_register(gensym("nobox"), symobj_class);
+}
+
+KIV_EXPORT long object_attr_hasdefault(void *x, symbol *name)
+{
+    return has_attrattr(x, name, "default") || has_attrattr(x, name, "defaultname") ? 1 : 0;
+}
+
+KIV_EXPORT long object_attr_hasappearancedefault(void *x, symbol *name)
+{
+    return has_attrattr(x, name, "appearance_default") ? 1 : 0;
+}
+
+KIV_EXPORT long object_attr_jboxattr(void *x, symbol *name)
+{
+    return attrattr_on(x, name, "jboxattr") ? 1 : 0;
 }
 
 KIV_EXPORT long object_attr_getenumvals(void *x, symbol *name, long *count, atom **atoms)
