@@ -14,6 +14,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/classreg.h"
+#include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -152,7 +153,7 @@ t_inspector *make_inspector(t_inspectorcontroller *x, long boxtarget)
         dictionary_appendatoms(d, S(key), 4, c);
     }
     dictionary_appendlong(d, S("boxtarget"), boxtarget);
-    dictionary_appendlong(d, S("attrvisible"), 0);
+    dictionary_appendlong(d, S("attrvisible"), jinspector_getshowattrs());
     long count = 0;
     atom *atoms = nullptr;
     objectlist_toatoms(x->targets, &count, &atoms);
@@ -245,7 +246,8 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
     if (msg == _sym_free) {
         if (sender == (object *)x->box) {
             x->box = nullptr;
-        } else if (sender == x->patcher) {
+        } else if (sender == x->patcher && !data) {
+            // (With data, the patcher tells of one of its boxes going.)
             x->patcher = nullptr;
             x->view = nullptr;
             x->box = nullptr;
@@ -312,6 +314,14 @@ long controller_forward(t_inspectorcontroller *x, symbol *msg, long, atom *)
     return 0;
 }
 
+long controller_canforward(t_inspectorcontroller *x, symbol *msg)
+{
+    object *patcher = x->target ? (object *)object_attr_getobj(x->target, S("patcher")) : nullptr;
+    object *ctl = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    return ctl &&
+           (msg == S("undo") ? jpatchercontroller_canundo(ctl) : jpatchercontroller_canredo(ctl));
+}
+
 void make_class()
 {
     kivclass *c = class_new("inspectorcontroller", nullptr, nullptr, sizeof(t_inspectorcontroller),
@@ -321,10 +331,13 @@ void make_class()
         {"getinspector", as_method(controller_getinspector), ATOM_CANT},
         {"getcommontabname", as_method(controller_getcommontabname), ATOM_CANT},
         {"getfontview", as_method(controller_getfontview), ATOM_CANT},
-        {"undo", as_method(controller_forward), ATOM_GIMME},
-        {"redo", as_method(controller_forward), ATOM_GIMME},
     };
     class_addmethods(c, messages);
+    class_addcommand(c, as_method(controller_forward), as_method(controller_canforward), nullptr,
+                     "undo");
+    class_addcommand(c, as_method(controller_forward), as_method(controller_canforward), nullptr,
+                     "redo");
+    inspectorcontroller_addcommands(c);
     class_register(_sym_nobox, c);
     g_class = c;
 }

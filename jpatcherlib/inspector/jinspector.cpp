@@ -543,6 +543,7 @@ KIV_EXPORT void jinspector_initclass(void)
     make_inspector_class();
     jinspector_controller_initclass();
     jinspector_recent_init();
+    jinspector_definepreferences();
 }
 
 KIV_EXPORT void jinspector_initialize(object *box)

@@ -17,6 +17,7 @@
 #include "kiv/jinspector.h"
 #include "kiv/method.h"
 #include "kiv/patcher.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -365,6 +366,22 @@ void textselected(t_inspector *x, long flag, long *answer)
 }
 
 }  // namespace
+
+void jinspector_setshowheader(bool shown) { g_showheader = shown; }
+
+// The preference "inspector_showattrs": whether new inspectors show the
+// "Attribute" column.
+static char g_showattrs = 0;
+
+void jinspector_setshowattrs(long shown) { g_showattrs = shown ? 1 : 0; }
+
+long jinspector_getshowattrs(void) { return g_showattrs; }
+
+void jinspector_definepreferences(void)
+{
+    preferences_defineoption("inspector_showattrs", "Show Attribute Names in Inspector",
+                             "Inspector", &g_showattrs, nullptr, 0);
+}
 
 void jinspector_makedataview(t_inspector *x)
 {

@@ -73,6 +73,13 @@ void jinspector_value_setvalue(t_inspector *x, symbol *col, t_attreditor *r, lon
                                atom *atoms);
 void jinspector_value_endchange(t_inspector *x, symbol *col, t_attreditor *r);
 void jinspector_tools_addmethods(kivclass *c);
+// The column header and the "Attribute" column of new boxes follow the last
+// choice made in any inspector.
+void jinspector_setshowheader(bool shown);
+void jinspector_setshowattrs(long shown);
+long jinspector_getshowattrs(void);
+void jinspector_definepreferences(void);
+void inspectorcontroller_addcommands(kivclass *c);
 
 // Tabs, categories and the recent lists.
 void jinspector_tabs_addmethods(kivclass *c);

@@ -1,7 +1,7 @@
 // The inspector window on a real patcher window (the test runs itself again
 // under Xvfb): a selected box's attributes are listed in category sections;
 // a colour changed in the inspector is one step that undo in the patcher
-// takes back. With KIV_SCREENSHOTS set, the window is written there as
+// takes back, and copying it puts it on the clipboard as a dictionary. With KIV_SCREENSHOTS set, the window is written there as
 // inspector_window.png (committed beside this file).
 
 #include "jpatcherlib/patcher_support.h"
@@ -11,6 +11,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
+#include "kiv/commands.h"
 #include "kiv/jdataview.h"
 #include "kiv/jedit.h"
 #include "kiv/jinspector.h"
@@ -144,6 +145,19 @@ TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
     atom none{};
     object_method_typed(controller, gensym("redo"), 0, nullptr, &none);
     EXPECT_EQ(red_of(box), 0.);
+
+    // The attribute travels through the clipboard as a dictionary.
+    jdataview_selectcell(dv, gensym("value"), row);
+    run_for(100);
+    object_method_typed(controller, gensym("copy"), 0, nullptr, &none);
+    object *clip = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    ASSERT_NE(clip, nullptr);
+    t_dictionary *copied = nullptr;
+    object_method(clip, gensym("todictionary"), &copied);
+    object_free(clip);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(compact(copied), R"({"attributes":{"shade":[0.0,0.0,1.0,1.0]}})");
+    object_free(copied);
 
     inspectorcontroller_setup(nullptr, 0, nullptr, 0);
     object_method(patcher, gensym("wclose"));
