@@ -4,19 +4,17 @@
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
 #include "kiv/commands.h"
 #include "kiv/dictionary.h"
-#include "kiv/jcommand.h"
 #include "kiv/jinspector.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/translation.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -35,6 +33,13 @@ t_attreditor *row_of(object *controller)
     if (!box || (long)(intptr_t)object_method(box, S("getselected"), &row) != 0)
         return nullptr;
     return row;
+}
+
+// The menu item's check mark, through the shell when there is one.
+void set_mark(symbol *cmd, bool on)
+{
+    if (g_layer_hooks.command_setstate)
+        g_layer_hooks.command_setstate(cmd, on ? 1 : 0);
 }
 
 bool user_can_set(t_attreditor *r) { return r && object_attr_usercanset(first_of(r), r->name); }
@@ -83,7 +88,7 @@ long cmd_freeze(object *c, symbol *, long, atom *, atom *)
 long en_freeze(object *c, symbol *cmd)
 {
     t_attreditor *r = row_of(c);
-    jmenu_command_setstate(cmd, r && objectlist_attr_anyfrozen(r->list, r->name));
+    set_mark(cmd, r && objectlist_attr_anyfrozen(r->list, r->name));
     return r && user_can_set(r) && objectlist_attr_canfreeze(r->list, r->name);
 }
 
@@ -114,7 +119,7 @@ long en_showattrs(object *c, symbol *cmd)
 {
     t_inspector *box = box_of(c);
     t_jcolumn *col = box ? jdataview_getnamedcolumn(box->dv, S("attrname")) : nullptr;
-    jmenu_command_setstate(cmd, col && jcolumn_getvisible(col));
+    set_mark(cmd, col && jcolumn_getvisible(col));
     return box != nullptr;
 }
 
@@ -130,7 +135,7 @@ long cmd_showheader(object *c, symbol *, long, atom *, atom *)
 long en_showheader(object *c, symbol *cmd)
 {
     t_inspector *box = box_of(c);
-    jmenu_command_setstate(cmd, box && jdataview_getcolumnheaderheight(box->dv) != 0);
+    set_mark(cmd, box && jdataview_getcolumnheaderheight(box->dv) != 0);
     return box != nullptr;
 }
 
@@ -152,22 +157,7 @@ long cmd_copy(object *c, symbol *, long, atom *, atom *)
     return 0;
 }
 
-// The menu item names what it copies: the text, or the attribute.
-void attribute_item_text(symbol *cmd)
-{
-    char text[256];
-    sprintf_tr(text, sizeof text, "%s Attribute", str_tr(cmd == S("paste") ? "Paste" : "Copy"));
-    jmenu_command_settext(cmd, gensym(text));
-}
-
-long en_copy(object *c, symbol *cmd)
-{
-    t_attreditor *r = row_of(c);
-    if (r && !text_selected(box_of(c), 0))
-        attribute_item_text(cmd);
-    return r != nullptr;
-}
-long en_copyattribute(object *c, symbol *) { return row_of(c) != nullptr; }
+long en_copy(object *c, symbol *) { return row_of(c) != nullptr; }
 
 constexpr long kClipText = 1;
 constexpr long kClipDictionary = 16;
@@ -197,7 +187,7 @@ long cmd_paste(object *c, symbol *, long, atom *, atom *)
     box->inchange = 0;
     return 0;
 }
-long en_paste(object *c, symbol *cmd)
+long en_paste(object *c, symbol *)
 {
     t_inspector *box = box_of(c);
     if (!row_of(c))
@@ -207,8 +197,6 @@ long en_paste(object *c, symbol *cmd)
     bool text = clip && object_method(clip, S("hasdatatype"), (void *)(intptr_t)kClipText);
     if (clip)
         object_free(clip);
-    if (dict)
-        attribute_item_text(cmd);
     return dict || (text && text_selected(box, 1));
 }
 
@@ -288,7 +276,7 @@ void inspectorcontroller_addcommands(kivclass *c)
         {"cut", as_method(cmd_cut), as_method(en_cut)},
         {"copy", as_method(cmd_copy), as_method(en_copy)},
         {"paste", as_method(cmd_paste), as_method(en_paste)},
-        {"copyattribute", as_method(cmd_copy), as_method(en_copyattribute)},
+        {"copyattribute", as_method(cmd_copy), as_method(en_copy)},
         {"revert", as_method(cmd_revert), as_method(en_revert)},
         {"setdefault", as_method(cmd_setdefault), as_method(en_setdefault)},
         {"setnameddefault", as_method(cmd_setnameddefault), as_method(en_setnameddefault)},

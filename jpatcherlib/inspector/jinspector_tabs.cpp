@@ -42,6 +42,11 @@ t_fifo *g_boxrecent;
 // so the file keeps one order from run to run.
 std::vector<std::pair<symbol *, t_fifo *>> *g_classrecent;
 std::map<symbol *, symbol *> *g_classtab;
+// Set when a list changed since it was read or written: a run that records
+// nothing leaves the file as it is.
+bool g_recentdirty = false;
+// The folder whose file the lists were last read from or written to.
+short g_recentfolder = -1;
 
 symbol *alltab()
 {
@@ -146,6 +151,7 @@ void selectcategory_msg(t_inspector *x, symbol *name)
 
 void load_recent(short folder)
 {
+    g_recentfolder = folder;
     t_dictionary *d = nullptr;
     if (jsonfile_load(kRecentFile, folder, &d, nullptr) != jsonfile_status::ok || !d)
         return;
@@ -175,6 +181,16 @@ void load_recent(short folder)
     object_free(d);
 }
 
+// The lists start from the file in the preferences folder, read before the
+// first name is recorded or looked up (the classes may be made after the
+// preferences were read).
+void ensure_loaded()
+{
+    short folder = 0;
+    if (g_recentfolder == -1 && preferences_path("", 0, &folder) == 0)
+        load_recent(folder);
+}
+
 void append_list(t_dictionary *d, symbol *key, t_fifo *list)
 {
     long count = 0;
@@ -188,6 +204,12 @@ void append_list(t_dictionary *d, symbol *key, t_fifo *list)
 
 void save_recent(short folder)
 {
+    if (g_recentfolder == -1)
+        load_recent(folder);
+    if (!g_recentdirty && folder == g_recentfolder)
+        return;
+    g_recentdirty = false;
+    g_recentfolder = folder;
     t_dictionary *d = dictionary_new();
     append_list(d, S("jboxattr"), g_boxrecent);
     for (auto &[cls, list] : *g_classrecent)
@@ -292,12 +314,16 @@ void jinspector_addrecent(t_inspector *, object *o, symbol *name, long boxattr)
 {
     if (!object_attr_inspectable(o, name))
         return;
+    ensure_loaded();
     t_fifo *list = boxattr ? g_boxrecent : class_list(object_classname(o), true);
+    if (fifo_getnewest(list) != name)
+        g_recentdirty = true;
     fifo_add_unique(list, name);
 }
 
 KIV_EXPORT long jinspector_isrecent(object *o, symbol *name, long boxattr)
 {
+    ensure_loaded();
     if (boxattr && g_boxrecent && fifo_contains(g_boxrecent, name))
         return 1;
     t_fifo *list = g_classrecent && o ? class_list(object_classname(o), false) : nullptr;
