@@ -94,88 +94,18 @@ void set_target(t_inspectorcontroller *x, object *view)
 
 void make_patcher(t_inspectorcontroller *x)
 {
-    t_dictionary *p = dictionary_new();
-    atom rect[4];
-    for (int i = 0; i < 4; i++)
-        atom_setfloat(rect + i, x->rect[i]);
-    dictionary_appendatoms(p, S("rect"), 4, rect);
-    dictionary_appendsym(p, S("toolbarid"), S("inspectorwindow"));
-    x->patcher = jpatcher_new_fromdictionary(p);
-    object_free(p);
-    if (x->patcher)
-        object_attach_byptr_register(x, x->patcher, _sym_nobox);
+    x->patcher = inspector_makepatcher((object *)x, x->rect, S("inspectorwindow"));
 }
 
-void patcher_size(object *patcher, double *w, double *h)
-{
-    t_rect r = {0, 0, 500, 400};
-    long count = 0;
-    atom *atoms = nullptr;
-    object_attr_getvalueof(patcher, S("rect"), &count, &atoms);
-    if (count >= 4) {
-        r.width = atom_getfloat(atoms + 2);
-        r.height = atom_getfloat(atoms + 3);
-    }
-    if (atoms)
-        sysmem_freeptr(atoms);
-    *w = r.width;
-    *h = r.height;
-}
-
-// The box is made from a dictionary built entry by entry: a font name with
-// a space ("DejaVu Sans") stays one value, as it would not in spliced text.
 t_inspector *make_inspector(t_inspectorcontroller *x, long boxtarget)
 {
-    double w = 500, h = 400;
-    patcher_size(x->patcher, &w, &h);
-    t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("inspector"));
-    atom rect[4];
-    atom_setfloat(rect, 0);
-    atom_setfloat(rect + 1, kTabHeight);
-    atom_setfloat(rect + 2, w);
-    atom_setfloat(rect + 3, h - kTabHeight);
-    dictionary_appendatoms(d, S("patching_rect"), 4, rect);
-    dictionary_appendlong(d, S("autosize"), 1);
-    symbol *font = preferences_defaultsystemfontname();
-    dictionary_appendsym(d, S("fontname"), font ? font : S("Lato"));
-    dictionary_appendfloat(d, S("fontsize"), 14.);
-    dictionary_appendfloat(d, S("rowheight"), 24.);
-    t_jrgba odd = {0.2, 0.2, 0.2, 1.}, even = {0.16, 0.16, 0.16, 1.};
-    jcolor_getjrgba(S("inspector_background"), &odd);
-    jcolor_getjrgba(S("refbar_stripe2"), &even);
-    atom c[4];
-    for (auto [key, col] : {std::pair{"frgba", &odd}, std::pair{"brgba", &even}}) {
-        atom_setfloat(c, col->red);
-        atom_setfloat(c + 1, col->green);
-        atom_setfloat(c + 2, col->blue);
-        atom_setfloat(c + 3, col->alpha);
-        dictionary_appendatoms(d, S(key), 4, c);
+    t_inspector *box = inspector_makeinspector((object *)x, x->patcher, x->targets, boxtarget,
+                                               jinspector_getshowattrs());
+    if (box) {
+        box->objtype = 1;
+        box->showsaveable = 1;
+        box->savelasttab = 1;
     }
-    dictionary_appendlong(d, S("boxtarget"), boxtarget);
-    dictionary_appendlong(d, S("attrvisible"), jinspector_getshowattrs());
-    long count = 0;
-    atom *atoms = nullptr;
-    objectlist_toatoms(x->targets, &count, &atoms);
-    for (long i = 0; i < count; i++)
-        atom_setlong(atoms + i, (int64_t)(intptr_t)atom_getobj(atoms + i));
-    dictionary_appendatoms(d, S("inspectees"), count, atoms);
-    if (atoms)
-        sysmem_freeptr(atoms);
-    t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, S("box"), (object *)d);
-    t_inspector *box = (t_inspector *)newobject_fromdictionary(x->patcher, outer);
-    object_free(outer);
-    if (!box) {
-        object_error((object *)x, "could not make inspector");
-        return nullptr;
-    }
-    object_attach_byptr_register(x, box, _sym_box);
-    box->controller = (object *)x;
-    object_attr_setsym(box, S("varname"), S("insp"));
-    box->objtype = 1;
-    box->showsaveable = 1;
-    box->savelasttab = 1;
     return box;
 }
 

@@ -81,6 +81,12 @@ long jinspector_getshowattrs(void);
 void jinspector_definepreferences(void);
 void inspectorcontroller_addcommands(kivclass *c);
 
+// The window builders: a patcher at the rectangle (x, y, width, height),
+// attached to its owner, and an inspector box over the targets in it.
+object *inspector_makepatcher(object *owner, const double *rect, symbol *toolbarid);
+t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlist *targets,
+                                     long boxtarget, long attrvisible);
+
 // Tabs, categories and the recent lists.
 void jinspector_tabs_addmethods(kivclass *c);
 void jinspector_collectcategories(t_inspector *x);
