@@ -42,6 +42,10 @@ KIV_EXPORT void objectlist_savetabpreference(t_objectlist *x, symbol *name);
 KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *atoms, long sidebar);
 KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit);
 
+/* The window dedicated to one object: the existing one when the object has
+   one (brought forward), else a new one. */
+KIV_EXPORT object *singleinspector_new(object *inspectee);
+
 KIV_END_C
 
 #endif

@@ -542,6 +542,7 @@ KIV_EXPORT void jinspector_initclass(void)
     make_row_class();
     make_inspector_class();
     jinspector_controller_initclass();
+    singleinspector_initclass();
     jinspector_recent_init();
     jinspector_definepreferences();
 }

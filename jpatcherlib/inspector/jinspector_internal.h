@@ -95,5 +95,6 @@ void jinspector_selectview(t_inspector *x, long view);
 void jinspector_addrecent(t_inspector *x, object *o, symbol *name, long boxattr);
 void jinspector_recent_init(void);
 void jinspector_controller_initclass(void);
+void singleinspector_initclass(void);
 
 inline object *first_of(t_attreditor *r) { return objectlist_getfirst(r->list); }

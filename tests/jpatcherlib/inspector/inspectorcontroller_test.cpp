@@ -170,3 +170,68 @@ TEST_F(InspectorWindow, UndoReachesOnlyAViewThatStillExists)
 }
 
 }  // namespace
+
+namespace {
+
+// "kivtest.prefs": an object inspected on its own, which logs what its
+// inspector window tells it.
+struct Prefs {
+    object ob;
+    int64_t level;
+};
+
+std::vector<std::string> &prefs_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void prefs_notify(Prefs *, symbol *, symbol *msg, object *, void *data)
+{
+    if (msg == gensym("inspectorchange"))
+        prefs_log().push_back(std::string("inspectorchange ") + ((symbol *)data)->name);
+}
+
+Prefs *make_prefs()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.prefs", nullptr, nullptr, sizeof(Prefs), nullptr, 0, 0);
+        class_addmethod(k, as_method(prefs_notify), "notify", ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
+                                                   offsetof(Prefs, level)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return (Prefs *)object_alloc(c);
+}
+
+TEST(SingleInspector, OneWindowPerObjectWhoseEditsItHears)
+{
+    jinspector_initclass();
+    Prefs *p = make_prefs();
+    object *w = singleinspector_new((object *)p);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(singleinspector_new((object *)p), w);
+    object *box = (object *)object_method(w, gensym("getinspector"));
+    ASSERT_NE(box, nullptr);
+    object *r = nullptr;
+    ASSERT_EQ(jinspector_lookupattr(box, gensym("level"), &r), 0);
+    t_jdataview *dv = (t_jdataview *)object_attr_getobj(box, gensym("dv"));
+    atom v;
+    atom_setlong(&v, 3);
+    prefs_log().clear();
+    jdataview_begincellchange(dv, gensym("value"), r);
+    jdataview_setcellvalue(dv, gensym("value"), r, 1, &v);
+    jdataview_endcellchange(dv, gensym("value"), r);
+    EXPECT_EQ(p->level, 3);
+    EXPECT_EQ(prefs_log(), std::vector<std::string>{"inspectorchange level"});
+    // The object going takes its window with it; a new object gets its own.
+    object_free(p);
+    Prefs *q = make_prefs();
+    object *w2 = singleinspector_new((object *)q);
+    ASSERT_NE(w2, nullptr);
+    EXPECT_EQ((object *)object_attr_getobj(w2, gensym("inspectee")), (object *)q);
+    object_free(q);
+}
+
+}  // namespace
