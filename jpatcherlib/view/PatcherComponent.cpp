@@ -5,6 +5,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatchlineComponent.h"
+#include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/ViewHolderBoxComponent.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -95,10 +96,13 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     for (int i = 0; i < numLayers; i++)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
+    mouse = std::make_unique<PatcherMouse>(*this);
 }
 
 PatcherComponent::~PatcherComponent()
 {
+    mouse->notifyFreeing();
+    mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
     while (!lineComponents.empty())
         lineComponents.pop_back();
@@ -372,6 +376,8 @@ void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
             bc->repaint();
         }
     object_attr_touch(view, S("selectedboxes"));
+    if (mouse)
+        mouse->selectionChanged(false);
 }
 
 void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
@@ -389,6 +395,8 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
             lc->repaint();
         }
     object_attr_touch(view, S("selectedlines"));
+    if (mouse)
+        mouse->selectionChanged(true);
 }
 
 std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes; }
@@ -681,6 +689,8 @@ void PatcherComponent::initBoundsAndVisibility()
 
 void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds)
 {
+    if (mouse)
+        mouse->updateSizingHandles();
     int fade = 0, anim = 0;
     if (isShowing()) {
         if (animate) {

@@ -30,6 +30,15 @@ public:
     int getGridBrushBuilds() const { return brushBuilds; }
     void setDragActive(bool active);
 
+    // Mouse editing: each event goes on to the patcher component (PatcherMouse.cpp).
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+
 private:
     void paintLocked(juce::Graphics &g);
     void paintUnlocked(juce::Graphics &g);
