@@ -121,13 +121,13 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
                           mods);
     // An endless relative drag: the hidden cursor is kept away from the
     // screen's edges.
-    juce::Rectangle<int> area =
-        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(e.getMouseDownScreenPosition())
-            ? juce::Desktop::getInstance()
-                  .getDisplays()
-                  .getDisplayForPoint(e.getMouseDownScreenPosition())
-                  ->userArea
-            : juce::Rectangle<int>();
+    juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+                                    e.getMouseDownScreenPosition())
+                                    ? juce::Desktop::getInstance()
+                                          .getDisplays()
+                                          .getDisplayForPoint(e.getMouseDownScreenPosition())
+                                          ->userArea
+                                    : juce::Rectangle<int>();
     area = area.reduced(10);
     if (!area.isEmpty() && !area.contains(now)) {
         const juce::Point<int> centre(area.getX() + area.getWidth() / 2,

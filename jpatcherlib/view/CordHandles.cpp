@@ -58,6 +58,8 @@ void PatchlineHandleComponent::moveHandleToPatchline(PatchlineComponent *c)
         c->addComponentListener(this);
 }
 
+PatchlineComponent *PatchlineHandleComponent::getCord() const { return cord.getComponent(); }
+
 object *PatchlineHandleComponent::getBox() const
 {
     PatchlineComponent *c = cord.getComponent();
@@ -273,6 +275,8 @@ PatchlineDeleterComponent::PatchlineDeleterComponent(PatcherComponent &p, Patchl
     shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {0, 0}));
     setComponentEffect(&shadow);
 }
+
+PatchlineComponent *PatchlineDeleterComponent::getCord() const { return cord.getComponent(); }
 
 void PatchlineDeleterComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
 {

@@ -18,7 +18,7 @@ public:
     ~PatchlineHandleComponent() override;
 
     void moveHandleToPatchline(PatchlineComponent *cord);
-    PatchlineComponent *getCord() const { return cord.getComponent(); }
+    PatchlineComponent *getCord() const;
     int getHandleIndex() const { return index; }
     // The cord's box and port at this end; null and -1 without a cord.
     object *getBox() const;
@@ -40,7 +40,10 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
 
 private:
-    void componentMovedOrResized(juce::Component &, bool, bool) override { updateComponentBounds(); }
+    void componentMovedOrResized(juce::Component &, bool, bool) override
+    {
+        updateComponentBounds();
+    }
 
     PatcherComponent &pc;
     juce::Component::SafePointer<PatchlineComponent> cord;
@@ -58,8 +61,9 @@ class PatchlineDeleterComponent : public ZoomableComponent
 public:
     static constexpr double size = 13.0;
 
-    PatchlineDeleterComponent(PatcherComponent &pc, PatchlineComponent &cord, juce::Point<int> world);
-    PatchlineComponent *getCord() const { return cord.getComponent(); }
+    PatchlineDeleterComponent(PatcherComponent &pc, PatchlineComponent &cord,
+                              juce::Point<int> world);
+    PatchlineComponent *getCord() const;
     bool isPressed() const { return pressed; }
 
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;

@@ -131,12 +131,23 @@ void PatcherMouse::updateMouseNearParameters(int hit, juce::Component *c, int in
     if (hit == nearState && c == nearComponent.getComponent() && index == nearIndex)
         return;
     switch (nearState) {
-    case hitBox: tell([&](auto &l) { l.mouseExitBox(pc); }); break;
-    case hitInlet: tell([&](auto &l) { l.mouseExitInletArea(pc); }); break;
-    case hitOutlet: tell([&](auto &l) { l.mouseExitOutletArea(pc); }); break;
-    case hitLine: tell([&](auto &l) { l.mouseExitLine(pc); }); break;
-    case hitLineLocked: tell([&](auto &l) { l.mouseExitLineLocked(pc); }); break;
-    default: break;
+    case hitBox:
+        tell([&](auto &l) { l.mouseExitBox(pc); });
+        break;
+    case hitInlet:
+        tell([&](auto &l) { l.mouseExitInletArea(pc); });
+        break;
+    case hitOutlet:
+        tell([&](auto &l) { l.mouseExitOutletArea(pc); });
+        break;
+    case hitLine:
+        tell([&](auto &l) { l.mouseExitLine(pc); });
+        break;
+    case hitLineLocked:
+        tell([&](auto &l) { l.mouseExitLineLocked(pc); });
+        break;
+    default:
+        break;
     }
     if (auto *old = dynamic_cast<BoxComponent *>(nearComponent.getComponent()))
         old->setIOHilite(-1, false);
@@ -146,16 +157,27 @@ void PatcherMouse::updateMouseNearParameters(int hit, juce::Component *c, int in
     nearComponent = c;
     nearIndex = index;
     switch (hit) {
-    case hitBox: tell([&](auto &l) { l.mouseEnterBox(pc); }); break;
-    case hitInlet: tell([&](auto &l) { l.mouseEnterInletArea(pc); }); break;
-    case hitOutlet: tell([&](auto &l) { l.mouseEnterOutletArea(pc); }); break;
-    case hitLine: tell([&](auto &l) { l.mouseEnterLine(pc); }); break;
-    case hitLineLocked: tell([&](auto &l) { l.mouseEnterLineLocked(pc); }); break;
-    default: break;
+    case hitBox:
+        tell([&](auto &l) { l.mouseEnterBox(pc); });
+        break;
+    case hitInlet:
+        tell([&](auto &l) { l.mouseEnterInletArea(pc); });
+        break;
+    case hitOutlet:
+        tell([&](auto &l) { l.mouseEnterOutletArea(pc); });
+        break;
+    case hitLine:
+        tell([&](auto &l) { l.mouseEnterLine(pc); });
+        break;
+    case hitLineLocked:
+        tell([&](auto &l) { l.mouseEnterLineLocked(pc); });
+        break;
+    default:
+        break;
     }
     // A pending cord's target shows as a hilited inlet or outlet.
-    if (auto *bc = dynamic_cast<BoxComponent *>(c); bc && !pending.empty() &&
-                                                    (hit == hitInlet || hit == hitOutlet))
+    if (auto *bc = dynamic_cast<BoxComponent *>(c);
+        bc && !pending.empty() && (hit == hitInlet || hit == hitOutlet))
         bc->setIOHilite(index, hit == hitOutlet);
     if (auto *lc = dynamic_cast<PatchlineComponent *>(c); lc && hit == hitLine)
         lc->setMouseIsOver(true);
@@ -226,7 +248,8 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     toCanvas(w, cx, cy);
 
     const bool useBox = safe.getComponent() == currentUseBox.getComponent();
-    if ((lockedAtPress || e.mods.isCommandDown() || (useBox && hit != hitInlet && hit != hitOutlet)) &&
+    if ((lockedAtPress || e.mods.isCommandDown() ||
+         (useBox && hit != hitInlet && hit != hitOutlet)) &&
         pending.empty() && hit != hitSizing) {
         if (ignoreclick)
             return false;
@@ -463,9 +486,8 @@ bool PatcherMouse::boxMove(const juce::MouseEvent &e, BoxComponent &box)
     jbox_hittest(box.getObject(), pc.getView(), kiv_modifiers_from_juce_modifier_keys(e.mods, 0),
                  &code, &idx, cx, cy);
     int segment = 0;
-    PatchlineComponent *lc = (code == hitNothing || code == hitBox)
-                                 ? getPatchLineForMouseEvent(e, &segment)
-                                 : nullptr;
+    PatchlineComponent *lc =
+        (code == hitNothing || code == hitBox) ? getPatchLineForMouseEvent(e, &segment) : nullptr;
     if (lc) {
         updateMouseNearParameters(hitLine, lc, 0);
     } else {
@@ -549,8 +571,8 @@ void PatcherMouse::handleDragPatchline(juce::Point<int> w)
     toCanvas(w, cx, cy);
     auto *lc = dynamic_cast<PatchlineComponent *>(clicked.getComponent());
     if (object *c = controller(); c && lc)
-        jpatchercontroller_movesegment(c, lc->getObject(), firstSegmentMove ? 1 : 0,
-                                       draggedSegment, cx - lx, cy - ly);
+        jpatchercontroller_movesegment(c, lc->getObject(), firstSegmentMove ? 1 : 0, draggedSegment,
+                                       cx - lx, cy - ly);
     firstSegmentMove = false;
 }
 
@@ -601,8 +623,7 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
 
 void PatcherMouse::canvasDrag(const juce::MouseEvent &e)
 {
-    if (pc.isCurrentlyBlockedByAnotherModalComponent() || pc.getLocked() ||
-        lockedAtPress)
+    if (pc.isCurrentlyBlockedByAnotherModalComponent() || pc.getLocked() || lockedAtPress)
         return;
     gestureMods = e.mods;
     handleDragAutoScroll(e);
@@ -734,10 +755,10 @@ void PatcherMouse::handleDragAutoScroll(const juce::MouseEvent &e)
         const int over = v > limit ? v - limit : (v < 0 ? v : 0);
         return std::abs(over) >= 505 ? (over > 0 ? 100 : -100) : over / 5;
     };
-    const int nx = std::clamp(vp.getViewPositionX() + step(p.x, w), 0,
-                              std::max(0, viewed->getWidth() - w));
-    const int ny = std::clamp(vp.getViewPositionY() + step(p.y, h), 0,
-                              std::max(0, viewed->getHeight() - h));
+    const int nx =
+        std::clamp(vp.getViewPositionX() + step(p.x, w), 0, std::max(0, viewed->getWidth() - w));
+    const int ny =
+        std::clamp(vp.getViewPositionY() + step(p.y, h), 0, std::max(0, viewed->getHeight() - h));
     vp.setViewPosition(nx, ny);
 }
 

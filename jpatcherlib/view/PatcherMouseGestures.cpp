@@ -99,11 +99,7 @@ void PatcherMouse::moveBoxes(double dx, double dy)
     if (!moving || currentBoxes.empty())
         return;
     object *c = controller();
-    std::vector<symbol *> which;
-    if (duplicated)
-        which = {gensym("patching_rect"), gensym("presentation_rect")};
-    else
-        which = {rect_attr(pc)};
+    symbol *which = rect_attr(pc);
     if (gestureMods.isShiftDown()) {
         // One axis only, while the other stays within 9 units.
         const long ix = (long)dx, iy = (long)dy;
@@ -113,24 +109,19 @@ void PatcherMouse::moveBoxes(double dx, double dy)
             dy = 0;
     }
     symbol *patching = gensym("patching_rect");
-    const bool patchingChanges = std::find(which.begin(), which.end(), patching) != which.end();
+    const bool patchingChanges = which == patching;
     t_rect ref = {};
     if (patchingChanges)
         jbox_get_rect_for_sym(currentBoxes.front()->getObject(), patching, &ref);
     jpatcher_beginbulkupdate(pc.getPatcher());
-    for (BoxComponent *bc : currentBoxes)
-        for (symbol *w : which) {
-            t_rect r;
-            if (jbox_get_rect_for_sym(bc->getObject(), w, &r) != 0)
-                continue;
-            // A duplicate's other rectangle moves by the same amount from
-            // where it stands.
-            const bool own = w == rect_attr(pc);
-            const double x = (own ? prop(*bc, PROP_START_X, r.x) : r.x) + dx;
-            const double y = (own ? prop(*bc, PROP_START_Y, r.y) : r.y) + dy;
-            if (own || firstMoveStep)
-                jpatchercontroller_setboxrect(c, w, 1, bc->getObject(), x, y, r.width, r.height);
-        }
+    for (BoxComponent *bc : currentBoxes) {
+        t_rect r;
+        if (jbox_get_rect_for_sym(bc->getObject(), which, &r) != 0)
+            continue;
+        jpatchercontroller_setboxrect(c, which, 1, bc->getObject(),
+                                      prop(*bc, PROP_START_X, r.x) + dx,
+                                      prop(*bc, PROP_START_Y, r.y) + dy, r.width, r.height);
+    }
     jpatcher_finishbulkupdate(pc.getPatcher());
     tell([&](auto &l) { l.movedBox(pc); });
     snap_boxes(pc, *this, currentBoxes, currentBoxes.front(), 19, true);
@@ -167,9 +158,8 @@ void PatcherMouse::finishMoveOrSizeObjects()
 {
     std::vector<atom> a = atoms_of(currentBoxes);
     t_rect span = {};
-    const bool any = !a.empty() &&
-                     jpatcher_boxspan(pc.getPatcher(), pc.getView(), (long)a.size(), a.data(),
-                                      &span) == 0;
+    const bool any = !a.empty() && jpatcher_boxspan(pc.getPatcher(), pc.getView(), (long)a.size(),
+                                                    a.data(), &span) == 0;
     for (size_t i = currentBoxes.size(); i-- > 0;) {
         auto &p = currentBoxes[i]->getProperties();
         for (const juce::Identifier *id : {&PROP_SIZING_BOX, &PROP_START_X, &PROP_START_Y,
@@ -344,6 +334,7 @@ void PatcherMouse::constrainAspectRatio(int mode, double &L, double &T, double &
         else
             B = T + (R - L) * h / w;
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -135,26 +135,22 @@ bool PatcherMouse::inDragWedge(juce::Point<float> o, juce::Point<float> p, doubl
     const double ux = dx / len, uy = dy / len;
     // Further behind for a sideways drag: cords are drawn down more often.
     const double theta = std::atan2(dx, dy);
-    const double back = 30 * std::cos(theta) * std::cos(theta) + 50 * std::sin(theta) * std::sin(theta);
+    const double back =
+        30 * std::cos(theta) * std::cos(theta) + 50 * std::sin(theta) * std::sin(theta);
     const double ax = p.x - ux * back, ay = p.y - uy * back;
     const double px = -uy, py = ux;  // perpendicular
-    double r[10] = {ax + ux * 200,
-                    ay + uy * 200,
-                    ax,
-                    ay,
-                    ax + ux * 20 + px * 200,
-                    ay + uy * 20 + py * 200,
-                    ax,
-                    ay,
-                    ax + ux * 20 - px * 200,
-                    ay + uy * 20 - py * 200};
+    double r[10] = {ax + ux * 200,           ay + uy * 200,           ax, ay,
+                    ax + ux * 20 + px * 200, ay + uy * 20 + py * 200, ax, ay,
+                    ax + ux * 20 - px * 200, ay + uy * 20 - py * 200};
     if (region)
         std::copy(r, r + 10, region);
     auto side = [](double x, double y, double x1, double y1, double x2, double y2) {
         return (x2 - x1) * (y - y1) - (y2 - y1) * (x - x1);
     };
-    const bool s1 = side(qx, qy, r[2], r[3], r[4], r[5]) * side(r[0], r[1], r[2], r[3], r[4], r[5]) > 0;
-    const bool s2 = side(qx, qy, r[6], r[7], r[8], r[9]) * side(r[0], r[1], r[6], r[7], r[8], r[9]) > 0;
+    const bool s1 =
+        side(qx, qy, r[2], r[3], r[4], r[5]) * side(r[0], r[1], r[2], r[3], r[4], r[5]) > 0;
+    const bool s2 =
+        side(qx, qy, r[6], r[7], r[8], r[9]) * side(r[0], r[1], r[6], r[7], r[8], r[9]) > 0;
     return s1 && s2;
 }
 
@@ -164,8 +160,8 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
         return;
     object *patcher = pc.getPatcher(), *view = pc.getView();
     object *first = pending.front();
-    object *fixedBox = jpatchline_get_box1(first) ? jpatchline_get_box1(first)
-                                                  : jpatchline_get_box2(first);
+    object *fixedBox =
+        jpatchline_get_box1(first) ? jpatchline_get_box1(first) : jpatchline_get_box2(first);
     const long fixedIndex = jpatchline_get_box1(first) ? jpatchline_get_outletnum(first)
                                                        : jpatchline_get_inletnum(first);
     uint32_t kind = 0;
@@ -189,8 +185,8 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
             double region[10];
             inDragWedge(o, p, 0, 0, region);
             if (fromOutlet)
-                jpatcher_connectableinlets_inregion(patcher, view, fixedBox, fixedIndex, region,
-                                                    &n, boxes);
+                jpatcher_connectableinlets_inregion(patcher, view, fixedBox, fixedIndex, region, &n,
+                                                    boxes);
             else
                 jpatcher_connectableoutlets_inregion(patcher, view, fixedBox, fixedIndex, region,
                                                      &n, boxes);
@@ -200,8 +196,8 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
         std::vector<atom> fixed;
         for (object *l : pending) {
             atom a;
-            atom_setobj(&a, jpatchline_get_box1(l) ? jpatchline_get_box1(l)
-                                                   : jpatchline_get_box2(l));
+            atom_setobj(&a,
+                        jpatchline_get_box1(l) ? jpatchline_get_box1(l) : jpatchline_get_box2(l));
             fixed.push_back(a);
         }
         jpatcher_excludeboxes(patcher, (long)fixed.size(), fixed.data(), &n, boxes);
@@ -214,8 +210,8 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
     for (size_t i = 0; n > 0 && i < pending.size(); i++) {
         object *l = pending[i];
         if (fromOutlet)
-            jpatcher_outletcanconnect(patcher, jpatchline_get_box1(l),
-                                      jpatchline_get_outletnum(l), &n, boxes);
+            jpatcher_outletcanconnect(patcher, jpatchline_get_box1(l), jpatchline_get_outletnum(l),
+                                      &n, boxes);
         else
             jpatcher_inletcanconnect(patcher, jpatchline_get_box2(l), jpatchline_get_inletnum(l),
                                      &n, boxes);
@@ -259,12 +255,11 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
             }
         }
     if (target && index >= 0)
-        updateMouseNearParameters(fromOutlet ? hitInlet : hitOutlet,
-                                  pc.boxComponentFromBox(target), (int)index);
+        updateMouseNearParameters(fromOutlet ? hitInlet : hitOutlet, pc.boxComponentFromBox(target),
+                                  (int)index);
     else
         updateMouseNearParameters((int)kind == hitBox ? hitBox : hitNothing,
-                                  (int)kind == hitBox ? pc.boxComponentFromBox(under) : nullptr,
-                                  0);
+                                  (int)kind == hitBox ? pc.boxComponentFromBox(under) : nullptr, 0);
 }
 
 void PatcherMouse::finishPendingLine(const juce::MouseEvent *e)
@@ -295,10 +290,10 @@ void PatcherMouse::finishPendingLine(const juce::MouseEvent *e)
             const long idx = nearIndex + (cordEndMove ? pendingOffsets.front() - indexBase : 0);
             pending.erase(pending.begin());
             pendingOffsets.erase(pendingOffsets.begin());
-            const long r = direct || !c
-                               ? jpatchline_completeconnection(l, target->getObject(), idx)
-                               : jpatchercontroller_completeconnection(c, l, target->getObject(),
-                                                                        idx);
+            const long r =
+                direct || !c
+                    ? jpatchline_completeconnection(l, target->getObject(), idx)
+                    : jpatchercontroller_completeconnection(c, l, target->getObject(), idx);
             if (r == 0) {
                 completed = true;
                 made.push_back(l);
@@ -322,8 +317,7 @@ void PatcherMouse::abandonPendingLine(bool immediately)
 {
     pendingFinished = true;
     const bool had = !pending.empty();
-    const int ms =
-        retractionTime(immediately, juce::ModifierKeys::currentModifiers.isShiftDown());
+    const int ms = retractionTime(immediately, juce::ModifierKeys::currentModifiers.isShiftDown());
     while (!pending.empty()) {
         object *l = pending.front();
         pending.erase(pending.begin());

@@ -69,14 +69,10 @@ void BoxScalingComponent::resized()
 {
     const float w = (float)frame.getWidth(), h = (float)frame.getHeight();
     const float g = gripSize, f = g / 2;
-    const float at[8][2] = {{-f, -f},
-                            {w / 2 - f, -f},
-                            {w - f, -f},
-                            {w - f, std::round(h / 2) - f},
-                            {w - f, h - f},
-                            {std::round(w / 2) - f, h - f},
-                            {-f, h - f},
-                            {-f, h / 2 - f}};
+    const float at[8][2] = {{-f, -f},       {w / 2 - f, -f},
+                            {w - f, -f},    {w - f, std::round(h / 2) - f},
+                            {w - f, h - f}, {std::round(w / 2) - f, h - f},
+                            {-f, h - f},    {-f, h / 2 - f}};
     for (int i = 0; i < 8; i++)
         grips[i] = {at[i][0], at[i][1], g, g};
     grips[8] = {0, 0, w, h};
@@ -99,10 +95,10 @@ void BoxScalingComponent::paint(juce::Graphics &g, const juce::AffineTransform &
 {
     t_jrgba bg = {1, 1, 1, 1};
     jpatcher_get_editing_bgcolor(pc.getPatcher(), &bg);
-    const juce::Colour c = juce::Colour::fromFloatRGBA((float)bg.red, (float)bg.green,
-                                                       (float)bg.blue, 1.0f)
-                               .contrasting(0.75f)
-                               .withAlpha(0.75f);
+    const juce::Colour c =
+        juce::Colour::fromFloatRGBA((float)bg.red, (float)bg.green, (float)bg.blue, 1.0f)
+            .contrasting(0.75f)
+            .withAlpha(0.75f);
     const float z = (float)getZoomController().getZoomFactor();
     g.setColour(c);
     for (const auto &r : grips)

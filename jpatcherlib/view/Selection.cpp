@@ -217,8 +217,8 @@ void BoxSizingComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
     const juce::Rectangle<float> r(0.5f, 0.5f, side, side);
     g.setColour(juce::Colours::white.withAlpha(0.7f));
     g.fillRect(r);
-    g.setColour(juce::Colours::black.withAlpha(box.getPatcherComponent().getPresentation() ? 1.0f
-                                                                                          : 0.5f));
+    g.setColour(
+        juce::Colours::black.withAlpha(box.getPatcherComponent().getPresentation() ? 1.0f : 0.5f));
     g.drawRect(r, 1.0f);
 }
 

@@ -58,7 +58,10 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
 
 private:
-    void componentMovedOrResized(juce::Component &, bool, bool) override { updateComponentBounds(); }
+    void componentMovedOrResized(juce::Component &, bool, bool) override
+    {
+        updateComponentBounds();
+    }
 
     BoxComponent &box;
     int position, mode;

@@ -92,9 +92,8 @@ void box_limits(object *box, symbol *which, t_rect &r)
         jbox_checksize(b, which, &r);
 }
 
-void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse,
-                const std::vector<BoxComponent *> &boxes, BoxComponent *reference, int edges,
-                bool apply)
+void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<BoxComponent *> &boxes,
+                BoxComponent *reference, int edges, bool apply)
 {
     mouse.clearGuides();
     if (boxes.empty() || !reference)
@@ -122,8 +121,8 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse,
     for (size_t i = 0; i < boxes.size(); i++)
         atom_setobj(&dragged[i], boxes[i]->getObject());
     auto snap = [&](double &x, double &y, long mode, long count, atom *cands) {
-        return jpatcher_snappointtoobject(patcher, view, &x, &y, count, cands,
-                                          (long)dragged.size(), dragged.data(), mode, tol);
+        return jpatcher_snappointtoobject(patcher, view, &x, &y, count, cands, (long)dragged.size(),
+                                          dragged.data(), mode, tol);
     };
 
     if (objects) {

@@ -35,8 +35,7 @@ void snap_switches(PatcherComponent &pc, bool command, bool &grid, bool &objects
 // 3 bottom may change, bit 4 the boxes move (19 for a move). With apply,
 // the boxes' rectangles change (inside the gesture's transaction); the
 // guides are remade either way.
-void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse,
-                const std::vector<BoxComponent *> &boxes, BoxComponent *reference, int edges,
-                bool apply);
+void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<BoxComponent *> &boxes,
+                BoxComponent *reference, int edges, bool apply);
 // The object's size limits applied to the rectangle, the box untouched.
 void box_limits(object *box, symbol *which, t_rect &r);
