@@ -259,8 +259,7 @@ bool PatcherMouse::dragCordEnd(const juce::MouseEvent &e)
     }
     if (!removed.empty() && c)
         jpatchercontroller_removelines(c, (long)removed.size(), removed.data());
-    activeHandle = nullptr;
-    updatePatchlineHandles();
+    // The handle under the mouse stays (it takes the drag) until the release.
     updatePendingLinesEndpoint(worldPoint(e));
     return true;
 }

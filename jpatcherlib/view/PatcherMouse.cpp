@@ -68,6 +68,8 @@ PatcherMouse::PatcherMouse(PatcherComponent &owner) : pc(owner) {}
 
 PatcherMouse::~PatcherMouse()
 {
+    if (handlesUpdate)
+        qelem_free(handlesUpdate);
     abandonPendingLine(true);
     if (transactionOpen)
         endTransaction();
@@ -718,6 +720,10 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
 
 void PatcherMouse::canvasMove(const juce::MouseEvent &e)
 {
+    // Off the cord, the delete button goes (as when the pointer leaves it).
+    if (PatchlineDeleterComponent *d = getDeleter(); d && !d->isPressed())
+        if (int seg = 0; getPatchLineForMouseEvent(e, &seg) != d->getCord())
+            makeDeleterDisappear(d, nullptr);
     const juce::Point<int> w = worldPoint(e);
     lastPoint = w;
     record(w);

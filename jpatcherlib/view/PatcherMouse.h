@@ -10,6 +10,7 @@
 #pragma once
 
 #include "jpatcherlib/view/PatcherComponentListener.h"
+#include "kiv/defer.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -161,6 +162,7 @@ private:
     bool dragCordEnd(const juce::MouseEvent &e);
     void resetPress();
     void pendingCordsChanged();
+    static void handlesTask(PatcherMouse *self);
 
     PatcherComponent &pc;
     std::vector<PatcherComponentListener *> listeners;
@@ -211,5 +213,5 @@ private:
     std::vector<std::unique_ptr<PatchlineComponent>> pendingViews;  // pending cords on screen
     std::vector<std::unique_ptr<BoxSizingComponent>> sizingHandles;
     std::unique_ptr<BoxScalingComponent> scaleTool;
-    bool handlesUpdatePending = false;
+    t_qelem *handlesUpdate = nullptr;  // rebuilds the cord handles
 };

@@ -349,7 +349,7 @@ void PatcherMouse::abandonPendingLine(bool immediately)
 void PatcherMouse::pendingCordsChanged()
 {
     // The pending cords are not the patcher's yet, so the view shows them
-    // itself, above the boxes.
+    // itself, with the cords (whose layer takes no clicks).
     std::erase_if(pendingViews, [&](const std::unique_ptr<PatchlineComponent> &v) {
         return std::find(pending.begin(), pending.end(), v->getObject()) == pending.end();
     });
@@ -357,7 +357,7 @@ void PatcherMouse::pendingCordsChanged()
         if (std::none_of(pendingViews.begin(), pendingViews.end(),
                          [l](const auto &v) { return v->getObject() == l; })) {
             auto v = std::make_unique<PatchlineComponent>(pc, l);
-            pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(v.get());
+            pc.getLayer(PatcherComponent::cords).addAndMakeVisible(v.get());
             pendingViews.push_back(std::move(v));
         }
     for (auto &v : pendingViews) {

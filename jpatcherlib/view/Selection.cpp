@@ -8,7 +8,9 @@
 #include "jpatcherlib/view/PatchlineComponent.h"
 #include "jpatcherlib/view/ScaleTool.h"
 
+#include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
+#include "kiv/defer.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/symbol.h"
@@ -260,21 +262,17 @@ void PatcherMouse::updateSizingHandles()
 void PatcherMouse::selectionChanged(bool lines)
 {
     if (lines) {
-        if (!handlesUpdatePending) {
-            handlesUpdatePending = true;
-            juce::Component::SafePointer<PatcherComponent> safe(&pc);
-            juce::MessageManager::callAsync([safe] {
-                if (safe) {
-                    safe->getMouse().handlesUpdatePending = false;
-                    safe->getMouse().updatePatchlineHandles();
-                }
-            });
-        }
+        // Many changes in one pass rebuild the cord handles once.
+        if (!handlesUpdate)
+            handlesUpdate = qelem_new(this, as_method(&PatcherMouse::handlesTask));
+        qelem_set(handlesUpdate);
         return;
     }
     scaleTool.reset();
     updateSizingHandles();
 }
+
+void PatcherMouse::handlesTask(PatcherMouse *self) { self->updatePatchlineHandles(); }
 
 void PatcherMouse::setScaleTool(std::unique_ptr<BoxScalingComponent> tool)
 {

@@ -110,11 +110,14 @@ protected:
             sysmem_freeptr(all);
         return n;
     }
+    // Cords with both ends (a dropped pending cord stays until it has
+    // retracted).
     long lineCount()
     {
         long n = 0;
         for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
-            n++;
+            if (jpatchline_get_box1(l) && jpatchline_get_box2(l))
+                n++;
         return n;
     }
     object *controller() { return jpatcher_get_controller(patcher); }
