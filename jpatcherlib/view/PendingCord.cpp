@@ -207,14 +207,23 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
         atom_setlong(&zero, 0);
         jpatcher_queryattr(patcher, S("background"), 0, 0, 1, &zero, &n, boxes);
     }
+    // Only boxes every pending cord can plug into. The test is made here
+    // with the model's own rule, whose arguments say plainly which side is
+    // which (-1: any inlet or outlet of that box).
     for (size_t i = 0; n > 0 && i < pending.size(); i++) {
         object *l = pending[i];
-        if (fromOutlet)
-            jpatcher_outletcanconnect(patcher, jpatchline_get_box1(l), jpatchline_get_outletnum(l),
-                                      &n, boxes);
-        else
-            jpatcher_inletcanconnect(patcher, jpatchline_get_box2(l), jpatchline_get_inletnum(l),
-                                     &n, boxes);
+        long kept = 0;
+        for (long k = 0; k < n; k++) {
+            object *b = (object *)atom_getobj(boxes + k);
+            const long ok = fromOutlet
+                                ? jbox_outletcanconnecttoinlet(b, jpatchline_get_box1(l),
+                                                               jpatchline_get_outletnum(l), -1)
+                                : jbox_outletcanconnecttoinlet(jpatchline_get_box2(l), b, -1,
+                                                               jpatchline_get_inletnum(l));
+            if (ok == 1)
+                boxes[kept++] = boxes[k];
+        }
+        n = kept;
     }
     if (n > 0) {
         t_rect fr = {};
