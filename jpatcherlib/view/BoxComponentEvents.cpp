@@ -132,7 +132,7 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
     if (!area.isEmpty() && !area.contains(now)) {
         const juce::Point<int> centre(area.getX() + area.getWidth() / 2,
                                       area.getY() + area.getHeight() / 2);
-        juce::Desktop::setMousePosition(centre);
+        jmouse_setposition_global(centre.x, centre.y);
         s_lastorigin = centre;
     }
 }
@@ -148,7 +148,8 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
     if (!self || !gotMouseDown)
         return;
     if (jbox_get_mousedragdelta(box)) {
-        juce::Desktop::setMousePosition(e.getMouseDownScreenPosition());
+        jmouse_setposition_global(e.getMouseDownScreenPosition().x,
+                                  e.getMouseDownScreenPosition().y);
         setMouseCursor(savedCursor);
         sendMouseMessage(e.withNewPosition(e.getMouseDownPosition()), gensym("mouseup"));
     } else {

@@ -23,6 +23,7 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const juce::Identifier PatcherComponent::PROP_SELECTED("selected");
 
@@ -366,10 +367,10 @@ void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
             bc->repaint();
         }
     selectedBoxes.clear();
+    std::unordered_set<object *> taken;  // a set: a band may select thousands
     for (object *b : boxes)
         if (BoxComponent *bc = boxComponentFromBox(b);
-            bc && bc->canSelect() &&
-            std::find(selectedBoxes.begin(), selectedBoxes.end(), b) == selectedBoxes.end()) {
+            bc && bc->canSelect() && taken.insert(b).second) {
             selectedBoxes.push_back(b);
             bc->getProperties().set(PROP_SELECTED, true);
             bc->selectionStatusChanged(true);

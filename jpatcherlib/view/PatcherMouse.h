@@ -187,6 +187,7 @@ private:
 
     // Moving and sizing.
     std::vector<BoxComponent *> currentBoxes;
+    std::vector<object *> movedLines;  // cords with both ends in the moved boxes
     bool moving = false, firstMoveStep = false, sizing = false;
     int sizingMode = 9;
 
@@ -212,6 +213,7 @@ private:
     std::vector<std::unique_ptr<AlignmentGuideComponent>> guides;
     std::vector<std::unique_ptr<PatchlineComponent>> pendingViews;  // pending cords on screen
     std::vector<std::unique_ptr<BoxSizingComponent>> sizingHandles;
+    std::unique_ptr<juce::Component> handleLayer;  // holds the sizing handles
     std::unique_ptr<BoxScalingComponent> scaleTool;
     t_qelem *handlesUpdate = nullptr;  // rebuilds the cord handles
 };

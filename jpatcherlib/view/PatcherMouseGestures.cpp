@@ -48,6 +48,27 @@ std::vector<atom> atoms_of(const std::vector<BoxComponent *> &boxes)
     return out;
 }
 
+// The views hear a step's changes once when they come inside a bulk
+// update. Opening one walks every box of the patcher, so a step that
+// changes one box, which the views hear once anyway, goes without.
+class StepUpdate
+{
+public:
+    StepUpdate(object *patcher, size_t boxes) : p(boxes > 1 ? patcher : nullptr)
+    {
+        if (p)
+            jpatcher_beginbulkupdate(p);
+    }
+    ~StepUpdate()
+    {
+        if (p)
+            jpatcher_finishbulkupdate(p);
+    }
+
+private:
+    object *p;
+};
+
 }  // namespace
 
 std::vector<BoxComponent *> gesture_boxes(PatcherComponent &pc, const std::vector<object *> &boxes)
@@ -87,6 +108,18 @@ void PatcherMouse::beginMoveBoxes(const std::vector<object *> &boxes, const char
     const juce::String name = juce::String(verb) + " " + (boxes.size() < 2 ? "Box" : "Boxes");
     openTransaction(name.toRawUTF8());
     currentBoxes = gesture_boxes(pc, boxes);
+    // The cords between the moved boxes stay the same through the gesture:
+    // found once, not on every step of a drag in a large patcher.
+    movedLines.clear();
+    std::vector<atom> a = atoms_of(currentBoxes);
+    long n = 0;
+    atom *lines = nullptr;
+    if (!a.empty())
+        jpatcher_getfullyconnectedlines(pc.getPatcher(), (long)a.size(), a.data(), &n, &lines);
+    for (long i = 0; i < n; i++)
+        movedLines.push_back((object *)atom_getobj(lines + i));
+    if (lines)
+        sysmem_freeptr(lines);
     moving = firstMoveStep = true;
     pc.actingOnBoxes = true;
     tell([&](auto &l) { l.moveBoxBegin(pc, byMouse); });
@@ -113,33 +146,25 @@ void PatcherMouse::moveBoxes(double dx, double dy)
     t_rect ref = {};
     if (patchingChanges)
         jbox_get_rect_for_sym(currentBoxes.front()->getObject(), patching, &ref);
-    jpatcher_beginbulkupdate(pc.getPatcher());
-    for (BoxComponent *bc : currentBoxes) {
-        t_rect r;
-        if (jbox_get_rect_for_sym(bc->getObject(), which, &r) != 0)
-            continue;
-        jpatchercontroller_setboxrect(c, which, 1, bc->getObject(),
-                                      prop(*bc, PROP_START_X, r.x) + dx,
-                                      prop(*bc, PROP_START_Y, r.y) + dy, r.width, r.height);
+    {
+        StepUpdate step(pc.getPatcher(), currentBoxes.size());
+        for (BoxComponent *bc : currentBoxes) {
+            t_rect r;
+            if (jbox_get_rect_for_sym(bc->getObject(), which, &r) != 0)
+                continue;
+            jpatchercontroller_setboxrect(c, which, 1, bc->getObject(),
+                                          prop(*bc, PROP_START_X, r.x) + dx,
+                                          prop(*bc, PROP_START_Y, r.y) + dy, r.width, r.height);
+        }
     }
-    jpatcher_finishbulkupdate(pc.getPatcher());
     tell([&](auto &l) { l.movedBox(pc); });
     snap_boxes(pc, *this, currentBoxes, currentBoxes.front(), 19, true);
     if (patchingChanges) {
         t_rect now;
         jbox_get_rect_for_sym(currentBoxes.front()->getObject(), patching, &now);
-        std::vector<atom> a = atoms_of(currentBoxes);
-        long n = 0;
-        atom *lines = nullptr;
-        jpatcher_getfullyconnectedlines(pc.getPatcher(), (long)a.size(), a.data(), &n, &lines);
-        std::vector<object *> ls;
-        for (long i = 0; i < n; i++)
-            ls.push_back((object *)atom_getobj(lines + i));
-        if (lines)
-            sysmem_freeptr(lines);
-        if (!ls.empty() && (now.x != ref.x || now.y != ref.y))
-            jpatchercontroller_movelines(c, firstMoveStep ? 1 : 0, (long)ls.size(), ls.data(),
-                                         now.x - ref.x, now.y - ref.y);
+        if (!movedLines.empty() && (now.x != ref.x || now.y != ref.y))
+            jpatchercontroller_movelines(c, firstMoveStep ? 1 : 0, (long)movedLines.size(),
+                                         movedLines.data(), now.x - ref.x, now.y - ref.y);
     }
     firstMoveStep = false;
 }
@@ -168,6 +193,7 @@ void PatcherMouse::finishMoveOrSizeObjects()
         currentBoxes[i]->repaint();
     }
     currentBoxes.clear();
+    movedLines.clear();
     endTransaction();
     pc.setBoundsFrozen(false);
     pc.actingOnBoxes = false;
@@ -204,71 +230,72 @@ void PatcherMouse::sizeBoxes(double dx, double dy)
     const bool shift = gestureMods.isShiftDown();
     symbol *which = rect_attr(pc);
     symbol *fontsize = gensym("fontsize");
-    jpatcher_beginbulkupdate(pc.getPatcher());
-    for (BoxComponent *bc : currentBoxes) {
-        object *box = bc->getObject();
-        if (jbox_get_nogrow(box))
-            continue;
-        const bool growy = jbox_get_growy(box) != 0, growboth = jbox_get_growboth(box) != 0;
-        const bool free = growy || growboth;
-        const bool constrained = shift || (growy && !growboth);
-        const bool hasFont = object_attr_get(box, fontsize) != nullptr;
-        const bool fontScaling = !free && shift && hasFont;
-        const double x0 = prop(*bc, PROP_START_X, 0), y0 = prop(*bc, PROP_START_Y, 0),
-                     w0 = prop(*bc, PROP_START_W, 0), h0 = prop(*bc, PROP_START_H, 0);
-        double dl = sizing_left(sizingMode) ? dx : 0, dr = sizing_right(sizingMode) ? dx : 0;
-        double dt = sizing_top(sizingMode) ? dy : 0, db = sizing_bottom(sizingMode) ? dy : 0;
-        t_rect cand = {x0, y0, w0, h0};
-        for (int pass = 0; pass < 2; pass++) {
-            double l = x0 + dl, t = y0 + dt, r = x0 + w0 + dr, b = y0 + h0 + db;
-            if (constrained)
-                constrainAspectRatio(sizingMode, l, t, r, b, x0, y0, w0, h0);
-            cand = {l, t, r - l, b - t};
-            if (!free && !fontScaling) {
-                cand.y = y0;  // a width-only box keeps its height
-                cand.height = h0;
+    {
+        StepUpdate step(pc.getPatcher(), currentBoxes.size());
+        for (BoxComponent *bc : currentBoxes) {
+            object *box = bc->getObject();
+            if (jbox_get_nogrow(box))
+                continue;
+            const bool growy = jbox_get_growy(box) != 0, growboth = jbox_get_growboth(box) != 0;
+            const bool free = growy || growboth;
+            const bool constrained = shift || (growy && !growboth);
+            const bool hasFont = object_attr_get(box, fontsize) != nullptr;
+            const bool fontScaling = !free && shift && hasFont;
+            const double x0 = prop(*bc, PROP_START_X, 0), y0 = prop(*bc, PROP_START_Y, 0),
+                         w0 = prop(*bc, PROP_START_W, 0), h0 = prop(*bc, PROP_START_H, 0);
+            double dl = sizing_left(sizingMode) ? dx : 0, dr = sizing_right(sizingMode) ? dx : 0;
+            double dt = sizing_top(sizingMode) ? dy : 0, db = sizing_bottom(sizingMode) ? dy : 0;
+            t_rect cand = {x0, y0, w0, h0};
+            for (int pass = 0; pass < 2; pass++) {
+                double l = x0 + dl, t = y0 + dt, r = x0 + w0 + dr, b = y0 + h0 + db;
+                if (constrained)
+                    constrainAspectRatio(sizingMode, l, t, r, b, x0, y0, w0, h0);
+                cand = {l, t, r - l, b - t};
+                if (!free && !fontScaling) {
+                    cand.y = y0;  // a width-only box keeps its height
+                    cand.height = h0;
+                }
+                if (fontScaling)
+                    break;
+                // Ask the object's limits without touching the box: they win over
+                // the drag, and the anchored edge stays where it is.
+                t_rect limited = cand;
+                box_limits(box, which, limited);
+                if (limited.width == cand.width && limited.height == cand.height)
+                    break;
+                if (sizing_left(sizingMode))
+                    dl -= limited.width - cand.width;
+                else
+                    dr += limited.width - cand.width;
+                if (sizing_top(sizingMode))
+                    dt -= limited.height - cand.height;
+                else
+                    db += limited.height - cand.height;
             }
-            if (fontScaling)
-                break;
-            // Ask the object's limits without touching the box: they win over
-            // the drag, and the anchored edge stays where it is.
-            t_rect limited = cand;
-            box_limits(box, which, limited);
-            if (limited.width == cand.width && limited.height == cand.height)
-                break;
-            if (sizing_left(sizingMode))
-                dl -= limited.width - cand.width;
-            else
-                dr += limited.width - cand.width;
-            if (sizing_top(sizingMode))
-                dt -= limited.height - cand.height;
-            else
-                db += limited.height - cand.height;
-        }
-        double startFont = prop(*bc, PROP_START_FONTSIZE, 0);
-        if (fontScaling) {
-            if (startFont == 0) {
-                startFont = jbox_get_fontsize(box);
-                bc->getProperties().set(PROP_START_FONTSIZE, startFont);
-            }
-            const double scale = h0 > 0 ? cand.height / h0 : 1;
-            jpatchercontroller_setboxrect(c, which, 1, box, cand.x, cand.y, cand.width,
-                                          cand.height);
-            atom a;
-            atom_setfloat(&a, std::max(1.0, startFont * scale));
-            jpatchercontroller_setattr(c, fontsize, 0, 1, &a, 1, &box);
-        } else {
-            if (startFont > 0) {
+            double startFont = prop(*bc, PROP_START_FONTSIZE, 0);
+            if (fontScaling) {
+                if (startFont == 0) {
+                    startFont = jbox_get_fontsize(box);
+                    bc->getProperties().set(PROP_START_FONTSIZE, startFont);
+                }
+                const double scale = h0 > 0 ? cand.height / h0 : 1;
+                jpatchercontroller_setboxrect(c, which, 1, box, cand.x, cand.y, cand.width,
+                                              cand.height);
                 atom a;
-                atom_setfloat(&a, startFont);
+                atom_setfloat(&a, std::max(1.0, startFont * scale));
                 jpatchercontroller_setattr(c, fontsize, 0, 1, &a, 1, &box);
-                bc->getProperties().remove(PROP_START_FONTSIZE);
+            } else {
+                if (startFont > 0) {
+                    atom a;
+                    atom_setfloat(&a, startFont);
+                    jpatchercontroller_setattr(c, fontsize, 0, 1, &a, 1, &box);
+                    bc->getProperties().remove(PROP_START_FONTSIZE);
+                }
+                jpatchercontroller_setboxrect(c, which, 1, box, cand.x, cand.y, cand.width,
+                                              cand.height);
             }
-            jpatchercontroller_setboxrect(c, which, 1, box, cand.x, cand.y, cand.width,
-                                          cand.height);
         }
     }
-    jpatcher_finishbulkupdate(pc.getPatcher());
     tell([&](auto &l) { l.sizedBox(pc); });
     if (!currentBoxes.empty()) {
         int edges = 0;

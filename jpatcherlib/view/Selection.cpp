@@ -16,6 +16,10 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
 
 const juce::Identifier PROP_SELECTED_AT_DRAG_START("selected_at_drag_start");
 
@@ -34,22 +38,24 @@ std::vector<object *> without(std::vector<object *> v, object *o)
 
 // Replaces a set only when it differs as a set, so that the same boxes in
 // another order tell nobody.
+bool same_set(const std::vector<object *> &now, const std::vector<object *> &wanted)
+{
+    if (now.size() != wanted.size())
+        return false;
+    const std::unordered_set<object *> have(now.begin(), now.end());
+    return std::all_of(wanted.begin(), wanted.end(), [&](object *o) { return have.count(o) > 0; });
+}
+
 void set_boxes(PatcherComponent &pc, const std::vector<object *> &wanted)
 {
-    std::vector<object *> now = pc.getSelectedBoxes();
-    if (now.size() == wanted.size() &&
-        std::all_of(wanted.begin(), wanted.end(), [&](object *b) { return contains(now, b); }))
-        return;
-    pc.setSelectedBoxes(wanted);
+    if (!same_set(pc.getSelectedBoxes(), wanted))
+        pc.setSelectedBoxes(wanted);
 }
 
 void set_lines(PatcherComponent &pc, const std::vector<object *> &wanted)
 {
-    std::vector<object *> now = pc.getSelectedLines();
-    if (now.size() == wanted.size() &&
-        std::all_of(wanted.begin(), wanted.end(), [&](object *l) { return contains(now, l); }))
-        return;
-    pc.setSelectedLines(wanted);
+    if (!same_set(pc.getSelectedLines(), wanted))
+        pc.setSelectedLines(wanted);
 }
 
 }  // namespace
@@ -98,15 +104,16 @@ void selection_deselectall(PatcherComponent &pc)
 
 void selection_markdragstart(PatcherComponent &pc)
 {
+    const std::vector<object *> boxes = pc.getSelectedBoxes(), lines = pc.getSelectedLines();
+    const std::unordered_set<object *> sb(boxes.begin(), boxes.end()),
+        sl(lines.begin(), lines.end());
     for (int i = 0; i < pc.getNumBoxComponents(); i++) {
         BoxComponent *bc = pc.getBoxComponent(i);
-        bc->getProperties().set(PROP_SELECTED_AT_DRAG_START,
-                                selection_isselected(pc, bc->getObject()));
+        bc->getProperties().set(PROP_SELECTED_AT_DRAG_START, sb.count(bc->getObject()) > 0);
     }
     for (int i = 0; i < pc.getNumLineComponents(); i++) {
         PatchlineComponent *lc = pc.getLineComponent(i);
-        lc->getProperties().set(PROP_SELECTED_AT_DRAG_START,
-                                selection_islineselected(pc, lc->getObject()));
+        lc->getProperties().set(PROP_SELECTED_AT_DRAG_START, sl.count(lc->getObject()) > 0);
     }
 }
 
@@ -150,7 +157,7 @@ void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
 
 std::vector<std::pair<int, int>> selection_handlemodes(PatcherComponent &pc, object *box)
 {
-    if (pc.getLocked() || !selection_isselected(pc, box))
+    if (pc.getLocked())
         return {};
     const bool growy = jbox_get_growy(box) != 0, growboth = jbox_get_growboth(box) != 0;
     std::vector<std::pair<int, int>> out;
@@ -241,21 +248,49 @@ void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
 
 void PatcherMouse::updateSizingHandles()
 {
-    // Rebuilt from the selection every time, so that a box never shows two
-    // sets of handles however often its selection is told.
-    sizingHandles.clear();
-    if (scaleTool)
-        return;
+    // Kept per box: a box never shows two sets of handles however often its
+    // selection is told, and a band that grows the selection by a few boxes
+    // makes handles for those few only.
+    std::map<BoxComponent *, std::vector<std::pair<int, int>>> wanted;
+    if (!scaleTool)
+        for (object *box : pc.getSelectedBoxes())
+            if (BoxComponent *bc = pc.boxComponentFromBox(box))
+                if (auto modes = selection_handlemodes(pc, box); !modes.empty())
+                    wanted[bc] = std::move(modes);
+    // The handles sit in a layer of their own, so that taking them all away
+    // does not search the feedback layer once for each of thousands.
+    if (!handleLayer) {
+        handleLayer = std::make_unique<juce::Component>();
+        handleLayer->setInterceptsMouseClicks(false, true);
+        juce::Component &feedback = pc.getLayer(PatcherComponent::feedback);
+        feedback.addAndMakeVisible(handleLayer.get(), 0);
+        handleLayer->setBounds(feedback.getLocalBounds());
+    }
+    if (wanted.empty()) {
+        handleLayer->removeAllChildren();
+        sizingHandles.clear();
+    }
+    std::erase_if(sizingHandles, [&](const std::unique_ptr<BoxSizingComponent> &h) {
+        auto it = wanted.find(&h->getBoxComponent());
+        return it == wanted.end() ||
+               std::find(it->second.begin(), it->second.end(),
+                         std::make_pair(h->getPosition(), h->getMode())) == it->second.end();
+    });
+    std::set<std::tuple<BoxComponent *, int, int>> shown;
+    for (const auto &h : sizingHandles)
+        shown.insert({&h->getBoxComponent(), h->getPosition(), h->getMode()});
     for (object *box : pc.getSelectedBoxes()) {
         BoxComponent *bc = pc.boxComponentFromBox(box);
-        if (!bc)
+        auto it = wanted.find(bc);
+        if (it == wanted.end())
             continue;
-        for (auto [position, mode] : selection_handlemodes(pc, box)) {
-            auto h = std::make_unique<BoxSizingComponent>(*bc, position, mode);
-            pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(h.get());
-            h->updateComponentBounds();
-            sizingHandles.push_back(std::move(h));
-        }
+        for (auto [position, mode] : it->second)
+            if (shown.insert({bc, position, mode}).second) {
+                auto h = std::make_unique<BoxSizingComponent>(*bc, position, mode);
+                handleLayer->addAndMakeVisible(h.get());
+                h->updateComponentBounds();
+                sizingHandles.push_back(std::move(h));
+            }
     }
 }
 

@@ -67,6 +67,6 @@ private:
     int position, mode;
 };
 
-// The handles the box should show: (position, mode) pairs for its grow
-// flags in this view; none when it is not selected or the view is locked.
+// The handles a selected box shows: (position, mode) pairs for its grow
+// flags in this view; none while the view is locked.
 std::vector<std::pair<int, int>> selection_handlemodes(PatcherComponent &pc, object *box);

@@ -19,6 +19,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -120,27 +121,48 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
     std::vector<atom> dragged(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++)
         atom_setobj(&dragged[i], boxes[i]->getObject());
-    auto snap = [&](double &x, double &y, long mode, long count, atom *cands) {
+    // Only boxes in sight can be snapped to. Their components give them
+    // without asking every box of the patcher, which keeps a step's cost
+    // to what is on screen in a large patcher.
+    std::vector<atom> sight;
+    const juce::Rectangle<double> visible = pc.getVisibleCanvasRect();
+    int vx0, vy0, vx1, vy1;
+    pc.canvasToWorld(visible.getX(), visible.getY(), vx0, vy0);
+    pc.canvasToWorld(visible.getRight(), visible.getBottom(), vx1, vy1);
+    const juce::Rectangle<int> seen(vx0, vy0, vx1 - vx0, vy1 - vy0);
+    for (int i = 0; i < pc.getNumBoxComponents(); i++)
+        if (BoxComponent *bc = pc.getBoxComponent(i);
+            bc->isVisible() && bc->getBounds().intersects(seen) &&
+            std::find(boxes.begin(), boxes.end(), bc) == boxes.end()) {
+            atom a;
+            atom_setobj(&a, bc->getObject());
+            sight.push_back(a);
+        }
+    auto snap = [&](double &x, double &y, long mode, long count, atom *cands) -> object * {
+        if (count <= 0)
+            return nullptr;  // none in sight (0 would mean every box)
         return jpatcher_snappointtoobject(patcher, view, &x, &y, count, cands, (long)dragged.size(),
                                           dragged.data(), mode, tol);
     };
+    const long nsight = (long)sight.size();
+    atom *const insight = sight.data();
 
     if (objects) {
         // Edges and centres of other boxes, horizontally.
         double y = cy;
         if (edges & 1) {
             double x = left;
-            if ((xTo = snap(x, y, 1, 0, nullptr))) {
+            if ((xTo = snap(x, y, 1, nsight, insight))) {
                 guideX = x;
                 left = x;
-            } else if (double c = cx; (xTo = snap(c, y, 6, 0, nullptr))) {
+            } else if (double c = cx; (xTo = snap(c, y, 6, nsight, insight))) {
                 guideX = c;
                 left += c - cx;
             }
         }
         if (!xTo && (edges & 4 || moving)) {
             double x = right;
-            if ((xTo = snap(x, y, 3, 0, nullptr))) {
+            if ((xTo = snap(x, y, 3, nsight, insight))) {
                 guideX = x;
                 if (moving)
                     left += x - right;
@@ -152,17 +174,17 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
         double x = cx;
         if (edges & 2) {
             double yy = top;
-            if ((yTo = snap(x, yy, 2, 0, nullptr))) {
+            if ((yTo = snap(x, yy, 2, nsight, insight))) {
                 guideY = yy;
                 top = yy;
-            } else if (double c = cy; (yTo = snap(x, c, 5, 0, nullptr))) {
+            } else if (double c = cy; (yTo = snap(x, c, 5, nsight, insight))) {
                 guideY = c;
                 top += c - cy;
             }
         }
         if (!yTo && (edges & 8 || moving)) {
             double yy = bottom;
-            if ((yTo = snap(x, yy, 4, 0, nullptr))) {
+            if ((yTo = snap(x, yy, 4, nsight, insight))) {
                 guideY = yy;
                 if (moving)
                     top += yy - bottom;
@@ -173,12 +195,12 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
         // Neighbours at the margin: the gap between the boxes, not their
         // edges, lines up.
         if (!xTo || !yTo) {
-            long n = 0;
-            atom *all = nullptr;
-            jpatcher_getboxes(patcher, &n, &all);
+            std::vector<atom> near = sight;
+            long n = (long)near.size();
+            atom *all = near.data();
             t_rect grown = {R.x - kNeighbourReach, R.y - kNeighbourReach,
                             R.width + 2 * kNeighbourReach, R.height + 2 * kNeighbourReach};
-            if (all)
+            if (n > 0)
                 jpatcher_rectintersectsboxrect(patcher, &grown, which, &n, all);
             if (n > 0 && !xTo) {
                 double a = left - margin, yy = cy;
@@ -204,8 +226,6 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
                         bottom = b - margin;
                 }
             }
-            if (all)
-                sysmem_freeptr(all);
         }
     }
     if (grid) {

@@ -9,6 +9,7 @@
 #include "support/console_capture.h"
 
 #include "kiv/defer.h"
+#include "kiv/gesture.h"
 #include "kiv/jpatchline.h"
 
 namespace {
@@ -189,21 +190,18 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
     EXPECT_EQ(lineCount(), 1);
 }
 
-TEST(MouseLocked, AMessageBoxClickedInALockedViewSendsItsMessage)
+class MouseLocked : public MouseFixture
 {
-    patcherwindow_init();
-    object *patcher = load_document(
+};
+
+TEST_F(MouseLocked, AMessageBoxClickedInALockedViewSendsItsMessage)
+{
+    load(
         R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 1,
   "boxes": [
    {"box": {"kivclass": "message", "id": "m", "text": "hello world", "patching_rect": [20.0, 20.0, 90.0, 22.0]}},
    {"box": {"kivclass": "newobj", "id": "p", "text": "print clicked", "patching_rect": [20.0, 100.0, 90.0, 22.0]}}],
   "lines": [{"patchline": {"source": ["m", 0], "destination": ["p", 0]}}]}})");
-    ASSERT_NE(patcher, nullptr);
-    atom a[2];
-    atom_setobj(a, patcher);
-    atom_setsym(a + 1, gensym(""));
-    object *view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
-    ASSERT_NE(view, nullptr);
     ASSERT_EQ(patcherview_get_locked(view), 1);
     ConsoleCapture console;
     EXPECT_EQ(patcherview_mouseevent(view, "down", 60, 30, 0, 1), 0);
@@ -218,8 +216,6 @@ TEST(MouseLocked, AMessageBoxClickedInALockedViewSendsItsMessage)
     if (sel)
         sysmem_freeptr(sel);
     EXPECT_EQ(n, 0) << "a locked click selects nothing";
-    object_free(view);
-    object_free(patcher);
 }
 
 class MouseLockedCords : public MouseFixture
@@ -281,3 +277,82 @@ TEST_F(MouseLockedCords, TheDeleteButtonRemovesTheCordOnlyWhenReleasedOverIt)
 }
 
 }  // namespace
+
+// A box played by relative drags: it logs its mouse calls and whether a
+// user gesture is open while it is pressed.
+struct Dragger {
+    t_jbox box;
+};
+
+std::vector<std::string> &dragger_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+long dragger_mousedown(Dragger *, object *, t_pt pt, long mods)
+{
+    dragger_log().push_back("down " + std::to_string((int)pt.x) + " " + std::to_string((int)pt.y) +
+                            " mods " + std::to_string(mods) + " gesture " +
+                            std::to_string(usergesture_isowner((void *)1)));
+    return 1;
+}
+
+long dragger_mousedragdelta(Dragger *, object *, t_pt d, long)
+{
+    dragger_log().push_back("delta " + std::to_string((int)d.x) + " " + std::to_string((int)d.y));
+    return 1;
+}
+
+long dragger_mouseup(Dragger *, object *, t_pt pt, long)
+{
+    dragger_log().push_back("up " + std::to_string((int)pt.x) + " " + std::to_string((int)pt.y));
+    return 1;
+}
+
+void *dragger_new(symbol *, long argc, atom *argv);
+void dragger_free(Dragger *x) { jbox_free(&x->box); }
+
+void dragger_class()
+{
+    if (class_findbyname(gensym("box"), gensym("kivtest.dragger")))
+        return;
+    kivclass *c = class_new("kivtest.dragger", as_method(dragger_new), as_method(dragger_free),
+                            sizeof(Dragger), nullptr, ATOM_GIMME, 0);
+    c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+    jbox_initclass(c, JBOX_MOUSEDRAGDELTA);
+    class_addmethod(c, as_method(dragger_mousedown), "mousedown", ATOM_CANT, 0);
+    class_addmethod(c, as_method(dragger_mousedragdelta), "mousedragdelta", ATOM_CANT, 0);
+    class_addmethod(c, as_method(dragger_mouseup), "mouseup", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+}
+
+void *dragger_new(symbol *, long argc, atom *argv)
+{
+    Dragger *x =
+        (Dragger *)object_alloc(class_findbyname(gensym("box"), gensym("kivtest.dragger")));
+    jbox_new(&x->box, JBOX_MOUSEDRAGDELTA, argc, argv);
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+
+TEST_F(MouseLocked, ObjectsGetBoxPointsAGestureAndRelativeDrags)
+{
+    dragger_class();
+    load(
+        R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 1,
+  "boxes": [{"box": {"kivclass": "kivtest.dragger", "id": "g", "patching_rect": [50.0, 60.0, 40.0, 40.0]}}],
+  "lines": []}})");
+    dragger_log().clear();
+    EXPECT_EQ(patcherview_mouseevent(view, "down", 60, 75, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 63, 71, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 63, 71, 2, 1), 0);  // no move: no call
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 70, 80, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "up", 70, 80, 0, 1), 0);
+    // The point is relative to the box; the drags are screen deltas; the
+    // release is told at the press point.
+    EXPECT_EQ(dragger_log(), (std::vector<std::string>{"down 10 15 mods 18 gesture 1", "delta 3 -4",
+                                                       "delta 7 9", "up 10 15"}));
+    EXPECT_EQ(usergesture_isowner((void *)1), 0) << "the release ends the gesture";
+}
