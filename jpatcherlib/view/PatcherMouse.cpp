@@ -619,8 +619,43 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
         handleClickOnPatchline(e, *lc, segment);
         return;
     }
+    bool right = false, bottom = false, device = false;
+    if (canSizeOpenRect(e, right, bottom, device)) {
+        rectRight = right;
+        rectBottom = bottom;
+        rectDevice = device;
+        object_attr_getdouble_array(pc.getPatcher(), S("openrect"), 4, rectStart);
+        startDeviceWidth = object_attr_getfloat(pc.getPatcher(), S("devicewidth"));
+        openTransaction(device ? "Change Device Width" : "Change Initial Window Position");
+        return;
+    }
     if (!e.mods.isShiftDown() && !e.mods.isPopupMenu())
         pc.setSelectedLines({});
+}
+
+bool PatcherMouse::canSizeOpenRect(const juce::MouseEvent &e, bool &right, bool &bottom,
+                                   bool &device)
+{
+    long allowRight = 1, allowBottom = 1;
+    t_patcherview *v = patcherview_cast(pc.getView());
+    if (object *owner = v ? v->owner : nullptr; owner && zgetfn(owner, S("cansizeopenrect")))
+        object_method(owner, S("cansizeopenrect"), &allowRight, &allowBottom);
+    device = allowBottom == 0;
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(pc.getPatcher(), S("openrect"), 4, r);
+    // Measured from the canvas origin: the rectangle's own x and y do not
+    // move the edges.
+    double w = r[2], h = r[3];
+    if (device) {
+        w = object_attr_getfloat(pc.getPatcher(), S("devicewidth"));
+        h = object_attr_getfloat(pc.getPatcher(), S("deviceheight"));
+    }
+    double x, y;
+    toCanvas(worldPoint(e), x, y);
+    const long dx = (long)x - (long)w, dy = (long)(y - h);
+    right = allowRight && w > 0 && dx >= -2 && dx <= 2 && (h < 1 || y < h + 2);
+    bottom = allowBottom && h != 0 && dy >= -2 && dy <= 2 && (w < 1 || x < w + 2);
+    return right || bottom;
 }
 
 void PatcherMouse::canvasDrag(const juce::MouseEvent &e)
@@ -638,7 +673,25 @@ void PatcherMouse::canvasDrag(const juce::MouseEvent &e)
         handleDragPatchline(w);
     else if (getActiveHandle())
         dragCordEnd(e);
-    else if (pressHit == hitNothing)
+    else if (rectRight || rectBottom) {
+        double px, py, cx, cy;
+        toCanvas(pressPoint, px, py);
+        toCanvas(w, cx, cy);
+        object *c = controller();
+        atom a[4];
+        if (rectDevice) {
+            atom_setfloat(a, std::max(5.0, startDeviceWidth + cx - px));
+            jpatchercontroller_setpatcherattr(c, S("devicewidth"), 1, a);
+        } else {
+            const double width = rectRight ? std::max(5.0, rectStart[2] + cx - px) : rectStart[2];
+            const double height = rectBottom ? std::max(5.0, rectStart[3] + cy - py) : rectStart[3];
+            atom_setfloat(a, rectStart[0]);
+            atom_setfloat(a + 1, rectStart[1]);
+            atom_setfloat(a + 2, width);
+            atom_setfloat(a + 3, height);
+            jpatchercontroller_setpatcherattr(c, S("openrect"), 4, a);
+        }
+    } else if (pressHit == hitNothing)
         dragRubberBand(e, w);
     lastPoint = w;
     record(w);
@@ -703,6 +756,7 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
     const bool segment = draggedSegment > 0;
     const bool scale = wasBand && e.mods.isCommandDown();
     resetPress();
+    rectRight = rectBottom = rectDevice = false;
     if (scale)
         ScaleTool::toggle(pc);
     object_notify(pc.getView(), S("enddrag"), nullptr);
@@ -742,6 +796,15 @@ void PatcherMouse::canvasMove(const juce::MouseEvent &e)
         return;
     }
     updateMouseNearParameters(hitNothing, nullptr, 0);
+    if (locked)
+        return;
+    bool right = false, bottom = false, device = false;
+    canSizeOpenRect(e, right, bottom, device);
+    pc.getContentComponent().setMouseCursor(right && bottom
+                                                ? juce::MouseCursor::BottomRightCornerResizeCursor
+                                            : right  ? juce::MouseCursor::RightEdgeResizeCursor
+                                            : bottom ? juce::MouseCursor::BottomEdgeResizeCursor
+                                                     : juce::MouseCursor::NormalCursor);
 }
 
 // ---- Automatic scrolling ----

@@ -136,6 +136,11 @@ public:
     int getNumPatchlineHandles() const { return (int)handles.size(); }
     PatchlineHandleComponent *getPatchlineHandle(int i) const { return handles[(size_t)i].get(); }
 
+    // Whether a canvas press grabs the right or bottom edge of the
+    // patcher's window rectangle (within 2 units); in device-width mode the
+    // edge is the device width's.
+    bool canSizeOpenRect(const juce::MouseEvent &e, bool &right, bool &bottom, bool &device);
+
     bool isInPress() const { return inPress; }
     juce::Point<int> getLastMousePoint() const { return lastPoint; }
 
@@ -190,6 +195,10 @@ private:
     std::vector<object *> movedLines;  // cords with both ends in the moved boxes
     bool moving = false, firstMoveStep = false, sizing = false;
     int sizingMode = 9;
+
+    // The window rectangle's edges while they are dragged.
+    bool rectRight = false, rectBottom = false, rectDevice = false;
+    double rectStart[4] = {0, 0, 0, 0}, startDeviceWidth = 0;
 
     // Rubber band.
     bool bandActive = false;

@@ -2,8 +2,9 @@
 // clicks and Shift-clicks select, the rubber band selects by area, dragging
 // moves (one undo step, Shift locks an axis, Alt duplicates from 4 pixels),
 // the handles size (width-only boxes, the object's limits keep the anchored
-// edge, Shift keeps the shape), neighbours snap at the margin, the scaling
-// tool gives the handles back when it closes.
+// edge), neighbours snap at the margin, the scaling
+// tool gives the handles back when it closes; the window rectangle drawn
+// on the canvas is sized by its edges.
 
 #include "mouse_support.h"
 
@@ -290,6 +291,38 @@ TEST_F(MouseEditing, TheScalingToolScalesAsOneStepAndClosingItGivesTheHandlesBac
     setSelected({box("c")});
     EXPECT_EQ(one("scaletool"), 0);
     EXPECT_EQ(one("sizinghandles"), 4);
+}
+
+TEST_F(MouseEditing, TheWindowRectanglesEdgesAreGrabbedWithin2UnitsAndNeverShrinkBelow5)
+{
+    const double start[4] = {10, 20, 300, 250};
+    atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, start[i]);
+    ASSERT_EQ(object_attr_setvalueof(patcher, gensym("openrect"), 4, r), 0);
+    auto openrect = [&] {
+        double v[4] = {0};
+        object_attr_getdouble_array(patcher, gensym("openrect"), 4, v);
+        return std::vector<double>(v, v + 4);
+    };
+    // 3 units off the right edge (measured from the canvas origin): a band.
+    dragFromTo(303, 120, 340, 130);
+    EXPECT_EQ(openrect(), (std::vector<double>{10, 20, 300, 250}));
+    EXPECT_EQ(undoSize(), 0);
+
+    press(302, 120);
+    drag(340, 120);
+    EXPECT_EQ(openrect(), (std::vector<double>{10, 20, 338, 250}));
+    drag(-100, 120);
+    EXPECT_EQ(openrect(), (std::vector<double>{10, 20, 5, 250})) << "never below 5";
+    release(-100, 120);
+    EXPECT_EQ(undoSize(), 1);
+    undo();
+    EXPECT_EQ(openrect(), (std::vector<double>{10, 20, 300, 250}));
+
+    // The bottom edge, and both at the corner.
+    dragFromTo(299, 249, 320, 280);
+    EXPECT_EQ(openrect(), (std::vector<double>{10, 20, 321, 281}));
 }
 
 }  // namespace
