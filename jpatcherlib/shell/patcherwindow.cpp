@@ -211,8 +211,8 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
     if (!x->patcher || sender != x->patcher)
         return nullptr;
     // A document freed by other means (a "dispose", say) takes its window
-    // with it, which then must not free it a second time. A "free" that
-    // names one of its boxes (a box made anew from new text) is not its own.
+    // with it, which then must not free it a second time. Its own going is
+    // told without data; a "free" about one of its boxes or cords is not it.
     if ((msg == S("willfree") || msg == _sym_free) && !data) {
         object_detach_byptr(x, x->patcher);
         g_windows.erase(x->patcher);

@@ -111,6 +111,20 @@ public:
     // How often the object's paint method ran (the painting tests count it).
     int getPaintCount() const { return paintCount; }
 
+    // Mouse events (BoxComponentEvents.cpp): the patcher component edits,
+    // and when it says so the object gets the event in box coordinates.
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w) override;
+    long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
+    void getMouseCoordinatesAndModifiers(const juce::MouseEvent &e, t_pt &pt, long &modifiers);
+    bool objectGotMouseDown() const { return gotMouseDown; }
+
 protected:
     juce::Component *contained = nullptr;  // owned
 
@@ -130,6 +144,9 @@ private:
     float frameCorner = -1, frameThickness = -1;
     t_jrgba frameColor = {-1, -1, -1, -1};
     int paintCount = 0;
+    // Mouse events: the object took the press; the cursor to put back.
+    bool gotMouseDown = false;
+    juce::MouseCursor savedCursor;
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)
 };

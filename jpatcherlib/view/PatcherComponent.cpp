@@ -5,6 +5,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatchlineComponent.h"
+#include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/ViewHolderBoxComponent.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -22,6 +23,7 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const juce::Identifier PatcherComponent::PROP_SELECTED("selected");
 
@@ -95,10 +97,13 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     for (int i = 0; i < numLayers; i++)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
+    mouse = std::make_unique<PatcherMouse>(*this);
 }
 
 PatcherComponent::~PatcherComponent()
 {
+    mouse->notifyFreeing();
+    mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
     while (!lineComponents.empty())
         lineComponents.pop_back();
@@ -363,16 +368,18 @@ void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
         }
     selectedBoxes.clear();
     forgetLastDuplicateSpan();
+    std::unordered_set<object *> taken;  // a set: a band may select thousands
     for (object *b : boxes)
         if (BoxComponent *bc = boxComponentFromBox(b);
-            bc && bc->canSelect() &&
-            std::find(selectedBoxes.begin(), selectedBoxes.end(), b) == selectedBoxes.end()) {
+            bc && bc->canSelect() && taken.insert(b).second) {
             selectedBoxes.push_back(b);
             bc->getProperties().set(PROP_SELECTED, true);
             bc->selectionStatusChanged(true);
             bc->repaint();
         }
     object_attr_touch(view, S("selectedboxes"));
+    if (mouse)
+        mouse->selectionChanged(false);
 }
 
 void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
@@ -391,6 +398,8 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
             lc->repaint();
         }
     object_attr_touch(view, S("selectedlines"));
+    if (mouse)
+        mouse->selectionChanged(true);
 }
 
 std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes; }
@@ -683,6 +692,8 @@ void PatcherComponent::initBoundsAndVisibility()
 
 void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds)
 {
+    if (mouse)
+        mouse->updateSizingHandles();
     int fade = 0, anim = 0;
     if (isShowing()) {
         if (animate) {

@@ -24,6 +24,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
+class PatcherMouse;
 
 // A plain layer of the world: its pixels are world pixels.
 class PatcherLayerComponent : public juce::Component
@@ -190,7 +191,21 @@ public:
     void parentHierarchyChanged() override;
     void focusGained(FocusChangeType) override;
 
+    // Mouse editing (PatcherMouse.cpp): the canvas handlers hand the events
+    // to the mouse editor, which also serves the box components.
+    PatcherMouse &getMouse() { return *mouse; }
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
+
 private:
+    friend class PatcherMouse;
+    std::unique_ptr<PatcherMouse> mouse;
+
     void boxnotify_newobject(object *box);
     void boxnotify_free(object *box);
     void boxnotify_zorder(BoxComponent &bc);
