@@ -203,6 +203,54 @@ namespace {
 
 void kiv_showprefsfolder(object *, symbol *, long, atom *) { preferences_showprefsfolder(); }
 
+// What the Preferences window (an inspector on the "kiv" object) asks of the
+// object it shows.
+void kiv_inspector_rect(object *, double *x, double *y, double *w, double *h)
+{
+    if (w)
+        *w = 640;
+    if (h)
+        *h = 360;
+    (void)x, (void)y;
+}
+void kiv_inspector_customize(object *, object *inspector)
+{
+    if (!inspector)
+        return;
+    object_attr_setlong(inspector, S("name_width"), 336);
+    object_attr_setlong(inspector, S("cluelookupattr"), 1);
+}
+void kiv_inspector_title(object *, symbol **title)
+{
+    if (title)
+        *title = gensym_tr("Preferences");
+}
+void kiv_inspector_clueclass(object *, symbol **name)
+{
+    if (name)
+        *name = S("kiv");
+}
+void kiv_inspector_fontattr(object *, symbol **name, symbol **size, symbol **face)
+{
+    if (name)
+        *name = S("default_fontname");
+    if (size)
+        *size = S("default_fontsize");
+    if (face)
+        *face = S("default_fontface");
+}
+void kiv_inspector_toolbarid(object *, symbol **toolbar)
+{
+    if (toolbar)
+        *toolbar = S("preferenceswindow");
+}
+void kiv_inspector_getcommontabname(object *, symbol **name)
+{
+    if (name)
+        *name = gensym_tr("Patching");
+}
+long kiv_command_enable(object *, symbol *command) { return command == S("showprefsfolder"); }
+
 }  // namespace
 
 void preferences_kivhandlers(void)
@@ -210,6 +258,21 @@ void preferences_kivhandlers(void)
     kivobject_addtablemethods();
     prefs_kiv_sethandler("settranslation", as_method(kiv_settranslation));
     prefs_kiv_sethandler("showprefsfolder", as_method(kiv_showprefsfolder));
+    const struct {
+        const char *name;
+        method fn;
+    } window[] = {
+        {"inspector_rect", as_method(kiv_inspector_rect)},
+        {"inspector_customize", as_method(kiv_inspector_customize)},
+        {"inspector_title", as_method(kiv_inspector_title)},
+        {"inspector_clueclass", as_method(kiv_inspector_clueclass)},
+        {"inspector_fontattr", as_method(kiv_inspector_fontattr)},
+        {"inspector_toolbarid", as_method(kiv_inspector_toolbarid)},
+        {"inspector_getcommontabname", as_method(kiv_inspector_getcommontabname)},
+        {"command_enable", as_method(kiv_command_enable)},
+    };
+    for (const auto &m : window)
+        class_addmethod(prefs_kivclass(), m.fn, m.name, ATOM_CANT, 0);
 }
 
 // ---- definition ----

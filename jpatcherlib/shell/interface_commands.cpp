@@ -22,6 +22,7 @@
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/interface.h"
+#include "kiv/jinspector.h"
 #include "kiv/jbox.h"
 #include "kiv/jed.h"
 #include "kiv/jpatcher.h"
@@ -203,6 +204,14 @@ void *kiv_menuitemonly(object *, symbol *, long argc, atom *argv)
 }
 
 void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
+
+// The Preferences window: an inspector on the "kiv" object, whose
+// attributes are the preferences.
+void *kiv_preferences(object *kiv, symbol *, long, atom *)
+{
+    singleinspector_new(kiv);
+    return nullptr;
+}
 
 void *kiv_filepreferences(object *, symbol *, long, atom *)
 {
@@ -460,6 +469,7 @@ KIV_EXPORT void interface_init(void)
         {"updatecommand", as_method(kiv_updatecommand), ATOM_CANT},
         {"openweb", as_method(kiv_openweb), ATOM_GIMME},
         {"filepreferences", as_method(kiv_filepreferences), ATOM_GIMME},
+        {"preferences", as_method(kiv_preferences), ATOM_GIMME},
         {"open", as_method(kiv_openfile), ATOM_GIMME},
         {"jopen", as_method(kiv_openfile), ATOM_GIMME},
         {"listexamples", as_method(kiv_listexamples), ATOM_CANT},

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kiv/clock.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "support/test_classes.h"

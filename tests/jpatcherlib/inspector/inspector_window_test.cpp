@@ -160,6 +160,10 @@ TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
     object_free(copied);
 
     inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+    // The inspector's window closes as a user closes it; then the patcher's.
+    if (object *owner = (object *)object_method(w, gensym("getowner")))
+        object_method(owner, gensym("close"));
+    run_for(100);
     object_method(patcher, gensym("wclose"));
     run_for(100);
 }

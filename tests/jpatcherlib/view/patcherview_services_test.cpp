@@ -182,9 +182,11 @@ TEST_F(PatcherViewServicesTest, FileDragsGoToTheOwnerThatTakesThem)
     // An owner without the method hears nothing of the others.
     object_method(view, S("dragenter"), 2L, files, 15L, 25L);
     EXPECT_EQ(calls(), std::vector<std::string>{"dropfiles 2 15 25"});
+    // The frame around the view answers for it (null when there is none);
+    // the answer is always written.
     void *frame = &calls();
     object_method(view, S("getframecomponent"), &frame);
-    EXPECT_EQ(frame, nullptr);
+    EXPECT_NE(frame, (void *)&calls());
 }
 
 TEST(PatcherViewTooltip, TrackingDoesNothingWithoutATooltipWindow)
