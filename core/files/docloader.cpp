@@ -66,7 +66,8 @@ struct LoaderState {
     std::vector<std::pair<std::string, short>> dropqueue;
     bool dropready = false;
     std::vector<std::vector<atom>> arguments;  // of each patcher being built, innermost last
-    t_fourcc usetype = 0;                      // for the next box of an unknown class
+    object *consumable = nullptr;  // the patcher dictionary being built that nothing reads after
+    t_fourcc usetype = 0;          // for the next box of an unknown class
     short usepath = 0;
 };
 
@@ -252,8 +253,15 @@ KIV_EXPORT void crosshatch(short *outcount, atom *out)
 
 // ---- JSON patchers ----
 
-KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path, object *d,
-                                                          long argc, atom *argv, symbol *name_space)
+namespace {
+
+// Builds the patcher of document d. A document that is freed once it is
+// built and read by nothing else (consumable) may be taken apart while it is
+// built: the patcher releases each box's and cord's dictionary as soon as it
+// has made that box or cord, so a load's peak holds little more than the
+// built patcher instead of the patcher and its whole parsed document.
+object *build_fromdictionary(const char *name, short path, object *d, long argc, atom *argv,
+                             symbol *name_space, bool consumable)
 {
     object *pd = nullptr;
     if (!d || dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &pd) != 0 || !pd) {
@@ -284,9 +292,25 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
     std::vector<atom> &args = state().arguments.emplace_back();
     if (argc > 0 && argv)
         args.assign(argv, argv + argc);
+    object *saved_consumable = state().consumable;
+    state().consumable = consumable ? &P->ob : nullptr;
     object *x = (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    state().consumable = saved_consumable;
     state().arguments.pop_back();
     return x;
+}
+
+}  // namespace
+
+KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, short path, object *d,
+                                                          long argc, atom *argv, symbol *name_space)
+{
+    return build_fromdictionary(name, path, d, argc, argv, name_space, false);
+}
+
+bool loader_documentconsumable(object *patcher_dictionary)
+{
+    return patcher_dictionary && patcher_dictionary == state().consumable;
 }
 
 KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, object *d, long argc,
@@ -295,9 +319,12 @@ KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, ob
     return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, sym_box());
 }
 
-KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short path,
-                                                      const char *text, long length, long argc,
-                                                      atom *argv, symbol *name_space)
+namespace {
+
+// Parses text and builds its patcher. The document is kept in the load's
+// cache for the nested loads of the same file when may_cache, else freed.
+object *build_frombuffer(const char *name, short path, const char *text, long length, long argc,
+                         atom *argv, symbol *name_space, bool may_cache)
 {
     if (!text || length <= 0) {
         if (g_layer_hooks.jpatcher_initclass)
@@ -319,15 +346,25 @@ KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short pa
             object_free((object *)atom_getobj(&out));
     } else {
         object *d = (object *)atom_getobj(&out);
-        x = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
         LoaderState &S = state();
-        if (S.jsoncache && name && *name)
+        const bool cache = may_cache && S.jsoncache && name && *name;
+        x = build_fromdictionary(name, path, d, argc, argv, name_space, !cache);
+        if (cache)
             (*S.jsoncache)[cache_key(name, path)] = d;
         else
             object_free(d);
     }
     jsonreader_free(reader);
     return x;
+}
+
+}  // namespace
+
+KIV_EXPORT object *jpatcher_load_frombuffer_namespace(const char *name, short path,
+                                                      const char *text, long length, long argc,
+                                                      atom *argv, symbol *name_space)
+{
+    return build_frombuffer(name, path, text, length, argc, argv, name_space, true);
 }
 
 KIV_EXPORT object *jpatcher_load_frombuffer(const char *name, short path, const char *text,
@@ -349,8 +386,7 @@ KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long ar
     object *x = nullptr;
     auto cached = S.jsoncache->find(cache_key(name, path));
     if (cached != S.jsoncache->end()) {
-        x = jpatcher_load_fromdictionary_namespace(name, path, cached->second, argc, argv,
-                                                   name_space);
+        x = build_fromdictionary(name, path, cached->second, argc, argv, name_space, false);
     } else if (json_test(name, path)) {
         t_filehandle fh = nullptr;
         long err = path_opensysfile(name, path, &fh, READ_PERM);
@@ -364,8 +400,9 @@ KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long ar
             if (r != 0 || size < 0)
                 error("jpatcher_load_namespace: patcher [%s] is too big!", name);
             else
-                x = jpatcher_load_frombuffer_namespace(name, path, *h, size, argc, argv,
-                                                       name_space);
+                // The outermost load's own document is never asked for
+                // again: its cache ends with this load.
+                x = build_frombuffer(name, path, *h, size, argc, argv, name_space, !owns_cache);
             if (h)
                 sysmem_freehandle(h);
         }

@@ -24,6 +24,11 @@ long jpatcher_loaddepth();
 // dictionary (0 and null when none is); the atoms stay valid while it is built.
 long loader_documentarguments(atom **argv);
 
+// Whether patcher_dictionary is the document being built that is freed once
+// built and read by nothing else: its boxes' and cords' dictionaries may be
+// freed as soon as each is made.
+bool loader_documentconsumable(object *patcher_dictionary);
+
 // The folder and type loader_setpath chose for the next box of an unknown
 // class, taken once (both cleared); false when none was chosen.
 bool loader_takepath(t_fourcc *type, short *path);

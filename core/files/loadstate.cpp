@@ -5,6 +5,8 @@
 #include "kiv/atom.h"
 #include "kiv/symbol.h"
 
+#include <cstring>
+
 namespace {
 
 int64_t g_argpad_serial = 1000;
@@ -19,17 +21,16 @@ KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
         *outcount = 10;
     if (!out)
         return;
-    // Every message box evaluation pads its arguments, so the atoms are
-    // written in place rather than through the exported setters.
-    out[0].type = ATOM_LONG;
+    // Every message box evaluation pads its arguments: the padding is one
+    // block copy of zeros, then the serial and the given atoms over it.
+    static constexpr atom kZeros[10] = {
+        {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}},
+        {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}};
+    memcpy(out, kZeros, sizeof kZeros);
     out[0].value.integer = g_argpad_serial++;
     long given = argv && argc > 0 ? (argc < 9 ? argc : 9) : 0;
-    for (long i = 1; i <= given; ++i)
-        out[i] = argv[i - 1];
-    for (long i = given + 1; i < 10; ++i) {
-        out[i].type = ATOM_LONG;
-        out[i].value.integer = 0;
-    }
+    for (long i = 0; i < given; ++i)
+        out[i + 1] = argv[i];
 }
 
 bool binbuf_ispatchertext(t_binbuf *x)

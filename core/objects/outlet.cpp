@@ -215,9 +215,14 @@ void outlet_parts::classes_enforce() { std::call_once(g_classes_once, make_class
 
 // ---- Records shared with the inlet layer ----
 
+// Asked by every message a message box evaluates into its outlet, so the
+// class is read from the record here rather than through object_class.
 bool outlet_is(const void *x)
 {
-    return atom_objectvalid(x) && g_outlet_class && object_class((void *)x) == g_outlet_class;
+    if (!atom_objectvalid(x) || !g_outlet_class)
+        return false;
+    const messlist *messages = ((const object *)x)->messages;
+    return messages && (const kivclass *)messages[-1].selector == g_outlet_class;
 }
 
 dll *dll_new(void)

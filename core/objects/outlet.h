@@ -28,7 +28,7 @@ struct dll {
     messlist *cached_messages;
     messlist *cached_entry;
     messlist *list_messages;  // null until the list function is looked up
-    method list_fn;
+    messlist *list_entry;
     uint32_t list_epoch;
 };
 static_assert(offsetof(dll, next) == 32, "dll.next follows the header");

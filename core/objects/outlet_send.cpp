@@ -395,24 +395,46 @@ KIV_EXPORT void *outlet_float(outlet *x, double f) { return outlet_value(x, f); 
 // The receivers always get "list", whatever the selector.
 namespace {
 
-// The receiver's "list" function as stdlist would find it, from the
+// The receiver's "list" entry as stdlist would find it, from the
 // connection's record of the last lookup; null when the receiver has none or
 // is a receiver stdlist treats apart (tiny records, per-object methods).
-inline method list_function(dll *c, uint32_t epoch)
+inline messlist *list_entry(dll *c, uint32_t epoch)
 {
     object *r = c->receiver;
     messlist *messages = r->messages;
     if (KIV_LIKELY(c->list_messages == messages && c->list_epoch == epoch))
-        return c->list_fn;
+        return c->list_entry;
     kivclass *k = object_class(r);
-    method fn = nullptr;
+    messlist *entry = nullptr;
     if (k && !k->tiny && !(k->flags & CLASS_FLAG_OBJECT_METHODS))
-        if (messlist *entry = class_fastmess(k, S.list))
-            fn = entry->function;
+        entry = class_fastmess(k, S.list);
     c->list_messages = messages;
     c->list_epoch = epoch;
-    c->list_fn = fn;
-    return fn;
+    c->list_entry = entry;
+    return entry;
+}
+
+__attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, long count,
+                                                 atom *atoms)
+{
+    return send_walk_all(
+        x, recorded(selector ? selector : S.list, count, atoms), [x, count, atoms](dll *c) {
+            if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+                monitor_notify(c, S.list, count, atoms);
+            // A receiver with a "list" method gets the list
+            // without stdlist's lookup by name.
+            uint32_t epoch = messlist_epoch();
+            messlist *entry = count > 0 && atoms && atom_objectvalid(c->receiver)
+                                  ? list_entry(c, epoch)
+                                  : nullptr;
+            if (entry && entry->function) {
+                if (!x->type)
+                    cache_fill_untyped(x, c, entry, epoch);
+                as_fn<gimme_fn>(entry->function)(c->receiver, S.list, count, atoms);
+            } else {
+                stdlist(c->receiver, S.list, count, atoms);
+            }
+        });
 }
 
 }  // namespace
@@ -421,20 +443,18 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    return send_walk_all(x, recorded(selector ? selector : S.list, count, atoms),
-                         [count, atoms](dll *c) {
-                             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
-                                 monitor_notify(c, S.list, count, atoms);
-                             // A receiver with a "list" method gets the list
-                             // without stdlist's lookup by name.
-                             method fn = count > 0 && atoms && atom_objectvalid(c->receiver)
-                                             ? list_function(c, messlist_epoch())
-                                             : nullptr;
-                             if (fn)
-                                 as_fn<gimme_fn>(fn)(c->receiver, S.list, count, atoms);
-                             else
-                                 stdlist(c->receiver, S.list, count, atoms);
-                         });
+    // An untyped outlet whose one receiver has a "list" method calls it
+    // through the cache words, as int and float do.
+    if (KIV_LIKELY(x->cache[0] && !x->type) && count > 0 && atoms && cached_entry_valid(x, S.list))
+        return send_cached(
+            x,
+            [count, atoms](object *r, void *e) {
+                as_fn<gimme_fn>(((messlist *)e)->function)(r, S.list, count, atoms);
+            },
+            [selector, count, atoms](outlet *o) {
+                return outlet_list_walk(o, selector, count, atoms);
+            });
+    return outlet_list_walk(x, selector, count, atoms);
 }
 
 static void *outlet_anything_common(outlet *x, symbol *selector, long count, atom *atoms,

@@ -8,6 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/objects/eval.h"
+#include "core/files/docloader.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -377,6 +378,15 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     if (dictionary_getdictionary(D, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
     S.PD->thing = &P->ob;
+    // A document the loader frees after this build gives up each box's and
+    // cord's dictionary once it is made (the patcher's own keys stay).
+    const bool consume = loader_documentconsumable(&P->ob);
+    auto release = [consume](atom *element) {
+        if (!consume)
+            return;
+        object_free((object *)atom_getobj(element));
+        atom_setlong(element, 0);
+    };
     if (!dictionary_hasentry(P, S.appversion))
         dictionary_appenddictionary(P, S.appversion,
                                     &appversion_dictionary({5, 0, 0}, false, "x86")->ob);
@@ -389,6 +399,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
                 continue;
             atom rv{};
             jpatcher_newobject(patcher, _sym_newobject, 1, v + i, &rv);
+            release(v + i);
         }
     }
     if (dictionary_getatoms(P, _sym_lines, &n, &v) == 0) {
@@ -403,6 +414,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
             atom_setobj(args, patcher);
             atom_setobj(args + 1, line);
             object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
+            release(v + i);
         }
     }
     jpatcher_bulkend(patcher);

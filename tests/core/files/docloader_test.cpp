@@ -253,3 +253,48 @@ TEST(DocLoader, NamedDocumentsAreFoundOnThePathWithTheirArguments)
     EXPECT_TRUE(printed(console, "arg1")) << ::testing::PrintToString(console.texts());
     EXPECT_EQ(nameload("missing-document", 0, nullptr, 0), nullptr);
 }
+
+// A document the loader reads itself is taken apart while its patcher is
+// built; one a caller hands in stays whole, and so does a document the load
+// keeps for the nested loads of the same file (each abstraction below is
+// built from the one cached document).
+TEST(DocLoader, OnlyTheLoadersOwnDocumentIsTakenApartWhileBuilt)
+{
+    TempTree tree;
+    tree.file("inner.kivpat", printing_patcher("inner"));
+    tree.file("outer.kivpat", R"({"patcher":{"boxes":[)"
+                              R"({"box":{"kivclass":"newobj","id":"obj-1","text":"inner"}},)"
+                              R"({"box":{"kivclass":"newobj","id":"obj-2","text":"inner"}},)"
+                              R"({"box":{"kivclass":"newobj","id":"obj-3","text":"inner"}}]}})");
+    path_setdefault(tree.id(), 0);
+    {
+        ConsoleCapture console;
+        Doc doc(fileload("outer.kivpat", tree.id()));
+        ASSERT_NE(doc.p, nullptr);
+        long bangs = 0;
+        for (const auto &l : console.lines())
+            bangs += l.source == "inner" && l.text == "bang";
+        EXPECT_EQ(bangs, 3) << ::testing::PrintToString(console.texts());
+    }
+
+    t_dictionary *d = nullptr;
+    ASSERT_EQ(dictionary_read("inner.kivpat", tree.id(), &d), 0);
+    {
+        Doc doc(jpatcher_load_fromdictionary("inner.kivpat", tree.id(), &d->ob, 0, nullptr));
+        ASSERT_NE(doc.p, nullptr);
+        EXPECT_EQ(jpatcher_get_count(doc.p), 2);
+        EXPECT_EQ(jpatcher_get_linecount(doc.p), 1);
+    }
+    object *P = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("patcher"), &P), 0);
+    for (const char *list : {"boxes", "lines"}) {
+        SCOPED_TRACE(list);
+        long n = 0;
+        atom *v = nullptr;
+        ASSERT_EQ(dictionary_getatoms((t_dictionary *)P, gensym(list), &n, &v), 0);
+        ASSERT_GT(n, 0);
+        for (long i = 0; i < n; i++)
+            EXPECT_NE(object_dictionaryarg(1, v + i), nullptr) << i;
+    }
+    object_free(d);
+}

@@ -195,6 +195,35 @@ TEST_F(OutletTest, ListAlwaysArrivesAsList)
     object_free(a);
 }
 
+// An untyped outlet with one receiver keeps that receiver's "list" method at
+// hand: what it keeps never outlives a change of the connection or of the
+// receiver's methods, and the other messages through the outlet still find
+// their own.
+TEST_F(OutletTest, AListThroughOneConnectionFollowsItsChanges)
+{
+    kivclass *with_list = make_class("withlist", INT | LIST);
+    kivclass *without = make_class("nolist", INT | ANYTHING);
+    node *sender = make_node(with_list, "S", nullptr), *a = make_node(with_list, "A"),
+         *b = make_node(without, "B");
+    atom atoms[2];
+    atom_setlong(&atoms[0], 1);
+    atom_setlong(&atoms[1], 2);
+    outlet_add(sender->out, a);
+    outlet_list(sender->out, nullptr, 2, atoms);
+    outlet_int(sender->out, 5);
+    outlet_list(sender->out, nullptr, 2, atoms);
+    outlet_list(sender->out, nullptr, 2, atoms);
+    outlet_rm(sender->out, a);
+    outlet_add(sender->out, b);
+    outlet_list(sender->out, nullptr, 2, atoms);
+    class_addmethod(without, as_method(node_list), "list", ATOM_GIMME, 0);
+    outlet_list(sender->out, nullptr, 2, atoms);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A list 2", "A int 5", "A list 2", "A list 2",
+                                               "B int 1", "B list 2"}));
+    for (node *x : {sender, a, b})
+        object_free(x);
+}
+
 TEST_F(OutletTest, ConnectionCheck)
 {
     struct Case {
