@@ -68,6 +68,12 @@ KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, lo
    selection and editing marks included (of the canvas rectangle when it has
    a size); a new surface, or null. */
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
+/* Runs one stage of a drag on the view's component as the toolkit would
+   ("interested", "enter", "move", "exit", "drop", "dropoutside" (no source
+   component), "hovering"; "file..." stages take paths one a line): for the
+   tests, which reach the library through its C functions only. */
+KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
+                                      double x, double y);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 

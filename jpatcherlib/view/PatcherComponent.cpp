@@ -72,7 +72,7 @@ void PatcherViewport::constrainVisibleArea()
 // ---- Construction ----
 
 PatcherComponent::PatcherComponent(object *p, object *v)
-    : patcher(p), view(v), zoomController(*this)
+    : DragRecipient(this), patcher(p), view(v), zoomController(*this)
 {
     boundsUpdate = qelem_new(this, as_method(&PatcherComponent::boundsTask));
     content = new PatcherContentComponent(*this);

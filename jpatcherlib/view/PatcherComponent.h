@@ -9,6 +9,7 @@
 #pragma once
 
 #include "jpatcherlib/view/ZoomController.h"
+#include "jpatcherlib/view/jdrag_recipient.h"
 #include "kiv/defer.h"
 #include "kiv/types.h"
 
@@ -57,7 +58,7 @@ private:
     bool constrain = true;
 };
 
-class PatcherComponent : public juce::Component
+class PatcherComponent : public juce::Component, public DragRecipient
 {
 public:
     enum Layer { background, foreground, cords, feedback, badges, overlay, numLayers };
@@ -144,6 +145,12 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void focusGained(FocusChangeType) override;
+
+    // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
+    // the reference; a drop lands at its canvas point.
+    object *getDragReceiver() override { return patcher; }
+    object *getDragReference() override { return view; }
+    void dropped(const juce::String &description, juce::Component *source, int x, int y) override;
 
 private:
     void boxnotify_newobject(object *box);
