@@ -70,10 +70,17 @@ KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, lo
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
 /* Runs one stage of a drag on the view's component as the toolkit would
    ("interested", "enter", "move", "exit", "drop", "dropoutside" (no source
-   component), "hovering"; "file..." stages take paths one a line): for the
-   tests, which reach the library through its C functions only. */
+   component), "hovering"; "file..." stages take paths one a line; "movebox"
+   and "movedone" with a box id: the drag-over badges as during and after a
+   move of that box; "badgex", "badgey", "badgesize": the canvas place of
+   the badge on that box, -1 when none): for the tests, which reach the
+   library through its C functions only. */
 KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
                                       double x, double y);
+/* The view's tinges for the tests: "count", "tick" (runs each tinge's timer
+   once; answers the count left), and of the newest one "alpha", "bounds"
+   (canvas) and "pixel" (the alpha at out[0], out[1] of it painted alone). */
+KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 

@@ -443,7 +443,9 @@ KIV_EXPORT const char *jdrag_url_tostring(const char *text)
     if (!text)
         text = "";
     t_jdrag *drag = g_drag;
-    if (drag && !drag->items->empty()) {
+    // Only an item the drag owns is looked at: an object a source lent may
+    // be gone by now.
+    if (drag && !drag->items->empty() && drag->items->front().flags == 0) {
         object *o = drag->items->front().o;
         if (o && object_classname(o) == gensym("urldrag")) {
             t_string *url = ((t_urldrag *)o)->url;
@@ -467,7 +469,8 @@ KIV_EXPORT const char *jdrag_color_tostring(symbol *label, double red, double gr
     symbol *key = gensym(colour.toString().toRawUTF8());
     if (!label)
         label = _sym_nothing;
-    if (g_drag && g_drag->key == key && !g_drag->items->empty()) {
+    if (g_drag && g_drag->key == key && !g_drag->items->empty() &&
+        g_drag->items->front().flags == 0) {
         if (object *o = g_drag->items->front().o)
             object_attr_setsym(o, _sym_label, label);
         return jdrag_tostring(g_drag);

@@ -23,6 +23,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
+struct TingeHandle;
 
 // A plain layer of the world: its pixels are world pixels.
 class PatcherLayerComponent : public juce::Component
@@ -147,10 +148,18 @@ public:
     void focusGained(FocusChangeType) override;
 
     // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
-    // the reference; a drop lands at its canvas point.
+    // the reference; a drop lands at its canvas point. Then the tinge.
     object *getDragReceiver() override { return patcher; }
     object *getDragReference() override { return view; }
     void dropped(const juce::String &description, juce::Component *source, int x, int y) override;
+    // The tinge highlight (TingeComponent.cpp): a handle when kept, which
+    // fadeTinge takes.
+    TingeHandle *tinge(juce::Rectangle<double> canvasRect, bool scroll, bool animate, bool keep);
+    void fadeTinge(TingeHandle *handle);
+    // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
+    // after each step, and with remove when the gesture ends.
+    void updateDragoverFeedback(bool remove);
+    juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);
 
 private:
     void boxnotify_newobject(object *box);

@@ -904,6 +904,7 @@ void patcherview_initclass()
             class_addattr(c, (object *)attr);
     }
     class_addmethods(c, kMethods);
+    patcherview_tinge_addmethods(c);
     class_register(S("nobox"), c);
     g_class = c;
 }

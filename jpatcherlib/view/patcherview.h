@@ -51,6 +51,8 @@ struct t_patcherview {
 t_patcherview *patcherview_cast(object *view);
 // Registers the class (and the box-layer and GL box classes) once.
 void patcherview_initclass();
+// The view's "tinge" and "fadetinge" (TingeComponent.cpp).
+void patcherview_tinge_addmethods(kivclass *c);
 // A view of the patcher without a window (window class ""), or null.
 object *patcherview_newheadless(object *patcher);
 PatcherComponent *patcherview_getcomponent(object *view);

@@ -12,6 +12,7 @@
 #include "kiv/jdrag.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
@@ -19,7 +20,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "support/test_classes.h"
 #include "jpatcherlib/patcher_support.h"
 #include "support/temp_tree.h"
 
@@ -31,6 +32,13 @@
 extern "C" void patcherwindow_init(void);
 
 namespace {
+
+using kivtest::as_method;
+
+template <typename F> F as_fn(method m)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
+}
 
 symbol *S(const char *s) { return gensym(s); }
 
@@ -158,7 +166,7 @@ protected:
             return "(none)";
         t_rect r{};
         jbox_get_patching_rect(last, &r);
-        return std::string(jbox_get_maxclass(last)->name) + " " + std::to_string((int)r.x) + " " +
+        return std::string(jbox_get_kivclass(last)->name) + " " + std::to_string((int)r.x) + " " +
                std::to_string((int)r.y);
     }
     long probe(const char *stage, const std::string &text, double x = 0, double y = 0)
@@ -355,6 +363,6 @@ TEST_F(DragDropTest, DesktopFilesBuiltOnceAndARefusalKeepsTheOffer)
     ASSERT_EQ(jpatcher_get_count(patcher), 2);
     // Files outside the search path keep their full path.
     const std::string document = kivtest::write_document(patcher);
-    EXPECT_NE(document.find(tree.root().filename().string()), std::string::npos) << document;
+    EXPECT_NE(document.find(tree.root.filename().string()), std::string::npos) << document;
     EXPECT_NE(document.find("notes one.txt"), std::string::npos) << document;
 }

@@ -12,8 +12,9 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "support/test_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,13 @@
 #include <vector>
 
 namespace {
+
+using kivtest::as_method;
+
+template <typename F> F as_fn(method m)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
+}
 
 symbol *S(const char *s) { return gensym(s); }
 
@@ -190,7 +198,6 @@ TEST(DragObject, UrlAndColourDragsReusedForTheSameContent)
     jdrag_color_tostring(S("scarlet"), 1, 0, 0, 1);
     EXPECT_EQ(jdrag_getobject(drag, 0), item);
     EXPECT_EQ(object_attr_getsym(item, S("label")), S("scarlet"));
-    t_jrgba c{};
     long n = 0;
     atom *av = nullptr;
     ASSERT_EQ(object_attr_getvalueof(item, S("color"), &n, &av), 0);
@@ -198,7 +205,6 @@ TEST(DragObject, UrlAndColourDragsReusedForTheSameContent)
     EXPECT_DOUBLE_EQ(atom_getfloat(av), 1.0);
     EXPECT_DOUBLE_EQ(atom_getfloat(av + 1), 0.0);
     sysmem_freeptr(av);
-    (void)c;
     jdrag_color_tostring(S("blue"), 0, 0, 1, 1);
     EXPECT_EQ(object_attr_getsym(jdrag_getobject(drag, 0), S("label")), S("blue"));
 }
