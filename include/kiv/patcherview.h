@@ -81,6 +81,17 @@ KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const cha
    once; answers the count left), and of the newest one "alpha", "bounds"
    (canvas) and "pixel" (the alpha at out[0], out[1] of it painted alone). */
 KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n);
+/* The editing aids for the tests: "enteroutlet", "exitoutlet", "enterinlet",
+   "exitinlet", "enterbox", "exitbox" with the box and port index put the
+   pointer there and tell the listeners ("connectbegin", "connectend" the
+   gesture), answering the assistance delay now pending (0 when none);
+   "clock" fixes the assistance clock at index ms; "inlethilite",
+   "outlethilite", "hover" of the box; "meter" the lit segments for the
+   level in out[0]; "listeners" their count. patcherview_assisttext: "clue"
+   (the connect hint) and "readout" (the last move or size readout). */
+KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *about, long index,
+                                        double *out, long n);
+KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 

@@ -95,10 +95,12 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     for (int i = 0; i < numLayers; i++)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
+    addEditingAidListeners();
 }
 
 PatcherComponent::~PatcherComponent()
 {
+    freeEditingAidListeners();
     // Cords first: their badges live in the badge layer, boxes are their ends.
     while (!lineComponents.empty())
         lineComponents.pop_back();

@@ -23,6 +23,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
+class PatcherComponentListener;
 struct TingeHandle;
 
 // A plain layer of the world: its pixels are world pixels.
@@ -160,6 +161,27 @@ public:
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);
     juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);
+    // The editing-aid listeners and the mouse-near state they read
+    // (AssistanceListeners.cpp). Hits: 0 nothing, 1 box body, 2 inlet,
+    // 3 outlet, 4 sizing handle, 5 cord, 6 cord in a locked view.
+    struct MouseNear {
+        int hit = 0;
+        juce::Component *component = nullptr;
+        int index = 0;
+    };
+    const MouseNear &getMouseNear() const { return mouseNear; }
+    void setMouseNear(int hit, juce::Component *c, int index) { mouseNear = {hit, c, index}; }
+    // Tells the listeners, from the last to the first.
+    template <typename F> void notifyListeners(F &&tell)
+    {
+        for (size_t i = listeners.size(); i-- > 0;)
+            tell(*listeners[i]);
+    }
+    const std::vector<PatcherComponentListener *> &getListeners() const { return listeners; }
+    void addEditingAidListeners();
+    void freeEditingAidListeners();
+    MouseNear mouseNear;
+    std::vector<PatcherComponentListener *> listeners;
 
 private:
     void boxnotify_newobject(object *box);
