@@ -9,12 +9,11 @@
 #include "kiv/symbol.h"
 
 #include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view/headless_view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -26,25 +25,10 @@ const char *kFixture =
    {"box": {"kivclass": "newobj", "id": "obj-1", "text": "pack 0 0", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
    {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print b", "patching_rect": [120.0, 100.0, 60.0, 22.0]}}]}})";
 
-class AssistanceTest : public ::testing::Test
+class AssistanceTest : public kivtest::HeadlessViewTest
 {
 protected:
-    void SetUp() override
-    {
-        patcherwindow_init();
-        patcher = kivtest::load_document(kFixture);
-        ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, S(""));
-        view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
-        ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override
-    {
-        object_free(view);
-        object_free(patcher);
-    }
+    void SetUp() override { open(kFixture); }
     double ask(const char *what, const char *id = nullptr, long index = 0, double in = 0)
     {
         double out[2] = {in, 0};
@@ -58,9 +42,6 @@ protected:
         return ask(what, id, index);
     }
     std::string clue() { return patcherview_assisttext(view, "clue"); }
-
-    object *patcher = nullptr;
-    object *view = nullptr;
 };
 
 }  // namespace

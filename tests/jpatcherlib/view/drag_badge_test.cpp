@@ -13,10 +13,9 @@
 #include "kiv/symbol.h"
 
 #include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view/headless_view.h"
 
 #include <gtest/gtest.h>
-
-extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -45,26 +44,13 @@ const char *kFixture =
    {"box": {"kivclass": "dragtest.target", "id": "target", "patching_rect": [40.0, 25.0, 60.0, 20.0]}},
    {"box": {"kivclass": "kivtest.node", "id": "plain", "patching_rect": [200.0, 200.0, 50.0, 20.0]}}]}})";
 
-class DragBadgeTest : public ::testing::Test
+class DragBadgeTest : public kivtest::HeadlessViewTest
 {
 protected:
     void SetUp() override
     {
-        patcherwindow_init();
-        kivtest::register_test_boxes();
         register_target();
-        patcher = kivtest::load_document(kFixture);
-        ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, S(""));
-        view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
-        ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override
-    {
-        object_free(view);
-        object_free(patcher);
+        open(kFixture);
     }
     long probe(const char *stage, const char *id)
     {
@@ -79,9 +65,6 @@ protected:
         r.y = y;
         jbox_set_patching_rect(box, &r);
     }
-
-    object *patcher = nullptr;
-    object *view = nullptr;
 };
 
 }  // namespace

@@ -22,14 +22,13 @@
 
 #include "support/test_classes.h"
 #include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view/headless_view.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -125,37 +124,10 @@ object *make_receiver()
     return object_alloc(c);
 }
 
-class DragDropTest : public ::testing::Test
+class DragDropTest : public kivtest::HeadlessViewTest
 {
 protected:
-    void SetUp() override
-    {
-        patcherwindow_init();
-        kivtest::register_test_boxes();
-        patcher = kivtest::load_document(kFixture);
-        ASSERT_NE(patcher, nullptr);
-        view = make_view(patcher);
-        ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override
-    {
-        for (object *v : views)
-            object_free(v);
-        object_free(patcher);
-        for (object *p : others)
-            object_free(p);
-    }
-    object *make_view(object *p)
-    {
-        atom a[2];
-        atom_setobj(a, p);
-        atom_setsym(a + 1, S(""));
-        object *v = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
-        if (v)
-            views.push_back(v);
-        return v;
-    }
-    object *box(const char *id) { return jpatcher_getboxfromid(patcher, S(id)); }
+    void SetUp() override { open(kFixture); }
     // The newest box's class and position, "kivclass x y".
     std::string last_box()
     {
@@ -173,10 +145,6 @@ protected:
     {
         return patcherview_dragprobe(view, stage, text.c_str(), x, y);
     }
-
-    object *patcher = nullptr;
-    object *view = nullptr;
-    std::vector<object *> views, others;
 };
 
 t_dictionary *newobj_box(const char *text)

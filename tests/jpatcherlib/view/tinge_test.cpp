@@ -14,12 +14,11 @@
 
 #include "support/test_classes.h"
 #include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view/headless_view.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -38,25 +37,10 @@ const char *kFixture =
    {"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
    {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print b", "patching_rect": [120.0, 100.0, 60.0, 22.0]}}]}})";
 
-class TingeTest : public ::testing::Test
+class TingeTest : public kivtest::HeadlessViewTest
 {
 protected:
-    void SetUp() override
-    {
-        patcherwindow_init();
-        patcher = kivtest::load_document(kFixture);
-        ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, S(""));
-        view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
-        ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override
-    {
-        object_free(view);
-        object_free(patcher);
-    }
+    void SetUp() override { open(kFixture); }
     void *tinge(std::vector<const char *> ids, long keep)
     {
         std::vector<atom> boxes(ids.size());
@@ -83,9 +67,6 @@ protected:
                 return i;
         return -1;
     }
-
-    object *patcher = nullptr;
-    object *view = nullptr;
 };
 
 }  // namespace
