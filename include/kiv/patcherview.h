@@ -92,6 +92,13 @@ KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *o
 KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *about, long index,
                                         double *out, long n);
 KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what);
+/* A palette window's click screen for the tests: "move", "click",
+   "doubleclick" over the box (null: no box), "key" with a key code; then
+   "trackingbox" (1 when the box is the tracking box), "tracked",
+   "hascaption", "prototype" (its number, then its canvas rectangle) and
+   "aspect" (the kept aspect ratio, 0 when none). */
+KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *box, long code,
+                                     double *out, long n);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 

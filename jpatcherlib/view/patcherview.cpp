@@ -905,6 +905,7 @@ void patcherview_initclass()
     }
     class_addmethods(c, kMethods);
     patcherview_tinge_addmethods(c);
+    jpatcherholder_initclass();
     class_register(S("nobox"), c);
     g_class = c;
 }

@@ -18,6 +18,13 @@ extern "C" void patcherwindow_init(void);
 
 namespace kivtest {
 
+// Two print boxes, obj-1 at (20, 30, 80, 22) and obj-2 at (120, 100, 60, 22).
+inline const char *const kTwoPrintBoxes =
+    R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0,
+  "boxes": [
+   {"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
+   {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print b", "patching_rect": [120.0, 100.0, 60.0, 22.0]}}]}})";
+
 class HeadlessViewTest : public ::testing::Test
 {
 protected:

@@ -31,16 +31,10 @@ template <typename F> F as_fn(method m)
 
 symbol *S(const char *s) { return gensym(s); }
 
-const char *kFixture =
-    R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0,
-  "boxes": [
-   {"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
-   {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print b", "patching_rect": [120.0, 100.0, 60.0, 22.0]}}]}})";
-
 class TingeTest : public kivtest::HeadlessViewTest
 {
 protected:
-    void SetUp() override { open(kFixture); }
+    void SetUp() override { open(kivtest::kTwoPrintBoxes); }
     void *tinge(std::vector<const char *> ids, long keep)
     {
         std::vector<atom> boxes(ids.size());
