@@ -7,6 +7,7 @@
 
 #include "kiv/sysmidi.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/sched/clock.h"
 #include "kiv/atom.h"
@@ -131,6 +132,8 @@ void sysmidi_autosetup(t_sysmidi *x)
             p->offset = (int16_t)(16 * i);
         }
     }
+    if (g_layer_hooks.midisetup_invalidate)
+        g_layer_hooks.midisetup_invalidate();
 }
 
 void sysmidi_revert(t_sysmidi *) { post("sysmidi: revert"); }
@@ -144,10 +147,7 @@ void sysmidi_systemsetup(t_sysmidi *x)
 
 void sysmidi_nothing(t_sysmidi *) {}
 
-void sysmidi_open(t_sysmidi *)
-{
-    post("sysmidi: the MIDI Setup window is not available in this build");
-}
+void sysmidi_open(t_sysmidi *) { sysmidi_setup(); }
 
 long direction_of(symbol *s) { return s == sysmidi_s().innum ? 1 : 0; }
 
@@ -411,6 +411,14 @@ void sysmidi_setenabled(t_sysmidiport *port, long value)
 // ---- Exported API ----
 
 KIV_EXPORT t_sysmidi *sysmidi_getinstance(void) { return g_sysmidi; }
+
+KIV_EXPORT void sysmidi_setup(void)
+{
+    if (g_layer_hooks.midisetup_show)
+        g_layer_hooks.midisetup_show();
+    else
+        post("sysmidi: the MIDI Setup window is not available in this build");
+}
 
 KIV_EXPORT int64_t sysmidi_uniqueid(void) { return g_nextid.fetch_add(1); }
 

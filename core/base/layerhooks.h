@@ -84,11 +84,14 @@ struct layer_hooks {
     void (*image_free)(void *image);
     // The message debugger's views: the number a watchpoint shows, the
     // redraw of the watchpoint badges and list, and the reveal of a box in its
-    // patcher window. The last two wait for the patcher view: no layer sets
-    // them yet.
+    // patcher window (which waits for the patcher view: no layer sets it yet).
     long (*wiretap_id)(object *wiretap);
     void (*wiretap_redraw)(void);
     void (*object_reveal)(object *x, long flag);
+    // The MIDI Setup window: opened or brought up, and redrawn when the
+    // ports' letters and offsets change.
+    void (*midisetup_show)(void);
+    void (*midisetup_invalidate)(void);
 
     // ---- The built-in objects ----
     // A table object from a table document's values, and the queue that holds

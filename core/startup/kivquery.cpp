@@ -175,10 +175,13 @@ void *kiv_midilist(t_kiv *)
     return nullptr;
 }
 
-// The MIDI Setup window is not part of this build yet.
+// The MIDI Setup window is the shell's.
 void *kiv_midisetup(t_kiv *, symbol *, long, atom *)
 {
-    post("midisetup: the MIDI Setup window is not available in this build");
+    if (g_layer_hooks.midisetup_show)
+        g_layer_hooks.midisetup_show();
+    else
+        post("midisetup: the MIDI Setup window is not available in this build");
     return nullptr;
 }
 

@@ -53,10 +53,15 @@ typedef struct _jbox {
   char b_drawframe;
   char b_hinttrack;
   char b_fontface;
+  /* The line counts a loaded box was saved with, kept for its first layout
+     (they sit in what was padding, so the record keeps its size). */
+  int32_t b_textinfo_linecount;
   char *b_annotation; /* owned; null when none */
   char b_opaque;
   char b_useimagebuffer;
   char b_editactive;
+  char b_textinfo; /* 1: the counts are kept; 2: with fixwidth set */
+  int32_t b_textinfo_presentation_linecount;
   symbol *b_prototypename;
   char b_newobjtext;
   char b_boxstate; /* 1 ready, 2 first layout pending */
@@ -69,6 +74,9 @@ typedef struct _jbox {
 static_assert(offsetof(t_jbox, b_obex) == 32, "the extension follows the header");
 static_assert(offsetof(t_jbox, b_patcher) == 40, "jbox.patcher");
 static_assert(offsetof(t_jbox, b_patching_rect) == 48, "jbox.patching_rect");
+static_assert(offsetof(t_jbox, b_annotation) == 240 && offsetof(t_jbox, b_prototypename) == 256 &&
+                  sizeof(t_jbox) == 288,
+              "the kept line counts fill padding only");
 #endif
 
 /* Box flags, given to jbox_initclass and jbox_new. */

@@ -102,6 +102,8 @@ KIV_EXPORT t_sysmidiport *sysmidi_data1toport(int64_t value, long in);
 
 /* The rest of the family, used by the MIDI objects. */
 KIV_EXPORT t_sysmidi *sysmidi_getinstance(void);
+/* Opens the MIDI Setup window, or brings it up. */
+KIV_EXPORT void sysmidi_setup(void);
 KIV_EXPORT long sysmidi_usingdriver(void);
 KIV_EXPORT long sysmidi_hasdriver(void);
 KIV_EXPORT long sysmidi_nodriver(void);

@@ -256,7 +256,10 @@ template <class S> int read_minus_number(S &s)
     return 0;
 }
 
-template <class S> int read_c_like(S &s, Language lang)
+// What every language reads the same way: the end, a number, a name.
+// Answers the token's type, or -1 when the character is the language's own
+// to read (a type of 0 is an error token).
+template <class S> int read_word(S &s, Language lang)
 {
     juce::juce_wchar c = s.peekNextChar();
     if (s.isEOF()) {
@@ -271,6 +274,14 @@ template <class S> int read_c_like(S &s, Language lang)
     }
     if (is_letter(c) || c == '@' || c == '_')
         return read_name(s, lang);
+    return -1;
+}
+
+template <class S> int read_c_like(S &s, Language lang)
+{
+    if (int type = read_word(s, lang); type >= 0)
+        return type;
+    juce::juce_wchar c = s.peekNextChar();
     switch (c) {
     case '.':
         if (int type = read_number(s))
@@ -350,19 +361,9 @@ template <class S> int read_c_like(S &s, Language lang)
 
 template <class S> int read_lua(S &s)
 {
+    if (int type = read_word(s, Language::lua); type >= 0)
+        return type;
     juce::juce_wchar c = s.peekNextChar();
-    if (s.isEOF()) {
-        s.skip();
-        return tokenError;
-    }
-    if (is_digit(c)) {
-        if (int type = read_number(s))
-            return type;
-        s.skip();
-        return tokenError;
-    }
-    if (is_letter(c) || c == '@' || c == '_')
-        return read_name(s, Language::lua);
     switch (c) {
     case '.':
         if (int type = read_number(s))

@@ -687,47 +687,124 @@ void ColorCustomComponent::closePopup(bool)
 
 MenuCustomComponent::MenuCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s)
+{}
+
+void MenuCustomComponent::setState()
 {
-    addAndMakeVisible(menu);
-    menu.onChange = [this] {
-        int chosen = menu.getSelectedItemIndex();
-        if (chosen < 0)
-            return;
-        view.notifyBeginChange(sectionRow, columnId);
-        writeNumber(chosen, true);
-        view.notifyEndChange(sectionRow, columnId);
-    };
+    if (!(options & 0x4) && (options & 0x1))
+        current = (int)readNumber();
+    repaint();
+}
+
+namespace {
+juce::String atomText(const atom &a)
+{
+    if (atom_gettype(&a) == ATOM_SYM)
+        return juce::String::fromUTF8(atom_getsym(&a)->name);
+    char *text = nullptr;
+    long len = 0;
+    atom_gettext(1, &a, &len, &text, 0);
+    juce::String out = juce::String::fromUTF8(text ? text : "");
+    sysmem_freeptr(text);
+    return out;
+}
+}  // namespace
+
+void MenuCustomComponent::paint(juce::Graphics &g)
+{
+    if (options & 0x4) {
+        // The client paints the cell as any other of its column.
+        int row = view.listRowFor(sectionRow.section, sectionRow.index);
+        view.paintCell(g, row, columnId, getWidth(), getHeight(), false);
+        return;
+    }
+    DataTableComponent::paint(g);
+    juce::String text;
+    if (options & 0x1) {
+        std::vector<atom> items;
+        buildMenu(items);
+        if (current >= 0 && current < (int)items.size())
+            text = atomText(items[(size_t)current]);
+    } else {
+        atom a[kValueAtoms];
+        if (view.getCellValues(sectionRow, columnId, kValueAtoms, a) > 0)
+            text = atomText(a[0]);
+    }
+    g.setColour(juce::Colours::black.withAlpha(isEnabled() ? 1.f : 0.4f));
+    g.setFont(juce::Font(juce::jmin(13.f, (float)getHeight() * 0.7f)));
+    g.drawText(text, getLocalBounds().withTrimmedLeft(4).withTrimmedRight(14),
+               juce::Justification::centredLeft, true);
+    // The arrows that tell a menu from a text cell.
+    juce::Path arrow;
+    float cx = (float)getWidth() - 8.f, cy = (float)getHeight() * 0.5f;
+    arrow.addTriangle(cx - 3.f, cy - 1.f, cx + 3.f, cy - 1.f, cx, cy - 5.f);
+    arrow.addTriangle(cx - 3.f, cy + 1.f, cx + 3.f, cy + 1.f, cx, cy + 5.f);
+    g.fillPath(arrow);
 }
 
 // The client's item list comes with its capacity (512 items) on entry.
-void MenuCustomComponent::setState()
+juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items)
 {
     constexpr long kItems = 512;
-    std::vector<atom> items((size_t)kItems);
-    long count = kItems, current = 0;
+    items.assign((size_t)kItems, atom{});
+    long count = kItems, ticked = -1;
     char *enabled = nullptr;
-    menu.clear(juce::dontSendNotification);
+    juce::PopupMenu menu;
     if (jdataview_getcellmenu(view.getModel(), view.columnName(columnId), view.rowRef(sectionRow),
-                              &count, items.data(), &enabled, &current) != 0 ||
+                              &count, items.data(), &enabled, &ticked) != 0 ||
         count < 2) {
         sysmem_freeptr(enabled);
-        return;
+        items.clear();
+        return menu;
     }
+    items.resize((size_t)count);
     for (long i = 0; i < count; i++) {
-        char *text = nullptr;
-        long len = 0;
-        atom_gettext(1, &items[(size_t)i], &len, &text, 0);
-        juce::String item = juce::String::fromUTF8(text ? text : "");
-        sysmem_freeptr(text);
+        juce::String item = atomText(items[(size_t)i]);
         if (item == "-")
             menu.addSeparator();
         else
-            menu.addItem(item, (int)i + 1);
-        if (enabled && !enabled[i])
-            menu.setItemEnabled((int)i + 1, false);
+            menu.addItem((int)i + 1, item, !enabled || enabled[i], i == ticked);
     }
     sysmem_freeptr(enabled);
-    menu.setSelectedItemIndex((int)current, juce::dontSendNotification);
+    return menu;
 }
 
-void MenuCustomComponent::resized() { menu.setBounds(getLocalBounds().reduced(1)); }
+void MenuCustomComponent::choose(const std::vector<atom> &items, int result)
+{
+    if (result < 1 || result > (int)items.size())
+        return;
+    view.notifyBeginChange(sectionRow, columnId);
+    if (options & 0x1) {
+        current = result - 1;
+        writeNumber(result - 1, true);
+    } else {
+        atom a = items[(size_t)result - 1];
+        view.setCellValues(sectionRow, columnId, 1, &a);
+    }
+    view.notifyEndChange(sectionRow, columnId);
+    repaint();
+}
+
+void MenuCustomComponent::popupMenu()
+{
+    if (!isEnabled())
+        return;
+    auto items = std::make_shared<std::vector<atom>>();
+    juce::PopupMenu menu = buildMenu(*items);
+    if (items->empty())
+        return;
+    juce::Component::SafePointer<MenuCustomComponent> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+                       [self, items](int result) {
+                           if (self)
+                               self->choose(*items, result);
+                       });
+}
+
+void MenuCustomComponent::mouseDown(const juce::MouseEvent &) { popupMenu(); }
+
+bool MenuCustomComponent::returnKeyPressed()
+{
+    popupMenu();
+    return true;
+}

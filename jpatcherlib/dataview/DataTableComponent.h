@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class DataTableComponent : public juce::Component
 {
@@ -152,13 +153,25 @@ private:
     bool everHidden = false;
 };
 
+// A menu cell: painted as text (the chosen item's with 0x1, the value's
+// otherwise) or, with 0x4, as the view paints an ordinary cell; a click or
+// Return pops up the client's items, and the choice is written as the item's
+// index (0x1) or as the item itself.
 class MenuCustomComponent : public DataTableComponent
 {
 public:
     MenuCustomComponent(DataViewComponent &view, long options, symbol *optionsym);
     void setState() override;
-    void resized() override;
+    void paint(juce::Graphics &g) override;
+    void mouseDown(const juce::MouseEvent &) override;
+    bool returnKeyPressed() override;
+    // The popup's items as the client gives them (at least two, or none);
+    // for the tests as much as for the popup.
+    juce::PopupMenu buildMenu(std::vector<atom> &items);
+    // What the popup's result (an item number from 1, 0 for none) writes.
+    void choose(const std::vector<atom> &items, int result);
 
 private:
-    juce::ComboBox menu;
+    void popupMenu();
+    int current = 0;
 };

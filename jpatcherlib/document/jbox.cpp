@@ -168,6 +168,7 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     b->b_fontface = p ? (char)p->fontface : 0;
     b->b_textjustification = p ? (char)p->textjustification : 0;
     b->b_boxstate = JBOX_STATE_LAYOUTPENDING;
+    b->b_textinfo = 0;
 
     symbol *given_id = nullptr;
     const char *text = nullptr;

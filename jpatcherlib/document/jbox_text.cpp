@@ -26,6 +26,7 @@
 #include "kiv/textfield.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -209,35 +210,33 @@ void jbox_bfixwidth(t_jbox *b, symbol *which)
 
 namespace {
 
-symbol *s_boxtextinfo() { return gensym("boxtextinfo"); }
-
 // fixwidth, linecount, presentation_linecount as the dictionary gave them.
 bool kept_textinfo(t_jbox *b, long out[3])
 {
-    long n = 0;
-    atom *v = nullptr;
-    bool ok = object_attr_get(b, s_boxtextinfo()) &&
-              object_attr_getvalueof(b, s_boxtextinfo(), &n, &v) == 0 && n >= 3 && v;
-    for (long i = 0; ok && i < 3; i++)
-        out[i] = (long)atom_getlong(v + i);
-    if (v)
-        sysmem_freeptr(v);
-    return ok;
+    if (!b->b_textinfo)
+        return false;
+    out[0] = (b->b_textinfo & 2) ? 1 : 0;
+    out[1] = b->b_textinfo_linecount;
+    out[2] = b->b_textinfo_presentation_linecount;
+    return true;
 }
+
+int32_t count_of(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
 
 }  // namespace
 
+// Three integers a box holds until its first layout: plain fields, not an
+// attribute of its own, which would cost the box a table, an attribute
+// object and its attributes for every box loaded.
 void jbox_keeptextinfo(t_jbox *b, t_dictionary *d)
 {
     int64_t v[3] = {0, 1, 1};
     dictionary_getlong(d, _sym_fixwidth, &v[0]);
     dictionary_getlong(d, _sym_linecount, &v[1]);
     dictionary_getlong(d, _sym_presentation_linecount, &v[2]);
-    atom a[3];
-    for (int i = 0; i < 3; i++)
-        atom_setlong(a + i, v[i]);
-    object_addattr_atoms(b, s_boxtextinfo()->name, _sym_long, 0, 3, a);
-    object_attr_addattr_parse(b, s_boxtextinfo(), "invisible", _sym_long, 0, "1");
+    b->b_textinfo = v[0] ? 3 : 1;
+    b->b_textinfo_linecount = count_of(v[1]);
+    b->b_textinfo_presentation_linecount = count_of(v[2]);
 }
 
 // Until the box is first laid out in a view its text has no lines of its

@@ -42,6 +42,10 @@ struct jpatcher_hooks {
     // The flags of the toolbar registered under the name, or -1 when there
     // is none.
     long (*toolbar_flags)(symbol *name);
+    // A new watchpoint gets its row in the Watchpoints window, when it is
+    // open; the window's rows are redrawn (tracing went on or off).
+    void (*tapviewer_addwiretap)(object *tap);
+    void (*tapcontroller_redraw)(void);
 
     // ---- The built-in objects ----
     // The loadbang queue of a loading patcher.

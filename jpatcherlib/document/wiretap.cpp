@@ -3,26 +3,37 @@
 // thread only; recording ("monitor") runs on the sending thread and touches
 // only its own watchpoint, under that watchpoint's small lock, which the
 // readers of the last message and the count take too. The window that
-// shows a history is the shell's (shell/wiretap_window.cpp).
+// shows a history is the shell's (shell/wiretap_window.cpp), and so is the
+// Watchpoints window (shell/watchpoints_window.cpp), reached through the
+// document's hooks.
 
 #include "kiv/wiretap.h"
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
 
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/document/wiretap_internal.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/defer.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
 #include "kiv/msgstack.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systhread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +72,9 @@ struct wiretap_record {
     // Guards the last message and the count: the sending thread writes
     // them while the main thread reads them for the window.
     std::mutex *lock;
+    // A message recorded off the main thread is announced from the main
+    // thread: the cord's views and the window's row are components.
+    t_qelem *announce;
 };
 
 kivclass *g_class = nullptr;
@@ -127,8 +141,79 @@ void wiretap_monitor(wiretap_record *x, symbol *s, long argc, atom *argv)
             for (const atom &m : msg)
                 history_appendatom(x->history, &m);
     }
-    object_notify(x, _sym_attr_modified, _sym_lastmessage);
+    if (systhread_ismainthread())
+        object_attr_touch(x, _sym_lastmessage);
+    else
+        qelem_set(x->announce);
 }
+
+void wiretap_announce(wiretap_record *x) { object_attr_touch(x, _sym_lastmessage); }
+
+long lastmessage_get(wiretap_record *x, void *, long *argc, atom **argv)
+{
+    std::lock_guard<std::mutex> hold(*x->lock);
+    long n = (long)x->last->size();
+    if (n == 0) {
+        *argc = 0;
+        return 0;
+    }
+    char alloc = 0;
+    if (atom_alloc_array(n, argc, argv, &alloc) != 0 || *argc < n)
+        return KIV_ERR_OUT_OF_MEM;
+    std::copy(x->last->begin(), x->last->end(), *argv);
+    *argc = n;
+    return 0;
+}
+
+// The last message is the watchpoint's own record: setting it from outside
+// only tells the clients again.
+long lastmessage_set(wiretap_record *, void *, long, atom *) { return 0; }
+
+long flags_set(wiretap_record *x, void *, long argc, atom *argv)
+{
+    if (argc > 0 && argv)
+        wiretap_setflags(&x->ob, (long)atom_getlong(argv));
+    return 0;
+}
+
+long one_long(long *argc, atom **argv, int64_t v)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setlong(*argv, v);
+    *argc = 1;
+    return 0;
+}
+
+long id_get(wiretap_record *x, void *, long *argc, atom **argv)
+{
+    return one_long(argc, argv, x->number);
+}
+
+long flags_get(wiretap_record *x, void *, long *argc, atom **argv)
+{
+    return one_long(argc, argv, x->flags);
+}
+
+long readonly_set(wiretap_record *, void *, long, atom *) { return KIV_ERR_GENERIC; }
+
+// Tracing went on or off: the cords' badges change colour and so do the
+// window's number badges.
+void wiretap_redraw_all(void)
+{
+    if (g_taps)
+        for (wiretap_record *x : *g_taps)
+            if (x->patcher && x->cord)
+                jpatcher_notifyviews(x->patcher, _sym_linenotify, _sym_linechanged, x->cord);
+    if (g_jpatcher_hooks.tapcontroller_redraw)
+        g_jpatcher_hooks.tapcontroller_redraw();
+}
+
+[[maybe_unused]] const bool g_redraw_registered = [] {
+    g_layer_hooks.wiretap_redraw = wiretap_redraw_all;
+    return true;
+}();
 
 void wiretap_free(wiretap_record *x)
 {
@@ -136,6 +221,8 @@ void wiretap_free(wiretap_record *x)
         outlet_removemonitor((outlet *)x->outlet, x->inlet, _sym_monitor, x->flags);
     if (x->number >= 1 && x->number <= kNumbers)
         g_used[x->number] = false;
+    if (x->announce)
+        qelem_free(x->announce);
     delete x->last;
     delete x->lock;
     history_free(x->history);
@@ -245,6 +332,19 @@ KIV_EXPORT void wiretap_initclass(void)
         return;
     class_obexoffset_set(c, (long)offsetof(wiretap_record, obex));
     class_addmethod(c, as_method(wiretap_monitor), "monitor", ATOM_CANT, 0);
+    class_addmethod(c, as_method(wiretap_remove), "remove", ATOM_CANT, 0);
+    struct {
+        const char *name;
+        symbol *type;
+        method get, set;
+    } const attrs[] = {
+        {"lastmessage", _sym_atom, as_method(lastmessage_get), as_method(lastmessage_set)},
+        {"id", _sym_long, as_method(id_get), as_method(readonly_set)},
+        {"flags", _sym_long, as_method(flags_get), as_method(flags_set)},
+    };
+    for (const auto &a : attrs)
+        if (t_attr *attr = attribute_new(a.name, a.type, 0, a.get, a.set))
+            class_addattr(c, (object *)attr);
     class_register(_sym_nobox, c);
     g_class = c;
     g_taps = new std::vector<wiretap_record *>();
@@ -274,11 +374,14 @@ KIV_EXPORT object *wiretap_new(void *out, object *source, object *destination, v
     x->historyon = 1;
     x->history = history_new(2048);
     x->flags = (int32_t)flags;
+    x->announce = qelem_new(x, as_method(wiretap_announce));
     outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, _sym_monitor, flags);
     object_register(_sym_nobox, symbol_unique(), x);
     auto at = std::find_if(g_taps->begin(), g_taps->end(),
                            [x](wiretap_record *t) { return t->number > x->number; });
     g_taps->insert(at, x);
+    if (g_jpatcher_hooks.tapviewer_addwiretap)
+        g_jpatcher_hooks.tapviewer_addwiretap(&x->ob);
     return &x->ob;
 }
 
@@ -307,6 +410,7 @@ KIV_EXPORT void wiretap_setflags(object *tap, long flags)
     if (x->outlet)
         outlet_addmonitor((outlet *)x->outlet, &x->ob, x->inlet, _sym_monitor, flags);
     x->flags = (int32_t)flags;
+    object_attr_touch(x, _sym_flags);
 }
 
 KIV_EXPORT long wiretap_get_id(object *tap)
@@ -371,4 +475,54 @@ KIV_EXPORT object *wiretap_forline(object *cord)
         if (x->cord == cord)
             return &x->ob;
     return nullptr;
+}
+
+// ---- What the Watchpoints window asks of a watchpoint ----
+
+object *wiretap_getpatcher(object *tap)
+{
+    wiretap_record *x = cast(tap);
+    return x ? x->patcher : nullptr;
+}
+
+object *wiretap_getcord(object *tap)
+{
+    wiretap_record *x = cast(tap);
+    return x ? x->cord : nullptr;
+}
+
+symbol *wiretap_getclassname(object *tap)
+{
+    wiretap_record *x = cast(tap);
+    return x ? x->classname : _sym_nothing;
+}
+
+void wiretap_resetcount(object *tap)
+{
+    if (wiretap_record *x = cast(tap)) {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        x->count = 0;
+    }
+}
+
+long wiretap_gethistoryon(object *tap)
+{
+    wiretap_record *x = cast(tap);
+    return x ? (long)x->historyon : 0;
+}
+
+void wiretap_sethistoryon(object *tap, long on)
+{
+    if (wiretap_record *x = cast(tap)) {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        x->historyon = on ? 1 : 0;
+    }
+}
+
+void wiretap_clearhistory(object *tap)
+{
+    if (wiretap_record *x = cast(tap)) {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        history_clear(x->history);
+    }
 }

@@ -96,6 +96,14 @@ void *close(t_patcherwindow *x)
     if (x->closing)
         return nullptr;
     x->closing = 1;
+    // The document keeps where its window stood, for whoever shows it next
+    // (its view goes with the window).
+    double r[4];
+    if (x->wind && x->patcher && object_attr_getdouble_array(x->wind, _sym_rect, 4, r) == 4 &&
+        r[2] > 0 && r[3] > 0) {
+        t_rect kept = {r[0], r[1], r[2], r[3]};
+        jpatcher_set_rect(x->patcher, &kept);
+    }
     if (x->wind)
         object_method(x->wind, _sym_invis, nullptr);
     x->visible = 0;

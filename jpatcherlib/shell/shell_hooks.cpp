@@ -9,6 +9,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/watchpoints_window.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/console.h"
@@ -21,13 +22,15 @@ void jwind_menubarhandlers(void);
 
 namespace {
 // The interface definition, then the dialogs other modules find by name, the
-// receiver's menu-bar messages and the console's preferences.
+// receiver's menu-bar messages, the console's preferences and the
+// Watchpoints window's classes and preference.
 void shell_startup()
 {
     interface_init();
     jdialog_publish();
     jwind_menubarhandlers();
     KivConsoleWindow::definePreferences();
+    watchpoints_initclasses();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {

@@ -292,4 +292,42 @@ inline std::string write_document(object *patcher)
     return text;
 }
 
+// A document of "kivtest.node" boxes (id and position, 40 by 22) joined by
+// cords (source id, outlet, destination id, inlet).
+struct NodeAt {
+    const char *id;
+    double x, y;
+};
+struct CordAt {
+    const char *from;
+    int outlet;
+    const char *to;
+    int inlet;
+};
+inline std::string node_document(const std::vector<NodeAt> &nodes, const std::vector<CordAt> &cords)
+{
+    std::ostringstream out;
+    out << R"({"patcher":{"boxes":[)";
+    for (size_t i = 0; i < nodes.size(); ++i)
+        out << (i ? "," : "") << R"({"box":{"kivclass":"kivtest.node","patching_rect":[)"
+            << nodes[i].x << "," << nodes[i].y << R"(,40.0,22.0],"id":")" << nodes[i].id
+            << R"(","numinlets":2,"numoutlets":2,"outlettype":["",""]}})";
+    out << R"(],"lines":[)";
+    for (size_t i = 0; i < cords.size(); ++i)
+        out << (i ? "," : "") << R"({"patchline":{"source":[")" << cords[i].from << R"(",)"
+            << cords[i].outlet << R"(],"destination":[")" << cords[i].to << R"(",)"
+            << cords[i].inlet << "]}}";
+    out << "]}}";
+    return out.str();
+}
+
+// The first cord leaving the box with that id, or null.
+inline object *cord_from(object *patcher, const char *id)
+{
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        if (jbox_get_id(jpatchline_get_box1(l)) == gensym(id))
+            return l;
+    return nullptr;
+}
+
 }  // namespace kivtest

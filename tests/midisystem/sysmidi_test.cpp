@@ -351,7 +351,7 @@ TEST(SysMidiSettings, ObeyOnlyTheirOwnLines)
 
 namespace {
 
-TEST(SysMidiReceiver, ListsPortsAndSaysTheSetupWindowIsMissing)
+TEST(SysMidiReceiver, ListsPortsOpensTheSetupWindowAndForwards)
 {
     make_ports({"A"});
     object *kiv = gensym("kiv")->thing;
@@ -361,8 +361,7 @@ TEST(SysMidiReceiver, ListsPortsAndSaysTheSetupWindowIsMissing)
     EXPECT_TRUE(console.contains("input ports"));
     EXPECT_TRUE(console.contains("output ports"));
     object_method_typed(kiv, gensym("midisetup"), 0, nullptr, nullptr);
-    EXPECT_TRUE(
-        console.contains("midisetup: the MIDI Setup window is not available in this build"));
+    EXPECT_FALSE(console.contains("not available")) << "the shell opens the window";
     // "midi" forwards to the MIDI system.
     atom a[1];
     atom_setsym(a, gensym("revert"));
