@@ -92,6 +92,8 @@ struct layer_hooks {
     // ports' letters and offsets change.
     void (*midisetup_show)(void);
     void (*midisetup_invalidate)(void);
+    // The File Preferences window follows the user search-folder table.
+    void (*filepreferences_update)(void);
 
     // ---- The built-in objects ----
     // A table object from a table document's values, and the queue that holds

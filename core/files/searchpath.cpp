@@ -4,6 +4,7 @@
 // holds "<none>" in path and label and 0 in flags. Main thread.
 
 #include "core/files/searchpath.h"
+#include "core/base/layerhooks.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"
@@ -135,8 +136,9 @@ KIV_EXPORT void path_setprefstring(long kind, long row, symbol *path, long flags
         if (at < 1)
             return;  // a store into row 0 has no row to go to
         s_path_searchpath[(size_t)(at - 1)] = Row{value, label ? label : none(), flags};
-        // Rows from 2 on are shown by the File Preferences window, which
-        // refreshes itself when it exists.
+        // Rows from 2 on are shown by the File Preferences window.
+        if (at >= 2 && g_layer_hooks.filepreferences_update)
+            g_layer_hooks.filepreferences_update();
     } else if (kind == PATH_LIST_HELP) {
         s_helppath = value;
     }

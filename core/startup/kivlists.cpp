@@ -124,8 +124,15 @@ void *kiv_reveal_resources(t_kiv *, symbol *, long, atom *)
 {
     short support = path_getsupportpath();
     char full[KIV_PATH_MAX] = "";
-    if (!support || path_topathname(support, "", full) != 0 || !*full)
-        return nullptr;
+    if (support && path_topathname(support, "", full) == 0 && *full)
+        kiv_revealfolder(full);
+    return nullptr;
+}
+
+long kiv_revealfolder(const char *folder)
+{
+    char full[KIV_PATH_MAX] = "";
+    snprintf(full, sizeof full, "%s", folder ? folder : "");
     size_t n = strlen(full);
     while (n > 1 && full[n - 1] == '/')
         full[--n] = 0;
@@ -133,11 +140,11 @@ void *kiv_reveal_resources(t_kiv *, symbol *, long, atom *)
     char leaf[KIV_PATH_MAX] = "";
     if (path_frompathname(full, &parent, leaf) != 0 || !*leaf ||
         !class_findbyname(gensym("nobox"), gensym("workspace")))
-        return nullptr;
+        return -1;
     object *w = (object *)object_new(gensym("nobox"), gensym("workspace"));
     if (!w)
-        return nullptr;
+        return -1;
     object_method(w, gensym("revealinfinder"), (void *)(intptr_t)parent, gensym(leaf));
     object_free(w);
-    return nullptr;
+    return 0;
 }

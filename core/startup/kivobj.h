@@ -182,6 +182,9 @@ long kiv_loadbangsuspend(t_kiv *x, symbol *s, long argc, atom *argv, atom *resul
 long kiv_loadbangresume(t_kiv *x, symbol *s, long argc, atom *argv, atom *result);
 void *kiv_openakvd(t_kiv *x, symbol *s, long argc, atom *argv);
 void *kiv_reveal_resources(t_kiv *x, symbol *s, long argc, atom *argv);
+// Shows the folder (a full name) in the file manager, through the
+// "workspace" service when this build has one; 0, or -1.
+long kiv_revealfolder(const char *full);
 
 // kivdoc.cpp
 void *kiv_quit(t_kiv *x, symbol *s, long argc, atom *argv);

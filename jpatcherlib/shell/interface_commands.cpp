@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
+#include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 
 #include "kiv/atom.h"
@@ -202,6 +203,12 @@ void *kiv_menuitemonly(object *, symbol *, long argc, atom *argv)
 }
 
 void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
+
+void *kiv_filepreferences(object *, symbol *, long, atom *)
+{
+    filepreferences_show();
+    return nullptr;
+}
 
 // File > Open: the open dialog for documents, the chosen file opened by its
 // type in a window, with no event context (the dialog is no reply to an
@@ -452,6 +459,7 @@ KIV_EXPORT void interface_init(void)
         {"refreshmenu", as_method(kiv_refreshmenu), ATOM_CANT},
         {"updatecommand", as_method(kiv_updatecommand), ATOM_CANT},
         {"openweb", as_method(kiv_openweb), ATOM_GIMME},
+        {"filepreferences", as_method(kiv_filepreferences), ATOM_GIMME},
         {"open", as_method(kiv_openfile), ATOM_GIMME},
         {"jopen", as_method(kiv_openfile), ATOM_GIMME},
         {"listexamples", as_method(kiv_listexamples), ATOM_CANT},
@@ -464,7 +472,6 @@ KIV_EXPORT void interface_init(void)
         {"template", as_method(kiv_ignored), ATOM_GIMME},
         {"templatebyname", as_method(kiv_ignored), ATOM_GIMME},
         {"newfromclipboard", as_method(kiv_ignored), ATOM_GIMME},
-        {"filepreferences", as_method(kiv_ignored), ATOM_GIMME},
         {"defaults", as_method(kiv_ignored), ATOM_GIMME},
         {"debugpanel", as_method(kiv_ignored), ATOM_GIMME},
         {"restoreall", as_method(kiv_ignored), ATOM_GIMME},

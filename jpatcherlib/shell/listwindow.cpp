@@ -13,6 +13,8 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
@@ -219,6 +221,15 @@ void listwindow_initviewerclass(kivclass *c, long rowheightoffset)
                              "0. 0. 200. 200.");
 }
 
+void listwindow_addcolour(kivclass *c, const char *name, long offset, const char *def)
+{
+    if (t_attr *attr = attr_offset_array_new(name, _sym_float64, 4, 0, nullptr,
+                                             as_method(jgraphics_attr_setrgba), 0, offset))
+        class_addattr(c, (object *)attr);
+    if (def)
+        class_attr_addattr_parse(c, gensym(name), "default", _sym_float64, 0, def);
+}
+
 long listwindow_newviewer(t_listviewer *x, t_dictionary *d, long argc, atom *argv)
 {
     long err = jbox_new(&x->box, 71, argc, argv);
@@ -246,6 +257,12 @@ void *listwindow_row(void *row, kivclass *rowclass)
 {
     auto *o = (object *)row;
     return o && rowclass && o->magic == OBJECT_MAGIC && object_class(o) == rowclass ? o : nullptr;
+}
+
+void listwindow_lookcolour(const char *name, t_jrgba *c, t_jrgba fallback)
+{
+    if (jcolor_getcolor(gensym(name), c, nullptr) != 0)
+        *c = fallback;
 }
 
 void listwindow_copytext(char *dest, long size, const char *src)

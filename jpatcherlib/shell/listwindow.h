@@ -44,6 +44,9 @@ struct t_listviewer {
 // takes the window's size, less its own position), its "dv" (read only)
 // and "rowheight" attributes at their offsets, and its defaults.
 void listwindow_initviewerclass(kivclass *c, long rowheightoffset);
+// A colour attribute of the viewer class (four float64 values that repaint
+// the box when set) with its default.
+void listwindow_addcolour(kivclass *c, const char *name, long offset, const char *def);
 // Sets up the viewer's box from its dictionary (the box its own object).
 // 0, or what jbox_new answers.
 long listwindow_newviewer(t_listviewer *x, t_dictionary *d, long argc, atom *argv);
@@ -52,5 +55,8 @@ long listwindow_newviewer(t_listviewer *x, t_dictionary *d, long argc, atom *arg
 t_jdataview *listwindow_newdataview(t_listviewer *x, double rowheight);
 // A row id of the data view as the row class's object, or null.
 void *listwindow_row(void *row, kivclass *rowclass);
+// A colour of the program's look by name, or the fallback when the look has
+// none of that name.
+void listwindow_lookcolour(const char *name, t_jrgba *c, t_jrgba fallback);
 // Cell text into the data view's buffer.
 void listwindow_copytext(char *dest, long size, const char *src);

@@ -244,12 +244,6 @@ void deviceviewer_textstyle(t_deviceviewer *, symbol *, void *row, long *style, 
         *style = 2;
 }
 
-void look_colour(const char *name, t_jrgba *c, t_jrgba fallback)
-{
-    if (jcolor_getcolor(S(name), c, nullptr) != 0)
-        *c = fallback;
-}
-
 struct ColumnRow {
     const char *name;
     const char *label;
@@ -303,10 +297,10 @@ void *deviceviewer_new(symbol *, long argc, atom *argv)
     x->rowheight = 18;
     long err = listwindow_newviewer(&x->base, d, argc, argv);
     x->midi = sysmidi_getinstance();
-    look_colour("inspector_background", &x->background, {1, 1, 1, 1});
-    look_colour("refbar_stripe2", &x->stripe, {0.95, 0.95, 0.95, 1});
-    look_colour("kivwindow_posttext", &x->text, {0, 0, 0, 1});
-    look_colour("inspector_selectedrow", &x->selected, {0.7, 0.8, 0.95, 1});
+    listwindow_lookcolour("inspector_background", &x->background, {1, 1, 1, 1});
+    listwindow_lookcolour("refbar_stripe2", &x->stripe, {0.95, 0.95, 0.95, 1});
+    listwindow_lookcolour("kivwindow_posttext", &x->text, {0, 0, 0, 1});
+    listwindow_lookcolour("inspector_selectedrow", &x->selected, {0.7, 0.8, 0.95, 1});
     deviceviewer_makedataview(x);
     if (x->midi) {
         add_rows(x, x->midi->inports, 1);

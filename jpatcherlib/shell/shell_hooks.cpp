@@ -9,6 +9,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
@@ -22,8 +23,8 @@ void jwind_menubarhandlers(void);
 
 namespace {
 // The interface definition, then the dialogs other modules find by name, the
-// receiver's menu-bar messages, the console's preferences and the
-// Watchpoints window's classes and preference.
+// receiver's menu-bar messages, the console's preferences, the Watchpoints
+// window's classes and preference and the File Preferences window's classes.
 void shell_startup()
 {
     interface_init();
@@ -31,6 +32,7 @@ void shell_startup()
     jwind_menubarhandlers();
     KivConsoleWindow::definePreferences();
     watchpoints_initclasses();
+    filepreferences_initclass();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
@@ -41,6 +43,7 @@ void shell_startup()
     g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;
     g_layer_hooks.request_poll = kivapplication_requestpoll;
     g_layer_hooks.command_setstate = jmenu_command_setstate;
+    g_layer_hooks.filepreferences_update = filepreferences_update;
     jpatcher_hooks &d = g_jpatcher_hooks;
     d.patcherwindow_getwind = patcherwindow_getwind;
     d.patcherwindow_close = patcherwindow_close;

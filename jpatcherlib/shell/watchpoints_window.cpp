@@ -587,21 +587,9 @@ void watchpoints_initclasses(void)
         {"columnclue", as_method(tapviewer_columnclue), ATOM_CANT},
     };
     class_addmethods(c, viewer);
-    struct {
-        const char *name;
-        long offset;
-        const char *def;
-    } const colours[] = {
-        {"brgba", (long)offsetof(t_tapviewer, brgba), "1. 1. 1. 1."},
-        {"frgba", (long)offsetof(t_tapviewer, frgba), "0.95 0.95 0.95 1."},
-        {"frgba2", (long)offsetof(t_tapviewer, frgba2), "0.65 0.67 0.75 1."},
-    };
-    for (const auto &a : colours) {
-        if (t_attr *attr = attr_offset_array_new(a.name, _sym_float64, 4, 0, nullptr,
-                                                 as_method(jgraphics_attr_setrgba), 0, a.offset))
-            class_addattr(c, (object *)attr);
-        class_attr_addattr_parse(c, S(a.name), "default", _sym_float64, 0, a.def);
-    }
+    listwindow_addcolour(c, "brgba", (long)offsetof(t_tapviewer, brgba), "1. 1. 1. 1.");
+    listwindow_addcolour(c, "frgba", (long)offsetof(t_tapviewer, frgba), "0.95 0.95 0.95 1.");
+    listwindow_addcolour(c, "frgba2", (long)offsetof(t_tapviewer, frgba2), "0.65 0.67 0.75 1.");
     class_register(_sym_box, c);
     g_viewer_class = c;
 
