@@ -17,6 +17,8 @@
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
+#include "support/patcher_grid.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,39 +29,10 @@ extern "C" void patcherwindow_init(void);
 
 namespace {
 
-constexpr int kColumns = 100, kStepX = 70, kStepY = 30, kWidth = 60, kHeight = 20;
+using namespace kivbench;
 
-double box_x(int i) { return 10.0 + (i % kColumns) * kStepX; }
-double box_y(int i) { return 10.0 + (i / kColumns) * kStepY; }
-
-object *make_patcher(int n)
-{
-    std::string text = R"({"boxes": [)";
-    for (int i = 0; i < n; i++)
-        text += std::string(i ? "," : "") + R"({"box": {"kivclass": "newobj", "id": "obj-)" +
-                std::to_string(i) + R"(", "text": "t b", "patching_rect": [)" +
-                std::to_string(box_x(i)) + "," + std::to_string(box_y(i)) + "," +
-                std::to_string(kWidth) + "," + std::to_string(kHeight) + "]}}";
-    text += R"(], "lines": [)";
-    // Half of the boxes are connected: each even box to the box after it.
-    for (int i = 0; i + 1 < n; i += 2)
-        text += std::string(i ? "," : "") + R"({"patchline": {"source": ["obj-)" +
-                std::to_string(i) + R"(", 0], "destination": ["obj-)" + std::to_string(i + 1) +
-                R"(", 0]}})";
-    text += "]}";
-    t_dictionary *d = dictionary_fromjson(text.c_str());
-    object *patcher = jpatcher_new_fromdictionary(d);
-    object_free(d);
-    return patcher;
-}
-
-object *make_view(object *patcher)
-{
-    atom a[2];
-    atom_setobj(a, patcher);
-    atom_setsym(a + 1, gensym(""));
-    return (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
-}
+object *make_patcher(int n) { return grid_patcher(n, true); }
+object *make_view(object *patcher) { return headless_view(patcher); }
 
 t_rect whole(int n)
 {

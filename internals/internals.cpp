@@ -27,6 +27,7 @@
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
 #include "kiv/codebox.h"
+#include "kiv/jinspector.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
@@ -73,6 +74,7 @@ KIV_EXPORT void internals_initclass(void)
     key_initclass();
     keyup_initclass();
     jdatatest_initclass();
+    jinspector_initclass();
     codebox_initclass();
 }
 

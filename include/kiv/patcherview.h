@@ -7,6 +7,7 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -52,6 +53,14 @@ KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, l
    -1 (an empty patcher posts that there is nothing to do). */
 KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
                                           t_rect *rect);
+/* The tracking tooltip, for box components: the program's tooltip window
+   follows the mouse over the component and shows its text. Each does
+   nothing (or answers 0) when the program has no tooltip window. */
+KIV_EXPORT void patcherview_track_tooltip_for_component(void *component);
+KIV_EXPORT void patcherview_start_tooltip_tracking(void);
+KIV_EXPORT void patcherview_stop_tooltip_tracking(void);
+KIV_EXPORT long patcherview_get_tooltip_tracking(void);
+KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
 /* What the tests ask of a view's components, as numbers in out (at most n;
    some questions read their input from out too); the count written, or -1
    for an unknown question or a missing component. Questions: "boxcount",
@@ -101,6 +110,36 @@ KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *b
                                      double *out, long n);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
+/* For the tests: user steps, one a line, played on a completion popup for
+   the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
+   shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
+   bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
+   "click next|prev|selectall|done", "return", "escape", "results2",
+   "picture PNGPATH"); the steps "show", "sections" and "rows SECTION"
+   (popup) and "show" and "width" (bar) write what is shown as lines into
+   out. The length written,
+   or -1 (no subject, or out too small: the text is cut). */
+KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
+                                             long size);
+KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size);
+/* For the tests: the circle menu's rules. "hit" (in: box x y w h, margin,
+   point x y: 1 on the button, else 0), "commandid" (in: menu item id),
+   "enumid" (in: menu item id, index), "inletid" (in: position, index),
+   "menuitemof" (in: a chosen id), "enumerate" (in: menu item id; names:
+   the enumeration's answer, added to popup under the header "Test
+   Items": the number of items added); and the palette target's
+   "palettealpha" (in: ticks: the alpha in tenths) and the inspector
+   button's "inspectorbounds" (in: box x y height, zoom, 0 x | 1 y | 2 size:
+   in hundredths of a canvas unit). The find bar's steps also take
+   "reference [TEXT]": the reference command, TEXT standing for the text of
+   a box being edited. -1 for an unknown question. */
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count);
+/* Keys for the tests: "press" (key code, modifiers, character[, x, y]) types
+   a key into the box being edited or on the canvas, answering 1 when it was
+   handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
+   anything else. */
+KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 
 KIV_END_C
 

@@ -98,6 +98,13 @@ void message_parse(t_message *x, const char *text)
 // The box's text, for saving.
 void *message_getbinbuf(t_message *x) { return x->text; }
 
+// A click in a locked view sends the message, as a bang would.
+long message_mousedown(t_message *x, object *, t_pt, long)
+{
+    message_bang(x);
+    return 1;
+}
+
 void message_assist(t_message *, void *, long kind, long, char *out)
 {
     if (out)
@@ -165,6 +172,7 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_set), "set", ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_mousedown), "mousedown", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_paint_messagebox), "paint", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_message_class = c;

@@ -552,7 +552,9 @@ ColorCustomComponent::~ColorCustomComponent()
 void ColorCustomComponent::setState()
 {
     atom a[kValueAtoms];
-    long n = view.getCellValues(sectionRow, columnId, 4, a);
+    // Room for more than a colour: an answer that fills the whole capacity
+    // reads as no answer, and a colour is exactly four values.
+    long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
     if (n < 3)
         return;
     colour = juce::Colour::fromFloatRGBA((float)atom_getfloat(a), (float)atom_getfloat(a + 1),

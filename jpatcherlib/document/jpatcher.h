@@ -82,6 +82,7 @@ struct jpatcher_record {
     char bgcolor_set, editing_bgcolor_set;
     char bglocked;
     char openinpresentation;
+    char lockededit;  // a locked view offers a delete button over cords
     double fontsize;
     long fontface;
     symbol *fontname;

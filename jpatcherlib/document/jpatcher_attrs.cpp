@@ -224,6 +224,7 @@ const PatcherAttr kPatcherAttrs[] = {
     {"bglocked", "char", Kind::scalar, AT(bglocked), 1, as_method(set_bglocked)},
     {"openinpresentation", "char", Kind::scalar, AT(openinpresentation), 1,
      as_method(set_openinpresentation)},
+    {"lockededit", "char", Kind::scalar, AT(lockededit), 1, nullptr},
     {"fontname", "symbol", Kind::scalar, AT(fontname), 1, nullptr},
     {"fontsize", "float64", Kind::scalar, AT(fontsize), 1, nullptr},
     {"fontface", "long", Kind::scalar, AT(fontface), 1, nullptr},

@@ -1,8 +1,8 @@
 // Object-name completion: the object box's answers to the completion popup.
 // Which word the cursor is in, the box text with its class word replaced,
-// and the candidates: the classes of the patcher's own name space when that
-// is not "box", otherwise the file database (which answers nothing until it
-// exists). Class information comes from the reference service, which has
+// and the candidates: the classes of the patcher's own name space, and in
+// the "box" name space also the file database (which answers nothing until
+// it exists). Class information comes from the reference service, which has
 // none in this system, so those answers are empty. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_services.h"
@@ -82,8 +82,8 @@ void answer(std::vector<symbol *> &names, const std::vector<symbol *> &kinds, lo
         sysmem_freeptr(k);
 }
 
-void class_candidates(symbol *ns, const char *text, long mode, long *count, symbol ***names,
-                      symbol ***kinds)
+void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbol *> &found,
+                      std::vector<symbol *> &kind)
 {
     t_hashtab *classes = class_namespace_fromsym(ns);
     long n = 0;
@@ -96,7 +96,6 @@ void class_candidates(symbol *ns, const char *text, long mode, long *count, symb
     sysmem_freeptr(keys);
     std::sort(sorted.begin(), sorted.end());
     size_t typed = strlen(text);
-    std::vector<symbol *> found, kind;
     for (const std::string &name : sorted) {
         if (found.size() >= kMaxCandidates)
             break;
@@ -109,7 +108,6 @@ void class_candidates(symbol *ns, const char *text, long mode, long *count, symb
             kind.push_back(_sym_object);
         }
     }
-    answer(found, kind, count, names, kinds);
 }
 
 // The query dictionary of a text with the typed text in place of its "%s".
@@ -172,15 +170,13 @@ std::vector<int> queries_for(long mode, size_t escaped_length)
     }
 }
 
-void database_candidates(const char *text, long mode, long *count, symbol ***names, symbol ***kinds)
+void database_candidates(const char *text, long mode, std::vector<symbol *> &found,
+                         std::vector<symbol *> &kind)
 {
-    if (count)
-        *count = 0;
     char *escaped = sql_escapelike(text);
     if (!escaped)
         return;
     std::vector<int> which = queries_for(mode, strlen(escaped));
-    std::vector<symbol *> found, kind;
     for (int q : which) {
         t_dictionary *query = make_query(kQueries[q - 1], escaped);
         if (!query)
@@ -204,13 +200,14 @@ void database_candidates(const char *text, long mode, long *count, symbol ***nam
                 continue;
             if (mode != 0 && !strncmp(name->name, text, strlen(text)))
                 continue;
+            if (std::find(found.begin(), found.end(), name) != found.end())
+                continue;
             found.push_back(name);
             kind.push_back(k);
         }
         object_free(result);
     }
     sysmem_freeptr(escaped);
-    answer(found, kind, count, names, kinds);
 }
 
 long tokenmode_msg(object *box, const char *text, long cursor, long *start)
@@ -316,9 +313,14 @@ KIV_EXPORT void jnewobj_autocompletion_query(object *box, const char *text, long
 {
     if (history)
         *history = nullptr;
+    if (count)
+        *count = 0;
+    // The classes the system knows come first; in the "box" name space the
+    // file database adds its abstractions and descriptions after them.
     symbol *ns = box_namespace(box);
-    if (ns != _sym_box)
-        class_candidates(ns, text ? text : "", mode, count, names, kinds);
-    else
-        database_candidates(text ? text : "", mode, count, names, kinds);
+    std::vector<symbol *> found, kind;
+    class_candidates(ns, text ? text : "", mode, found, kind);
+    if (ns == _sym_box)
+        database_candidates(text ? text : "", mode, found, kind);
+    answer(found, kind, count, names, kinds);
 }

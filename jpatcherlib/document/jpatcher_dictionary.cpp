@@ -157,6 +157,8 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     dictionary_appendlong(P, _sym_enablehscroll, p->enablehscroll);
     dictionary_appendlong(P, _sym_enablevscroll, p->enablevscroll);
     dictionary_appendfloat(P, key("devicewidth"), p->devicewidth);
+    if (p->lockededit)  // written only when set, so other documents stay as they were
+        dictionary_appendlong(P, key("lockededit"), p->lockededit);
     dictionary_appendsym(P, _sym_description, p->description);
     dictionary_appendsym(P, _sym_digest, p->digest);
     dictionary_appendsym(P, _sym_tags, p->tags);
@@ -300,6 +302,7 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
     p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
     p->openinpresentation = (char)get_long(P, "openinpresentation", p->openinpresentation);
+    p->lockededit = (char)get_long(P, "lockededit", p->lockededit);
     symbol *globalname = p->globalpatchername;
     get_sym(P, "globalpatchername", &globalname);
     jpatcher_setglobalname(p, globalname);

@@ -42,6 +42,7 @@
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
+#include "kiv/textfield.h"
 #include "kiv/sysmem.h"
 #include "kiv/tokenizer.h"
 #include "kiv/translation.h"
@@ -425,6 +426,14 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         }
         if (!x->box.b_bogus && !x->empty)
             apply_saved_attributes(held, d);
+    }
+    // An object box is typed into while the patcher is unlocked; Return
+    // ends the typing, and a click selects the box rather than the text.
+    if (auto *tf = (t_textfield *)x->box.b_textfield) {
+        object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+        textfield_set_autofixwidth(tf, 1);
+        textfield_set_editonclick(tf, 0);
+        textfield_set_wantsreturn(tf, 0);
     }
     _sym_pound_B->thing = saved_box;
     jbox_ready(&x->box);

@@ -74,3 +74,6 @@ private:
     juce::uint32 lastChange = 0;
     bool hasLastPos = false;
 };
+
+// The program's tooltip window, or null when the program shows no windows.
+TrackingTooltipWindow *kivlook_tooltipwindow();

@@ -63,6 +63,8 @@ std::unique_ptr<TrackingTooltipWindow> g_tooltips;
 
 }  // namespace
 
+TrackingTooltipWindow *kivlook_tooltipwindow() { return g_tooltips.get(); }
+
 KIV_EXPORT void kivlook_install(long windows)
 {
     // Installed before the kernel starts, so the drawing API's choice of the

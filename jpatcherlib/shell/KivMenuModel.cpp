@@ -3,6 +3,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
+#include "jpatcherlib/shell/jm.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 
 #include "jpatcherlib/shell/jmenu_records.h"
@@ -78,6 +79,12 @@ juce::StringArray KivMenuModel::getMenuBarNames()
     t_jmenubar *bar = jmenubar_get();
     for (long i = 0; i < jmenubar_getmenucount(bar); ++i)
         names.add(juce::String::fromUTF8(jmenu_gettitle(jmenubar_getmenu(bar, i))->name));
+    // Menus an external put in through the old menu interface follow.
+    for (long i = 0; i < jm_barcount(); ++i) {
+        char title[256] = "";
+        jm_gettitle(jm_barmenu(i), title, sizeof title);
+        names.add(juce::String::fromUTF8(title));
+    }
     return names;
 }
 
@@ -115,7 +122,11 @@ juce::PopupMenu KivMenuModel::buildMenu(t_jmenu *menu, int depth)
 
 juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String &)
 {
-    t_jmenu *menu = jmenubar_getmenu(jmenubar_get(), index);
+    t_jmenubar *bar = jmenubar_get();
+    long own = jmenubar_getmenucount(bar);
+    if (index >= own)
+        return jm_build(jm_barmenu(index - own), false);
+    t_jmenu *menu = jmenubar_getmenu(bar, index);
     if (!menu)
         return {};
     if (object *kiv = _sym_kiv->thing)

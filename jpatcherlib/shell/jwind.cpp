@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -496,9 +497,264 @@ long rect_set(t_jwind *x, void *attr, long argc, atom *argv)
     return 0;
 }
 
+// ---- window order, screen mapping and the remaining messages -------------------
+
+// The visible windows front to back (the desktop's stacking order keeps the
+// front one last).
+std::vector<t_jwind *> front_to_back()
+{
+    std::vector<t_jwind *> out;
+    auto &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents() - 1; i >= 0; --i)
+        if (t_jwind *w = windowof(desktop.getComponent(i)))
+            if (w->window && w->window->isVisible())
+                out.push_back(w);
+    return out;
+}
+
+// The window before (step -1) or after (step 1) this one front to back, or
+// null at either end.
+t_jwind *neighbour(t_jwind *x, int step)
+{
+    std::vector<t_jwind *> order = front_to_back();
+    auto at = std::find(order.begin(), order.end(), x);
+    if (at == order.end())
+        return nullptr;
+    long i = (long)(at - order.begin()) + step;
+    return i >= 0 && i < (long)order.size() ? order[(size_t)i] : nullptr;
+}
+
+bool is_window(void *o) { return o && g_jwind_class && object_class((object *)o) == g_jwind_class; }
+
+void jwind_refresh(t_jwind *x, symbol *, long, atom *)
+{
+    if (x->window)
+        x->window->sendLookAndFeelChange();
+}
+
+void jwind_sendbehind(t_jwind *x, t_jwind *other)
+{
+    if (x->window && is_window(other) && other != x && other->window)
+        x->window->toBehind(other->window);
+}
+
+void jwind_previouswindow(t_jwind *x, symbol *, long, atom *)
+{
+    t_jwind *w = neighbour(x, -1);
+    if (!w)
+        w = jwind_getbottomwindow();
+    if (w && w != x)
+        object_method(w, _sym_bringtofront);
+}
+
+void jwind_nextwindow(t_jwind *x, symbol *, long, atom *)
+{
+    t_jwind *w = neighbour(x, 1);
+    if (!w)
+        w = jwind_gettopwindow();
+    jwind_sendtoback(x);
+    if (w && w != x)
+        object_method(w, _sym_bringtofront);
+}
+
+// The window manager's zoom: maximised or back.
+void jwind_zoomwindow(t_jwind *x, symbol *, long, atom *)
+{
+    if (x->window)
+        x->window->setFullScreen(!x->window->isFullScreen());
+}
+
+void jwind_setreallyfullscreen(t_jwind *x, bool on)
+{
+    if (!x->window)
+        return;
+    auto &desktop = juce::Desktop::getInstance();
+    if (on)
+        desktop.setKioskModeComponent(x->window, false);
+    else if (desktop.getKioskModeComponent() == x->window)
+        desktop.setKioskModeComponent(nullptr);
+}
+
+void jwind_fullscreen(t_jwind *x, long flag) { jwind_setreallyfullscreen(x, flag != 0); }
+
+void jwind_topmost(t_jwind *x, long flag)
+{
+    if (x->window)
+        x->window->setAlwaysOnTop(flag != 0);
+}
+
+void jwind_canvastoscreen(t_jwind *x, double cx, double cy, long *sx, long *sy)
+{
+    if (!x->window || !sx || !sy)
+        return;
+    auto p = x->window->localPointToGlobal(juce::Point<float>((float)cx, (float)cy));
+    *sx = std::lround(p.x);
+    *sy = std::lround(p.y);
+}
+
+void jwind_screentocanvas(t_jwind *x, long sx, long sy, double *cx, double *cy)
+{
+    if (!x->window || !cx || !cy)
+        return;
+    auto p = x->window->getLocalPoint(nullptr, juce::Point<float>((float)sx, (float)sy));
+    *cx = p.x;
+    *cy = p.y;
+}
+
+void jwind_getcomponentpeer(t_jwind *x, void **out)
+{
+    if (out)
+        *out = x->window ? x->window->getPeer() : nullptr;
+}
+
+long jwind_one(t_jwind *) { return 1; }
+
+void jwind_scrollto(t_jwind *x, symbol *, long argc, atom *argv)
+{
+    if (x->owner && has(x->owner, "scrollto"))
+        object_method_typed(x->owner, S("scrollto"), argc, argv, nullptr);
+}
+
+// The window whose native window is the handle: the owner's own answer when
+// it has "getnativewind", else the window's.
+t_jwind *jwind_withnativehandle(void *handle)
+{
+    if (!handle)
+        return nullptr;
+    for (long i = 0; i < jwind_getcount(); ++i)
+        if (t_jwind *w = jwind_getat(i)) {
+            void *native = has(w->owner, "getnativewind")
+                               ? object_method(w->owner, S("getnativewind"))
+                               : (w->window ? w->window->getWindowHandle() : nullptr);
+            if (native == handle)
+                return w;
+        }
+    return nullptr;
+}
+
+t_jwind *jwind_withnativehandle_msg(t_jwind *, void *handle)
+{
+    return jwind_withnativehandle(handle);
+}
+
+// The owner's attributes the window answers for ("filepath" is read only).
+constexpr const char *kOwnerAttrs[] = {"hashorizscroll", "hasvertscroll", "visible", "title",
+                                       "dirty",          "listwindow",    "filepath"};
+
+symbol *attr_name(void *attr)
+{
+    return attr ? (symbol *)object_method((object *)attr, _sym_getname) : nullptr;
+}
+
+long owner_get(t_jwind *x, void *attr, long *argc, atom **argv)
+{
+    if (!x->owner || !attr_name(attr))
+        return -1;
+    return object_attr_getvalueof(x->owner, attr_name(attr), argc, argv) == 0 ? 0 : -1;
+}
+
+long owner_set(t_jwind *x, void *attr, long argc, atom *argv)
+{
+    symbol *name = attr_name(attr);
+    if (!x->owner || !name || name == S("filepath") || argc < 1 || !argv)
+        return -1;
+    return object_attr_setvalueof(x->owner, name, argc, argv) == 0 ? 0 : -1;
+}
+
+// The window's states: maximised, minimised, really full screen.
+long state_get(t_jwind *x, void *attr, long *argc, atom **argv)
+{
+    symbol *name = attr_name(attr);
+    char alloc = 0;
+    if (!x->window || atom_alloc(argc, argv, &alloc))
+        return -1;
+    bool on = name == S("zoomed") ? x->window->isFullScreen()
+              : name == S("minimized")
+                  ? x->window->isMinimised()
+                  : juce::Desktop::getInstance().getKioskModeComponent() == x->window;
+    atom_setlong(*argv, on ? 1 : 0);
+    *argc = 1;
+    return 0;
+}
+
+long state_set(t_jwind *x, void *attr, long argc, atom *argv)
+{
+    symbol *name = attr_name(attr);
+    if (!x->window || argc < 1 || !argv)
+        return -1;
+    bool on = atom_getlong(argv) != 0;
+    if (name == S("zoomed"))
+        x->window->setFullScreen(on);
+    else if (name == S("minimized"))
+        x->window->setMinimised(on);
+    else
+        jwind_setreallyfullscreen(x, on);
+    return 0;
+}
+
+// "next" and "prev": the neighbouring window front to back; none is an
+// error.
+long order_get(t_jwind *x, void *attr, long *argc, atom **argv)
+{
+    t_jwind *w = neighbour(x, attr_name(attr) == S("next") ? 1 : -1);
+    char alloc = 0;
+    if (!w || atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setobj(*argv, w);
+    *argc = 1;
+    return 0;
+}
+
+long reallyhasmenu_get(t_jwind *, void *, long *argc, atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc))
+        return -1;
+    atom_setlong(*argv, 1);
+    *argc = 1;
+    return 0;
+}
+
+long refused_set(t_jwind *, void *, long, atom *) { return -1; }
+
+void add_remaining(kivclass *c);
+
 template <typename F> void add(kivclass *c, F fn, const char *name, long type = ATOM_CANT)
 {
     class_addmethod(c, as_method(fn), name, type, 0);
+}
+
+void add_remaining(kivclass *c)
+{
+    add(c, jwind_refresh, "refresh", ATOM_GIMME);
+    add(c, jwind_sendbehind, "sendbehind");
+    add(c, jwind_previouswindow, "previouswindow", ATOM_GIMME);
+    add(c, jwind_nextwindow, "nextwindow", ATOM_GIMME);
+    add(c, jwind_zoomwindow, "zoomwindow", ATOM_GIMME);
+    add(c, jwind_fullscreen, "fullscreen");
+    add(c, jwind_topmost, "topmost");
+    add(c, jwind_canvastoscreen, "canvastoscreen");
+    add(c, jwind_screentocanvas, "screentocanvas");
+    add(c, jwind_getcomponentpeer, "getcomponentpeer");
+    add(c, jwind_one, "focusonvis", 0);
+    add(c, jwind_one, "paintsbackground", 0);
+    add(c, jwind_scrollto, "scrollto", ATOM_GIMME);
+    add(c, jwind_withnativehandle_msg, "withnativehandle");
+    for (const char *name : kOwnerAttrs)
+        class_addattr(c, (object *)attribute_new(name,
+                                                 std::strcmp(name, "title") == 0 ||
+                                                         std::strcmp(name, "filepath") == 0
+                                                     ? _sym_symbol
+                                                     : _sym_char,
+                                                 0, as_method(owner_get), as_method(owner_set)));
+    for (const char *name : {"zoomed", "minimized", "fullscreen"})
+        class_addattr(c, (object *)attribute_new(name, _sym_char, 0, as_method(state_get),
+                                                 as_method(state_set)));
+    for (const char *name : {"next", "prev"})
+        class_addattr(c, (object *)attribute_new(name, _sym_object, 0, as_method(order_get),
+                                                 as_method(refused_set)));
+    class_addattr(c, (object *)attribute_new("reallyhasmenu", _sym_char, 0,
+                                             as_method(reallyhasmenu_get), as_method(refused_set)));
 }
 
 void jwind_initclass()
@@ -554,6 +810,7 @@ void jwind_initclass()
     add(c, jw_getsize, "jw_getsize", 0);
     add(c, jw_getwindowrect, "jw_getwindowrect", 0);
     add(c, jw_getvisiblecanvasrect, "jw_getvisiblecanvasrect", 0);
+    add_remaining(c);
     class_addattr(c, (object *)attr_offset_new("refcount", _sym_long, 0, nullptr, nullptr,
                                                offsetof(t_jwind, refcount)));
     class_addattr(c, (object *)attr_offset_new("active", _sym_char, 0, nullptr, nullptr,

@@ -67,9 +67,22 @@ symbol *S(const char *name) { return gensym(name); }
 
 void *getcomponent(t_patcherwindow *x, juce::Component **out)
 {
+    juce::Component *c = nullptr;
+    if (x->view)
+        object_method(x->view, _sym_getcomponent, &c);
     if (out)
-        *out = patcherview_getcomponent(x->view);
+        *out = c;
     return nullptr;
+}
+
+// Edit > Cut, Copy, Paste and Clear: the view's own commands, which work on
+// its selection or on the text of the box being edited.
+void edit_command(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    if (!x->view)
+        return;
+    atom rv;
+    object_method_typed(x->view, s == S("clear") ? S("clr") : s, 0, nullptr, &rv);
 }
 
 // Edit > Lock and Ctrl+E: the view locks or unlocks.
@@ -170,8 +183,11 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
         r[0] = p->rect.x, r[1] = p->rect.y, r[2] = p->rect.width, r[3] = p->rect.height;
     std::copy(r, r + 4, x->windowrect);
     x->view = patcherview_newheadless(x->patcher);
-    if (x->view)
+    if (x->view) {
         object_attach_byptr(x, x->view);
+        // The window shows the view in its frame, toolbars and drawer around it.
+        patcherview_window_attachframe(x->view, x->windowrect);
+    }
     // The window attaches to its owner, which must be registered for that.
     object_register(_sym_nobox, symbol_unique(), x);
     atom a;
@@ -195,8 +211,9 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
     if (!x->patcher || sender != x->patcher)
         return nullptr;
     // A document freed by other means (a "dispose", say) takes its window
-    // with it, which then must not free it a second time.
-    if (msg == S("willfree") || msg == _sym_free) {
+    // with it, which then must not free it a second time. Its own going is
+    // told without data; a "free" about one of its boxes or cords is not it.
+    if ((msg == S("willfree") || msg == _sym_free) && !data) {
         object_detach_byptr(x, x->patcher);
         g_windows.erase(x->patcher);
         x->patcher = nullptr;
@@ -221,6 +238,9 @@ void patcherwindow_free(t_patcherwindow *x)
         object_detach_byptr(x, x->patcher);
     g_windows.erase(x->patcher);
     g_all.erase(x);
+    // The view must not reach the window once it is gone.
+    if (t_patcherview *v = patcherview_cast(x->view))
+        v->window = nullptr;
     if (x->wind)
         object_free(x->wind);
     if (object *view = x->view) {
@@ -270,6 +290,8 @@ void initclass()
     class_addmethod(c, as_method(save), "save", 0);
     class_addmethod(c, as_method(saveas), "saveas", 0);
     class_addmethod(c, as_method(lock), "lock", 0);
+    for (const char *edit : {"cut", "copy", "paste", "clear"})
+        class_addmethod(c, as_method(edit_command), edit, ATOM_GIMME, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
     class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);

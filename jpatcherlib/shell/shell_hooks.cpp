@@ -11,6 +11,7 @@
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/console.h"
@@ -51,6 +52,25 @@ void shell_startup()
     d.jed_new = jed_new;
     d.jed_haswindow = jed_haswindow;
     d.windows_canshow = jwind_canshow;
+    // The patcher frame's toolbars read the interface definition.
+    view_interface_hooks &v = g_view_interface_hooks;
+    v.toolbar_lookup = jtoolbar_lookup;
+    v.toolbargroup_lookup = jtoolbargroup_lookup;
+    v.toolbargroup_gettoolbar = jtoolbargroup_gettoolbar;
+    v.toolbar_getitemcount = jtoolbar_getitemcount;
+    v.toolbar_getitem = jtoolbar_getitem;
+    v.item_getname = jtoolbaritem_getname;
+    v.item_getlabel = jtoolbaritem_getlabel;
+    v.item_getcontrol = jtoolbaritem_getcontrol;
+    v.item_getstatus = jtoolbaritem_getstatus;
+    v.item_processclick = jtoolbaritem_processclick;
+    v.control_getclassname = jcontrol_getclassname;
+    v.commandgroup_contains = jcommandgroup_contains;
+    v.command_lookup = jcommand_lookup;
+    v.menu_lookup = jmenu_lookup;
+    v.command_getlabel = jcommand_getlabel;
+    v.command_getmessage = jcommand_getmessage;
+    v.command_getflags = jcommand_getflags;
     return true;
 }();
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
@@ -376,6 +377,12 @@ namespace {
     g_jpatcher_hooks.toolbar_flags = [](symbol *name) -> long {
         t_jtoolbar *t = jtoolbar_lookup(name);
         return t ? jtoolbar_getflags(t) : -1;
+    };
+    g_view_interface_hooks.control_getsize = [](t_jcontrol *c, long *length, long *minlength) {
+        if (c && c->length > 0)
+            *length = c->length;
+        if (c && c->minlength > 0)
+            *minlength = c->minlength;
     };
     return true;
 }();

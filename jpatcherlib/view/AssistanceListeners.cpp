@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherComponentListener.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
@@ -61,7 +62,7 @@ juce::Colour ui_colour(const char *name, juce::Colour fallback)
 
 BoxComponent *near_box(PatcherComponent &pc)
 {
-    return dynamic_cast<BoxComponent *>(pc.getMouseNear().component);
+    return dynamic_cast<BoxComponent *>(pc.getMouse().getMouseNearComponent());
 }
 
 juce::Rectangle<int> canvas_to_screen(PatcherComponent &pc, const t_rect &r)
@@ -100,12 +101,12 @@ public:
     void show(PatcherComponent &pc)
     {
         BoxComponent *bc = near_box(pc);
-        const int hit = pc.getMouseNear().hit;
+        const int hit = pc.getMouse().getMouseNearState();
         if (!bc || (hit != 2 && hit != 3))
             return;
         object *box = bc->getObject();
         const bool outlet = hit == 3;
-        const long index = pc.getMouseNear().index;
+        const long index = pc.getMouse().getMouseNearIndex();
         t_rect r{};
         jbox_get_patching_rect(box, &r);
         const juce::Rectangle<int> area = canvas_to_screen(pc, r);
@@ -261,7 +262,7 @@ private:
         if (on && command_down())
             return;
         if (BoxComponent *bc = near_box(pc))
-            bc->setIOHilite(on ? pc.getMouseNear().index : -1, outlet);
+            bc->setIOHilite(on ? pc.getMouse().getMouseNearIndex() : -1, outlet);
     }
 
     juce::Component::SafePointer<BoxComponent> hovered;
@@ -394,7 +395,7 @@ public:
     void mouseEnterLine(PatcherComponent &pc) override
     {
         endHover();
-        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouseNear().component);
+        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
         if (!lc)
             return;
         lc->setMouseIsOver(true);
@@ -402,7 +403,7 @@ public:
         content = &pc.getContentComponent();
         long n = 0;
         atom *mid = nullptr;
-        const long i = pc.getMouseNear().index;
+        const long i = pc.getMouse().getMouseNearIndex();
         if (object_attr_getvalueof(lc->getObject(), gensym("midpoints"), &n, &mid) == 0 && i >= 1 &&
             i < n / 2) {
             const double x0 = atom_getfloat(mid + 2 * (i - 1)), y0 = atom_getfloat(mid + 2 * i - 1),
@@ -536,7 +537,7 @@ private:
 
     void start(PatcherComponent &pc)
     {
-        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouseNear().component);
+        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
         object *l = lc ? lc->getObject() : nullptr;
         if (!l || !zgetfn(l, gensym("startprobe")))
             return;
@@ -624,20 +625,11 @@ private:
 
 void PatcherComponent::addEditingAidListeners()
 {
-    listeners.push_back(new AssistancePatcherComponentListener());
-    listeners.push_back(new SizingPatcherComponentListener());
-    listeners.push_back(new SignalProbePatcherComponentListener());
-    listeners.push_back(new PatchlinePatcherComponentListener());
-    listeners.push_back(new BoxIOComponentListener());
-}
-
-void PatcherComponent::freeEditingAidListeners()
-{
-    // Each listener deletes itself when told.
-    std::vector<PatcherComponentListener *> all;
-    all.swap(listeners);
-    for (size_t i = all.size(); i-- > 0;)
-        all[i]->freeingPatcherComponent(*this);
+    editingAids = {new AssistancePatcherComponentListener(), new SizingPatcherComponentListener(),
+                   new SignalProbePatcherComponentListener(),
+                   new PatchlinePatcherComponentListener(), new BoxIOComponentListener()};
+    for (PatcherComponentListener *l : editingAids)
+        mouse->addListener(l);
 }
 
 // ---- The tests' way in ----
@@ -646,7 +638,7 @@ namespace {
 
 template <typename T> T *listener_of(PatcherComponent &pc)
 {
-    for (PatcherComponentListener *l : pc.getListeners())
+    for (PatcherComponentListener *l : pc.getEditingAids())
         if (auto *t = dynamic_cast<T *>(l))
             return t;
     return nullptr;
@@ -686,9 +678,17 @@ KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *
     };
     for (const Event &e : events)
         if (is(e.name)) {
-            if (e.hit)
-                pc->setMouseNear(e.hit, bc, (int)index);
-            pc->notifyListeners([&](PatcherComponentListener &l) { (l.*(e.call))(*pc); });
+            // Pointing goes through the mouse editor's own state changes;
+            // the gesture's start and end are told as its gestures tell them.
+            const bool enter = !std::strncmp(e.name, "enter", 5);
+            const bool exit = !std::strncmp(e.name, "exit", 4);
+            if (enter)
+                pc->getMouse().updateMouseNearParameters(e.hit, bc, (int)index);
+            else if (exit)
+                pc->getMouse().updateMouseNearParameters(0, nullptr, 0);
+            else
+                for (size_t i = pc->getEditingAids().size(); i-- > 0;)
+                    (pc->getEditingAids()[i]->*(e.call))(*pc);
             return answer(assistance ? assistance->getDelay() : 0);
         }
     if (is("clock")) {
@@ -705,7 +705,7 @@ KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *
     if (is("meter"))
         return answer(SignalBubbleMessageComponent::litSegments(out ? out[0] : 0));
     if (is("listeners"))
-        return answer((double)pc->getListeners().size());
+        return answer((double)pc->getEditingAids().size());
     return -1;
 }
 

@@ -2,6 +2,7 @@
 // own "paint", inlets and outlets, the selection frame and editing marks.
 
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -82,6 +83,7 @@ BoxComponent::BoxComponent(PatcherComponent &o, object *b) : SelectableComponent
         setOpaque(true);
     if (isBufferedToImageWanted())
         setBufferedToImage(true);
+    initTextEditing();
     notify_locked(o.getLocked());
 }
 
@@ -402,6 +404,7 @@ void BoxComponent::resized()
 {
     setBufferedToImage(isBufferedToImageWanted());
     invalidateFrame();
+    layoutTextfield();
     moved();
 }
 

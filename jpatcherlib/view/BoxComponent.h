@@ -12,6 +12,9 @@
 #include "kiv/jgraphics.h"
 
 #include <map>
+#include <memory>
+
+class TextfieldComponent;
 
 // What the frame of a box is drawn with, per box and view.
 struct BoxDrawParams {
@@ -79,8 +82,48 @@ public:
     void notify_locked(bool locked);
     bool isBufferedToImageWanted() const;
 
+    // Box text editing (BoxTextEditor.cpp): a box with a text field is
+    // edited in place by a text editor laid over its text.
+    bool beginEdit(const juce::KeyPress *key);
+    void endEdit();
+    bool isEditing() const;
+    bool canCutOrCopyTextEditing() const;
+    void menu_cut();
+    void menu_copy();
+    void menu_paste();
+    void menu_clear();
+    void setTextCaretPosition(int position);
+    void setTextHighlightedRegion(int start, int count);
+    void insertText(const char *text);
+    void textfieldComponentNotifyTextChanged(const char *text);
+    void textfieldComponentNotifyTextChangedFromMenuCommand();
+    // The object's "keyfilter" may change or swallow a key typed into the box.
+    bool keyPressedFilter(juce::KeyPress &key);
+    TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
+    juce::TextEditor *getTextEditor() const;
+
+private:
+    void initTextEditing();
+    void layoutTextfield();
+    std::unique_ptr<TextfieldComponent> textfield;
+
+public:
     // How often the object's paint method ran (the painting tests count it).
     int getPaintCount() const { return paintCount; }
+
+    // Mouse events (BoxComponentEvents.cpp): the patcher component edits,
+    // and when it says so the object gets the event in box coordinates.
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w) override;
+    long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
+    void getMouseCoordinatesAndModifiers(const juce::MouseEvent &e, t_pt &pt, long &modifiers);
+    bool objectGotMouseDown() const { return gotMouseDown; }
 
 protected:
     juce::Component *contained = nullptr;  // owned
@@ -101,6 +144,9 @@ private:
     float frameCorner = -1, frameThickness = -1;
     t_jrgba frameColor = {-1, -1, -1, -1};
     int paintCount = 0;
+    // Mouse events: the object took the press; the cursor to put back.
+    bool gotMouseDown = false;
+    juce::MouseCursor savedCursor;
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)
 };

@@ -5,6 +5,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatchlineComponent.h"
+#include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/ViewHolderBoxComponent.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -22,6 +23,7 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const juce::Identifier PatcherComponent::PROP_SELECTED("selected");
 
@@ -95,12 +97,14 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     for (int i = 0; i < numLayers; i++)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
+    mouse = std::make_unique<PatcherMouse>(*this);
     addEditingAidListeners();
 }
 
 PatcherComponent::~PatcherComponent()
 {
-    freeEditingAidListeners();
+    mouse->notifyFreeing();
+    mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
     while (!lineComponents.empty())
         lineComponents.pop_back();
@@ -364,16 +368,19 @@ void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
             bc->repaint();
         }
     selectedBoxes.clear();
+    forgetLastDuplicateSpan();
+    std::unordered_set<object *> taken;  // a set: a band may select thousands
     for (object *b : boxes)
         if (BoxComponent *bc = boxComponentFromBox(b);
-            bc && bc->canSelect() &&
-            std::find(selectedBoxes.begin(), selectedBoxes.end(), b) == selectedBoxes.end()) {
+            bc && bc->canSelect() && taken.insert(b).second) {
             selectedBoxes.push_back(b);
             bc->getProperties().set(PROP_SELECTED, true);
             bc->selectionStatusChanged(true);
             bc->repaint();
         }
     object_attr_touch(view, S("selectedboxes"));
+    if (mouse)
+        mouse->selectionChanged(false);
 }
 
 void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
@@ -384,6 +391,7 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
             lc->repaint();
         }
     selectedLines.clear();
+    forgetLastDuplicateSpan();
     for (object *l : lines)
         if (PatchlineComponent *lc = lineComponentFromLine(l)) {
             selectedLines.push_back(l);
@@ -391,6 +399,8 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
             lc->repaint();
         }
     object_attr_touch(view, S("selectedlines"));
+    if (mouse)
+        mouse->selectionChanged(true);
 }
 
 std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes; }
@@ -683,6 +693,8 @@ void PatcherComponent::initBoundsAndVisibility()
 
 void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds)
 {
+    if (mouse)
+        mouse->updateSizingHandles();
     int fade = 0, anim = 0;
     if (isShowing()) {
         if (animate) {

@@ -11,11 +11,13 @@
 #include "jpatcherlib/view/ZoomController.h"
 #include "jpatcherlib/view/jdrag_recipient.h"
 #include "kiv/defer.h"
+#include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +26,7 @@ class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
 class PatcherComponentListener;
+class PatcherMouse;
 struct TingeHandle;
 
 // A plain layer of the world: its pixels are world pixels.
@@ -142,11 +145,65 @@ public:
     bool isActingOnBoxes() const { return actingOnBoxes; }
     bool hasPendingLines() const { return pendingLines; }
 
+    // Keyboard editing, box text editing and the edit commands
+    // (PatcherKeys.cpp, BoxTextEditor.cpp, patcherview_commands.cpp).
+    bool keyPressed(const juce::KeyPress &) override { return false; }
+    bool keyStateChanged(bool) override { return false; }
+    bool keyPressedFromContentComponent(const juce::KeyPress &key);
+    bool keyStateChangedFromContentComponent(bool isKeyDown);
+    // Whether the box's object gets a key typed into the box (and its focus).
+    bool keyPressed(const juce::KeyPress &key, BoxComponent *box);
+    bool focusGained(FocusChangeType cause, BoxComponent *box);
+    bool sendKeyMessageToObject(object *o, const juce::KeyPress &key, symbol *message);
+    // Where key commands act, in canvas units: the pointer, unless a caller
+    // (a test, a script) put a point here.
+    void setKeyCommandPoint(std::optional<juce::Point<double>> p) { keyCommandPoint = p; }
+    juce::Point<double> getKeyCommandPoint();
+    void setPendingLines(bool on) { pendingLines = on; }
+    void abandonPendingLine(bool retract);
+    void beginEditBox(object *box, const char *text);
+    BoxComponent *endEditBox();
+    void setCurrentEditBox(BoxComponent *bc);
+    // A box component that goes away while edited is only forgotten.
+    void forgetEditBox(BoxComponent *bc);
+    BoxComponent *getCurrentEditBox() const { return editBox; }
+    void setEditBoxCaretPosition(int position);
+    void setEditBoxHighlightedRegion(int start, int count);
+    BoxComponent *getFocusedChildBoxComponent() const;
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste(bool contextual);
+    void menu_clear();
+    void menu_dup();
+    void deleteSelection();
+    // The span of the last duplication (all zero: none); any other
+    // selection change forgets it.
+    const t_rect &getLastDuplicateSpan() const { return dupSpan; }
+    void forgetLastDuplicateSpan() { dupSpan = {0, 0, 0, 0}; }
+
+private:
+    BoxComponent *editBox = nullptr;
+    juce::Component::SafePointer<PatcherComponent> editHolder;  // in the top-level component
+    t_rect dupSpan = {0, 0, 0, 0};
+    std::optional<juce::Point<double>> keyCommandPoint;
+
+public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void focusGained(FocusChangeType) override;
+
+    // Mouse editing (PatcherMouse.cpp): the canvas handlers hand the events
+    // to the mouse editor, which also serves the box components.
+    PatcherMouse &getMouse() { return *mouse; }
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
 
     // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
     // the reference; a drop lands at its canvas point. Then the tinge.
@@ -161,29 +218,16 @@ public:
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);
     juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);
-    // The editing-aid listeners and the mouse-near state they read
-    // (AssistanceListeners.cpp). Hits: 0 nothing, 1 box body, 2 inlet,
-    // 3 outlet, 4 sizing handle, 5 cord, 6 cord in a locked view.
-    struct MouseNear {
-        int hit = 0;
-        juce::Component *component = nullptr;
-        int index = 0;
-    };
-    const MouseNear &getMouseNear() const { return mouseNear; }
-    void setMouseNear(int hit, juce::Component *c, int index) { mouseNear = {hit, c, index}; }
-    // Tells the listeners, from the last to the first.
-    template <typename F> void notifyListeners(F &&tell)
-    {
-        for (size_t i = listeners.size(); i-- > 0;)
-            tell(*listeners[i]);
-    }
-    const std::vector<PatcherComponentListener *> &getListeners() const { return listeners; }
+    // The editing-aid listeners (AssistanceListeners.cpp), which the mouse
+    // editor tells and frees; kept here too for the tests' probe.
     void addEditingAidListeners();
-    void freeEditingAidListeners();
-    MouseNear mouseNear;
-    std::vector<PatcherComponentListener *> listeners;
+    const std::vector<PatcherComponentListener *> &getEditingAids() const { return editingAids; }
+    std::vector<PatcherComponentListener *> editingAids;
 
 private:
+    friend class PatcherMouse;
+    std::unique_ptr<PatcherMouse> mouse;
+
     void boxnotify_newobject(object *box);
     void boxnotify_free(object *box);
     void boxnotify_zorder(BoxComponent &bc);

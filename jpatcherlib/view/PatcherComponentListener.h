@@ -1,9 +1,7 @@
-// Layer jpatcherlib/view. The observer of a patcher component's mouse: the
-// editing aids (assistance bubbles, readouts, cord hover, signal probe)
-// learn through it where the pointer is and which gesture runs. Every
-// callback has the component first and does nothing by default; a
-// listener reads what else it needs from the component's mouse-near state.
-// Main thread only.
+// Layer jpatcherlib/view. What editing aids (assistance bubbles, sizing
+// readouts, cord feedback, the signal probe) hear of the mouse in a patcher
+// component. The callbacks carry no event: a listener reads the mouse-near
+// state and the gesture from the component. Main thread only.
 
 #pragma once
 
@@ -14,8 +12,6 @@ class PatcherComponent;
 class PatcherComponentListener
 {
 public:
-    virtual ~PatcherComponentListener() = default;
-
     virtual void freeingPatcherComponent(PatcherComponent &) {}
     virtual void mouseEnterOutletArea(PatcherComponent &) {}
     virtual void mouseExitOutletArea(PatcherComponent &) {}
@@ -42,5 +38,6 @@ public:
     virtual void sizeBoxBegin(PatcherComponent &, bool /*byMouse*/) {}
     virtual void sizedBox(PatcherComponent &) {}
     virtual void sizeBoxEnd(PatcherComponent &) {}
-    virtual void freeingLine(PatcherComponent &, juce::Component * /*line*/) {}
+    virtual void freeingLine(PatcherComponent &, juce::Component * /*cord*/) {}
+    virtual ~PatcherComponentListener() = default;
 };

@@ -29,6 +29,18 @@ public:
     // How often the brush was rebuilt (the cache's test hook).
     int getGridBrushBuilds() const { return brushBuilds; }
     void setDragActive(bool active);
+    // Keys (PatcherKeys.cpp): the patcher component handles them.
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+
+    // Mouse editing: each event goes on to the patcher component (PatcherMouse.cpp).
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
 
 private:
     void paintLocked(juce::Graphics &g);

@@ -6,10 +6,15 @@
 
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CloseButton.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatcherFrameComponent.h"
+#include "jpatcherlib/view/SearchBar.h"
 #include "jpatcherlib/view/boxlayer.h"
 #include "jpatcherlib/view/jglbox.h"
+#include "jpatcherlib/view/PopupHolder.h"
+#include "jpatcherlib/view/patcherview_services.h"
 #include "core/objects/attranswer.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
@@ -116,6 +121,8 @@ long answer_rect(const juce::Rectangle<double> &r, long *argc, atom **argv)
 
 long get_rect(t_patcherview *x, void *, long *argc, atom **argv)
 {
+    if (double w[4]; patcherview_window_getrect(x, w))
+        return answer_rect({w[0], w[1], w[2], w[3]}, argc, argv);
     juce::Rectangle<int> r;
     if (x->component)
         r = x->component->isShowing() ? x->component->getScreenBounds() : x->component->getBounds();
@@ -126,6 +133,10 @@ long set_rect(t_patcherview *x, void *, long argc, atom *argv)
 {
     if (argc < 4 || !argv)
         return -1;
+    const double w[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                         atom_getfloat(argv + 3)};
+    if (patcherview_window_setrect(x, w))
+        return 0;
     if (x->component)
         x->component->setBounds(
             roundHalfUp(atom_getfloat(argv)), roundHalfUp(atom_getfloat(argv + 1)),
@@ -251,8 +262,7 @@ long get_title(t_patcherview *x, void *, long *argc, atom **argv)
 {
     if (owner_answers(x, S("title"), argc, argv))
         return 0;
-    symbol *t = x->title ? x->title : jpatcher_get_title(x->patcher);
-    return attr_answersym(t ? t : S(""), argc, argv);
+    return attr_answersym(patcherview_title(x), argc, argv);
 }
 
 long get_bgcolor(t_patcherview *x, void *, long *argc, atom **argv)
@@ -324,10 +334,10 @@ long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
-long get_editbox(t_patcherview *, void *, long *argc, atom **)
+long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    *argc = 0;
-    return 0;
+    BoxComponent *bc = x->component ? x->component->getCurrentEditBox() : nullptr;
+    return attr_answerobj(bc ? bc->getObject() : nullptr, argc, argv);
 }
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
@@ -449,6 +459,10 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
         object_attr_touch(&x->ob, S("title"));
     } else if (w == "free") {
         free_view_later(&x->ob);
+    } else if (w == "tabschanged" && x->frame) {
+        x->frame->updateTabs();
+    } else if (w == "obtrusiveerror" && x->frame) {
+        x->frame->updateObtrusiveErrors();
     } else if (w == "vis" || w == "invis") {
         atom a;
         atom_setlong(&a, w == "vis");
@@ -534,9 +548,10 @@ void *getcomponent(t_patcherview *x, juce::Component **out)
             return c;
         }
     }
+    juce::Component *c = x->frame ? (juce::Component *)x->frame : (juce::Component *)x->component;
     if (out)
-        *out = x->component;
-    return x->component;
+        *out = c;
+    return c;
 }
 
 void *patchercontentcomponent(t_patcherview *x, juce::Component **out)
@@ -652,20 +667,6 @@ void recreate(t_patcherview *x, symbol *which)
 void recreate_vis(t_patcherview *x) { recreate(x, S("recreate_vis")); }
 void recreate_invis(t_patcherview *x) { recreate(x, S("recreate_invis")); }
 
-void vis(t_patcherview *x)
-{
-    atom a;
-    atom_setlong(&a, 1);
-    set_visible(x, nullptr, 1, &a);
-}
-
-void invis(t_patcherview *x)
-{
-    atom a;
-    atom_setlong(&a, 0);
-    set_visible(x, nullptr, 1, &a);
-}
-
 // "getimage" (canvas rect or null) and "getzoomedimage" (rect, zoom): a
 // new picture the caller destroys.
 t_jsurface *getimage(t_patcherview *x, t_rect *rect)
@@ -684,22 +685,9 @@ void dragactive(t_patcherview *x, long on)
         x->component->getContentComponent().setDragActive(on != 0);
 }
 
-// "window" words of the patcher (the patcher first, then the words) are the
-// window's: they reach it at once.
-void window(t_patcherview *x, symbol *s, long argc, atom *argv)
-{
-    if (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
-        argc--, argv++;
-    if (x->window && zgetfn(x->window, s))
-        object_method_typed(x->window, s, argc, argv, nullptr);
-}
-
 void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }
 
 void nothing(t_patcherview *) {}
-
-// The quit task: the toolkit stops once for the start the class made.
-void uninitjuce(void *) { juce::shutdownJuce_GUI(); }
 
 const class_methodentry kMethods[] = {
     {"patchernotify", as_method(patchernotify), ATOM_GIMME},
@@ -724,10 +712,7 @@ const class_methodentry kMethods[] = {
     {"getholder", as_method(getholder), ATOM_CANT},
     {"recreate_vis", as_method(recreate_vis), ATOM_CANT},
     {"recreate_invis", as_method(recreate_invis), ATOM_CANT},
-    {"vis", as_method(vis), ATOM_CANT},
-    {"invis", as_method(invis), ATOM_CANT},
     {"lock", as_method(lock), 0},
-    {"window", as_method(window), ATOM_GIMME},
     {"getimage", as_method(getimage), ATOM_CANT},
     {"getzoomedimage", as_method(getzoomedimage), ATOM_CANT},
     {"dragactive", as_method(dragactive), ATOM_CANT},
@@ -801,6 +786,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     const bool help = object_attr_getlong(patcher, S("ishelpfile")) != 0;
     x->component->setBounds(help ? 100 : roundHalfUp(r.x), help ? 100 : roundHalfUp(r.y),
                             roundHalfUp(r.width), roundHalfUp(r.height));
+    patcherview_window_newframe(x, windowclass, givenwindow);
     if (givenwindow) {
         x->window = givenwindow;
     } else if (windowclass && *windowclass->name) {
@@ -826,6 +812,8 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         x->component->linenotify(S("newobject"), l);
     x->component->doUpdateBounds();
     x->component->initBoundsAndVisibility();
+    if (x->frame)
+        x->frame->updateTabs();
     ++g_instances;
     publish_count();
     return x;
@@ -834,8 +822,13 @@ void *patcherview_new(symbol *, long argc, atom *argv)
 void patcherview_free(t_patcherview *x)
 {
     x->closing = 1;
+    patcherview_services_forget(&x->ob);
+    patcherview_window_free(x);
+    patcherview_find_free(&x->ob);
     delete x->component;
     x->component = nullptr;
+    delete x->frame;
+    x->frame = nullptr;
     if (x->patcher) {
         jpatcher_unlinkview(x->patcher, &x->ob);
         object_detach_byptr(x, x->patcher);
@@ -865,6 +858,12 @@ void patcherview_setlocked(object *view, bool locked)
     if (!x || (x->locked != 0) == locked)
         return;
     x->locked = locked ? 1 : 0;
+    // A locked view selects nothing, and no box stays open for typing.
+    if (x->component && locked) {
+        x->component->endEditBox();
+        x->component->setSelectedBoxes({});
+        x->component->setSelectedLines({});
+    }
     if (x->component)
         x->component->updateVisibilityOfContent(false, true);
     object_attr_touch(view, S("locked"));
@@ -874,12 +873,13 @@ void patcherview_initclass()
 {
     if (g_class)
         return;
-    // Components need the toolkit's message manager, with or without a
-    // display; the main thread is its message thread.
-    juce::initialiseJuce_GUI();
-    quittask_install(as_method(uninitjuce), nullptr);
+    patcherview_initjuce();
+    // Services, popup holders and the magnifier (patcherview_services.cpp).
+    jpopupholder_initclass();
     boxlayer_initclass();
     jglbox_initclass();
+    closebutton_initclass();
+    toolbarsearchbar_initclass();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),
                             sizeof(t_patcherview), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_patcherview, obex));
@@ -904,6 +904,10 @@ void patcherview_initclass()
             class_addattr(c, (object *)attr);
     }
     class_addmethods(c, kMethods);
+    patcherview_services_addmethods(c);
+    patcherview_window_addmethods(c);
+    patcherview_find_addmethods(c);
+    patcherview_commands_addmethods(c);
     patcherview_tinge_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);

@@ -96,8 +96,14 @@ TEST(ObjectCompletion, CandidatesComeFromTheNameSpaceOrTheDatabase)
     EXPECT_TRUE(candidates(box, "cyc", 2).empty());
     object_free(p);
 
+    // In the "box" name space the classes the system knows are offered
+    // too; the file database adds nothing until it exists.
+    class_register(gensym("box"),
+                   class_new("cyclecompletetest", nullptr, nullptr, sizeof(object), nullptr, 0));
     object *ordinary = box_in("box");
-    for (long mode = 0; mode <= 4; mode++)
+    EXPECT_EQ(candidates(jpatcher_get_firstobject(ordinary), "cyclecompletet", 0),
+              (std::vector<std::string>{"cyclecompletetest"}));
+    for (long mode = 2; mode <= 4; mode++)
         EXPECT_TRUE(candidates(jpatcher_get_firstobject(ordinary), "cy", mode).empty());
     object_free(ordinary);
 }

@@ -14,6 +14,8 @@
 #include "kiv/atomtext.h"
 #include "kiv/jdataview.h"
 #include "kiv/jwind.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
 #include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
 #include "kiv/sysmidi.h"
@@ -87,6 +89,17 @@ TEST_F(MidiSetupWindow, RowsCellsMenusAndChoices)
     EXPECT_EQ(value("enable", synth), 0);
     choose("enable_setvalue", synth, 1);
     EXPECT_EQ(value("enable", synth), 1);
+
+    // The choices are the port's own settings, which the MIDI settings file
+    // keeps.
+    sysmidi_saveprefs();
+    short prefs = 0;
+    preferences_path("", 1, &prefs);
+    char folder[4096] = "";
+    path_tonativefolder(prefs, folder, sizeof folder);
+    std::string saved = read_text(std::string(folder) + "/midi@loopback.txt");
+    EXPECT_NE(saved.find("#SM portabbrev outnum Synth 2;"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("#SM portoffset outnum Synth 64;"), std::string::npos) << saved;
 
     // An offset set by a message shows its exact number; the menu ticks the
     // item of offset / 16.

@@ -104,3 +104,57 @@ TEST(PatcherWindow, ADocumentFreedOtherwiseTakesItsWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// The window object's order, mapping and state messages on two open
+// windows: the one behind is "next" of the front one, "nextwindow" sends
+// the front one back, canvas and screen points map both ways, and the
+// owner's attributes are answered through the window.
+TEST(PatcherWindow, WindowsKnowTheirOrderPointsAndOwnersAttributes)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *a = new_patcher("Back");
+    object *b = new_patcher("Front");
+    object_method(a, gensym("vis"));
+    kivtest::run_for(200);
+    object_method(b, gensym("vis"));
+    kivtest::run_for(300);
+    ASSERT_EQ(jwind_getcount(), 2);
+    t_jwind *front = jwind_gettopwindow();
+    ASSERT_NE(front, nullptr);
+    object *owner = (object *)object_method(front, gensym("getowner"));
+    EXPECT_STREQ(object_attr_getsym(owner, gensym("title"))->name, "Front");
+    EXPECT_STREQ(object_attr_getsym(front, gensym("title"))->name, "Front")
+        << "the window answers its owner's title";
+    t_jwind *behind = (t_jwind *)object_attr_getobj(front, gensym("next"));
+    ASSERT_NE(behind, nullptr);
+    EXPECT_NE(behind, front);
+    EXPECT_EQ((t_jwind *)object_attr_getobj(behind, gensym("prev")), front);
+    EXPECT_EQ(object_attr_getlong(front, gensym("reallyhasmenu")), 1);
+    EXPECT_EQ((long)(intptr_t)object_method(front, gensym("focusonvis")), 1);
+
+    // Canvas to screen and back.
+    long sx = 0, sy = 0;
+    double cx = 0, cy = 0;
+    object_method(front, gensym("canvastoscreen"), 10., 20., &sx, &sy);
+    object_method(front, gensym("screentocanvas"), (void *)(intptr_t)sx, (void *)(intptr_t)sy, &cx,
+                  &cy);
+    EXPECT_NEAR(cx, 10., 1.);
+    EXPECT_NEAR(cy, 20., 1.);
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(front, gensym("rect"), 4, r);
+    EXPECT_NEAR((double)sx, r[0] + 10., 1.) << "the window's own origin is its screen position";
+
+    object_method_typed(front, gensym("nextwindow"), 0, nullptr, nullptr);
+    kivtest::run_for(300);
+    EXPECT_EQ(jwind_gettopwindow(), behind) << "the window behind comes to the front";
+
+    object_method(a, gensym("wclose"));
+    object_method(b, gensym("wclose"));
+    kivtest::run_for(200);
+}
+
+}  // namespace

@@ -36,8 +36,10 @@ protected:
         return patcherview_assistprobe(view, what, box, index, out, 2) < 0 ? -99 : out[0];
     }
     // Points at a port at a time (ms); the assistance delay that follows.
+    // The pointer leaves whatever it was over first.
     double point(const char *what, const char *id, long index, long at)
     {
+        ask("exitbox");
         patcherview_assistprobe(view, "clock", nullptr, at, nullptr, 0);
         return ask(what, id, index);
     }

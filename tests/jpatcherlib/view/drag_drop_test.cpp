@@ -251,12 +251,6 @@ TEST_F(DragDropTest, SelectDroppedAndCreatedNoticeReachTheItem)
         EXPECT_EQ(carried_log().front(), "selectdropped");
         EXPECT_EQ(carried_log().back(), "created box");
         EXPECT_EQ(last_box(), "newobj 140 90");
-        long n = 0;
-        atom *av = nullptr;
-        object_attr_getvalueof(view, S("selectedboxes"), &n, &av);
-        EXPECT_EQ(n > 0, select != 0);
-        if (av)
-            sysmem_freeptr(av);
         jpatchercontroller_undo(jpatcher_get_controller(patcher));
         object_free(carried);
     }

@@ -1,0 +1,98 @@
+// Object-name completion: from a key press in an object box to the updated
+// list of candidates, with every class of the system registered, through
+// libkiv.so (the object box answers the popup's queries and the popup
+// orders them), against a plain prefix search of the same class names in a
+// sorted vector in the same run. Each iteration types one character of a
+// word ("p", "pr", ...), so the lists shrink as a user's would.
+// The kiv side also makes the popup and its text editor each time, so the
+// figure is an upper bound of what a key press in an open popup costs.
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/jbox.h"
+#include "kiv/internals.h"
+#include "kiv/jpatcher.h"
+#include "kiv/json.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+
+namespace {
+
+const char *const kWords[] = {"p", "pr", "pri", "m", "me", "met", "s", "sn", "snapshot"};
+
+struct Setup {
+    object *patcher = nullptr;
+    object *box = nullptr;
+    std::vector<std::string> names;
+    Setup()
+    {
+        patcherwindow_init();
+        internals_initclass();
+        t_dictionary *d = dictionary_fromjson(
+            R"({"boxes": [{"box": {"kivclass": "newobj", "id": "obj-1", "text": "",
+                "patching_rect": [10.0, 10.0, 60.0, 22.0]}}], "lines": []})");
+        patcher = jpatcher_new_fromdictionary(d);
+        object_free(d);
+        box = patcher ? jpatcher_get_firstobject(patcher) : nullptr;
+        t_hashtab *classes = class_namespace_fromsym(gensym("box"));
+        long n = 0;
+        symbol **keys = nullptr;
+        if (classes && hashtab_getkeys(classes, &n, &keys) == 0)
+            for (long i = 0; i < n; i++)
+                names.push_back(keys[i]->name);
+        sysmem_freeptr(keys);
+        std::sort(names.begin(), names.end());
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void BM_kiv_completion(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.box) {
+        state.SkipWithError("no object box");
+        return;
+    }
+    std::vector<char> out(65536);
+    size_t w = 0;
+    for (auto _ : state) {
+        const std::string steps = std::string("set ") + kWords[w++ % std::size(kWords)] + "\nshow";
+        benchmark::DoNotOptimize(patcherview_completion_drive(jbox_get_object(s.box), steps.c_str(),
+                                                              out.data(), (long)out.size()));
+    }
+}
+BENCHMARK(BM_kiv_completion)->Name("kiv:completion_keypress");
+
+void BM_base_completion(benchmark::State &state)
+{
+    Setup &s = setup();
+    size_t w = 0;
+    for (auto _ : state) {
+        const std::string word = kWords[w++ % std::size(kWords)];
+        auto first = std::lower_bound(s.names.begin(), s.names.end(), word);
+        std::vector<std::string> found;
+        for (auto it = first; it != s.names.end() && it->compare(0, word.size(), word) == 0; ++it)
+            found.push_back(*it);
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_base_completion)->Name("base:completion_keypress");
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The builders of the inspector windows: the small patcher that holds an
+// inspector box, and the box itself over a list of objects.
+
+#include "jpatcherlib/inspector/jinspector_internal.h"
+
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
+#include "kiv/preferences.h"
+#include "kiv/registry.h"
+#include "kiv/sysmem.h"
+
+#include <utility>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+constexpr double kTabHeight = 0.;  // no tab row box: the tabs are the box's views
+
+void patcher_size(object *patcher, double *w, double *h)
+{
+    t_rect r = {0, 0, 500, 400};
+    long count = 0;
+    atom *atoms = nullptr;
+    object_attr_getvalueof(patcher, S("rect"), &count, &atoms);
+    if (count >= 4) {
+        r.width = atom_getfloat(atoms + 2);
+        r.height = atom_getfloat(atoms + 3);
+    }
+    if (atoms)
+        sysmem_freeptr(atoms);
+    *w = r.width;
+    *h = r.height;
+}
+
+// The box is made from a dictionary built entry by entry: a font name with
+// a space ("DejaVu Sans") stays one value, as it would not in spliced text.
+}  // namespace
+
+object *inspector_makepatcher(object *owner, const double *rect4, symbol *toolbarid)
+{
+    t_dictionary *p = dictionary_new();
+    atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(rect + i, rect4[i]);
+    dictionary_appendatoms(p, S("rect"), 4, rect);
+    dictionary_appendsym(p, S("toolbarid"), toolbarid);
+    object *patcher = jpatcher_new_fromdictionary(p);
+    object_free(p);
+    if (patcher)
+        object_attach_byptr_register(owner, patcher, _sym_nobox);
+    return patcher;
+}
+
+t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlist *targets,
+                                     long boxtarget, long attrvisible)
+{
+    double w = 500, h = 400;
+    patcher_size(patcher, &w, &h);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("inspector"));
+    atom rect[4];
+    atom_setfloat(rect, 0);
+    atom_setfloat(rect + 1, kTabHeight);
+    atom_setfloat(rect + 2, w);
+    atom_setfloat(rect + 3, h - kTabHeight);
+    dictionary_appendatoms(d, S("patching_rect"), 4, rect);
+    dictionary_appendlong(d, S("autosize"), 1);
+    symbol *font = preferences_defaultsystemfontname();
+    dictionary_appendsym(d, S("fontname"), font ? font : S("Lato"));
+    dictionary_appendfloat(d, S("fontsize"), 14.);
+    dictionary_appendfloat(d, S("rowheight"), 24.);
+    t_jrgba odd = {0.2, 0.2, 0.2, 1.}, even = {0.16, 0.16, 0.16, 1.};
+    jcolor_getjrgba(S("inspector_background"), &odd);
+    jcolor_getjrgba(S("refbar_stripe2"), &even);
+    atom c[4];
+    for (auto [key, col] : {std::pair{"frgba", &odd}, std::pair{"brgba", &even}}) {
+        atom_setfloat(c, col->red);
+        atom_setfloat(c + 1, col->green);
+        atom_setfloat(c + 2, col->blue);
+        atom_setfloat(c + 3, col->alpha);
+        dictionary_appendatoms(d, S(key), 4, c);
+    }
+    dictionary_appendlong(d, S("boxtarget"), boxtarget);
+    dictionary_appendlong(d, S("attrvisible"), attrvisible);
+    long count = 0;
+    atom *atoms = nullptr;
+    objectlist_toatoms(targets, &count, &atoms);
+    for (long i = 0; i < count; i++)
+        atom_setlong(atoms + i, (int64_t)(intptr_t)atom_getobj(atoms + i));
+    dictionary_appendatoms(d, S("inspectees"), count, atoms);
+    if (atoms)
+        sysmem_freeptr(atoms);
+    t_dictionary *outer = dictionary_new();
+    dictionary_appenddictionary(outer, S("box"), (object *)d);
+    t_inspector *box = (t_inspector *)newobject_fromdictionary(patcher, outer);
+    object_free(outer);
+    if (!box) {
+        object_error(owner, "could not make inspector");
+        return nullptr;
+    }
+    object_attach_byptr_register(owner, box, _sym_box);
+    box->controller = owner;
+    object_attr_setsym(box, S("varname"), S("insp"));
+    return box;
+}

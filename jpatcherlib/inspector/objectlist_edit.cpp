@@ -1,0 +1,138 @@
+// The object list's operations that reach through a box to its patcher:
+// the objects held by boxes, redrawing, and the changes that become
+// undoable steps of the patcher's controller.
+
+#include "kiv/objectlist.h"
+
+#include "kiv/attribute_access.h"
+#include "kiv/attrquery.h"
+#include "kiv/attrtable.h"
+#include "kiv/eventcontext.h"
+#include "kiv/jbox.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/method.h"
+#include "kiv/patcher.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
+
+#include <vector>
+
+namespace {
+
+bool is_class(object *o, const char *name) { return o && object_classname(o) == gensym(name); }
+
+// The top-level patcher of the patcher that holds the member (or of the
+// member itself when it is a patcher): the object of the event context the
+// change runs in, so that what it triggers knows its document.
+object *top_of(object *o)
+{
+    object *p = is_class(o, "jpatcher") ? o : jbox_get_patcher(o);
+    return p ? jpatcher_get_toppatcher(p) : nullptr;
+}
+
+// A box's own flag that says it shows a sub-patcher inside itself: its
+// object is not what the user inspects then.
+constexpr long kEmbedsPatcher = 0x20000;
+
+}  // namespace
+
+KIV_EXPORT t_objectlist *objectlist_fromboxobjectlist(t_objectlist *boxes)
+{
+    t_objectlist *x = objectlist_new(objectlist_count(boxes), nullptr);
+    for (int64_t i = 0; x && i < x->count; i++)
+        x->objects[i] = jbox_get_object(boxes->objects[i]);
+    return x;
+}
+
+KIV_EXPORT void objectlist_redraw(t_objectlist *x)
+{
+    for (int64_t i = 0; x && i < x->count; i++) {
+        object *o = x->objects[i];
+        if (is_class(o, "jpatcher"))
+            object_method(o, gensym("redraw"));
+        else if (is_class(o, "jpatchline"))
+            object_notify(o, gensym("pathchanged"), nullptr);
+        else
+            jbox_redraw((t_jbox *)o);
+    }
+}
+
+KIV_EXPORT long objectlist_attr_setvalueof(t_objectlist *x, symbol *name, long count, atom *atoms)
+{
+    for (int64_t i = 0; x && i < x->count; i++) {
+        object *o = x->objects[i];
+        eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_NONE, 0, top_of(o));
+        if (is_class(o, "jpatcher"))
+            jpatchercontroller_setpatcherattr(jpatcher_get_controller(jpatcher_get_toppatcher(o)),
+                                              name, count, atoms);
+        else
+            object_attr_setvalueof(o, name, count, atoms);
+        eventcontext_end();
+    }
+    return 0;
+}
+
+KIV_EXPORT long objectlist_setattr(t_objectlist *x, symbol *name, object *controller, long count,
+                                   atom *atoms)
+{
+    if (!x || x->count == 0 || !controller)
+        return KIV_ERR_GENERIC;
+    if (count == 1 && atoms && atom_gettype(atoms) == ATOM_OBJ &&
+        object_classname(atom_getobj(atoms)) == gensym("dictionary")) {
+        jpatchercontroller_begintransaction(controller, name->name);
+        long r = jpatchercontroller_applynamedattrs(controller, name->name,
+                                                    (t_dictionary *)atom_getobj(atoms), 0,
+                                                    (long)x->count, x->objects);
+        jpatchercontroller_endtransaction(controller);
+        return r;
+    }
+    return jpatchercontroller_setattr(controller, name, 0, count, atoms, (long)x->count,
+                                      x->objects);
+}
+
+KIV_EXPORT long objectlist_apply(t_objectlist *x, symbol *name, t_dictionary *attributes)
+{
+    object *first = objectlist_getfirst(x);
+    if (!first || !name || !attributes)
+        return KIV_ERR_GENERIC;
+    object *patcher = jbox_get_patcher(first);
+    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (!controller) {
+        // Nowhere to record it: the change is made without an undo step.
+        for (int64_t i = 0; i < x->count; i++)
+            dictionary_applyattributes(attributes, x->objects[i], name);
+        return 0;
+    }
+    long count = 0;
+    atom *atoms = nullptr;
+    if (dictionary_getatoms(attributes, name, &count, &atoms) != 0 || count <= 0)
+        return KIV_ERR_GENERIC;
+    jpatchercontroller_begintransaction(controller, str_tr("pasteattr"));
+    long r =
+        jpatchercontroller_setattr(controller, name, 0, count, atoms, (long)x->count, x->objects);
+    jpatchercontroller_endtransaction(controller);
+    return r;
+}
+
+KIV_EXPORT symbol *jinspector_objectname(object *box, long use_object)
+{
+    object *inner = use_object ? jbox_get_object(box) : nullptr;
+    bool embeds = box && object_attr_get(box, gensym("patching_rect")) &&
+                  (((t_jbox *)box)->b_flags & kEmbedsPatcher);
+    return jinspector_classname(inner && !embeds ? inner : box);
+}
+
+KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long blank)
+{
+    object *first = objectlist_getfirst(x);
+    if (!first)
+        return gensym("");
+    symbol *name = jinspector_objectname(first, use_object);
+    for (int64_t i = 1; i < x->count; i++)
+        if (jinspector_objectname(x->objects[i], use_object) != name)
+            return blank ? gensym("") : gensym_tr("multiple objects");
+    return name;
+}

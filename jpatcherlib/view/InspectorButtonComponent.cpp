@@ -1,0 +1,64 @@
+// The inspector button beside the box under the pointer. Pressing it opens
+// the box's modify menu in patchers of the "box" name space; dragging out
+// of it shows it released and dragging back in pressed again.
+
+#include "jpatcherlib/view/InspectorButtonComponent.h"
+
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CircleMenu.h"
+#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/ZoomController.h"
+
+InspectorButtonComponent::InspectorButtonComponent(BoxComponent &b)
+    : ZoomableComponent(b.getZoomController()), box(b)
+{
+    shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {}));
+    setComponentEffect(&shadow);
+    box.addComponentListener(this);
+}
+
+InspectorButtonComponent::~InspectorButtonComponent() { box.removeComponentListener(this); }
+
+void InspectorButtonComponent::boundsFor(double boxX, double boxY, double boxHeight, double margin,
+                                         double zoom, double &x, double &y, double &size)
+{
+    size = 16.0 / (zoom > 0 ? zoom : 1.0);
+    y = boxY + boxHeight * 0.5 - size * 0.5;
+    x = boxX + 1.5 * margin - size;
+}
+
+void InspectorButtonComponent::getBoundsCanvasRelative(double &x, double &y, double &width,
+                                                       double &height)
+{
+    double bx = 0, by = 0, bw = 0, bh = 0;
+    box.getBoundsCanvasRelative(bx, by, bw, bh);
+    boundsFor(bx, by, bh, BoxComponent::getMargin(), getZoomController().getZoomFactor(), x, y,
+              width);
+    height = width;
+}
+
+void InspectorButtonComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    CircleMenuComponent::paintLogoCircle(g, 14.0f, isMouseOver(), pressed);
+}
+
+void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
+{
+    pressed = true;
+    repaint();
+}
+
+void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    const bool over = contains(e.getPosition());
+    if (over != pressed) {
+        pressed = over;
+        repaint();
+    }
+}
+
+void InspectorButtonComponent::mouseUp(const juce::MouseEvent &)
+{
+    pressed = false;
+    repaint();
+}

@@ -1,0 +1,79 @@
+// The view's way to the interface definition (see interface_hooks.h).
+
+#include "jpatcherlib/view/interface_hooks.h"
+
+view_interface_hooks g_view_interface_hooks = {};
+
+namespace {
+const view_interface_hooks &h() { return g_view_interface_hooks; }
+}  // namespace
+
+namespace viewif {
+
+t_jtoolbar *toolbar_lookup(symbol *n)
+{
+    return h().toolbar_lookup ? h().toolbar_lookup(n) : nullptr;
+}
+t_jtoolbargroup *toolbargroup_lookup(symbol *n)
+{
+    return h().toolbargroup_lookup ? h().toolbargroup_lookup(n) : nullptr;
+}
+symbol *toolbargroup_gettoolbar(t_jtoolbargroup *g, symbol *w)
+{
+    return h().toolbargroup_gettoolbar ? h().toolbargroup_gettoolbar(g, w) : nullptr;
+}
+long toolbar_getitemcount(t_jtoolbar *t)
+{
+    return h().toolbar_getitemcount ? h().toolbar_getitemcount(t) : 0;
+}
+t_jtoolbaritem *toolbar_getitem(t_jtoolbar *t, long i)
+{
+    return h().toolbar_getitem ? h().toolbar_getitem(t, i) : nullptr;
+}
+symbol *item_getname(t_jtoolbaritem *i) { return h().item_getname ? h().item_getname(i) : nullptr; }
+symbol *item_getlabel(t_jtoolbaritem *i)
+{
+    return h().item_getlabel ? h().item_getlabel(i) : nullptr;
+}
+t_jcontrol *item_getcontrol(t_jtoolbaritem *i)
+{
+    return h().item_getcontrol ? h().item_getcontrol(i) : nullptr;
+}
+long item_getstatus(t_jtoolbaritem *i, void *c, long *s, long *e)
+{
+    return h().item_getstatus ? h().item_getstatus(i, c, s, e) : 0;
+}
+void item_processclick(t_jtoolbaritem *i, object *w, void *c, long m, long x, long y)
+{
+    if (h().item_processclick)
+        h().item_processclick(i, w, c, m, x, y);
+}
+symbol *control_getclassname(t_jcontrol *c)
+{
+    return h().control_getclassname ? h().control_getclassname(c) : nullptr;
+}
+void control_getsize(t_jcontrol *c, long *length, long *minlength)
+{
+    if (h().control_getsize)
+        h().control_getsize(c, length, minlength);
+}
+long commandgroup_contains(symbol *g, symbol *c)
+{
+    return h().commandgroup_contains ? h().commandgroup_contains(g, c) : 0;
+}
+t_jcommand *command_lookup(symbol *n)
+{
+    return h().command_lookup ? h().command_lookup(n) : nullptr;
+}
+t_jmenu *menu_lookup(symbol *n) { return h().menu_lookup ? h().menu_lookup(n) : nullptr; }
+symbol *command_getlabel(t_jcommand *c)
+{
+    return h().command_getlabel ? h().command_getlabel(c) : nullptr;
+}
+symbol *command_getmessage(t_jcommand *c)
+{
+    return h().command_getmessage ? h().command_getmessage(c) : nullptr;
+}
+long command_getflags(t_jcommand *c) { return h().command_getflags ? h().command_getflags(c) : 0; }
+
+}  // namespace viewif

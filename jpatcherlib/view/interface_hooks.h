@@ -1,0 +1,59 @@
+// Layer jpatcherlib/view. The interface definition (commands, menus,
+// toolbars and their groups) lives in the shell, a layer above the view; the
+// patcher frame's toolbars reach it through this record, which the shell
+// fills when libkiv.so loads. Each wrapper answers as if nothing were defined
+// while its entry is unset (no toolbar, no command). Written before main
+// runs and only read afterwards: no lock.
+
+#pragma once
+
+#include "kiv/jtoolbar.h"
+
+struct view_interface_hooks {
+    t_jtoolbar *(*toolbar_lookup)(symbol *name);
+    t_jtoolbargroup *(*toolbargroup_lookup)(symbol *name);
+    symbol *(*toolbargroup_gettoolbar)(t_jtoolbargroup *group, symbol *which);
+    long (*toolbar_getitemcount)(t_jtoolbar *toolbar);
+    t_jtoolbaritem *(*toolbar_getitem)(t_jtoolbar *toolbar, long index);
+    symbol *(*item_getname)(t_jtoolbaritem *item);
+    symbol *(*item_getlabel)(t_jtoolbaritem *item);
+    t_jcontrol *(*item_getcontrol)(t_jtoolbaritem *item);
+    long (*item_getstatus)(t_jtoolbaritem *item, void *context, long *state, long *enable);
+    void (*item_processclick)(t_jtoolbaritem *item, object *window, void *context, long menuclick,
+                              long x, long y);
+    symbol *(*control_getclassname)(t_jcontrol *control);
+    // The preferred and the smallest width of a control (left alone when
+    // the definition gives none).
+    void (*control_getsize)(t_jcontrol *control, long *length, long *minlength);
+    long (*commandgroup_contains)(symbol *group, symbol *command);
+    t_jcommand *(*command_lookup)(symbol *name);
+    t_jmenu *(*menu_lookup)(symbol *name);
+    symbol *(*command_getlabel)(t_jcommand *command);
+    symbol *(*command_getmessage)(t_jcommand *command);
+    long (*command_getflags)(t_jcommand *command);
+};
+
+extern view_interface_hooks g_view_interface_hooks;
+
+// The wrappers the view calls.
+namespace viewif {
+t_jtoolbar *toolbar_lookup(symbol *name);
+t_jtoolbargroup *toolbargroup_lookup(symbol *name);
+symbol *toolbargroup_gettoolbar(t_jtoolbargroup *group, symbol *which);
+long toolbar_getitemcount(t_jtoolbar *toolbar);
+t_jtoolbaritem *toolbar_getitem(t_jtoolbar *toolbar, long index);
+symbol *item_getname(t_jtoolbaritem *item);
+symbol *item_getlabel(t_jtoolbaritem *item);
+t_jcontrol *item_getcontrol(t_jtoolbaritem *item);
+long item_getstatus(t_jtoolbaritem *item, void *context, long *state, long *enable);
+void item_processclick(t_jtoolbaritem *item, object *window, void *context, long menuclick, long x,
+                       long y);
+symbol *control_getclassname(t_jcontrol *control);
+void control_getsize(t_jcontrol *control, long *length, long *minlength);
+long commandgroup_contains(symbol *group, symbol *command);
+t_jcommand *command_lookup(symbol *name);
+t_jmenu *menu_lookup(symbol *name);
+symbol *command_getlabel(t_jcommand *command);
+symbol *command_getmessage(t_jcommand *command);
+long command_getflags(t_jcommand *command);
+}  // namespace viewif

@@ -1,0 +1,532 @@
+// The patcher view's commands and what the editing code inserts through
+// it. Menus, toolbars and key equivalents name commands; the view offers
+// each to its owner first and otherwise runs the clipboard and duplicate
+// commands its class registers, whose handlers are the PatcherComponent's
+// menu operations on the selection (or on the text of the box being
+// edited). New boxes are always made through the patcher's edit controller,
+// one undoable step each. Main thread only.
+
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/PatcherKeys.h"
+#include "jpatcherlib/view/patcherview.h"
+#include "core/objects/callcast.h"
+#include "core/objects/methodtable.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/clipboard.h"
+#include "kiv/commands.h"
+#include "kiv/dictionary.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/preferences.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <vector>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+std::vector<atom> atoms_of(const std::vector<object *> &objects)
+{
+    std::vector<atom> out(objects.size());
+    for (size_t i = 0; i < objects.size(); i++)
+        atom_setobj(&out[i], objects[i]);
+    return out;
+}
+
+// The owner's "activeview" names the view only while one relayed call runs.
+struct ActiveView {
+    ActiveView(object *o, object *view) : owner(o)
+    {
+        if (o && object_attr_get(o, S("activeview")))
+            object_attr_setobj(o, S("activeview"), view);
+        else
+            owner = nullptr;
+    }
+    ~ActiveView()
+    {
+        if (owner)
+            object_attr_setobj(owner, S("activeview"), nullptr);
+    }
+    object *owner;
+};
+
+long clipboard_types()
+{
+    object *cb = (object *)object_new(S("nobox"), S("clipboard"));
+    if (!cb)
+        return 0;
+    const long types = (long)object_method(cb, S("datatypes"));
+    object_free(cb);
+    return types;
+}
+
+bool focused_box_has(PatcherComponent &pc, const char *name)
+{
+    BoxComponent *bc = pc.getFocusedChildBoxComponent();
+    return bc && zgetfn(bc->getObject(), S(name));
+}
+
+// ---- Enablers ----
+
+long copy_rule(PatcherComponent &pc, symbol *command)
+{
+    if (BoxComponent *edit = pc.getCurrentEditBox())
+        return edit->canCutOrCopyTextEditing();
+    if (!pc.getLocked())
+        return pc.getSelectedBoxes().empty() ? 0 : 1;
+    if (command == S("copy"))
+        return focused_box_has(pc, "bcopy");
+    if (command == S("cut"))
+        return focused_box_has(pc, "bcut");
+    return 0;
+}
+
+long enable_copy(t_patcherview *x, symbol *command)
+{
+    return x->component ? copy_rule(*x->component, command) : 0;
+}
+
+long enable_cut(t_patcherview *x, symbol *)
+{
+    return patcherkeys_debuggerholds() ? 0 : enable_copy(x, S("cut"));
+}
+
+long enable_dup(t_patcherview *x, symbol *)
+{
+    if (!x->component)
+        return 0;
+    return x->component->getCurrentEditBox() ? 1 : copy_rule(*x->component, S("dup"));
+}
+
+long enable_clear(t_patcherview *x, symbol *)
+{
+    PatcherComponent *pc = x->component;
+    if (!pc || patcherkeys_debuggerholds())
+        return 0;
+    if (pc->getCurrentEditBox())
+        return 1;
+    if (pc->getLocked())
+        return focused_box_has(*pc, "bclear");
+    return pc->getSelectedBoxes().empty() && pc->getSelectedLines().empty() ? 0 : 1;
+}
+
+long enable_paste(t_patcherview *x, symbol *)
+{
+    PatcherComponent *pc = x->component;
+    if (!pc)
+        return 0;
+    const long types = clipboard_types();
+    if (pc->getCurrentEditBox())
+        return (types & CLIPBOARD_TEXT) && !(types & CLIPBOARD_JSONPATCHER) ? 1 : 0;
+    if (pc->getLocked())
+        return focused_box_has(*pc, "bpaste");
+    return (types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONPATCHER)) ? 1 : 0;
+}
+
+// ---- Handlers ----
+
+long do_cut(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->component)
+        x->component->menu_cut();
+    return 0;
+}
+
+long do_copy(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->component)
+        x->component->menu_copy(false);
+    return 0;
+}
+
+long do_copycompressed(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->component)
+        x->component->menu_copy(true);
+    return 0;
+}
+
+long do_paste(t_patcherview *x, symbol *, long argc, atom *argv, atom *)
+{
+    if (x->component)
+        x->component->menu_paste(argc > 0 && atom_gettype(argv) == ATOM_SYM &&
+                                 atom_getsym(argv) == S("contextualpaste"));
+    return 0;
+}
+
+long do_clear(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->component)
+        x->component->menu_clear();
+    return 0;
+}
+
+long do_dup(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->component)
+        x->component->menu_dup();
+    return 0;
+}
+
+// ---- Dispatch ----
+
+void *view_command(t_patcherview *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    atom local;
+    atom *result = rv ? rv : &local;
+    atom_setlong(result, 0);
+    if (x->owner && zgetfn(x->owner, s)) {
+        ActiveView active(x->owner, &x->ob);
+        const long err = object_method_typed(x->owner, s, argc, argv, result);
+        if (err == 0 && atom_getlong(result) != 0)
+            return nullptr;
+    }
+    object_handlecommand(x, s, argc, argv, result);
+    return nullptr;
+}
+
+long view_updatecommand(t_patcherview *x, symbol *s)
+{
+    if (object *c = jpatcher_get_controller(x->patcher))
+        if (jpatchercontroller_intransaction(c))
+            return 0;
+    if (x->owner && zgetfn(x->owner, S("updatecommand"))) {
+        ActiveView active(x->owner, &x->ob);
+        long handled = 0;
+        const long answer = (long)object_method(x->owner, S("updatecommand"), s, &handled);
+        if (handled)
+            return answer;
+    }
+    return object_commandenabled(x, s);
+}
+
+// ---- Inserting and the edit box ----
+
+void *insertboxtext(t_patcherview *x, object *box, const char *text)
+{
+    if (x->component)
+        x->component->beginEditBox(box, text);
+    return nullptr;
+}
+
+void *begineditbox(t_patcherview *x, symbol *, long argc, atom *argv)
+{
+    if (!x->component || argc < 1 || !argv)
+        return nullptr;
+    if (object *box = jpatcher_boxfromatom(x->patcher, argv))
+        x->component->beginEditBox(box, nullptr);
+    return nullptr;
+}
+
+void *endeditbox(t_patcherview *x, symbol *, long, atom *, atom *rv)
+{
+    BoxComponent *bc = x->component ? x->component->endEditBox() : nullptr;
+    if (rv)
+        atom_setobj(rv, bc ? bc->getObject() : nullptr);
+    return nullptr;
+}
+
+void *seteditboxcaretposition(t_patcherview *x, symbol *, long argc, atom *argv)
+{
+    if (x->component && argc >= 1 && argv)
+        x->component->setEditBoxCaretPosition((int)atom_getlong(argv));
+    return nullptr;
+}
+
+void *seteditboxhighlightedregion(t_patcherview *x, symbol *, long argc, atom *argv)
+{
+    if (x->component && argc >= 2 && argv)
+        x->component->setEditBoxHighlightedRegion((int)atom_getlong(argv),
+                                                  (int)atom_getlong(argv + 1));
+    return nullptr;
+}
+
+// The key command that places a box under the pointer: an object box
+// opened for typing, or a box of the class named.
+void insertobj(t_patcherview *x, long argc, atom *argv, double px, double py)
+{
+    symbol *cls = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("newobj");
+    if (cls == S("newobj")) {
+        patcherview_inserttextobj_autocomplete(&x->ob, 0, nullptr, px, py, true);
+        return;
+    }
+    t_dictionary *d = dictionary_sprintf("@patching_position %.2f %.2f @kivclass %s @orderfront 1",
+                                         px, py, cls->name);
+    if (!d)
+        return;
+    patcherview_doinsert(&x->ob, d);
+    object_free(d);
+}
+
+// "command" and "anything" run a command named by their selector.
+void *anything(t_patcherview *x, symbol *s, long argc, atom *argv)
+{
+    view_command(x, s, argc, argv, nullptr);
+    return nullptr;
+}
+
+const class_methodentry kCommandMethods[] = {
+    {"command", as_method(anything), ATOM_GIMME},
+    {"anything", as_method(anything), ATOM_GIMME},
+    {"updatecommand", as_method(view_updatecommand), ATOM_CANT},
+    {"insertboxtext", as_method(insertboxtext), ATOM_CANT},
+    {"begineditbox", as_method(begineditbox), ATOM_GIMME},
+    {"endeditbox", as_method(endeditbox), ATOM_GIMMEBACK},
+    {"seteditboxcaretposition", as_method(seteditboxcaretposition), ATOM_GIMME},
+    {"seteditboxhighlightedregion", as_method(seteditboxhighlightedregion), ATOM_GIMME},
+    {"insertobj", as_method(insertobj), ATOM_CANT},
+};
+
+struct Command {
+    const char *name;
+    method handler, enabler;
+};
+const Command kCommands[] = {
+    {"cut", as_method(do_cut), as_method(enable_cut)},
+    {"copy", as_method(do_copy), as_method(enable_copy)},
+    {"copycompressed", as_method(do_copycompressed), as_method(enable_copy)},
+    {"paste", as_method(do_paste), as_method(enable_paste)},
+    {"clr", as_method(do_clear), as_method(enable_clear)},
+    {"dup", as_method(do_dup), as_method(enable_dup)},
+};
+
+}  // namespace
+
+void patcherview_commands_addmethods(kivclass *c)
+{
+    class_addmethods(c, kCommandMethods);
+    for (const Command &cmd : kCommands)
+        class_addcommand(c, cmd.handler, cmd.enabler, as_method(view_command), cmd.name);
+}
+
+void patcherview_doinsert(object *view, t_dictionary *box)
+{
+    t_patcherview *x = patcherview_cast(view);
+    object *c = x ? jpatcher_get_controller(x->patcher) : nullptr;
+    if (!c || !box)
+        return;
+    t_dictionary *wrapped = dictionary_new();
+    dictionary_appenddictionary(wrapped, S("box"), &dictionary_clone(box)->ob);
+    long flags = 81;
+    if (preferences_getlong("patchingmechanics") && !x->presentation &&
+        juce::ModifierKeys::getCurrentModifiers().isShiftDown())
+        flags |= 0x400;
+    atom a;
+    atom_setobj(&a, wrapped);
+    jpatchercontroller_setautoeditnextbox(c);
+    jpatchercontroller_setpatcherview(c, view);
+    jpatchercontroller_newobjects(c, flags, 1, &a);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    object_free(wrapped);
+}
+
+object *patcherview_inserttextobj_autocomplete(object *view, long argc, atom *argv, double px,
+                                               double py, bool completion)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->component)
+        return nullptr;
+    symbol *text = argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("");
+    x->component->endEditBox();
+    t_dictionary *d =
+        dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj @orderfront 1", px, py);
+    object *c = jpatcher_get_controller(x->patcher);
+    if (!d || !c) {
+        if (d)
+            object_free(d);
+        return nullptr;
+    }
+    // The boxes this insertion makes are logged, so that the new one can be
+    // opened with the text.
+    jpatchercontroller_setkeepnewobjects(c, 1);
+    jpatcher_beginlognewobjects(x->patcher);
+    patcherview_doinsert(view, d);
+    object_free(d);
+    object *made = nullptr;
+    long count = 0;
+    atom *boxes = nullptr;
+    if (jpatcher_getnewobjects(x->patcher, &count, &boxes) == 0 && count > 0) {
+        made = (object *)atom_getobj(boxes);
+        if (made && x->component) {
+            x->component->beginEditBox(made, text->name);
+            (void)completion;  // the completion popup opens here once it exists
+        }
+    }
+    sysmem_freeptr(boxes);
+    jpatchercontroller_setkeepnewobjects(c, 0);
+    jpatcher_endlognewobjects(x->patcher);
+    return made;
+}
+
+object *patcherview_newobjectboxat(object *view, double px, double py)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->component)
+        return nullptr;
+    if (px == 0 && py == 0) {
+        const juce::Rectangle<double> v = x->component->getVisibleCanvasRect();
+        px = v.getX() + v.getWidth() / 2;
+        py = v.getY() + v.getHeight() / 2;
+    }
+    return patcherview_inserttextobj_autocomplete(view, 0, nullptr, px, py, false);
+}
+
+// ---- The component's edit commands ----
+
+BoxComponent *PatcherComponent::getFocusedChildBoxComponent() const
+{
+    for (const auto &bc : boxComponents)
+        if (bc->hasKeyboardFocus(true))
+            return bc.get();
+    return nullptr;
+}
+
+namespace {
+
+// In a locked view the clipboard commands are the focused box's own.
+bool send_to_focused_box(PatcherComponent &pc, const char *message)
+{
+    if (!pc.getLocked())
+        return false;
+    if (BoxComponent *bc = pc.getFocusedChildBoxComponent())
+        if (zgetfn(bc->getObject(), S(message)))
+            object_method(bc->getObject(), S(message), pc.getView());
+    return true;
+}
+
+}  // namespace
+
+void PatcherComponent::menu_copy(bool compressed)
+{
+    if (editBox) {
+        editBox->menu_copy();
+        return;
+    }
+    if (send_to_focused_box(*this, "bcopy"))
+        return;
+    std::vector<object *> boxes = getSelectedBoxes();
+    if (object *c = jpatcher_get_controller(patcher); c && !boxes.empty())
+        jpatchercontroller_copyboxes(c, (long)boxes.size(), boxes.data(), compressed ? 1 : 0);
+}
+
+void PatcherComponent::menu_cut()
+{
+    if (editBox) {
+        editBox->menu_cut();
+        return;
+    }
+    if (send_to_focused_box(*this, "bcut"))
+        return;
+    std::vector<object *> boxes = getSelectedBoxes();
+    if (object *c = jpatcher_get_controller(patcher); c && !boxes.empty())
+        jpatchercontroller_cutboxes(c, (long)boxes.size(), boxes.data());
+}
+
+void PatcherComponent::menu_paste(bool contextual)
+{
+    if (editBox) {
+        editBox->menu_paste();
+        return;
+    }
+    if (send_to_focused_box(*this, "bpaste"))
+        return;
+    object *c = jpatcher_get_controller(patcher);
+    if (!c)
+        return;
+    setSelectedLines({});
+    jpatchercontroller_setpatcherview(c, view);
+    if (contextual) {
+        const juce::Point<double> p = getKeyCommandPoint();
+        jpatchercontroller_pasteat(c, p.x, p.y);
+    } else {
+        jpatchercontroller_paste(c);
+    }
+    jpatchercontroller_setpatcherview(c, nullptr);
+}
+
+void PatcherComponent::menu_clear()
+{
+    if (editBox) {
+        editBox->menu_clear();
+        return;
+    }
+    if (send_to_focused_box(*this, "bclear"))
+        return;
+    deleteSelection();
+}
+
+void PatcherComponent::deleteSelection()
+{
+    object *c = jpatcher_get_controller(patcher);
+    std::vector<object *> boxes = getSelectedBoxes(), lines = getSelectedLines();
+    if (!c || (boxes.empty() && lines.empty()))
+        return;
+    // Boxes and cords together are one step; either alone is the
+    // controller's own step.
+    const bool both = !boxes.empty() && !lines.empty();
+    if (both)
+        jpatchercontroller_begintransaction(c, "delete");
+    // Cords that end on a removed box go with it; only the others remain.
+    if (!boxes.empty())
+        jpatchercontroller_removeobjects(c, (long)boxes.size(), boxes.data());
+    std::vector<object *> left;
+    for (object *l : lines)
+        if (lineComponentFromLine(l))
+            left.push_back(l);
+    if (!left.empty())
+        jpatchercontroller_removelines(c, (long)left.size(), left.data());
+    if (both)
+        jpatchercontroller_endtransaction(c);
+}
+
+void PatcherComponent::menu_dup()
+{
+    if (getLocked())
+        return;
+    if (editBox) {
+        object *edited = editBox->getObject();
+        t_dictionary *moniker = jpatcher_monikerforobject(patcher, edited);
+        endEditBox();
+        object *found = moniker ? jpatcher_objectformoniker(patcher, (object *)moniker) : nullptr;
+        if (moniker)
+            object_free(moniker);
+        if (found) {
+            std::vector<object *> boxes = getSelectedBoxes();
+            boxes.push_back(found);
+            setSelectedBoxes(boxes);
+        }
+    }
+    std::vector<object *> boxes = getSelectedBoxes();
+    object *c = jpatcher_get_controller(patcher);
+    if (boxes.empty() || !c)
+        return;
+    std::vector<atom> a = atoms_of(boxes);
+    t_rect span = {0, 0, 0, 0};
+    jpatcher_boxspan(patcher, view, (long)a.size(), a.data(), &span);
+    const t_rect last = dupSpan;
+    jpatchercontroller_setpatcherview(c, view);
+    // A copy that was moved and is duplicated again lands at the same
+    // displacement from it as it has from its own original.
+    const bool remembered = last.width != 0 || last.height != 0;
+    if (remembered) {
+        jpatcher_setoffset(patcher, span.x - last.x, span.y - last.y);
+        jpatchercontroller_disableoffset(c, 1);
+    }
+    setSelectedLines({});
+    jpatchercontroller_duplicateboxes(c, (long)boxes.size(), boxes.data());
+    jpatchercontroller_setpatcherview(c, nullptr);
+    jpatchercontroller_disableoffset(c, 0);
+    dupSpan = span;
+}

@@ -1,0 +1,280 @@
+// For the tests, which reach the library through its C functions only: a
+// short script of user steps played on the completion popup or on a view's
+// find bar, with what they show written as text lines; and the circle
+// menu's hit area, item ids and enumerated items. The popup works on
+// a text editor of its own; the find bar is shown by a stand-in frame that
+// lives until the view goes.
+
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CircleMenu.h"
+#include "jpatcherlib/view/InspectorButtonComponent.h"
+#include "jpatcherlib/view/CompletionComponent.h"
+#include "jpatcherlib/view/FindBar.h"
+#include "jpatcherlib/view/PaletteTargetComponent.h"
+#include "jpatcherlib/view/patcherview.h"
+
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Runs the toolkit's pending messages (the editor's text-change
+// notifications): a marker posted after them runs once they all have.
+void deliver_pending()
+{
+    auto done = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([done] { *done = true; });
+    for (int i = 0; i < 100000 && !*done; i++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
+std::string names(const std::vector<symbol *> &list)
+{
+    std::string s;
+    for (symbol *n : list)
+        s += (s.empty() ? "" : ",") + std::string(n->name);
+    return s;
+}
+
+long write_out(const std::string &text, char *out, long size)
+{
+    if (!out || size <= 0)
+        return -1;
+    const size_t n = std::min(text.size(), (size_t)size - 1);
+    memcpy(out, text.data(), n);
+    out[n] = 0;
+    return n == text.size() ? (long)n : -1;
+}
+
+juce::KeyPress key_named(const std::string &name)
+{
+    static const std::map<std::string, juce::KeyPress> keys = {
+        {"tab", juce::KeyPress(juce::KeyPress::tabKey)},
+        {"return", juce::KeyPress(juce::KeyPress::returnKey)},
+        {"escape", juce::KeyPress(juce::KeyPress::escapeKey)},
+        {"up", juce::KeyPress(juce::KeyPress::upKey)},
+        {"down", juce::KeyPress(juce::KeyPress::downKey)},
+        {"shiftdown",
+         juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)},
+    };
+    auto it = keys.find(name);
+    return it == keys.end() ? juce::KeyPress() : it->second;
+}
+
+class StandInFrame;
+std::map<object *, std::unique_ptr<StandInFrame>> g_frames;
+
+class StandInFrame : public FindBarHost
+{
+public:
+    // The stand-in goes with its view.
+    void findViewFreed(object *view) override { g_frames.erase(view); }
+    FindComponent &getFindComponent() override { return bar; }
+    void setFindVisible(bool visible, bool selectAll) override
+    {
+        shown = visible;
+        bar.setSelectAllVisible(selectAll);
+    }
+    FindComponent bar{true};
+    bool shown = false;
+};
+
+}  // namespace
+
+KIV_BEGIN_C
+
+KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
+                                             long size)
+{
+    if (!provider || !steps)
+        return -1;
+    patcherview_initclass();
+    juce::TextEditor editor;
+    AutoCompletionComponent popup(nullptr, editor, provider, 0.0);
+    std::ostringstream shown;
+    std::istringstream lines(steps);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string verb = line.substr(0, line.find(' '));
+        const std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
+        if (verb == "type") {
+            for (char c : rest) {
+                popup.notifyKeyPressed(juce::KeyPress(c, {}, (juce::juce_wchar)c));
+                editor.insertTextAtCaret(juce::String::charToString((juce::juce_wchar)c));
+                deliver_pending();
+            }
+        } else if (verb == "backspace") {
+            popup.notifyKeyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+            editor.deleteBackwards(false);
+            deliver_pending();
+        } else if (verb == "key") {
+            popup.notifyKeyPressed(key_named(rest));
+            deliver_pending();
+        } else if (verb == "set") {
+            // "set TEXT|CARET": the text as the user left it, then the
+            // popup looks at it.
+            const size_t bar = rest.rfind('|');
+            editor.setText(juce::String::fromUTF8(rest.substr(0, bar).c_str()), false);
+            editor.setCaretPosition(bar == std::string::npos ? editor.getTotalNumChars()
+                                                             : std::stoi(rest.substr(bar + 1)));
+            popup.tryToComplete(false);
+        } else if (verb == "click") {
+            // "click SECTION ROW": a click on a row of the first or second
+            // section.
+            std::istringstream a(rest);
+            int section = 0, row = 0;
+            a >> section >> row;
+            void *s = popup.getSectionAtIndex(section);
+            if (HierarchicalListBox *list = popup.getListBox()) {
+                int flat = 0;
+                list->sectionAndRowToRow(s, row, flat);
+                list->selectRow(flat);
+                juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+                popup.sectionItemClicked(s, row,
+                                         juce::MouseEvent(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                          0.0f, list, list, juce::Time(), {},
+                                                          juce::Time(), 1, false));
+            }
+            deliver_pending();
+        } else if (verb == "show") {
+            shown << "text=" << editor.getText() << " hl=" << editor.getHighlightedText()
+                  << " caret=" << editor.getCaretPosition() << " list=" << popup.listBoxVisible()
+                  << " mode=" << popup.getMode() << " tc=" << names(popup.getTextCompletion())
+                  << " dt=" << names(popup.getDescriptionsTags())
+                  << " chosen=" << popup.isRowChosen() << "\n";
+        } else if (verb == "sections") {
+            shown << "sections=" << popup.getNumSections();
+            for (int i = 0; i < popup.getNumSections(); i++) {
+                void *s = popup.getSectionAtIndex(i);
+                shown << " [" << popup.getSectionHeaderName(s) << "|"
+                      << (popup.isSectionOpen(s) ? "open" : "closed") << "|"
+                      << popup.getNumRowsForSection(s) << "]";
+            }
+            shown << "\n";
+        } else if (verb == "rows") {
+            const int section = std::atoi(rest.c_str());
+            void *s = popup.getSectionAtIndex(section);
+            for (int r = 0; s && r < popup.getNumRowsForSection(s); r++) {
+                juce::Image icon;
+                juce::String text, detail;
+                popup.getSectionItem(s, r, icon, text, detail);
+                shown << text << " " << detail << "\n";
+            }
+        }
+    }
+    return write_out(shown.str(), out, size);
+}
+
+KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !steps)
+        return -1;
+    auto &frame = g_frames[view];
+    if (!frame) {
+        frame = std::make_unique<StandInFrame>();
+        frame->bar.setSize(600, 26);
+    }
+    // A view made at the address of a freed one gets the stand-in again.
+    patcherview_setfindhost(view, frame.get());
+    FindComponent &bar = frame->bar;
+    std::ostringstream shown;
+    std::istringstream lines(steps);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string verb = line.substr(0, line.find(' '));
+        const std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
+        if (verb == "find") {
+            patcherview_find(view);
+        } else if (verb == "text") {
+            bar.getTextEditor().setText(juce::String::fromUTF8(rest.c_str()), true);
+            deliver_pending();
+        } else if (verb == "flags") {
+            bar.setFindFlags(std::stoul(rest, nullptr, 0));
+        } else if (verb == "width") {
+            bar.setSize(std::atoi(rest.c_str()), 26);
+            shown << "field=" << bar.getTextField().getWidth() << "\n";
+        } else if (verb == "click") {
+            juce::Button *b = rest == "next"        ? &bar.getNextButton()
+                              : rest == "prev"      ? &bar.getPrevButton()
+                              : rest == "selectall" ? &bar.getSelectAllButton()
+                              : rest == "done"      ? &bar.getDoneButton()
+                                                    : nullptr;
+            if (b)
+                bar.buttonClicked(b);
+        } else if (verb == "return") {
+            bar.textEditorReturnKeyPressed(bar.getTextEditor());
+        } else if (verb == "escape") {
+            bar.textEditorEscapeKeyPressed(bar.getTextEditor());
+        } else if (verb == "reference") {
+            patcherview_menu_reference(view, rest.empty() ? nullptr : rest.c_str());
+        } else if (verb == "results2") {
+            bar.findComponentLabelClicked(static_cast<FindComponentLabel &>(bar.getResultLabel2()));
+        } else if (verb == "picture") {
+            // "picture PATH": the bar as it paints, as a PNG file.
+            juce::File file(juce::String::fromUTF8(rest.c_str()));
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            juce::PNGImageFormat png;
+            if (!stream.openedOk() ||
+                !png.writeImageToStream(bar.createComponentSnapshot(bar.getLocalBounds()), stream))
+                shown << "picture failed\n";
+        } else if (verb == "show") {
+            shown << "shown=" << frame->shown << " master=" << (bar.getFindMaster() == view) << " ["
+                  << bar.getResultLabel1().getText() << "] [" << bar.getResultLabel2().getText()
+                  << "] enabled=" << bar.getNextButton().isEnabled()
+                  << bar.getPrevButton().isEnabled() << bar.getSelectAllButton().isEnabled()
+                  << "\n";
+        }
+    }
+    return write_out(shown.str(), out, size);
+}
+
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count)
+{
+    auto arg = [&](long i) { return i < n && in ? in[i] : 0.0; };
+    const std::string w = what ? what : "";
+    if (w == "hit") {
+        const t_rect r{arg(0), arg(1), arg(2), arg(3)};
+        return CircleMenuComponent::isPointOverButton(r, arg(4), arg(5), arg(6)) ? 1 : 0;
+    }
+    if (w == "commandid")
+        return CircleMenuComponent::commandItemId((long)arg(0));
+    if (w == "enumid")
+        return CircleMenuComponent::enumeratedItemId((long)arg(0), (long)arg(1));
+    if (w == "inletid")
+        return CircleMenuComponent::enumeratedItemId(
+            CircleMenuComponent::inletMenuItemId((long)arg(0)), (long)arg(1));
+    if (w == "menuitemof")
+        return CircleMenuComponent::menuItemIdOf((long)arg(0));
+    if (w == "palettealpha") {
+        // in: ticks; the alpha in tenths after them.
+        double alpha = 0.2, step = 0.1;
+        for (long i = 0; i < (long)arg(0); i++)
+            PaletteTargetComponent::pulse(alpha, step);
+        return std::lround(alpha * 10);
+    }
+    if (w == "inspectorbounds") {
+        // in: box x y height, zoom, answer index (0 x, 1 y, 2 size): in
+        // hundredths of a canvas unit.
+        double x = 0, y = 0, size = 0;
+        InspectorButtonComponent::boundsFor(arg(0), arg(1), arg(2), BoxComponent::getMargin(),
+                                            arg(3), x, y, size);
+        const double v[] = {x, y, size};
+        return std::lround(v[(size_t)std::clamp(arg(4), 0.0, 2.0)] * 100);
+    }
+    if (w == "enumerate")
+        return CircleMenuComponent::addEnumeratedItems(popup, gensym("testcommand"),
+                                                       gensym("Test Items"), (long)arg(0), count,
+                                                       names, nullptr);
+    return -1;
+}
+
+KIV_END_C

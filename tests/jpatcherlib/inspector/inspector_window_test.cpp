@@ -1,0 +1,167 @@
+// The inspector window on a real patcher window (the test runs itself again
+// under Xvfb): a selected box's attributes are listed in category sections;
+// a colour changed in the inspector is one step that undo in the patcher
+// takes back, and copying it puts it on the clipboard as a dictionary. With KIV_SCREENSHOTS set, the window is written there as
+// inspector_window.png (committed beside this file).
+
+#include "jpatcherlib/patcher_support.h"
+#include "kiv/method.h"
+
+#include "jpatcherlib/display_support.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include "kiv/commands.h"
+#include "kiv/jdataview.h"
+#include "kiv/jedit.h"
+#include "kiv/jinspector.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace kivtest;
+
+namespace {
+
+// "kivtest.swatch": a box with a colour, a level and a name, each in a
+// category of its own.
+struct Swatch {
+    t_jbox box;
+    double shade[4];
+    double level;
+    symbol *label;
+};
+
+void *swatch_new(symbol *, long argc, atom *argv);
+void swatch_free(Swatch *x) { jbox_free(&x->box); }
+
+kivclass *swatch_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.swatch", as_method(swatch_new), as_method(swatch_free),
+                                sizeof(Swatch), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        symbol *sym = gensym("symbol");
+        class_addattr(k, (object *)attr_offset_array_new("shade", gensym("float64"), 4, 0, nullptr,
+                                                         nullptr, 0, offsetof(Swatch, shade)));
+        class_addattr(k, (object *)attr_offset_new("level", gensym("float64"), 0, nullptr, nullptr,
+                                                   offsetof(Swatch, level)));
+        class_addattr(k, (object *)attr_offset_new("label", sym, 0, nullptr, nullptr,
+                                                   offsetof(Swatch, label)));
+        class_attr_addattr_parse(k, gensym("shade"), "style", sym, 0, "rgba");
+        class_attr_addattr_parse(k, gensym("shade"), "category", sym, 0, "Color");
+        class_attr_addattr_parse(k, gensym("shade"), "label", sym, 0, "\"Swatch Colour\"");
+        class_attr_addattr_parse(k, gensym("level"), "category", sym, 0, "Value");
+        class_attr_addattr_parse(k, gensym("level"), "style", sym, 0, "\"\"");
+        class_attr_addattr_parse(k, gensym("label"), "category", sym, 0, "Value");
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *swatch_new(symbol *, long argc, atom *argv)
+{
+    t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    Swatch *x = (Swatch *)object_alloc(swatch_class());
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    x->shade[0] = 0.8;
+    x->shade[3] = 1.;
+    x->label = gensym("swatch");
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
+}
+
+double red_of(object *box)
+{
+    double c[4] = {};
+    object_attr_getdouble_array(box, gensym("shade"), 4, c);
+    return c[0];
+}
+
+TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
+{
+    if (!with_display())
+        return;
+    kivapplication_init();
+    jinspector_initclass();
+    swatch_class();
+    TempTree dir;
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object *box = make_box(patcher, R"({"box": {"kivclass": "kivtest.swatch", "id": "obj-1",
+        "patching_rect": [30, 30, 60, 40]}})");
+    ASSERT_NE(box, nullptr);
+    object_method(patcher, gensym("vis"));
+    run_for(300);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    atom sel;
+    atom_setobj(&sel, box);
+    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &sel);
+    long windows = jwind_getcount();
+    object *controller = inspectorcontroller_setup(view, 1, &sel, 0);
+    ASSERT_NE(controller, nullptr);
+    object *inspector = (object *)object_method(controller, gensym("getinspector"));
+    ASSERT_NE(inspector, nullptr);
+    object_method(inspector, gensym("selectview"), (void *)(intptr_t)3);
+    inspectorcontroller_vis(controller, 0);
+    run_for(600);
+    ASSERT_EQ(jwind_getcount(), windows + 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    std::string out =
+        (keep ? std::filesystem::path(keep) : dir.dir("shots")) / "inspector_window.png";
+    EXPECT_EQ(jwind_writeimage(w, out.c_str()), 0);
+    EXPECT_GT(std::filesystem::file_size(out), 5000u);
+
+    // A colour set in the inspector, then undone in the patcher.
+    object *row = nullptr;
+    ASSERT_EQ(jinspector_lookupattr(inspector, gensym("shade"), &row), 0);
+    t_jdataview *dv = (t_jdataview *)object_attr_getobj(inspector, gensym("dv"));
+    atom blue[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(blue + i, i == 2 || i == 3 ? 1. : 0.);
+    jdataview_begincellchange(dv, gensym("value"), row);
+    jdataview_setcellvalue(dv, gensym("value"), row, 4, blue);
+    jdataview_endcellchange(dv, gensym("value"), row);
+    EXPECT_EQ(red_of(box), 0.);
+    jpatchercontroller_undo(jpatcher_get_controller(patcher));
+    run_for(100);
+    EXPECT_DOUBLE_EQ(red_of(box), 0.8);
+    // Redo from the inspector window reaches the same patcher.
+    atom none{};
+    object_method_typed(controller, gensym("redo"), 0, nullptr, &none);
+    EXPECT_EQ(red_of(box), 0.);
+
+    // The attribute travels through the clipboard as a dictionary.
+    jdataview_selectcell(dv, gensym("value"), row);
+    run_for(100);
+    object_method_typed(controller, gensym("copy"), 0, nullptr, &none);
+    object *clip = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    ASSERT_NE(clip, nullptr);
+    t_dictionary *copied = nullptr;
+    object_method(clip, gensym("todictionary"), &copied);
+    object_free(clip);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(compact(copied), R"({"attributes":{"shade":[0.0,0.0,1.0,1.0]}})");
+    object_free(copied);
+
+    inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+    object_method(patcher, gensym("wclose"));
+    run_for(100);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// Cords made, moved and deleted with the mouse: the target a drag from an
+// outlet picks (the drag's direction, not only the distance), a release
+// completes through the edit controller as one undo step, a drop elsewhere
+// retracts the pending cord, click-to-connect and Shift-restart; the
+// handles of selected cords; a locked view plays its objects (a message box
+// sends its message) and offers the cord delete button.
+
+#include "mouse_support.h"
+#include "support/console_capture.h"
+
+#include "kiv/defer.h"
+#include "kiv/gesture.h"
+#include "kiv/jpatchline.h"
+
+namespace {
+
+using namespace kivtest;
+
+// s's outlet 0 is at about (109.5, 51.5), inlets 0 at their box's x + 9.5. u is near the pointer of a drag
+// straight down from it but lies behind the drag's direction; d lies ahead.
+const char *kCords =
+    R"({"patcher": {"rect": [0.0, 0.0, 600.0, 400.0], "locked": 0,
+  "boxes": [
+   {"box": {"kivclass": "kivtest.node", "id": "s", "patching_rect": [100.0, 30.0, 40.0, 22.0]}},
+   {"box": {"kivclass": "kivtest.node", "id": "u", "patching_rect": [120.0, 60.0, 40.0, 22.0]}},
+   {"box": {"kivclass": "kivtest.node", "id": "d", "patching_rect": [90.0, 150.0, 40.0, 22.0]}}],
+  "lines": []}})";
+
+class MouseConnect : public MouseFixture
+{
+protected:
+    void SetUp() override
+    {
+        node_class_named("kivtest.node");
+        load(kCords);
+    }
+    object *cordTo(const char *from, const char *to)
+    {
+        for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+            if (jpatchline_get_box1(l) == box(from) && jpatchline_get_box2(l) == box(to))
+                return l;
+        return nullptr;
+    }
+    void dragDown(double x0, double y0, double y1, long mods = kNone)
+    {
+        press(x0, y0, mods);
+        for (double y = y0 + 5; y < y1; y += 5)
+            drag(x0, y, mods);
+        drag(x0, y1, mods);
+    }
+};
+
+TEST_F(MouseConnect, ADragPicksTheInletAheadOfItAndTheReleaseConnectsAsOneStep)
+{
+    dragDown(109, 51, 96);
+    EXPECT_EQ(one("pending"), 1);
+    // u's inlet is nearer the pointer, but behind the drag's direction.
+    EXPECT_EQ(probe("nearstate"), (std::vector<double>{2, 0}));
+    EXPECT_EQ(one("nearbox", box("d")), 1);
+    release(109, 96);
+    EXPECT_EQ(one("pending"), 0);
+    object *cord = cordTo("s", "d");
+    ASSERT_NE(cord, nullptr);
+    EXPECT_EQ(jpatchline_get_outletnum(cord), 0);
+    EXPECT_EQ(jpatchline_get_inletnum(cord), 0);
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(undoSize(), 1);
+    EXPECT_EQ(selectedLines(), std::vector<object *>{cord}) << "the new cord is selected";
+    undo();
+    EXPECT_EQ(lineCount(), 0);
+}
+
+TEST_F(MouseConnect, OverItsOwnBoxOrFarFromAnyInletThereIsNoTargetAndTheCordRetracts)
+{
+    dragDown(109, 51, 53);
+    drag(120, 40);  // over s itself
+    EXPECT_EQ(probe("nearstate"), (std::vector<double>{1, 0}));
+    drag(500, 350);
+    EXPECT_EQ(probe("nearstate"), (std::vector<double>{0, 0}));
+    release(500, 350);
+    EXPECT_EQ(one("pending"), 0);
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(undoSize(), 0) << "a dropped cord is no edit";
+
+    // The retraction takes 125 ms, 2000 with Shift, none when immediate.
+    EXPECT_EQ(one("retraction", nullptr, {0, 0}), 125);
+    EXPECT_EQ(one("retraction", nullptr, {0, 1}), 2000);
+    EXPECT_EQ(one("retraction", nullptr, {1, 0}), 0);
+}
+
+TEST_F(MouseConnect, ClickToConnectAndShiftRestartsFromTheSameOutlet)
+{
+    // A click on an outlet leaves the cord following the mouse; a click on
+    // an inlet completes it.
+    click(109, 51);
+    EXPECT_EQ(one("pending"), 1);
+    mouse("move", 99, 151);
+    click(99, 151);
+    EXPECT_EQ(one("pending"), 0);
+    EXPECT_NE(cordTo("s", "d"), nullptr);
+
+    // Shift at the release completes and starts again from s's outlet; the
+    // next release does not complete, a click on empty canvas drops it.
+    dragDown(109, 51, 58);
+    drag(130, 61);
+    ASSERT_EQ(one("nearbox", box("u")), 1);
+    release(130, 61, kShift);
+    EXPECT_NE(cordTo("s", "u"), nullptr);
+    EXPECT_EQ(one("pending"), 1);
+    click(500, 350);
+    EXPECT_EQ(one("pending"), 0);
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_EQ(undoSize(), 2);
+}
+
+TEST_F(MouseConnect, SelectedCordsShowHandlesPushedApartOnShortCords)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("d"), 0), 0);
+    object *cord = cordTo("s", "d");
+    // A click on the cord selects it; the handles come with the next pass
+    // of the low-priority queue.
+    double sx, sy, ex, ey;
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    click((sx + ex) / 2, (sy + ey) / 2);
+    ASSERT_EQ(selectedLines(), std::vector<object *>{cord});
+    sched_dequeue();
+    ASSERT_EQ(one("cordhandles"), 2);
+    // Long cord: each centre 6.6 units from its end along the cord.
+    const double len = std::hypot(ex - sx, ey - sy), ux = (ex - sx) / len, uy = (ey - sy) / len;
+    std::vector<double> h0 = probe("cordhandle", nullptr, {0});
+    ASSERT_EQ(h0.size(), 5u);
+    EXPECT_EQ(h0[0], 0);
+    EXPECT_NEAR(h0[1] + 6, sx + 6.6 * ux, 1e-3);
+    EXPECT_NEAR(h0[2] + 6, sy + 6.6 * uy, 1e-3);
+    EXPECT_EQ(h0[3], 12);
+    std::vector<double> h1 = probe("cordhandle", nullptr, {1});
+    EXPECT_EQ(h1[0], 1);
+    EXPECT_NEAR(h1[1] + 6, ex - 6.6 * ux, 1e-3);
+    EXPECT_NEAR(h1[2] + 6, ey - 6.6 * uy, 1e-3);
+
+    // A cord 10 units long: the start handle sits just above its start and
+    // the end handle just below its end (d = -1).
+    t_rect r = rect("d");
+    r = {100, 30 + 22 + 10 - 2, r.width, r.height};
+    jbox_set_patching_rect(box("d"), &r);
+    sched_dequeue();
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    const double shortLen = ey - sy;
+    ASSERT_LT(shortLen, 12);
+    const double d = (shortLen - 12) * 0.5;
+    h0 = probe("cordhandle", nullptr, {0});
+    h1 = probe("cordhandle", nullptr, {1});
+    EXPECT_NEAR(h0[2] + 6, sy + d + 3, 1e-3);
+    EXPECT_NEAR(h1[2] + 6, ey - d - 3, 1e-3);
+
+    // Deselecting removes them at the next pass.
+    click(500, 350);
+    sched_dequeue();
+    EXPECT_EQ(one("cordhandles"), 0);
+}
+
+TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
+    click(500, 350);
+    setSwitches(0, 0);
+    object *cord = cordTo("s", "u");
+    double sx, sy, ex, ey;
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    // Select it, then take its end handle.
+    click((sx + ex) / 2, (sy + ey) / 2);
+    sched_dequeue();
+    ASSERT_EQ(one("cordhandles"), 2);
+    std::vector<double> h1 = probe("cordhandle", nullptr, {1});
+    const double hx = h1[1] + 6, hy = h1[2] + 6;
+    mouse("move", hx, hy);
+    press(hx, hy);
+    for (int i = 1; i <= 10; i++)
+        drag(hx + (99 - hx) * i / 10, hy + (151 - hy) * i / 10);
+    release(99, 151);
+    EXPECT_EQ(cordTo("s", "u"), nullptr);
+    EXPECT_NE(cordTo("s", "d"), nullptr);
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(undoSize(), 1);
+    undo();
+    EXPECT_NE(cordTo("s", "u"), nullptr);
+    EXPECT_EQ(lineCount(), 1);
+}
+
+class MouseLocked : public MouseFixture
+{
+};
+
+TEST_F(MouseLocked, AMessageBoxClickedInALockedViewSendsItsMessage)
+{
+    load(
+        R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 1,
+  "boxes": [
+   {"box": {"kivclass": "message", "id": "m", "text": "hello world", "patching_rect": [20.0, 20.0, 90.0, 22.0]}},
+   {"box": {"kivclass": "newobj", "id": "p", "text": "print clicked", "patching_rect": [20.0, 100.0, 90.0, 22.0]}}],
+  "lines": [{"patchline": {"source": ["m", 0], "destination": ["p", 0]}}]}})");
+    ASSERT_EQ(patcherview_get_locked(view), 1);
+    ConsoleCapture console;
+    EXPECT_EQ(patcherview_mouseevent(view, "down", 60, 30, 0, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "up", 60, 30, 0, 1), 0);
+    std::vector<std::string> shown;
+    for (const ConsoleLine &l : console.lines())
+        shown.push_back(l.source + ": " + l.text);
+    EXPECT_EQ(shown, std::vector<std::string>{"clicked: hello world"});
+    long n = 0;
+    atom *sel = nullptr;
+    object_attr_getvalueof(view, gensym("selectedboxes"), &n, &sel);
+    if (sel)
+        sysmem_freeptr(sel);
+    EXPECT_EQ(n, 0) << "a locked click selects nothing";
+}
+
+class MouseLockedCords : public MouseFixture
+{
+protected:
+    void SetUp() override
+    {
+        node_class_named("kivtest.node");
+        load(R"({"patcher": {"rect": [0.0, 0.0, 600.0, 400.0], "locked": 1, "lockededit": 1,
+  "boxes": [
+   {"box": {"kivclass": "kivtest.node", "id": "s", "patching_rect": [100.0, 30.0, 40.0, 22.0]}},
+   {"box": {"kivclass": "kivtest.node", "id": "d", "patching_rect": [100.0, 150.0, 40.0, 22.0]}}],
+  "lines": [{"patchline": {"source": ["s", 0], "destination": ["d", 0]}}]}})");
+        jpatcher_markclean(patcher);
+        double sx, sy, ex, ey;
+        object *l = jpatcher_get_firstline(patcher);
+        jpatchline_get_startpoint(l, &sx, &sy);
+        jpatchline_get_endpoint(l, &ex, &ey);
+        mx = (sx + ex) / 2;
+        my = (sy + ey) / 2;
+    }
+    double mx = 0, my = 0;
+};
+
+TEST_F(MouseLockedCords, TheDeleteButtonRemovesTheCordOnlyWhenReleasedOverIt)
+{
+    mouse("move", mx, my);
+    std::vector<double> d = probe("deleter");
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_EQ(d[0], 1);
+    EXPECT_EQ(d[3], 16);
+    EXPECT_EQ(d[4], 16);
+
+    // Moving off the cord without a press takes the button away.
+    mouse("move", 400, 300);
+    EXPECT_EQ(one("deleter"), 0);
+    EXPECT_EQ(lineCount(), 1);
+
+    // A press on it released elsewhere deletes nothing.
+    mouse("move", mx, my);
+    press(mx, my);
+    release(mx + 40, my);
+    EXPECT_EQ(one("deleter"), 0);
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(undoSize(), 0);
+    EXPECT_EQ(jpatcher_isdirty(patcher), 0);
+
+    // Released over it: the cord goes as one undoable step and the
+    // patcher is dirty.
+    mouse("move", mx, my);
+    press(mx, my);
+    release(mx, my);
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(one("deleter"), 0);
+    EXPECT_EQ(undoSize(), 1);
+    EXPECT_EQ(jpatcher_isdirty(patcher), 1);
+    undo();
+    EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+
+// A box played by relative drags: it logs its mouse calls and whether a
+// user gesture is open while it is pressed.
+struct Dragger {
+    t_jbox box;
+};
+
+std::vector<std::string> &dragger_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+long dragger_mousedown(Dragger *, object *, t_pt pt, long mods)
+{
+    dragger_log().push_back("down " + std::to_string((int)pt.x) + " " + std::to_string((int)pt.y) +
+                            " mods " + std::to_string(mods) + " gesture " +
+                            std::to_string(usergesture_isowner((void *)1)));
+    return 1;
+}
+
+long dragger_mousedragdelta(Dragger *, object *, t_pt d, long)
+{
+    dragger_log().push_back("delta " + std::to_string((int)d.x) + " " + std::to_string((int)d.y));
+    return 1;
+}
+
+long dragger_mouseup(Dragger *, object *, t_pt pt, long)
+{
+    dragger_log().push_back("up " + std::to_string((int)pt.x) + " " + std::to_string((int)pt.y));
+    return 1;
+}
+
+void *dragger_new(symbol *, long argc, atom *argv);
+void dragger_free(Dragger *x) { jbox_free(&x->box); }
+
+void dragger_class()
+{
+    if (class_findbyname(gensym("box"), gensym("kivtest.dragger")))
+        return;
+    kivclass *c = class_new("kivtest.dragger", as_method(dragger_new), as_method(dragger_free),
+                            sizeof(Dragger), nullptr, ATOM_GIMME, 0);
+    c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+    jbox_initclass(c, JBOX_MOUSEDRAGDELTA);
+    class_addmethod(c, as_method(dragger_mousedown), "mousedown", ATOM_CANT, 0);
+    class_addmethod(c, as_method(dragger_mousedragdelta), "mousedragdelta", ATOM_CANT, 0);
+    class_addmethod(c, as_method(dragger_mouseup), "mouseup", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+}
+
+void *dragger_new(symbol *, long argc, atom *argv)
+{
+    Dragger *x =
+        (Dragger *)object_alloc(class_findbyname(gensym("box"), gensym("kivtest.dragger")));
+    jbox_new(&x->box, JBOX_MOUSEDRAGDELTA, argc, argv);
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+
+TEST_F(MouseLocked, ObjectsGetBoxPointsAGestureAndRelativeDrags)
+{
+    dragger_class();
+    load(
+        R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 1,
+  "boxes": [{"box": {"kivclass": "kivtest.dragger", "id": "g", "patching_rect": [50.0, 60.0, 40.0, 40.0]}}],
+  "lines": []}})");
+    dragger_log().clear();
+    EXPECT_EQ(patcherview_mouseevent(view, "down", 60, 75, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 63, 71, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 63, 71, 2, 1), 0);  // no move: no call
+    EXPECT_EQ(patcherview_mouseevent(view, "drag", 70, 80, 2, 1), 0);
+    EXPECT_EQ(patcherview_mouseevent(view, "up", 70, 80, 0, 1), 0);
+    // The point is relative to the box; the drags are screen deltas; the
+    // release is told at the press point.
+    EXPECT_EQ(dragger_log(), (std::vector<std::string>{"down 10 15 mods 18 gesture 1", "delta 3 -4",
+                                                       "delta 7 9", "up 10 15"}));
+    EXPECT_EQ(usergesture_isowner((void *)1), 0) << "the release ends the gesture";
+}
