@@ -8,6 +8,7 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
+#include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
@@ -130,24 +131,8 @@ KIV_EXPORT void jpatcher_snapobjecttoconnection(object *patcher, object *box, lo
                                                 double *x, double *y, long *isdestination,
                                                 double *otherx, double *othery, double tolerance);
 
-/* ---- Drops. A drag names roles and items (texts, optional objects); the
-   patcher offers drop actions (message, description, argument) and makes
-   the box of the chosen one. */
-typedef struct _jdrag t_jdrag;
-KIV_EXPORT t_jdrag *jdrag_new(void);
-KIV_EXPORT void jdrag_addrole(t_jdrag *drag, symbol *role);
-KIV_EXPORT void jdrag_additem(t_jdrag *drag, const char *text, object *dragged);
-KIV_EXPORT long jdrag_matchdragrole(t_jdrag *drag, symbol *role, long unused);
-KIV_EXPORT long jdrag_itemcount(t_jdrag *drag);
-KIV_EXPORT const char *jdrag_getitemstring(t_jdrag *drag, long index, long quote);
-KIV_EXPORT object *jdrag_getobject(t_jdrag *drag, long index);
-KIV_EXPORT void jdrag_add(t_jdrag *drag, symbol *message, const char *description,
-                          symbol *argument);
-KIV_EXPORT long jdrag_getactioncount(t_jdrag *drag);
-/* The action's message, description and argument (null when none). */
-KIV_EXPORT long jdrag_getaction(t_jdrag *drag, long index, symbol **message,
-                                const char **description, symbol **argument);
-KIV_EXPORT void jdrag_free(t_jdrag *drag);
+/* ---- Drops. The patcher offers drop actions for the drag's roles (see
+   kiv/jdrag.h) and makes the box of the chosen one. */
 KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *view);
 /* While on, the patcher is asked on behalf of a locked patcher: it answers
    whether it would take a drag but offers no actions. */

@@ -77,6 +77,37 @@ KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
    selection and editing marks included (of the canvas rectangle when it has
    a size); a new surface, or null. */
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
+/* Runs one stage of a drag on the view's component as the toolkit would
+   ("interested", "enter", "move", "exit", "drop", "dropoutside" (no source
+   component), "hovering"; "file..." stages take paths one a line; "movebox"
+   and "movedone" with a box id: the drag-over badges as during and after a
+   move of that box; "badgex", "badgey", "badgesize": the canvas place of
+   the badge on that box, -1 when none): for the tests, which reach the
+   library through its C functions only. */
+KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
+                                      double x, double y);
+/* The view's tinges for the tests: "count", "tick" (runs each tinge's timer
+   once; answers the count left), and of the newest one "alpha", "bounds"
+   (canvas) and "pixel" (the alpha at out[0], out[1] of it painted alone). */
+KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n);
+/* The editing aids for the tests: "enteroutlet", "exitoutlet", "enterinlet",
+   "exitinlet", "enterbox", "exitbox" with the box and port index put the
+   pointer there and tell the listeners ("connectbegin", "connectend" the
+   gesture), answering the assistance delay now pending (0 when none);
+   "clock" fixes the assistance clock at index ms; "inlethilite",
+   "outlethilite", "hover" of the box; "meter" the lit segments for the
+   level in out[0]; "listeners" their count. patcherview_assisttext: "clue"
+   (the connect hint) and "readout" (the last move or size readout). */
+KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *about, long index,
+                                        double *out, long n);
+KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what);
+/* A palette window's click screen for the tests: "move", "click",
+   "doubleclick" over the box (null: no box), "key" with a key code; then
+   "trackingbox" (1 when the box is the tracking box), "tracked",
+   "hascaption", "prototype" (its number, then its canvas rectangle) and
+   "aspect" (the kept aspect ratio, 0 when none). */
+KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *box, long code,
+                                     double *out, long n);
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 /* For the tests: user steps, one a line, played on a completion popup for

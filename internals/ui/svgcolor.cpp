@@ -20,6 +20,7 @@
 #include "kiv/console.h"
 #include "kiv/dictobj.h"
 #include "kiv/jbox.h"
+#include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -215,13 +216,40 @@ public:
         repaint();
         object_notify(box, _sym_mousedown, nullptr);
     }
+    // With "draggable" on, dragging the button drags the box: the drag
+    // object holds it as its source, the image is the button itself.
+    void mouseDrag(const juce::MouseEvent &) override
+    {
+        if (dragStarted || !box->draggable)
+            return;
+        auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+        if (!container || container->isDragAndDropActive())
+            return;
+        t_jdrag *drag = jdrag_new();
+        if (!drag)
+            return;
+        jdrag_addsource(drag, (object *)box);
+        const juce::String description(jdrag_tostring(drag));
+        juce::Image image(juce::Image::ARGB, juce::jmax(1, getWidth()), juce::jmax(1, getHeight()),
+                          true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(83, 88, 95));
+            paintEntireComponent(g, false);
+        }
+        image.multiplyAllAlphas(0.9f);
+        dragStarted = true;
+        container->startDragging(description, this, juce::ScaledImage(image), true);
+    }
     void mouseUp(const juce::MouseEvent &) override
     {
         if (toggleMode)
             state = state ? 0 : 1;
         pressed = false;
         repaint();
-        object_notify(box, _sym_mouseup, nullptr);
+        if (!dragStarted)
+            object_notify(box, _sym_mouseup, nullptr);
+        dragStarted = false;
     }
 
 private:
@@ -229,6 +257,7 @@ private:
     object *view;
     t_jsvg *svg = nullptr;
     bool pressed = false, mouseOver = false, toggleMode = false, keepSquare = true;
+    bool dragStarted = false;
     long state = 0;
     float opacity = 1.0f, pulseStep = 0.05f;
 };

@@ -20,6 +20,7 @@
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jdrag.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -41,28 +42,18 @@
 #include <utility>
 #include <vector>
 
-struct _jdrag {
-    std::vector<symbol *> roles;
-    struct Item {
-        std::string text;
-        object *dragged;
-    };
-    std::vector<Item> items;
-    struct Action {
-        symbol *message;
-        std::string description;
-        symbol *argument;
-    };
-    std::vector<Action> actions;
-};
-
 namespace {
 
 constexpr size_t kTextMax = 2047;
 
-// The box the running drop made first.
+// The running drop: the drag and view it came with, and the box it made
+// first.
+t_jdrag *g_running = nullptr;
+object *g_running_view = nullptr;
 object *g_made = nullptr;
-double g_x = 0, g_y = 0;
+
+// The drop point, in canvas units.
+void drop_point(double &x, double &y) { jdrag_getlocation(g_running, g_running_view, &x, &y); }
 
 const DropTable *table(const char *name)
 {
@@ -76,7 +67,7 @@ bool role(t_jdrag *drag, const char *name) { return jdrag_matchdragrole(drag, ge
 
 std::string first_text(t_jdrag *drag)
 {
-    return drag->items.empty() ? "" : jdrag_getitemstring(drag, 0, 1);
+    return jdrag_itemcount(drag) == 0 ? "" : jdrag_getitemstring(drag, 0, 1, 0);
 }
 
 // The translated description with the item text. A translation comes from
@@ -95,7 +86,8 @@ long offer(object *patcher, t_jdrag *drag, const char *name, const std::string &
     if (const DropTable *t = table(name)) {
         if (!e || !e->dropinquiry)
             for (const DropRow &row : t->rows) {
-                jdrag_add(drag, gensym(row.message), describe(row.description, text).c_str(),
+                jdrag_add(drag, patcher, gensym(row.message),
+                          describe(row.description, text).c_str(),
                           row.argument ? gensym(row.argument) : nullptr);
             }
     }
@@ -120,19 +112,28 @@ object *make_box(object *patcher, t_dictionary *d, long index)
 {
     if (!d)
         return nullptr;
-    if (!dictionary_hasentry(d, _sym_patching_rect)) {
-        atom rect[4];
-        atom_setfloat(rect, g_x + 15.0 * (double)index);
-        atom_setfloat(rect + 1, g_y + 15.0 * (double)index);
-        atom_setfloat(rect + 2, 100);
-        atom_setfloat(rect + 3, 22);
-        dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
+    object *box = nullptr;
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    if (g_running && h.drag_createobject) {
+        // Through the edit controller, one undo step, at the drop point.
+        box = h.drag_createobject(g_running, patcher, g_running_view, d, index);
+    } else {
+        double x = 0, y = 0;
+        drop_point(x, y);
+        if (!dictionary_hasentry(d, _sym_patching_rect)) {
+            atom rect[4];
+            atom_setfloat(rect, x + 15.0 * (double)index);
+            atom_setfloat(rect + 1, y + 15.0 * (double)index);
+            atom_setfloat(rect + 2, 100);
+            atom_setfloat(rect + 3, 22);
+            dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
+        }
+        atom arg, rv{};
+        atom_setobj(&arg, d);
+        jpatcher_newobject(patcher, _sym_newobject, 1, &arg, &rv);
+        box = atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
     }
-    atom arg, rv{};
-    atom_setobj(&arg, d);
-    jpatcher_newobject(patcher, _sym_newobject, 1, &arg, &rv);
     object_free(d);
-    object *box = atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
     if (box && !g_made)
         g_made = box;
     return box;
@@ -157,7 +158,7 @@ std::string sources_text(t_jdrag *drag)
 {
     std::string text = "@sources ";
     for (long i = 0; i < jdrag_itemcount(drag); i++) {
-        std::string name = jdrag_getitemstring(drag, i, 0);
+        std::string name = jdrag_getitemstring(drag, i, 0, 0);
         text += (name.find(' ') != std::string::npos ? "\"" + name + "\"" : name) + " ";
     }
     return text;
@@ -166,7 +167,7 @@ std::string sources_text(t_jdrag *drag)
 template <size_t I> void box_drop(object *patcher, t_jdrag *drag, long index, object *)
 {
     const DropBox &row = kDropBoxes[I];
-    std::string item = jdrag_getitemstring(drag, index, 1);
+    std::string item = jdrag_getitemstring(drag, index, 1, 0);
     char text[kTextMax + 1];
     switch (row.kind) {
     case DropBox::object_text:
@@ -182,7 +183,7 @@ template <size_t I> void box_drop(object *patcher, t_jdrag *drag, long index, ob
     }
     if (!strcmp(row.message, "drag_audiofile_sfplay") && g_made)
         if (object *o = jbox_get_object(g_made))
-            object_method(o, _sym_open, gensym(jdrag_getitemstring(drag, index, 0)));
+            object_method(o, _sym_open, gensym(jdrag_getitemstring(drag, index, 0, 0)));
 }
 
 template <size_t... I> void add_box_drops(kivclass *c, std::index_sequence<I...>)
@@ -194,7 +195,7 @@ object *dragged(t_jdrag *drag, long index) { return jdrag_getobject(drag, index)
 
 void drop_object_new(object *patcher, t_jdrag *drag, long index, object *view)
 {
-    std::string name = jdrag_getitemstring(drag, index, 0);
+    std::string name = jdrag_getitemstring(drag, index, 0, 0);
     kivclass *c = class_findbyname(jpatcher_get_classnamespace(patcher), gensym(name.c_str()));
     if (c && class_is_ui(c)) {
         object *box = make_from_box_text(patcher, "@kivclass %s", quoted(name), index);
@@ -207,6 +208,15 @@ void drop_object_new(object *patcher, t_jdrag *drag, long index, object *view)
         object_method(view, _sym_insertboxtext, box, gensym(name.c_str()));
 }
 
+// A dragged object's name, which "getname" answers through a pointer.
+symbol *item_name(object *o)
+{
+    symbol *name = nullptr;
+    if (o && zgetfn(o, _sym_getname))
+        object_method(o, _sym_getname, &name);
+    return name;
+}
+
 symbol *ask_sym(object *o, const char *message)
 {
     return o && zgetfn(o, gensym(message)) ? (symbol *)object_method(o, gensym(message)) : nullptr;
@@ -214,7 +224,7 @@ symbol *ask_sym(object *o, const char *message)
 
 void drop_message(object *patcher, t_jdrag *drag, long index, object *)
 {
-    symbol *name = ask_sym(dragged(drag, index), "getname");
+    symbol *name = item_name(dragged(drag, index));
     if (!name)
         return;
     std::string n = name->name;
@@ -254,7 +264,7 @@ void drop_attr_attrui(object *patcher, t_jdrag *drag, long index, object *)
     if (!o)
         return;
     object *box = make_with_text(patcher, "newobj", "attrui", index);
-    if (symbol *name = ask_sym(o, "getname"))
+    if (symbol *name = item_name(o))
         if (object *ui = box ? jbox_get_object(box) : nullptr)
             object_attr_setsym(ui, gensym("attr"), name);
 }
@@ -293,7 +303,7 @@ void drop_attr_values(object *patcher, t_jdrag *drag, long index, object *)
 
 void drop_prototype(object *patcher, t_jdrag *drag, long index, object *)
 {
-    symbol *name = gensym(jdrag_getitemstring(drag, index, 0));
+    symbol *name = gensym(jdrag_getitemstring(drag, index, 0, 0));
     t_dictionary *proto = nullptr;
     if (prototype_getdictionary(_sym_nothing, name, &proto) != 0 || !proto)
         return;
@@ -315,7 +325,7 @@ void drop_prototype(object *patcher, t_jdrag *drag, long index, object *)
 t_dictionary *item_document(t_jdrag *drag, long index)
 {
     char name[2048];
-    snprintf(name, sizeof name, "%s", jdrag_getitemstring(drag, index, 0));
+    snprintf(name, sizeof name, "%s", jdrag_getitemstring(drag, index, 0, 0));
     short path = 0;
     char filename[2048];
     t_dictionary *d = nullptr;
@@ -333,9 +343,10 @@ void paste_document(object *into, t_dictionary *doc, long index)
     object *P = nullptr;
     if (!doc || dictionary_getdictionary(doc, _sym_patcher, &P) != 0 || !P)
         return;
-    double ox = 0, oy = 0;
+    double ox = 0, oy = 0, x = 0, y = 0;
+    drop_point(x, y);
     jpatcher_getoffset(into, &ox, &oy);
-    jpatcher_setoffset(into, g_x + 15.0 * (double)index, g_y + 15.0 * (double)index);
+    jpatcher_setoffset(into, x + 15.0 * (double)index, y + 15.0 * (double)index);
     jpatcher_pastefromdictionary(into, (t_dictionary *)P);
     jpatcher_setoffset(into, ox, oy);
 }
@@ -343,7 +354,7 @@ void paste_document(object *into, t_dictionary *doc, long index)
 void drop_patcher_subpatcher(object *patcher, t_jdrag *drag, long index, object *)
 {
     object *box = make_with_text(patcher, "newobj",
-                                 std::string("p ") + jdrag_getitemstring(drag, index, 1), index);
+                                 std::string("p ") + jdrag_getitemstring(drag, index, 1, 0), index);
     object *o = box ? jbox_get_object(box) : nullptr;
     long sub_index = 0;
     object *sub = o ? object_subpatcher(o, &sub_index, nullptr) : nullptr;
@@ -393,7 +404,7 @@ void drop_clipping_patcher(object *patcher, t_jdrag *drag, long, object *)
             }
         if (embedded_bpatcher)
             make_from_box_text(patcher, "@kivclass bpatcher @extract 1 @name %s",
-                               jdrag_getitemstring(drag, i, 1), i);
+                               jdrag_getitemstring(drag, i, 1, 0), i);
         else if (doc)
             paste_document(patcher, doc, i);
         if (doc)
@@ -408,13 +419,13 @@ void drop_patcher_open(object *, t_jdrag *drag, long index, object *)
         return;
     atom av[2];
     atom_setsym(av, symbol_unique());
-    atom_setsym(av + 1, gensym(jdrag_getitemstring(drag, index, 0)));
+    atom_setsym(av + 1, gensym(jdrag_getitemstring(drag, index, 0, 0)));
     typedmess(kiv, _sym_openfile, 2, av);
 }
 
 void drop_patcher_dictionary(object *patcher, t_jdrag *drag, long index, object *)
 {
-    std::string name = jdrag_getitemstring(drag, index, 0);
+    std::string name = jdrag_getitemstring(drag, index, 0, 0);
     const jpatcher_hooks &h = g_jpatcher_hooks;
     t_dictionary *d = h.dictobj_findregistered_clone
                           ? h.dictobj_findregistered_clone(gensym(name.c_str()))
@@ -432,7 +443,7 @@ void drop_patcher_dictionary(object *patcher, t_jdrag *drag, long index, object 
 
 void drop_audiofile_buffer(object *patcher, t_jdrag *drag, long index, object *)
 {
-    std::string item = jdrag_getitemstring(drag, index, 1);
+    std::string item = jdrag_getitemstring(drag, index, 1, 0);
     // The channel count is left empty: the file's header is not read here.
     make_with_text(patcher, "newobj", "buffer~ " + item + " " + item + " -1 ", index);
 }
@@ -442,7 +453,7 @@ void morl_drop(object *patcher, t_jdrag *drag, long index, const char *box_form)
     bool box_space = jpatcher_get_classnamespace(patcher) == _sym_box;
     make_with_text(patcher, "newobj",
                    std::string(box_space ? box_form : "morl @morl") + " " +
-                       jdrag_getitemstring(drag, index, 1),
+                       jdrag_getitemstring(drag, index, 1, 0),
                    index);
 }
 
@@ -460,7 +471,7 @@ void drop_file_message(object *patcher, t_jdrag *drag, long index, object *, sym
 {
     make_with_text(patcher, "message",
                    std::string(argument ? argument->name : "read") + " " +
-                       quoted(jdrag_getitemstring(drag, index, 0)),
+                       quoted(jdrag_getitemstring(drag, index, 0, 0)),
                    index);
 }
 
@@ -495,7 +506,7 @@ long acceptsdrag_msg(object *patcher, t_jdrag *drag, object *view)
 void dragenter_msg(object *, t_jdrag *drag, object *view)
 {
     if (view)
-        object_method(view, _sym_dragactive, (void *)(intptr_t)(!drag->actions.empty()));
+        object_method(view, _sym_dragactive, (void *)(intptr_t)(jdrag_getactioncount(drag) != 0));
 }
 
 void dragexit_msg(object *, t_jdrag *, object *view)
@@ -505,6 +516,49 @@ void dragexit_msg(object *, t_jdrag *, object *view)
 }
 
 void dragfail_msg(object *) {}
+
+// Over a locked view the Option key asks for the unlocked view's actions:
+// the view keeps its lock, the drag is offered again.
+void dragmove_msg(object *, t_jdrag *drag, object *view, void *, long, long, long *again)
+{
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    if (!view || jdrag_getactioncount(drag) != 0 || !h.drag_optionkeydown ||
+        !h.drag_optionkeydown())
+        return;
+    if (!zgetfn(view, gensym("getlocked")) || !object_method(view, gensym("getlocked")))
+        return;
+    object_attr_setlong(view, _sym_locked, 0);
+    object_method(view, _sym_dragactive, (void *)1);
+    if (again)
+        *again = 1;
+}
+
+// Runs one drop with the drag and view known to the box-making helpers.
+struct RunningDrop {
+    RunningDrop(object *p, t_jdrag *drag, object *v) : patcher(p), view(v)
+    {
+        object_obex_storeflags(p, gensym("###dropitem###"), (object *)drag,
+                               CONTAINER_FLAG_REFERENCE);
+        g_running = drag;
+        g_running_view = v;
+        g_made = nullptr;
+    }
+    ~RunningDrop()
+    {
+        g_running = nullptr;
+        g_running_view = nullptr;
+        object_obex_chuck(patcher, gensym("###dropitem###"));
+        if (view)
+            object_method(view, _sym_dragactive, (void *)0);
+    }
+    object *patcher, *view;
+};
+
+void dragdrop_msg(object *patcher, t_jdrag *drag, object *view, void *source, long x, long y)
+{
+    RunningDrop running(patcher, drag, view);
+    jdrag_process_drop(drag, patcher, view, _sym_dropaction, source, (double)x, (double)y);
+}
 
 long isindrop_msg(object *patcher, object **out)
 {
@@ -551,78 +605,12 @@ void jpatcher_drop_initclass(kivclass *c)
         {"dragenter", as_method(dragenter_msg)},
         {"dragexit", as_method(dragexit_msg)},
         {"dragfail", as_method(dragfail_msg)},
+        {"dragmove", as_method(dragmove_msg)},
+        {"dragdrop", as_method(dragdrop_msg)},
         {"isindrop", as_method(isindrop_msg)},
     };
     for (const auto &[name, fn] : special)
         class_addmethod(c, fn, name, ATOM_CANT, 0);
-}
-
-KIV_EXPORT t_jdrag *jdrag_new(void) { return new (std::nothrow) _jdrag(); }
-KIV_EXPORT void jdrag_free(t_jdrag *drag) { delete drag; }
-
-KIV_EXPORT void jdrag_addrole(t_jdrag *drag, symbol *r)
-{
-    if (drag && r)
-        drag->roles.push_back(r);
-}
-
-KIV_EXPORT void jdrag_additem(t_jdrag *drag, const char *text, object *o)
-{
-    if (drag)
-        drag->items.push_back({text ? text : "", o});
-}
-
-KIV_EXPORT long jdrag_matchdragrole(t_jdrag *drag, symbol *r, long)
-{
-    if (!drag)
-        return 0;
-    for (symbol *s : drag->roles)
-        if (s == r)
-            return 1;
-    return 0;
-}
-
-KIV_EXPORT long jdrag_itemcount(t_jdrag *drag) { return drag ? (long)drag->items.size() : 0; }
-
-KIV_EXPORT const char *jdrag_getitemstring(t_jdrag *drag, long index, long quote)
-{
-    if (!drag || index < 0 || index >= (long)drag->items.size())
-        return "";
-    const std::string &text = drag->items[(size_t)index].text;
-    return gensym(quote ? quoted(text).c_str() : text.c_str())->name;
-}
-
-KIV_EXPORT object *jdrag_getobject(t_jdrag *drag, long index)
-{
-    if (!drag || index < 0 || index >= (long)drag->items.size())
-        return nullptr;
-    return drag->items[(size_t)index].dragged;
-}
-
-KIV_EXPORT void jdrag_add(t_jdrag *drag, symbol *message, const char *description, symbol *argument)
-{
-    if (drag && message)
-        drag->actions.push_back({message, description ? description : "", argument});
-}
-
-KIV_EXPORT long jdrag_getactioncount(t_jdrag *drag)
-{
-    return drag ? (long)drag->actions.size() : 0;
-}
-
-KIV_EXPORT long jdrag_getaction(t_jdrag *drag, long index, symbol **message,
-                                const char **description, symbol **argument)
-{
-    if (!drag || index < 0 || index >= (long)drag->actions.size())
-        return -1;
-    const _jdrag::Action &a = drag->actions[(size_t)index];
-    if (message)
-        *message = a.message;
-    if (description)
-        *description = a.description.c_str();
-    if (argument)
-        *argument = a.argument;
-    return 0;
 }
 
 KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *view)
@@ -646,7 +634,7 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
     };
     if (!box_space) {
         if (role(drag, "object")) {
-            std::string name = jdrag_getitemstring(drag, 0, 0);
+            std::string name = jdrag_getitemstring(drag, 0, 0, 0);
             return class_findbyname(ns, gensym(name.c_str())) ? offer(patcher, drag, "object", text)
                                                               : 0;
         }
@@ -682,7 +670,7 @@ KIV_EXPORT long jpatcher_acceptsdrag(object *patcher, t_jdrag *drag, object *vie
         for (size_t i = 0; i < kFileRoleCount; i++)
             if (role(drag, kFileRoles[i].role))
                 return offer(patcher, drag, kFileRoles[i].table, text);
-        std::string name = jdrag_getitemstring(drag, 0, 0);
+        std::string name = jdrag_getitemstring(drag, 0, 0, 0);
         if (name.size() > 1) {
             object *thing = nullptr;
             const jpatcher_hooks &h = g_jpatcher_hooks;
@@ -718,20 +706,16 @@ KIV_EXPORT void jpatcher_setdropinquiry(object *patcher, long on)
 KIV_EXPORT object *jpatcher_dodrop(object *patcher, t_jdrag *drag, long action, object *view,
                                    double x, double y)
 {
-    symbol *message = nullptr, *argument = nullptr;
-    if (!patcher || jdrag_getaction(drag, action, &message, nullptr, &argument) != 0)
+    symbol *message = nullptr;
+    void *argument = nullptr;
+    if (!patcher || jdrag_getaction(drag, action, &message, nullptr, nullptr, &argument) != 0)
         return nullptr;
-    object_obex_storeflags(patcher, gensym("###dropitem###"), (object *)drag,
-                           CONTAINER_FLAG_REFERENCE);
-    g_made = nullptr;
-    g_x = x;
-    g_y = y;
-    method fn = zgetfn(patcher, message);
-    if (fn)
-        as_fn<void (*)(object *, t_jdrag *, long, object *, symbol *)>(fn)(patcher, drag, 0, view,
-                                                                           argument);
-    object_obex_chuck(patcher, gensym("###dropitem###"));
-    if (view)
-        object_method(view, _sym_dragactive, (void *)0);
+    jdrag_setlocation(drag, x, y);
+    {
+        RunningDrop running(patcher, drag, view);
+        if (method fn = zgetfn(patcher, message))
+            as_fn<void (*)(object *, t_jdrag *, long, object *, void *)>(fn)(patcher, drag, 0, view,
+                                                                             argument);
+    }
     return g_made;
 }

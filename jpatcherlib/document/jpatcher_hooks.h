@@ -8,6 +8,7 @@
 #pragma once
 
 #include "kiv/dictionary.h"
+#include "kiv/jdrag.h"
 #include "kiv/types.h"
 
 struct jpatcher_hooks {
@@ -55,6 +56,16 @@ struct jpatcher_hooks {
     t_dictionary *(*dictobj_findregistered_retain)(symbol *name);
     t_dictionary *(*dictobj_findregistered_clone)(symbol *name);
     long (*dictobj_release)(t_dictionary *d);
+
+    // ---- Drops ----
+    // Whether the Option key is down now, and the action menu of a drop
+    // (the chosen action's index, or -1 when the menu was dismissed).
+    bool (*drag_optionkeydown)(void);
+    long (*drag_choosemenu)(t_jdrag *drag);
+    // Places and makes one box of a drop through the patcher's edit
+    // controller (the view may be null).
+    object *(*drag_createobject)(t_jdrag *drag, object *patcher, object *view, t_dictionary *box,
+                                 long index);
 };
 
 // The record the upper layers fill; every entry null until they do.

@@ -274,8 +274,9 @@ void update_tinges(jpatcher_record *p, object *sender, bool keep)
         method m = zgetfn(v, s_tinge);
         if (!m)
             continue;
-        void *tinge =
-            as_fn<void *(*)(object *, long, atom *, long)>(m)(v, count, selected, keep ? 1 : 0);
+        // (count, boxes, data atoms, scroll, animate, keep)
+        void *tinge = as_fn<void *(*)(object *, long, atom *, atom *, long, long, long)>(m)(
+            v, count, selected, nullptr, 0, 0, keep ? 1 : 0);
         if (keep)
             g_tinges.emplace_back(v, tinge);
     }

@@ -74,7 +74,7 @@ void PatcherViewport::constrainVisibleArea()
 // ---- Construction ----
 
 PatcherComponent::PatcherComponent(object *p, object *v)
-    : patcher(p), view(v), zoomController(*this)
+    : DragRecipient(this), patcher(p), view(v), zoomController(*this)
 {
     boundsUpdate = qelem_new(this, as_method(&PatcherComponent::boundsTask));
     content = new PatcherContentComponent(*this);
@@ -98,6 +98,7 @@ PatcherComponent::PatcherComponent(object *p, object *v)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
     mouse = std::make_unique<PatcherMouse>(*this);
+    addEditingAidListeners();
 }
 
 PatcherComponent::~PatcherComponent()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "jpatcherlib/view/ZoomController.h"
+#include "jpatcherlib/view/jdrag_recipient.h"
 #include "kiv/defer.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
@@ -24,7 +25,9 @@ class BoxComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
+class PatcherComponentListener;
 class PatcherMouse;
+struct TingeHandle;
 
 // A plain layer of the world: its pixels are world pixels.
 class PatcherLayerComponent : public juce::Component
@@ -60,7 +63,7 @@ private:
     bool constrain = true;
 };
 
-class PatcherComponent : public juce::Component
+class PatcherComponent : public juce::Component, public DragRecipient
 {
 public:
     enum Layer { background, foreground, cords, feedback, badges, overlay, numLayers };
@@ -201,6 +204,25 @@ public:
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
     void mouseDoubleClick(const juce::MouseEvent &) override {}
+
+    // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
+    // the reference; a drop lands at its canvas point. Then the tinge.
+    object *getDragReceiver() override { return patcher; }
+    object *getDragReference() override { return view; }
+    void dropped(const juce::String &description, juce::Component *source, int x, int y) override;
+    // The tinge highlight (TingeComponent.cpp): a handle when kept, which
+    // fadeTinge takes.
+    TingeHandle *tinge(juce::Rectangle<double> canvasRect, bool scroll, bool animate, bool keep);
+    void fadeTinge(TingeHandle *handle);
+    // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
+    // after each step, and with remove when the gesture ends.
+    void updateDragoverFeedback(bool remove);
+    juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);
+    // The editing-aid listeners (AssistanceListeners.cpp), which the mouse
+    // editor tells and frees; kept here too for the tests' probe.
+    void addEditingAidListeners();
+    const std::vector<PatcherComponentListener *> &getEditingAids() const { return editingAids; }
+    std::vector<PatcherComponentListener *> editingAids;
 
 private:
     friend class PatcherMouse;

@@ -63,6 +63,10 @@ t_patcherview *patcherview_cast(object *view);
 void patcherview_initclass();
 // Adds the services' messages (patcherview_services.cpp) to the class.
 void patcherview_services_addmethods(kivclass *c);
+// The view's "tinge" and "fadetinge" (TingeComponent.cpp).
+void patcherview_tinge_addmethods(kivclass *c);
+// The "jpatcherholder" palette window class (HolderWindow.cpp).
+void jpatcherholder_initclass();
 // A view of the patcher without a window (window class ""), or null.
 object *patcherview_newheadless(object *patcher);
 PatcherComponent *patcherview_getcomponent(object *view);

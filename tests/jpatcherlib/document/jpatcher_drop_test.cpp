@@ -88,18 +88,24 @@ std::vector<std::string> messages(t_jdrag *drag)
     std::vector<std::string> out;
     for (long i = 0; i < jdrag_getactioncount(drag); i++) {
         symbol *m = nullptr;
-        jdrag_getaction(drag, i, &m, nullptr, nullptr);
+        jdrag_getaction(drag, i, &m, nullptr, nullptr, nullptr);
         out.push_back(m->name);
     }
     return out;
 }
 
+// The process's one drag, holding file items of the role or the dragged
+// object (whose own "dragrole" says the role).
 t_jdrag *drag_of(const char *role, const std::vector<const char *> &items, object *o = nullptr)
 {
     t_jdrag *drag = jdrag_new();
-    jdrag_addrole(drag, gensym(role));
+    if (o) {
+        jdrag_addsource(drag, o);
+        return drag;
+    }
     for (const char *item : items)
-        jdrag_additem(drag, item, o);
+        jdrag_addowneditem(drag, (object *)object_new(gensym("nobox"), gensym("filedrag"),
+                                                      gensym(item), gensym(role)));
     return drag;
 }
 
@@ -108,10 +114,11 @@ t_jdrag *drag_of(const char *role, const std::vector<const char *> &items, objec
 struct Dragged {
     object ob;
     symbol *name;
+    symbol *dragrole;
     double color[4];
 };
 
-symbol *dragged_getname(Dragged *x) { return x->name; }
+void dragged_getname(Dragged *x, symbol **out) { *out = x->name; }
 symbol *dragged_getmsgname(Dragged *x) { return x->name; }
 void dragged_getformat(Dragged *, long *n, atom *av)
 {
@@ -126,7 +133,7 @@ void dragged_getcurrentvalue(Dragged *, long *n, atom **av)
     *n = 1;
 }
 
-object *make_dragged(const char *name, bool with_format)
+object *make_dragged(const char *role, const char *name, bool with_format)
 {
     static kivclass *plain = nullptr, *formatted = nullptr;
     kivclass *&c = with_format ? formatted : plain;
@@ -138,12 +145,15 @@ object *make_dragged(const char *name, bool with_format)
         class_addmethod(c, as_method(dragged_getcurrentvalue), "getcurrentvalue", ATOM_CANT, 0);
         if (with_format)
             class_addmethod(c, as_method(dragged_getformat), "getformat", ATOM_CANT, 0);
+        class_addattr(c, (object *)attr_offset_new("dragrole", gensym("symbol"), 0, nullptr,
+                                                   nullptr, offsetof(Dragged, dragrole)));
         class_addattr(c, (object *)attr_offset_array_new("color", gensym("float64"), 4, 0, nullptr,
                                                          nullptr, 0, offsetof(Dragged, color)));
         class_register(gensym("nobox"), c);
     }
     Dragged *x = (Dragged *)object_alloc(c);
     x->name = gensym(name);
+    x->dragrole = gensym(role);
     x->color[0] = 0.25;
     x->color[3] = 1;
     return &x->ob;
@@ -228,7 +238,6 @@ TEST(PatcherDrop, EveryRowOfEveryRoleMakesItsBox)
             EXPECT_EQ(describe(p, c.rows[(size_t)i].box), c.rows[(size_t)i].box);
             object_free(p);
         }
-        jdrag_free(drag);
     }
 }
 
@@ -238,7 +247,7 @@ TEST(PatcherDrop, SeveralFilesMakeOnePlaylistAndDescriptionsNameTheFile)
     t_jdrag *drag = drag_of("audiofile", {"one.aif", "two words.aif"});
     ASSERT_EQ(jpatcher_acceptsdrag(p, drag, nullptr), 1);
     const char *description = nullptr;
-    jdrag_getaction(drag, 0, nullptr, &description, nullptr);
+    jdrag_getaction(drag, 0, nullptr, &description, nullptr, nullptr);
     EXPECT_STREQ(description, "Create a playlist~ object with one.aif");
     jpatcher_dodrop(p, drag, 0, nullptr, 10, 10);
     EXPECT_EQ(jpatcher_get_count(p), 1);
@@ -250,14 +259,12 @@ TEST(PatcherDrop, SeveralFilesMakeOnePlaylistAndDescriptionsNameTheFile)
                          gensym("Erzeuge ein jsui-Objekt mit %s"));
     t_jdrag *js = drag_of("javascript", {"a.js"});
     ASSERT_EQ(jpatcher_acceptsdrag(p, js, nullptr), 1);
-    jdrag_getaction(js, 0, nullptr, &description, nullptr);
+    jdrag_getaction(js, 0, nullptr, &description, nullptr, nullptr);
     EXPECT_STREQ(description, "Erzeuge ein jsui-Objekt mit a.js");
-    jdrag_getaction(js, 1, nullptr, &description, nullptr);
+    jdrag_getaction(js, 1, nullptr, &description, nullptr, nullptr);
     EXPECT_STREQ(description, "Create a js object that loads a.js");
-    jdrag_free(js);
     translation_clear();
     EXPECT_EQ(describe(p, ""), "newobj|playlist~ @sources one.aif \"two words.aif\"");
-    jdrag_free(drag);
     object_free(p);
 }
 
@@ -292,8 +299,6 @@ TEST(PatcherDrop, LockedAndOtherNameSpacesOfferLess)
     jpatcher_dodrop(other, morl, 0, nullptr, 0, 0);
     EXPECT_EQ(describe(other, ""), "newobj|morl @morl g.gendsp");
     object_free(other);
-    for (t_jdrag *x : {module, js, known, morl})
-        jdrag_free(x);
 }
 
 TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
@@ -324,7 +329,7 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.role) + " " + c.name);
-        object *o = make_dragged(c.name, c.format);
+        object *o = make_dragged(c.role, c.name, c.format);
         t_jdrag *drag = drag_of(c.role, {c.name}, o);
         object *probe = unlocked_patcher();
         ASSERT_EQ(jpatcher_acceptsdrag(probe, drag, nullptr), 1);
@@ -348,7 +353,6 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
             }
             object_free(p);
         }
-        jdrag_free(drag);
         object_free(o);
     }
 
@@ -364,7 +368,6 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
     ASSERT_EQ(jpatcher_acceptsdrag(p, clip, nullptr), 1);
     jpatcher_dodrop(p, clip, 0, nullptr, 0, 0);
     EXPECT_EQ(describe(p, ""), "kivtest.node|");
-    jdrag_free(clip);
     object_free(p);
 
     t_dictionary *shared =
@@ -376,7 +379,6 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
     ASSERT_EQ(jpatcher_acceptsdrag(p, dict, nullptr), 1);
     jpatcher_dodrop(p, dict, 0, nullptr, 0, 0);
     EXPECT_EQ(describe(p, ""), "kivtest.node|");
-    jdrag_free(dict);
     object_free(p);
     dictobj_unregister(shared);
 }

@@ -162,7 +162,8 @@ struct TintView {
 };
 std::vector<std::string> g_tints;
 
-void *tint_tinge(TintView *v, long count, atom *, long keep)
+// The view's "tinge": (count, boxes, data atoms, scroll, animate, keep).
+void *tint_tinge(TintView *v, long count, atom *, atom *, long, long, long keep)
 {
     g_tints.push_back("tinge " + std::to_string(v->tag) + " " + std::to_string(count) + " keep " +
                       std::to_string(keep));

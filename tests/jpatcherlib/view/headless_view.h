@@ -1,0 +1,67 @@
+// A patcher from a document and views of it without windows (window class
+// ""), freed after each test: the fixture of the view's editing-aid tests.
+
+#pragma once
+
+#include "jpatcherlib/patcher_support.h"
+
+#include "kiv/atom.h"
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
+
+namespace kivtest {
+
+// Two print boxes, obj-1 at (20, 30, 80, 22) and obj-2 at (120, 100, 60, 22).
+inline const char *const kTwoPrintBoxes =
+    R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0,
+  "boxes": [
+   {"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a", "patching_rect": [20.0, 30.0, 80.0, 22.0]}},
+   {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print b", "patching_rect": [120.0, 100.0, 60.0, 22.0]}}]}})";
+
+class HeadlessViewTest : public ::testing::Test
+{
+protected:
+    // Loads the document and makes the first view of it.
+    void open(const char *document)
+    {
+        patcherwindow_init();
+        register_test_boxes();
+        patcher = load_document(document);
+        ASSERT_NE(patcher, nullptr);
+        view = make_view(patcher);
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        for (object *v : views)
+            object_free(v);
+        if (patcher)
+            object_free(patcher);
+        for (object *p : others)
+            object_free(p);
+    }
+    object *make_view(object *p)
+    {
+        atom a[2];
+        atom_setobj(a, p);
+        atom_setsym(a + 1, gensym(""));
+        object *v = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+        if (v)
+            views.push_back(v);
+        return v;
+    }
+    object *box(const char *id) { return jpatcher_getboxfromid(patcher, gensym(id)); }
+
+    object *patcher = nullptr;
+    object *view = nullptr;
+    std::vector<object *> views, others;  // others: patchers freed after the views
+};
+
+}  // namespace kivtest
