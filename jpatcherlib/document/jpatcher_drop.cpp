@@ -199,13 +199,17 @@ void drop_object_new(object *patcher, t_jdrag *drag, long index, object *view)
     kivclass *c = class_findbyname(jpatcher_get_classnamespace(patcher), gensym(name.c_str()));
     if (c && class_is_ui(c)) {
         object *box = make_from_box_text(patcher, "@kivclass %s", quoted(name), index);
-        if (box && view && (name == "newobj" || name == "message" || name == "comment"))
-            object_method(view, _sym_begineditbox, box);
+        if (box && view && (name == "newobj" || name == "message" || name == "comment")) {
+            // The view's "begineditbox" takes atoms: the box as one.
+            atom a;
+            atom_setobj(&a, box);
+            object_method_typed(view, _sym_begineditbox, 1, &a, nullptr);
+        }
         return;
     }
     object *box = make_with_text(patcher, "newobj", "", index);
     if (box && view)
-        object_method(view, _sym_insertboxtext, box, gensym(name.c_str()));
+        object_method(view, _sym_insertboxtext, box, name.c_str());
 }
 
 // A dragged object's name, which "getname" answers through a pointer.
