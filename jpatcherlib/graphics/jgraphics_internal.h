@@ -14,6 +14,15 @@
 #include <memory>
 #include <vector>
 
+namespace juce {
+class ModifierKeys;
+}
+
+// The kernel's modifier bits of the toolkit's modifier keys: 1 command, 2
+// shift, 4 control, 8 option, 16, 32 and 64 the left, right and middle
+// buttons, 128 a popup click, 512 a repeated key.
+long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
+
 struct _jsurface {
     juce::Image image;  // empty for a wrapped toolkit graphics
     juce::Graphics *graphics = nullptr;

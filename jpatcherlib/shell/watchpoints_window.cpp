@@ -517,19 +517,11 @@ t_tapcontroller *tapcontroller_new()
     return x;
 }
 
-void tapcontroller_redraw_rows(void)
-{
-    if (!g_window.patcher || !g_window.viewer || !jpatcher_get_firstview(g_window.patcher))
-        return;
-    if (t_jdataview *dv = ((t_tapviewer *)g_window.viewer)->base.dv)
-        jdataview_redrawrow(dv, nullptr);
-}
-
 void tapviewer_addwiretap_hook(object *tap) { tapviewer_addwiretap(tap, nullptr); }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_jpatcher_hooks.tapviewer_addwiretap = tapviewer_addwiretap_hook;
-    g_jpatcher_hooks.tapcontroller_redraw = tapcontroller_redraw_rows;
+    g_jpatcher_hooks.tapcontroller_redraw = tapcontroller_redraw;
     return true;
 }();
 
@@ -620,4 +612,10 @@ void tapviewer_addwiretap(object *tap, object *viewer)
         tapviewer_addrow(v, tap);
 }
 
-void tapcontroller_redraw(void) { tapcontroller_redraw_rows(); }
+void tapcontroller_redraw(void)
+{
+    if (!g_window.patcher || !g_window.viewer || !jpatcher_get_firstview(g_window.patcher))
+        return;
+    if (t_jdataview *dv = ((t_tapviewer *)g_window.viewer)->base.dv)
+        jdataview_redrawrow(dv, nullptr);
+}

@@ -3,6 +3,7 @@
 // gets the event with the point relative to the box's rectangle. This is
 // how a locked patcher is played.
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherMouse.h"
@@ -14,8 +15,6 @@
 #include "kiv/object.h"
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
-
-long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
 
 namespace {
 

@@ -8,6 +8,7 @@
 // Every key then goes to the view's key delegate and, from a top-level
 // view, to the "key" and "keyup" objects. Main thread only.
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/PatcherKeys.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
@@ -149,23 +150,11 @@ long patcherkeys_character(const juce::KeyPress &key)
     return key.getTextCharacter() ? (long)key.getTextCharacter() : patcherkeys_keycode(key);
 }
 
+// A key's modifiers never carry the mouse buttons.
 long patcherkeys_modifiers(const juce::KeyPress &key, bool repeated)
 {
-    const juce::ModifierKeys m = key.getModifiers();
-    long out = 0;
-    if (m.isCommandDown())
-        out |= 1;
-    if (m.isShiftDown())
-        out |= 2;
-    if (m.isCtrlDown())
-        out |= 4;
-    if (m.isAltDown())
-        out |= 8;
-    if (m.isPopupMenu())
-        out |= 128;
-    if (repeated)
-        out |= 512;
-    return out;
+    return kiv_modifiers_from_juce_modifier_keys(key.getModifiers().withoutMouseButtons(),
+                                                 repeated ? 1 : 0);
 }
 
 bool patcherkeys_debuggerholds() { return msg_debug_canstep() != 0; }

@@ -2,6 +2,7 @@
 // boxes and on the canvas, the mouse-near state, cord clicks and segment
 // drags, the rubber band and the automatic scrolling of a drag.
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/CordHandles.h"
@@ -30,8 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
 
 namespace {
 
