@@ -23,7 +23,9 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -231,23 +233,38 @@ bool valid_points(const juce::String &d)
 }
 
 // Whether any number written in the text (a coordinate, a view box, a
-// transform, a size in a style) is beyond the largest coordinate.
+// transform, a size in a style) is beyond the largest coordinate, or has an
+// exponent longer than any real drawing needs: the toolkit's number reader
+// overflows on exponents of ten digits or more, so none may reach it.
 bool holds_huge_number(const juce::String &text)
 {
-    const juce::String numberchars("0123456789.+-eE");
-    for (int i = 0; i < text.length();) {
-        if (!juce::CharacterFunctions::isDigit(text[i])) {
+    const std::string utf8 = text.toStdString();
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (!std::isdigit((unsigned char)utf8[i])) {
             ++i;
             continue;
         }
-        int start = i;
+        size_t start = i;
         while (start > 0 &&
-               (text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+               (utf8[start - 1] == '.' || utf8[start - 1] == '-' || utf8[start - 1] == '+'))
             --start;
-        int end = i;
-        while (end < text.length() && numberchars.containsChar(text[end]))
+        size_t end = i;
+        size_t exponent_digits = 0;
+        bool in_exponent = false;
+        while (end < n && utf8[end] != '\0' && std::strchr("0123456789.+-eE", utf8[end])) {
+            if (utf8[end] == 'e' || utf8[end] == 'E')
+                in_exponent = true, exponent_digits = 0;
+            else if (in_exponent && std::isdigit((unsigned char)utf8[end]))
+                ++exponent_digits;
             ++end;
-        if (!(std::abs(text.substring(start, end).getDoubleValue()) < kLargestCoordinate))
+        }
+        if (exponent_digits > 4)
+            return true;
+        // strtod reads the longest number at the start and stops at any
+        // junk (a second sign, a second point), as the toolkit's reader does.
+        const std::string number = utf8.substr(start, end - start);
+        if (!(std::abs(std::strtod(number.c_str(), nullptr)) < kLargestCoordinate))
             return true;
         i = end;
     }
@@ -270,8 +287,13 @@ void drop_broken_geometry(juce::XmlElement &e)
         if (holds_huge_number(e.getAttributeValue(k)))
             e.removeAttribute(name);
     }
-    for (juce::XmlElement *child : e.getChildIterator())
+    // A style sheet's sizes are read by the same number reader.
+    const bool style = e.hasTagName("style");
+    for (juce::XmlElement *child : e.getChildIterator()) {
+        if (style && child->isTextElement() && holds_huge_number(child->getText()))
+            child->setText({});
         drop_broken_geometry(*child);
+    }
 }
 
 // The toolkit's XML reader loops for ever on some damaged documents, so only
