@@ -330,15 +330,36 @@ std::unordered_map<symbol *, t_jsvg *> &svg_cache()
     return cache;
 }
 
+// A drawing's origin in its component, which the toolkit draws from but
+// keeps to its subclasses (a copy can carry any origin).
+struct DrawableOrigin : juce::Drawable {
+    static juce::Point<int> of(const juce::Drawable &d)
+    {
+        return d.*(&DrawableOrigin::originRelativeToComponent);
+    }
+};
+
 // The toolkit's rasteriser converts device coordinates to int without a
-// check, so a drawing whose extent on the device passes about a million
-// pixels (a document can give any coordinate) is not drawn.
+// check, so a drawing whose extent on the device, or whose own placement
+// (its origin and transform, which its bounds leave out), passes about a
+// million pixels (a document can give any coordinate) is not drawn.
 void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
 {
     const float limit = 1.0e6f;
-    juce::Rectangle<float> on = d.getDrawableBounds().transformedBy(t);
-    if (!(std::abs(on.getX()) < limit && std::abs(on.getY()) < limit &&
-          std::abs(on.getRight()) < limit && std::abs(on.getBottom()) < limit))
+    auto within = [limit](float v) { return std::abs(v) < limit; };
+    auto inside = [&](const juce::Rectangle<float> &r) {
+        return within(r.getX()) && within(r.getY()) && within(r.getRight()) &&
+               within(r.getBottom());
+    };
+    // As the toolkit places it: its origin, its own transform, then ours.
+    const juce::Point<int> origin = DrawableOrigin::of(d);
+    const juce::AffineTransform placed =
+        juce::AffineTransform::translation((float)-origin.x, (float)-origin.y)
+            .followedBy(d.getTransform())
+            .followedBy(t);
+    const juce::Rectangle<float> own = d.getDrawableBounds();
+    if (!(inside(own) && inside(own.transformedBy(placed)) && within(placed.getTranslationX()) &&
+          within(placed.getTranslationY())))
         return;
     d.draw(out, opacity, t);
 }
