@@ -296,6 +296,36 @@ void drop_broken_geometry(juce::XmlElement &e)
     }
 }
 
+// The toolkit makes one text piece per run of characters in a text element
+// and lays the element out again as each joins it; under a rotation the
+// element's bounds grow with every piece until they pass int. Elements
+// other than spans inside text are never drawn, so they are dropped and the
+// runs they split are joined into one.
+void join_text_runs(juce::XmlElement &e)
+{
+    if (e.hasTagName("text") || e.hasTagNameIgnoringNamespace("tspan")) {
+        juce::XmlElement *previous = nullptr;
+        for (juce::XmlElement *child = e.getFirstChildElement(); child;) {
+            juce::XmlElement *next = child->getNextElement();
+            if (child->isTextElement()) {
+                if (previous) {
+                    previous->setText(previous->getText() + child->getText());
+                    e.removeChildElement(child, true);
+                } else {
+                    previous = child;
+                }
+            } else if (!child->hasTagNameIgnoringNamespace("tspan")) {
+                e.removeChildElement(child, true);
+            } else {
+                previous = nullptr;
+            }
+            child = next;
+        }
+    }
+    for (juce::XmlElement *child : e.getChildIterator())
+        join_text_runs(*child);
+}
+
 // The toolkit's XML reader loops for ever on some damaged documents, so only
 // text the XML library reads as well formed reaches it.
 std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
@@ -312,24 +342,6 @@ std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
     return juce::parseXML(text);
 }
 
-t_jsvg *svg_from_xml(juce::XmlElement *xml)
-{
-    if (!xml)
-        return nullptr;
-    drop_broken_geometry(*xml);
-    auto *svg = new (std::nothrow) _jsvg;
-    if (!svg)
-        return nullptr;
-    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
-    return svg;
-}
-
-std::unordered_map<symbol *, t_jsvg *> &svg_cache()
-{
-    static std::unordered_map<symbol *, t_jsvg *> cache;
-    return cache;
-}
-
 // A drawing's origin in its component, which the toolkit draws from but
 // keeps to its subclasses (a copy can carry any origin).
 struct DrawableOrigin : juce::Drawable {
@@ -338,6 +350,52 @@ struct DrawableOrigin : juce::Drawable {
         return d.*(&DrawableOrigin::originRelativeToComponent);
     }
 };
+
+// The toolkit keeps a drawing's parts' bounds in int and adds them together
+// when it copies or lays out the drawing, and nested transforms multiply
+// coordinates the reader let through one by one: a drawing with any part
+// beyond the largest coordinate is dropped whole.
+bool within_largest(const juce::Component &c)
+{
+    auto ok = [](double v) { return std::abs(v) < kLargestCoordinate; };
+    const juce::Rectangle<int> b = c.getBounds();
+    if (!(ok(b.getX()) && ok(b.getY()) && ok(b.getRight()) && ok(b.getBottom())))
+        return false;
+    if (auto *d = dynamic_cast<const juce::Drawable *>(&c)) {
+        const juce::Point<int> origin = DrawableOrigin::of(*d);
+        const juce::Rectangle<float> own = d->getDrawableBounds();
+        if (!(ok(origin.x) && ok(origin.y) && ok(own.getX()) && ok(own.getY()) &&
+              ok(own.getRight()) && ok(own.getBottom())))
+            return false;
+    }
+    for (const juce::Component *child : c.getChildren())
+        if (!within_largest(*child))
+            return false;
+    return true;
+}
+
+t_jsvg *svg_from_xml(juce::XmlElement *xml)
+{
+    if (!xml)
+        return nullptr;
+    drop_broken_geometry(*xml);
+    join_text_runs(*xml);
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return nullptr;
+    with_message_lock([&] {
+        svg->drawable = juce::Drawable::createFromSVG(*xml);
+        if (svg->drawable && !within_largest(*svg->drawable))
+            svg->drawable.reset();
+    });
+    return svg;
+}
+
+std::unordered_map<symbol *, t_jsvg *> &svg_cache()
+{
+    static std::unordered_map<symbol *, t_jsvg *> cache;
+    return cache;
+}
 
 // The toolkit's rasteriser converts device coordinates to int without a
 // check, so a drawing whose extent on the device, or whose own placement
