@@ -14,6 +14,11 @@
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jtoolbar.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
+#include "kiv/path.h"
+#include "kiv/pathname.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -283,6 +288,21 @@ PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
     control.reset();
     if (controlObject)
         object_free(controlObject);
+}
+
+std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIcon(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    char found[KIV_PATH_MAX], full[KIV_PATH_MAX], native[KIV_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", name);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(found, &path, &type, nullptr, 0) != 0 ||
+        path_topathname(path, found, full) != 0 ||
+        path_nameconform(full, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) != 0)
+        return nullptr;
+    return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(native)));
 }
 
 object *PatcherToolbarItemComponent::getPatcherview() const

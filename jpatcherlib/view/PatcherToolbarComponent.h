@@ -108,6 +108,9 @@ public:
     juce::Rectangle<float> getIconRect(int w, int h) const;
     object *getPatcherview() const;
     juce::Component *getControlComponent() const { return control.get(); }
+    // Toolbar item icons: a drawable from the SVG or image file of that name
+    // on the search path, or null when there is none.
+    static std::unique_ptr<juce::Drawable> createDrawableForIcon(const char *name);
 
     void mouseEnter(const juce::MouseEvent &) override;
     void mouseExit(const juce::MouseEvent &) override;
