@@ -4,12 +4,14 @@
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
 #include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
+#include "jpatcherlib/view/toolbaritems_internal.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/interface.h"
+#include "kiv/jdrag.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -280,10 +282,17 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
             }
         }
     }
+    // A menu item opens its menu on the press, or after a hold when the
+    // menu asks for that (then a quick click runs its command).
+    if ((menu = viewif::item_getmenu(item))) {
+        hideCaptionOnClick = true;
+        setTriggeredOnMouseDown(!holdsMenu());
+    }
 }
 
 PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
 {
+    stopTimer();
     destroyCaption();
     control.reset();
     if (controlObject)
@@ -451,10 +460,141 @@ void PatcherToolbarItemComponent::clicked()
     if (hideCaptionOnClick)
         destroyCaption();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
-    const auto corner = getScreenBounds().getBottomLeft();
-    viewif::item_processclick(item, window, view, 0, corner.x, corner.y);
+    if (menu && !holdsMenu()) {
+        showItemMenu(view);
+    } else {
+        const auto corner = getScreenBounds().getBottomLeft();
+        viewif::item_processclick(item, window, view, 0, corner.x, corner.y);
+    }
     if (self)
         toolbar.updateToolbar();
+}
+
+// ---- Press-and-hold menus and dragging items out ----
+
+namespace {
+// Menu flag: a toolbar button of the menu opens it after a hold.
+constexpr long kMenuHoldFlag = 4;
+// Command flag: the item can be dragged out of the toolbar.
+constexpr long kCommandDraggableFlag = 0x400;
+}  // namespace
+
+bool PatcherToolbarItemComponent::holdsMenu() const
+{
+    return menu && (viewif::menu_getflags(menu) & kMenuHoldFlag) != 0;
+}
+
+void PatcherToolbarItemComponent::mouseDown(const juce::MouseEvent &e)
+{
+    mouseDownScreenPosition = e.getScreenPosition();
+    mouseDownPosition = e.getPosition();
+    switch (press.press(e.mods.isPopupMenu(), holdsMenu(), isEnabled())) {
+    case ToolbarItemPress::Press::ignore:
+        return;
+    case ToolbarItemPress::Press::buttonAndHold:
+        startTimer(ToolbarItemPress::holdMilliseconds);
+        break;
+    case ToolbarItemPress::Press::button:
+        break;
+    }
+    juce::ToolbarItemComponent::mouseDown(e);
+}
+
+void PatcherToolbarItemComponent::timerCallback()
+{
+    stopTimer();
+    if (!press.holdElapsed())
+        return;
+    object *view = getPatcherview();
+    object *window = nullptr;
+    if (view)
+        object_method(view, S("getwind"), &window);
+    juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
+    const auto corner = getScreenBounds().getBottomLeft();
+    viewif::item_processclick(item, window, view, 1, corner.x, corner.y);
+    if (self)
+        showItemMenu(view);
+}
+
+void PatcherToolbarItemComponent::mouseUp(const juce::MouseEvent &e)
+{
+    stopTimer();
+    if (press.release()) {
+        auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+        if (!(container && container->isDragAndDropActive()))
+            juce::ToolbarItemComponent::mouseUp(e);
+    }
+}
+
+void PatcherToolbarItemComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    const bool draggable =
+        command && (viewif::command_getflags(command) & kCommandDraggableFlag) != 0;
+    switch (press.drag(draggable, isEnabled(), menuShowing,
+                       getLocalBounds().contains(e.getPosition()))) {
+    case ToolbarItemPress::Drag::wait:
+        return;
+    case ToolbarItemPress::Drag::startDrag:
+        stopTimer();
+        startDraggingItem(e);
+        return;
+    case ToolbarItemPress::Drag::button:
+        juce::ToolbarItemComponent::mouseDrag(e);
+        return;
+    }
+}
+
+void PatcherToolbarItemComponent::startDraggingItem(const juce::MouseEvent &e)
+{
+    auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    const char *description = nullptr;
+    if (t_jdrag *drag = jdrag_new()) {
+        // The drag carries a kernel object that names the item: drop targets
+        // read their items as objects.
+        jdrag_addsource(drag, toolbaritem_dragsource(viewif::item_getname(item)));
+        description = jdrag_tostring(drag);
+    }
+    if (!description || !*description || !container || container->isDragAndDropActive()) {
+        juce::ToolbarItemComponent::mouseDrag(e);
+        return;
+    }
+    juce::Image image(juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(83, 88, 95));
+        paintButtonArea(g, 24, 24, false, false);
+    }
+    image.multiplyAllAlphas(0.9f);
+    const int rx = juce::roundToInt(e.x - getWidth() / 2.0);
+    const int ry = juce::roundToInt(e.y - getHeight() / 2.0);
+    const juce::Point<int> offset(-(rx + 12), -(ry + 12));
+    container->startDragging(juce::String(description), this, juce::ScaledImage(image), true,
+                             &offset);
+}
+
+void PatcherToolbarItemComponent::showItemMenu(object *view)
+{
+    if (!menu)
+        return;
+    object *window = nullptr;
+    if (view)
+        object_method(view, S("getwind"), &window);
+    symbol *shown = viewif::menu_getdefaultcommand(menu);
+    juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
+    menuShowing = true;
+    // The button shows as on while its menu is open.
+    if (shown)
+        viewif::command_setstate(shown, 1);
+    toolbar.updateToolbar();
+    const auto b = getScreenBounds();
+    const auto at = toolbar.getSide() == patcherframe::top ? b.getBottomLeft() : b.getTopLeft();
+    viewif::menu_popup(menu, window, at.x, at.y, shown);
+    if (shown)
+        viewif::command_setstate(shown, 0);
+    if (!self)
+        return;
+    menuShowing = false;
+    toolbar.updateToolbar();
 }
 
 // ---- Pin ----

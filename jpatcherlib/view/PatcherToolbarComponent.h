@@ -11,6 +11,7 @@
 
 #pragma once
 
+#include "jpatcherlib/view/ToolbarItemPress.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/types.h"
 
@@ -95,6 +96,7 @@ public:
 };
 
 class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
+                                    private juce::Timer,
                                     public ToolbarCaptionContainer
 {
 public:
@@ -124,8 +126,24 @@ public:
     void paintButtonArea(juce::Graphics &g, int w, int h, bool, bool) override;
     void contentAreaChanged(const juce::Rectangle<int> &) override {}
 
+    // Press-and-hold menus and dragging the item out of the toolbar.
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    // Opens the item's menu at the item and runs the chosen entry.
+    void showItemMenu(object *view);
+    bool isMenuShowing() const { return menuShowing; }
+
 private:
     void createCaption();
+    // Press-and-hold menus and dragging the item out of the toolbar.
+    void timerCallback() override;
+    bool holdsMenu() const;
+    void startDraggingItem(const juce::MouseEvent &e);
+    t_jmenu *menu = nullptr;
+    ToolbarItemPress press;
+    bool menuShowing = false;
+    juce::Point<int> mouseDownScreenPosition, mouseDownPosition;
 
     t_jtoolbaritem *item;
     PatcherToolbarComponent &toolbar;

@@ -216,7 +216,41 @@ const class_methodentry kCaptionMethods[] = {
     {"hide", as_method(caption_hide), ATOM_CANT},
 };
 
+// ---- The drag source of an item dragged out of a toolbar ----
+
+struct t_toolbaritemsource {
+    object ob;
+    symbol *name;
+};
+
+kivclass *g_sourceclass = nullptr;
+
+void toolbaritemsource_getname(t_toolbaritemsource *x, symbol **out)
+{
+    if (out)
+        *out = x->name;
+}
+
 }  // namespace
+
+object *toolbaritem_dragsource(symbol *name)
+{
+    // One for the program: a drag holds one item at a time, and the drag
+    // keeps its pointer until the next drag begins.
+    static t_toolbaritemsource *source = nullptr;
+    if (!g_sourceclass) {
+        g_sourceclass = class_new("toolbaritemsource", nullptr, nullptr,
+                                  sizeof(t_toolbaritemsource), nullptr, 0);
+        class_addmethod(g_sourceclass, as_method(toolbaritemsource_getname), "getname", ATOM_CANT,
+                        0);
+        class_register(S("nobox"), g_sourceclass);
+    }
+    if (!source)
+        source = (t_toolbaritemsource *)object_alloc(g_sourceclass);
+    if (source)
+        source->name = name;
+    return source ? &source->ob : nullptr;
+}
 
 object *toolbaritem_ownerview(juce::Component *owner)
 {

@@ -13,6 +13,10 @@ object *toolbaritem_ownerview(juce::Component *owner);
 // The outermost patcher of the owner's view, or null.
 object *toolbaritem_toppatcher(juce::Component *owner);
 
+// The object a drag of a toolbar item out of its toolbar carries: it
+// answers "getname" with the item's name (the last one asked for).
+object *toolbaritem_dragsource(symbol *name);
+
 // "toolbartransport", "toolbarcalendar", "toolbarembedsnapshot",
 // "toolbarmeterslider" and "toolbaraudiopower", once.
 void toolbaritems_controls_initclasses();
