@@ -77,6 +77,14 @@ void shell_startup()
     v.menu_getdefaultcommand = jmenu_getdefaultcommand;
     v.command_setstate = jmenu_command_setstate;
     v.menu_popup = jmenu_popup;
+    v.command_geticons = [](t_jcommand *c, symbol **icon, symbol **down) {
+        *icon = c ? c->icon : nullptr;
+        *down = c ? c->downicon : nullptr;
+    };
+    v.menu_geticons = [](t_jmenu *m, symbol **icon, symbol **down) {
+        *icon = m ? m->icon : nullptr;
+        *down = m ? m->downicon : nullptr;
+    };
     return true;
 }();
 }  // namespace

@@ -6,6 +6,7 @@
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/toolbaritems_internal.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
+#include "jpatcherlib/widgets/ToolbarControlComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/atom.h"
@@ -20,7 +21,6 @@
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
-#include "kiv/pathname.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -288,6 +288,15 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
         hideCaptionOnClick = true;
         setTriggeredOnMouseDown(!holdsMenu());
     }
+    symbol *iconName = nullptr, *onIconName = nullptr;
+    if (command)
+        viewif::command_geticons(command, &iconName, &onIconName);
+    else if (menu)
+        viewif::menu_geticons(menu, &iconName, &onIconName);
+    if (iconName)
+        icon = createDrawableForIcon(iconName->name);
+    if (onIconName)
+        onIcon = createDrawableForIcon(onIconName->name);
 }
 
 PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
@@ -303,13 +312,12 @@ std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIc
 {
     if (!name || !*name)
         return nullptr;
-    char found[KIV_PATH_MAX], full[KIV_PATH_MAX], native[KIV_PATH_MAX];
+    char found[KIV_PATH_MAX], native[KIV_PATH_MAX];
     std::snprintf(found, sizeof found, "%s", name);
     short path = 0;
     t_fourcc type = 0;
     if (locatefile_extended(found, &path, &type, nullptr, 0) != 0 ||
-        path_topathname(path, found, full) != 0 ||
-        path_nameconform(full, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) != 0)
+        path_tonativename(path, found, native, 1) != 0)
         return nullptr;
     return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(native)));
 }
@@ -368,21 +376,71 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
     return visible;
 }
 
+namespace {
+// Command flags read by the item's painting.
+constexpr long kCommandGlowFlag = 0x80;
+constexpr long kCommandMenuTriangleFlag = 0x100;
+}  // namespace
+
+juce::Colour PatcherToolbarItemComponent::getIconColour(bool on) const
+{
+    return on ? colour("toolbar_enabled_on", juce::Colour(0xff4299db))
+              : colour("toolbar_enabled_off", juce::Colour(0xff333333));
+}
+
+void PatcherToolbarItemComponent::paintIconWithGlow(juce::Graphics &g, const juce::Drawable &d,
+                                                    int w, int h)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(w * scale)),
+                      juce::jmax(1, juce::roundToInt(h * scale)), true);
+    {
+        juce::Graphics ig(image);
+        ig.addTransform(juce::AffineTransform::scale(scale));
+        d.drawWithin(ig, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+    }
+    if (!glow)
+        glow = std::make_unique<juce::GlowEffect>();
+    glow->setGlowProperties(3.9f, getIconColour(true));
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+        glow->applyEffect(image, g, scale, 0.2f);
+    }
+    d.drawWithin(g, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+}
+
 void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int w, int h, bool, bool)
 {
     if (control)
         return;
     const bool active = toolbar.isWindowActive();
+    const bool toggled = getToggleState();
+    const long commandFlags = command ? viewif::command_getflags(command) : 0;
+    const bool tint = toggled && !onIcon;
     juce::Colour ink;
     if (!isEnabled())
         ink = active ? colour("toolbar_disabled_active", juce::Colour(0xffa6a6a6))
                      : colour("toolbar_disabled_inactive", juce::Colour(0xffb8b8b8));
-    else if (getToggleState())
-        ink = colour("toolbar_enabled_on", juce::Colour(0xff4299db));
     else
-        ink = colour("toolbar_enabled_off", juce::Colour(0xff333333));
-    // No icon file is named by the interface definition's commands here: the
-    // item shows the first letters of its label in the icon's place.
+        ink = getIconColour(tint);
+    if (const juce::Drawable *drawn = toggled && onIcon ? onIcon.get() : icon.get()) {
+        auto copy = ToolbarControlComponent::recolourIcon(*drawn, ink, background(active));
+        if (isEnabled() && tint && (commandFlags & kCommandGlowFlag))
+            paintIconWithGlow(g, *copy, w, h);
+        else
+            copy->drawWithin(g, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+        if (commandFlags & kCommandMenuTriangleFlag) {
+            const float s = (h - 16) * 0.25f;
+            juce::Path triangle;
+            triangle.addTriangle(w / 2.0f, (float)h, w / 2.0f - s, h - s, w / 2.0f + s, h - s);
+            g.setColour(ink);
+            g.fillPath(triangle);
+        }
+        return;
+    }
+    // The interface definition names no picture for this item (or the file
+    // is missing): the first letters of its label stand in the icon's place.
     juce::String label = getCaptionText().upToFirstOccurrenceOf("  (", false, false);
     juce::String mark = label.substring(0, 2);
     g.setColour(ink);

@@ -142,6 +142,12 @@ private:
     void startDraggingItem(const juce::MouseEvent &e);
     t_jmenu *menu = nullptr;
     ToolbarItemPress press;
+    // The pictures the command or menu names (black on white, recoloured
+    // by state), null without a file: the label's letters stand in then.
+    std::unique_ptr<juce::Drawable> icon, onIcon;
+    std::unique_ptr<juce::GlowEffect> glow;
+    juce::Colour getIconColour(bool on) const;
+    void paintIconWithGlow(juce::Graphics &g, const juce::Drawable &d, int w, int h);
     bool menuShowing = false;
     juce::Point<int> mouseDownScreenPosition, mouseDownPosition;
 

@@ -93,4 +93,17 @@ long menu_popup(t_jmenu *m, object *window, long x, long y, symbol *defaultcomma
     return h().menu_popup ? h().menu_popup(m, window, x, y, defaultcommand) : 0;
 }
 
+void command_geticons(t_jcommand *c, symbol **icon, symbol **downicon)
+{
+    *icon = *downicon = nullptr;
+    if (h().command_geticons)
+        h().command_geticons(c, icon, downicon);
+}
+void menu_geticons(t_jmenu *m, symbol **icon, symbol **downicon)
+{
+    *icon = *downicon = nullptr;
+    if (h().menu_geticons)
+        h().menu_geticons(m, icon, downicon);
+}
+
 }  // namespace viewif

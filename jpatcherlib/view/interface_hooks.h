@@ -38,6 +38,9 @@ struct view_interface_hooks {
     symbol *(*menu_getdefaultcommand)(t_jmenu *menu);
     long (*command_setstate)(symbol *command, long state);
     long (*menu_popup)(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+    // The toolbar button pictures a command or a menu names (null when none).
+    void (*command_geticons)(t_jcommand *command, symbol **icon, symbol **downicon);
+    void (*menu_geticons)(t_jmenu *menu, symbol **icon, symbol **downicon);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -68,4 +71,6 @@ long menu_getflags(t_jmenu *menu);
 symbol *menu_getdefaultcommand(t_jmenu *menu);
 long command_setstate(symbol *command, long state);
 long menu_popup(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+void command_geticons(t_jcommand *command, symbol **icon, symbol **downicon);
+void menu_geticons(t_jmenu *menu, symbol **icon, symbol **downicon);
 }  // namespace viewif

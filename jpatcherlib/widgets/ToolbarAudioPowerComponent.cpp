@@ -13,19 +13,6 @@ ToolbarAudioPowerComponent::ToolbarAudioPowerComponent(juce::Component *o, void 
       icon(std::move(i))
 {}
 
-std::unique_ptr<juce::Drawable>
-ToolbarAudioPowerComponent::recolour(const juce::Drawable &from, juce::Colour fg, juce::Colour bg)
-{
-    std::unique_ptr<juce::Drawable> copy = from.createCopy();
-    // Black goes through a colour no icon uses, so that a foreground of
-    // white is not turned into the background by the second step.
-    const juce::Colour parked(0x01fe02fd);
-    copy->replaceColour(juce::Colours::black, parked);
-    copy->replaceColour(juce::Colours::white, bg);
-    copy->replaceColour(parked, fg);
-    return copy;
-}
-
 bool ToolbarAudioPowerComponent::started() const
 {
     return hasAudio && hasAudio() && isStarted && isStarted();
@@ -54,7 +41,7 @@ void ToolbarAudioPowerComponent::paint(juce::Graphics &g)
                  : juce::Rectangle<float>(16.0f, 16.0f)
                        .withCentre(getLocalBounds().toFloat().getCentre());
     if (icon) {
-        recolour(*icon, ink, background)
+        recolourIcon(*icon, ink, background)
             ->drawWithin(g, area, juce::RectanglePlacement::centred, 1.0f);
         return;
     }

@@ -19,9 +19,6 @@ public:
     ToolbarAudioPowerComponent(juce::Component *owner, void *itemObject, void *control,
                                std::unique_ptr<juce::Drawable> icon);
 
-    // A copy of the icon with opaque black as fg and opaque white as bg.
-    static std::unique_ptr<juce::Drawable> recolour(const juce::Drawable &icon, juce::Colour fg,
-                                                    juce::Colour bg);
     // The colour the icon is drawn in now.
     juce::Colour getIconColour() const;
 

@@ -51,6 +51,19 @@ void ToolbarControlComponent::getForegroundColours(juce::Colour &on, juce::Colou
     }
 }
 
+std::unique_ptr<juce::Drawable>
+ToolbarControlComponent::recolourIcon(const juce::Drawable &from, juce::Colour fg, juce::Colour bg)
+{
+    std::unique_ptr<juce::Drawable> copy = from.createCopy();
+    // Black goes through a colour no icon uses, so that a foreground of
+    // white is not turned into the background by the second step.
+    const juce::Colour parked(0x01fe02fd);
+    copy->replaceColour(juce::Colours::black, parked);
+    copy->replaceColour(juce::Colours::white, bg);
+    copy->replaceColour(parked, fg);
+    return copy;
+}
+
 void ToolbarControlComponent::setValue(int v)
 {
     v = juce::jlimit(0, 127, v);

@@ -2,7 +2,8 @@
 // again under Xvfb): the output level connects to the audio extension's
 // mixer objects (stand-ins registered here under their class names) with the
 // patcher's unique name, follows the gain and reads the peaks; the transport,
-// audio power, calendar and "Embed Snapshot" items follow what they watch.
+// audio power, calendar and "Embed Snapshot" items follow what they watch;
+// a command item whose definition names a picture shows it.
 // With KIV_SCREENSHOTS set, the window is written there as
 // toolbar_items.png.
 
@@ -12,6 +13,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commands.h"
+#include "kiv/jcommand.h"
 #include "kiv/dictionary.h"
 #include "kiv/itm.h"
 #include "kiv/jpatcher.h"
@@ -129,6 +131,15 @@ void define_toolbar()
         atom_setsym(&a, S(c.id));
         names.push_back(a);
     }
+    // A command whose definition names a picture shows it in place of the
+    // letters of its label.
+    t_dictionary *d = dictionary_fromjson(
+        R"({"message": "itemtest_icon", "label": "Power Picture", "icon": "audiopower.svg"})");
+    jcommand_fromdictionary(d);
+    object_free(d);
+    atom a;
+    atom_setsym(&a, S("itemtest_icon"));
+    names.push_back(a);
     jtoolbar_new(S("itemtest_bar"), (long)names.size(), names.data());
 }
 

@@ -160,7 +160,7 @@ TEST(ToolbarAudioPower, TheRecolouredIconMapsBlackAndWhiteEvenWhenTheInkIsWhite)
     } cases[] = {{juce::Colours::white, juce::Colour(64, 64, 64)},
                  {juce::Colour(255, 204, 0), juce::Colours::black}};
     for (const Case &k : cases) {
-        auto copy = ToolbarAudioPowerComponent::recolour(*icon, k.fg, k.bg);
+        auto copy = ToolbarControlComponent::recolourIcon(*icon, k.fg, k.bg);
         juce::Image image(juce::Image::ARGB, 16, 16, true);
         juce::Graphics g(image);
         copy->drawWithin(g, {0.0f, 0.0f, 16.0f, 16.0f}, juce::RectanglePlacement::stretchToFit,
