@@ -71,6 +71,11 @@ void shell_startup()
     v.command_getlabel = jcommand_getlabel;
     v.command_getmessage = jcommand_getmessage;
     v.command_getflags = jcommand_getflags;
+    // The menus the view fills and pops up ("listparents", "popupmenu");
+    // the clippings wait for the file browser, so that slot stays empty.
+    v.menu_addenum2 = jmenu_addenum2;
+    v.menu_addseparator = jmenu_addseparator;
+    v.menu_popup = jmenu_popup;
     return true;
 }();
 }  // namespace

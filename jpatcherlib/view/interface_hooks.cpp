@@ -75,5 +75,23 @@ symbol *command_getmessage(t_jcommand *c)
     return h().command_getmessage ? h().command_getmessage(c) : nullptr;
 }
 long command_getflags(t_jcommand *c) { return h().command_getflags ? h().command_getflags(c) : 0; }
+t_jmenuitem *menu_addenum2(t_jmenu *m, t_jcommand *c, symbol *text, long value, void *data)
+{
+    return h().menu_addenum2 ? h().menu_addenum2(m, c, text, value, data) : nullptr;
+}
+void menu_addseparator(t_jmenu *m)
+{
+    if (h().menu_addseparator)
+        h().menu_addseparator(m);
+}
+void listclippings(object *view, t_jmenu *m, t_jcommand *c)
+{
+    if (h().listclippings)
+        h().listclippings(view, m, c);
+}
+long menu_popup(t_jmenu *m, object *w, long x, long y, symbol *d)
+{
+    return h().menu_popup ? h().menu_popup(m, w, x, y, d) : 0;
+}
 
 }  // namespace viewif

@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include "kiv/jmenu.h"
 #include "kiv/jtoolbar.h"
 
 struct view_interface_hooks {
@@ -31,6 +32,15 @@ struct view_interface_hooks {
     symbol *(*command_getlabel)(t_jcommand *command);
     symbol *(*command_getmessage)(t_jcommand *command);
     long (*command_getflags)(t_jcommand *command);
+    // The menus the view fills and pops up: appending an enumerated item
+    // (value and the caller's data) and a separator, the clippings and
+    // snippets of the file browser, and a popup for a window at screen
+    // coordinates that runs the chosen command (its result, 0 for none).
+    t_jmenuitem *(*menu_addenum2)(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                                  void *data);
+    void (*menu_addseparator)(t_jmenu *menu);
+    void (*listclippings)(object *view, t_jmenu *menu, t_jcommand *command);
+    long (*menu_popup)(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -56,4 +66,9 @@ t_jmenu *menu_lookup(symbol *name);
 symbol *command_getlabel(t_jcommand *command);
 symbol *command_getmessage(t_jcommand *command);
 long command_getflags(t_jcommand *command);
+t_jmenuitem *menu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                           void *data);
+void menu_addseparator(t_jmenu *menu);
+void listclippings(object *view, t_jmenu *menu, t_jcommand *command);
+long menu_popup(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
 }  // namespace viewif

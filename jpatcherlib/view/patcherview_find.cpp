@@ -337,6 +337,13 @@ void patcherview_setfindhost(object *view, FindBarHost *host)
         s.update = qelem_new(x, as_method(findqfn));
 }
 
+void patcherview_releasefindhost(object *view, FindBarHost *host)
+{
+    auto it = g_find.find(view);
+    if (it != g_find.end() && it->second.host == host)
+        it->second.host = nullptr;
+}
+
 void patcherview_find_free(object *view)
 {
     auto it = g_find.find(view);
