@@ -211,10 +211,12 @@ void findselectallclicked(t_patcherview *x)
 void findreturnkeypressed(t_patcherview *x)
 {
     updatefind(x);
-    if (!zgetfn(&x->ob, S("tinge")))
-        return;
-    for (object *box : matched_boxes(x))
-        object_method(&x->ob, S("tinge"), box, nullptr, (void *)0, (void *)1, (void *)0);
+    // One tinge per match: one box, no data, no scrolling, animated, not kept.
+    for (object *box : matched_boxes(x)) {
+        atom a;
+        atom_setobj(&a, box);
+        object_method(&x->ob, S("tinge"), (void *)1, &a, nullptr, (void *)0, (void *)1, (void *)0);
+    }
 }
 
 void findresults1clicked(t_patcherview *, double, double) {}
