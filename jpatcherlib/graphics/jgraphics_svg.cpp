@@ -23,7 +23,9 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -231,23 +233,38 @@ bool valid_points(const juce::String &d)
 }
 
 // Whether any number written in the text (a coordinate, a view box, a
-// transform, a size in a style) is beyond the largest coordinate.
+// transform, a size in a style) is beyond the largest coordinate, or has an
+// exponent longer than any real drawing needs: the toolkit's number reader
+// overflows on exponents of ten digits or more, so none may reach it.
 bool holds_huge_number(const juce::String &text)
 {
-    const juce::String numberchars("0123456789.+-eE");
-    for (int i = 0; i < text.length();) {
-        if (!juce::CharacterFunctions::isDigit(text[i])) {
+    const std::string utf8 = text.toStdString();
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (!std::isdigit((unsigned char)utf8[i])) {
             ++i;
             continue;
         }
-        int start = i;
+        size_t start = i;
         while (start > 0 &&
-               (text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+               (utf8[start - 1] == '.' || utf8[start - 1] == '-' || utf8[start - 1] == '+'))
             --start;
-        int end = i;
-        while (end < text.length() && numberchars.containsChar(text[end]))
+        size_t end = i;
+        size_t exponent_digits = 0;
+        bool in_exponent = false;
+        while (end < n && utf8[end] != '\0' && std::strchr("0123456789.+-eE", utf8[end])) {
+            if (utf8[end] == 'e' || utf8[end] == 'E')
+                in_exponent = true, exponent_digits = 0;
+            else if (in_exponent && std::isdigit((unsigned char)utf8[end]))
+                ++exponent_digits;
             ++end;
-        if (!(std::abs(text.substring(start, end).getDoubleValue()) < kLargestCoordinate))
+        }
+        if (exponent_digits > 4)
+            return true;
+        // strtod reads the longest number at the start and stops at any
+        // junk (a second sign, a second point), as the toolkit's reader does.
+        const std::string number = utf8.substr(start, end - start);
+        if (!(std::abs(std::strtod(number.c_str(), nullptr)) < kLargestCoordinate))
             return true;
         i = end;
     }
@@ -270,8 +287,13 @@ void drop_broken_geometry(juce::XmlElement &e)
         if (holds_huge_number(e.getAttributeValue(k)))
             e.removeAttribute(name);
     }
-    for (juce::XmlElement *child : e.getChildIterator())
+    // A style sheet's sizes are read by the same number reader.
+    const bool style = e.hasTagName("style");
+    for (juce::XmlElement *child : e.getChildIterator()) {
+        if (style && child->isTextElement() && holds_huge_number(child->getText()))
+            child->setText({});
         drop_broken_geometry(*child);
+    }
 }
 
 // The toolkit's XML reader loops for ever on some damaged documents, so only
@@ -308,15 +330,36 @@ std::unordered_map<symbol *, t_jsvg *> &svg_cache()
     return cache;
 }
 
+// A drawing's origin in its component, which the toolkit draws from but
+// keeps to its subclasses (a copy can carry any origin).
+struct DrawableOrigin : juce::Drawable {
+    static juce::Point<int> of(const juce::Drawable &d)
+    {
+        return d.*(&DrawableOrigin::originRelativeToComponent);
+    }
+};
+
 // The toolkit's rasteriser converts device coordinates to int without a
-// check, so a drawing whose extent on the device passes about a million
-// pixels (a document can give any coordinate) is not drawn.
+// check, so a drawing whose extent on the device, or whose own placement
+// (its origin and transform, which its bounds leave out), passes about a
+// million pixels (a document can give any coordinate) is not drawn.
 void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
 {
     const float limit = 1.0e6f;
-    juce::Rectangle<float> on = d.getDrawableBounds().transformedBy(t);
-    if (!(std::abs(on.getX()) < limit && std::abs(on.getY()) < limit &&
-          std::abs(on.getRight()) < limit && std::abs(on.getBottom()) < limit))
+    auto within = [limit](float v) { return std::abs(v) < limit; };
+    auto inside = [&](const juce::Rectangle<float> &r) {
+        return within(r.getX()) && within(r.getY()) && within(r.getRight()) &&
+               within(r.getBottom());
+    };
+    // As the toolkit places it: its origin, its own transform, then ours.
+    const juce::Point<int> origin = DrawableOrigin::of(d);
+    const juce::AffineTransform placed =
+        juce::AffineTransform::translation((float)-origin.x, (float)-origin.y)
+            .followedBy(d.getTransform())
+            .followedBy(t);
+    const juce::Rectangle<float> own = d.getDrawableBounds();
+    if (!(inside(own) && inside(own.transformedBy(placed)) && within(placed.getTranslationX()) &&
+          within(placed.getTranslationY())))
         return;
     d.draw(out, opacity, t);
 }

@@ -119,6 +119,32 @@ TEST(JgraphicsSvg, BrokenPathDataIsDroppedWellFormedKept)
     }
 }
 
+// Numbers with exponents of many digits overflowed the toolkit's number
+// reader; they and numbers beyond the largest coordinate are dropped with
+// their attribute (or style sheet), and the rest of the drawing stays.
+TEST(JgraphicsSvg, OutsizedNumbersAreDroppedTheRestDraws)
+{
+    const std::string triangle = "<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#0000ff\"/>";
+    const char *const outsized[] = {
+        "<rect x=\"4\" y=\"4\" width=\"1e0000000000001\" height=\"8\"/>",
+        "<rect x=\"4\" y=\"4\" width=\"8\" height=\"999999999999999999E99999999999\"/>",
+        "<circle cx=\"16\" cy=\"16\" r=\"3e-33333333333\"/>",
+        "<style>circle { stroke-width: 1e99999999999 }</style><circle cx=\"1\" cy=\"1\" r=\"1\"/>",
+        "<rect x=\"-2e7\" y=\"0\" width=\"4e7\" height=\"8\"/>",
+    };
+    for (const char *part : outsized) {
+        const std::string text =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">" + triangle +
+            part + "</svg>";
+        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+        ASSERT_NE(svg, nullptr) << part;
+        Canvas c(32, 32);
+        jsvg_render(svg, c.g);
+        EXPECT_EQ(c.at(8, 2), (Px{0, 0, 255, 255})) << part;
+        jsvg_destroy(svg);
+    }
+}
+
 TEST(JgraphicsSvg, CacheMissLeavesTheOutputAlone)
 {
     t_jsvg *out = (t_jsvg *)0x1;
