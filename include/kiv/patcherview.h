@@ -143,7 +143,8 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
 /* The editing aids of a view in a real window, for the tests: "completion"
    (the popup of the box being typed into), "findbar" (the frame's find bar)
    as a line of text in out; "findescape" types Escape into the find bar;
-   "palettetarget" (the marker's canvas rectangle, or none);
+   "palettetarget" (the marker's canvas rectangle, or none); "modifymenu ID"
+   opens the modify menu of the box with that id;
    "picture PNGPATH" writes the window with the
    completion popup over it. The length written, or -1. */
 KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);

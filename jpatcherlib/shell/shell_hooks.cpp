@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
@@ -76,6 +77,16 @@ void shell_startup()
     v.menu_addenum2 = jmenu_addenum2;
     v.menu_addseparator = jmenu_addseparator;
     v.menu_popup = jmenu_popup;
+    v.menu_getitemcount = jmenu_getitemcount;
+    v.menu_getitem = jmenu_getitem;
+    v.menuitem_getkind = jmenuitem_getkind;
+    v.menuitem_getid = jmenuitem_getid;
+    v.menuitem_getcommand = jmenuitem_getcommand;
+    v.menuitem_getcheck = jmenuitem_getcheck;
+    v.command_getenable = jcommand_getenable;
+    v.command_gettarget = jcommand_gettarget;
+    v.command_getenummsg = [](t_jcommand *c) { return c ? c->enummsg : nullptr; };
+    v.command_fromid = jcommand_fromid;
     return true;
 }();
 }  // namespace

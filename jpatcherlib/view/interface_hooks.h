@@ -41,6 +41,20 @@ struct view_interface_hooks {
     void (*menu_addseparator)(t_jmenu *menu);
     void (*listclippings)(object *view, t_jmenu *menu, t_jcommand *command);
     long (*menu_popup)(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+    // What the circle menu reads of a menu definition: its items (rows from
+    // 1), an item's kind, id, command and check mark, and a command's
+    // enabler for a context, target, enumeration message and the command of
+    // a menu item id.
+    long (*menu_getitemcount)(t_jmenu *menu);
+    t_jmenuitem *(*menu_getitem)(t_jmenu *menu, long row);
+    long (*menuitem_getkind)(t_jmenuitem *item);
+    long (*menuitem_getid)(t_jmenuitem *item);
+    t_jcommand *(*menuitem_getcommand)(t_jmenuitem *item);
+    long (*menuitem_getcheck)(t_jmenuitem *item);
+    long (*command_getenable)(t_jcommand *command, void *context);
+    symbol *(*command_gettarget)(t_jcommand *command);
+    symbol *(*command_getenummsg)(t_jcommand *command);
+    t_jcommand *(*command_fromid)(long id);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -71,4 +85,14 @@ t_jmenuitem *menu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, lon
 void menu_addseparator(t_jmenu *menu);
 void listclippings(object *view, t_jmenu *menu, t_jcommand *command);
 long menu_popup(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+long menu_getitemcount(t_jmenu *menu);
+t_jmenuitem *menu_getitem(t_jmenu *menu, long row);
+long menuitem_getkind(t_jmenuitem *item);
+long menuitem_getid(t_jmenuitem *item);
+t_jcommand *menuitem_getcommand(t_jmenuitem *item);
+long menuitem_getcheck(t_jmenuitem *item);
+long command_getenable(t_jcommand *command, void *context);
+symbol *command_gettarget(t_jcommand *command);
+symbol *command_getenummsg(t_jcommand *command);
+t_jcommand *command_fromid(long id);
 }  // namespace viewif

@@ -16,6 +16,7 @@
 #include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
+#include "kiv/jpatcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
@@ -287,7 +288,8 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
 // the find bar of the view's frame (shown, its height, whether its field
 // has the keyboard focus, its master is the view, its text, the first
 // result label, where the content begins); "findescape" types Escape into
-// the bar's field; "palettetarget": the palette's marker in canvas units.
+// the bar's field; "palettetarget": the palette's marker in canvas units;
+// "modifymenu ID" opens the modify menu of the box with that id.
 // "picture
 // PNGPATH": the view's window with the completion popup drawn where it is
 // on the screen.
@@ -337,6 +339,15 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
         double bx = 0, by = 0, bw = 0, bh = 0;
         target->getBoundsCanvasRelative(bx, by, bw, bh);
         shown << "target=" << bx << "," << by << "," << bw << "," << bh << "\n";
+    } else if (w.rfind("modifymenu ", 0) == 0) {
+        // "modifymenu ID": the modify menu of that box, as its inspector
+        // button opens it.
+        object *box = jpatcher_getboxfromid(x->patcher, gensym(w.substr(11).c_str()));
+        BoxComponent *bc = box ? pc->boxComponentFromBox(box) : nullptr;
+        if (!bc)
+            return -1;
+        CircleMenuComponent::showModifyMenu(*bc, *pc);
+        shown << "closed\n";
     } else if (w == "findescape") {
         // Escape typed into the find bar's field, as the toolkit hands it on.
         FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;

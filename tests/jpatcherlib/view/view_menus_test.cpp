@@ -13,6 +13,7 @@
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
@@ -217,6 +218,67 @@ TEST_F(StartupKeys, TheShippedStartUpFilesDefineNForANewObjectBox)
     EXPECT_EQ(type('n', 0, 200, 200), 1);
     EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
     EXPECT_EQ(probe("completion").rfind("text= ", 0), 0u) << probe("completion");
+}
+
+}  // namespace
+
+namespace {
+
+// What the modify menu showed, and the item the user picks.
+struct ShownMenu {
+    std::vector<t_jpopupmenu_iteminfo> items;
+    std::string pick;
+};
+
+long show_hook(void *ctx, t_jpopupmenu *menu, t_rect, long)
+{
+    auto &shown = *static_cast<ShownMenu *>(ctx);
+    t_jpopupmenu_iteminfo info;
+    long chosen = 0;
+    for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; i++) {
+        shown.items.push_back(info);
+        if (shown.pick == info.text)
+            chosen = info.itemid;
+    }
+    return chosen;
+}
+
+using ModifyMenu = EditAidsFixture;
+
+// The modify menu: a header with the box's class, each command of the
+// definition enabled as the view says, separators kept; the choice runs the
+// command on the view with the box selected.
+TEST_F(ModifyMenu, ItemsFollowTheDefinitionAndTheChoiceRunsOnTheSelectedBox)
+{
+    t_jcommand *dup = jcommand_new(S("dup"), S("Duplicate"), S("owner"), nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, 0, 0);
+    t_jcommand *never = jcommand_new(S("kt_never"), S("Never"), S("owner"), nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(dup, nullptr);
+    ASSERT_NE(never, nullptr);
+    atom items[3];
+    atom_setsym(items, S("dup"));
+    atom_setsym(items + 1, S("-"));
+    atom_setsym(items + 2, S("kt_never"));
+    ASSERT_NE(jmenu_new(S("modifymenu"), S("Modify"), nullptr, nullptr, 0, 0, 3, items), nullptr);
+
+    ShownMenu shown;
+    shown.pick = "Duplicate";
+    jpopupmenu_setshowhook(show_hook, &shown);
+    const long before = jpatcher_get_count(patcher);
+    EXPECT_EQ(probe("modifymenu obj-3"), "closed\n");
+    jpopupmenu_setshowhook(nullptr, nullptr);
+
+    ASSERT_EQ(shown.items.size(), 4u);
+    EXPECT_TRUE(shown.items[0].header);
+    EXPECT_STREQ(shown.items[0].text, "print");
+    EXPECT_STREQ(shown.items[1].text, "Duplicate");
+    EXPECT_FALSE(shown.items[1].disabled);
+    EXPECT_TRUE(shown.items[2].separator);
+    EXPECT_STREQ(shown.items[3].text, "Never");
+    EXPECT_TRUE(shown.items[3].disabled);
+    // The box was selected alone, then duplicated by the choice.
+    EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
 }
 
 }  // namespace
