@@ -20,6 +20,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/obex.h"
+#include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/strings.h"
@@ -267,7 +268,12 @@ void CircleMenuComponent::showInletMenu(BoxComponent &bc, object *view, long)
         add_enumeration(r, popup.get(), command, inletMenuItemId(row - 1));
     }
     jpopupmenu_setitemcallback(item_callback, &r);
-    const long chosen = jpopupmenu_popup_abovebox(popup.get(), r.box, view, 0, 0);
+    // Above the box's top-left corner on the screen.
+    t_rect box{};
+    int sx = 0, sy = 0;
+    if (jbox_get_rect_for_view(r.box, view, &box) == 0)
+        bc.getPatcherComponent().canvasToScreen(box.x, box.y, sx, sy);
+    const long chosen = jpopupmenu_popup_aboverect(popup.get(), {(double)sx, (double)sy, 1, 1}, 0);
     end_highlight(r);
     if (chosen)
         handle_choice(r, popup.get(), chosen, ids);
