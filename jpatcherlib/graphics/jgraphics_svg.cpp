@@ -239,34 +239,33 @@ bool valid_points(const juce::String &d)
 bool holds_huge_number(const juce::String &text)
 {
     const std::string utf8 = text.toStdString();
-    const size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        if (!std::isdigit((unsigned char)utf8[i])) {
-            ++i;
+    const char *const begin = utf8.c_str();
+    const char *const end = begin + utf8.size();
+    // Every number the toolkit's readers would take, one after another as
+    // they take them ("1-2" is two numbers, ".5.5" too).
+    for (const char *p = begin; p < end;) {
+        const char *digits = p;
+        while (digits < end && (*digits == '+' || *digits == '-' || *digits == '.'))
+            ++digits;
+        if (digits == end || !std::isdigit((unsigned char)*digits) || digits - p > 2) {
+            ++p;
             continue;
         }
-        size_t start = i;
-        while (start > 0 &&
-               (utf8[start - 1] == '.' || utf8[start - 1] == '-' || utf8[start - 1] == '+'))
-            --start;
-        size_t end = i;
-        size_t exponent_digits = 0;
-        bool in_exponent = false;
-        while (end < n && utf8[end] != '\0' && std::strchr("0123456789.+-eE", utf8[end])) {
-            if (utf8[end] == 'e' || utf8[end] == 'E')
-                in_exponent = true, exponent_digits = 0;
-            else if (in_exponent && std::isdigit((unsigned char)utf8[end]))
-                ++exponent_digits;
-            ++end;
+        char *stop = nullptr;
+        const double value = std::strtod(p, &stop);
+        if (stop <= p) {
+            ++p;
+            continue;
         }
-        if (exponent_digits > 4)
+        const char *e = p;
+        while (e < stop && *e != 'e' && *e != 'E')
+            ++e;
+        size_t exponent_digits = 0;
+        for (; e < stop; ++e)
+            exponent_digits += std::isdigit((unsigned char)*e) ? 1 : 0;
+        if (exponent_digits > 4 || !(std::abs(value) < kLargestCoordinate))
             return true;
-        // strtod reads the longest number at the start and stops at any
-        // junk (a second sign, a second point), as the toolkit's reader does.
-        const std::string number = utf8.substr(start, end - start);
-        if (!(std::abs(std::strtod(number.c_str(), nullptr)) < kLargestCoordinate))
-            return true;
-        i = end;
+        p = stop;
     }
     return false;
 }
@@ -296,6 +295,36 @@ void drop_broken_geometry(juce::XmlElement &e)
     }
 }
 
+// The toolkit makes one text piece per run of characters in a text element
+// and lays the element out again as each joins it; under a rotation the
+// element's bounds grow with every piece until they pass int. Elements
+// other than spans inside text are never drawn, so they are dropped and the
+// runs they split are joined into one.
+void join_text_runs(juce::XmlElement &e)
+{
+    if (e.hasTagName("text") || e.hasTagNameIgnoringNamespace("tspan")) {
+        juce::XmlElement *previous = nullptr;
+        for (juce::XmlElement *child = e.getFirstChildElement(); child;) {
+            juce::XmlElement *next = child->getNextElement();
+            if (child->isTextElement()) {
+                if (previous) {
+                    previous->setText(previous->getText() + child->getText());
+                    e.removeChildElement(child, true);
+                } else {
+                    previous = child;
+                }
+            } else if (!child->hasTagNameIgnoringNamespace("tspan")) {
+                e.removeChildElement(child, true);
+            } else {
+                previous = nullptr;
+            }
+            child = next;
+        }
+    }
+    for (juce::XmlElement *child : e.getChildIterator())
+        join_text_runs(*child);
+}
+
 // The toolkit's XML reader loops for ever on some damaged documents, so only
 // text the XML library reads as well formed reaches it.
 std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
@@ -312,24 +341,6 @@ std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
     return juce::parseXML(text);
 }
 
-t_jsvg *svg_from_xml(juce::XmlElement *xml)
-{
-    if (!xml)
-        return nullptr;
-    drop_broken_geometry(*xml);
-    auto *svg = new (std::nothrow) _jsvg;
-    if (!svg)
-        return nullptr;
-    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
-    return svg;
-}
-
-std::unordered_map<symbol *, t_jsvg *> &svg_cache()
-{
-    static std::unordered_map<symbol *, t_jsvg *> cache;
-    return cache;
-}
-
 // A drawing's origin in its component, which the toolkit draws from but
 // keeps to its subclasses (a copy can carry any origin).
 struct DrawableOrigin : juce::Drawable {
@@ -338,6 +349,52 @@ struct DrawableOrigin : juce::Drawable {
         return d.*(&DrawableOrigin::originRelativeToComponent);
     }
 };
+
+// The toolkit keeps a drawing's parts' bounds in int and adds them together
+// when it copies or lays out the drawing, and nested transforms multiply
+// coordinates the reader let through one by one: a drawing with any part
+// beyond the largest coordinate is dropped whole.
+bool within_largest(const juce::Component &c)
+{
+    auto ok = [](double v) { return std::abs(v) < kLargestCoordinate; };
+    const juce::Rectangle<int> b = c.getBounds();
+    if (!(ok(b.getX()) && ok(b.getY()) && ok(b.getRight()) && ok(b.getBottom())))
+        return false;
+    if (auto *d = dynamic_cast<const juce::Drawable *>(&c)) {
+        const juce::Point<int> origin = DrawableOrigin::of(*d);
+        const juce::Rectangle<float> own = d->getDrawableBounds();
+        if (!(ok(origin.x) && ok(origin.y) && ok(own.getX()) && ok(own.getY()) &&
+              ok(own.getRight()) && ok(own.getBottom())))
+            return false;
+    }
+    for (const juce::Component *child : c.getChildren())
+        if (!within_largest(*child))
+            return false;
+    return true;
+}
+
+t_jsvg *svg_from_xml(juce::XmlElement *xml)
+{
+    if (!xml)
+        return nullptr;
+    drop_broken_geometry(*xml);
+    join_text_runs(*xml);
+    auto *svg = new (std::nothrow) _jsvg;
+    if (!svg)
+        return nullptr;
+    with_message_lock([&] {
+        svg->drawable = juce::Drawable::createFromSVG(*xml);
+        if (svg->drawable && !within_largest(*svg->drawable))
+            svg->drawable.reset();
+    });
+    return svg;
+}
+
+std::unordered_map<symbol *, t_jsvg *> &svg_cache()
+{
+    static std::unordered_map<symbol *, t_jsvg *> cache;
+    return cache;
+}
 
 // The toolkit's rasteriser converts device coordinates to int without a
 // check, so a drawing whose extent on the device, or whose own placement
