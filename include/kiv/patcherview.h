@@ -140,6 +140,14 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
    handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
+/* The editing aids of a view in a real window, for the tests: "completion"
+   (the popup of the box being typed into), "findbar" (the frame's find bar)
+   as a line of text in out; "findescape" types Escape into the find bar;
+   "palettetarget" (the marker's canvas rectangle, or none); "modifymenu ID"
+   opens the modify menu of the box with that id;
+   "picture PNGPATH" writes the window with the
+   completion popup over it. The length written, or -1. */
+KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);
 
 KIV_END_C
 

@@ -85,6 +85,20 @@ void shell_startup()
         *icon = m ? m->icon : nullptr;
         *down = m ? m->downicon : nullptr;
     };
+    // The menus the view fills and pops up ("listparents", "popupmenu");
+    // the clippings wait for the file browser, so that slot stays empty.
+    v.menu_addenum2 = jmenu_addenum2;
+    v.menu_addseparator = jmenu_addseparator;
+    v.menu_getitemcount = jmenu_getitemcount;
+    v.menu_getitem = jmenu_getitem;
+    v.menuitem_getkind = jmenuitem_getkind;
+    v.menuitem_getid = jmenuitem_getid;
+    v.menuitem_getcommand = jmenuitem_getcommand;
+    v.menuitem_getcheck = jmenuitem_getcheck;
+    v.command_getenable = jcommand_getenable;
+    v.command_gettarget = jcommand_gettarget;
+    v.command_getenummsg = [](t_jcommand *c) { return c ? c->enummsg : nullptr; };
+    v.command_fromid = jcommand_fromid;
     return true;
 }();
 }  // namespace

@@ -101,6 +101,9 @@ public:
     bool keyPressedFilter(juce::KeyPress &key);
     TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
     juce::TextEditor *getTextEditor() const;
+    // Opens the completion popup of the box being typed into
+    // (AutoCompletionField.cpp).
+    void showAutocompletion();
 
 private:
     void initTextEditing();

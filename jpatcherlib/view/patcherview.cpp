@@ -908,6 +908,7 @@ void patcherview_initclass()
     patcherview_window_addmethods(c);
     patcherview_find_addmethods(c);
     patcherview_commands_addmethods(c);
+    patcherview_menus_addmethods(c);
     patcherview_tinge_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);
