@@ -1,8 +1,9 @@
 // The About window's own box, "sysaboutpanel": for every view that shows it
 // a component with the version line, the button that copies the support
-// report to the clipboard (the "kiv" receiver's
-// "copysupportinfotoclipboard") and the notice text, drawn over the picture
-// the window's patcher holds beneath it. Main thread.
+// report to the clipboard (a click is a bang out of the box's outlet, which
+// the window joins to the message that asks the receiver) and the notice
+// text, drawn over the picture the window's patcher holds beneath it. Main
+// thread.
 
 #include "jpatcherlib/shell/AboutBoxPanel.h"
 
@@ -15,12 +16,15 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/outlet.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/sysabout.h"
 
-AboutBoxPanel::AboutBoxPanel(const juce::String &versionText, const juce::String &noticeText)
+AboutBoxPanel::AboutBoxPanel(const juce::String &versionText, const juce::String &noticeText,
+                             std::function<void()> onCopy)
     : version(versionText), notice(noticeText), copyButton(kCopyLabel)
 {
     // Clicks reach the button only; elsewhere they fall to the picture.
@@ -32,10 +36,7 @@ AboutBoxPanel::AboutBoxPanel(const juce::String &versionText, const juce::String
     copyButton.setColour(juce::TextButton::textColourOffId,
                          juce::Colour::fromFloatRGBA(0.12f, 0.12f, 0.12f, 1.0f));
     copyButton.setWantsKeyboardFocus(false);
-    copyButton.onClick = [] {
-        if (object *kiv = _sym_kiv->thing)
-            object_method_typed(kiv, gensym("copysupportinfotoclipboard"), 0, nullptr, nullptr);
-    };
+    copyButton.onClick = std::move(onCopy);
     addAndMakeVisible(copyButton);
 }
 
@@ -61,6 +62,7 @@ const char kNotice[] =
 struct t_sysaboutpanel {
     // Each view's box component owns its panel as the contained component.
     t_jbox box;
+    void *outlet;  // a bang for each click of the button
 };
 
 kivclass *g_class = nullptr;
@@ -69,13 +71,16 @@ void panel_newpatcherview(t_sysaboutpanel *x, object *view)
 {
     char version[256];
     sysabout_getversion(version, sizeof version);
-    auto *panel = new AboutBoxPanel(juce::String::fromUTF8(version), kNotice);
+    auto *panel = new AboutBoxPanel(juce::String::fromUTF8(version), kNotice,
+                                    [x] { object_method(x, _sym_click); });
     panel->setVisible(true);
     if (view)
         object_method(view, _sym_setcontainedcomponent, &x->box.b_ob, panel);
 }
 
 void panel_nothing(t_sysaboutpanel *, object *) {}
+
+void panel_click(t_sysaboutpanel *x) { outlet_bang((outlet *)x->outlet); }
 
 long panel_notify(t_sysaboutpanel *x, symbol *s, symbol *msg, void *sender, void *data)
 {
@@ -92,6 +97,7 @@ void *panel_new(symbol *, long argc, atom *argv)
         return nullptr;
     jbox_new(&x->box, JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
     x->box.b_object = &x->box.b_ob;
+    x->outlet = outlet_new(x, nullptr);
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);
     return x;
@@ -117,6 +123,7 @@ void aboutboxpanel_initclass()
         {"freepatcherview", as_method(panel_nothing), ATOM_CANT},
         {"patcherview_vis", as_method(panel_nothing), ATOM_CANT},
         {"patcherview_invis", as_method(panel_nothing), ATOM_CANT},
+        {"click", as_method(panel_click), 0},
     };
     class_addmethods(c, messages);
     class_register(_sym_box, c);

@@ -4,12 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class AboutBoxPanel : public juce::Component
 {
 public:
     static constexpr const char *kCopyLabel = "Copy support information to clipboard";
 
-    AboutBoxPanel(const juce::String &versionText, const juce::String &noticeText);
+    // onCopy runs when the button is clicked.
+    AboutBoxPanel(const juce::String &versionText, const juce::String &noticeText,
+                  std::function<void()> onCopy);
 
     void paint(juce::Graphics &g) override;
     void resized() override;

@@ -1,7 +1,8 @@
 // The About window: the "sysabout" object ("nobox") owns a locked patcher
 // built by code: the picture over the whole window and, above it, the
 // window's own panel box with the version line, the button that copies the
-// support report to the clipboard and the notice text (AboutBoxPanel). One
+// support report to the clipboard (through a hidden message box) and the
+// notice text (AboutBoxPanel). One
 // instance, made at the first sysabout_show; closing the window frees only
 // the patcher, and the next show builds it again. Main thread.
 
@@ -81,9 +82,23 @@ object *build(t_sysabout *x)
                       "@kivclass svgcolor @patching_rect 0. 0. %.1f %.1f "
                       "@filename aboutbox.svg @ignoreclick 0 @nodrag 1 @freesize 1",
                       kWidth, kHeight);
-    // The version line, the button and the notice stand over the picture.
-    newobject_sprintf(patcher, "@kivclass sysaboutpanel @patching_rect 0. 0. %.1f %.1f", kWidth,
-                      kHeight);
+    // The version line, the button and the notice stand over the picture;
+    // the button's click leaves the panel's outlet for the hidden message
+    // that asks the receiver for the support report.
+    newobject_sprintf(patcher,
+                      "@kivclass sysaboutpanel @varname about_tb @patching_rect 0. 0. %.1f %.1f",
+                      kWidth, kHeight);
+    newobject_sprintf(patcher,
+                      "@kivclass message @varname about_mm @patching_rect 301. 239. 180. 32. "
+                      "@hidden 1 @text \"; kiv copysupportinfotoclipboard\"");
+    atom cord[6];
+    atom_setsym(cord, gensym("hidden"));
+    atom_setsym(cord + 1, gensym("connect"));
+    atom_setsym(cord + 2, gensym("about_tb"));
+    atom_setlong(cord + 3, 0);
+    atom_setsym(cord + 4, gensym("about_mm"));
+    atom_setlong(cord + 5, 0);
+    object_method_typed(patcher, _sym_script, 6, cord, nullptr);
     return patcher;
 }
 
