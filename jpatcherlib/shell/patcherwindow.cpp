@@ -109,6 +109,12 @@ void *close(t_patcherwindow *x)
     if (x->closing)
         return nullptr;
     x->closing = 1;
+    // The window closes through its view's hide path, so that the view's
+    // owner hears "patcherview_invis" (the table windows keep their column
+    // widths then) and the patcher's closebang objects fire. The view does
+    // not own this window, so the window is hidden here after it.
+    if (x->view)
+        object_method(x->view, _sym_invis);
     // The document keeps where its window stood, for whoever shows it next
     // (its view goes with the window).
     double r[4];
