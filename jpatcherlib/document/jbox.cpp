@@ -99,6 +99,7 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
     jbox_addmessages(c);
+    jbox_adddragmessages(c);
     jbox_addtextmessages(c, flags);
     // Text boxes look alike unless their class paints itself (a later
     // "paint" replaces this one).

@@ -75,7 +75,8 @@ bool inlet_is_cold(object *box, long index)
 
 }  // namespace
 
-BoxComponent::BoxComponent(PatcherComponent &o, object *b) : SelectableComponent(o), box(b)
+BoxComponent::BoxComponent(PatcherComponent &o, object *b)
+    : SelectableComponent(o), DragRecipient(this), box(b)
 {
     getProperties().set(PatcherComponent::PROP_SELECTED, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
@@ -405,6 +406,7 @@ void BoxComponent::resized()
     setBufferedToImage(isBufferedToImageWanted());
     invalidateFrame();
     layoutTextfield();
+    layoutProgress();
     moved();
 }
 
