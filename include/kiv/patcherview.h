@@ -144,10 +144,11 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 /* A box's component in the view, for the tests: "key" (key code and
    character, no modifiers: 1 when the object took the key), "keysreleased"
-   (the held keys are let go), "focusgained", "focuslost", "hasfocus",
+   (the held keys are let go), "focusgained", "focuslost", "hasfocus", "wantsfocus",
    "tooltip" (the text into text, its length), "tipdelay", "tipplace" (box
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
-   the component and the margin, else 0). -1 for no component or an
+   the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
+   what the box's mouse listener hears). -1 for no component or an
    unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);

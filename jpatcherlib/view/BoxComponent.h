@@ -146,11 +146,19 @@ public:
     object *getDragReceiver() override { return box; }
     object *getDragReference() override;
 
+    // The box's patcher listeners and hint tracking hear of the mouse over
+    // the box; the object of its place on the screen, when it asks.
+    juce::MouseListener *getBoxMouseListener() const { return mouseListener.get(); }
+    void boxScreenRectChanged();
+
 private:
     void releaseKeys(bool onlyReleased);
     void layoutProgress();
+    void initWatchers();
     std::unique_ptr<juce::ProgressBar> progressBar;
     bool hasFocus = false;
+    std::unique_ptr<juce::MouseListener> mouseListener;
+    std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher;
 
 protected:
     juce::Component *contained = nullptr;  // owned

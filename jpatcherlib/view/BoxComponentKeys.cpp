@@ -1,8 +1,11 @@
-// Box component keys, focus, hint and progress bar: keys reach the object
-// only when the patcher component lets them (a locked view, or the object
-// played in an unlocked one), every key the object heard going down also
-// goes up for it, and the hint shows only where a player sees it.
+// Box component keys, focus, hint, progress bar and watchers: keys reach
+// the object only when the patcher component lets them (a locked view, or
+// the object played in an unlocked one), every key the object heard going
+// down also goes up for it, the hint shows only where a player sees it,
+// and the patcher's box listeners hear of the mouse over each box.
 
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/PatcherComponent.h"
@@ -15,6 +18,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -22,6 +26,7 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -200,6 +205,108 @@ void BoxComponent::layoutProgress()
 
 object *BoxComponent::getDragReference() { return getPatcherComponent().getView(); }
 
+// ---- Watchers ----
+
+namespace {
+
+class BoxComponentMouseListener : public juce::MouseListener
+{
+public:
+    explicit BoxComponentMouseListener(BoxComponent &b) : bc(b)
+    {
+        bc.addMouseListener(this, false);
+    }
+    ~BoxComponentMouseListener() override { bc.removeMouseListener(this); }
+
+    void mouseMove(const juce::MouseEvent &) override
+    {
+        if (tracks()) {
+            patcherview_set_tooltip_tracking(1);
+            patcherview_track_tooltip_for_component(&bc);
+        } else if (bc.getPatcherComponent().getLocked() && patcherview_get_tooltip_tracking())
+            patcherview_stop_tooltip_tracking();
+        tell(S("boxmousemove"));
+    }
+    void mouseEnter(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_start_tooltip_tracking();
+        tell(S("boxmouseenter"));
+    }
+    void mouseExit(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_stop_tooltip_tracking();
+        tell(S("boxmouseleave"));
+    }
+    void mouseDrag(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_track_tooltip_for_component(&bc);
+    }
+
+private:
+    // In a locked view, a box whose hint follows the mouse.
+    bool tracks() const
+    {
+        return bc.getPatcherComponent().getLocked() && jbox_get_hinttrack(bc.getObject());
+    }
+    void tell(symbol *what)
+    {
+        jpatcher_record *p = jpatcher_cast(bc.getPatcherComponent().getPatcher());
+        t_linklist *listeners = p ? jpatcher_extra_get(p)->boxlisteners : nullptr;
+        if (!listeners)
+            return;
+        // A listener may leave the list as it hears: the list is walked
+        // from a copy.
+        std::vector<object *> all;
+        for (long i = 0; i < linklist_getsize(listeners); i++)
+            all.push_back((object *)linklist_getindex(listeners, i));
+        for (object *l : all)
+            if (zgetfn(l, what))
+                object_method(l, what, bc.getObject(), bc.getPatcherComponent().getView());
+    }
+
+    BoxComponent &bc;
+};
+
+class MyComponentMovementWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit MyComponentMovementWatcher(BoxComponent &b) : juce::ComponentMovementWatcher(&b), bc(b)
+    {}
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized(bool, bool) override { bc.boxScreenRectChanged(); }
+    void componentPeerChanged() override { componentMovedOrResized(true, false); }
+    void componentVisibilityChanged() override
+    {
+        object *box = bc.getObject();
+        if (zgetfn(box, S("boxvisibilitychanged")))
+            object_method(box, S("boxvisibilitychanged"), bc.getPatcherComponent().getView(),
+                          (void *)(intptr_t)(bc.isVisible() ? 1 : 0));
+    }
+
+private:
+    BoxComponent &bc;
+};
+
+}  // namespace
+
+void BoxComponent::initWatchers()
+{
+    mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
+    // Only objects that ask pay for being told of every move.
+    if (zgetfn(box, S("boxscreenrectchanged")) || zgetfn(box, S("boxvisibilitychanged")))
+        movementWatcher = std::make_unique<MyComponentMovementWatcher>(*this);
+}
+
+void BoxComponent::boxScreenRectChanged()
+{
+    if (movementWatcher && zgetfn(box, S("boxscreenrectchanged")))
+        object_method(box, S("boxscreenrectchanged"), getPatcherComponent().getView());
+}
+
 // ---- The view's messages ----
 
 namespace {
@@ -258,6 +365,8 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
         bc->handleFocusLost(juce::Component::focusChangedDirectly);
     } else if (w == "hasfocus")
         return answer({bc->hasObjectFocus() ? 1.0 : 0.0});
+    else if (w == "wantsfocus")
+        return answer({bc->getWantsKeyboardFocus() ? 1.0 : 0.0});
     else if (w == "tooltip") {
         const juce::String tip = bc->getTooltip();
         if (text && size > 0)
@@ -269,6 +378,19 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
         const juce::Rectangle<int> r = boxtip_place(
             {(int)io[0], (int)io[1], (int)io[2], (int)io[3]}, {0, 0, (int)io[4], (int)io[5]});
         return answer({(double)r.getX(), (double)r.getY()});
+    } else if (w == "hover" && io && n >= 1) {
+        // The mouse listener hears an enter (0), a move (1) or an exit (2).
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
+                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        juce::MouseListener *l = bc->getBoxMouseListener();
+        if (io[0] == 0)
+            l->mouseEnter(e);
+        else if (io[0] == 1)
+            l->mouseMove(e);
+        else
+            l->mouseExit(e);
     } else if (w == "progress") {
         juce::ProgressBar *bar = bc->getProgressBar();
         if (!bar)

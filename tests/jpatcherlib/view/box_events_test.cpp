@@ -13,6 +13,7 @@
 #include "kiv/jdrag.h"
 #include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/method.h"
 #include "kiv/patcherview.h"
 
@@ -53,6 +54,23 @@ long keybox_keyup(KeyBox *, object *, long code, long, long)
 void keybox_focusgained(KeyBox *, object *) { heard().push_back("focusgained"); }
 void keybox_focuslost(KeyBox *, object *) { heard().push_back("focuslost"); }
 void keybox_hintdelay(KeyBox *, long *ms) { *ms = 250; }
+void keybox_moved(KeyBox *, object *) { heard().push_back("moved"); }
+
+void listener_heard(object *, object *box, object *) { heard().push_back(jbox_get_id(box)->name); }
+
+// A patcher's box listener that logs which box it hears about.
+void *listener_new()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("kivtest.boxlistener", nullptr, nullptr, sizeof(object), nullptr, 0, 0);
+        for (const char *name : {"boxmouseenter", "boxmousemove", "boxmouseleave"})
+            class_addmethod(k, as_method(listener_heard), name, ATOM_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
 
 void *keybox_new(symbol *, long argc, atom *argv);
 void keybox_free(KeyBox *x) { jbox_free(&x->box); }
@@ -69,6 +87,7 @@ kivclass *keybox_class()
         class_addmethod(k, as_method(keybox_focusgained), "focusgained", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_focuslost), "focuslost", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_hintdelay), "gethintdelay", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_moved), "boxscreenrectchanged", ATOM_CANT, 0);
         class_addattr(k, (object *)attr_offset_new("hint_disabled", S("char"), 0, nullptr, nullptr,
                                                    offsetof(KeyBox, hint_disabled)));
         class_addattr(k, (object *)attr_offset_array_new("bgcolor", S("float64"), 4, 0, nullptr,
@@ -146,6 +165,7 @@ TEST_F(BoxEvents, KeysReachTheObjectInALockedViewAndEachGoesUpOnce)
 TEST_F(BoxEvents, AKeyStillHeldWhenTheBoxLosesTheFocusGoesUpThen)
 {
     load(1);
+    EXPECT_EQ(ask("wantsfocus"), 0) << "a player's click leaves it, unless canhilite";
     ask("focusgained");
     EXPECT_EQ(ask("hasfocus"), 1);
     key('c');
@@ -158,6 +178,7 @@ TEST_F(BoxEvents, AKeyStillHeldWhenTheBoxLosesTheFocusGoesUpThen)
 TEST_F(BoxEvents, AnUnlockedViewKeepsKeysAndFocusForEditing)
 {
     load(0);
+    EXPECT_EQ(ask("wantsfocus"), 1) << "an editor's click takes the keyboard";
     EXPECT_EQ(key('a'), 0);
     ask("focusgained");
     EXPECT_EQ(ask("hasfocus"), 0);
@@ -271,6 +292,26 @@ TEST_F(BoxEvents, ABoxInALockedViewTakesNoColour)
     EXPECT_EQ(patcherview_dragprobe(view, "boxinterested", colour.c_str(), 60, 60), 0);
     EXPECT_EQ(patcherview_dragprobe(view, "boxinterested", colour.c_str(), 300, 250), -1)
         << "no box there";
+}
+
+// The patcher's box listeners hear the mouse over a box; an object that
+// asks is told when its box moves on the screen.
+TEST_F(BoxEvents, BoxListenersHearTheMouseAndTheObjectHearsItsBoxMove)
+{
+    load(0);
+    object *listener = (object *)listener_new();
+    jpatcher_addboxlistener(patcher, listener);
+    for (double stage : {0, 1, 2})
+        ask("hover", {stage});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"k", "k", "k"}));
+    jpatcher_removeboxlistener(patcher, listener);
+    object_free(listener);
+
+    heard().clear();
+    t_rect r = {60, 70, 80, 30};
+    jbox_set_patching_rect(box("k"), &r);
+    ASSERT_FALSE(heard().empty());
+    EXPECT_EQ(heard().back(), "moved");
 }
 
 }  // namespace
