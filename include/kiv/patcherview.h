@@ -143,7 +143,9 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 /* A box's component in the view, for the tests: "key" (key code and
-   character, no modifiers: 1 when the object took the key), "keysreleased"
+   character, no modifiers: 1 when the object took the key), "filter"
+   (system key code, modifiers, character: whether the object's
+   "keyfilter" lets the key through, then the key as it left the filter), "keysreleased"
    (the held keys are let go), "focusgained", "focuslost", "hasfocus", "wantsfocus",
    "tooltip" (the text into text, its length), "tipdelay", "tipplace" (box
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in

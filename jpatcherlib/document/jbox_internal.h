@@ -65,8 +65,6 @@ bool jbox_attrrow_inherited(t_jbox *b, const jbox_attrrow &a);
 
 // Registers the ordering, forwarding and description messages of boxes.
 void jbox_addmessages(kivclass *c);
-// The drag-and-drop messages and drop actions of every box (jbox_drop.cpp).
-void jbox_adddragmessages(kivclass *c);
 
 // Text boxes (jbox_text.cpp). The size check a proposed rectangle passes
 // before it is stored (it may change it); 0.

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/PatcherKeys.h"
 #include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/patcherview.h"
 
@@ -355,6 +356,13 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
     if (w == "key" && io && n >= 2) {
         const juce::KeyPress key((int)io[0], juce::ModifierKeys(), (juce::juce_wchar)io[1]);
         return answer({bc->keyPressed(key) ? 1.0 : 0.0});
+    }
+    if (w == "filter" && io && n >= 3) {
+        juce::KeyPress key = patcherkeys_keypress((long)io[0], (long)io[1], (long)io[2]);
+        const bool pass = bc->keyPressedFilter(key);
+        return answer({pass ? 1.0 : 0.0, (double)patcherkeys_keycode(key),
+                       (double)patcherkeys_modifiers(key, false),
+                       (double)patcherkeys_character(key)});
     }
     if (w == "keysreleased")
         return answer({bc->keyStateChanged(false) ? 1.0 : 0.0});

@@ -56,6 +56,18 @@ void keybox_focuslost(KeyBox *, object *) { heard().push_back("focuslost"); }
 void keybox_hintdelay(KeyBox *, long *ms) { *ms = 250; }
 void keybox_moved(KeyBox *, object *) { heard().push_back("moved"); }
 
+long keybox_filter(KeyBox *, object *, long *code, long *modifiers, long *character)
+{
+    heard().push_back("filter " + std::to_string(*code) + " " + std::to_string(*modifiers));
+    if (*character == 'x')
+        return 0;
+    if (*character == 'a')
+        *code = *character = 'b';
+    if (*code == 13)
+        *modifiers &= ~2L;
+    return 1;
+}
+
 void listener_heard(object *, object *box, object *) { heard().push_back(jbox_get_id(box)->name); }
 
 // A patcher's box listener that logs which box it hears about.
@@ -88,6 +100,7 @@ kivclass *keybox_class()
         class_addmethod(k, as_method(keybox_focuslost), "focuslost", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_hintdelay), "gethintdelay", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_moved), "boxscreenrectchanged", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_filter), "keyfilter", ATOM_CANT, 0);
         class_addattr(k, (object *)attr_offset_new("hint_disabled", S("char"), 0, nullptr, nullptr,
                                                    offsetof(KeyBox, hint_disabled)));
         class_addattr(k, (object *)attr_offset_array_new("bgcolor", S("float64"), 4, 0, nullptr,
@@ -312,6 +325,25 @@ TEST_F(BoxEvents, BoxListenersHearTheMouseAndTheObjectHearsItsBoxMove)
     jbox_set_patching_rect(box("k"), &r);
     ASSERT_FALSE(heard().empty());
     EXPECT_EQ(heard().back(), "moved");
+}
+
+// The object's "keyfilter" (the box's text editor asks it for every key)
+// reads and changes keys as system codes and modifiers: it turns a into
+// b, Shift-Return into plain Return, and swallows x.
+TEST_F(BoxEvents, AKeyFilterReadsAndChangesKeysInTheSystemsTerms)
+{
+    load(0);
+    struct Case {
+        std::vector<double> in, out;
+    };
+    for (const Case &c :
+         {Case{{'a', 0, 'a'}, {1, 'b', 0, 'b'}}, Case{{13, 2, 13}, {1, 13, 0, 13}},
+          Case{{30, 0, 0}, {1, 30, 0, 30}}, Case{{'x', 0, 'x'}, {0, 'x', 0, 'x'}}}) {
+        ask("filter", c.in);
+        EXPECT_EQ(last, c.out) << c.in[0];
+    }
+    EXPECT_EQ(heard(), (std::vector<std::string>{"filter 97 0", "filter 13 2", "filter 30 0",
+                                                 "filter 120 0"}));
 }
 
 }  // namespace

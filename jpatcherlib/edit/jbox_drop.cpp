@@ -201,9 +201,7 @@ void *box_connect(object *box, t_jdrag *drag, void *, object *view, symbol *mess
     return last;
 }
 
-}  // namespace
-
-void jbox_adddragmessages(kivclass *c)
+void add_drag_messages(kivclass *c)
 {
     class_addmethod(c, as_method(box_acceptsdrag), "acceptsdrag", ATOM_CANT, 0);
     class_addmethod(c, as_method(box_dragenter), "dragenter", ATOM_CANT, 0);
@@ -215,3 +213,10 @@ void jbox_adddragmessages(kivclass *c)
     class_addmethod(c, as_method(box_message), "drag_newobj_message", ATOM_CANT, 0);
     class_addmethod(c, as_method(box_connect), "drag_jbox_connect", ATOM_CANT, 0);
 }
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_jpatcher_hooks.box_adddragmessages = add_drag_messages;
+    return true;
+}();
+
+}  // namespace
