@@ -150,7 +150,8 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
    "tooltip" (the text into text, its length), "tipdelay", "tipplace" (box
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
    the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
-   what the box's mouse listener hears). -1 for no component or an
+   what the box's mouse listener hears), "wheel" (canvas x y, y increment:
+   the wheel turned over the box). -1 for no component or an
    unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);

@@ -399,6 +399,19 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
             l->mouseMove(e);
         else
             l->mouseExit(e);
+    } else if (w == "wheel" && io && n >= 3) {
+        // The wheel at a canvas point over the box, turned by io[2].
+        PatcherComponent &pc = bc->getPatcherComponent();
+        int wx = 0, wy = 0;
+        pc.canvasToWorld(io[0], io[1], wx, wy);
+        const juce::Point<float> at =
+            bc->getLocalPoint(&pc.getWorldComponent(), juce::Point<int>(wx, wy)).toFloat();
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
+                                 false);
+        juce::MouseWheelDetails wheel{0.0f, (float)io[2], false, false, false};
+        bc->mouseWheelMove(e, wheel);
     } else if (w == "progress") {
         juce::ProgressBar *bar = bc->getProgressBar();
         if (!bar)

@@ -16,6 +16,8 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/method.h"
 #include "kiv/patcherview.h"
+#include "kiv/patcherview_mouse.h"
+#include "kiv/preferences.h"
 
 #include <string>
 #include <vector>
@@ -55,6 +57,22 @@ void keybox_focusgained(KeyBox *, object *) { heard().push_back("focusgained"); 
 void keybox_focuslost(KeyBox *, object *) { heard().push_back("focuslost"); }
 void keybox_hintdelay(KeyBox *, long *ms) { *ms = 250; }
 void keybox_moved(KeyBox *, object *) { heard().push_back("moved"); }
+long keybox_contextmenu(KeyBox *, object *, t_pt, long)
+{
+    heard().push_back("contextmenu");
+    return 1;
+}
+long keybox_mousedown(KeyBox *, object *, t_pt, long)
+{
+    heard().push_back("mousedown");
+    return 0;
+}
+long keybox_wheel(KeyBox *, object *, t_pt pt, long, double, double dy)
+{
+    heard().push_back("wheel " + std::to_string((int)pt.x) + " " + std::to_string((int)pt.y) + " " +
+                      std::to_string((int)dy));
+    return 1;
+}
 
 long keybox_filter(KeyBox *, object *, long *code, long *modifiers, long *character)
 {
@@ -100,6 +118,9 @@ kivclass *keybox_class()
         class_addmethod(k, as_method(keybox_focuslost), "focuslost", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_hintdelay), "gethintdelay", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_moved), "boxscreenrectchanged", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_contextmenu), "boxcontextmenu", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_mousedown), "mousedown", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_wheel), "mousewheel", ATOM_CANT, 0);
         class_addmethod(k, as_method(keybox_filter), "keyfilter", ATOM_CANT, 0);
         class_addattr(k, (object *)attr_offset_new("hint_disabled", S("char"), 0, nullptr, nullptr,
                                                    offsetof(KeyBox, hint_disabled)));
@@ -344,6 +365,35 @@ TEST_F(BoxEvents, AKeyFilterReadsAndChangesKeysInTheSystemsTerms)
     }
     EXPECT_EQ(heard(), (std::vector<std::string>{"filter 97 0", "filter 13 2", "filter 30 0",
                                                  "filter 120 0"}));
+}
+
+// In a locked view a popup click goes to the object's own menu first, and
+// then no "mousedown" follows; with help in locked patchers, Option with
+// the click skips the menu.
+TEST_F(BoxEvents, APopupClickInALockedViewGoesToTheObjectsMenuUnlessHelpIsAsked)
+{
+    load(1);
+    const long kRightButton = 32, kOption = 8;
+    const long saved = preferences_getlong("helpinlockedpatchers");
+    for (long help : {0L, 1L}) {
+        preferences_setlong("helpinlockedpatchers", help);
+        heard().clear();
+        patcherview_mouseevent(view, "down", 60, 60, kRightButton | kOption, 1);
+        patcherview_mouseevent(view, "up", 60, 60, kRightButton | kOption, 1);
+        EXPECT_EQ(heard(), help ? std::vector<std::string>{"mousedown"}
+                                : std::vector<std::string>{"contextmenu"})
+            << help;
+    }
+    preferences_setlong("helpinlockedpatchers", saved);
+}
+
+// The wheel over a box in a locked view reaches the object at the box's
+// own point.
+TEST_F(BoxEvents, TheWheelReachesAPlayedObjectAtItsPoint)
+{
+    load(1);
+    EXPECT_EQ(ask("wheel", {60, 60, 3}), 0);
+    EXPECT_EQ(heard(), std::vector<std::string>{"wheel 20 10 3"});
 }
 
 }  // namespace
