@@ -66,6 +66,9 @@ struct jpatcher_hooks {
     // controller (the view may be null).
     object *(*drag_createobject)(t_jdrag *drag, object *patcher, object *view, t_dictionary *box,
                                  long index);
+    // Adds a box class's drag-and-drop messages and drop actions (they
+    // change the patcher through its edit controller).
+    void (*box_adddragmessages)(kivclass *c);
 };
 
 // The record the upper layers fill; every entry null until they do.

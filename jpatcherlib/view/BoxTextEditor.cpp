@@ -493,13 +493,13 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
     method m = zgetfn(box, S("keyfilter"));
     if (!m)
         return true;
-    long keycode = key.getKeyCode(), character = (long)key.getTextCharacter();
-    long modifiers = key.getModifiers().getRawFlags();
+    // The object reads and changes the key in the system's own terms.
+    long keycode = patcherkeys_keycode(key), character = patcherkeys_character(key);
+    long modifiers = patcherkeys_modifiers(key, patcherkeys_isrepeat(key));
     object *view = getPatcherComponent().getView();
     const long pass = as_fn<long (*)(object *, object *, long *, long *, long *)>(m)(
         box, view, &keycode, &modifiers, &character);
-    key = juce::KeyPress((int)keycode, juce::ModifierKeys((int)modifiers),
-                         (juce::juce_wchar)character);
+    key = patcherkeys_keypress(keycode, modifiers, character);
     return pass != 0;
 }
 

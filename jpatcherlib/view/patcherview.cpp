@@ -910,6 +910,7 @@ void patcherview_initclass()
     patcherview_commands_addmethods(c);
     patcherview_menus_addmethods(c);
     patcherview_tinge_addmethods(c);
+    patcherview_boxevents_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);
     g_class = c;

@@ -65,6 +65,8 @@ void patcherview_initclass();
 void patcherview_services_addmethods(kivclass *c);
 // The view's "tinge" and "fadetinge" (TingeComponent.cpp).
 void patcherview_tinge_addmethods(kivclass *c);
+// The view's box progress bar messages (BoxComponentKeys.cpp).
+void patcherview_boxevents_addmethods(kivclass *c);
 // The "jpatcherholder" palette window class (HolderWindow.cpp).
 void jpatcherholder_initclass();
 // A view of the patcher without a window (window class ""), or null.
