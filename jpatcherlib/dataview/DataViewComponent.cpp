@@ -12,6 +12,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -560,11 +561,74 @@ void DataViewComponent::cellClicked(int row, int columnId, const juce::MouseEven
     SectionRow r = sectionRowFor(row);
     if (!model || r.index < 0)
         return;
+    if (t_jcolumn *col = jdataview_id2column(model, columnId); col && col->custommenu_setmsg)
+        doColumnCustomMenu(r, columnId);
     if (!jdataview_getcanselectmultiple(model) && list) {
         list->selectRow(row);
         list->grabKeyboardFocus();
     }
     jdataview_selected(model, columnName(columnId), rowRef(r));
+}
+
+namespace {
+DataViewComponent::ColumnMenuChooser g_columnMenuChooser = nullptr;
+}
+
+DataViewComponent::ColumnMenuChooser
+DataViewComponent::setColumnMenuChooser(ColumnMenuChooser chooser)
+{
+    std::swap(chooser, g_columnMenuChooser);
+    return chooser;
+}
+
+void DataViewComponent::doColumnCustomMenu(const SectionRow &r, int columnId)
+{
+    symbol *col = columnName(columnId);
+    void *ref = rowRef(r);
+    long count = 0;
+    atom *items = nullptr;
+    char *enabled = nullptr;
+    if (!model || !col || !ref ||
+        jdataview_getcolumnmenuforcell(model, col, ref, &count, &items, &enabled) != 0) {
+        count = 0;
+    }
+    juce::PopupMenu menu;
+    // Separators keep their place: an item's id is its position in the
+    // client's list, from 1.
+    for (long i = 0; i < count && items; ++i) {
+        char *text = nullptr;
+        long size = 0;
+        atom_gettext(1, items + i, &size, &text, 0);
+        juce::String label = juce::String::fromUTF8(text ? text : "");
+        if (text)
+            sysmem_freeptr(text);
+        if (label == "-")
+            menu.addSeparator();
+        else
+            menu.addItem((int)i + 1, label, !enabled || enabled[i] != 0, false);
+    }
+    if (items)
+        sysmem_freeptr(items);
+    if (enabled)
+        sysmem_freeptr(enabled);
+    auto report = [model = model, col, ref](int id) {
+        if (id != 0)
+            jdataview_cellcolumnmenuresult(model, col, ref, id);
+    };
+    if (g_columnMenuChooser) {
+        report(g_columnMenuChooser(menu));
+        return;
+    }
+    menuShowing = true;
+    juce::Component::SafePointer<DataViewComponent> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options(), [self, report](int id) {
+        // The view may have gone while the menu was up; so may its model.
+        if (!self)
+            return;
+        self->menuShowing = false;
+        if (self->model)
+            report(id);
+    });
 }
 
 void DataViewComponent::notifyClicked(const SectionRow &r, int columnId)
