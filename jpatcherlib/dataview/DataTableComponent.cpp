@@ -310,7 +310,14 @@ void LabelCustomComponent::resized()
 void LabelCustomComponent::paint(juce::Graphics &g)
 {
     paintBackground(g);
-    juce::Colour text = juce::Colours::black.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f);
+    // The client's colour and style for the text, as a plain cell would show.
+    juce::Colour text =
+        view.getCellTextColour(sectionRow, columnId).withMultipliedAlpha(isEnabled() ? 1.f : 0.5f);
+    label.setColour(juce::Label::textColourId, text);
+    const juce::Font styled = DataViewComponent::fontWithStyle(
+        label.getFont(), view.getCellTextStyle(sectionRow, columnId));
+    if (styled.getStyleFlags() != label.getFont().getStyleFlags())
+        label.setFont(styled);
     if (hasUnit()) {
         atom a[kValueAtoms];
         long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);

@@ -445,6 +445,32 @@ juce::Colour DataViewComponent::getCellBackground(const SectionRow &r, int colum
     return selected ? out.overlaidWith(juce::Colour(0x333d8fd6)) : out;
 }
 
+// The client's text colour of a cell (black unless the column asks it).
+juce::Colour DataViewComponent::getCellTextColour(const SectionRow &r, int columnId)
+{
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col || !col->celltextcolormsg)
+        return juce::Colours::black;
+    t_jrgba tc{0, 0, 0, 1};
+    jdataview_getcelltextcolor(model, columnName(columnId), rowRef(r), &tc);
+    return jc(tc);
+}
+
+// The client's text style of a cell: bit 1 bold, bit 2 italic.
+long DataViewComponent::getCellTextStyle(const SectionRow &r, int columnId)
+{
+    long style = 0, align = 0;
+    if (model)
+        jdataview_getcelltextstyle(model, columnName(columnId), rowRef(r), &style, &align);
+    return style;
+}
+
+juce::Font DataViewComponent::fontWithStyle(const juce::Font &font, long style)
+{
+    return font.withStyle((style & 1 ? juce::Font::bold : 0) |
+                          (style & 2 ? juce::Font::italic : 0));
+}
+
 void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
                                   bool selected)
 {
@@ -477,21 +503,8 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         char text[kCellTextSize];
         jdataview_getcelltext(model, name, ref, text, sizeof text);
         long indent = jdataview_getcellindent(model, name, ref);
-        long style = 0, align = 0;
-        jdataview_getcelltextstyle(model, name, ref, &style, &align);
-        juce::Font f = globalFont;
-        if (style & 1)
-            f = f.boldened();
-        if (style & 2)
-            f = f.italicised();
-        juce::Colour textColour = juce::Colours::black;
-        if (col && col->celltextcolormsg) {
-            t_jrgba tc;
-            jdataview_getcelltextcolor(model, name, ref, &tc);
-            textColour = jc(tc);
-        }
-        g.setColour(textColour);
-        g.setFont(f);
+        g.setColour(getCellTextColour(r, columnId));
+        g.setFont(fontWithStyle(globalFont, getCellTextStyle(r, columnId)));
         g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
                    height, juce::Justification::centredLeft, true);
     }

@@ -83,6 +83,9 @@ public:
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
+    juce::Colour getCellTextColour(const SectionRow &r, int columnId);
+    long getCellTextStyle(const SectionRow &r, int columnId);
+    static juce::Font fontWithStyle(const juce::Font &font, long style);
     // What a cell component paints behind itself: the list paints no cell
     // that holds a component.
     juce::Colour getCellBackground(const SectionRow &r, int columnId, bool selected);

@@ -8,6 +8,8 @@
 //                writes "interested=0|1"
 //   "dragout"    writes the description a drag out of the (colour) cell
 //                carries
+//   "label"      paints the (label) cell; writes its text, its text colour
+//                and whether it is bold
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -84,7 +86,22 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
         std::unique_ptr<juce::Component> cell(
             view->refreshComponentForCell(listRow, columnId, false, nullptr));
         auto *swatch = dynamic_cast<ColorCustomComponent *>(cell.get());
-        if (!swatch) {
+        auto *label = dynamic_cast<LabelCustomComponent *>(cell.get());
+        if (label && s == "label") {
+            label->setBounds(0, 0, 120, 18);
+            label->setState();
+            juce::Image image(juce::Image::ARGB, 120, 18, true);
+            juce::Graphics g(image);
+            label->paintEntireComponent(g, false);
+            auto *text = dynamic_cast<juce::Label *>(label->getChildComponent(0));
+            if (!text) {
+                result = -1;
+            } else {
+                shown = text->getText().toStdString() + " " +
+                        text->findColour(juce::Label::textColourId).toString().toStdString() +
+                        (text->getFont().isBold() ? " bold" : " plain");
+            }
+        } else if (!swatch) {
             result = -1;
         } else if (s.rfind("drop ", 0) == 0) {
             juce::DragAndDropTarget::SourceDetails details(juce::String::fromUTF8(s.c_str() + 5),

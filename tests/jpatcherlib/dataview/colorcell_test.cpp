@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/jdrag.h"
+#include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -30,10 +31,16 @@ struct Client {
 std::vector<std::string> g_heard;
 
 void heard(const std::string &line) { g_heard.push_back(line); }
-void client_component(Client *, symbol *, void *, long *kind, long *, symbol **)
+void client_component(Client *, symbol *col, void *, long *kind, long *, symbol **)
 {
-    *kind = JCOLUMN_COMPONENT_COLOR;
+    *kind = col == S("name") ? JCOLUMN_COMPONENT_TEXTEDITOR : JCOLUMN_COMPONENT_COLOR;
 }
+void client_getcelltext(Client *, symbol *, void *, char *text, long maxlen)
+{
+    std::snprintf(text, (size_t)maxlen, "warning");
+}
+void client_textcolor(Client *, symbol *, void *, t_jrgba *c) { *c = {1, 0, 0, 1}; }
+void client_textstyle(Client *, symbol *, void *, long *style, long *) { *style = 1; }
 void client_getcellvalue(Client *, symbol *, void *, long *argc, atom *argv)
 {
     const double white[4] = {1, 1, 1, 1};
@@ -76,6 +83,9 @@ object *new_client()
         };
         add(client_component, "component");
         add(client_getcellvalue, "getcellvalue");
+        add(client_getcelltext, "getcelltext");
+        add(client_textcolor, "textcolor");
+        add(client_textstyle, "textstyle");
         add(client_setcolor, "setcolor");
         add(client_begin, "begin");
         add(client_end, "end");
@@ -100,6 +110,10 @@ struct Cells : ::testing::Test {
         jcolumn_setvaluemsg(swatch, S("setcolor"), S("begin"), S("end"));
         t_jcolumn *menu = jdataview_addcolumn(dv, S("menu"), nullptr);
         jcolumn_setcustommenu(menu, S("menuitems"), S("menuresult"));
+        t_jcolumn *name = jdataview_addcolumn(dv, S("name"), nullptr);
+        jcolumn_setrowcomponentmsg(name, S("component"));
+        jcolumn_setcelltextcolormsg(name, S("textcolor"));
+        jcolumn_setcelltextstylemsg(name, S("textstyle"));
         jdataview_addrow(dv, row);
     }
     ~Cells() override
@@ -141,6 +155,12 @@ TEST_F(Cells, ColumnMenuOffersTheClientsItemsAndReportsTheChoice)
     EXPECT_EQ(probe("menu", "menu 0"), "1:Red,-,3:Green,4:Blue(off)");
     EXPECT_TRUE(g_heard.empty()) << "dismissed: nothing reported";
     EXPECT_EQ(probe("swatch", "menu 1"), "") << "a column without a menu offers none";
+}
+
+// The label shows its text in the client's colour and style, as a plain cell.
+TEST_F(Cells, LabelTakesTheClientsTextColourAndStyle)
+{
+    EXPECT_EQ(probe("name", "label"), "warning ffff0000 bold");
 }
 
 }  // namespace
