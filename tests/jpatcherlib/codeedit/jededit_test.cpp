@@ -16,6 +16,8 @@
 #include "kiv/fileops.h"
 #include "kiv/jed.h"
 #include "kiv/kivapplication.h"
+#include "kiv/registry.h"
+#include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 extern "C" void patcherwindow_init(void);
 
@@ -335,6 +338,38 @@ TEST(TextEditor, ClosingAnswersPathsAndFonts)
     object_free(next);
     object_free(jed);
     object_free(owner);
+}
+
+// The editors registered now whose title begins with the text.
+std::vector<object *> editors_titled(const std::string &start)
+{
+    std::vector<object *> out;
+    long count = 0;
+    symbol **names = nullptr;
+    object_register_getnames(gensym("nobox"), &count, &names);
+    for (long i = 0; i < count; i++) {
+        auto *o = (object *)object_findregistered(gensym("nobox"), names[i]);
+        if (o && object_classname(o) == gensym("jed") &&
+            std::string(object_attr_getsym(o, gensym("title"))->name).rfind(start, 0) == 0)
+            out.push_back(o);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return out;
+}
+
+// A patcher's file list arrives in an editor of its own as text.
+TEST(TextEditor, APatchersFileListShowsItsText)
+{
+    jed_initclass();
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    object_method(patcher, gensym("listfiles"));
+    std::vector<object *> lists = editors_titled("File List");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(text_of(lists[0]).rfind("Externals and subpatcher files for", 0), 0u)
+        << text_of(lists[0]);
+    object_free(lists[0]);
+    object_free(patcher);
 }
 
 // An owner with an error status, so the status line has something to show.
