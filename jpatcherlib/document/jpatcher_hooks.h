@@ -39,6 +39,8 @@ struct jpatcher_hooks {
     long (*jed_haswindow)(object *jed);
     // Whether windows can be shown (a display, not headless, an application).
     bool (*windows_canshow)(void);
+    // Registers the window class, which waits for the first window.
+    void (*windows_init)(void);
     // The flags of the toolbar registered under the name, or -1 when there
     // is none.
     long (*toolbar_flags)(symbol *name);

@@ -37,6 +37,8 @@ void shell_startup()
     filepreferences_initclass();
 }
 
+extern "C" void jwind_init(void);
+
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;
     g_layer_hooks.console_line = object_poststring;
@@ -53,6 +55,7 @@ void shell_startup()
     d.jed_new = jed_new;
     d.jed_haswindow = jed_haswindow;
     d.windows_canshow = jwind_canshow;
+    d.windows_init = jwind_init;
     // The patcher frame's toolbars read the interface definition.
     view_interface_hooks &v = g_view_interface_hooks;
     v.toolbar_lookup = jtoolbar_lookup;

@@ -657,11 +657,16 @@ TEST_F(ShellWindows, NewTextOpensATextWindow)
         runFor(100);
         EXPECT_FALSE(console.contains("not available")) << message;
         ASSERT_EQ(jwind_getcount(), before + 1) << message;
-        // The new window is the text window: no patcher window came.
-        long patchers = 0;
+        // The new window is the text window (a window object whose owner
+        // is the text editor): no patcher window came.
+        long patchers = 0, texts = 0;
         for (long i = 0; i < jwind_getcount(); ++i)
-            patchers += jwind_getat(i) ? 1 : 0;
+            if (t_jwind *w = jwind_getat(i)) {
+                auto *owner = (object *)object_method(w, gensym("getowner"));
+                (owner && object_classname(owner) == gensym("jed") ? texts : patchers)++;
+            }
         EXPECT_EQ(patchers, 0) << message;
+        EXPECT_GE(texts, 1) << message;
     }
 }
 
