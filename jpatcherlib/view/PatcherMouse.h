@@ -10,6 +10,7 @@
 #pragma once
 
 #include "jpatcherlib/view/PatcherComponentListener.h"
+#include "kiv/atom.h"
 #include "kiv/defer.h"
 #include "kiv/types.h"
 
@@ -122,6 +123,9 @@ public:
     void makeDeleterDisappear(PatchlineDeleterComponent *d, PatchlineComponent *cord);
 
     // ---- Alignment guides (snapping) ----
+    // The boxes in the world area seen that the given boxes may snap to.
+    std::vector<atom> snapCandidates(const juce::Rectangle<int> &seen,
+                                     const std::vector<BoxComponent *> &boxes);
     void clearGuides();
     void addGuide(double x1, double y1, double x2, double y2);
     int getNumGuides() const { return (int)guides.size(); }
@@ -231,6 +235,9 @@ private:
     juce::Component::SafePointer<PatchlineDeleterComponent> deleter;
 
     std::vector<std::unique_ptr<AlignmentGuideComponent>> guides;
+    std::vector<juce::Component::SafePointer<BoxComponent>> snapSight;  // for this gesture
+    juce::Rectangle<int> snapSightFor;
+    bool snapSightValid = false;
     std::vector<std::unique_ptr<PatchlineComponent>> pendingViews;  // pending cords on screen
     std::vector<std::unique_ptr<BoxSizingComponent>> sizingHandles;
     std::unordered_set<BoxComponent *> handledBoxes;  // those with handles

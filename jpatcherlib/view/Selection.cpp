@@ -101,36 +101,62 @@ BoxGrid::BoxGrid(PatcherComponent &pc)
         if (presentation && !jbox_get_presentation(box))
             continue;
         const juce::Rectangle<int> r = bc->getBounds().reduced(bc->getScaledMargin());
+        if (r.isEmpty())
+            continue;  // meets no band
         const int index = (int)entries.size();
         entries.push_back({bc, r});
-        for (int cy = cell(r.getY()); cy <= cell(r.getBottom()); cy++)
-            for (int cx = cell(r.getX()); cx <= cell(r.getRight()); cx++)
+        for (int cy = cell(r.getY()); cy <= cell(r.getBottom() - 1); cy++)
+            for (int cx = cell(r.getX()); cx <= cell(r.getRight() - 1); cx++)
                 cells[key(cx, cy)].push_back(index);
     }
 }
 
+namespace {
+
+// The parts of a that b does not cover: at most four strips.
+std::vector<juce::Rectangle<int>> outside(const juce::Rectangle<int> &a,
+                                          const juce::Rectangle<int> &b)
+{
+    const juce::Rectangle<int> in = a.getIntersection(b);
+    if (in.isEmpty())
+        return a.isEmpty() ? std::vector<juce::Rectangle<int>>() : std::vector{a};
+    std::vector<juce::Rectangle<int>> out;
+    auto keep = [&](juce::Rectangle<int> r) {
+        if (!r.isEmpty())
+            out.push_back(r);
+    };
+    keep(a.withBottom(in.getY()));
+    keep(a.withTop(in.getBottom()));
+    keep(in.withX(a.getX()).withRight(in.getX()));
+    keep(in.withX(in.getRight()).withRight(a.getRight()));
+    return out;
+}
+
+}  // namespace
+
 void BoxGrid::changes(const juce::Rectangle<int> &before, const juce::Rectangle<int> &after,
                       const std::function<void(BoxComponent &, bool hitBefore, bool hitAfter)> &f)
 {
-    // A box that meets one band and not the other lies partly where they
-    // differ; cells wholly inside both hold no such box on their own.
-    const juce::Rectangle<int> all = before.getUnion(after), both = before.getIntersection(after);
+    // A box that meets one band and not the other reaches into a part of
+    // one that the other does not cover: only the cells under those strips
+    // (a few, for a band that grows by a step) are looked at.
+    std::vector<juce::Rectangle<int>> strips = outside(after, before);
+    for (const auto &r : outside(before, after))
+        strips.push_back(r);
     std::unordered_set<int> seen;
-    for (int cy = cell(all.getY()); cy <= cell(all.getBottom()); cy++)
-        for (int cx = cell(all.getX()); cx <= cell(all.getRight()); cx++) {
-            const juce::Rectangle<int> area(cx * kCell, cy * kCell, kCell, kCell);
-            if (!both.isEmpty() && both.contains(area))
-                continue;
-            auto it = cells.find(key(cx, cy));
-            if (it == cells.end())
-                continue;
-            for (int index : it->second) {
-                const Entry &e = entries[(size_t)index];
-                const bool a = e.inset.intersects(before), b = e.inset.intersects(after);
-                if (a != b && seen.insert(index).second)
-                    f(*e.box, a, b);
+    for (const juce::Rectangle<int> &strip : strips)
+        for (int cy = cell(strip.getY()); cy <= cell(strip.getBottom() - 1); cy++)
+            for (int cx = cell(strip.getX()); cx <= cell(strip.getRight() - 1); cx++) {
+                auto it = cells.find(key(cx, cy));
+                if (it == cells.end())
+                    continue;
+                for (int index : it->second) {
+                    const Entry &e = entries[(size_t)index];
+                    const bool a = e.inset.intersects(before), b = e.inset.intersects(after);
+                    if (a != b && seen.insert(index).second)
+                        f(*e.box, a, b);
+                }
             }
-        }
 }
 
 void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,

@@ -47,7 +47,7 @@ public:
                  const std::function<void(BoxComponent &, bool hitBefore, bool hitAfter)> &f);
 
 private:
-    static constexpr int kCell = 256;
+    static constexpr int kCell = 64;
     static int cell(int v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
     static int64_t key(int cx, int cy) { return ((int64_t)cx << 32) ^ (uint32_t)cy; }
     struct Entry {
