@@ -1,8 +1,10 @@
 // Editing with the mouse through libkiv.so's exports: one drag event on a
 // box (the move through the edit controller, snapping, and the repaint of
 // the area it changed) in a 10,000-box patcher, against the same event in
-// a patcher that holds that box alone; and a rubber band that selects all
-// 10,000 boxes, against the same band over the lone box.
+// a patcher that holds that box alone; a rubber band that selects all
+// 10,000 boxes, against the same band over the lone box; and one step of a
+// band over thousands of boxes that changes nothing, against the same step
+// beside the lone box.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -112,9 +114,41 @@ void bandSelect(benchmark::State &state, int n)
 void kivBandSelect(benchmark::State &state) { bandSelect(state, (int)state.range(0)); }
 void baseBandSelect(benchmark::State &state) { bandSelect(state, 1); }
 
+// One step of a band that has taken half of the 10,000 boxes and moves
+// inside the gap between two columns and two rows: nothing enters or
+// leaves, so the step should cost what it costs over a lone box.
+void bandStep(benchmark::State &state, int n)
+{
+    patcherwindow_init();
+    object *patcher = grid_patcher(n, false, true);
+    object *view = make_view(patcher);
+    const double gx = box_x(50) - 8, gy = box_y(40 * kColumns) - 8;  // in the gaps
+    patcherview_mouseevent(view, "down", 2, 2, 0, 1);
+    patcherview_mouseevent(view, "drag", gx, gy, 0, 1);
+    long step = 0;
+    for (auto _ : state) {
+        const double d = step++ % 2 ? 5 : 0;
+        patcherview_mouseevent(view, "drag", gx + d, gy + d, 0, 1);
+    }
+    patcherview_mouseevent(view, "up", gx, gy, 0, 1);
+    long count = 0;
+    atom *v = nullptr;
+    object_attr_getvalueof(view, gensym("selectedboxes"), &count, &v);
+    if (v)
+        sysmem_freeptr(v);
+    state.counters["selected"] = (double)count;
+    object_free(view);
+    object_free(patcher);
+}
+
+void kivBandStep(benchmark::State &state) { bandStep(state, (int)state.range(0)); }
+void baseBandStep(benchmark::State &state) { bandStep(state, 1); }
+
 }  // namespace
 
 BENCHMARK(kivDragBox)->Name("kiv:drag_box")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(baseDragBox)->Name("base:drag_box")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(kivBandSelect)->Name("kiv:band_select")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(baseBandSelect)->Name("base:band_select")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(kivBandStep)->Name("kiv:band_step")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(baseBandStep)->Name("base:band_step")->Arg(10000)->Unit(benchmark::kMicrosecond);

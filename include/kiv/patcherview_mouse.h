@@ -24,7 +24,7 @@ KIV_EXPORT long patcherview_mouseevent(object *view, const char *what, double x,
    count, or -1 when there is no such answer. what: "nearstate" (hit code,
    index), "nearbox" (1 when the mouse-near component is about's box
    component), "pending" (pending cords), "segmented", "bandactive",
-   "sizinghandles" (count), "sizinghandle" (index in out[0]: position, mode,
+   "sizinghandles" (count: selected boxes show them once in sight), "sizinghandle" (index in out[0]: position, mode,
    canvas x, y, w, h), "cordhandles" (count), "cordhandle" (index in out[0]:
    handle index, canvas x, y, w, h), "guides" (count), "guide" (index in
    out[0]: canvas x, y, w, h), "scaletool" (1 when open, then its frame),

@@ -77,6 +77,11 @@ void jbox_bfixwidth(t_jbox *b, symbol *which);
 void jbox_keeptextinfo(t_jbox *b, t_dictionary *d);
 // The lines the text takes in the rectangle; 0 without text or size.
 long jbox_linecount(t_jbox *b, symbol *which);
+// The box's first layout in a view (its first paint): the text takes the
+// width and lines its dictionary recorded, the kept counts are forgotten,
+// and from now on every rectangle passes the size check. A box never shown
+// keeps what it was loaded with, so writing it changes nothing.
+void jbox_firstlayout(t_jbox *b);
 void jbox_addtextmessages(kivclass *c, long flags);
 
 // Values from the patcher's arguments (jbox_frozen.cpp). The text the box

@@ -254,6 +254,29 @@ long jbox_linecount(t_jbox *b, symbol *which)
     return measure(b, r.width, r.height).lines;
 }
 
+void jbox_firstlayout(t_jbox *b)
+{
+    if (!b || !(b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
+        return;
+    long kept[3] = {0, 0, 0};
+    const bool had = kept_textinfo(b, kept);
+    b->b_boxstate &= ~JBOX_STATE_LAYOUTPENDING;
+    b->b_textinfo = 0;
+    if (had && field(b)) {
+        if (kept[0])
+            jbox_bfixwidth(b, _sym_patching_rect);
+        symbol *cls = object_classname(&b->b_ob);
+        if (cls == _sym_newobj || cls == _sym_comment || cls == _sym_message) {
+            if (!b->b_growboth && kept[1] >= 1)
+                jbox_reline(b, _sym_patching_rect, kept[1]);
+            if (b->b_presentation && kept[2] >= 1)
+                jbox_reline(b, _sym_presentation_rect, kept[2]);
+        }
+    }
+    // Now the size check runs: the object's limits apply to what was loaded.
+    jbox_validaterects(&b->b_ob);
+}
+
 void jbox_addtextmessages(kivclass *c, long flags)
 {
     if (flags & JBOX_TEXTFIELD) {

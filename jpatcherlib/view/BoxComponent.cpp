@@ -4,7 +4,9 @@
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/PatcherMouse.h"
 #include "jpatcherlib/view/boxlayer.h"
+#include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "core/objects/callcast.h"
@@ -198,6 +200,8 @@ void BoxComponent::callPaintMethod(juce::Graphics &g, t_jgraphics *jg, symbol *n
 void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &t)
 {
     object *view = getPatcherComponent().getView();
+    if (t_jbox *b = jbox_cast(box))
+        jbox_firstlayout(b);  // once per box: shown, it takes its size limits
     t_rect r;
     if (!getBoxRect(r))
         return;
@@ -415,6 +419,8 @@ void BoxComponent::moved()
     const int m = getScaledMargin();
     if (contained)
         contained->setBounds(m, m, getWidth() - 2 * m, getHeight() - 2 * m);
+    if (PatcherMouse *mouse = getPatcherComponent().findMouse())
+        mouse->boxMovedOrResized(*this);  // sizing handles for a selected box come into sight
 }
 
 void BoxComponent::setIOHilite(int index, bool outlet)

@@ -51,6 +51,8 @@ PatcherViewport::~PatcherViewport() { setViewedComponent(nullptr, true); }
 
 void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
 {
+    if (PatcherMouse *m = owner.findMouse())
+        m->sightChanged();
     if (object *view = owner.getView(); view && zgetfn(view, S("visiblecanvasrectnotify")))
         object_method(view, S("visiblecanvasrectnotify"));
     if (juce::Component *c = getViewedComponent())
@@ -217,7 +219,7 @@ void PatcherComponent::ZoomTo(double zoom)
     const int W = viewport->getMaximumVisibleWidth(), H = viewport->getMaximumVisibleHeight();
     double px = 0, py = 0;
     std::vector<atom> selected;
-    for (object *b : selectedBoxes) {
+    for (object *b : selectedBoxes.items()) {
         atom a;
         atom_setobj(&a, b);
         selected.push_back(a);
@@ -359,52 +361,96 @@ PatchlineComponent *PatcherComponent::lineComponentFromLine(object *line) const
     return it == lineTable.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// What leaves a selection for it to become the wanted one (in selection
+// order) and what joins it (in the wanted order).
+void selection_diff(const SelectionList &now, const std::vector<object *> &wanted,
+                    std::vector<object *> &add, std::vector<object *> &remove)
+{
+    const std::unordered_set<object *> want(wanted.begin(), wanted.end());
+    for (object *o : now.items())
+        if (!want.count(o))
+            remove.push_back(o);
+    for (object *o : wanted)
+        if (!now.contains(o))
+            add.push_back(o);
+}
+
+}  // namespace
+
 void PatcherComponent::setSelectedBoxes(const std::vector<object *> &boxes)
 {
-    for (object *b : selectedBoxes)
-        if (BoxComponent *bc = boxComponentFromBox(b)) {
-            bc->getProperties().set(PROP_SELECTED, false);
-            bc->selectionStatusChanged(false);
-            bc->repaint();
-        }
-    selectedBoxes.clear();
-    forgetLastDuplicateSpan();
-    std::unordered_set<object *> taken;  // a set: a band may select thousands
-    for (object *b : boxes)
-        if (BoxComponent *bc = boxComponentFromBox(b);
-            bc && bc->canSelect() && taken.insert(b).second) {
-            selectedBoxes.push_back(b);
-            bc->getProperties().set(PROP_SELECTED, true);
-            bc->selectionStatusChanged(true);
-            bc->repaint();
-        }
-    object_attr_touch(view, S("selectedboxes"));
-    if (mouse)
-        mouse->selectionChanged(false);
+    std::vector<object *> add, remove;
+    selection_diff(selectedBoxes, boxes, add, remove);
+    changeSelectedBoxes(add, remove);
 }
 
 void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
 {
-    for (object *l : selectedLines)
-        if (PatchlineComponent *lc = lineComponentFromLine(l)) {
-            lc->getProperties().set(PROP_SELECTED, false);
-            lc->repaint();
-        }
-    selectedLines.clear();
-    forgetLastDuplicateSpan();
-    for (object *l : lines)
-        if (PatchlineComponent *lc = lineComponentFromLine(l)) {
-            selectedLines.push_back(l);
-            lc->getProperties().set(PROP_SELECTED, true);
-            lc->repaint();
-        }
-    object_attr_touch(view, S("selectedlines"));
-    if (mouse)
-        mouse->selectionChanged(true);
+    std::vector<object *> add, remove;
+    selection_diff(selectedLines, lines, add, remove);
+    changeSelectedLines(add, remove);
 }
 
-std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes; }
-std::vector<object *> PatcherComponent::getSelectedLines() const { return selectedLines; }
+void PatcherComponent::changeSelectedBoxes(const std::vector<object *> &add,
+                                           const std::vector<object *> &remove)
+{
+    std::vector<object *> joined, left;
+    auto mark = [](BoxComponent &bc, bool on) {
+        bc.getProperties().set(PROP_SELECTED, on);
+        bc.selectionStatusChanged(on);
+        bc.repaint();
+    };
+    for (object *b : remove)
+        if (selectedBoxes.remove(b)) {
+            left.push_back(b);
+            if (BoxComponent *bc = boxComponentFromBox(b))
+                mark(*bc, false);
+        }
+    for (object *b : add)
+        if (BoxComponent *bc = boxComponentFromBox(b);
+            bc && bc->canSelect() && selectedBoxes.add(b)) {
+            joined.push_back(b);
+            mark(*bc, true);
+        }
+    if (joined.empty() && left.empty())
+        return;
+    forgetLastDuplicateSpan();
+    object_attr_touch(view, S("selectedboxes"));
+    if (mouse)
+        mouse->boxSelectionChanged(joined, left);
+}
+
+void PatcherComponent::changeSelectedLines(const std::vector<object *> &add,
+                                           const std::vector<object *> &remove)
+{
+    bool changed = false;
+    auto mark = [](PatchlineComponent &lc, bool on) {
+        lc.getProperties().set(PROP_SELECTED, on);
+        lc.repaint();
+    };
+    for (object *l : remove)
+        if (selectedLines.remove(l)) {
+            changed = true;
+            if (PatchlineComponent *lc = lineComponentFromLine(l))
+                mark(*lc, false);
+        }
+    for (object *l : add)
+        if (PatchlineComponent *lc = lineComponentFromLine(l); lc && selectedLines.add(l)) {
+            changed = true;
+            mark(*lc, true);
+        }
+    if (!changed)
+        return;
+    forgetLastDuplicateSpan();
+    object_attr_touch(view, S("selectedlines"));
+    if (mouse)
+        mouse->lineSelectionChanged();
+}
+
+std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes.items(); }
+std::vector<object *> PatcherComponent::getSelectedLines() const { return selectedLines.items(); }
 
 // ---- Box notifications ----
 
@@ -453,14 +499,8 @@ void PatcherComponent::boxnotify(symbol *what, object *box)
         bc->repaint();
     } else if (w == "presentation") {
         bc->notify_presentation();
-        if (!bc->isVisible()) {
-            std::vector<object *> rest;
-            for (object *b : selectedBoxes)
-                if (b != box)
-                    rest.push_back(b);
-            if (rest.size() != selectedBoxes.size())
-                setSelectedBoxes(rest);
-        }
+        if (!bc->isVisible())
+            changeSelectedBoxes({}, {box});
     } else if (w == "annotation") {
         bc->invalidateFrame();
         bc->repaint();
@@ -544,12 +584,7 @@ void PatcherComponent::boxnotify_free(object *box)
         bc->repaint();
         juce::Desktop::getInstance().getAnimator().fadeOut(bc, kBoxFadeMs);
     }
-    std::vector<object *> rest;
-    for (object *b : selectedBoxes)
-        if (b != box)
-            rest.push_back(b);
-    if (rest.size() != selectedBoxes.size())
-        setSelectedBoxes(rest);
+    changeSelectedBoxes({}, {box});
     boxTable.erase(box);
     boxComponents.erase(it);
 }
@@ -627,12 +662,7 @@ void PatcherComponent::linenotify_free(object *line)
     PatchlineComponent *lc = it->get();
     if (lc->isShowing())
         juce::Desktop::getInstance().getAnimator().fadeOut(lc, kBoxFadeMs);
-    std::vector<object *> rest;
-    for (object *l : selectedLines)
-        if (l != line)
-            rest.push_back(l);
-    if (rest.size() != selectedLines.size())
-        setSelectedLines(rest);
+    changeSelectedLines({}, {line});
     // Both end boxes lose a connected inlet or outlet mark.
     for (object *end : {jpatchline_get_box1(line), jpatchline_get_box2(line)})
         if (BoxComponent *bc = boxComponentFromBox(end)) {

@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include "jpatcherlib/view/SelectionList.h"
 #include "jpatcherlib/view/ZoomController.h"
 #include "jpatcherlib/view/jdrag_recipient.h"
 #include "kiv/defer.h"
@@ -119,11 +120,21 @@ public:
     BoxComponent *getBoxComponent(int i) const { return boxComponents[(size_t)i].get(); }
     PatchlineComponent *getLineComponent(int i) const { return lineComponents[(size_t)i].get(); }
 
-    // Selection of boxes and cords, in selection order.
+    // Selection of boxes and cords, in selection order. Setting one
+    // changes only what differs: what stays selected is told nothing, and
+    // the view's clients hear once per change, not once per box.
     void setSelectedBoxes(const std::vector<object *> &boxes);
     void setSelectedLines(const std::vector<object *> &lines);
     std::vector<object *> getSelectedBoxes() const;
     std::vector<object *> getSelectedLines() const;
+    // Removes, then adds (in their order); what has no component here, or
+    // cannot be selected, is skipped.
+    void changeSelectedBoxes(const std::vector<object *> &add, const std::vector<object *> &remove);
+    void changeSelectedLines(const std::vector<object *> &add, const std::vector<object *> &remove);
+    bool isBoxSelected(object *box) const { return selectedBoxes.contains(box); }
+    bool isLineSelected(object *line) const { return selectedLines.contains(line); }
+    size_t boxselectcount() const { return selectedBoxes.size(); }
+    size_t lineselectcount() const { return selectedLines.size(); }
 
     // Model notifications, by the notification's symbol.
     void boxnotify(symbol *what, object *box);
@@ -197,6 +208,7 @@ public:
     // Mouse editing (PatcherMouse.cpp): the canvas handlers hand the events
     // to the mouse editor, which also serves the box components.
     PatcherMouse &getMouse() { return *mouse; }
+    PatcherMouse *findMouse() const { return mouse.get(); }  // null while made or freed
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
@@ -257,7 +269,7 @@ private:
     std::vector<std::unique_ptr<PatchlineComponent>> lineComponents;
     std::unordered_map<object *, BoxComponent *> boxTable;
     std::unordered_map<object *, PatchlineComponent *> lineTable;
-    std::vector<object *> selectedBoxes, selectedLines;
+    SelectionList selectedBoxes, selectedLines;
     // Cords per inlet and per outlet of each box, kept as cords come and go
     // so that painting a frame never walks the patcher's cords.
     std::unordered_map<object *, std::vector<int>> inletCords, outletCords;

@@ -331,8 +331,7 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
             if (!any_modifier(e.mods) && textEdit)
                 editOnRelease = true;
         } else {
-            selection_deselectall(pc);
-            selection_select(pc, box, false);
+            selection_selectonly(pc, box);
         }
     }
     lastPoint = w;
@@ -427,8 +426,7 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
         !sizing && !lockedAtPress && !duplicated) {
         object *box = boxComponent.getObject();
         if (!pressMods.isShiftDown() && !pressMods.isAltDown() && !pressMods.isPopupMenu()) {
-            selection_deselectall(pc);
-            selection_select(pc, box, false);
+            selection_selectonly(pc, box);
         } else if (pressMods.isShiftDown() && !addedByThisPress) {
             selection_deselect(pc, box);
         }
@@ -700,15 +698,24 @@ void PatcherMouse::dragRubberBand(const juce::MouseEvent &e, juce::Point<int> w)
 {
     const juce::Rectangle<int> r(std::min(pressPoint.x, w.x), std::min(pressPoint.y, w.y),
                                  std::abs(w.x - pressPoint.x), std::abs(w.y - pressPoint.y));
-    if (!bandActive) {
+    const bool first = !bandActive;
+    if (first) {
         bandActive = true;
         selection_markdragstart(pc);
         bandView = std::make_unique<RubberBandComponent>();
         pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(bandView.get());
+        bandGrid = std::make_unique<BoxGrid>(pc);
     }
+    const juce::Rectangle<int> previous = band;
     band = r;
     bandView->setBounds(band);
-    selection_selectwithin(pc, true, e.mods.isAltDown(), band, e.mods.isShiftDown());
+    // Shift pressed or let go during the band changes what every box would
+    // be: that step looks at them all again.
+    const bool toggle = e.mods.isShiftDown();
+    const bool again = first || toggle != bandToggle;
+    bandToggle = toggle;
+    selection_selectwithin(pc, true, e.mods.isAltDown(), band, toggle, bandGrid.get(),
+                           again ? nullptr : &previous);
 }
 
 void PatcherMouse::canvasUp(const juce::MouseEvent &e)
@@ -724,6 +731,7 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
     if (bandActive) {
         bandActive = false;
         bandView.reset();
+        bandGrid.reset();
     }
     if (!pending.empty()) {
         if ((segmented || continued) && !e.mods.isCommandDown()) {
@@ -746,10 +754,8 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
             toCanvas(worldPoint(e), cx, cy);
             if (t_patcherview *v = patcherview_cast(pc.getView()); v && v->gridsnap)
                 jpatcher_snappointtogrid(pc.getPatcher(), &cx, &cy);
-            if (zgetfn(pc.getView(), S("newobjectatpoint"))) {
-                t_pt pt = {cx, cy};
-                object_method(pc.getView(), S("newobjectatpoint"), &pt);
-            }
+            // A new object box there, open for typing.
+            patcherview_newobjectboxat(pc.getView(), cx, cy);
         }
     }
     const bool segment = draggedSegment > 0;

@@ -10,12 +10,14 @@
 #pragma once
 
 #include "jpatcherlib/view/PatcherComponentListener.h"
+#include "kiv/atom.h"
 #include "kiv/defer.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class BoxComponent;
@@ -26,6 +28,7 @@ class PatchlineHandleComponent;
 class AlignmentGuideComponent;
 class BoxScalingComponent;
 class BoxSizingComponent;
+class BoxGrid;
 class RubberBandComponent;
 
 // What a point hits; the numbers cross component boundaries.
@@ -120,19 +123,29 @@ public:
     void makeDeleterDisappear(PatchlineDeleterComponent *d, PatchlineComponent *cord);
 
     // ---- Alignment guides (snapping) ----
+    // The boxes in the world area seen that the given boxes may snap to.
+    std::vector<atom> snapCandidates(const juce::Rectangle<int> &seen,
+                                     const std::vector<BoxComponent *> &boxes);
     void clearGuides();
     void addGuide(double x1, double y1, double x2, double y2);
     int getNumGuides() const { return (int)guides.size(); }
     AlignmentGuideComponent *getGuide(int i) const { return guides[(size_t)i].get(); }
 
     // ---- Sizing handles and the scaling tool ----
+    // Selected boxes in sight show handles; this rebuilds them all.
     void updateSizingHandles();
     int getNumSizingHandles() const { return (int)sizingHandles.size(); }
     BoxSizingComponent *getSizingHandle(int i) const { return sizingHandles[(size_t)i].get(); }
     BoxScalingComponent *getScaleTool() const { return scaleTool.get(); }
     void setScaleTool(std::unique_ptr<BoxScalingComponent> tool);
-    // The box (or, with lines, the cord) selection changed.
-    void selectionChanged(bool lines);
+    // The box selection changed by these boxes; the cord selection changed.
+    void boxSelectionChanged(const std::vector<object *> &joined,
+                             const std::vector<object *> &left);
+    void lineSelectionChanged();
+    // A box moved or the view scrolled: selected boxes that came into
+    // sight get their handles.
+    void boxMovedOrResized(BoxComponent &bc);
+    void sightChanged();
     int getNumPatchlineHandles() const { return (int)handles.size(); }
     PatchlineHandleComponent *getPatchlineHandle(int i) const { return handles[(size_t)i].get(); }
 
@@ -204,6 +217,8 @@ private:
     bool bandActive = false;
     juce::Rectangle<int> band;
     std::unique_ptr<juce::Component> bandView;
+    std::unique_ptr<BoxGrid> bandGrid;  // the boxes by place while a band is drawn
+    bool bandToggle = false;
 
     // Connecting.
     std::vector<object *> pending;
@@ -220,8 +235,16 @@ private:
     juce::Component::SafePointer<PatchlineDeleterComponent> deleter;
 
     std::vector<std::unique_ptr<AlignmentGuideComponent>> guides;
+    std::vector<juce::Component::SafePointer<BoxComponent>> snapSight;  // for this gesture
+    juce::Rectangle<int> snapSightFor;
+    bool snapSightValid = false;
     std::vector<std::unique_ptr<PatchlineComponent>> pendingViews;  // pending cords on screen
     std::vector<std::unique_ptr<BoxSizingComponent>> sizingHandles;
+    std::unordered_set<BoxComponent *> handledBoxes;  // those with handles
+    juce::Rectangle<int> sightInWorld() const;
+    void ensureHandleLayer();
+    void addSizingHandles(BoxComponent &bc, const juce::Rectangle<int> &sight);
+    void removeSizingHandles(const std::unordered_set<BoxComponent *> &boxes);
     std::unique_ptr<juce::Component> handleLayer;  // holds the sizing handles
     std::unique_ptr<BoxScalingComponent> scaleTool;
     t_qelem *handlesUpdate = nullptr;  // rebuilds the cord handles

@@ -108,6 +108,7 @@ void PatcherMouse::beginMoveBoxes(const std::vector<object *> &boxes, const char
     const juce::String name = juce::String(verb) + " " + (boxes.size() < 2 ? "Box" : "Boxes");
     openTransaction(name.toRawUTF8());
     currentBoxes = gesture_boxes(pc, boxes);
+    snapSightValid = false;
     // The cords between the moved boxes stay the same through the gesture:
     // found once, not on every step of a drag in a large patcher.
     movedLines.clear();
@@ -194,6 +195,7 @@ void PatcherMouse::finishMoveOrSizeObjects()
     }
     currentBoxes.clear();
     movedLines.clear();
+    snapSightValid = false;
     endTransaction();
     pc.setBoundsFrozen(false);
     pc.actingOnBoxes = false;
@@ -215,6 +217,7 @@ void PatcherMouse::beginSizeBoxes(const std::vector<object *> &boxes, bool byMou
         endSizeBoxes();
     openTransaction(boxes.size() < 2 ? "Size Box" : "Size Boxes");
     currentBoxes = gesture_boxes(pc, boxes);
+    snapSightValid = false;
     sizing = true;
     sizingMode = mode;
     pc.actingOnBoxes = true;

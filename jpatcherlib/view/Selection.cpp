@@ -23,110 +23,159 @@
 
 const juce::Identifier PROP_SELECTED_AT_DRAG_START("selected_at_drag_start");
 
-namespace {
-
-bool contains(const std::vector<object *> &v, object *o)
-{
-    return std::find(v.begin(), v.end(), o) != v.end();
-}
-
-std::vector<object *> without(std::vector<object *> v, object *o)
-{
-    v.erase(std::remove(v.begin(), v.end(), o), v.end());
-    return v;
-}
-
-// Replaces a set only when it differs as a set, so that the same boxes in
-// another order tell nobody.
-bool same_set(const std::vector<object *> &now, const std::vector<object *> &wanted)
-{
-    if (now.size() != wanted.size())
-        return false;
-    const std::unordered_set<object *> have(now.begin(), now.end());
-    return std::all_of(wanted.begin(), wanted.end(), [&](object *o) { return have.count(o) > 0; });
-}
-
-void set_boxes(PatcherComponent &pc, const std::vector<object *> &wanted)
-{
-    if (!same_set(pc.getSelectedBoxes(), wanted))
-        pc.setSelectedBoxes(wanted);
-}
-
-void set_lines(PatcherComponent &pc, const std::vector<object *> &wanted)
-{
-    if (!same_set(pc.getSelectedLines(), wanted))
-        pc.setSelectedLines(wanted);
-}
-
-}  // namespace
-
 void selection_select(PatcherComponent &pc, object *box, bool add)
 {
-    std::vector<object *> v = add ? pc.getSelectedBoxes() : std::vector<object *>();
-    if (!contains(v, box))
-        v.push_back(box);
-    set_boxes(pc, v);
+    if (add)
+        pc.changeSelectedBoxes({box}, {});
+    else
+        pc.setSelectedBoxes({box});
 }
 
-void selection_deselect(PatcherComponent &pc, object *box)
-{
-    set_boxes(pc, without(pc.getSelectedBoxes(), box));
-}
+void selection_deselect(PatcherComponent &pc, object *box) { pc.changeSelectedBoxes({}, {box}); }
 
-bool selection_isselected(const PatcherComponent &pc, object *box)
-{
-    return contains(pc.getSelectedBoxes(), box);
-}
+bool selection_isselected(const PatcherComponent &pc, object *box) { return pc.isBoxSelected(box); }
 
 void selection_selectline(PatcherComponent &pc, object *line, bool add)
 {
-    std::vector<object *> v = add ? pc.getSelectedLines() : std::vector<object *>();
-    if (!contains(v, line))
-        v.push_back(line);
-    set_lines(pc, v);
+    if (add)
+        pc.changeSelectedLines({line}, {});
+    else
+        pc.setSelectedLines({line});
 }
 
 void selection_deselectline(PatcherComponent &pc, object *line)
 {
-    set_lines(pc, without(pc.getSelectedLines(), line));
+    pc.changeSelectedLines({}, {line});
 }
 
 bool selection_islineselected(const PatcherComponent &pc, object *line)
 {
-    return contains(pc.getSelectedLines(), line);
+    return pc.isLineSelected(line);
 }
 
 void selection_deselectall(PatcherComponent &pc)
 {
-    set_lines(pc, {});
-    set_boxes(pc, {});
+    pc.setSelectedLines({});
+    pc.setSelectedBoxes({});
+}
+
+void selection_selectonly(PatcherComponent &pc, object *box)
+{
+    pc.setSelectedLines({});
+    pc.setSelectedBoxes({box});
 }
 
 void selection_markdragstart(PatcherComponent &pc)
 {
-    const std::vector<object *> boxes = pc.getSelectedBoxes(), lines = pc.getSelectedLines();
-    const std::unordered_set<object *> sb(boxes.begin(), boxes.end()),
-        sl(lines.begin(), lines.end());
     for (int i = 0; i < pc.getNumBoxComponents(); i++) {
         BoxComponent *bc = pc.getBoxComponent(i);
-        bc->getProperties().set(PROP_SELECTED_AT_DRAG_START, sb.count(bc->getObject()) > 0);
+        bc->getProperties().set(PROP_SELECTED_AT_DRAG_START, pc.isBoxSelected(bc->getObject()));
     }
     for (int i = 0; i < pc.getNumLineComponents(); i++) {
         PatchlineComponent *lc = pc.getLineComponent(i);
-        lc->getProperties().set(PROP_SELECTED_AT_DRAG_START, sl.count(lc->getObject()) > 0);
+        lc->getProperties().set(PROP_SELECTED_AT_DRAG_START, pc.isLineSelected(lc->getObject()));
     }
 }
 
+namespace {
+
+bool band_chosen(juce::Component &c, bool hit, bool toggle)
+{
+    const bool was = (bool)c.getProperties().getWithDefault(PROP_SELECTED_AT_DRAG_START, false);
+    return toggle ? hit != was : hit;
+}
+
+}  // namespace
+
+// ---- Boxes by where they lie ----
+
+BoxGrid::BoxGrid(PatcherComponent &pc)
+{
+    const bool bglocked = jpatcher_get_bglocked(pc.getPatcher()) != 0;
+    const bool presentation = pc.getPresentation();
+    for (int i = 0; i < pc.getNumBoxComponents(); i++) {
+        BoxComponent *bc = pc.getBoxComponent(i);
+        object *box = bc->getObject();
+        if (bglocked && jbox_get_background(box))
+            continue;
+        if (presentation && !jbox_get_presentation(box))
+            continue;
+        const juce::Rectangle<int> r = bc->getBounds().reduced(bc->getScaledMargin());
+        if (r.isEmpty())
+            continue;  // meets no band
+        const int index = (int)entries.size();
+        entries.push_back({bc, r});
+        for (int cy = cell(r.getY()); cy <= cell(r.getBottom() - 1); cy++)
+            for (int cx = cell(r.getX()); cx <= cell(r.getRight() - 1); cx++)
+                cells[key(cx, cy)].push_back(index);
+    }
+}
+
+namespace {
+
+// The parts of a that b does not cover: at most four strips.
+std::vector<juce::Rectangle<int>> outside(const juce::Rectangle<int> &a,
+                                          const juce::Rectangle<int> &b)
+{
+    const juce::Rectangle<int> in = a.getIntersection(b);
+    if (in.isEmpty())
+        return a.isEmpty() ? std::vector<juce::Rectangle<int>>() : std::vector{a};
+    std::vector<juce::Rectangle<int>> out;
+    auto keep = [&](juce::Rectangle<int> r) {
+        if (!r.isEmpty())
+            out.push_back(r);
+    };
+    keep(a.withBottom(in.getY()));
+    keep(a.withTop(in.getBottom()));
+    keep(in.withX(a.getX()).withRight(in.getX()));
+    keep(in.withX(in.getRight()).withRight(a.getRight()));
+    return out;
+}
+
+}  // namespace
+
+void BoxGrid::changes(const juce::Rectangle<int> &before, const juce::Rectangle<int> &after,
+                      const std::function<void(BoxComponent &, bool hitBefore, bool hitAfter)> &f)
+{
+    // A box that meets one band and not the other reaches into a part of
+    // one that the other does not cover: only the cells under those strips
+    // (a few, for a band that grows by a step) are looked at.
+    std::vector<juce::Rectangle<int>> strips = outside(after, before);
+    for (const auto &r : outside(before, after))
+        strips.push_back(r);
+    std::unordered_set<int> seen;
+    for (const juce::Rectangle<int> &strip : strips)
+        for (int cy = cell(strip.getY()); cy <= cell(strip.getBottom() - 1); cy++)
+            for (int cx = cell(strip.getX()); cx <= cell(strip.getRight() - 1); cx++) {
+                auto it = cells.find(key(cx, cy));
+                if (it == cells.end())
+                    continue;
+                for (int index : it->second) {
+                    const Entry &e = entries[(size_t)index];
+                    const bool a = e.inset.intersects(before), b = e.inset.intersects(after);
+                    if (a != b && seen.insert(index).second)
+                        f(*e.box, a, b);
+                }
+            }
+}
+
 void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
-                            const juce::Rectangle<int> &area, bool toggle)
+                            const juce::Rectangle<int> &area, bool toggle, BoxGrid *grid,
+                            const juce::Rectangle<int> *previous)
 {
     if (pc.getLocked())
         return;
-    auto chosen = [&](juce::Component &c, bool hit) {
-        const bool was = (bool)c.getProperties().getWithDefault(PROP_SELECTED_AT_DRAG_START, false);
-        return toggle ? hit != was : hit;
-    };
-    if (boxes) {
+    if (boxes && grid && previous) {
+        // A later step of a band: only the boxes it entered or left change.
+        std::vector<object *> add, remove;
+        grid->changes(*previous, area, [&](BoxComponent &bc, bool, bool hit) {
+            object *box = bc.getObject();
+            const bool chosen = band_chosen(bc, hit, toggle);
+            if (chosen != pc.isBoxSelected(box))
+                (chosen ? add : remove).push_back(box);
+        });
+        pc.changeSelectedBoxes(add, remove);
+    } else if (boxes) {
         const bool bglocked = jpatcher_get_bglocked(pc.getPatcher()) != 0;
         const bool presentation = pc.getPresentation();
         std::vector<object *> v;
@@ -138,20 +187,19 @@ void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
             if (presentation && !jbox_get_presentation(box))
                 continue;
             const int m = bc->getScaledMargin();
-            const bool hit = bc->getBounds().reduced(m).intersects(area);
-            if (chosen(*bc, hit))
+            if (band_chosen(*bc, bc->getBounds().reduced(m).intersects(area), toggle))
                 v.push_back(box);
         }
-        set_boxes(pc, v);
+        pc.setSelectedBoxes(v);
     }
     if (lines && !pc.getPresentation()) {
         std::vector<object *> v;
         for (int i = 0; i < pc.getNumLineComponents(); i++) {
             PatchlineComponent *lc = pc.getLineComponent(i);
-            if (chosen(*lc, lc->intersects(area, nullptr)))
+            if (band_chosen(*lc, lc->intersects(area, nullptr), toggle))
                 v.push_back(lc->getObject());
         }
-        set_lines(pc, v);
+        pc.setSelectedLines(v);
     }
 }
 
@@ -246,65 +294,119 @@ void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
     box.getPatcherComponent().getMouse().boxUp(e, box);
 }
 
-void PatcherMouse::updateSizingHandles()
+// Handles are made only for selected boxes in sight: a band over ten
+// thousand boxes makes the few hundred handles the screen shows, and each
+// box gets its handles once, when it comes into sight while selected.
+juce::Rectangle<int> PatcherMouse::sightInWorld() const
 {
-    // Kept per box: a box never shows two sets of handles however often its
-    // selection is told, and a band that grows the selection by a few boxes
-    // makes handles for those few only.
-    std::map<BoxComponent *, std::vector<std::pair<int, int>>> wanted;
-    if (!scaleTool)
-        for (object *box : pc.getSelectedBoxes())
-            if (BoxComponent *bc = pc.boxComponentFromBox(box))
-                if (auto modes = selection_handlemodes(pc, box); !modes.empty())
-                    wanted[bc] = std::move(modes);
-    // The handles sit in a layer of their own, so that taking them all away
-    // does not search the feedback layer once for each of thousands.
-    if (!handleLayer) {
-        handleLayer = std::make_unique<juce::Component>();
-        handleLayer->setInterceptsMouseClicks(false, true);
-        juce::Component &feedback = pc.getLayer(PatcherComponent::feedback);
-        feedback.addAndMakeVisible(handleLayer.get(), 0);
-        handleLayer->setBounds(feedback.getLocalBounds());
-    }
-    if (wanted.empty()) {
-        handleLayer->removeAllChildren();
-        sizingHandles.clear();
-    }
-    std::erase_if(sizingHandles, [&](const std::unique_ptr<BoxSizingComponent> &h) {
-        auto it = wanted.find(&h->getBoxComponent());
-        return it == wanted.end() ||
-               std::find(it->second.begin(), it->second.end(),
-                         std::make_pair(h->getPosition(), h->getMode())) == it->second.end();
-    });
-    std::set<std::tuple<BoxComponent *, int, int>> shown;
-    for (const auto &h : sizingHandles)
-        shown.insert({&h->getBoxComponent(), h->getPosition(), h->getMode()});
-    for (object *box : pc.getSelectedBoxes()) {
-        BoxComponent *bc = pc.boxComponentFromBox(box);
-        auto it = wanted.find(bc);
-        if (it == wanted.end())
-            continue;
-        for (auto [position, mode] : it->second)
-            if (shown.insert({bc, position, mode}).second) {
-                auto h = std::make_unique<BoxSizingComponent>(*bc, position, mode);
-                handleLayer->addAndMakeVisible(h.get());
-                h->updateComponentBounds();
-                sizingHandles.push_back(std::move(h));
-            }
+    PatcherViewport &vp = pc.getViewport();
+    return vp.getViewArea() - pc.getWorldComponent().getPosition();
+}
+
+void PatcherMouse::ensureHandleLayer()
+{
+    if (handleLayer)
+        return;
+    handleLayer = std::make_unique<juce::Component>();
+    handleLayer->setInterceptsMouseClicks(false, true);
+    juce::Component &feedback = pc.getLayer(PatcherComponent::feedback);
+    feedback.addAndMakeVisible(handleLayer.get(), 0);
+    handleLayer->setBounds(feedback.getLocalBounds());
+}
+
+void PatcherMouse::addSizingHandles(BoxComponent &bc, const juce::Rectangle<int> &sight)
+{
+    if (scaleTool || handledBoxes.count(&bc) || !bc.getBounds().intersects(sight))
+        return;
+    const auto modes = selection_handlemodes(pc, bc.getObject());
+    if (modes.empty())
+        return;
+    ensureHandleLayer();
+    handledBoxes.insert(&bc);
+    for (auto [position, mode] : modes) {
+        auto h = std::make_unique<BoxSizingComponent>(bc, position, mode);
+        handleLayer->addAndMakeVisible(h.get());
+        h->updateComponentBounds();
+        sizingHandles.push_back(std::move(h));
     }
 }
 
-void PatcherMouse::selectionChanged(bool lines)
+void PatcherMouse::removeSizingHandles(const std::unordered_set<BoxComponent *> &boxes)
 {
-    if (lines) {
-        // Many changes in one pass rebuild the cord handles once.
-        if (!handlesUpdate)
-            handlesUpdate = qelem_new(this, as_method(&PatcherMouse::handlesTask));
-        qelem_set(handlesUpdate);
+    if (boxes.empty() || sizingHandles.empty())
+        return;
+    const size_t before = sizingHandles.size();
+    // Taken out of the layer at once when most go: one by one, each would
+    // search the layer's children.
+    std::vector<std::unique_ptr<BoxSizingComponent>> kept;
+    for (auto &h : sizingHandles)
+        if (!boxes.count(&h->getBoxComponent()))
+            kept.push_back(std::move(h));
+        else
+            handledBoxes.erase(&h->getBoxComponent());
+    if (kept.size() < before / 2) {
+        handleLayer->removeAllChildren();
+        for (auto &h : kept)
+            handleLayer->addAndMakeVisible(h.get());
+    }
+    sizingHandles.clear();  // those of the boxes given leave the layer as they go
+    sizingHandles = std::move(kept);
+}
+
+void PatcherMouse::updateSizingHandles()
+{
+    // Rebuilt from the selection: a box never shows two sets of handles
+    // however often its selection is told, and a lock, presentation or
+    // grow-flag change gives each box the handles of its new state.
+    if (handleLayer)
+        handleLayer->removeAllChildren();
+    sizingHandles.clear();
+    handledBoxes.clear();
+    const juce::Rectangle<int> sight = sightInWorld();
+    for (object *box : pc.getSelectedBoxes())
+        if (BoxComponent *bc = pc.boxComponentFromBox(box))
+            addSizingHandles(*bc, sight);
+}
+
+void PatcherMouse::boxSelectionChanged(const std::vector<object *> &joined,
+                                       const std::vector<object *> &left)
+{
+    if (scaleTool) {
+        scaleTool.reset();
+        updateSizingHandles();
         return;
     }
-    scaleTool.reset();
-    updateSizingHandles();
+    std::unordered_set<BoxComponent *> gone;
+    for (object *box : left)
+        if (BoxComponent *bc = pc.boxComponentFromBox(box))
+            gone.insert(bc);
+    removeSizingHandles(gone);
+    const juce::Rectangle<int> sight = sightInWorld();
+    for (object *box : joined)
+        if (BoxComponent *bc = pc.boxComponentFromBox(box))
+            addSizingHandles(*bc, sight);
+}
+
+void PatcherMouse::boxMovedOrResized(BoxComponent &bc)
+{
+    if (!handledBoxes.count(&bc) && pc.isBoxSelected(bc.getObject()))
+        addSizingHandles(bc, sightInWorld());
+}
+
+void PatcherMouse::sightChanged()
+{
+    const juce::Rectangle<int> sight = sightInWorld();
+    for (object *box : pc.getSelectedBoxes())
+        if (BoxComponent *bc = pc.boxComponentFromBox(box))
+            addSizingHandles(*bc, sight);
+}
+
+void PatcherMouse::lineSelectionChanged()
+{
+    // Many changes in one pass rebuild the cord handles once.
+    if (!handlesUpdate)
+        handlesUpdate = qelem_new(this, as_method(&PatcherMouse::handlesTask));
+    qelem_set(handlesUpdate);
 }
 
 void PatcherMouse::handlesTask(PatcherMouse *self) { self->updatePatchlineHandles(); }

@@ -9,6 +9,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 class BoxComponent;
@@ -27,12 +30,41 @@ void selection_selectline(PatcherComponent &pc, object *line, bool add);
 void selection_deselectline(PatcherComponent &pc, object *line);
 bool selection_islineselected(const PatcherComponent &pc, object *line);
 void selection_deselectall(PatcherComponent &pc);
+// The box alone, no cords: one change, none when it is so already.
+void selection_selectonly(PatcherComponent &pc, object *box);
 // Marks what is selected now as "selected_at_drag_start".
 void selection_markdragstart(PatcherComponent &pc);
+
+// The boxes a rubber band can select, bucketed by where they lie (world
+// pixels), made when the band begins: the boxes do not move while it is
+// drawn, and each step then looks only near the edges that moved.
+class BoxGrid
+{
+public:
+    explicit BoxGrid(PatcherComponent &pc);
+    // Calls f once for each box that meets one area and not the other.
+    void changes(const juce::Rectangle<int> &before, const juce::Rectangle<int> &after,
+                 const std::function<void(BoxComponent &, bool hitBefore, bool hitAfter)> &f);
+
+private:
+    static constexpr int kCell = 64;
+    static int cell(int v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
+    static int64_t key(int cx, int cy) { return ((int64_t)cx << 32) ^ (uint32_t)cy; }
+    struct Entry {
+        BoxComponent *box;
+        juce::Rectangle<int> inset;  // the box without its margin
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<int64_t, std::vector<int>> cells;
+};
+
 // Selects the boxes (and cords) that meet the area (world pixels); with
 // toggle, those whose state differs from the one the band began with.
+// Given the band's grid and its previous area, only the boxes that entered
+// or left it are looked at.
 void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
-                            const juce::Rectangle<int> &area, bool toggle);
+                            const juce::Rectangle<int> &area, bool toggle, BoxGrid *grid = nullptr,
+                            const juce::Rectangle<int> *previous = nullptr);
 
 extern const juce::Identifier PROP_SELECTED_AT_DRAG_START;
 

@@ -94,6 +94,33 @@ void box_limits(object *box, symbol *which, t_rect &r)
         jbox_checksize(b, which, &r);
 }
 
+std::vector<atom> PatcherMouse::snapCandidates(const juce::Rectangle<int> &seen,
+                                               const std::vector<BoxComponent *> &boxes)
+{
+    // While a gesture lasts only its own boxes move: the others in sight
+    // are found once for each view position, not at every step. Those
+    // deleted meanwhile drop out.
+    const bool gesture = moving || sizing;
+    if (!gesture || !snapSightValid || seen != snapSightFor) {
+        snapSight.clear();
+        for (int i = 0; i < pc.getNumBoxComponents(); i++)
+            if (BoxComponent *bc = pc.getBoxComponent(i);
+                bc->isVisible() && bc->getBounds().intersects(seen) &&
+                std::find(boxes.begin(), boxes.end(), bc) == boxes.end())
+                snapSight.emplace_back(bc);
+        snapSightFor = seen;
+        snapSightValid = gesture;
+    }
+    std::vector<atom> out;
+    for (const auto &bc : snapSight)
+        if (bc) {
+            atom a;
+            atom_setobj(&a, bc->getObject());
+            out.push_back(a);
+        }
+    return out;
+}
+
 void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<BoxComponent *> &boxes,
                 BoxComponent *reference, int edges, bool apply)
 {
@@ -125,20 +152,12 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
     // Only boxes in sight can be snapped to. Their components give them
     // without asking every box of the patcher, which keeps a step's cost
     // to what is on screen in a large patcher.
-    std::vector<atom> sight;
     const juce::Rectangle<double> visible = pc.getVisibleCanvasRect();
     int vx0, vy0, vx1, vy1;
     pc.canvasToWorld(visible.getX(), visible.getY(), vx0, vy0);
     pc.canvasToWorld(visible.getRight(), visible.getBottom(), vx1, vy1);
-    const juce::Rectangle<int> seen(vx0, vy0, vx1 - vx0, vy1 - vy0);
-    for (int i = 0; i < pc.getNumBoxComponents(); i++)
-        if (BoxComponent *bc = pc.getBoxComponent(i);
-            bc->isVisible() && bc->getBounds().intersects(seen) &&
-            std::find(boxes.begin(), boxes.end(), bc) == boxes.end()) {
-            atom a;
-            atom_setobj(&a, bc->getObject());
-            sight.push_back(a);
-        }
+    std::vector<atom> sight =
+        mouse.snapCandidates(juce::Rectangle<int>(vx0, vy0, vx1 - vx0, vy1 - vy0), boxes);
     auto snap = [&](double &x, double &y, long mode, long count, atom *cands) -> object * {
         if (count <= 0)
             return nullptr;  // none in sight (0 would mean every box)

@@ -15,8 +15,6 @@ namespace {
 
 using namespace kivtest;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Three plain boxes (width-only: no grow flags).
 const char *kBoxes =
     R"({"patcher": {"rect": [0.0, 0.0, 600.0, 400.0], "gridsize": [15.0, 15.0], "locked": 0,
@@ -82,9 +80,10 @@ TEST_F(MouseEditing, TheRubberBandSelectsByAreaAndShiftTogglesTheStartState)
     EXPECT_EQ(one("bandactive"), 0);
 
     // With Shift, each box in the band takes the state opposite to the one
-    // it had when the band began: a goes, b comes, c (outside) stays.
+    // it had when the band began: a goes, b comes, c (outside) stays (and
+    // keeps its place before the newcomer).
     dragFromTo(20, 20, 300, 80, kShift);
-    EXPECT_EQ(selected(), (std::vector<object *>{box("b"), box("c")}));
+    EXPECT_EQ(selected(), (std::vector<object *>{box("c"), box("b")}));
     // A band that touches only the margin around a box does not take it.
     dragFromTo(300, 300, 105, 66);
     EXPECT_TRUE(selected().empty());
@@ -194,23 +193,9 @@ TEST_F(MouseEditing, SelectedBoxesShowOneSetOfHandlesThatSizeTheWidthOnly)
     EXPECT_EQ(rect("a").width, 60);
 }
 
-// A box whose object keeps its width at 100 or less.
-long narrow_oksize(object *, object *, t_rect *r, symbol *)
-{
-    r->width = std::min(r->width, 100.0);
-    return 1;
-}
-
 TEST_F(MouseEditing, TheObjectsSizeLimitKeepsTheAnchoredEdge)
 {
-    if (!class_findbyname(S("box"), S("kivtest.narrow"))) {
-        kivclass *c = class_new("kivtest.narrow", as_method(node_new), as_method(node_free),
-                                sizeof(Node), nullptr, ATOM_GIMME, 0);
-        c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-        jbox_initclass(c, 0);
-        class_addmethod(c, as_method(narrow_oksize), "oksize", ATOM_CANT, 0);
-        class_register(S("box"), c);
-    }
+    narrow_class();
     object *n = make_box(
         patcher,
         R"({"kivclass": "kivtest.narrow", "id": "n", "patching_rect": [300.0, 200.0, 80.0, 20.0]})");

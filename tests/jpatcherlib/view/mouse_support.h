@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/class.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -32,6 +33,25 @@ extern "C" void patcherwindow_init(void);
 namespace kivtest {
 
 enum : long { kNone = 0, kCommand = 1, kShift = 2, kAlt = 8, kRight = 32 };
+
+// "kivtest.narrow": a box whose object keeps its width at 100 or less.
+inline long narrow_oksize(object *, object *, t_rect *r, symbol *)
+{
+    r->width = std::min(r->width, 100.0);
+    return 1;
+}
+
+inline void narrow_class()
+{
+    if (class_findbyname(gensym("box"), gensym("kivtest.narrow")))
+        return;
+    kivclass *c = class_new("kivtest.narrow", as_method(node_new), as_method(node_free),
+                            sizeof(Node), nullptr, ATOM_GIMME, 0);
+    c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+    jbox_initclass(c, 0);
+    class_addmethod(c, as_method(narrow_oksize), "oksize", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+}
 
 class MouseFixture : public ::testing::Test
 {
