@@ -70,7 +70,13 @@ private:
 class ClippedToPathComponent::PeerHolderComp : public juce::Component
 {
 public:
-    explicit PeerHolderComp(ClippedToPathComponent &o) : owner(o) { setVisible(true); }
+    // Hidden and deaf but while a replayed event is handled: the toolkit's
+    // window peers take every visible desktop component's peer for one of
+    // their own kind (it asks them about the pointer), and this one is not.
+    explicit PeerHolderComp(ClippedToPathComponent &o) : owner(o)
+    {
+        setInterceptsMouseClicks(false, false);
+    }
 
     // Wheel turns the content leaves alone scroll what the lens lies on.
     void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override
@@ -94,6 +100,14 @@ ClippedToPathComponent::ClippedToPathComponent() : holder(std::make_unique<PeerH
     resized();
 }
 
+// The hidden holder passes on no repaint of its content, so what shows is
+// drawn again at a steady rate while there is content to show.
+void ClippedToPathComponent::timerCallback()
+{
+    if (content != nullptr && isShowing())
+        repaint();
+}
+
 ClippedToPathComponent::~ClippedToPathComponent()
 {
     if (content != nullptr)
@@ -106,8 +120,12 @@ void ClippedToPathComponent::setContentComponent(juce::Component *newContent)
     if (content != nullptr)
         holder->removeChildComponent(content);
     content = newContent;
-    if (content != nullptr)
+    if (content != nullptr) {
         holder->addAndMakeVisible(content);
+        startTimerHz(30);
+    } else {
+        stopTimer();
+    }
     resized();
     repaint();
 }
@@ -164,8 +182,18 @@ void ClippedToPathComponent::replay(const juce::MouseEvent &e, juce::ModifierKey
 {
     if (holderPeer == nullptr)
         return;
+    // Shown while still deaf, so showing it moves no pointer; hidden again
+    // unless its content took the keyboard (hiding would take it away).
+    juce::Component::SafePointer<juce::Component> held(holder.get());
+    holder->setVisible(true);
+    holder->setInterceptsMouseClicks(true, true);
     holderPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::pen, e.position, mods,
                                  e.pressure, e.orientation, e.eventTime.toMilliseconds());
+    if (held == nullptr)
+        return;
+    held->setInterceptsMouseClicks(false, false);
+    if (!held->hasKeyboardFocus(true))
+        held->setVisible(false);
 }
 
 void ClippedToPathComponent::mouseMove(const juce::MouseEvent &e) { replay(e, e.mods); }
@@ -188,6 +216,11 @@ void ClippedToPathComponent::mouseWheelMove(const juce::MouseEvent &e,
         juce::Component::mouseWheelMove(e, wheel);
         return;
     }
+    holder->setVisible(true);
+    holder->setInterceptsMouseClicks(true, true);
     holderPeer->handleMouseWheel(juce::MouseInputSource::InputSourceType::pen, e.position,
                                  e.eventTime.toMilliseconds(), wheel);
+    holder->setInterceptsMouseClicks(false, false);
+    if (!holder->hasKeyboardFocus(true))
+        holder->setVisible(false);
 }

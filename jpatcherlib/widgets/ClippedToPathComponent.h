@@ -6,14 +6,16 @@
 // focus and repaint with the clipped component's: so the content's own
 // repaints reach the screen through the clipped component, which paints the
 // holder into an image and fills the outline with it, and the mouse events
-// it takes are replayed into the holder's peer. Message thread.
+// it takes are replayed into the holder's peer. The holder stays hidden but
+// while it handles a replayed event, so its content's own repaints are
+// drawn at a steady rate instead. Message thread.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class ClippedToPathComponent : public juce::Component
+class ClippedToPathComponent : public juce::Component, private juce::Timer
 {
 public:
     ClippedToPathComponent();
@@ -43,6 +45,7 @@ public:
 
 private:
     void replay(const juce::MouseEvent &e, juce::ModifierKeys mods);
+    void timerCallback() override;
 
     std::unique_ptr<PeerHolderComp> holder;
     juce::Component *content = nullptr;
