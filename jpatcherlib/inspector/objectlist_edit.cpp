@@ -4,6 +4,8 @@
 
 #include "kiv/objectlist.h"
 
+#include "jpatcherlib/view/SidebarDrawerController.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
@@ -135,4 +137,12 @@ KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long 
         if (jinspector_objectname(x->objects[i], use_object) != name)
             return blank ? gensym("") : gensym_tr("multiple objects");
     return name;
+}
+
+// The reveal and its tinge belong to the program's windows, above the
+// inspector: reached through the view's tool hooks.
+KIV_EXPORT void objectlist_show(t_objectlist *x)
+{
+    if (x && x->count > 0 && g_view_tool_hooks.object_show)
+        g_view_tool_hooks.object_show((long)x->count, x->objects, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
+#include "jpatcherlib/view/SidebarDrawerController.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
@@ -18,6 +19,7 @@
 #include "kiv/interface.h"
 #include "kiv/jcommand.h"
 #include "kiv/kivapplication.h"
+#include "kiv/reveal.h"
 
 void jdialog_publish(void);
 void jwind_menubarhandlers(void);
@@ -71,6 +73,10 @@ void shell_startup()
     v.command_getlabel = jcommand_getlabel;
     v.command_getmessage = jcommand_getmessage;
     v.command_getflags = jcommand_getflags;
+    // The sidebar drawer's console and the inspector's reveal.
+    view_tool_hooks &t = g_view_tool_hooks;
+    t.console_makeview = jkivwindow_makeview;
+    t.object_show = object_show;
     return true;
 }();
 }  // namespace

@@ -909,6 +909,7 @@ void patcherview_initclass()
     patcherview_find_addmethods(c);
     patcherview_commands_addmethods(c);
     patcherview_tinge_addmethods(c);
+    patcherview_scroll_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);
     g_class = c;

@@ -47,6 +47,15 @@ inline bool with_display()
     return false;
 }
 
+// Where a test writes a screenshot: the folder KIV_SCREENSHOTS names (to be
+// committed from there), else the temporary folder.
+inline std::string screenshot_path(const char *name)
+{
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
+}
+
 inline void run_for(double ms)
 {
     object *app = gensym("kivapplication")->thing;
