@@ -22,6 +22,7 @@
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/obex.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/patcher.h"
 #include "kiv/preferences.h"
@@ -167,6 +168,13 @@ void layout(t_inspectorcontroller *x)
         sysmem_freeptr(atoms);
 }
 
+// The object holding the view's window: the key of its sidebar inspector.
+object *holder_of(object *view)
+{
+    return view && zgetfn(view, S("getholder")) ? (object *)object_method(view, S("getholder"))
+                                                : nullptr;
+}
+
 bool drawer_shown(t_inspectorcontroller *x)
 {
     return x->view && object_attr_getlong(x->view, S("visible"));
@@ -226,7 +234,7 @@ void activewindow(t_inspectorcontroller *x, object *window)
         if (object *p = (object *)object_attr_getobj(shown, S("patcher")))
             if (object *first = jpatcher_get_firstview(p))
                 shown = first;
-    if (x->sidebar && (!shown || (object *)object_method(shown, S("getholder")) != x->holder))
+    if (x->sidebar && (!shown || holder_of(shown) != x->holder))
         return;
     if (window && x->box && x->box->inchange) {
         jinspector_value_endchange(x->box, S("value"), nullptr);
@@ -280,7 +288,7 @@ void controller_free(t_inspectorcontroller *x)
 
 void save_windowrect(t_inspectorcontroller *x)
 {
-    object *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+    object *view = x->view ? x->view : x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
     long count = 0;
     atom *atoms = nullptr;
     if (!x->sidebar && view && object_attr_getvalueof(view, S("rect"), &count, &atoms) == 0 &&
@@ -306,6 +314,8 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
             x->box = nullptr;
             set_target(x, nullptr);
         } else if (sender == x->view) {
+            // The window closing keeps its place for the next one.
+            save_windowrect(x);
             x->view = nullptr;
         } else if (sender == x->target) {
             // The view is going: forget it now, so no command reaches it.
@@ -424,7 +434,7 @@ void jinspector_controller_initclass(void)
 
 KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *atoms, long sidebar)
 {
-    object *holder = view ? (object *)object_method(view, S("getholder")) : nullptr;
+    object *holder = holder_of(view);
     t_inspectorcontroller *x = nullptr;
     if (sidebar) {
         if (!g_sidebars)

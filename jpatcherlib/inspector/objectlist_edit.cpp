@@ -140,9 +140,13 @@ KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long 
 }
 
 // The reveal and its tinge belong to the program's windows, above the
-// inspector: reached through the view's tool hooks.
+// inspector: reached through the view's tool hooks. The members are copied
+// first: bringing a window to the front can make an inspector rebuild and
+// free the very list it showed.
 KIV_EXPORT void objectlist_show(t_objectlist *x)
 {
-    if (x && x->count > 0 && g_view_tool_hooks.object_show)
-        g_view_tool_hooks.object_show((long)x->count, x->objects, nullptr);
+    if (!x || x->count <= 0 || !g_view_tool_hooks.object_show)
+        return;
+    std::vector<object *> members(x->objects, x->objects + x->count);
+    g_view_tool_hooks.object_show((long)members.size(), members.data(), nullptr);
 }

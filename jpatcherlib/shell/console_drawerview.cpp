@@ -1,9 +1,9 @@
 // The console's view for a sidebar drawer: a patcher view of an empty
 // patcher whose owner, a "jkivconsoleview", answers "getcomponent" with a
 // console panel, so the drawer shows the console's rows where a patcher
-// would be. The owner goes with the view: when the view is freed (its
-// drawer controller closes it, or its patcher goes) the panel is deleted at
-// once and the owner after the current message.
+// would be. The owner goes with the view: when the view or its patcher is
+// freed (closing the view frees its patcher) the owner frees the rest, and
+// itself after the current message.
 
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 
@@ -32,6 +32,7 @@ struct t_consoleview {
     object *patcher;  // owned while it lives
     object *view;
     KivConsolePanel *panel;  // owned; made when the view first asks for it
+    char releasing;          // its release is queued
 };
 
 kivclass *g_class;
@@ -47,17 +48,35 @@ void *consoleview_getcomponent(t_consoleview *x, juce::Component **out)
 
 void consoleview_release(t_consoleview *x, symbol *, short, atom *) { object_free(x); }
 
+void release_later(t_consoleview *x)
+{
+    if (!x->releasing) {
+        x->releasing = 1;
+        defer_low(x, as_method(consoleview_release), nullptr, 0, nullptr);
+    }
+}
+
 void *consoleview_notify(t_consoleview *x, symbol *, symbol *msg, object *sender, void *data)
 {
     if (msg != _sym_free)
         return nullptr;
     if (sender == x->patcher && !data) {
+        // Closing the view frees its patcher, which frees no view: the view
+        // goes now, while its patcher can still be told so.
         x->patcher = nullptr;
+        delete x->panel;
+        x->panel = nullptr;
+        if (object *view = x->view) {
+            x->view = nullptr;
+            object_detach_byptr(x, view);
+            object_free(view);
+        }
+        release_later(x);
     } else if (sender == x->view) {
         x->view = nullptr;
         delete x->panel;
         x->panel = nullptr;
-        defer_low(x, as_method(consoleview_release), nullptr, 0, nullptr);
+        release_later(x);
     }
     return nullptr;
 }
@@ -66,8 +85,11 @@ void consoleview_free(t_consoleview *x)
 {
     delete x->panel;
     x->panel = nullptr;
-    if (x->view)
-        object_detach_byptr(x, x->view);
+    if (object *view = x->view) {
+        x->view = nullptr;
+        object_detach_byptr(x, view);
+        object_free(view);
+    }
     if (object *p = x->patcher) {
         x->patcher = nullptr;
         object_detach_byptr(x, p);

@@ -143,6 +143,12 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     select_boxes(view, {});
     kivtest::run_for(100);
     EXPECT_EQ(object_method(sidebar, S("getinspector")), nullptr);
+    // Unless asked to show the patcher then; the choice is undone after.
+    atom none{};
+    object_method_typed(sidebar, S("sidebarpatcherinspector"), 0, nullptr, &none);
+    EXPECT_NE(object_method(sidebar, S("getinspector")), nullptr);
+    object_method_typed(sidebar, S("sidebarpatcherinspector"), 0, nullptr, &none);
+    EXPECT_EQ(object_method(sidebar, S("getinspector")), nullptr);
 
     // The console comes back in the drawer as the view made the first time.
     object_method(view, S("kivwindow"));
