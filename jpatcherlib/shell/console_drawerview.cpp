@@ -56,6 +56,18 @@ void release_later(t_consoleview *x)
     }
 }
 
+// The panel and the view (when it is still there) go.
+void drop_view(t_consoleview *x)
+{
+    delete x->panel;
+    x->panel = nullptr;
+    if (object *view = x->view) {
+        x->view = nullptr;
+        object_detach_byptr(x, view);
+        object_free(view);
+    }
+}
+
 void *consoleview_notify(t_consoleview *x, symbol *, symbol *msg, object *sender, void *data)
 {
     if (msg != _sym_free)
@@ -64,13 +76,7 @@ void *consoleview_notify(t_consoleview *x, symbol *, symbol *msg, object *sender
         // Closing the view frees its patcher, which frees no view: the view
         // goes now, while its patcher can still be told so.
         x->patcher = nullptr;
-        delete x->panel;
-        x->panel = nullptr;
-        if (object *view = x->view) {
-            x->view = nullptr;
-            object_detach_byptr(x, view);
-            object_free(view);
-        }
+        drop_view(x);
         release_later(x);
     } else if (sender == x->view) {
         x->view = nullptr;
@@ -83,13 +89,7 @@ void *consoleview_notify(t_consoleview *x, symbol *, symbol *msg, object *sender
 
 void consoleview_free(t_consoleview *x)
 {
-    delete x->panel;
-    x->panel = nullptr;
-    if (object *view = x->view) {
-        x->view = nullptr;
-        object_detach_byptr(x, view);
-        object_free(view);
-    }
+    drop_view(x);
     if (object *p = x->patcher) {
         x->patcher = nullptr;
         object_detach_byptr(x, p);
