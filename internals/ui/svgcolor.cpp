@@ -1,12 +1,14 @@
 // The "svgcolor" box: an SVG file drawn as a button through five colour
 // remapping tables (global, hovered, pressed, on, off), a toggle state, a
 // pulse, and mouse notifications to its clients. Its view is an
-// SvgButtonComponent, one for the last patcher view that asked; the box owns
-// it and lets it go with that view ("freepatcherview"), and holds it through
-// a safe pointer, so no message ever reaches a component a view has freed.
+// SvgButtonComponent, one for each patcher view that shows the box; each goes
+// with its view ("freepatcherview"), and the box holds them through safe
+// pointers, so no message ever reaches a component a view has freed.
 // Main thread.
 
 #include "internals/ui/svgcolor.h"
+
+#include "jpatcherlib/widgets/ViewComponents.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -50,7 +52,7 @@ class SvgButtonComponent;
 
 struct t_svgcolor {
     t_jbox box;
-    juce::Component::SafePointer<SvgButtonComponent> *component;  // owned holder
+    ViewComponents<SvgButtonComponent> *components;  // owned; one for each view
     object *watchedView;
     symbol *filename;
     symbol *dataname;
@@ -66,11 +68,6 @@ struct t_svgcolor {
 };
 
 kivclass *g_svgcolor_class = nullptr;
-
-SvgButtonComponent *component_of(t_svgcolor *x)
-{
-    return x->component ? x->component->getComponent() : nullptr;
-}
 
 // Draws the box's SVG through the tables its state selects.
 class SvgButtonComponent : public juce::Component, public juce::Timer
@@ -262,19 +259,9 @@ private:
     float opacity = 1.0f, pulseStep = 0.05f;
 };
 
-void drop_component(t_svgcolor *x)
-{
-    if (!x->component)
-        return;
-    delete x->component->getComponent();
-    delete x->component;
-    x->component = nullptr;
-}
-
 void repaint_component(t_svgcolor *x)
 {
-    if (SvgButtonComponent *c = component_of(x))
-        c->repaint();
+    x->components->forEach([](SvgButtonComponent &c) { c.repaint(); });
 }
 
 void svgcolor_remap(t_svgcolor *x, symbol *s, long argc, atom *argv)
@@ -327,8 +314,7 @@ void svgcolor_clear(t_svgcolor *x, symbol *, long argc, atom *argv)
 void svgcolor_int(t_svgcolor *x, long n)
 {
     x->value = n;
-    if (SvgButtonComponent *c = component_of(x))
-        c->setState(n);
+    x->components->forEach([n](SvgButtonComponent &c) { c.setState(n); });
     jbox_redraw(&x->box);
 }
 
@@ -338,8 +324,7 @@ void svgcolor_pulsate(t_svgcolor *x, long n)
     if (on == x->pulsating)
         return;
     x->pulsating = on;
-    if (SvgButtonComponent *c = component_of(x))
-        c->setPulsing(on);
+    x->components->forEach([on](SvgButtonComponent &c) { c.setPulsing(on); });
 }
 
 void svgcolor_dictionary(t_svgcolor *x, symbol *name)
@@ -401,10 +386,8 @@ void svgcolor_patcherview_invis(t_svgcolor *x, object *view)
 
 void svgcolor_newpatcherview(t_svgcolor *x, object *view)
 {
-    drop_component(x);
-    auto *c = new SvgButtonComponent(x, view);
+    auto *c = x->components->replace(view, new SvgButtonComponent(x, view));
     c->setVisible(true);
-    x->component = new juce::Component::SafePointer<SvgButtonComponent>(c);
     if (view)
         object_method(view, _sym_setcontainedcomponent, x, c);
     c->setToggleMode(x->togglemode != 0);
@@ -412,14 +395,13 @@ void svgcolor_newpatcherview(t_svgcolor *x, object *view)
     c->setKeepSquare(!x->freesize);
 }
 
-// The component goes with its view: later messages find none.
-void svgcolor_freepatcherview(t_svgcolor *x, object *) { drop_component(x); }
+// A view's component goes with that view: later messages find none of it.
+void svgcolor_freepatcherview(t_svgcolor *x, object *view) { x->components->drop(view); }
 
 long svgcolor_filename_set(t_svgcolor *x, void *, long argc, atom *argv)
 {
     x->filename = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
-    if (SvgButtonComponent *c = component_of(x))
-        c->loadFile(x->filename);
+    x->components->forEach([x](SvgButtonComponent &c) { c.loadFile(x->filename); });
     jbox_redraw(&x->box);
     return 0;
 }
@@ -427,8 +409,7 @@ long svgcolor_filename_set(t_svgcolor *x, void *, long argc, atom *argv)
 long svgcolor_togglemode_set(t_svgcolor *x, void *, long argc, atom *argv)
 {
     x->togglemode = argc > 0 ? (char)(atom_getlong(argv) != 0) : 0;
-    if (SvgButtonComponent *c = component_of(x))
-        c->setToggleMode(x->togglemode != 0);
+    x->components->forEach([x](SvgButtonComponent &c) { c.setToggleMode(x->togglemode != 0); });
     return 0;
 }
 
@@ -442,6 +423,7 @@ void *svgcolor_new(symbol *, long argc, atom *argv)
         return nullptr;
     jbox_new(&x->box, 67, argc, argv);
     x->box.b_object = &x->box.b_ob;
+    x->components = new ViewComponents<SvgButtonComponent>;
     x->filename = x->dataname = _sym_nothing;
     x->dragrole = gensym("object");
     x->draggable = 1;
@@ -452,7 +434,7 @@ void *svgcolor_new(symbol *, long argc, atom *argv)
 
 void svgcolor_free(t_svgcolor *x)
 {
-    drop_component(x);
+    delete x->components;
     if (x->watchedView)
         object_detach_byptr(x, x->watchedView);
     if (x->dictionary)

@@ -23,7 +23,9 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -231,23 +233,38 @@ bool valid_points(const juce::String &d)
 }
 
 // Whether any number written in the text (a coordinate, a view box, a
-// transform, a size in a style) is beyond the largest coordinate.
+// transform, a size in a style) is beyond the largest coordinate, or has an
+// exponent longer than any real drawing needs: the toolkit's number reader
+// overflows on exponents of ten digits or more, so none may reach it.
 bool holds_huge_number(const juce::String &text)
 {
-    const juce::String numberchars("0123456789.+-eE");
-    for (int i = 0; i < text.length();) {
-        if (!juce::CharacterFunctions::isDigit(text[i])) {
+    const std::string utf8 = text.toStdString();
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (!std::isdigit((unsigned char)utf8[i])) {
             ++i;
             continue;
         }
-        int start = i;
+        size_t start = i;
         while (start > 0 &&
-               (text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+               (utf8[start - 1] == '.' || utf8[start - 1] == '-' || utf8[start - 1] == '+'))
             --start;
-        int end = i;
-        while (end < text.length() && numberchars.containsChar(text[end]))
+        size_t end = i;
+        size_t exponent_digits = 0;
+        bool in_exponent = false;
+        while (end < n && utf8[end] != '\0' && std::strchr("0123456789.+-eE", utf8[end])) {
+            if (utf8[end] == 'e' || utf8[end] == 'E')
+                in_exponent = true, exponent_digits = 0;
+            else if (in_exponent && std::isdigit((unsigned char)utf8[end]))
+                ++exponent_digits;
             ++end;
-        if (!(std::abs(text.substring(start, end).getDoubleValue()) < kLargestCoordinate))
+        }
+        if (exponent_digits > 4)
+            return true;
+        // strtod reads the longest number at the start and stops at any
+        // junk (a second sign, a second point), as the toolkit's reader does.
+        const std::string number = utf8.substr(start, end - start);
+        if (!(std::abs(std::strtod(number.c_str(), nullptr)) < kLargestCoordinate))
             return true;
         i = end;
     }
@@ -270,8 +287,43 @@ void drop_broken_geometry(juce::XmlElement &e)
         if (holds_huge_number(e.getAttributeValue(k)))
             e.removeAttribute(name);
     }
-    for (juce::XmlElement *child : e.getChildIterator())
+    // A style sheet's sizes are read by the same number reader.
+    const bool style = e.hasTagName("style");
+    for (juce::XmlElement *child : e.getChildIterator()) {
+        if (style && child->isTextElement() && holds_huge_number(child->getText()))
+            child->setText({});
         drop_broken_geometry(*child);
+    }
+}
+
+// The toolkit makes one text piece per run of characters in a text element
+// and lays the element out again as each joins it; under a rotation the
+// element's bounds grow with every piece until they pass int. Elements
+// other than spans inside text are never drawn, so they are dropped and the
+// runs they split are joined into one.
+void join_text_runs(juce::XmlElement &e)
+{
+    if (e.hasTagName("text") || e.hasTagNameIgnoringNamespace("tspan")) {
+        juce::XmlElement *previous = nullptr;
+        for (juce::XmlElement *child = e.getFirstChildElement(); child;) {
+            juce::XmlElement *next = child->getNextElement();
+            if (child->isTextElement()) {
+                if (previous) {
+                    previous->setText(previous->getText() + child->getText());
+                    e.removeChildElement(child, true);
+                } else {
+                    previous = child;
+                }
+            } else if (!child->hasTagNameIgnoringNamespace("tspan")) {
+                e.removeChildElement(child, true);
+            } else {
+                previous = nullptr;
+            }
+            child = next;
+        }
+    }
+    for (juce::XmlElement *child : e.getChildIterator())
+        join_text_runs(*child);
 }
 
 // The toolkit's XML reader loops for ever on some damaged documents, so only
@@ -290,15 +342,52 @@ std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
     return juce::parseXML(text);
 }
 
+// A drawing's origin in its component, which the toolkit draws from but
+// keeps to its subclasses (a copy can carry any origin).
+struct DrawableOrigin : juce::Drawable {
+    static juce::Point<int> of(const juce::Drawable &d)
+    {
+        return d.*(&DrawableOrigin::originRelativeToComponent);
+    }
+};
+
+// The toolkit keeps a drawing's parts' bounds in int and adds them together
+// when it copies or lays out the drawing, and nested transforms multiply
+// coordinates the reader let through one by one: a drawing with any part
+// beyond the largest coordinate is dropped whole.
+bool within_largest(const juce::Component &c)
+{
+    auto ok = [](double v) { return std::abs(v) < kLargestCoordinate; };
+    const juce::Rectangle<int> b = c.getBounds();
+    if (!(ok(b.getX()) && ok(b.getY()) && ok(b.getRight()) && ok(b.getBottom())))
+        return false;
+    if (auto *d = dynamic_cast<const juce::Drawable *>(&c)) {
+        const juce::Point<int> origin = DrawableOrigin::of(*d);
+        const juce::Rectangle<float> own = d->getDrawableBounds();
+        if (!(ok(origin.x) && ok(origin.y) && ok(own.getX()) && ok(own.getY()) &&
+              ok(own.getRight()) && ok(own.getBottom())))
+            return false;
+    }
+    for (const juce::Component *child : c.getChildren())
+        if (!within_largest(*child))
+            return false;
+    return true;
+}
+
 t_jsvg *svg_from_xml(juce::XmlElement *xml)
 {
     if (!xml)
         return nullptr;
     drop_broken_geometry(*xml);
+    join_text_runs(*xml);
     auto *svg = new (std::nothrow) _jsvg;
     if (!svg)
         return nullptr;
-    with_message_lock([&] { svg->drawable = juce::Drawable::createFromSVG(*xml); });
+    with_message_lock([&] {
+        svg->drawable = juce::Drawable::createFromSVG(*xml);
+        if (svg->drawable && !within_largest(*svg->drawable))
+            svg->drawable.reset();
+    });
     return svg;
 }
 
@@ -309,14 +398,26 @@ std::unordered_map<symbol *, t_jsvg *> &svg_cache()
 }
 
 // The toolkit's rasteriser converts device coordinates to int without a
-// check, so a drawing whose extent on the device passes about a million
-// pixels (a document can give any coordinate) is not drawn.
+// check, so a drawing whose extent on the device, or whose own placement
+// (its origin and transform, which its bounds leave out), passes about a
+// million pixels (a document can give any coordinate) is not drawn.
 void draw(juce::Graphics &out, juce::Drawable &d, const juce::AffineTransform &t, float opacity)
 {
     const float limit = 1.0e6f;
-    juce::Rectangle<float> on = d.getDrawableBounds().transformedBy(t);
-    if (!(std::abs(on.getX()) < limit && std::abs(on.getY()) < limit &&
-          std::abs(on.getRight()) < limit && std::abs(on.getBottom()) < limit))
+    auto within = [limit](float v) { return std::abs(v) < limit; };
+    auto inside = [&](const juce::Rectangle<float> &r) {
+        return within(r.getX()) && within(r.getY()) && within(r.getRight()) &&
+               within(r.getBottom());
+    };
+    // As the toolkit places it: its origin, its own transform, then ours.
+    const juce::Point<int> origin = DrawableOrigin::of(d);
+    const juce::AffineTransform placed =
+        juce::AffineTransform::translation((float)-origin.x, (float)-origin.y)
+            .followedBy(d.getTransform())
+            .followedBy(t);
+    const juce::Rectangle<float> own = d.getDrawableBounds();
+    if (!(inside(own) && inside(own.transformedBy(placed)) && within(placed.getTranslationX()) &&
+          within(placed.getTranslationY())))
         return;
     d.draw(out, opacity, t);
 }

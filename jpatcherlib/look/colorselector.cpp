@@ -1,10 +1,11 @@
 // The "colorselector" box: a colour selector with the program's swatches
-// inside a patcher, its colour kept in the "color" attribute. The box owns
-// the selector it makes for a patcher view and forgets it when that view
-// goes; a change in the selector sets "color", which a panel set with
+// inside a patcher, its colour kept in the "color" attribute. The box makes
+// a selector for each patcher view that shows it and forgets it when that
+// view goes; a change in the selector sets "color", which a panel set with
 // "setpanel" hears as "colorchanged". Main thread.
 
 #include "jpatcherlib/look/JColourSelector.h"
+#include "jpatcherlib/widgets/ViewComponents.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -28,8 +29,8 @@ class ColorSelectorListener;
 
 struct t_colorselector {
     t_jbox box;
-    ColourSelectorWithSwatches *selector;  // owned; null while no view shows the box
-    ColorSelectorListener *listener;       // owned; null until the first view
+    ViewComponents<ColourSelectorWithSwatches> *selectors;  // owned; one for each view
+    ColorSelectorListener *listener;                        // owned; null until the first view
     double color[4];
     object *panel;
 };
@@ -70,8 +71,8 @@ void colorselector_setcolor(t_colorselector *x, double r, double g, double b, do
     x->color[1] = g;
     x->color[2] = b;
     x->color[3] = a;
-    if (x->selector)
-        x->selector->setCurrentColour(colour_of(x), true);
+    x->selectors->forEach(
+        [&](ColourSelectorWithSwatches &s) { s.setCurrentColour(colour_of(x), true); });
 }
 
 bool four_numbers(long argc, const atom *argv)
@@ -112,27 +113,20 @@ void colorselector_list(t_colorselector *x, symbol *, long argc, atom *argv)
 }
 
 // A contained component stays its box's (the view only shows it), so the
-// box deletes the selector when its view goes, as it would when freed.
-void colorselector_freepatcherview(t_colorselector *x, object *)
-{
-    if (x->selector && x->listener)
-        x->selector->removeChangeListener(x->listener);
-    delete x->selector;
-    x->selector = nullptr;
-}
+// box deletes the view's selector when that view goes, as it would when freed.
+void colorselector_freepatcherview(t_colorselector *x, object *view) { x->selectors->drop(view); }
 
 void colorselector_newpatcherview(t_colorselector *x, object *view)
 {
-    colorselector_freepatcherview(x, view);
-    x->selector = new ColourSelectorWithSwatches(31, 4, 7);
-    x->selector->setBoxMode(true);
-    x->selector->setVisible(true);
+    auto *selector = x->selectors->replace(view, new ColourSelectorWithSwatches(31, 4, 7));
+    selector->setBoxMode(true);
+    selector->setVisible(true);
     if (view)
-        object_method(view, _sym_setcontainedcomponent, x->selector);
+        object_method(view, _sym_setcontainedcomponent, (object *)x, (juce::Component *)selector);
     if (!x->listener)
         x->listener = new ColorSelectorListener(x);
-    x->selector->setCurrentColour(colour_of(x), true);
-    x->selector->addChangeListener(x->listener);
+    selector->setCurrentColour(colour_of(x), true);
+    selector->addChangeListener(x->listener);
 }
 
 void colorselector_nothing(t_colorselector *, object *) {}
@@ -160,7 +154,7 @@ void *colorselector_new(symbol *, long argc, atom *argv)
         return nullptr;
     jbox_new(&x->box, 67, argc, argv);
     x->box.b_object = &x->box.b_ob;
-    x->selector = nullptr;
+    x->selectors = new ViewComponents<ColourSelectorWithSwatches>;
     x->listener = nullptr;
     x->panel = nullptr;
     attr_dictionary_process(x, d);
@@ -173,9 +167,7 @@ void *colorselector_new(symbol *, long argc, atom *argv)
 void colorselector_free(t_colorselector *x)
 {
     jbox_free(&x->box);
-    if (x->selector && x->listener)
-        x->selector->removeChangeListener(x->listener);
-    delete x->selector;
+    delete x->selectors;
     delete x->listener;
 }
 

@@ -95,10 +95,9 @@ BoxComponent::~BoxComponent()
     object *view = getPatcherComponent().getView();
     // A box may delete the component it gave us when it hears its view goes
     // (svgcolor does): what is left of it is deleted here, never twice.
-    juce::Component::SafePointer<juce::Component> held(contained);
     if (view && zgetfn(box, S("freepatcherview")))
         object_method(box, S("freepatcherview"), view);
-    delete held.getComponent();
+    delete contained.getComponent();
     contained = nullptr;
 }
 
@@ -433,7 +432,7 @@ void BoxComponent::setHover(bool on)
 
 void BoxComponent::setContainedComponent(juce::Component *c)
 {
-    delete contained;
+    delete contained.getComponent();
     contained = c;
     if (c) {
         addAndMakeVisible(c);

@@ -126,7 +126,9 @@ public:
     bool objectGotMouseDown() const { return gotMouseDown; }
 
 protected:
-    juce::Component *contained = nullptr;  // owned
+    // Owned, though some boxes delete the component they gave a view when
+    // another view or their own state asks for a new one: never left dangling.
+    juce::Component::SafePointer<juce::Component> contained;
 
 private:
     void invalidateBGIfChanged(const BoxDrawParams &p);

@@ -68,7 +68,7 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
         const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
         if (hasViewFlag() && mods.isCommandDown() && mods.isShiftDown())
             return true;
-        auto *inner = dynamic_cast<PatcherComponent *>(contained);
+        auto *inner = dynamic_cast<PatcherComponent *>(contained.getComponent());
         if (object_attr_getlong(getObject(), gensym("clickthrough")) && inner) {
             double cx = 0, cy = 0;
             const juce::Point<int> p = inner->getLocalPoint(this, juce::Point<int>(x, y));

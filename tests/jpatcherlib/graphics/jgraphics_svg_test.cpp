@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -117,6 +119,58 @@ TEST(JgraphicsSvg, BrokenPathDataIsDroppedWellFormedKept)
         }
         jsvg_destroy(svg);
     }
+}
+
+// Numbers with exponents of many digits overflowed the toolkit's number
+// reader; they and numbers beyond the largest coordinate are dropped with
+// their attribute (or style sheet), and the rest of the drawing stays.
+TEST(JgraphicsSvg, OutsizedNumbersAreDroppedTheRestDraws)
+{
+    const std::string triangle = "<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#0000ff\"/>";
+    const char *const outsized[] = {
+        "<rect x=\"4\" y=\"4\" width=\"1e0000000000001\" height=\"8\"/>",
+        "<rect x=\"4\" y=\"4\" width=\"8\" height=\"999999999999999999E99999999999\"/>",
+        "<circle cx=\"16\" cy=\"16\" r=\"3e-33333333333\"/>",
+        "<style>circle { stroke-width: 1e99999999999 }</style><circle cx=\"1\" cy=\"1\" r=\"1\"/>",
+        "<rect x=\"-2e7\" y=\"0\" width=\"4e7\" height=\"8\"/>",
+    };
+    for (const char *part : outsized) {
+        const std::string text =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">" + triangle +
+            part + "</svg>";
+        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+        ASSERT_NE(svg, nullptr) << part;
+        Canvas c(32, 32);
+        jsvg_render(svg, c.g);
+        EXPECT_EQ(c.at(8, 2), (Px{0, 0, 255, 255})) << part;
+        jsvg_destroy(svg);
+    }
+}
+
+// The toolkit lays rotated text out again for every run of characters, and
+// the text's bounds grew past int with each run; elements inside text (never
+// drawn) split it into runs. They are dropped and the runs joined.
+TEST(JgraphicsSvg, RotatedTextSplitIntoManyRunsStaysInBounds)
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">"
+                       "<g transform=\"rotate(76)\"><text x=\"2\" y=\"8\">";
+    for (int i = 0; i < 20; ++i)
+        text += "a long run of text number " + std::to_string(i) + "<circle/>";
+    text += "</text></g></svg>";
+    t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+    ASSERT_NE(svg, nullptr);
+    double w = 0, h = 0;
+    jsvg_get_size(svg, &w, &h);
+    EXPECT_LT(std::abs(w), 1.0e5);
+    EXPECT_LT(std::abs(h), 1.0e5);
+    Canvas c(32, 32);
+    jsvg_render(svg, c.g);
+    t_jsvg_remap *remap = jsvg_remap_create(svg);
+    t_jsvg *copy = nullptr;
+    jsvg_remap_perform(remap, &copy);
+    jsvg_destroy(copy);
+    jsvg_remap_destroy(remap);
+    jsvg_destroy(svg);
 }
 
 TEST(JgraphicsSvg, CacheMissLeavesTheOutputAlone)

@@ -45,7 +45,18 @@ std::string prefs_file(const char *name)
     return full;
 }
 
-TEST(FontPanelLists, ANameIsListedOnceAtItsFirstPlace)
+// The lists live as long as the program: each test starts them empty.
+class FontPanelLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dictionary_clear(fontpanel_getrecent());
+        dictionary_clear(fontpanel_getfavorites());
+    }
+};
+
+TEST_F(FontPanelLists, ANameIsListedOnceAtItsFirstPlace)
 {
     fontpanel_addrecent(gensym("Lato"));
     fontpanel_addrecent(gensym("Liberation Mono"));
@@ -57,7 +68,7 @@ TEST(FontPanelLists, ANameIsListedOnceAtItsFirstPlace)
     EXPECT_EQ(names_in(fontpanel_getfavorites()), (std::vector<std::string>{"Liberation Serif"}));
 }
 
-TEST(FontPanelLists, FilesReadBackByteForByteAndADamagedOneIsRefused)
+TEST_F(FontPanelLists, FilesReadBackByteForByteAndADamagedOneIsRefused)
 {
     fontpanel_addrecent(gensym("Lato"));
     fontpanel_addrecent(gensym("Liberation Sans"));
