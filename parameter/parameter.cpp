@@ -1,16 +1,17 @@
 // The parameter layer as the object layer sees it. Parameter attributes and
 // records need the attribute layer, so for now a parameter-capable class only
-// carries its class flag: these calls attach nothing, and start-up and
-// shutdown have no parameter classes or globals to make or free.
+// carries its class flag: these calls attach nothing. Start-up registers the
+// stand-ins for the parameter hub and the audio-control object.
 
 #include "parameter/parameter.h"
+#include "parameter/standins.h"
 #include "core/base/layerhooks.h"
 
 void class_parameter_init(kivclass *) {}
 
 void object_parameter_alloc(object *) {}
 
-void parameter_init(void) {}
+void parameter_init(void) { parameter_standins_init(); }
 
 void parameter_free(void) {}
 

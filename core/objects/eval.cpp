@@ -87,6 +87,52 @@ struct ArraySource {
     atom take() { return atoms[i++]; }
 };
 
+// The items of one message up to the next separator or the end, read
+// straight from the buffer's storage while they are plain: numbers,
+// symbols and "$N" within the arguments. Nothing runs while a message is
+// gathered, so the storage is read once for it. Anything else (an error to
+// report, a value area that runs out, too many items) leaves the cursors
+// where they were and false, for the general step to take the message from
+// its start.
+bool gather_plain(BinbufSource &src, long argc, const atom *argv, atom *buf, long bufsize,
+                  long *count)
+{
+    t_binbuf *x = src.x;
+    long ti = src.ti, vi = src.vi;
+    if (!x->storage || ti < 0 || vi < 0)
+        return false;
+    const unsigned char *types = (const unsigned char *)*x->storage;
+    const unsigned char *values = types + x->valoffset;
+    const long end = (long)x->count, room = (long)(x->size - x->valoffset);
+    long n = 0;
+    for (; ti < end; ++ti, vi += 8, ++n) {
+        long t = types[ti];
+        if (t == ATOM_NONE || is_separator(t))
+            break;
+        if (n >= bufsize || vi + 8 > room)
+            return false;
+        atom &out = buf[n];
+        if (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM) {
+            out.type = (short)t;
+            memcpy(&out.value, values + vi, 8);
+        } else if (t == ATOM_DOLLAR) {
+            int64_t k;
+            memcpy(&k, values + vi, 8);
+            if (k < 1 || k >= argc)
+                return false;
+            out = argv[k];
+        } else {
+            return false;
+        }
+    }
+    src.ti = ti;
+    src.vi = vi;
+    *count = n;
+    return true;
+}
+bool gather_plain(HandleSource &, long, const atom *, atom *, long, long *) { return false; }
+bool gather_plain(ArraySource &, long, const atom *, atom *, long, long *) { return false; }
+
 std::string item_text(const atom &a) { return atom_string(&a); }
 
 symbol *dollar_symbol(long n, bool wide)
@@ -217,6 +263,11 @@ void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long
             continue;
         }
         long n = 0;
+        if (gather_plain(src, argc, argv, buf, bufsize, &n)) {
+            if (n > 0)
+                last = send(current, buf, n);
+            continue;
+        }
         bool dropped = false;
         while ((t = src.peek()) != ATOM_NONE && !is_separator(t)) {
             atom a = src.take();

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <cstring>
 
-object *g_kiv_newest = nullptr;
+constinit thread_local object *g_kiv_newest KIV_TLS_IE = nullptr;
 
 namespace {
 

@@ -6,11 +6,15 @@
 
 #pragma once
 
+#include "core/objects/outlet.h"  // KIV_TLS_IE
 #include "kiv/mess.h"
 
 // The object most recently made through the legacy creation receiver (the
-// record bound to "#N"); the symbol "g_kiv_newest" is bound to its address.
-extern object *g_kiv_newest;
+// record bound to "#N"), one per thread: every creation writes it and its
+// readers look at it right after a creation of their own, so boxes made on
+// two threads at once must not see each other's. The symbol "g_kiv_newest"
+// is bound to the address of the main thread's copy.
+extern constinit thread_local object *g_kiv_newest KIV_TLS_IE;
 
 // The entry that handles s on x, or null (reported). With exact set, a
 // selector that is neither a method nor an attribute is refused at once,

@@ -13,7 +13,9 @@
 // A connection record: an object of class "dll" with a full header, so that
 // it can carry an extension (monitors are kept there). The fields after
 // `monitor` are this port's: the last untyped lookup, reused while the
-// receiver's class and the selector stay the same; and the receiver's own
+// receiver's class, the selector and the kernel's method epoch stay the
+// same (a method added to the class may answer where none did); and the
+// receiver's own
 // "list" function for lists (null: it has none, the list is spread over its
 // inlets), reused while the receiver's message list and the kernel's method
 // epoch stay the same.
@@ -30,6 +32,7 @@ struct dll {
     messlist *list_messages;  // null until the list function is looked up
     messlist *list_entry;
     uint32_t list_epoch;
+    uint32_t cached_epoch;  // in what was padding: the record keeps its size
 };
 static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
 static_assert(offsetof(dll, receiver) == 48, "dll.receiver");

@@ -136,6 +136,15 @@ template <typename Value> inline auto recorded_value(Value v)
     };
 }
 
+// The call of a cached receiver: fn is the method itself.
+inline void call_bang(object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }
+template <typename Value> inline auto call_value(Value v)
+{
+    return [v](object *r, void *fn) {
+        as_fn<typename value_send<Value>::fn>(reinterpret_cast<method>(fn))(r, v);
+    };
+}
+
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
 // the connection record. Any change of the connections clears them.
@@ -160,7 +169,9 @@ inline bool cached_entry_valid(outlet *x, symbol *selector)
 
 inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch)
 {
-    if (c == x->connections && !c->next && !c->monitor &&
+    // A typed outlet sending another type takes the untyped way too, but its
+    // cache words hold its receiver's method, which an entry must not replace.
+    if (!x->type && c == x->connections && !c->next && !c->monitor &&
         !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS)) {
         x->cache_epoch = epoch;
         x->cache[0] = c->receiver;
@@ -193,7 +204,9 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 {
     object *r = c->receiver;
     messlist *messages = r->messages;
-    if (KIV_LIKELY(c->cached_selector == selector && c->cached_messages == messages) &&
+    uint32_t epoch = messlist_epoch();
+    if (KIV_LIKELY(c->cached_selector == selector && c->cached_messages == messages &&
+                   c->cached_epoch == epoch) &&
         !(((kivclass *)messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS))
         return c->cached_entry;
     messlist *entry = object_mess(r, selector);
@@ -201,11 +214,40 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
     if (k && !(k->flags & CLASS_FLAG_OBJECT_METHODS) && messages) {
         c->cached_selector = selector;
         c->cached_messages = messages;
+        c->cached_epoch = epoch;
         c->cached_entry = entry;
     } else {
         c->cached_selector = nullptr;
     }
     return entry;
+}
+
+// A connection into another outlet (a named receive's, or any outlet fed
+// by one) whose own single connection is cached is served at once from its
+// cache words: the hop costs a compare and a call instead of a lookup, a
+// call into the outlet and its guards. The guards it skips are the ones
+// that cannot fire here: the walk calling it has just passed the stack
+// test, and a pending overflow, tracing or a watched connection takes the
+// ordinary way, where they are seen.
+template <typename Call> inline bool forward_cached(dll *c, symbol *selector, Call call)
+{
+    object *r = c->receiver;
+    if ((kivclass *)r->messages[-1].selector != g_outlet_class || c->monitor)
+        return false;
+    outlet *o = (outlet *)r;
+    if (!o->cache[0] || msg_debug_tracing() ||
+        s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
+        return false;
+    void *fn;
+    if (o->type == selector)
+        fn = o->cache[1];
+    else if (!o->type && cached_entry_valid(o, selector))
+        fn = reinterpret_cast<void *>(((messlist *)o->cache[1])->function);
+    else
+        return false;
+    send_depth d;
+    call((object *)o->cache[0], fn);
+    return true;
 }
 
 // ---- The overflow error listener ----
@@ -283,18 +325,48 @@ error_listener *listener_new(object *x, object *patcher)
 
 static void *outlet_bang_walk(outlet *x);
 
-KIV_EXPORT void *outlet_bang(outlet *x)
+// An outlet without connections (the end of a chain) may answer at once,
+// before any frame is set up: nothing is traced, no overflow is pending and
+// the stack is clear. Every other case of it is asked by its send's own way.
+inline bool chain_end_clear()
 {
-    if (KIV_LIKELY(x && x->cache[0] && x->type == S.bang))
+    return !msg_debug_tracing() && s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0 &&
+           stack_position() > t_send.stack_limit;
+}
+
+// A bang through an outlet whose cache words are filled (x->cache[0] set).
+__attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
+{
+    if (KIV_LIKELY(x->type == S.bang))
         return send_cached(
             x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
-    if (KIV_LIKELY(x && x->cache[0] && !x->type) && cached_entry_valid(x, S.bang))
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, S.bang))
         return send_cached(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
             [](outlet *o) { return outlet_bang_walk(o); });
-    if (x && !x->connections && !send_traced())
+    return outlet_bang_walk(x);
+}
+
+// The end of a chain that chain_end_clear does not answer.
+__attribute__((noinline)) static void *outlet_bang_end(outlet *x)
+{
+    if (!send_traced())
         return send_may_start(x) ? (void *)1 : nullptr;
+    return outlet_bang_walk(x);
+}
+
+KIV_EXPORT void *outlet_bang(outlet *x)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (KIV_LIKELY(x->cache[0]))
+        return outlet_bang_cached(x);
+    if (!x->connections) {
+        if (KIV_LIKELY(chain_end_clear()))
+            return (void *)1;
+        return outlet_bang_end(x);
+    }
     return outlet_bang_walk(x);
 }
 
@@ -305,6 +377,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (x->type == S.bang) {
         cache_fill(x);
         return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c) {
+            if (forward_cached(c, S.bang, call_bang))
+                return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
                 atom_setsym(&a, S.bang);
@@ -314,6 +388,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         });
     }
     return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
+        if (forward_cached(c, S.bang, call_bang))
+            return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang);
         if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
@@ -334,21 +410,45 @@ namespace {
 
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
-template <typename Value>
-__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
+// A send through an outlet whose cache words are filled (x->cache[0] set).
+template <typename Value> __attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
 {
     typedef value_send<Value> K;
     typedef typename K::fn value_fn;
-    if (KIV_LIKELY(x && x->cache[0] && x->type == K::selector()))
+    if (KIV_LIKELY(x->type == K::selector()))
         return send_cached(
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
-    if (KIV_LIKELY(x && x->cache[0] && !x->type) && cached_entry_valid(x, K::selector()))
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::selector()))
         return send_cached(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             [v](outlet *o) { return outlet_value_walk(o, v); });
-    if (x && !x->connections && !send_traced())
+    return outlet_value_walk(x, v);
+}
+
+// The end of a chain that chain_end_clear does not answer.
+template <typename Value> __attribute__((noinline)) void *outlet_value_end(outlet *x, Value v)
+{
+    if (!send_traced())
         return send_may_start(x) ? (void *)1 : nullptr;
+    return outlet_value_walk(x, v);
+}
+
+// Each case in its own function, so that this part sets up no frame: a
+// filled cache is never on an outlet without connections (any change of the
+// connections clears it).
+template <typename Value>
+__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (KIV_LIKELY(x->cache[0]))
+        return outlet_value_cached(x, v);
+    if (!x->connections) {
+        if (KIV_LIKELY(chain_end_clear()))
+            return (void *)1;
+        return outlet_value_end(x, v);
+    }
     return outlet_value_walk(x, v);
 }
 
@@ -361,6 +461,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
     if (x->type == K::selector()) {
         cache_fill(x);
         return send_walk_all(x, recorded_value(v), [v](dll *c) {
+            if (forward_cached(c, K::selector(), call_value<Value>(v)))
+                return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
                 K::set(&a, v);
@@ -370,6 +472,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         });
     }
     return send_walk_all(x, recorded_value(v), [x, v](dll *c) {
+        if (forward_cached(c, K::selector(), call_value<Value>(v)))
+            return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector());
         if (KIV_UNLIKELY(!entry || entry->selector != K::selector())) {

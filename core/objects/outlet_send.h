@@ -44,6 +44,8 @@ extern send_symbols S;
 
 // Makes the outlet and connection classes once.
 void classes_enforce();
+// The outlet records' class (null until the first outlet is made).
+extern kivclass *g_outlet_class;
 
 // ---- The per-thread send record ----
 

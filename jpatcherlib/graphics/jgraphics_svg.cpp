@@ -239,34 +239,33 @@ bool valid_points(const juce::String &d)
 bool holds_huge_number(const juce::String &text)
 {
     const std::string utf8 = text.toStdString();
-    const size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        if (!std::isdigit((unsigned char)utf8[i])) {
-            ++i;
+    const char *const begin = utf8.c_str();
+    const char *const end = begin + utf8.size();
+    // Every number the toolkit's readers would take, one after another as
+    // they take them ("1-2" is two numbers, ".5.5" too).
+    for (const char *p = begin; p < end;) {
+        const char *digits = p;
+        while (digits < end && (*digits == '+' || *digits == '-' || *digits == '.'))
+            ++digits;
+        if (digits == end || !std::isdigit((unsigned char)*digits) || digits - p > 2) {
+            ++p;
             continue;
         }
-        size_t start = i;
-        while (start > 0 &&
-               (utf8[start - 1] == '.' || utf8[start - 1] == '-' || utf8[start - 1] == '+'))
-            --start;
-        size_t end = i;
-        size_t exponent_digits = 0;
-        bool in_exponent = false;
-        while (end < n && utf8[end] != '\0' && std::strchr("0123456789.+-eE", utf8[end])) {
-            if (utf8[end] == 'e' || utf8[end] == 'E')
-                in_exponent = true, exponent_digits = 0;
-            else if (in_exponent && std::isdigit((unsigned char)utf8[end]))
-                ++exponent_digits;
-            ++end;
+        char *stop = nullptr;
+        const double value = std::strtod(p, &stop);
+        if (stop <= p) {
+            ++p;
+            continue;
         }
-        if (exponent_digits > 4)
+        const char *e = p;
+        while (e < stop && *e != 'e' && *e != 'E')
+            ++e;
+        size_t exponent_digits = 0;
+        for (; e < stop; ++e)
+            exponent_digits += std::isdigit((unsigned char)*e) ? 1 : 0;
+        if (exponent_digits > 4 || !(std::abs(value) < kLargestCoordinate))
             return true;
-        // strtod reads the longest number at the start and stops at any
-        // junk (a second sign, a second point), as the toolkit's reader does.
-        const std::string number = utf8.substr(start, end - start);
-        if (!(std::abs(std::strtod(number.c_str(), nullptr)) < kLargestCoordinate))
-            return true;
-        i = end;
+        p = stop;
     }
     return false;
 }

@@ -61,6 +61,15 @@ bool load_swatches()
 
 std::unique_ptr<TrackingTooltipWindow> g_tooltips;
 
+// Made right after the toolkit's desktop, so the toolkit's shutdown deletes
+// it just before the desktop: once it is gone, the desktop (and the default
+// look it held) is gone too, and asking for the default look would only make
+// a new desktop, whose making probes the system theme with a child process.
+struct DesktopWatch : juce::DeletedAtShutdown {
+    ~DesktopWatch() override { g_desktopWatch = nullptr; }
+    static inline DesktopWatch *g_desktopWatch = nullptr;
+};
+
 }  // namespace
 
 TrackingTooltipWindow *kivlook_tooltipwindow() { return g_tooltips.get(); }
@@ -70,6 +79,8 @@ KIV_EXPORT void kivlook_install(long windows)
     // Installed before the kernel starts, so the drawing API's choice of the
     // sans-serif face (made on the default look) lands on this one.
     juce::LookAndFeel::setDefaultLookAndFeel(&KivLookAndFeel::getInstance());
+    if (!DesktopWatch::g_desktopWatch)
+        DesktopWatch::g_desktopWatch = new DesktopWatch();
     if (windows && !g_tooltips)
         g_tooltips = std::make_unique<TrackingTooltipWindow>(nullptr, 700);
 }
@@ -77,6 +88,7 @@ KIV_EXPORT void kivlook_install(long windows)
 KIV_EXPORT void kivlook_uninstall(void)
 {
     g_tooltips.reset();
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &KivLookAndFeel::getInstance())
+    if (DesktopWatch::g_desktopWatch &&
+        &juce::LookAndFeel::getDefaultLookAndFeel() == &KivLookAndFeel::getInstance())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }

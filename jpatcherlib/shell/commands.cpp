@@ -138,8 +138,13 @@ KIV_EXPORT t_jcommand *jcommand_fromdictionary(t_dictionary *d)
         enummsg = empty();
     }
     symbol *navkey = sym("navkey");
-    return jcommand_new(message, label, sym("target"), enumtarget, enummsg, sym("invmsg"), invlabel,
-                        shortcut, flags, (unsigned char)navkey->name[0]);
+    t_jcommand *c = jcommand_new(message, label, sym("target"), enumtarget, enummsg, sym("invmsg"),
+                                 invlabel, shortcut, flags, (unsigned char)navkey->name[0]);
+    if (c) {
+        c->icon = platform("icon");
+        c->downicon = platform("downicon");
+    }
+    return c;
 }
 
 KIV_EXPORT void jcommand_setshortcut(t_jcommand *command, symbol *text)

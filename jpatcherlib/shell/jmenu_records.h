@@ -20,6 +20,8 @@ struct _jcommand {
     long state = 0;
     long navkey = 0;
     long id = 0;
+    // The toolbar button's pictures (file names on the search path), or null.
+    symbol *icon = nullptr, *downicon = nullptr;
     std::vector<t_jmenu *> menus;      // menus holding an item or submenu of it
     std::vector<t_jmenu *> enummenus;  // menus it enumerates into
 };
@@ -44,6 +46,8 @@ struct _jmenu {
     symbol *name, *title, *enabler, *defaultcommand;
     long navkey = 0;
     long flags = 0;
+    // The toolbar button's pictures (file names on the search path), or null.
+    symbol *icon = nullptr, *downicon = nullptr;
     std::vector<t_jmenuitem *> items;  // display order; row = position + 1
     // Enumerated commands: their items are shown before the row at slot
     // (after the last row when slot is the row count), rebuilt on demand.

@@ -99,6 +99,10 @@ KIV_EXPORT t_jmenu *jmenu_fromdictionary(t_dictionary *d)
     t_jmenu *m = jmenu_new(getsym(d, "id"), symbol_tr(label), getsym(d, "enabler"),
                            getsym(d, "defaultcommand"), (unsigned char)getsym(d, "navkey")->name[0],
                            (long)flags, count, names);
+    if (m) {
+        jmenu_platform_getsym(d, gensym("icon"), &m->icon);
+        jmenu_platform_getsym(d, gensym("downicon"), &m->downicon);
+    }
     if (names)
         sysmem_freeptr(names);
     return m;

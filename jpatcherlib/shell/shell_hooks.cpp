@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
@@ -73,6 +74,19 @@ void shell_startup()
     v.command_getlabel = jcommand_getlabel;
     v.command_getmessage = jcommand_getmessage;
     v.command_getflags = jcommand_getflags;
+    v.item_getmenu = jtoolbaritem_getmenu;
+    v.menu_getflags = [](t_jmenu *m) { return m ? m->flags : 0L; };
+    v.menu_getdefaultcommand = jmenu_getdefaultcommand;
+    v.command_setstate = jmenu_command_setstate;
+    v.menu_popup = jmenu_popup;
+    v.command_geticons = [](t_jcommand *c, symbol **icon, symbol **down) {
+        *icon = c ? c->icon : nullptr;
+        *down = c ? c->downicon : nullptr;
+    };
+    v.menu_geticons = [](t_jmenu *m, symbol **icon, symbol **down) {
+        *icon = m ? m->icon : nullptr;
+        *down = m ? m->downicon : nullptr;
+    };
     // The sidebar drawer's console and the inspector's reveal.
     view_tool_hooks &t = g_view_tool_hooks;
     t.console_makeview = jkivwindow_makeview;

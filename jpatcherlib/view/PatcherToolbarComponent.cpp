@@ -4,16 +4,23 @@
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
 #include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
+#include "jpatcherlib/view/toolbaritems_internal.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
+#include "jpatcherlib/widgets/ToolbarControlComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/interface.h"
+#include "kiv/jdrag.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jtoolbar.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/locatefile.h"
+#include "kiv/path.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -275,14 +282,44 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
             }
         }
     }
+    // A menu item opens its menu on the press, or after a hold when the
+    // menu asks for that (then a quick click runs its command).
+    if ((menu = viewif::item_getmenu(item))) {
+        hideCaptionOnClick = true;
+        setTriggeredOnMouseDown(!holdsMenu());
+    }
+    symbol *iconName = nullptr, *onIconName = nullptr;
+    if (command)
+        viewif::command_geticons(command, &iconName, &onIconName);
+    else if (menu)
+        viewif::menu_geticons(menu, &iconName, &onIconName);
+    if (iconName)
+        icon = createDrawableForIcon(iconName->name);
+    if (onIconName)
+        onIcon = createDrawableForIcon(onIconName->name);
 }
 
 PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
 {
+    stopTimer();
     destroyCaption();
     control.reset();
     if (controlObject)
         object_free(controlObject);
+}
+
+std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIcon(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    char found[KIV_PATH_MAX], native[KIV_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", name);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(found, &path, &type, nullptr, 0) != 0 ||
+        path_tonativename(path, found, native, 1) != 0)
+        return nullptr;
+    return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(native)));
 }
 
 object *PatcherToolbarItemComponent::getPatcherview() const
@@ -339,21 +376,71 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
     return visible;
 }
 
+namespace {
+// Command flags read by the item's painting.
+constexpr long kCommandGlowFlag = 0x80;
+constexpr long kCommandMenuTriangleFlag = 0x100;
+}  // namespace
+
+juce::Colour PatcherToolbarItemComponent::getIconColour(bool on) const
+{
+    return on ? colour("toolbar_enabled_on", juce::Colour(0xff4299db))
+              : colour("toolbar_enabled_off", juce::Colour(0xff333333));
+}
+
+void PatcherToolbarItemComponent::paintIconWithGlow(juce::Graphics &g, const juce::Drawable &d,
+                                                    int w, int h)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(w * scale)),
+                      juce::jmax(1, juce::roundToInt(h * scale)), true);
+    {
+        juce::Graphics ig(image);
+        ig.addTransform(juce::AffineTransform::scale(scale));
+        d.drawWithin(ig, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+    }
+    if (!glow)
+        glow = std::make_unique<juce::GlowEffect>();
+    glow->setGlowProperties(3.9f, getIconColour(true));
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+        glow->applyEffect(image, g, scale, 0.2f);
+    }
+    d.drawWithin(g, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+}
+
 void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int w, int h, bool, bool)
 {
     if (control)
         return;
     const bool active = toolbar.isWindowActive();
+    const bool toggled = getToggleState();
+    const long commandFlags = command ? viewif::command_getflags(command) : 0;
+    const bool tint = toggled && !onIcon;
     juce::Colour ink;
     if (!isEnabled())
         ink = active ? colour("toolbar_disabled_active", juce::Colour(0xffa6a6a6))
                      : colour("toolbar_disabled_inactive", juce::Colour(0xffb8b8b8));
-    else if (getToggleState())
-        ink = colour("toolbar_enabled_on", juce::Colour(0xff4299db));
     else
-        ink = colour("toolbar_enabled_off", juce::Colour(0xff333333));
-    // No icon file is named by the interface definition's commands here: the
-    // item shows the first letters of its label in the icon's place.
+        ink = getIconColour(tint);
+    if (const juce::Drawable *drawn = toggled && onIcon ? onIcon.get() : icon.get()) {
+        auto copy = ToolbarControlComponent::recolourIcon(*drawn, ink, background(active));
+        if (isEnabled() && tint && (commandFlags & kCommandGlowFlag))
+            paintIconWithGlow(g, *copy, w, h);
+        else
+            copy->drawWithin(g, getIconRect(w, h), juce::RectanglePlacement::centred, 1.0f);
+        if (commandFlags & kCommandMenuTriangleFlag) {
+            const float s = (h - 16) * 0.25f;
+            juce::Path triangle;
+            triangle.addTriangle(w / 2.0f, (float)h, w / 2.0f - s, h - s, w / 2.0f + s, h - s);
+            g.setColour(ink);
+            g.fillPath(triangle);
+        }
+        return;
+    }
+    // The interface definition names no picture for this item (or the file
+    // is missing): the first letters of its label stand in the icon's place.
     juce::String label = getCaptionText().upToFirstOccurrenceOf("  (", false, false);
     juce::String mark = label.substring(0, 2);
     g.setColour(ink);
@@ -431,10 +518,141 @@ void PatcherToolbarItemComponent::clicked()
     if (hideCaptionOnClick)
         destroyCaption();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
-    const auto corner = getScreenBounds().getBottomLeft();
-    viewif::item_processclick(item, window, view, 0, corner.x, corner.y);
+    if (menu && !holdsMenu()) {
+        showItemMenu(view);
+    } else {
+        const auto corner = getScreenBounds().getBottomLeft();
+        viewif::item_processclick(item, window, view, 0, corner.x, corner.y);
+    }
     if (self)
         toolbar.updateToolbar();
+}
+
+// ---- Press-and-hold menus and dragging items out ----
+
+namespace {
+// Menu flag: a toolbar button of the menu opens it after a hold.
+constexpr long kMenuHoldFlag = 4;
+// Command flag: the item can be dragged out of the toolbar.
+constexpr long kCommandDraggableFlag = 0x400;
+}  // namespace
+
+bool PatcherToolbarItemComponent::holdsMenu() const
+{
+    return menu && (viewif::menu_getflags(menu) & kMenuHoldFlag) != 0;
+}
+
+void PatcherToolbarItemComponent::mouseDown(const juce::MouseEvent &e)
+{
+    mouseDownScreenPosition = e.getScreenPosition();
+    mouseDownPosition = e.getPosition();
+    switch (press.press(e.mods.isPopupMenu(), holdsMenu(), isEnabled())) {
+    case ToolbarItemPress::Press::ignore:
+        return;
+    case ToolbarItemPress::Press::buttonAndHold:
+        startTimer(ToolbarItemPress::holdMilliseconds);
+        break;
+    case ToolbarItemPress::Press::button:
+        break;
+    }
+    juce::ToolbarItemComponent::mouseDown(e);
+}
+
+void PatcherToolbarItemComponent::timerCallback()
+{
+    stopTimer();
+    if (!press.holdElapsed())
+        return;
+    object *view = getPatcherview();
+    object *window = nullptr;
+    if (view)
+        object_method(view, S("getwind"), &window);
+    juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
+    const auto corner = getScreenBounds().getBottomLeft();
+    viewif::item_processclick(item, window, view, 1, corner.x, corner.y);
+    if (self)
+        showItemMenu(view);
+}
+
+void PatcherToolbarItemComponent::mouseUp(const juce::MouseEvent &e)
+{
+    stopTimer();
+    if (press.release()) {
+        auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+        if (!(container && container->isDragAndDropActive()))
+            juce::ToolbarItemComponent::mouseUp(e);
+    }
+}
+
+void PatcherToolbarItemComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    const bool draggable =
+        command && (viewif::command_getflags(command) & kCommandDraggableFlag) != 0;
+    switch (press.drag(draggable, isEnabled(), menuShowing,
+                       getLocalBounds().contains(e.getPosition()))) {
+    case ToolbarItemPress::Drag::wait:
+        return;
+    case ToolbarItemPress::Drag::startDrag:
+        stopTimer();
+        startDraggingItem(e);
+        return;
+    case ToolbarItemPress::Drag::button:
+        juce::ToolbarItemComponent::mouseDrag(e);
+        return;
+    }
+}
+
+void PatcherToolbarItemComponent::startDraggingItem(const juce::MouseEvent &e)
+{
+    auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    const char *description = nullptr;
+    if (t_jdrag *drag = jdrag_new()) {
+        // The drag carries a kernel object that names the item: drop targets
+        // read their items as objects.
+        jdrag_addsource(drag, toolbaritem_dragsource(viewif::item_getname(item)));
+        description = jdrag_tostring(drag);
+    }
+    if (!description || !*description || !container || container->isDragAndDropActive()) {
+        juce::ToolbarItemComponent::mouseDrag(e);
+        return;
+    }
+    juce::Image image(juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(83, 88, 95));
+        paintButtonArea(g, 24, 24, false, false);
+    }
+    image.multiplyAllAlphas(0.9f);
+    const int rx = juce::roundToInt(e.x - getWidth() / 2.0);
+    const int ry = juce::roundToInt(e.y - getHeight() / 2.0);
+    const juce::Point<int> offset(-(rx + 12), -(ry + 12));
+    container->startDragging(juce::String(description), this, juce::ScaledImage(image), true,
+                             &offset);
+}
+
+void PatcherToolbarItemComponent::showItemMenu(object *view)
+{
+    if (!menu)
+        return;
+    object *window = nullptr;
+    if (view)
+        object_method(view, S("getwind"), &window);
+    symbol *shown = viewif::menu_getdefaultcommand(menu);
+    juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
+    menuShowing = true;
+    // The button shows as on while its menu is open.
+    if (shown)
+        viewif::command_setstate(shown, 1);
+    toolbar.updateToolbar();
+    const auto b = getScreenBounds();
+    const auto at = toolbar.getSide() == patcherframe::top ? b.getBottomLeft() : b.getTopLeft();
+    viewif::menu_popup(menu, window, at.x, at.y, shown);
+    if (shown)
+        viewif::command_setstate(shown, 0);
+    if (!self)
+        return;
+    menuShowing = false;
+    toolbar.updateToolbar();
 }
 
 // ---- Pin ----

@@ -11,6 +11,7 @@
 
 #pragma once
 
+#include "jpatcherlib/view/ToolbarItemPress.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/types.h"
 
@@ -95,6 +96,7 @@ public:
 };
 
 class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
+                                    private juce::Timer,
                                     public ToolbarCaptionContainer
 {
 public:
@@ -108,6 +110,9 @@ public:
     juce::Rectangle<float> getIconRect(int w, int h) const;
     object *getPatcherview() const;
     juce::Component *getControlComponent() const { return control.get(); }
+    // Toolbar item icons: a drawable from the SVG or image file of that name
+    // on the search path, or null when there is none.
+    static std::unique_ptr<juce::Drawable> createDrawableForIcon(const char *name);
 
     void mouseEnter(const juce::MouseEvent &) override;
     void mouseExit(const juce::MouseEvent &) override;
@@ -121,8 +126,30 @@ public:
     void paintButtonArea(juce::Graphics &g, int w, int h, bool, bool) override;
     void contentAreaChanged(const juce::Rectangle<int> &) override {}
 
+    // Press-and-hold menus and dragging the item out of the toolbar.
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    // Opens the item's menu at the item and runs the chosen entry.
+    void showItemMenu(object *view);
+    bool isMenuShowing() const { return menuShowing; }
+
 private:
     void createCaption();
+    // Press-and-hold menus and dragging the item out of the toolbar.
+    void timerCallback() override;
+    bool holdsMenu() const;
+    void startDraggingItem(const juce::MouseEvent &e);
+    t_jmenu *menu = nullptr;
+    ToolbarItemPress press;
+    // The pictures the command or menu names (black on white, recoloured
+    // by state), null without a file: the label's letters stand in then.
+    std::unique_ptr<juce::Drawable> icon, onIcon;
+    std::unique_ptr<juce::GlowEffect> glow;
+    juce::Colour getIconColour(bool on) const;
+    void paintIconWithGlow(juce::Graphics &g, const juce::Drawable &d, int w, int h);
+    bool menuShowing = false;
+    juce::Point<int> mouseDownScreenPosition, mouseDownPosition;
 
     t_jtoolbaritem *item;
     PatcherToolbarComponent &toolbar;

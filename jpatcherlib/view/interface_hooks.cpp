@@ -75,5 +75,35 @@ symbol *command_getmessage(t_jcommand *c)
     return h().command_getmessage ? h().command_getmessage(c) : nullptr;
 }
 long command_getflags(t_jcommand *c) { return h().command_getflags ? h().command_getflags(c) : 0; }
+t_jmenu *item_getmenu(t_jtoolbaritem *i)
+{
+    return h().item_getmenu ? h().item_getmenu(i) : nullptr;
+}
+long menu_getflags(t_jmenu *m) { return h().menu_getflags ? h().menu_getflags(m) : 0; }
+symbol *menu_getdefaultcommand(t_jmenu *m)
+{
+    return h().menu_getdefaultcommand ? h().menu_getdefaultcommand(m) : nullptr;
+}
+long command_setstate(symbol *c, long state)
+{
+    return h().command_setstate ? h().command_setstate(c, state) : 0;
+}
+long menu_popup(t_jmenu *m, object *window, long x, long y, symbol *defaultcommand)
+{
+    return h().menu_popup ? h().menu_popup(m, window, x, y, defaultcommand) : 0;
+}
+
+void command_geticons(t_jcommand *c, symbol **icon, symbol **downicon)
+{
+    *icon = *downicon = nullptr;
+    if (h().command_geticons)
+        h().command_geticons(c, icon, downicon);
+}
+void menu_geticons(t_jmenu *m, symbol **icon, symbol **downicon)
+{
+    *icon = *downicon = nullptr;
+    if (h().menu_geticons)
+        h().menu_geticons(m, icon, downicon);
+}
 
 }  // namespace viewif

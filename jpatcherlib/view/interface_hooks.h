@@ -31,6 +31,16 @@ struct view_interface_hooks {
     symbol *(*command_getlabel)(t_jcommand *command);
     symbol *(*command_getmessage)(t_jcommand *command);
     long (*command_getflags)(t_jcommand *command);
+    // Toolbar item menus: the item's menu, its flags and default command,
+    // the check state of a command, and a menu popped up for a window.
+    t_jmenu *(*item_getmenu)(t_jtoolbaritem *item);
+    long (*menu_getflags)(t_jmenu *menu);
+    symbol *(*menu_getdefaultcommand)(t_jmenu *menu);
+    long (*command_setstate)(symbol *command, long state);
+    long (*menu_popup)(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+    // The toolbar button pictures a command or a menu names (null when none).
+    void (*command_geticons)(t_jcommand *command, symbol **icon, symbol **downicon);
+    void (*menu_geticons)(t_jmenu *menu, symbol **icon, symbol **downicon);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -56,4 +66,11 @@ t_jmenu *menu_lookup(symbol *name);
 symbol *command_getlabel(t_jcommand *command);
 symbol *command_getmessage(t_jcommand *command);
 long command_getflags(t_jcommand *command);
+t_jmenu *item_getmenu(t_jtoolbaritem *item);
+long menu_getflags(t_jmenu *menu);
+symbol *menu_getdefaultcommand(t_jmenu *menu);
+long command_setstate(symbol *command, long state);
+long menu_popup(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
+void command_geticons(t_jcommand *command, symbol **icon, symbol **downicon);
+void menu_geticons(t_jmenu *menu, symbol **icon, symbol **downicon);
 }  // namespace viewif

@@ -4,10 +4,12 @@
 // component on "createcomponent" and keeps it showing the zoom of the
 // window's patcher view, following the view as the active window changes.
 // "caption" shows a toolbar-style caption bubble beside a screen rectangle
-// for kernel code. Main thread only.
+// for kernel code. The other item classes are in toolbaritems_controls.cpp.
+// Main thread only.
 
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/toolbaritems_internal.h"
 #include "jpatcherlib/widgets/ToolbarViewZoomMenuComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 #include "core/objects/callcast.h"
@@ -21,6 +23,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -46,11 +49,7 @@ kivclass *g_captionclass = nullptr;
 
 object *kiv_object() { return S("kiv")->thing; }
 
-object *owner_view(t_viewzoommenu *x)
-{
-    auto *item = dynamic_cast<PatcherToolbarItemComponent *>(x->owner);
-    return item ? item->getPatcherview() : nullptr;
-}
+object *owner_view(t_viewzoommenu *x) { return toolbaritem_ownerview(x->owner); }
 
 void watch(t_viewzoommenu *x, object *view)
 {
@@ -217,10 +216,58 @@ const class_methodentry kCaptionMethods[] = {
     {"hide", as_method(caption_hide), ATOM_CANT},
 };
 
+// ---- The drag source of an item dragged out of a toolbar ----
+
+struct t_toolbaritemsource {
+    object ob;
+    symbol *name;
+};
+
+kivclass *g_sourceclass = nullptr;
+
+void toolbaritemsource_getname(t_toolbaritemsource *x, symbol **out)
+{
+    if (out)
+        *out = x->name;
+}
+
 }  // namespace
+
+object *toolbaritem_dragsource(symbol *name)
+{
+    // One for the program: a drag holds one item at a time, and the drag
+    // keeps its pointer until the next drag begins.
+    static t_toolbaritemsource *source = nullptr;
+    if (!g_sourceclass) {
+        g_sourceclass = class_new("toolbaritemsource", nullptr, nullptr,
+                                  sizeof(t_toolbaritemsource), nullptr, 0);
+        class_addmethod(g_sourceclass, as_method(toolbaritemsource_getname), "getname", ATOM_CANT,
+                        0);
+        class_register(S("nobox"), g_sourceclass);
+    }
+    if (!source)
+        source = (t_toolbaritemsource *)object_alloc(g_sourceclass);
+    if (source)
+        source->name = name;
+    return source ? &source->ob : nullptr;
+}
+
+object *toolbaritem_ownerview(juce::Component *owner)
+{
+    auto *item = dynamic_cast<PatcherToolbarItemComponent *>(owner);
+    return item ? item->getPatcherview() : nullptr;
+}
+
+object *toolbaritem_toppatcher(juce::Component *owner)
+{
+    object *view = toolbaritem_ownerview(owner);
+    object *patcher = view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    return patcher ? jpatcher_get_toppatcher(patcher) : nullptr;
+}
 
 void toolbaritems_initclasses()
 {
+    toolbaritems_controls_initclasses();
     if (!g_zoomclass) {
         kivclass *c =
             class_new("viewzoommenu", as_method(viewzoommenu_new), as_method(viewzoommenu_free),

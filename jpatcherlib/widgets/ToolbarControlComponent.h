@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class ToolbarControlComponent : public juce::Component
 {
 public:
@@ -22,6 +24,11 @@ public:
     void getBackgroundColour(juce::Colour &out) const;
     void getDisabledColour(juce::Colour &out) const;
     void getForegroundColours(juce::Colour &on, juce::Colour &off) const;
+    // A copy of a toolbar icon with opaque black turned into fg and opaque
+    // white into bg: icons are drawn black on white and take the toolbar's
+    // colours by state.
+    static std::unique_ptr<juce::Drawable> recolourIcon(const juce::Drawable &icon, juce::Colour fg,
+                                                        juce::Colour bg);
     // Clamps to 0..127; repaints only on a change.
     virtual void setValue(int v);
     int getValue() const noexcept { return value; }

@@ -2,7 +2,7 @@
 // otherwise it runs the current test again in this program under Xvfb,
 // reports that run's result and answers false. run_for() runs the
 // application's loop for a while, so that windows are mapped and painted and
-// queued work is done.
+// queued work is done. shot() names a screenshot's file.
 
 #pragma once
 
@@ -47,9 +47,9 @@ inline bool with_display()
     return false;
 }
 
-// Where a test writes a screenshot: the folder KIV_SCREENSHOTS names (to be
-// committed from there), else the temporary folder.
-inline std::string screenshot_path(const char *name)
+// Where a test writes its screenshot: the folder KIV_SCREENSHOTS names,
+// else the temporary folder.
+inline std::string shot(const char *name)
 {
     const char *keep = std::getenv("KIV_SCREENSHOTS");
     const char *tmp = std::getenv("TMPDIR");

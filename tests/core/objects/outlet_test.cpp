@@ -593,6 +593,65 @@ TEST_F(OutletTest, MonitorsSeeWhatPassesTheirConnection)
         object_free(x);
 }
 
+// A send into outlets (as a named send reaches its receives) passes on what
+// each one's own cord carries, through the relays' caches: newest first, the
+// relay's monitor, a method added since, another type through a typed relay,
+// a cord removed during the send, and a loop through a relay still stopped
+// by the guard.
+TEST_F(OutletTest, OutletsFedByAnOutletPassOnWhatTheirOwnCordsCarry)
+{
+    kivclass *c = make_class("relayed", INT | BANG);
+    kivclass *wc = make_class("relaywatch", 0);
+    class_addmethod(wc, as_method(watch), "monitor", ATOM_CANT, 0);
+    node *from = make_node(c, "F", nullptr), *r1 = make_node(c, "R1", nullptr),
+         *r2 = make_node(c, "R2"), *t1 = make_node(c, "T1"), *t2 = make_node(c, "T2"),
+         *w = make_node(wc, "W");
+    outlet_add(from->out, r1->out);
+    outlet_add(from->out, r2->out);
+    outlet_add(r1->out, t1);
+    outlet_add(r2->out, t2);
+    for (int k = 0; k < 2; k++)  // the first send fills the relays' caches
+        EXPECT_EQ(outlet_int(from->out, 3), (void *)1);
+    outlet_bang(from->out);
+    outlet_addmonitor(r1->out, (object *)w, t1, gensym("monitor"), DLL_MONITOR_WATCH);
+    outlet_int(from->out, 4);
+    outlet_removemonitor(r1->out, t1, gensym("monitor"), DLL_MONITOR_WATCH);
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"T2 int 3", "T1 int 3", "T2 int 3", "T1 int 3", "T2 bang",
+                                        "T1 bang", "T2 int 4", "W saw int 1 4", "T1 int 4"}));
+
+    g_log.clear();
+    {
+        ConsoleCapture console;
+        // T1 has no float method yet; R2, typed "int", takes the float the
+        // untyped way, which must leave its cached int receiver alone.
+        outlet_float(from->out, 2.5);
+    }
+    class_addmethod(c, as_method(node_float), "float", ATOM_FLOAT, 0);
+    outlet_float(from->out, 2.5);
+    std::function<void(node *)> cut = [r1, t1](node *) { outlet_rm(r1->out, t1); };
+    t2->hook = &cut;
+    outlet_int(from->out, 5);
+    outlet_int(from->out, 6);
+    t2->hook = nullptr;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"T2 float 2.500000", "T1 float 2.500000", "T2 int 5",
+                                               "T2 int 6"}));
+
+    kivclass *lc = make_class("relayloop", LOOP);
+    node *a = make_node(lc, "A"), *relay = make_node(c, "L", nullptr);
+    outlet_add(a->out, relay->out);
+    outlet_add(relay->out, a);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(outlet_int(a->out, 1), (void *)1);
+    }
+    EXPECT_GT(a->hops, 100);
+    outlet_rm(relay->out, a);
+    outlet_resume();
+    for (node *x : {from, r1, r2, t1, t2, w, a, relay})
+        object_free(x);
+}
+
 // The grab substitution: while the receiver answers, its outlets send where
 // the given outlets' cords go; afterwards its own cords are back.
 TEST_F(OutletTest, GrabSendsTheReceiversOutputElsewhere)

@@ -133,6 +133,7 @@ TEST(JgraphicsSvg, OutsizedNumbersAreDroppedTheRestDraws)
         "<circle cx=\"16\" cy=\"16\" r=\"3e-33333333333\"/>",
         "<style>circle { stroke-width: 1e99999999999 }</style><circle cx=\"1\" cy=\"1\" r=\"1\"/>",
         "<rect x=\"-2e7\" y=\"0\" width=\"4e7\" height=\"8\"/>",
+        "<path d=\"M.5+555555555555555555555 2 L3 3\"/>",  // the second number is huge
     };
     for (const char *part : outsized) {
         const std::string text =

@@ -36,13 +36,6 @@ namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
-std::string shot(const char *name)
-{
-    const char *keep = std::getenv("KIV_SCREENSHOTS");
-    const char *tmp = std::getenv("TMPDIR");
-    return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
-}
-
 void define_toolbars()
 {
     t_dictionary *zoom = dictionary_fromjson(
@@ -178,7 +171,7 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
               (long)(display.x + display.width - (right + 40)));
     ASSERT_GE(jwind_getcount(), 1);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
-    EXPECT_EQ(jwind_writeimage(w, shot("frame_toolbars_drawer.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("frame_toolbars_drawer.png").c_str()), 0);
 
     // The bottom toolbar came up unpinned; hiding writes the pins back.
     atom_setlong(a, 0);
@@ -238,7 +231,7 @@ TEST(FrameWindow, SubPatchersOnTabs)
     EXPECT_EQ(jpatcher_getnumviews(inner[0]), 1);
     ASSERT_GE(jwind_getcount(), 1);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
-    EXPECT_EQ(jwind_writeimage(w, shot("frame_tabs.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("frame_tabs.png").c_str()), 0);
 
     // Taken off the tabs, the window shows its own patcher again.
     for (object *p : inner)

@@ -40,8 +40,6 @@ namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
-std::string shot(const char *name) { return kivtest::screenshot_path(name); }
-
 const char *kPatch =
     R"({"patcher": {"rect": [60.0, 60.0, 420.0, 300.0], "toolbarvisible": 0,
   "boxes": [
@@ -113,7 +111,7 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     EXPECT_EQ(width, 400);
     ASSERT_GE(jwind_getcount(), 1);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
-    EXPECT_EQ(jwind_writeimage(w, shot("drawer_console.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("drawer_console.png").c_str()), 0);
 
     // The view's "inspector" without boxes shows the inspector of its
     // selection in the drawer; the console's view is hidden meanwhile.
@@ -132,7 +130,7 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     ASSERT_NE(box, nullptr);
     object *row = nullptr;
     EXPECT_EQ(jinspector_lookupattr(box, S("patching_rect"), &row), 0);
-    EXPECT_EQ(jwind_writeimage(w, shot("drawer_inspector.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("drawer_inspector.png").c_str()), 0);
 
     // It follows the selection; boxes of two kinds are named by no kind in
     // a sidebar, and nothing selected shows nothing there.
@@ -173,7 +171,7 @@ TEST(SidebarDrawer, DisableScreenCoversTheView)
     ASSERT_NE(patcher, nullptr);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
     const auto pixel = [&](const char *name) {
-        const std::string file = shot(name);
+        const std::string file = kivtest::shot(name);
         EXPECT_EQ(jwind_writeimage(w, file.c_str()), 0);
         std::ifstream in(file, std::ios::binary);
         const std::string data((std::istreambuf_iterator<char>(in)), {});
