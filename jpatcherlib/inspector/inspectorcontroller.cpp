@@ -465,6 +465,11 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
             jpatcher_set_title(x->patcher, S("inspector"));
         return (object *)x;
     }
+    // Only the patcher itself, given as the one target, is shown as a
+    // patcher; any other targets are boxes (a patcher shown before may be
+    // gone by now).
+    if (count != 1 || (object *)atom_getobj(atoms) != x->shown_patcher)
+        x->shown_patcher = nullptr;
     x->targets = objectlist_new_fromatoms(count, atoms, 0);
     x->box = make_inspector(x, !x->shown_patcher);
     if (x->box) {
