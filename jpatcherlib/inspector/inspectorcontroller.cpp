@@ -372,6 +372,29 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
 
 object *controller_getinspector(t_inspectorcontroller *x) { return (object *)x->box; }
 
+// The sidebar's search field: the text filters the rows of the view shown.
+void controller_performsearch(t_inspectorcontroller *x, const char *text)
+{
+    if (!x->box)
+        return;
+    x->box->filter = gensym(text ? text : "");
+    jinspector_selectview(x->box, x->box->view);
+}
+
+long controller_matchinspectees(t_inspectorcontroller *x, long count, object **objects)
+{
+    return objectlist_matchlist(x->targets, count, objects);
+}
+
+// The patcher toggle only means something while a patcher is shown.
+long controller_toolbarcommandvisible(t_inspectorcontroller *x, symbol *cmd)
+{
+    if (cmd != S("sidebarpatcherinspector"))
+        return 1;
+    object *first = objectlist_getfirst(x->targets);
+    return !first || object_classname(first) == S("jpatcher");
+}
+
 symbol *controller_getcommontabname(t_inspectorcontroller *) { return S("Layout"); }
 
 object *controller_getfontview(t_inspectorcontroller *x) { return x->target; }
@@ -413,6 +436,9 @@ void make_class()
         {"getcommontabname", as_method(controller_getcommontabname), ATOM_CANT},
         {"getfontview", as_method(controller_getfontview), ATOM_CANT},
         {"checkselection", as_method(check_selection), ATOM_CANT},
+        {"performsearch", as_method(controller_performsearch), ATOM_CANT},
+        {"matchinspectees", as_method(controller_matchinspectees), ATOM_CANT},
+        {"toolbarcommandvisible", as_method(controller_toolbarcommandvisible), ATOM_CANT},
     };
     class_addmethods(c, messages);
     class_addcommand(c, as_method(controller_forward), as_method(controller_canforward), nullptr,

@@ -75,6 +75,10 @@ TEST(InspectorFollowing, TheActiveWindowItsPlaceAndItsTab)
     inspectorcontroller_vis(controller, 0);
     run_for(300);
     EXPECT_EQ(object_method(controller, S("getfontview")), view);
+    // The patcher toggle is offered only while a patcher is shown.
+    symbol *toggle = S("sidebarpatcherinspector");
+    EXPECT_EQ((long)(intptr_t)object_method(controller, S("toolbarcommandvisible"), toggle), 0);
+    EXPECT_EQ((long)(intptr_t)object_method(controller, S("toolbarcommandvisible"), S("copy")), 1);
 
     // A locked patcher's window keeps the target; another one takes it.
     make_active(lockedview);
@@ -86,6 +90,7 @@ TEST(InspectorFollowing, TheActiveWindowItsPlaceAndItsTab)
     // With nothing selected there, the window shows that patcher.
     object *box = (object *)object_method(controller, S("getinspector"));
     ASSERT_NE(box, nullptr);
+    EXPECT_EQ((long)(intptr_t)object_method(controller, S("toolbarcommandvisible"), toggle), 1);
 
     // The tab chosen last is the preference; the next inspector opens on it.
     object_method(box, S("selectview"), (void *)2);
