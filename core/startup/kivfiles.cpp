@@ -108,6 +108,13 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
     return nullptr;
 }
 
+object *kivobj_openfrontdocument(symbol *name)
+{
+    auto &table = openfront_table();
+    auto it = name ? table.find(name) : table.end();
+    return it != table.end() && object_islive(it->second) ? it->second : nullptr;
+}
+
 void *kiv_notify(t_kiv *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (msg != gensym("free") || !sender)

@@ -53,6 +53,10 @@ t_kiv *kivobj_get(void);
 // non-zero when no such message is registered.
 long kivobj_sethandler(const char *selector, method handler);
 
+// The document "openfilefront" opened under that name while it lives, or
+// null (kivfiles.cpp).
+object *kivobj_openfrontdocument(symbol *name);
+
 // The reply of the "get" messages: one "int" or "float" atom sent by typed
 // dispatch to the thing of `receiver`; nothing at all when it is unbound.
 void kivobj_reply_long(symbol *receiver, int64_t value);

@@ -15,6 +15,9 @@ KIV_BEGIN_C
 /* The start-up step after the scheduler started: reads the interface
    definition and gives the "kiv" receiver the shell's messages. */
 KIV_EXPORT void interface_init(void);
+/* Sends "refresh" to every window, from the last to the first (the "kiv"
+   receiver's "refresh" defers it). */
+KIV_EXPORT void kiv_refreshall(void);
 
 /* The kiv object's "activewindow" and "activenonfloatingwindow", or null. */
 KIV_EXPORT object *interface_gettopwindow(void);

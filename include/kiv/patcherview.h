@@ -82,7 +82,9 @@ KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
    component), "hovering"; "file..." stages take paths one a line; "movebox"
    and "movedone" with a box id: the drag-over badges as during and after a
    move of that box; "badgex", "badgey", "badgesize": the canvas place of
-   the badge on that box, -1 when none): for the tests, which reach the
+   the badge on that box, -1 when none; "boxinterested", "boxenter",
+   "boxexit", "boxdrop": the stage on the box under the canvas point (x, y),
+   -1 when none): for the tests, which reach the
    library through its C functions only. */
 KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
                                       double x, double y);
@@ -140,6 +142,27 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
    handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
+/* The editing aids of a view in a real window, for the tests: "completion"
+   (the popup of the box being typed into), "findbar" (the frame's find bar)
+   as a line of text in out; "findescape" types Escape into the find bar;
+   "palettetarget" (the marker's canvas rectangle, or none); "modifymenu ID"
+   opens the modify menu of the box with that id;
+   "picture PNGPATH" writes the window with the
+   completion popup over it. The length written, or -1. */
+KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);
+/* A box's component in the view, for the tests: "key" (key code and
+   character, no modifiers: 1 when the object took the key), "filter"
+   (system key code, modifiers, character: whether the object's
+   "keyfilter" lets the key through, then the key as it left the filter), "keysreleased"
+   (the held keys are let go), "focusgained", "focuslost", "hasfocus", "wantsfocus",
+   "tooltip" (the text into text, its length), "tipdelay", "tipplace" (box
+   x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
+   the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
+   what the box's mouse listener hears), "wheel" (canvas x y, y increment:
+   the wheel turned over the box). -1 for no component or an
+   unknown question. */
+KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
+                                            long n, char *text, long size);
 
 KIV_END_C
 

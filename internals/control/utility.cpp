@@ -1,5 +1,5 @@
 // Small utility boxes: print (messages to the console under the box's
-// name), random (the shuffled minimal-standard generator on the box's own
+// name, and with "popup" on in a bubble beside its box), random (the shuffled minimal-standard generator on the box's own
 // state) and float ("f", a stored floating-point number). Main thread or
 // the box's scheduler; each keeps only its own state.
 
@@ -7,12 +7,19 @@
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
+#include "jpatcherlib/widgets/popup.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
 #include "kiv/atombuf.h"
 #include "kiv/atomtext.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/inlet.h"
+#include "kiv/jpatcher.h"
 #include "kiv/mess.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/random.h"
@@ -23,21 +30,86 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 namespace {
 
 // ======================= print =======================
 
+// The bubble beside the box that shows the last message ("popup" on). The
+// text may come from the scheduler; the bubble is shown on the main thread.
+struct PrintPopup {
+    Popper *popper = nullptr;
+    t_qelem *qelem = nullptr;
+    std::mutex lock;
+    std::string text;
+};
+
 struct t_print {
     object ob;
     atom name;
+    char popup;
+    PrintPopup *bubble;
 };
 kivclass *g_print_class;
+
+void print_showpopup(t_print *x)
+{
+    PrintPopup *b = x->bubble;
+    object *patcher = nullptr, *box = nullptr;
+    object_obex_lookup(x, _sym_pound_P, &patcher);
+    object_obex_lookup(x, _sym_pound_B, &box);
+    object *view = patcher && box ? jpatcher_get_firstview(patcher) : nullptr;
+    if (!b || !view)
+        return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(b->lock);
+        text = b->text;
+    }
+    popup_show(b->popper, box, view, text.c_str());
+}
+
+void print_freepopup(t_print *x)
+{
+    if (PrintPopup *b = x->bubble) {
+        x->bubble = nullptr;
+        qelem_free(b->qelem);
+        popup_free(b->popper);
+        delete b;
+    }
+}
+
+long print_setpopup(t_print *x, void *, long argc, atom *argv)
+{
+    const char on = argc > 0 && argv && atom_getlong(argv) ? 1 : 0;
+    if (on == x->popup)
+        return 0;
+    x->popup = on;
+    if (!on) {
+        print_freepopup(x);
+    } else if (!x->bubble) {
+        x->bubble = new PrintPopup;
+        x->bubble->popper = popup_new();
+        x->bubble->qelem = qelem_new(x, as_method(print_showpopup));
+    }
+    return 0;
+}
+
+void print_free(t_print *x) { print_freepopup(x); }
 
 void print_line(t_print *x, const std::string &text)
 {
     object_post((object *)x, "%s", text.c_str());
+    if (PrintPopup *b = x->popup ? x->bubble : nullptr) {
+        {
+            std::lock_guard<std::mutex> hold(b->lock);
+            b->text = text;
+        }
+        qelem_set(b->qelem);
+    }
 }
 void print_bang(t_print *x) { print_line(x, "bang"); }
 void print_int(t_print *x, int64_t n) { print_line(x, std::to_string(n)); }
@@ -88,10 +160,14 @@ void *print_new(symbol *, long argc, atom *argv)
     t_print *x = (t_print *)object_alloc(g_print_class);
     if (!x)
         return nullptr;
-    if (argc > 0 && atom_gettype(argv) <= ATOM_SYM && atom_gettype(argv) != ATOM_NONE)
+    const long plain = attr_args_offset((int32_t)argc, argv);
+    if (plain > 0 && atom_gettype(argv) <= ATOM_SYM && atom_gettype(argv) != ATOM_NONE)
         x->name = argv[0];
     else
         atom_setsym(&x->name, _sym_print);
+    x->popup = 0;
+    x->bubble = nullptr;
+    attr_args_process(x, (short)(argc - plain), argv + plain);
     return x;
 }
 
@@ -218,8 +294,8 @@ void utility_initclass(void)
 {
     if (g_print_class)
         return;
-    kivclass *c =
-        class_new("print", as_method(print_new), nullptr, sizeof(t_print), nullptr, ATOM_GIMME, 0);
+    kivclass *c = class_new("print", as_method(print_new), as_method(print_free), sizeof(t_print),
+                            nullptr, ATOM_GIMME, 0);
     class_addmethod(c, as_method(print_bang), "bang", 0);
     class_addmethod(c, as_method(print_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(print_float), "float", ATOM_FLOAT, 0);
@@ -228,6 +304,16 @@ void utility_initclass(void)
     class_addmethod(c, as_method(print_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(print_postname), "postname", ATOM_CANT, 0);
     class_addmethod(c, as_method(print_assist), "assist", ATOM_CANT, 0);
+    class_addattr(c, (object *)attr_offset_new("popup", _sym_char, 0, nullptr,
+                                               as_method(print_setpopup),
+                                               (long)offsetof(t_print, popup)));
+    for (const auto &[key, type, value] :
+         {std::tuple{"default", _sym_char, "0"},
+          {"style", _sym_symbol, "onoff"},
+          {"label", _sym_symbol, "\"Popup When Message Received\""},
+          {"basic", _sym_long, "1"},
+          {"category", _sym_symbol, "Behavior"}})
+        class_attr_addattr_parse(c, gensym("popup"), key, type, 0, value);
     class_register(_sym_box, c);
     g_print_class = c;
 

@@ -882,7 +882,13 @@ void dict_dowclose(t_dict *x)
 
 void dict_wclose(t_dict *x) { defer(x, as_method(dict_dowclose), nullptr, 0, nullptr); }
 
-symbol *dict_getsyntax(t_dict *) { return sym(".js"); }
+// The editor asks with the place for its answer: the contents are JSON.
+symbol *dict_getsyntax(t_dict *, symbol **syntax, object *)
+{
+    if (syntax)
+        *syntax = sym(".js");
+    return sym(".js");
+}
 
 // ---- Saving with the patcher, value protocol, assistance ----
 

@@ -19,11 +19,13 @@
 #include "kiv/defer.h"
 #include "kiv/dictobj.h"
 #include "kiv/filedialog.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
@@ -221,6 +223,24 @@ void dvwindow_read(t_dvwindow *x, symbol *s)
     x->dict = d;
 }
 
+// The dict.view fills the window's view; a view that moved or changed size
+// also leaves its window's rectangle (bars included, as a patcher's window
+// rectangle is given) for the next window to open at.
+void dvwindow_fit(t_dvwindow *x, bool remember)
+{
+    t_rect r;
+    if (!x->view || patcherview_get_rect(x->view, &r) != 0 || r.width <= 0 || r.height <= 0)
+        return;
+    double w[4] = {0, 0, 0, 0};
+    if (remember && object_attr_getdouble_array(x->view, sym("windowrect"), 4, w) == 4 &&
+        w[2] > 0 && w[3] > 0)
+        g_last_window = {w[0], w[1], w[2], w[3]};
+    if (x->dictview) {
+        t_rect fill = {0, 0, r.width, r.height};
+        jbox_set_patching_rect(x->dictview, &fill);
+    }
+}
+
 void dvwindow_dblclick(t_dvwindow *x)
 {
     if (x->patcher) {
@@ -240,6 +260,9 @@ void dvwindow_dblclick(t_dvwindow *x)
     if (!x->patcher)
         return;
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
+    object_attr_setlong(x->patcher, _sym_locked, 1);
+    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
+    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     t_dictionary *bd = dictionary_fromjson(
         "{\"box\": {\"kivclass\": \"dictionaryview\", \"patching_rect\": [0, 0, 100, 100]}}");
     atom arg, rv{};
@@ -250,14 +273,32 @@ void dvwindow_dblclick(t_dvwindow *x)
     if (x->dictview)
         object_method(x->dictview, sym("setdictionary"), x->dict);
     object_method(x->patcher, _sym_vis);
+    // The window's view tells where the window stands and how big it is.
+    x->view = jpatcher_get_firstview(x->patcher);
+    if (x->view) {
+        object_attach_byptr_register(x, x->view, _sym_nobox);
+        dvwindow_fit(x, false);
+    }
 }
 
 long dvwindow_notify(t_dvwindow *x, symbol *s, symbol *msg, void *sender, void *data)
 {
+    if ((msg == _sym_free || msg == sym("willfree")) && sender && sender == x->view) {
+        object_detach_byptr(x, x->view);
+        x->view = nullptr;
+        return 0;
+    }
     if (msg == _sym_free && sender == x->patcher) {
+        if (x->view)
+            object_detach_byptr(x, x->view);
         x->patcher = nullptr;
         x->view = nullptr;
         x->dictview = nullptr;
+        return 0;
+    }
+    if (msg == _sym_attr_modified && sender && sender == x->view && data &&
+        (symbol *)object_method((object *)data, _sym_getname) == _sym_rect) {
+        dvwindow_fit(x, true);
         return 0;
     }
     return jbox_notify(&x->box, s, msg, sender, data);
@@ -281,6 +322,9 @@ void *dvwindow_new(symbol *, long argc, atom *argv)
 
 void dvwindow_free(t_dvwindow *x)
 {
+    if (x->view)
+        object_detach_byptr(x, x->view);
+    x->view = nullptr;
     if (x->patcher) {
         object_detach_byptr(x, x->patcher);
         object_free(x->patcher);

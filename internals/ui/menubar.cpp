@@ -17,7 +17,9 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/jdialog.h"
 #include "kiv/mess.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
@@ -274,8 +276,9 @@ void mb_change(t_menubar *x, long argc, atom *argv, int what)
 void mb_checkitem(t_menubar *x, symbol *, long argc, atom *argv) { mb_change(x, argc, argv, 0); }
 void mb_enableitem(t_menubar *x, symbol *, long argc, atom *argv) { mb_change(x, argc, argv, 1); }
 
-// The script in the older text form, into the message buffer.
-void mb_save(t_menubar *x, t_binbuf *b)
+// The script in the older text form, into the message buffer; the editor
+// shows it without the "#N" line that makes the box.
+void write_script(t_menubar *x, t_binbuf *b, bool withheader)
 {
     if (!b)
         return;
@@ -301,7 +304,8 @@ void mb_save(t_menubar *x, t_binbuf *b)
         binbuf_insert(b, nullptr, (short)line.size(), line.data());
         line.clear();
     };
-    add_sym("#N"), add_sym("menubar"), add_long(x->count), add_long(x->flags), flush();
+    if (withheader)
+        add_sym("#N"), add_sym("menubar"), add_long(x->count), add_long(x->flags), flush();
     add_sym("#X"), add_sym("about"), add_text(x->about), flush();
     if (x->open_item)
         add_sym("#X"), add_sym("open"), add_long(x->open_item), flush();
@@ -325,6 +329,51 @@ void mb_save(t_menubar *x, t_binbuf *b)
                 add_text(encode_item(it)), flush();
     }
     add_sym("#X"), add_sym("end"), flush();
+}
+
+void mb_save(t_menubar *x, t_binbuf *b) { write_script(x, b, true); }
+
+// Double-click: the script in the modal editor beside the box; a confirmed
+// edit replaces every menu with what the edited script describes.
+void mb_dblclick(t_menubar *x)
+{
+    object *box = nullptr;
+    object_obex_lookup(x, _sym_pound_B, &box);
+    auto *b = (t_binbuf *)binbuf_new();
+    t_handle h = sysmem_newhandle(0);
+    long length = 0;
+    std::string script;
+    if (b && h && (write_script(x, b, false), binbuf_totext(b, h, &length) == 0))
+        script.assign(*h, (size_t)length);
+    if (h)
+        sysmem_freehandle(h);
+    if (b)
+        object_free(b);
+    char *edited = nullptr;
+    if (!box ||
+        jdialog_boxeditorwindow(box, nullptr, "menubar script", script.c_str(), 0, &edited) != 0 ||
+        !edited)
+        return;
+    const size_t size = strlen(edited);
+    t_handle text = sysmem_newhandle((long)size);
+    auto *parsed = (t_binbuf *)binbuf_new();
+    if (text && parsed) {
+        memcpy(*text, edited, size);
+        binbuf_text(parsed, text, (long)size);
+        const bool shown = g_shown == x;
+        mb_show(x, false);
+        bind_script(x, true);
+        reset_menus(x);
+        binbuf_eval(parsed, 0, nullptr, nullptr);
+        bind_script(x, false);
+        if (shown)
+            mb_show(x, true);
+    }
+    if (text)
+        sysmem_freehandle(text);
+    if (parsed)
+        object_free(parsed);
+    sysmem_freeptr(edited);
 }
 
 // Called by code (not sendable): the shown bar rendered into a PNG file.
@@ -458,6 +507,7 @@ void menubar_initclass(void)
     class_addmethod(c, as_method(mb_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(mb_stop), "stop", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_save), "save", ATOM_CANT, 0);
+    class_addmethod(c, as_method(mb_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_snapshot), "snapshot", ATOM_CANT, 0);
     class_register(_sym_box, c);

@@ -79,17 +79,12 @@ public:
         setMouseClickGrabsKeyboardFocus(false);
         loadFile(box->filename);
     }
-    ~SvgButtonComponent() override
-    {
-        stopTimer();
-        if (svg)
-            jsvg_destroy(svg);
-    }
+    // The SVG is the cache's: every component showing that file shares it,
+    // so none frees it.
+    ~SvgButtonComponent() override { stopTimer(); }
 
     void loadFile(symbol *name)
     {
-        if (svg)
-            jsvg_destroy(svg);
         svg = nullptr;
         if (name && name != _sym_nothing)
             jsvg_load_cached(name, &svg);

@@ -11,11 +11,14 @@
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
+#include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/hashtab.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
@@ -192,6 +195,9 @@ public:
             repaint();
         }
     }
+    // A press on the frame (not the icon) selects and drags the box like any
+    // other: the patcher takes the keyboard and the box component around
+    // this one gets the press, the drags and the release.
     void mouseDown(const juce::MouseEvent &e) override
     {
         if (insideSidebar)
@@ -199,10 +205,29 @@ public:
         if (inCompileIcon(e.getPosition())) {
             pressed = true;
             repaint();
+            return;
         }
+        if (auto *patcher = findParentComponentOfClass<PatcherComponent>())
+            patcher->grabKeyboardFocus();
+        forwarding = true;
+        if (auto *box = findParentComponentOfClass<BoxComponent>())
+            box->mouseDown(e.getEventRelativeTo(box));
+    }
+    void mouseDrag(const juce::MouseEvent &e) override
+    {
+        if (!forwarding)
+            return;
+        if (auto *box = findParentComponentOfClass<BoxComponent>())
+            box->mouseDrag(e.getEventRelativeTo(box));
     }
     void mouseUp(const juce::MouseEvent &e) override
     {
+        if (forwarding) {
+            if (auto *box = findParentComponentOfClass<BoxComponent>())
+                box->mouseUp(e.getEventRelativeTo(box));
+            forwarding = false;
+            return;
+        }
         if (insideSidebar)
             return;
         const bool in = inCompileIcon(e.getPosition());
@@ -221,7 +246,7 @@ public:
     juce::Colour frameColour{125, 127, 132};
     int margin = 0;
     float zoom = 1.f, baseFontHeight = 12.f;
-    bool hover = false, pressed = false, insideSidebar = false;
+    bool hover = false, pressed = false, insideSidebar = false, forwarding = false;
 };
 
 CodeBoxComponent *view_of(t_codebox *x, object *pv)
@@ -406,6 +431,84 @@ long codebox_wantsunlockedinteraction(t_codebox *x, object *pv, double px, doubl
 
 long codebox_continuousfocus(t_codebox *) { return 1; }
 
+// The copy and select commands of one patcher view go to that view's editor.
+void codebox_cancopy_forview(t_codebox *x, object *pv, long *can)
+{
+    CodeBoxComponent *c = view_of(x, pv);
+    if (can)
+        *can = c && !c->editor()->getHighlightedRegion().isEmpty() ? 1 : 0;
+}
+
+void codebox_copy_forview(t_codebox *x, object *pv)
+{
+    if (CodeBoxComponent *c = view_of(x, pv))
+        c->editor()->copyToClipboard();
+}
+
+void codebox_selectall_forview(t_codebox *x, object *pv)
+{
+    if (CodeBoxComponent *c = view_of(x, pv))
+        c->editor()->selectAll();
+}
+
+// Into the editor the atom names (one of this box's), else the first view's.
+long codebox_paste(t_codebox *x, symbol *, long argc, atom *argv, atom *result)
+{
+    if (result)
+        atom_setlong(result, 0);
+    JedCodeEditorComponent *into = nullptr;
+    void *named = argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ ? atom_getobj(argv) : nullptr;
+    for (auto &[v, c] : *x->views)
+        if (named ? (void *)c->editor() == named : !into)
+            into = c->editor();
+    if (into)
+        into->handlePaste();
+    return 0;
+}
+
+// The box component of a view hands its wheel to the editor instead of
+// scrolling the patcher.
+void codebox_mousewheeldirect(t_codebox *x, object *pv, const juce::MouseEvent *e, double dx,
+                              double dy)
+{
+    CodeBoxComponent *c = view_of(x, pv);
+    if (!c || !e || (dx == 0 && dy == 0))
+        return;
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = (float)dx;
+    wheel.deltaY = (float)dy;
+    c->editor()->mouseWheelMove(e->getEventRelativeTo(c->editor()), wheel);
+}
+
+void codebox_nothing(t_codebox *, object *) {}
+
+juce::Colour colour_of(const double *c)
+{
+    return juce::Colour::fromFloatRGBA((float)c[0], (float)c[1], (float)c[2], (float)c[3]);
+}
+
+// The colours reach the view that is first now: its editor's text and its
+// frame; views made later keep their own.
+long codebox_setcolor(t_codebox *x, void *attr, long argc, atom *argv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    const bool text = (symbol *)object_method(attr, gensym("getname")) == gensym("textcolor");
+    double *into = text ? x->textcolor : x->bgcolor;
+    for (int i = 0; i < 4; i++)
+        into[i] = atom_getfloat(argv + i);
+    CodeBoxComponent *first = first_view(x);
+    if (!first)
+        return 0;
+    if (text) {
+        first->editor()->setColour(juce::CodeEditorComponent::defaultTextColourId, colour_of(into));
+    } else {
+        first->frameColour = colour_of(into);
+    }
+    first->repaint();
+    return 0;
+}
+
 long codebox_setmargin(t_codebox *x, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
@@ -452,6 +555,13 @@ long codebox_notify(t_codebox *x, symbol *s, symbol *msg, void *sender, void *da
             codebox_notifyzoom(x, (object *)sender);
         else if (c && name == s_locked)
             c->editor()->setEditLock(patcherview_get_locked((object *)sender) && !x->drawermode);
+        else if (c && name == _sym_rect && x->drawermode) {
+            // In a drawer the box fills whatever view shows it.
+            t_rect r{};
+            patcherview_get_rect((object *)sender, &r);
+            const t_rect filled = {0, 0, r.width, r.height};
+            jbox_set_rect_for_view(&x->box.b_ob, (object *)sender, &filled);
+        }
     }
     return jbox_notify(&x->box, s, msg, sender, data);
 }
@@ -528,8 +638,20 @@ KIV_EXPORT void codebox_initclass(void)
         {"repaint", as_method(codebox_repaint), ATOM_CANT},
         {"wantsunlockedinteraction", as_method(codebox_wantsunlockedinteraction), ATOM_CANT},
         {"unlockedinteraction_continuousfocus", as_method(codebox_continuousfocus), ATOM_CANT},
+        {"cancopy_forview", as_method(codebox_cancopy_forview), ATOM_CANT},
+        {"copy_forview", as_method(codebox_copy_forview), ATOM_CANT},
+        {"selectall_forview", as_method(codebox_selectall_forview), ATOM_CANT},
+        {"mousewheeldirect", as_method(codebox_mousewheeldirect), ATOM_CANT},
+        {"patcherview_vis", as_method(codebox_nothing), ATOM_CANT},
+        {"patcherview_invis", as_method(codebox_nothing), ATOM_CANT},
+        {"paste", as_method(codebox_paste), ATOM_GIMMEBACK},
     };
     class_addmethods(c, messages);
+    // Pasting is the editor's own; it is not a message for patchers to send.
+    object *pasting = nullptr;
+    if (auto *methods = (t_hashtab *)class_extra_lookup(c, gensym("methods")))
+        if (hashtab_lookup(methods, gensym("paste"), &pasting) == 0 && pasting)
+            object_addattr_parse(pasting, "undocumented", _sym_long, 0, "1");
     class_addattr(c, (object *)attr_offset_new("syntax", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_codebox, syntax)));
     class_addattr(c, (object *)attr_offset_new("margin", _sym_int32, 0, nullptr,
@@ -542,10 +664,11 @@ KIV_EXPORT void codebox_initclass(void)
                                                offsetof(t_codebox, dirty)));
     class_addattr(c, (object *)attr_offset_new("drawermode", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_codebox, drawermode)));
-    class_addattr(c, (object *)attr_offset_array_new("textcolor", _sym_float64, 4, 0, nullptr,
-                                                     nullptr, 0, offsetof(t_codebox, textcolor)));
-    class_addattr(c, (object *)attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                                     nullptr, 0, offsetof(t_codebox, bgcolor)));
+    for (const char *name : {"textcolor", "bgcolor"})
+        class_addattr(c, (object *)attr_offset_array_new(
+                             name, _sym_float64, 4, 0, nullptr, as_method(codebox_setcolor), 0,
+                             std::strcmp(name, "textcolor") == 0 ? offsetof(t_codebox, textcolor)
+                                                                 : offsetof(t_codebox, bgcolor)));
     class_attr_addattr_parse(c, gensym("patching_rect"), "default", _sym_float64, 0,
                              "0. 0. 200. 200.");
     class_register(_sym_box, c);

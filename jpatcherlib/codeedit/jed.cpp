@@ -1,10 +1,11 @@
-// The text window object "jed" (kiv/jed.h): its text lives in a code
+// The text editor object "jed" (kiv/jed.h): its text lives in a code
 // document that exists with or without a display, so that an owner can give
-// and take text, errors and selections headless; with a display, "vis"
-// shows the text in a window holding the editor frame: the syntax-coloured
-// editor with its gutter and error annotations over a status line. Closing
-// asks the owner "okclose" (4 keeps the window open) and tells it "edclose"
-// with the text; a window without an owner frees itself. Main thread only.
+// and take text, errors and selections headless; with a display, the editor
+// has a window object ("jwind") showing its frame: the find bar, the
+// syntax-coloured editor with its gutter and error annotations, and a
+// status line. The window runs the close protocol (the owner's "okclose",
+// the save question) and ends it with "close", which frees the editor; the
+// owner is told "edclose" with the final text. Main thread only.
 
 #include "kiv/jed.h"
 #include "kiv/codebox.h"
@@ -13,25 +14,31 @@
 #include "core/files/replacefile.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/codeedit/JedFrameComponent.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
+#include "jpatcherlib/codeedit/jed_internal.h"
 #include "jpatcherlib/codeedit/jedtext.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/view/FindBar.h"
 #include "kiv/atom.h"
-#include "kiv/binbuf.h"
-#include "kiv/filetypes.h"
-#include "kiv/locatefile.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/binbuf.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/fontpanel.h"
+#include "kiv/locatefile.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -42,241 +49,41 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-class JedWindow;
-class JedFrameComponent;
-
-struct t_jed {
-    object ob;
-    void *obex;
-    object *owner;
-    symbol *title;
-    symbol *filename;
-    symbol *syntax;
-    short path;
-    char scratch;
-    char visible;  // read through its getter: whether the window shows
-    char dirty;
-    JedTextEditor *editor;
-    std::vector<t_dictionary *> *errors;
-    JedWindow *window;
-};
 
 kivclass *g_class = nullptr;
 // Text windows without an owner that are still open: nobody else frees them
 // when the application's windows go.
 std::set<t_jed *> g_ownerless;
+// Every editor alive, so that a free deferred by "close" never reaches one
+// its owner freed first.
+std::set<t_jed *> g_live;
 
-void jed_closewindow(t_jed *x);
-
-// The status line: the line under the mouse and the caret's line (from 1),
-// and at the right the owner's error status, which, naming a line, takes
-// the editor there when clicked.
-class JedLineComponent : public juce::Component, public juce::ChangeListener
-{
-public:
-    JedLineComponent(t_jed *o, JedCodeEditorComponent &e) : jed(o), editor(e)
-    {
-        editor.addMouseListener(this, false);
-        editor.addChangeListener(this);
-        getCaretPosition();
-    }
-    ~JedLineComponent() override
-    {
-        editor.removeMouseListener(this);
-        editor.removeChangeListener(this);
-    }
-
-    bool getCaretPosition()
-    {
-        int line = editor.getCaretPos().getLineNumber();
-        if (line == caretLine)
-            return false;
-        caretLine = line;
-        return true;
-    }
-
-    juce::String getErrorStatus() const
-    {
-        char *status = nullptr;
-        if (jed->owner)
-            object_method(jed->owner, gensym("geterrorstatus"), &status);
-        return status ? juce::String::fromUTF8(status) : juce::String();
-    }
-
-    static juce::Font statusFont() { return juce::Font("Arial", 12.5f, juce::Font::bold); }
-
-    int errorStatusWidth(const juce::String &status) const
-    {
-        int w = statusFont().getStringWidth(status) + 15;
-        return w > getWidth() / 2 ? getWidth() : w;
-    }
-
-    bool mouseOverErrorStatus(const juce::MouseEvent &e) const
-    {
-        juce::String status = getErrorStatus();
-        return status.containsIgnoreCase("line") && e.x > getWidth() - errorStatusWidth(status);
-    }
-
-    void selectErrorStatusLine()
-    {
-        long n = jedtext::error_status_line(getErrorStatus().toRawUTF8());
-        if (n != -1)
-            object_method(&jed->ob, gensym("selectline"), n);
-    }
-
-    void mouseMove(const juce::MouseEvent &e) override
-    {
-        if (e.eventComponent == this) {
-            bool over = mouseOverErrorStatus(e);
-            if (over != overErrorStatus) {
-                overErrorStatus = over;
-                repaint();
-            }
-            setMouseCursor(over ? juce::MouseCursor::PointingHandCursor
-                                : juce::MouseCursor::NormalCursor);
-            return;
-        }
-        auto local = e.getEventRelativeTo(&editor);
-        int line = editor.getPositionAt(local.x, local.y).getLineNumber();
-        if (line != cursorLine) {
-            cursorLine = line;
-            repaint();
-        }
-    }
-    void mouseExit(const juce::MouseEvent &) override
-    {
-        if (overErrorStatus) {
-            overErrorStatus = false;
-            repaint();
-        }
-        if (cursorLine != -1) {
-            cursorLine = -1;
-            repaint();
-        }
-    }
-    void mouseUp(const juce::MouseEvent &e) override
-    {
-        if (e.eventComponent != this) {
-            if (getCaretPosition())
-                repaint();
-            return;
-        }
-        if (mouseOverErrorStatus(e))
-            selectErrorStatusLine();
-    }
-    void changeListenerCallback(juce::ChangeBroadcaster *) override
-    {
-        if (getCaretPosition())
-            repaint();
-    }
-
-    // The text of the left part, as painted.
-    juce::String lineText() const
-    {
-        juce::String text;
-        if (cursorLine != -1)
-            text << TRANS("Cursor Line") << ": " << (cursorLine + 1) << "   ";
-        if (caretLine != -1)
-            text << TRANS("Insertion Point Line") << ": " << (caretLine + 1);
-        return text;
-    }
-
-    void paint(juce::Graphics &g) override
-    {
-        const int W = getWidth(), H = getHeight();
-        g.fillAll(juce::Colour(210, 210, 210));
-        g.setColour(juce::Colour(83, 83, 83));
-        g.drawLine(0.f, 0.f, (float)W, 0.f);
-        juce::Font font = statusFont();
-        g.setFont(font);
-        g.setColour(juce::Colours::black);
-        juce::String text = lineText();
-        if (text.isNotEmpty())
-            g.drawText(text, 10, 0, font.getStringWidth(text) + 5, H,
-                       juce::Justification::centredLeft, true);
-        juce::String status = getErrorStatus();
-        if (status.isNotEmpty()) {
-            int w = errorStatusWidth(status);
-            if (overErrorStatus)
-                g.setFont(font.withStyle(juce::Font::bold | juce::Font::underlined));
-            g.drawText(status, W - w, 0, w - 15, H, juce::Justification::centredRight, true);
-        }
-    }
-
-    int cursorLine = -1, caretLine = -1;
-    bool overErrorStatus = false;
-
-private:
-    t_jed *jed;
-    JedCodeEditorComponent &editor;
+// The file suffixes that choose a syntax; compared as symbols, so case
+// matters ("a.JS" is plain text).
+const std::pair<const char *, const char *> kSyntaxTable[] = {
+    {".cp", ".cpp"}, {".cpp", ".cpp"}, {".js", ".js"}, {".lua", ".lua"}, {".morlexpr", ".morlexpr"},
 };
+std::vector<std::pair<symbol *, symbol *>> g_syntaxes;
 
-// The window's content: the editor stack above a 20-pixel status line.
-class JedFrameComponent : public juce::Component
+void jed_initsyntax()
 {
-public:
-    explicit JedFrameComponent(t_jed *o) : jed(o) { makeEditorComponents(); }
-    ~JedFrameComponent() override { deleteEditorComponents(); }
+    if (!g_syntaxes.empty())
+        return;
+    for (const auto &[suffix, syntax] : kSyntaxTable)
+        g_syntaxes.emplace_back(gensym(suffix), gensym(syntax));
+}
 
-    void makeEditorComponents()
-    {
-        JedCodeAnnotationComponent *stack = jed->editor->getAnnotationComponent();
-        addAndMakeVisible(stack);
-        stack->getEditor()->setFont(
-            juce::Font(juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
-        for (t_dictionary *d : *jed->errors)
-            annotation_component_add_annotation_to_editor(stack, d);
-        status = std::make_unique<JedLineComponent>(jed, *stack->getEditor());
-        addAndMakeVisible(*status);
-        resized();
-    }
-    void deleteEditorComponents()
-    {
-        status.reset();
-        if (auto *stack = jed->editor->annotationsIfMade())
-            removeChildComponent(stack);
-    }
-    void resized() override
-    {
-        const int W = getWidth(), H = getHeight();
-        if (auto *stack = jed->editor->annotationsIfMade())
-            stack->setBounds(0, 0, W, juce::jmax(0, H - 20));
-        if (status)
-            status->setBounds(0, H - 20, W, 20);
-    }
-
-    std::unique_ptr<JedLineComponent> status;
-
-private:
-    t_jed *jed;
-};
-
-class JedWindow : public juce::DocumentWindow
+symbol *jed_matchsyntax(symbol *suffix)
 {
-public:
-    explicit JedWindow(t_jed *owner)
-        : juce::DocumentWindow(juce::String::fromUTF8(owner->title ? owner->title->name : ""),
-                               juce::Colours::white, juce::DocumentWindow::allButtons),
-          frame(owner), jed(owner)
-    {
-        frame.setSize(640, 480);
-        setContentNonOwned(&frame, true);
-        setUsingNativeTitleBar(true);
-        setResizable(true, false);
-        centreWithSize(getWidth(), getHeight());
-    }
-
-    void closeButtonPressed() override { jed_closewindow(jed); }
-
-    JedFrameComponent frame;
-
-private:
-    t_jed *jed;
-};
+    for (const auto &[s, syntax] : g_syntaxes)
+        if (s == suffix)
+            return syntax;
+    return _sym_nothing;
+}
 
 // Asked of the window layer above, through its hook.
 bool display_available()
@@ -288,61 +95,73 @@ std::string text_utf8(t_jed *x) { return x->editor->document.getAllContent().toS
 
 void jed_vis(t_jed *x)
 {
-    if (!display_available())
+    if (!x->wind)
         return;
-    if (!x->window)
-        x->window = new JedWindow(x);
-    x->window->setVisible(true);
-    x->window->toFront(true);
+    object_method(x->wind, _sym_vis);
+    x->visible = (char)0xFF;
     if (auto *e = x->editor->editorIfMade())
-        e->grabKeyboardFocus();
+        if (e->isShowing())
+            e->grabKeyboardFocus();
 }
 
-void jed_selffree(t_jed *x, symbol *, short, atom *) { object_free(x); }
-
-// Hands the final text to the owner; a text that cannot be copied still
-// goes, uncopied, so that the owner never loses it.
-void jed_tellclosed(t_jed *x)
+void jed_invis(t_jed *x)
 {
-    static symbol *const s_edclose = gensym("edclose");
-    method ed = x->owner ? zgetfn(x->owner, s_edclose) : nullptr;
-    if (!ed)
+    if (!x->wind || !x->visible)
         return;
-    std::string text = text_utf8(x);
-    char *copy = (char *)sysmem_newptr((t_ptr_size)text.size() + 1);
-    if (copy)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    else
-        error("jed_free: error allocating memory");
-    char *given = copy ? copy : text.data();
-    as_fn<void (*)(object *, char **, long)>(ed)(x->owner, &given, (long)text.size());
-    if (copy)
-        sysmem_freeptr(copy);
+    object_method(x->wind, _sym_invis);
+    x->visible = 0;
 }
 
-void jed_closewindow(t_jed *x)
+void jed_deferredfree(t_jed *x, symbol *, short, atom *)
 {
-    if (x->window && !x->window->isVisible())
+    if (g_live.count(x) && x->closing)
+        object_free(x);
+}
+
+// The window's close protocol ends here; the window is still inside its
+// own call, so the editor (and with it the window) goes a moment later.
+void jed_close(t_jed *x)
+{
+    if (x->closing)
         return;
-    static symbol *const s_okclose = _sym_okclose;
-    if (method ok = x->owner ? zgetfn(x->owner, s_okclose) : nullptr) {
+    x->closing = true;
+    jed_invis(x);
+    g_ownerless.erase(x);
+    defer_low(x, as_method(jed_deferredfree), nullptr, 0, nullptr);
+}
+
+// What the window would do without one: a clean editor closes; an edited one
+// asks its owner, whose 4 keeps it open (with nobody to ask, it stays).
+void jed_closeheadless(t_jed *x)
+{
+    if (x->dirty) {
         short answer = x->scratch ? 3 : 0;
-        as_fn<void (*)(object *, char *, short *)>(ok)(x->owner, nullptr, &answer);
-        if (answer == 4)
+        if (method ok = x->owner ? zgetfn(x->owner, _sym_okclose) : nullptr)
+            as_fn<void (*)(object *, char *, short *)>(ok)(x->owner, nullptr, &answer);
+        if (answer == 4 || (answer != 2 && answer != 3 && !x->owner))
             return;
     }
-    if (x->window)
-        x->window->setVisible(false);
-    jed_tellclosed(x);
-    // Nobody else holds a text window without an owner: closed, it goes
-    // (later, since its window's call is still running).
-    if (!x->owner && x->window) {
-        g_ownerless.erase(x);
-        defer_low(x, as_method(jed_selffree), nullptr, 0, nullptr);
-    }
+    jed_close(x);
 }
 
-void jed_wclose(t_jed *x) { jed_closewindow(x); }
+void jed_wclose(t_jed *x)
+{
+    if (x->wind)
+        object_method_typed(x->wind, _sym_close, 0, nullptr, nullptr);
+    else
+        jed_closeheadless(x);
+}
+
+// "okclose": a scratch editor closes without asking (3); the owner may
+// change the answer and the prompt.
+void jed_okclose(t_jed *x, char *prompt, short *result)
+{
+    if (!result)
+        return;
+    *result = x->scratch ? 3 : 0;
+    if (method ok = x->owner ? zgetfn(x->owner, _sym_okclose) : nullptr)
+        as_fn<void (*)(object *, char *, short *)>(ok)(x->owner, prompt, result);
+}
 
 // Text of another encoding than UTF-8 becomes UTF-8; without an encoding,
 // text that is not valid UTF-8 counts as Mac Roman.
@@ -409,6 +228,24 @@ void jed_normalize(t_jed *x) { x->editor->normalize(); }
 
 void jed_selectline(t_jed *x, long n) { x->editor->selectLine(n); }
 
+// "scroll" (start, count): selects count characters from start (none when
+// count is 0 or less), which brings them into view.
+void jed_scroll(t_jed *x, long start, long count)
+{
+    const long n = x->editor->document.getNumCharacters();
+    start = juce::jlimit(0L, n, start);
+    x->editor->setSelection((int)start, (int)juce::jlimit(start, n, start + juce::jmax(0L, count)));
+}
+
+void jed_showerrors(t_jed *x)
+{
+    if (auto *stack = x->editor->annotationsIfMade()) {
+        stack->clearAnnotations();
+        for (t_dictionary *d : *x->errors)
+            annotation_component_add_annotation_to_editor(stack, d);
+    }
+}
+
 // A new syntax needs a new editor stack (its tokeniser is made with it): the
 // text moves over without its history and the stored errors show again.
 void jed_updatesyntax(t_jed *x)
@@ -418,29 +255,37 @@ void jed_updatesyntax(t_jed *x)
         return;
     x->syntax = now;
     juce::String text = x->editor->document.getAllContent();
-    if (x->window)
-        x->window->frame.deleteEditorComponents();
+    if (x->frame)
+        x->frame->deleteEditorComponents();
     delete x->editor;
     x->editor = new JedTextEditor(&x->ob);
+    if (x->frame)
+        x->frame->makeEditorComponents(x->editor);
+    jed_setfont(x);
     x->editor->setText(text, false, true);
-    if (x->window)
-        x->window->frame.makeEditorComponents();
+    jed_showerrors(x);
+}
+
+void jed_setname(t_jed *x, symbol *name, short path)
+{
+    x->filename = name;
+    x->path = path;
+    object_attr_setsym(x, _sym_title, x->filename);
 }
 
 long jed_filename(t_jed *x, const char *name, short path)
 {
     if (!name)
         return -1;
-    x->filename = gensym(name);
-    x->path = path;
-    object_attr_setsym(x, _sym_title, x->filename);
+    jed_setname(x, gensym(name), path);
     jed_updatesyntax(x);
     return 0;
 }
 
-// Written beside the old file and renamed over it, so a failed write keeps
-// the old file whole; line breaks are LF.
-long jed_saveto(t_jed *x, const char *name, short path)
+// "saveto" (name, folder): the window sends the name as a symbol. Written
+// beside the old file and renamed over it, so a failed write keeps the old
+// file whole; line breaks are LF.
+long jed_saveto(t_jed *x, symbol *name, long path)
 {
     if (!name)
         return -1;
@@ -451,36 +296,101 @@ long jed_saveto(t_jed *x, const char *name, short path)
     if (method ed = x->owner ? zgetfn(x->owner, s_edsave) : nullptr) {
         char *copy = (char *)sysmem_newptrclear((t_ptr_size)text.size() + 1);
         if (!copy) {
-            error("%s: error allocating memory to write file", name);
+            error("%s: error allocating memory to write file", name->name);
             return -1;
         }
         std::memcpy(copy, text.data(), text.size());
         saved = as_fn<long (*)(object *, char **, long, const char *, short)>(ed)(
-                    x->owner, &copy, (long)text.size(), name, path) != 0;
+                    x->owner, &copy, (long)text.size(), name->name, (short)path) != 0;
         sysmem_freeptr(copy);
     }
     if (!saved) {
         char full[4096] = "";
         if (path == 0)
-            std::snprintf(full, sizeof full, "%s", name);
-        else if (path_topathname(path, name, full) != 0 || !*full)
+            std::snprintf(full, sizeof full, "%s", name->name);
+        else if (path_topathname((short)path, name->name, full) != 0 || !*full)
             err = -1;
         if (!err)
             err = replacefile_write(full, text);
         if (err)
-            error("%s: error %ld writing file", name, err);
+            error("%s: error %ld writing file", name->name, err);
         saved = err == 0;
     }
-    jed_filename(x, name, path);
+    jed_setname(x, name, (short)path);
     if (saved)
         x->editor->markSaved();
+    jed_updatesyntax(x);
     return saved ? 0 : (err ? err : -1);
 }
 
-void jed_adderrorview(t_jed *x, t_dictionary *d)
+// The window saves through its owner's "rawsave": the editor's own file when
+// it has one; otherwise the window goes on to its save-as dialog.
+long jed_rawsave(t_jed *x, long *handled)
 {
-    if (auto *stack = x->editor->annotationsIfMade())
-        annotation_component_add_annotation_to_editor(stack, d);
+    if (handled)
+        *handled = 0;
+    if (x->filename == _sym_nothing)
+        return -1;
+    if (handled)
+        *handled = 1;
+    return jed_saveto(x, x->filename, x->path);
+}
+
+// The save dialog's questions go to the owner when it has them. The window
+// asks with nowhere to store the answer and takes the result itself, so
+// without a place the answer is the result.
+long jed_getdeftype(t_jed *x, t_fourcc *type)
+{
+    static symbol *const s = gensym("getdeftype");
+    if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
+        return as_fn<long (*)(object *, t_fourcc *)>(fn)(x->owner, type);
+    const t_fourcc text = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
+    if (!type)
+        return (long)text;
+    *type = text;
+    return 0;
+}
+
+void *jed_getdefext(t_jed *x, char *ext)
+{
+    static symbol *const s = gensym("getdefext");
+    if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
+        return as_fn<void *(*)(object *, char *)>(fn)(x->owner, ext);
+    static const char kText[] = ".txt";
+    if (!ext)
+        return (void *)kText;
+    std::strcpy(ext, kText);
+    return nullptr;
+}
+
+long jed_gettypelist(t_jed *x, short *count, t_fourcc **list)
+{
+    static symbol *const s = gensym("gettypelist");
+    if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
+        return as_fn<long (*)(object *, short *, t_fourcc **)>(fn)(x->owner, count, list);
+    if (!count || !list)
+        return -1;
+    *list = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
+    if (!*list)
+        return -1;
+    **list = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
+    *count = 1;
+    return 0;
+}
+
+long jed_getpath(t_jed *x, short *path)
+{
+    if (!path)
+        return -1;
+    *path = x->path;
+    return 0;
+}
+
+object *jed_getwind(t_jed *x, object **out)
+{
+    if (out)
+        *out = x->wind;
+    return x->wind;
 }
 
 long jed_seterror(t_jed *x, symbol *, long argc, atom *argv, atom *result)
@@ -496,7 +406,8 @@ long jed_seterror(t_jed *x, symbol *, long argc, atom *argv, atom *result)
     if (!copy)
         return 0;
     x->errors->push_back(copy);
-    jed_adderrorview(x, copy);
+    if (auto *stack = x->editor->annotationsIfMade())
+        annotation_component_add_annotation_to_editor(stack, copy);
     return 0;
 }
 
@@ -520,26 +431,25 @@ void jed_geterrorstatus(t_jed *x, char **status)
 
 void jed_errorstatuschanged(t_jed *x)
 {
-    if (x->window && x->window->frame.status)
-        x->window->frame.status->repaint();
+    if (x->frame && x->frame->getStatusLine())
+        x->frame->getStatusLine()->repaint();
 }
 
-// The frame for a picture or a look from outside (the caller does not own it).
+// The frame for the window and for a look from outside (not the caller's).
 void jed_getcomponent(t_jed *x, void **out)
 {
     if (out)
-        *out = x->window ? (void *)&x->window->frame : nullptr;
+        *out = x->frame;
 }
 
-// The window's content painted into a PNG file (pictures of the window in
-// tests and documentation); 0, or -1 without a window or when the file
-// cannot be written.
+// The frame painted into a PNG file (pictures of the window in tests and
+// documentation); 0, or -1 without a frame or when the file cannot be
+// written.
 long jed_snapshot(t_jed *x, const char *file)
 {
-    if (!x->window || !file)
+    if (!x->frame || !file)
         return -1;
-    juce::Component &frame = x->window->frame;
-    juce::Image shot = frame.createComponentSnapshot(frame.getLocalBounds());
+    juce::Image shot = x->frame->createComponentSnapshot(x->frame->getLocalBounds());
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream(shot, png))
         return -1;
@@ -547,139 +457,224 @@ long jed_snapshot(t_jed *x, const char *file)
                                                                                                 : 0;
 }
 
+// ---- find ---------------------------------------------------------------------
+
+juce::String find_text(t_jed *x)
+{
+    FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+    return bar ? bar->getFindText() : juce::String();
+}
+
+void select_match(t_jed *x, int at, int length)
+{
+    if (at < 0)
+        return;
+    x->editor->setCaretPosition(at + length);
+    x->editor->setSelection(at, at + length);
+    if (auto *e = x->editor->editorIfMade())
+        if (e->isShowing())
+            e->grabKeyboardFocus();
+}
+
+void jed_findnext(t_jed *x)
+{
+    const juce::String what = find_text(x);
+    if (what.isEmpty())
+        return;
+    select_match(
+        x,
+        jedtext::find_next(x->editor->document.getAllContent(), what, x->editor->getCaretIndex()),
+        what.length());
+}
+
+void jed_findprev(t_jed *x)
+{
+    const juce::String what = find_text(x);
+    if (what.isEmpty())
+        return;
+    select_match(x,
+                 jedtext::find_previous(x->editor->document.getAllContent(), what,
+                                        x->editor->getCaretIndex()),
+                 what.length());
+}
+
+void jed_finddone(t_jed *x)
+{
+    if (x->frame)
+        x->frame->setFindVisible(false);
+}
+
+void jed_nothing(t_jed *) {}
+
+// For scripts and tests, which reach the editor by message only: types text
+// (when given) into the find bar and reads the selection (when asked); 1
+// while the bar shows, 0 while hidden, -1 without a frame.
+long jed_findprobe(t_jed *x, const char *text, long *start, long *end)
+{
+    int from = 0, to = 0;
+    x->editor->getSelection(from, to);
+    if (start)
+        *start = from;
+    if (end)
+        *end = to;
+    FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+    if (!bar)
+        return -1;
+    if (text)
+        bar->getTextEditor().setText(juce::String::fromUTF8(text), true);  // as typed
+    return x->frame->isFindVisible() ? 1 : 0;
+}
+
+// ---- attributes ------------------------------------------------------------------
+
 long jed_set_title(t_jed *x, void *, long argc, atom *argv)
 {
     x->title =
         argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
-    if (x->window)
-        x->window->setName(juce::String::fromUTF8(x->title->name));
     return 0;
 }
 
-long jed_get_visible(t_jed *x, void *, long *argc, atom **argv)
-{
-    return attr_answerlong(x->window && x->window->isVisible() ? 1 : 0, argc, argv);
-}
-
-long jed_set_visible(t_jed *x, void *, long argc, atom *argv)
+// "visible" and "listwindow" are one byte: a shown editor is listed.
+long jed_attrsetvisible(t_jed *x, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
         return -1;
     if (atom_getlong(argv))
         jed_vis(x);
-    else if (x->window)
-        x->window->setVisible(false);
+    else
+        jed_invis(x);
     return 0;
 }
 
-void *jed_make(object *owner)
+long jed_get_filepath(t_jed *x, void *, long *argc, atom **argv)
+{
+    symbol *s = _sym_nothing;
+    char full[4096] = "";
+    if (x->filename != _sym_nothing) {
+        if (x->path < 0 && path_topathname(x->path, x->filename->name, full) == 0 && *full)
+            s = gensym(full);
+        else
+            s = x->filename;
+    }
+    return attr_answersym(s, argc, argv);
+}
+
+// The syntax worked out now: the owner's answer to "getsyntax", else that
+// of the file name's suffix.
+long jed_get_syntax(t_jed *x, void *, long *argc, atom **argv)
+{
+    symbol *s = nullptr;
+    static symbol *const s_getsyntax = gensym("getsyntax");
+    if (x->owner && zgetfn(x->owner, s_getsyntax))
+        object_method(x->owner, s_getsyntax, &s, x);
+    if (!s && x->filename && x->filename != _sym_nothing) {
+        const char *dot = std::strrchr(x->filename->name, '.');
+        s = dot ? jed_matchsyntax(gensym(dot)) : _sym_nothing;
+    }
+    return attr_answersym(s ? s : _sym_nothing, argc, argv);
+}
+
+// ---- life ------------------------------------------------------------------------
+
+// Hands the final text to the owner; a text that cannot be copied still
+// goes, uncopied, so that the owner never loses it.
+void jed_tellclosed(t_jed *x)
+{
+    static symbol *const s_edclose = gensym("edclose");
+    method ed = x->owner ? zgetfn(x->owner, s_edclose) : nullptr;
+    if (!ed)
+        return;
+    std::string text = text_utf8(x);
+    char *copy = (char *)sysmem_newptr((t_ptr_size)text.size() + 1);
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    else
+        error("jed_free: error allocating memory");
+    char *given = copy ? copy : text.data();
+    as_fn<void (*)(object *, char **, long, object *)>(ed)(x->owner, &given, (long)text.size(),
+                                                           &x->ob);
+    if (copy)
+        sysmem_freeptr(copy);
+}
+
+void jed_makewindow(t_jed *x)
+{
+    if (!display_available())
+        return;
+    if (g_jpatcher_hooks.windows_init)
+        g_jpatcher_hooks.windows_init();
+    x->frame = new JedFrameComponent(&x->ob, x->editor);
+    x->frame->setSize((int)x->rect[2], (int)x->rect[3]);
+    atom a;
+    atom_setobj(&a, x);
+    x->wind = (object *)object_new_typed(_sym_nobox, gensym("jwind"), 1, &a);
+}
+
+// The class's constructor: (owner or null, flags); flag bit 1 keeps the new
+// editor hidden.
+void *jed_make(object *owner, long flags)
 {
     t_jed *x = (t_jed *)object_alloc(g_class);
     if (!x)
         return nullptr;
+    // The window observes its owner, which must be registered for that.
+    object_register(_sym_nobox, symbol_unique(), x);
+    object_attr_setchar(x, gensym("fontpanel_isfixedwidth"), 1);
     x->owner = owner;
-    x->title = _sym_nothing;
     x->filename = _sym_nothing;
-    x->syntax = _sym_nothing;
+    x->title = _sym_nothing;
     x->errors = new std::vector<t_dictionary *>();
+    x->syntax = _sym_nothing;
     x->editor = new JedTextEditor(&x->ob);
     x->syntax = object_attr_getsym(x, gensym("syntax"));
+    const double rect[4] = {0, 0, 640, 480};
+    std::memcpy(x->rect, rect, sizeof rect);
+    jed_fontdefaults(&x->fontname, &x->fontsize);
+    fontpanel_clientwindow_setfontinfo(&x->ob, x->fontname, 0, x->fontsize);
+    jed_makewindow(x);
+    jed_setfont(x);
+    g_live.insert(x);
     if (!owner)
         g_ownerless.insert(x);
+    if (!(flags & 1))
+        jed_vis(x);
     return x;
 }
 
 void jed_free(t_jed *x)
 {
+    g_live.erase(x);
     g_ownerless.erase(x);
-    delete x->window;
-    x->window = nullptr;
+    jed_invis(x);
+    jed_tellclosed(x);
+    // The window shows the frame: it goes first.
+    if (x->wind)
+        object_free(x->wind);
+    x->wind = nullptr;
+    if (x->frame)
+        x->frame->deleteEditorComponents();
+    delete x->frame;
+    x->frame = nullptr;
     delete x->editor;
+    object_unregister(x);
     for (t_dictionary *d : *x->errors)
         object_free(d);
     delete x->errors;
 }
 
-// The syntax: the owner's "syntax" when it has one, else that of the file
-// name's suffix.
-long jed_get_syntax(t_jed *x, void *, long *argc, atom **argv)
+template <typename F> void add(kivclass *c, F fn, const char *name, long type = ATOM_CANT)
 {
-    symbol *s = nullptr;
-    if (x->owner)
-        s = object_attr_getsym(x->owner, gensym("syntax"));
-    if (!s || s == _sym_nothing) {
-        const char *dot = x->filename ? std::strrchr(x->filename->name, '.') : nullptr;
-        static const char *const known[] = {".cp", ".cpp", ".js", ".lua", ".morlexpr"};
-        s = _sym_nothing;
-        for (const char *k : known)
-            if (dot && std::strcmp(dot, k) == 0)
-                s = gensym(std::strcmp(k, ".cp") == 0 ? ".cpp" : k);
-    }
-    return attr_answersym(s, argc, argv);
+    class_addmethod(c, as_method(fn), name, type, 0);
 }
 
-}  // namespace
-
-KIV_BEGIN_C
-
-KIV_EXPORT void jed_initclass(void)
+void add_attr(kivclass *c, const char *name, symbol *type, long flags, method get, method set,
+              long offset)
 {
-    if (g_class)
-        return;
-    kivclass *c = class_new("jed", as_method(jed_make), as_method(jed_free), sizeof(t_jed), nullptr,
-                            ATOM_OBJ, 0);
-    if (!c)
-        return;
-    class_obexoffset_set(c, offsetof(t_jed, obex));
-    class_addmethod(c, as_method(jed_vis), "vis", 0);
-    class_addmethod(c, as_method(jed_wclose), "wclose", 0);
-    class_addmethod(c, as_method(jed_settext), "settext", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_gettext), "gettext", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_inserttext), "inserttext", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_normalize), "normalize", 0);
-    class_addmethod(c, as_method(jed_selectline), "selectline", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_filename), "filename", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_saveto), "saveto", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_seterror), "seterror", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, as_method(jed_clearerrors), "clearerrors", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, as_method(jed_geterrorstatus), "geterrorstatus", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_errorstatuschanged), "errorstatuschanged", 0);
-    class_addmethod(c, as_method(jed_getcomponent), "getcomponent", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jed_snapshot), "snapshot", ATOM_CANT, 0);
-    class_addattr(c, (object *)attr_offset_new("title", _sym_symbol, 0, nullptr,
-                                               as_method(jed_set_title), offsetof(t_jed, title)));
-    class_addattr(c, (object *)attr_offset_new("filename", _sym_symbol, 0, nullptr, nullptr,
-                                               offsetof(t_jed, filename)));
-    class_addattr(c, (object *)attr_offset_new("syntax", _sym_symbol, 0, as_method(jed_get_syntax),
-                                               nullptr, offsetof(t_jed, syntax)));
-    class_addattr(c, (object *)attr_offset_new("scratch", _sym_char, 0, nullptr, nullptr,
-                                               offsetof(t_jed, scratch)));
-    class_addattr(c, (object *)attr_offset_new("dirty", _sym_char, 0, nullptr, nullptr,
-                                               offsetof(t_jed, dirty)));
-    class_addattr(c,
-                  (object *)attr_offset_new("visible", _sym_char, 0, as_method(jed_get_visible),
-                                            as_method(jed_set_visible), offsetof(t_jed, visible)));
-    if (class_register(_sym_nobox, c) != 0) {
-        class_free(c);
-        return;
-    }
-    g_class = c;
-    codebox_initclass();
-}
-
-KIV_EXPORT object *jed_new(object *owner, const char *title)
-{
-    jed_initclass();
-    if (!g_class)
-        return nullptr;
-    object *x = (object *)object_new(_sym_nobox, _sym_jed, owner);
-    if (x && title)
-        object_attr_setsym(x, _sym_title, gensym(title));
-    return x;
+    class_addattr(c, (object *)attr_offset_new(name, type, flags, get, set, offset));
 }
 
 // A new editor without owner showing text (UTF-8 when valid, else Mac Roman).
-static long jed_showtext(const char *text, long length, const char *name, short path, bool untitled)
+long jed_showtext(const char *text, long length, const char *name, short path, bool untitled)
 {
     object *x = jed_new(nullptr, nullptr);
     if (!x)
@@ -699,13 +694,93 @@ static long jed_showtext(const char *text, long length, const char *name, short 
     return err;
 }
 
+}  // namespace
+
+KIV_BEGIN_C
+
+KIV_EXPORT void jed_initclass(void)
+{
+    if (g_class)
+        return;
+    kivclass *c = class_new("jed", as_method(jed_make), as_method(jed_free), sizeof(t_jed), nullptr,
+                            ATOM_CANT, 0);
+    if (!c)
+        return;
+    class_obexoffset_set(c, offsetof(t_jed, obex));
+    add(c, jed_vis, "vis", 0);
+    add(c, jed_invis, "invis", 0);
+    add(c, jed_close, "close", 0);
+    add(c, jed_wclose, "wclose", 0);
+    add(c, jed_okclose, "okclose");
+    add(c, jed_settext, "settext");
+    add(c, jed_gettext, "gettext");
+    add(c, jed_inserttext, "inserttext");
+    add(c, jed_normalize, "normalize", 0);
+    add(c, jed_selectline, "selectline");
+    add(c, jed_scroll, "scroll", ATOM_CANT);
+    add(c, jed_filename, "filename");
+    add(c, jed_saveto, "saveto");
+    add(c, jed_rawsave, "rawsave");
+    add(c, jed_getdeftype, "getdeftype");
+    add(c, jed_getdefext, "getdefext");
+    add(c, jed_gettypelist, "gettypelist");
+    add(c, jed_getpath, "getpath");
+    add(c, jed_getwind, "getwind");
+    add(c, jed_seterror, "seterror", ATOM_GIMMEBACK);
+    add(c, jed_clearerrors, "clearerrors", ATOM_GIMMEBACK);
+    add(c, jed_geterrorstatus, "geterrorstatus");
+    add(c, jed_errorstatuschanged, "errorstatuschanged", 0);
+    add(c, jed_getcomponent, "getcomponent");
+    add(c, jed_snapshot, "snapshot");
+    add(c, jed_findprobe, "findprobe");
+    add(c, jed_findnext, "findnextclicked", 0);
+    add(c, jed_findnext, "findreturnkeypressed", 0);
+    add(c, jed_findprev, "findprevclicked", 0);
+    add(c, jed_finddone, "finddoneclicked", 0);
+    for (const char *name :
+         {"findselectallclicked", "findtextchanged", "findresults1clicked", "findresults2clicked"})
+        add(c, jed_nothing, name, 0);
+    add_attr(c, "title", _sym_symbol, 0, nullptr, as_method(jed_set_title), offsetof(t_jed, title));
+    add_attr(c, "filename", _sym_symbol, 0, nullptr, nullptr, offsetof(t_jed, filename));
+    add_attr(c, "syntax", _sym_symbol, 0, as_method(jed_get_syntax), nullptr,
+             offsetof(t_jed, syntax));
+    add_attr(c, "scratch", _sym_char, 0, nullptr, nullptr, offsetof(t_jed, scratch));
+    add_attr(c, "dirty", _sym_char, 0, nullptr, nullptr, offsetof(t_jed, dirty));
+    add_attr(c, "visible", _sym_char, 0, nullptr, as_method(jed_attrsetvisible),
+             offsetof(t_jed, visible));
+    add_attr(c, "listwindow", _sym_char, 0, nullptr, nullptr, offsetof(t_jed, visible));
+    add_attr(c, "wind", _sym_object, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr, nullptr,
+             offsetof(t_jed, wind));
+    add_attr(c, "filepath", _sym_symbol, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
+             as_method(jed_get_filepath), nullptr, 0);
+    jed_addwindowclass(c);
+    if (class_register(_sym_nobox, c) != 0) {
+        class_free(c);
+        return;
+    }
+    g_class = c;
+    jed_initsyntax();
+    codebox_initclass();
+}
+
+KIV_EXPORT object *jed_new(object *owner, const char *title)
+{
+    jed_initclass();
+    if (!g_class)
+        return nullptr;
+    object *x = (object *)object_new(_sym_nobox, _sym_jed, owner, 1L);
+    if (x && title)
+        object_attr_setsym(x, _sym_title, gensym(title));
+    return x;
+}
+
 KIV_EXPORT long jed_openfile(const char *name, short path)
 {
     if (!name)
         return -1;
     t_fourcc type = 0;
     path_getkivfiletype(name, path, &type);
-    if (type == 0x6B697662) {  // 'kivb', a binary patcher: its text
+    if (type == FOUR_CHAR_CODE('k', 'i', 'v', 'b')) {  // a binary patcher: its text
         t_binbuf *b = (t_binbuf *)binbuf_new();
         if (!b)
             return -1;
@@ -721,8 +796,9 @@ KIV_EXPORT long jed_openfile(const char *name, short path)
             error("%s: out of memory", name);
         else
             // Saving it must not write text over the binary file.
-            err = jed_showtext(*h, length, name, path,
-                               !fileformat_suffixcouldmap(name, 0x54455854));  // 'TEXT'
+            err =
+                jed_showtext(*h, length, name, path,
+                             !fileformat_suffixcouldmap(name, FOUR_CHAR_CODE('T', 'E', 'X', 'T')));
         if (h)
             sysmem_freehandle(h);
         object_free(b);
@@ -738,6 +814,22 @@ KIV_EXPORT long jed_openfile(const char *name, short path)
     if (h)
         sysmem_freehandle(h);
     return err;
+}
+
+// Asks for a file (the dialog remembers its folder under "otxt") and opens
+// it; the dialog's answer when the user cancels.
+KIV_EXPORT long jed_open(void)
+{
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, 1, &count);
+    dialog_setkey(FOUR_CHAR_CODE('o', 't', 'x', 't'));
+    char name[KIV_PATH_MAX] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    if (long cancelled = open_dialog(name, &path, &type, types, count))
+        return cancelled;
+    return jed_openfile(name, path);
 }
 
 KIV_EXPORT void jed_binbuf(void *buffer)
@@ -766,8 +858,11 @@ KIV_EXPORT void jed_freeownerless(void)
 
 KIV_EXPORT long jed_haswindow(object *jed)
 {
-    return jed && object_class(jed) == g_class && ((t_jed *)jed)->window &&
-                   ((t_jed *)jed)->window->isVisible()
+    // Shown means on screen: "listwindow" shares the visible byte without
+    // showing anything.
+    auto *x = (t_jed *)jed;
+    return jed && object_class(jed) == g_class && x->wind && x->visible && x->frame &&
+                   x->frame->isShowing()
                ? 1
                : 0;
 }

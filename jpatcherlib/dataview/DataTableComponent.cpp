@@ -15,6 +15,10 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attrtable.h"
+#include "kiv/jdrag.h"
+#include "kiv/jgraphics.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -306,7 +310,14 @@ void LabelCustomComponent::resized()
 void LabelCustomComponent::paint(juce::Graphics &g)
 {
     paintBackground(g);
-    juce::Colour text = juce::Colours::black.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f);
+    // The client's colour and style for the text, as a plain cell would show.
+    juce::Colour text =
+        view.getCellTextColour(sectionRow, columnId).withMultipliedAlpha(isEnabled() ? 1.f : 0.5f);
+    label.setColour(juce::Label::textColourId, text);
+    const juce::Font styled = DataViewComponent::fontWithStyle(
+        label.getFont(), view.getCellTextStyle(sectionRow, columnId));
+    if (styled.getStyleFlags() != label.getFont().getStyleFlags())
+        label.setFont(styled);
     if (hasUnit()) {
         atom a[kValueAtoms];
         long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
@@ -578,15 +589,108 @@ void ColorCustomComponent::paint(juce::Graphics &g)
         g.setColour(colour);
     }
     g.fillRoundedRectangle(swatch, h / 2);
-    g.setColour(popup ? juce::Colour(0xff3d8fd6) : juce::Colours::white);
-    g.drawRoundedRectangle(swatch, h / 2, popup ? 2.f : 1.f);
+    juce::Colour outline = juce::Colours::white;
+    if (dragOver) {
+        outline = juce::Colour(0xff3d8fd6);
+        jcolor_getjucecolor(gensym("patcher_box_selection"), outline);
+    } else if (popup) {
+        outline = juce::Colour(0xff3d8fd6);
+        jcolor_getjucecolor(gensym("text_editingcolor"), outline);
+    }
+    g.setColour(outline);
+    g.drawRoundedRectangle(swatch, h / 2, dragOver || popup ? 2.f : 1.f);
     DataTableComponent::paint(g);
 }
 
 void ColorCustomComponent::mouseUp(const juce::MouseEvent &)
 {
+    if (dragStarted) {
+        dragStarted = false;
+        return;
+    }
     view.notifyClicked(sectionRow, columnId);
     openPopup();
+}
+
+// The toolkit carries a text from source to target: the drag object's
+// description of a colour drag.
+juce::String ColorCustomComponent::dragDescription() const
+{
+    return juce::String::fromUTF8(
+        jdrag_color_tostring(_sym_nothing, colour.getFloatRed(), colour.getFloatGreen(),
+                             colour.getFloatBlue(), colour.getFloatAlpha()));
+}
+
+void ColorCustomComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (!container || dragStarted || container->isDragAndDropActive())
+        return;
+    const int side = juce::jmax(1, getHeight());
+    juce::Image image(juce::Image::ARGB, side, side, true);
+    image.clear(image.getBounds(), colour);
+    image.multiplyAllAlphas(0.9f);
+    // The image keeps the distance from the pointer that the cell had.
+    const juce::Point<int> grab = e.getMouseDownPosition();
+    container->startDragging(dragDescription(), this, juce::ScaledImage(image), true, &grab);
+    dragStarted = true;
+}
+
+namespace {
+// The process's drag behind a description, with no drop actions left from
+// another target; null for any other text.
+t_jdrag *drag_of(const juce::DragAndDropTarget::SourceDetails &details)
+{
+    t_jdrag *drag = jdrag_fromstring(details.description.toString().toRawUTF8());
+    if (drag)
+        jdrag_clearactions(drag);
+    return drag;
+}
+}  // namespace
+
+bool ColorCustomComponent::isInterestedInDragSource(const SourceDetails &details)
+{
+    t_jdrag *drag = drag_of(details);
+    return drag && (jdrag_matchdragrole(drag, gensym("attribute"), 0) ||
+                    jdrag_matchdragrole(drag, gensym("color"), 0));
+}
+
+void ColorCustomComponent::itemDragEnter(const SourceDetails &)
+{
+    dragOver = true;
+    repaint();
+}
+
+void ColorCustomComponent::itemDragExit(const SourceDetails &)
+{
+    dragOver = false;
+    repaint();
+}
+
+// A colour dropped becomes the value, as one change; an attribute drag is
+// welcome over the swatch but changes nothing.
+void ColorCustomComponent::itemDropped(const SourceDetails &details)
+{
+    t_jdrag *drag = drag_of(details);
+    if (drag && !jdrag_matchdragrole(drag, gensym("attribute"), 0) &&
+        jdrag_matchdragrole(drag, gensym("color"), 0))
+        if (object *o = jdrag_getobject(drag, 0)) {
+            long n = 0;
+            atom *v = nullptr;
+            t_jrgba c{};
+            if (object_attr_getvalueof(o, gensym("color"), &n, &v) == 0 && n > 0 &&
+                atoms_to_jrgba(n, v, &c) == 0) {
+                const bool began = notifyBegin();
+                handleColorChange(juce::Colour::fromFloatRGBA((float)c.red, (float)c.green,
+                                                              (float)c.blue, (float)c.alpha));
+                if (began)
+                    notifyEnd();
+            }
+            if (v)
+                sysmem_freeptr(v);
+        }
+    dragOver = false;
+    repaint();
 }
 
 bool ColorCustomComponent::returnKeyPressed()

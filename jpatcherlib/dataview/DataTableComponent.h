@@ -124,7 +124,7 @@ private:
     juce::Slider slider;
 };
 
-class ColorCustomComponent : public DataTableComponent
+class ColorCustomComponent : public DataTableComponent, public juce::DragAndDropTarget
 {
 public:
     ColorCustomComponent(DataViewComponent &view, long options, symbol *optionsym);
@@ -132,6 +132,14 @@ public:
     void setState() override;
     void paint(juce::Graphics &g) override;
     void mouseUp(const juce::MouseEvent &) override;
+    // Colours drag out of the swatch, and colour drags drop onto it.
+    void mouseDrag(const juce::MouseEvent &) override;
+    juce::String dragDescription() const;
+    bool isInterestedInDragSource(const SourceDetails &details) override;
+    void itemDragEnter(const SourceDetails &) override;
+    void itemDragExit(const SourceDetails &) override;
+    void itemDropped(const SourceDetails &details) override;
+    bool isDragOver() const noexcept { return dragOver; }
     bool returnKeyPressed() override;
     void closePopup(bool) override;
     // Writes a colour from the popup as the cell's value.
@@ -151,6 +159,8 @@ private:
     bool changeInProgress = false;
     juce::uint32 hiddenAt = 0;
     bool everHidden = false;
+    bool dragOver = false;     // an accepted drag is over the swatch
+    bool dragStarted = false;  // the mouse-up ending a drag out opens nothing
 };
 
 // A menu cell: painted as text (the chosen item's with 0x1, the value's

@@ -12,6 +12,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -444,6 +445,32 @@ juce::Colour DataViewComponent::getCellBackground(const SectionRow &r, int colum
     return selected ? out.overlaidWith(juce::Colour(0x333d8fd6)) : out;
 }
 
+// The client's text colour of a cell (black unless the column asks it).
+juce::Colour DataViewComponent::getCellTextColour(const SectionRow &r, int columnId)
+{
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col || !col->celltextcolormsg)
+        return juce::Colours::black;
+    t_jrgba tc{0, 0, 0, 1};
+    jdataview_getcelltextcolor(model, columnName(columnId), rowRef(r), &tc);
+    return jc(tc);
+}
+
+// The client's text style of a cell: bit 1 bold, bit 2 italic.
+long DataViewComponent::getCellTextStyle(const SectionRow &r, int columnId)
+{
+    long style = 0, align = 0;
+    if (model)
+        jdataview_getcelltextstyle(model, columnName(columnId), rowRef(r), &style, &align);
+    return style;
+}
+
+juce::Font DataViewComponent::fontWithStyle(const juce::Font &font, long style)
+{
+    return font.withStyle((style & 1 ? juce::Font::bold : 0) |
+                          (style & 2 ? juce::Font::italic : 0));
+}
+
 void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
                                   bool selected)
 {
@@ -476,21 +503,8 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         char text[kCellTextSize];
         jdataview_getcelltext(model, name, ref, text, sizeof text);
         long indent = jdataview_getcellindent(model, name, ref);
-        long style = 0, align = 0;
-        jdataview_getcelltextstyle(model, name, ref, &style, &align);
-        juce::Font f = globalFont;
-        if (style & 1)
-            f = f.boldened();
-        if (style & 2)
-            f = f.italicised();
-        juce::Colour textColour = juce::Colours::black;
-        if (col && col->celltextcolormsg) {
-            t_jrgba tc;
-            jdataview_getcelltextcolor(model, name, ref, &tc);
-            textColour = jc(tc);
-        }
-        g.setColour(textColour);
-        g.setFont(f);
+        g.setColour(getCellTextColour(r, columnId));
+        g.setFont(fontWithStyle(globalFont, getCellTextStyle(r, columnId)));
         g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
                    height, juce::Justification::centredLeft, true);
     }
@@ -560,11 +574,74 @@ void DataViewComponent::cellClicked(int row, int columnId, const juce::MouseEven
     SectionRow r = sectionRowFor(row);
     if (!model || r.index < 0)
         return;
+    if (t_jcolumn *col = jdataview_id2column(model, columnId); col && col->custommenu_setmsg)
+        doColumnCustomMenu(r, columnId);
     if (!jdataview_getcanselectmultiple(model) && list) {
         list->selectRow(row);
         list->grabKeyboardFocus();
     }
     jdataview_selected(model, columnName(columnId), rowRef(r));
+}
+
+namespace {
+DataViewComponent::ColumnMenuChooser g_columnMenuChooser = nullptr;
+}
+
+DataViewComponent::ColumnMenuChooser
+DataViewComponent::setColumnMenuChooser(ColumnMenuChooser chooser)
+{
+    std::swap(chooser, g_columnMenuChooser);
+    return chooser;
+}
+
+void DataViewComponent::doColumnCustomMenu(const SectionRow &r, int columnId)
+{
+    symbol *col = columnName(columnId);
+    void *ref = rowRef(r);
+    long count = 0;
+    atom *items = nullptr;
+    char *enabled = nullptr;
+    if (!model || !col || !ref ||
+        jdataview_getcolumnmenuforcell(model, col, ref, &count, &items, &enabled) != 0) {
+        count = 0;
+    }
+    juce::PopupMenu menu;
+    // Separators keep their place: an item's id is its position in the
+    // client's list, from 1.
+    for (long i = 0; i < count && items; ++i) {
+        char *text = nullptr;
+        long size = 0;
+        atom_gettext(1, items + i, &size, &text, 0);
+        juce::String label = juce::String::fromUTF8(text ? text : "");
+        if (text)
+            sysmem_freeptr(text);
+        if (label == "-")
+            menu.addSeparator();
+        else
+            menu.addItem((int)i + 1, label, !enabled || enabled[i] != 0, false);
+    }
+    if (items)
+        sysmem_freeptr(items);
+    if (enabled)
+        sysmem_freeptr(enabled);
+    auto report = [model = model, col, ref](int id) {
+        if (id != 0)
+            jdataview_cellcolumnmenuresult(model, col, ref, id);
+    };
+    if (g_columnMenuChooser) {
+        report(g_columnMenuChooser(menu));
+        return;
+    }
+    menuShowing = true;
+    juce::Component::SafePointer<DataViewComponent> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options(), [self, report](int id) {
+        // The view may have gone while the menu was up; so may its model.
+        if (!self)
+            return;
+        self->menuShowing = false;
+        if (self->model)
+            report(id);
+    });
 }
 
 void DataViewComponent::notifyClicked(const SectionRow &r, int columnId)

@@ -83,6 +83,9 @@ public:
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
+    juce::Colour getCellTextColour(const SectionRow &r, int columnId);
+    long getCellTextStyle(const SectionRow &r, int columnId);
+    static juce::Font fontWithStyle(const juce::Font &font, long style);
     // What a cell component paints behind itself: the list paints no cell
     // that holds a component.
     juce::Colour getCellBackground(const SectionRow &r, int columnId, bool selected);
@@ -100,6 +103,15 @@ public:
 
     // Rebuilds the row map, autosizes the last column and refreshes the list.
     void updateContent();
+
+    // Column menus (a click on a cell of a column with a custom menu): the
+    // client's items, the chosen one's 1-based id reported back.
+    void doColumnCustomMenu(const SectionRow &r, int columnId);
+    bool isMenuShowing() const noexcept { return menuShowing; }
+    // Runs a column menu instead of showing it, answering the chosen id (0
+    // for none): how a script or test chooses.
+    using ColumnMenuChooser = int (*)(const juce::PopupMenu &menu);
+    static ColumnMenuChooser setColumnMenuChooser(ColumnMenuChooser chooser);
 
 private:
     void rebuildRowMap();
@@ -124,6 +136,7 @@ private:
     juce::String typeAhead;
     juce::uint32 lastKeyTime = 0;
     long paintedRows = 0;
+    bool menuShowing = false;  // a column menu is up: cells ignore clicks
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)
 };

@@ -210,6 +210,10 @@ KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
 // given row is at the top, and answers how many rows were painted: what the
 // scrolling benchmark measures.
 KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow);
+// One step of user input on a cell, written as text (DataViewProbe.cpp):
+// the text's length, or -1 for a step that cannot be played.
+KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row, const char *step,
+                                    char *out, long size);
 KIV_END_C
 
 DataViewSink *jdataview_firstview(t_jdataview *x);

@@ -6,6 +6,7 @@
 #include "kiv/jbox.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -99,6 +100,8 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", ATOM_CANT, 0);
     jbox_addmessages(c);
+    if (g_jpatcher_hooks.box_adddragmessages)
+        g_jpatcher_hooks.box_adddragmessages(c);
     jbox_addtextmessages(c, flags);
     // Text boxes look alike unless their class paints itself (a later
     // "paint" replaces this one).

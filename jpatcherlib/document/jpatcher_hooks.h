@@ -39,6 +39,8 @@ struct jpatcher_hooks {
     long (*jed_haswindow)(object *jed);
     // Whether windows can be shown (a display, not headless, an application).
     bool (*windows_canshow)(void);
+    // Registers the window class, which waits for the first window.
+    void (*windows_init)(void);
     // The flags of the toolbar registered under the name, or -1 when there
     // is none.
     long (*toolbar_flags)(symbol *name);
@@ -66,6 +68,9 @@ struct jpatcher_hooks {
     // controller (the view may be null).
     object *(*drag_createobject)(t_jdrag *drag, object *patcher, object *view, t_dictionary *box,
                                  long index);
+    // Adds a box class's drag-and-drop messages and drop actions (they
+    // change the patcher through its edit controller).
+    void (*box_adddragmessages)(kivclass *c);
 };
 
 // The record the upper layers fill; every entry null until they do.

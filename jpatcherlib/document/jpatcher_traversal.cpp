@@ -412,13 +412,13 @@ void msg_listfiles(jpatcher_record *p)
     snprintf(line, sizeof line, str_tr("File List (%s)"), patchername);
     object_attr_setsym(jed, gensym("title"), gensym(line));
     snprintf(line, sizeof line, str_tr("Externals and subpatcher files for %s:\n"), patchername);
-    object_method(jed, gensym("inserttext"), line);
+    object_method(jed, gensym("inserttext"), line, gensym("utf-8"));
     for (const ListedFile &f : files) {
         std::string text = f.patcher ? std::string("Abstraction    ") + f.name
                                      : std::string(str_tr(f.label.c_str())) + f.name + ".kvo";
         text.resize(std::max(text.size(), width + 19), ' ');
         text += f.where + "\n";
-        object_method(jed, gensym("inserttext"), text.c_str());
+        object_method(jed, gensym("inserttext"), text.c_str(), gensym("utf-8"));
     }
     object_method(jed, gensym("vis"));
 }

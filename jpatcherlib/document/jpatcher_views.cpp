@@ -449,8 +449,25 @@ void msg_snaptogrid_notify(jpatcher_record *p) { jpatcher_patchernotify(&p->ob, 
 
 long msg_deleteobj(jpatcher_record *p, object *box) { return jpatcher_deleteobj(&p->ob, box); }
 
-// No view class is built yet: nothing can be made or shown.
-object *msg_makeview(jpatcher_record *, object *) { return nullptr; }
+// ---- Views made for a box or a caller ----
+// The view is made by its class name, so the document model needs no link to
+// the view's code: with the box that shows it (its owner), or with the empty
+// symbol, a view without a window of its own.
+object *make_view(jpatcher_record *p, object *box)
+{
+    atom a[2];
+    atom_setobj(a, &p->ob);
+    if (box)
+        atom_setobj(a + 1, box);
+    else
+        atom_setsym(a + 1, _sym_nothing);
+    return (object *)object_new_typed(_sym_nobox, sym("patcherview"), 2, a);
+}
+
+object *msg_makeview(jpatcher_record *p, object *box) { return make_view(p, box); }
+object *msg_getboxview(jpatcher_record *p) { return make_view(p, nullptr); }
+// ---- end of the views made for a box or a caller ----
+
 long msg_candisplayview(jpatcher_record *) { return 0; }
 
 }  // namespace
@@ -467,7 +484,7 @@ void jpatcher_addviewmessages(kivclass *c)
     class_addmethod(c, as_method(msg_snaptogrid_notify), "snaptogrid_notify", 0);
     class_addmethod(c, as_method(msg_deleteobj), "deleteobj", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_makeview), "makeview", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_makeview), "getboxview", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_getboxview), "getboxview", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_candisplayview), "candisplayview", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);

@@ -396,6 +396,17 @@ std::unordered_map<symbol *, t_jsvg *> &svg_cache()
     return cache;
 }
 
+// The cache owns its pictures (every user of a name shares one) until the
+// kernel shuts down.
+void *release_svg_cache(void *)
+{
+    auto &cache = svg_cache();
+    for (auto &entry : cache)
+        jsvg_destroy(entry.second);
+    cache.clear();
+    return nullptr;
+}
+
 // The toolkit's rasteriser converts device coordinates to int without a
 // check, so a drawing whose extent on the device, or whose own placement
 // (its origin and transform, which its bounds leave out), passes about a
@@ -472,6 +483,8 @@ KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
     if (locatefile_extended(filename, &path, &type, &svgtype, 1) != 0)
         return;
     if (t_jsvg *svg = jsvg_create_from_file(filename, path)) {
+        if (cache.empty())
+            quittask_install(as_method(release_svg_cache), nullptr);
         cache[name] = svg;
         *out = svg;
     }

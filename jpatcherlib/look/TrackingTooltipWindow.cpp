@@ -59,7 +59,8 @@ void TrackingTooltipWindow::showFor(const juce::String &text)
            text);
 }
 
-void TrackingTooltipWindow::showAt(juce::Point<int> screenPos, const juce::String &text)
+void TrackingTooltipWindow::showAt(juce::Point<int> screenPos, const juce::String &text,
+                                   PlacedTooltipClient *placer)
 {
     if (text.isEmpty()) {
         hideTip();
@@ -76,7 +77,10 @@ void TrackingTooltipWindow::showAt(juce::Point<int> screenPos, const juce::Strin
             juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPos);
         const auto area =
             display ? display->userArea : juce::Rectangle<int>(0, 0, 1 << 16, 1 << 16);
-        setBounds(look.getTooltipBounds(text, screenPos, area));
+        juce::Rectangle<int> tip = look.getTooltipBounds(text, screenPos, area);
+        if (placer)
+            placer->setTooltipBounds(tip);
+        setBounds(tip);
         // Without a display the tip keeps its text and bounds but no window.
         if (display && !isOnDesktop())
             addToDesktop(juce::ComponentPeer::windowHasDropShadow |
@@ -170,9 +174,11 @@ void TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, j
         lastChange = now;
         return;
     }
-    if (c && !mouseDown && now - lastChange >= (juce::uint32)delay)
+    auto *placer = dynamic_cast<PlacedTooltipClient *>(c);
+    const int own = placer ? placer->getDelayBeforeTipAppears() : 0;
+    if (c && !mouseDown && now - lastChange >= (juce::uint32)(own > 0 ? own : delay))
         if (auto *client = dynamic_cast<juce::TooltipClient *>(c))
-            showAt(screenPos, client->getTooltip());
+            showAt(screenPos, client->getTooltip(), placer);
 }
 
 void TrackingTooltipWindow::timerCallback()

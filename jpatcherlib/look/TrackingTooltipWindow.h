@@ -15,6 +15,15 @@
 
 #include <functional>
 
+// A tooltip client that may choose its own delay (0: the window's) and
+// move its tip (screen coordinates) once the tip is sized.
+class PlacedTooltipClient : public juce::TooltipClient
+{
+public:
+    virtual int getDelayBeforeTipAppears() { return 0; }
+    virtual void setTooltipBounds(juce::Rectangle<int> &) {}
+};
+
 class TrackingTooltipWindow : public juce::Component, private juce::Timer
 {
 public:
@@ -35,7 +44,8 @@ public:
 
     // Shows text at the pointer, or at screenPos.
     void showFor(const juce::String &text);
-    void showAt(juce::Point<int> screenPos, const juce::String &text);
+    void showAt(juce::Point<int> screenPos, const juce::String &text,
+                PlacedTooltipClient *placer = nullptr);
     void hideTip();
     const juce::String &getTipText() const { return tipText; }
 

@@ -1,11 +1,13 @@
 // The About window: the "sysabout" object ("nobox") owns a locked patcher
-// built by code (the version line, a button that copies the support report
-// to the clipboard through a hidden message box, the notice text and the
-// picture over the whole window). One instance, made at the first
-// sysabout_show; closing the window frees only the patcher, and the next show
-// builds it again. Main thread.
+// built by code: the picture over the whole window and, above it, the
+// window's own panel box with the version line, the button that copies the
+// support report to the clipboard (through a hidden message box) and the
+// notice text (AboutBoxPanel). One
+// instance, made at the first sysabout_show; closing the window frees only
+// the patcher, and the next show builds it again. Main thread.
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/shell/AboutBoxPanel.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
@@ -38,11 +40,6 @@ t_sysabout *g_instance = nullptr;
 
 constexpr double kWidth = 492.0, kHeight = 444.0;
 
-const char kNotice[] =
-    "Kiv is a visual programming environment for music, audio, video and interactive media. "
-    "Copyright the Kiv developers. It is built on the JUCE framework and on libraries of "
-    "the Debian system: FreeType, libpng, libjpeg, zlib, FLAC, Ogg Vorbis, ALSA and X11.";
-
 void window_message(object *patcher, const char *a, const char *b)
 {
     atom args[2];
@@ -70,6 +67,9 @@ object *build(t_sysabout *x)
     if (!patcher)
         return nullptr;
     object_attr_setlong(patcher, _sym_locked, 1);
+    // The window is exactly the picture's size: nothing to scroll.
+    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
+    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
     object_attr_setsym(patcher, _sym_title, gensym(" "));
     object_attr_setlong(patcher, gensym("noedit"), 1);
     window_message(patcher, "flags", "nozoom");
@@ -78,23 +78,16 @@ object *build(t_sysabout *x)
     window_message(patcher, "exec", nullptr);
     object_attach_byptr_register(x, patcher, _sym_nobox);
 
-    const char *font = preferences_defaultsystemfontname()->name;
-    char version[256];
-    sysabout_getversion(version, sizeof version);
-    atom text;
-    atom_setsym(&text, gensym(version));
-    if (object *line = newobject_sprintf(
-            patcher,
-            "@kivclass comment @patching_rect 17. 0. 220. 12. @fixwidth 1 @textcolor .8 .8 .8 1. "
-            "@fontsize 11. @bgcolor 1. 1. 1. 0. @fontname \"%s\"",
-            font))
-        object_method_typed(jbox_get_object(line), _sym_set, 1, &text, nullptr);
     newobject_sprintf(patcher,
-                      "@kivclass textbutton @varname about_tb @patching_rect 240. 0. 227. 20. "
-                      "@text \"Copy support information to clipboard\" "
-                      "@selectioncolor 0.55 0.55 0.55 1. @textcolor 0.8 0.8 0.8 1. "
-                      "@color 0.96 0.82 .15 1. @bgcolor 0. 0. 0. 0. @fontname \"%s\"",
-                      font);
+                      "@kivclass svgcolor @patching_rect 0. 0. %.1f %.1f "
+                      "@filename aboutbox.svg @ignoreclick 0 @nodrag 1 @freesize 1",
+                      kWidth, kHeight);
+    // The version line, the button and the notice stand over the picture;
+    // the button's click leaves the panel's outlet for the hidden message
+    // that asks the receiver for the support report.
+    newobject_sprintf(patcher,
+                      "@kivclass sysaboutpanel @varname about_tb @patching_rect 0. 0. %.1f %.1f",
+                      kWidth, kHeight);
     newobject_sprintf(patcher,
                       "@kivclass message @varname about_mm @patching_rect 301. 239. 180. 32. "
                       "@hidden 1 @text \"; kiv copysupportinfotoclipboard\"");
@@ -106,16 +99,6 @@ object *build(t_sysabout *x)
     atom_setsym(cord + 4, gensym("about_mm"));
     atom_setlong(cord + 5, 0);
     object_method_typed(patcher, _sym_script, 6, cord, nullptr);
-    atom notice;
-    atom_setsym(&notice, gensym(kNotice));
-    if (object *comment =
-            newobject_sprintf(patcher, "@kivclass comment @patching_rect 24. 364. 464. 60. "
-                                       "@fontsize 11. @textcolor .8 .8 .8 1."))
-        object_method_typed(jbox_get_object(comment), _sym_set, 1, &notice, nullptr);
-    newobject_sprintf(patcher,
-                      "@kivclass svgcolor @patching_rect 0. 0. %.1f %.1f "
-                      "@file aboutbox.svg @ignoreclick 0 @nodrag 1 @freesize 1",
-                      kWidth, kHeight);
     return patcher;
 }
 
@@ -141,6 +124,7 @@ KIV_EXPORT void sysabout_initclass(void)
 {
     if (g_class)
         return;
+    aboutboxpanel_initclass();
     kivclass *c = class_new("sysabout", as_method(sysabout_new), as_method(sysabout_free),
                             sizeof(t_sysabout), nullptr, 0);
     class_addmethod(c, as_method(sysabout_notify), "notify", ATOM_CANT, 0);

@@ -54,6 +54,8 @@ struct _windowitem {
 
 // jpatcherlib/shell/kivdrawinghandlers.cpp
 void interface_kivdrawinghandlers(void);
+// jpatcherlib/shell/interface_appcommands.cpp
+void interface_appcommands(void);
 
 namespace {
 
@@ -452,8 +454,6 @@ KIV_EXPORT void interface_init(void)
         {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"listwindows", as_method(kiv_listwindows), ATOM_CANT},
-        {"listrecent", as_method(kiv_listnothing), ATOM_CANT},
-        {"listrecentprojects", as_method(kiv_listnothing), ATOM_CANT},
         {"listtemplates", as_method(kiv_listnothing), ATOM_CANT},
         {"window", as_method(kiv_window), ATOM_GIMMEBACK},
         {"subwindow", as_method(kiv_window), ATOM_GIMMEBACK},
@@ -490,6 +490,7 @@ KIV_EXPORT void interface_init(void)
     for (const Handler &h : handlers)
         replace(c, h);
     interface_kivdrawinghandlers();
+    interface_appcommands();
 }
 
 KIV_END_C

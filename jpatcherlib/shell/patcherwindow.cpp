@@ -75,7 +75,7 @@ void *getcomponent(t_patcherwindow *x, juce::Component **out)
     return nullptr;
 }
 
-// Edit > Cut, Copy, Paste and Clear: the view's own commands, which work on
+// Edit > Cut, Copy, Paste, Clear and Find: the view's own commands, which work on
 // its selection or on the text of the box being edited.
 void edit_command(t_patcherwindow *x, symbol *s, long, atom *)
 {
@@ -109,6 +109,12 @@ void *close(t_patcherwindow *x)
     if (x->closing)
         return nullptr;
     x->closing = 1;
+    // The window closes through its view's hide path, so that the view's
+    // owner hears "patcherview_invis" (the table windows keep their column
+    // widths then) and the patcher's closebang objects fire. The view does
+    // not own this window, so the window is hidden here after it.
+    if (x->view)
+        object_method(x->view, _sym_invis);
     // The document keeps where its window stood, for whoever shows it next
     // (its view goes with the window).
     double r[4];
@@ -290,7 +296,7 @@ void initclass()
     class_addmethod(c, as_method(save), "save", 0);
     class_addmethod(c, as_method(saveas), "saveas", 0);
     class_addmethod(c, as_method(lock), "lock", 0);
-    for (const char *edit : {"cut", "copy", "paste", "clear"})
+    for (const char *edit : {"cut", "copy", "paste", "clear", "find"})
         class_addmethod(c, as_method(edit_command), edit, ATOM_GIMME, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);

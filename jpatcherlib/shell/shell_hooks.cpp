@@ -39,6 +39,8 @@ void shell_startup()
     filepreferences_initclass();
 }
 
+extern "C" void jwind_init(void);
+
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;
     g_layer_hooks.console_line = object_poststring;
@@ -55,6 +57,7 @@ void shell_startup()
     d.jed_new = jed_new;
     d.jed_haswindow = jed_haswindow;
     d.windows_canshow = jwind_canshow;
+    d.windows_init = jwind_init;
     // The patcher frame's toolbars read the interface definition.
     view_interface_hooks &v = g_view_interface_hooks;
     v.toolbar_lookup = jtoolbar_lookup;
@@ -87,6 +90,20 @@ void shell_startup()
         *icon = m ? m->icon : nullptr;
         *down = m ? m->downicon : nullptr;
     };
+    // The menus the view fills and pops up ("listparents", "popupmenu");
+    // the clippings wait for the file browser, so that slot stays empty.
+    v.menu_addenum2 = jmenu_addenum2;
+    v.menu_addseparator = jmenu_addseparator;
+    v.menu_getitemcount = jmenu_getitemcount;
+    v.menu_getitem = jmenu_getitem;
+    v.menuitem_getkind = jmenuitem_getkind;
+    v.menuitem_getid = jmenuitem_getid;
+    v.menuitem_getcommand = jmenuitem_getcommand;
+    v.menuitem_getcheck = jmenuitem_getcheck;
+    v.command_getenable = jcommand_getenable;
+    v.command_gettarget = jcommand_gettarget;
+    v.command_getenummsg = [](t_jcommand *c) { return c ? c->enummsg : nullptr; };
+    v.command_fromid = jcommand_fromid;
     // The sidebar drawer's console and the inspector's reveal.
     view_tool_hooks &t = g_view_tool_hooks;
     t.console_makeview = jkivwindow_makeview;

@@ -75,7 +75,8 @@ bool inlet_is_cold(object *box, long index)
 
 }  // namespace
 
-BoxComponent::BoxComponent(PatcherComponent &o, object *b) : SelectableComponent(o), box(b)
+BoxComponent::BoxComponent(PatcherComponent &o, object *b)
+    : SelectableComponent(o), DragRecipient(this), box(b)
 {
     getProperties().set(PatcherComponent::PROP_SELECTED, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
@@ -84,6 +85,7 @@ BoxComponent::BoxComponent(PatcherComponent &o, object *b) : SelectableComponent
     if (isBufferedToImageWanted())
         setBufferedToImage(true);
     initTextEditing();
+    initWatchers();
     notify_locked(o.getLocked());
 }
 
@@ -404,6 +406,7 @@ void BoxComponent::resized()
     setBufferedToImage(isBufferedToImageWanted());
     invalidateFrame();
     layoutTextfield();
+    layoutProgress();
     moved();
 }
 
@@ -440,6 +443,7 @@ void BoxComponent::setContainedComponent(juce::Component *c)
             c->setInterceptsMouseClicks(false, false);
         moved();
     }
+    boxScreenRectChanged();
 }
 
 void BoxComponent::repaintCanvasInset(double inset)
@@ -467,16 +471,26 @@ void BoxComponent::notify_presentation()
     repaint();
 }
 
-void BoxComponent::notify_canhilite(bool) { invalidateFrame(); }
+void BoxComponent::notify_canhilite(bool locked)
+{
+    // An editor takes the keyboard; a player only where the object asks.
+    const bool wants = !locked || jbox_get_canhilite(box);
+    setWantsKeyboardFocus(wants);
+    setMouseClickGrabsKeyboardFocus(wants);
+    invalidateFrame();
+}
 
 void BoxComponent::notify_locked(bool locked)
 {
+    notify_canhilite(locked);
     if (contained)
         contained->setInterceptsMouseClicks(locked, locked);
     object *view = getPatcherComponent().getView();
     if (view && zgetfn(box, S("patcherview_notify_locked")))
         object_method(box, S("patcherview_notify_locked"), view);
-    invalidateFrame();
+    // A player cannot type into the box's text.
+    if (locked && isEditing())
+        endEdit();
 }
 
 // ---- Layers ----

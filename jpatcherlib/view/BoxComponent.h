@@ -8,7 +8,9 @@
 
 #pragma once
 
+#include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/view/ZoomableComponent.h"
+#include "jpatcherlib/view/jdrag_recipient.h"
 #include "kiv/jgraphics.h"
 
 #include <map>
@@ -24,7 +26,7 @@ struct BoxDrawParams {
     t_jrgba fillColor = {1, 1, 1, 1};
 };
 
-class BoxComponent : public SelectableComponent
+class BoxComponent : public SelectableComponent, public PlacedTooltipClient, public DragRecipient
 {
 public:
     static const juce::Identifier PROP_BOXCOMPONENT;
@@ -101,6 +103,9 @@ public:
     bool keyPressedFilter(juce::KeyPress &key);
     TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
     juce::TextEditor *getTextEditor() const;
+    // Opens the completion popup of the box being typed into
+    // (AutoCompletionField.cpp).
+    void showAutocompletion();
 
 private:
     void initTextEditing();
@@ -124,6 +129,39 @@ public:
     long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
     void getMouseCoordinatesAndModifiers(const juce::MouseEvent &e, t_pt &pt, long &modifiers);
     bool objectGotMouseDown() const { return gotMouseDown; }
+
+    // Keys, focus, hint, progress bar and drops (BoxComponentKeys.cpp).
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void handleFocusGained(FocusChangeType cause);
+    void handleFocusLost(FocusChangeType cause);
+    bool hasObjectFocus() const { return hasFocus; }
+    juce::String getTooltip() override;
+    int getDelayBeforeTipAppears() override;
+    void setTooltipBounds(juce::Rectangle<int> &tip) override;
+    void startProgress(double *progress);
+    void stopProgress();
+    juce::ProgressBar *getProgressBar() const { return progressBar.get(); }
+
+    // A drop target for its box, with the view as the drag's reference.
+    object *getDragReceiver() override { return box; }
+    object *getDragReference() override;
+
+    // The box's patcher listeners and hint tracking hear of the mouse over
+    // the box; the object of its place on the screen, when it asks.
+    juce::MouseListener *getBoxMouseListener() const { return mouseListener.get(); }
+    void boxScreenRectChanged();
+
+private:
+    void releaseKeys(bool onlyReleased);
+    void layoutProgress();
+    void initWatchers();
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    bool hasFocus = false;
+    std::unique_ptr<juce::MouseListener> mouseListener;
+    std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher;
 
 protected:
     // Owned, though some boxes delete the component they gave a view when
@@ -152,3 +190,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)
 };
+
+// Where a box's tip goes: centred under the box (screen rectangles), its
+// centre half its height below the box's bottom.
+juce::Rectangle<int> boxtip_place(juce::Rectangle<int> box, juce::Rectangle<int> tip);

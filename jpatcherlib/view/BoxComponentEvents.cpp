@@ -13,7 +13,9 @@
 #include "kiv/jbox.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/mess.h"
 #include "kiv/patcher.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
 
 namespace {
@@ -84,7 +86,10 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
     }
     if (!mouse.boxDown(e, *this, (int)hit, (int)index, true) || !self)
         return;
-    if (pc.getLocked() && e.mods.isPopupMenu() &&
+    // With help in locked patchers, Option with the popup click asks for
+    // help instead of the object's own menu.
+    const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
+    if (pc.getLocked() && e.mods.isPopupMenu() && !help &&
         sendMouseMessage(e, gensym("boxcontextmenu")) != 0)
         return;
     if (!self)
@@ -184,14 +189,31 @@ void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)
 
 void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w)
 {
-    if (!getPatcherComponent().getMouse().boxWheel(e, *this))
+    PatcherComponent &pc = getPatcherComponent();
+    if (!pc.getMouse().boxWheel(e, *this)) {
+        // An object played in an unlocked view may take the wheel itself.
+        static symbol *const direct = gensym("mousewheeldirect");
+        method m = zgetfn(box, direct);
+        if (m && !pc.getLocked() && !pc.getMouse().hasPendingLines() &&
+            sendMouseMessage(e, gensym("wantsunlockedinteraction")) != 0) {
+            as_fn<void (*)(object *, object *, const juce::MouseEvent *, double, double)>(m)(
+                box, pc.getView(), &e, (double)w.deltaX, (double)w.deltaY);
+            return;
+        }
+        // Otherwise the patcher around the box scrolls.
+        juce::Component::mouseWheelMove(e, w);
         return;
+    }
+    symbol *s = gensym("mousewheel");
+    object *target = object_method_direct_getobject(box, s);
+    method m = object_method_direct_getmethod(box, s);
+    if (!m || !target || !zgetfn(target, s)) {
+        juce::Component::mouseWheelMove(e, w);
+        return;
+    }
     t_pt pt;
     long mods = 0;
     getMouseCoordinatesAndModifiers(e, pt, mods);
-    symbol *s = gensym("mousewheel");
-    object *target = object_method_direct_getobject(box, s);
-    if (method m = object_method_direct_getmethod(box, s); m && target)
-        as_fn<long (*)(object *, object *, t_pt, long, double, double)>(m)(
-            target, getPatcherComponent().getView(), pt, mods, (double)w.deltaX, (double)w.deltaY);
+    as_fn<long (*)(object *, object *, t_pt, long, double, double)>(m)(
+        target, pc.getView(), pt, mods, (double)w.deltaX, (double)w.deltaY);
 }

@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/CompletionComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/PatcherKeys.h"
@@ -57,6 +58,13 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
 {
     juce::KeyPress k = key;
     juce::Component::SafePointer<TextfieldTextEditor> self(this);
+    const int code = key.getKeyCode();
+    if (code == ' ' && key.getTextCharacter() == ' ')
+        textfield.handleSpaceBar();
+    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey ||
+         code == juce::KeyPress::tabKey) &&
+        textfield.handleCompletionKey(key))
+        return true;
     const bool pass = boxComponent.keyPressedFilter(k);
     if (!pass || !self)
         return true;
@@ -104,6 +112,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
     const bool used = juce::TextEditor::keyPressed(k);
     if (self)
         textfield.flushTextChange();
+    if (self && code != juce::KeyPress::tabKey)
+        textfield.completionKeyPressed(key);
     return used;
 }
 
@@ -223,6 +233,7 @@ void TextfieldComponent::beginEdit(const juce::KeyPress *key)
     }
     const bool selectAll = field_flag(textfield, "selectallonedit");
     createTextEditor();
+    createAutoCompletion();
     if (selectAll)
         editor->setHighlightedRegion({0, editor->getTotalNumChars()});
     editor->setCaretVisible(true);
@@ -264,6 +275,7 @@ void TextfieldComponent::flushTextChange()
         textChanged = true;
     }
     boxComponent.textfieldComponentNotifyTextChanged(now.toRawUTF8());
+    completionTextChanged();
 }
 
 void TextfieldComponent::textEditorReturnKeyPressed(juce::TextEditor &) { boxComponent.endEdit(); }
@@ -272,6 +284,7 @@ void TextfieldComponent::endEdit()
 {
     if (!editor)
         return;
+    deleteAutoCompletion();
     // Typing that the toolkit has not announced yet is taken in first, so
     // that a quick Return loses nothing.
     flushTextChange();
@@ -480,13 +493,13 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
     method m = zgetfn(box, S("keyfilter"));
     if (!m)
         return true;
-    long keycode = key.getKeyCode(), character = (long)key.getTextCharacter();
-    long modifiers = key.getModifiers().getRawFlags();
+    // The object reads and changes the key in the system's own terms.
+    long keycode = patcherkeys_keycode(key), character = patcherkeys_character(key);
+    long modifiers = patcherkeys_modifiers(key, patcherkeys_isrepeat(key));
     object *view = getPatcherComponent().getView();
     const long pass = as_fn<long (*)(object *, object *, long *, long *, long *)>(m)(
         box, view, &keycode, &modifiers, &character);
-    key = juce::KeyPress((int)keycode, juce::ModifierKeys((int)modifiers),
-                         (juce::juce_wchar)character);
+    key = patcherkeys_keypress(keycode, modifiers, character);
     return pass != 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class AutoCompletionComponent;
 class BoxComponent;
 class TextfieldComponent;
 
@@ -61,6 +62,22 @@ private:
     object *textfield;
     bool textChanged = false;
     bool editWhenUnlocked = false;
+
+public:
+    // Object-name completion while the box is typed into
+    // (AutoCompletionField.cpp).
+    void createAutoCompletion();
+    void deleteAutoCompletion();
+    void showAutocompletion();
+    AutoCompletionComponent *getAutoCompletion() const { return completion.get(); }
+    bool handleSpaceBar();
+    bool handleCompletionKey(const juce::KeyPress &key);
+    void completionKeyPressed(const juce::KeyPress &key);
+    void completionTextChanged();
+
+private:
+    // Declared after the editor, so that it goes first: it listens to it.
+    std::unique_ptr<AutoCompletionComponent> completion;
 
     JUCE_DECLARE_NON_COPYABLE(TextfieldComponent)
 };

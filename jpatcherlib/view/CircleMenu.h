@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BoxComponent;
+class PatcherComponent;
 
 class CircleMenuComponent
 {
@@ -56,4 +57,12 @@ public:
     // The text of the item with that id at the popup's top level; a new C
     // string (sysmem_freeptr), or null.
     static char *getItemText(long itemId, t_jpopupmenu *popup);
+
+    // The popups (CircleMenuPopups.cpp), built from the interface's menus
+    // and the view's answers; each returns once its menu is closed, after
+    // the choice went to the view as the command's message. The modify
+    // menu ("modifymenu") selects the box first; the inlet menu
+    // ("boxinletmenu") opens above the box.
+    static void showModifyMenu(BoxComponent &box, PatcherComponent &owner);
+    static void showInletMenu(BoxComponent &box, object *view, long inlet);
 };

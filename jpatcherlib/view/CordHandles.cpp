@@ -254,8 +254,13 @@ bool PatcherMouse::dragCordEnd(const juce::MouseEvent &e)
         const long movedIndex = end ? jpatchline_get_inletnum(l) : jpatchline_get_outletnum(l);
         if (!cordEndDuplicate)
             removed.push_back(l);
-        if (startConnecting(kept, keptIndex, end))
+        if (object *p = startConnecting(kept, keptIndex, end)) {
             pendingOffsets.back() = movedIndex;
+            double x, y;
+            toCanvas(worldPoint(e), x, y);
+            // A duplicate is a new cord: it takes the look, not the watchpoint.
+            pendingcord_takeappearance(p, l, !end, x, y, !cordEndDuplicate);
+        }
     }
     if (!removed.empty() && c)
         jpatchercontroller_removelines(c, (long)removed.size(), removed.data());

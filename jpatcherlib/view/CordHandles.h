@@ -7,6 +7,7 @@
 #pragma once
 
 #include "jpatcherlib/view/ZoomableComponent.h"
+#include "kiv/types.h"
 
 class PatcherComponent;
 class PatchlineComponent;
@@ -79,3 +80,10 @@ private:
     bool pressed = false;
     juce::DropShadowEffect shadow;
 };
+
+// A pending cord that replaces an old one during a cord-end move takes the
+// old cord's paint type, bend points (with the loose end's point (x, y) at
+// the moved end), own colour, hidden and disabled states and, when asked,
+// its watchpoint.
+void pendingcord_takeappearance(object *pending, object *old, bool sourceMoves, double x, double y,
+                                bool withWiretap);

@@ -112,3 +112,23 @@ public:
     // The view registered with this host is being freed.
     virtual void findViewFreed(object *) {}
 };
+
+class PatcherFrameComponent;
+
+// The find bar of a patcher frame: it hangs in the frame's find-bar place
+// and is the host of the frame's view for as long as both exist
+// (FindBarFrame.cpp).
+class PatcherFrameFindHost : public FindBarHost
+{
+public:
+    PatcherFrameFindHost(PatcherFrameComponent &frame, object *view);
+    ~PatcherFrameFindHost() override;
+    FindComponent &getFindComponent() override { return bar; }
+    void setFindVisible(bool visible, bool selectAll) override;
+    void findViewFreed(object *) override { view = nullptr; }
+
+private:
+    PatcherFrameComponent &frame;
+    object *view;
+    FindComponent bar{true};
+};

@@ -481,14 +481,14 @@ public:
         if (screen)
             object_method(handler, gensym("invisaction"));
         invis();
-        object_method(target, gensym("showtarget"));
+        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
     }
     void inputAttemptWhenModal() override
     {
         closing = true;
         exitModalState(0);
         invis();
-        object_method(target, gensym("showtarget"));
+        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
         closing = false;
     }
 
@@ -530,7 +530,7 @@ public:
     {
         object_method(handler, gensym("invisaction"));
         patcherview_set_visible(view, 0);
-        object_method(target, gensym("showtarget"));
+        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
     }
     PatcherClickScreen *getScreen() const { return screen; }
     juce::ComponentBoundsConstrainer *getConstrainer() const { return constrainer.get(); }

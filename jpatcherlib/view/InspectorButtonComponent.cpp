@@ -9,6 +9,10 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/ZoomController.h"
 
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
 InspectorButtonComponent::InspectorButtonComponent(BoxComponent &b)
     : ZoomableComponent(b.getZoomController()), box(b)
 {
@@ -46,6 +50,15 @@ void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
 {
     pressed = true;
     repaint();
+    // Over an object box being typed into the button stands for the object
+    // list, which opens nothing here; other name spaces have no modify menu.
+    PatcherComponent &owner = box.getPatcherComponent();
+    const bool objectList =
+        object_classname(box.getObject()) == gensym("newobj") && owner.getCurrentEditBox() == &box;
+    if (objectList || jpatcher_get_classnamespace(owner.getPatcher()) != gensym("box"))
+        return;
+    // The menu is modal: this button may be gone when it returns.
+    CircleMenuComponent::showModifyMenu(box, owner);
 }
 
 void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)

@@ -214,6 +214,13 @@ public:
     // fadeTinge takes.
     TingeHandle *tinge(juce::Rectangle<double> canvasRect, bool scroll, bool animate, bool keep);
     void fadeTinge(TingeHandle *handle);
+    // The palette's target marker and the scale command
+    // (patcherview_commands_menus.cpp).
+    void showTarget(int x, int y);
+    void hideTarget();
+    juce::Component *getPaletteTarget() const { return paletteTarget.getComponent(); }
+    void menu_scale();
+    juce::Component::SafePointer<juce::Component> paletteTarget;  // the feedback layer owns it
     // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);

@@ -227,6 +227,40 @@ void PatcherComponent::updateDragoverFeedback(bool remove)
     g_badged = badged;
 }
 
+namespace {
+
+// One stage of a drag on the box under the canvas point, at the point the
+// box component sees; -1 when no box is there.
+long box_stage(PatcherComponent &pc, const char *stage, const juce::String &text, double x,
+               double y)
+{
+    uint32_t kind = 0;
+    object *box = nullptr;
+    long index = 0;
+    jpatcher_hittest(pc.getPatcher(), pc.getView(), &kind, &box, &index, x, y);
+    BoxComponent *bc = box ? pc.boxComponentFromBox(box) : nullptr;
+    if (!bc)
+        return -1;
+    int wx = 0, wy = 0;
+    pc.canvasToWorld(x, y, wx, wy);
+    const juce::Point<int> at =
+        bc->getLocalPoint(&pc.getWorldComponent(), juce::Point<int>(wx, wy));
+    auto is = [stage](const char *name) { return std::strcmp(stage, name) == 0; };
+    if (is("interested"))
+        return bc->isInterested(text, &pc) ? 1 : 0;
+    if (is("enter"))
+        bc->dragEnter(text, &pc, at.x, at.y);
+    else if (is("exit"))
+        bc->dragExit(text, &pc);
+    else if (is("drop"))
+        bc->dropped(text, &pc, at.x, at.y);
+    else
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
 KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
                                       double x, double y)
 {
@@ -240,6 +274,8 @@ KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const cha
     juce::StringArray files;
     files.addLines(text);
     files.removeEmptyStrings();
+    if (std::strncmp(stage, "box", 3) == 0)
+        return box_stage(*pc, stage + 3, text, x, y);
     if (is("interested"))
         return pc->isInterested(text, pc) ? 1 : 0;
     if (is("enter"))

@@ -1,6 +1,7 @@
 // The patcher frame (see PatcherFrameComponent.h).
 
 #include "jpatcherlib/view/PatcherFrameComponent.h"
+#include "jpatcherlib/view/FindBar.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherTabbedComponent.h"
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
@@ -50,10 +51,9 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     PatcherToolbarComponent &topBar = *toolbars[patcherframe::top];
     toolbarBarContainer =
         std::make_unique<PatcherFrameBarContainerComponent>(*this, topBar, nullptr);
-    // The find bar comes with the find feature; until it sets one the bar
-    // stays empty and takes no space.
-    findBarContainer =
-        std::make_unique<PatcherFrameBarContainerComponent>(*this, *toolbarBarContainer, nullptr);
+    findHost = std::make_unique<PatcherFrameFindHost>(*this, view);
+    findBarContainer = std::make_unique<PatcherFrameBarContainerComponent>(
+        *this, *toolbarBarContainer, &findHost->getFindComponent());
     messageBar = std::make_unique<MessageBarComponent>();
     messageBar->addListener(this);
     messageBarContainer = std::make_unique<PatcherFrameBarContainerComponent>(

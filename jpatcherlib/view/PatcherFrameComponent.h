@@ -21,6 +21,8 @@
 #include <memory>
 
 class PatcherComponent;
+class FindComponent;
+class PatcherFrameFindHost;
 class PatcherTabbedComponent;
 class PatcherToolbarComponent;
 
@@ -124,6 +126,13 @@ private:
     juce::BorderSize<int> clickScreenUncovered;
     std::unique_ptr<PatcherFrameBarContainerComponent> toolbarBarContainer, findBarContainer,
         messageBarContainer;
+
+    // The find bar in the find-bar place (FindBarFrame.cpp).
+public:
+    FindComponent *getFindComponent() const;
+
+private:
+    std::unique_ptr<PatcherFrameFindHost> findHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatcherFrameComponent)
 };

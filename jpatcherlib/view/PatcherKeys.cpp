@@ -157,6 +157,22 @@ long patcherkeys_modifiers(const juce::KeyPress &key, bool repeated)
                                                  repeated ? 1 : 0);
 }
 
+juce::KeyPress patcherkeys_keypress(long code, long modifiers, long character)
+{
+    int juceCode = (int)code;
+    for (const KeyCodeEntry &e : kKeyCodes)
+        if (code == e.kiv)
+            juceCode = e.juce;
+    int flags = 0;
+    if (modifiers & (1 | 4))  // Command is Ctrl here
+        flags |= juce::ModifierKeys::ctrlModifier;
+    if (modifiers & 2)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if (modifiers & 8)
+        flags |= juce::ModifierKeys::altModifier;
+    return juce::KeyPress(juceCode, juce::ModifierKeys(flags), (juce::juce_wchar)character);
+}
+
 bool patcherkeys_debuggerholds() { return msg_debug_canstep() != 0; }
 
 int patcherkeys_downcount() { return (int)keys_down().size(); }

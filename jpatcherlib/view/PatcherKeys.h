@@ -14,6 +14,8 @@ long patcherkeys_character(const juce::KeyPress &key);
 // The modifier mask (Command 1, Shift 2, Ctrl 4, Option 8, ...), with 512
 // added for a press the toolkit repeats while the key is held.
 long patcherkeys_modifiers(const juce::KeyPress &key, bool repeated);
+// The key press of a system key code, modifier mask and character.
+juce::KeyPress patcherkeys_keypress(long code, long modifiers, long character);
 // How many presses are held down now, as the key objects were told.
 int patcherkeys_downcount();
 // Whether the toolkit made this press by repeating a held key.

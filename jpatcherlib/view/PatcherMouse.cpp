@@ -757,7 +757,7 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
     resetPress();
     rectRight = rectBottom = rectDevice = false;
     if (scale)
-        ScaleTool::toggle(pc);
+        pc.menu_scale();
     object_notify(pc.getView(), S("enddrag"), nullptr);
     if (segment)
         pc.doUpdateBounds();

@@ -3,6 +3,7 @@
 // wedge, the vertical filter, what may connect), its completion through
 // the edit controller and its retraction when dropped.
 
+#include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/CordHandles.h"
 #include "jpatcherlib/view/PatcherComponent.h"
@@ -26,6 +27,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/wiretap.h"
 
 #include <cmath>
 
@@ -64,6 +66,35 @@ std::vector<object *> take(long n, atom *a)
 }
 
 }  // namespace
+
+void pendingcord_takeappearance(object *pending, object *old, bool sourceMoves, double x, double y,
+                                bool withWiretap)
+{
+    jpatchline_record *from = jpatchline_cast(old);
+    if (!jpatchline_cast(pending) || !from)
+        return;
+    object_attr_setsym(pending, S("defpaintmethod"), from->defpaintmethod);
+    // The bend points stay where they were; the loose end's point, which
+    // follows the mouse, joins them at the moved end.
+    if (std::vector<double> m = midpoints(old); !m.empty()) {
+        if (sourceMoves)
+            m.insert(m.begin(), {x, y});
+        else
+            m.insert(m.end(), {x, y});
+        set_midpoints(pending, m);
+    }
+    // Only a colour of the cord's own is carried: a cord in the default
+    // colour follows the patcher's default after the move too.
+    if (from->owncolor)
+        jpatchline_setcolor(pending, &from->color);
+    jpatchline_set_hidden(pending, from->hidden);
+    // The watchpoint keeps its number; the cord makes it when plugged in.
+    if (withWiretap && from->wiretap)
+        jpatchline_addwiretap(pending, wiretap_get_id(from->wiretap),
+                              wiretap_get_flags(from->wiretap));
+    if (from->disabled)
+        jpatchline_set_disabled(pending, 1);
+}
 
 int PatcherMouse::retractionTime(bool immediately, bool shift)
 {

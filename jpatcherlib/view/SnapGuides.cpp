@@ -1,6 +1,7 @@
-// Snapping after each step of a move or size: object edges and centres
-// first, then neighbours at the margin, then the grid; guides for what was
-// snapped to; the result applied to every box of the gesture.
+// Snapping after each step of a move or size: a cord to the box made
+// straight first, then object edges and centres, then neighbours at the
+// margin, then the grid; guides for what was snapped to; the result
+// applied to every box of the gesture.
 
 #include "jpatcherlib/view/SnapGuides.h"
 #include "jpatcherlib/view/BoxComponent.h"
@@ -147,10 +148,35 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
     const long nsight = (long)sight.size();
     atom *const insight = sight.data();
 
+    // A cord to or from the box that runs nearly straight down is made
+    // straight: the box's port moves under (or over) the port at the
+    // cord's other end, and no other horizontal snap applies.
+    bool cord = false;
+    long cordIndex = -1, cordInto = 0;
+    double portX = 0, portY = 0, otherX = 0, otherY = 0;
+    if (objects && !pc.getPresentation()) {
+        std::vector<object *> others;
+        for (BoxComponent *bc : boxes)
+            if (bc != reference)
+                others.push_back(bc->getObject());
+        jpatcher_snapobjecttoconnection(patcher, reference->getObject(), (long)others.size(),
+                                        others.data(), moving ? 0 : 1, &cordIndex, &portX, &portY,
+                                        &cordInto, &otherX, &otherY, tol);
+        const double dx = otherX - portX;
+        if (cordIndex >= 0 && moving) {
+            left += dx;
+            cord = true;
+        } else if (cordIndex > 0) {
+            object *b = reference->getObject();
+            const long n = cordInto ? jbox_getnuminlets(b) : jbox_getnumoutlets(b);
+            right += dx * (double)(n - 1) / (double)cordIndex;
+            cord = true;
+        }
+    }
     if (objects) {
         // Edges and centres of other boxes, horizontally.
         double y = cy;
-        if (edges & 1) {
+        if (!cord && (edges & 1)) {
             double x = left;
             if ((xTo = snap(x, y, 1, nsight, insight))) {
                 guideX = x;
@@ -160,7 +186,7 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
                 left += c - cx;
             }
         }
-        if (!xTo && (edges & 4 || moving)) {
+        if (!xTo && !cord && (edges & 4 || moving)) {
             double x = right;
             if ((xTo = snap(x, y, 3, nsight, insight))) {
                 guideX = x;
@@ -202,7 +228,7 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
                             R.width + 2 * kNeighbourReach, R.height + 2 * kNeighbourReach};
             if (n > 0)
                 jpatcher_rectintersectsboxrect(patcher, &grown, which, &n, all);
-            if (n > 0 && !xTo) {
+            if (n > 0 && !xTo && !cord) {
                 double a = left - margin, yy = cy;
                 double b = right + margin;
                 if ((nearX = snap(a, yy, 3, n, all) != nullptr)) {
@@ -229,7 +255,7 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
         }
     }
     if (grid) {
-        if (!xTo && !nearX) {
+        if (!xTo && !nearX && !cord) {
             double x = left, y = top;
             jpatcher_snappointtogrid(patcher, &x, &y);
             left = x;
@@ -261,6 +287,17 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
     if (moving) {
         dright = dleft;
         dbottom = dtop;
+    }
+    if (cord) {
+        // Along the cord between the two ports, kept clear of each port.
+        const double mine = portY + (cordInto ? dtop : dbottom);
+        double y1 = std::min(mine, otherY), y2 = std::max(mine, otherY);
+        const double gap = y2 - y1;
+        const double trim = gap < 14 ? std::max(0.0, (gap - 6) * 0.5) : 4.0;
+        y1 += trim;
+        y2 -= trim;
+        if (y2 > y1)
+            mouse.addGuide(otherX, y1, otherX, y2);
     }
     if (xTo) {
         t_rect S;

@@ -105,5 +105,50 @@ void menu_geticons(t_jmenu *m, symbol **icon, symbol **downicon)
     if (h().menu_geticons)
         h().menu_geticons(m, icon, downicon);
 }
+t_jmenuitem *menu_addenum2(t_jmenu *m, t_jcommand *c, symbol *text, long value, void *data)
+{
+    return h().menu_addenum2 ? h().menu_addenum2(m, c, text, value, data) : nullptr;
+}
+void menu_addseparator(t_jmenu *m)
+{
+    if (h().menu_addseparator)
+        h().menu_addseparator(m);
+}
+void listclippings(object *view, t_jmenu *m, t_jcommand *c)
+{
+    if (h().listclippings)
+        h().listclippings(view, m, c);
+}
+long menu_getitemcount(t_jmenu *m) { return h().menu_getitemcount ? h().menu_getitemcount(m) : 0; }
+t_jmenuitem *menu_getitem(t_jmenu *m, long row)
+{
+    return h().menu_getitem ? h().menu_getitem(m, row) : nullptr;
+}
+long menuitem_getkind(t_jmenuitem *i) { return h().menuitem_getkind ? h().menuitem_getkind(i) : 0; }
+long menuitem_getid(t_jmenuitem *i) { return h().menuitem_getid ? h().menuitem_getid(i) : 0; }
+t_jcommand *menuitem_getcommand(t_jmenuitem *i)
+{
+    return h().menuitem_getcommand ? h().menuitem_getcommand(i) : nullptr;
+}
+long menuitem_getcheck(t_jmenuitem *i)
+{
+    return h().menuitem_getcheck ? h().menuitem_getcheck(i) : 0;
+}
+long command_getenable(t_jcommand *c, void *context)
+{
+    return h().command_getenable ? h().command_getenable(c, context) : -1;
+}
+symbol *command_gettarget(t_jcommand *c)
+{
+    return h().command_gettarget ? h().command_gettarget(c) : nullptr;
+}
+symbol *command_getenummsg(t_jcommand *c)
+{
+    return h().command_getenummsg ? h().command_getenummsg(c) : nullptr;
+}
+t_jcommand *command_fromid(long id)
+{
+    return h().command_fromid ? h().command_fromid(id) : nullptr;
+}
 
 }  // namespace viewif

@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include "kiv/jmenu.h"
 #include "kiv/jtoolbar.h"
 
 struct view_interface_hooks {
@@ -41,6 +42,28 @@ struct view_interface_hooks {
     // The toolbar button pictures a command or a menu names (null when none).
     void (*command_geticons)(t_jcommand *command, symbol **icon, symbol **downicon);
     void (*menu_geticons)(t_jmenu *menu, symbol **icon, symbol **downicon);
+    // The menus the view fills and pops up: appending an enumerated item
+    // (value and the caller's data) and a separator, the clippings and
+    // snippets of the file browser, and a popup for a window at screen
+    // coordinates that runs the chosen command (its result, 0 for none).
+    t_jmenuitem *(*menu_addenum2)(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                                  void *data);
+    void (*menu_addseparator)(t_jmenu *menu);
+    void (*listclippings)(object *view, t_jmenu *menu, t_jcommand *command);
+    // What the circle menu reads of a menu definition: its items (rows from
+    // 1), an item's kind, id, command and check mark, and a command's
+    // enabler for a context, target, enumeration message and the command of
+    // a menu item id.
+    long (*menu_getitemcount)(t_jmenu *menu);
+    t_jmenuitem *(*menu_getitem)(t_jmenu *menu, long row);
+    long (*menuitem_getkind)(t_jmenuitem *item);
+    long (*menuitem_getid)(t_jmenuitem *item);
+    t_jcommand *(*menuitem_getcommand)(t_jmenuitem *item);
+    long (*menuitem_getcheck)(t_jmenuitem *item);
+    long (*command_getenable)(t_jcommand *command, void *context);
+    symbol *(*command_gettarget)(t_jcommand *command);
+    symbol *(*command_getenummsg)(t_jcommand *command);
+    t_jcommand *(*command_fromid)(long id);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -73,4 +96,18 @@ long command_setstate(symbol *command, long state);
 long menu_popup(t_jmenu *menu, object *window, long x, long y, symbol *defaultcommand);
 void command_geticons(t_jcommand *command, symbol **icon, symbol **downicon);
 void menu_geticons(t_jmenu *menu, symbol **icon, symbol **downicon);
+t_jmenuitem *menu_addenum2(t_jmenu *menu, t_jcommand *command, symbol *text, long value,
+                           void *data);
+void menu_addseparator(t_jmenu *menu);
+void listclippings(object *view, t_jmenu *menu, t_jcommand *command);
+long menu_getitemcount(t_jmenu *menu);
+t_jmenuitem *menu_getitem(t_jmenu *menu, long row);
+long menuitem_getkind(t_jmenuitem *item);
+long menuitem_getid(t_jmenuitem *item);
+t_jcommand *menuitem_getcommand(t_jmenuitem *item);
+long menuitem_getcheck(t_jmenuitem *item);
+long command_getenable(t_jcommand *command, void *context);
+symbol *command_gettarget(t_jcommand *command);
+symbol *command_getenummsg(t_jcommand *command);
+t_jcommand *command_fromid(long id);
 }  // namespace viewif

@@ -908,7 +908,9 @@ void patcherview_initclass()
     patcherview_window_addmethods(c);
     patcherview_find_addmethods(c);
     patcherview_commands_addmethods(c);
+    patcherview_menus_addmethods(c);
     patcherview_tinge_addmethods(c);
+    patcherview_boxevents_addmethods(c);
     patcherview_scroll_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);

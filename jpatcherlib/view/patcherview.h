@@ -65,6 +65,8 @@ void patcherview_initclass();
 void patcherview_services_addmethods(kivclass *c);
 // The view's "tinge" and "fadetinge" (TingeComponent.cpp).
 void patcherview_tinge_addmethods(kivclass *c);
+// The view's box progress bar messages (BoxComponentKeys.cpp).
+void patcherview_boxevents_addmethods(kivclass *c);
 // The "jpatcherholder" palette window class (HolderWindow.cpp).
 void jpatcherholder_initclass();
 // A view of the patcher without a window (window class ""), or null.
@@ -127,6 +129,8 @@ void patcherview_find_addmethods(kivclass *c);
 // The frame showing the view registers the host of its find bar (null when
 // it goes).
 void patcherview_setfindhost(object *view, FindBarHost *host);
+// Lets go of the host when it is still the view's (a host that goes first).
+void patcherview_releasefindhost(object *view, FindBarHost *host);
 // Shows the find bar for the view: the view searches while unlocked, its
 // "findmaster" (when it agrees to "showfind") while locked.
 void patcherview_find(object *view);
@@ -148,6 +152,8 @@ void patcherview_setdisabled(PatcherComponent *pc, bool on);
 bool patcherview_isdisabled(PatcherComponent *pc);
 // The commands, enablers and insertion messages (patcherview_commands.cpp).
 void patcherview_commands_addmethods(kivclass *c);
+// The toolbar and menu services (patcherview_commands_menus.cpp).
+void patcherview_menus_addmethods(kivclass *c);
 // Makes the box of the dictionary through the edit controller, one step,
 // and opens its text editor when it has one.
 void patcherview_doinsert(object *view, t_dictionary *box);

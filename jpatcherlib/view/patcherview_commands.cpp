@@ -180,6 +180,15 @@ long do_dup(t_patcherview *x, symbol *, long, atom *, atom *)
     return 0;
 }
 
+// The find command shows the find bar of the frame that shows the view.
+long do_find(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    patcherview_find(&x->ob);
+    return 0;
+}
+
+long enable_find(t_patcherview *, symbol *) { return 1; }
+
 // ---- Dispatch ----
 
 void *view_command(t_patcherview *x, symbol *s, long argc, atom *argv, atom *rv)
@@ -300,6 +309,7 @@ const Command kCommands[] = {
     {"paste", as_method(do_paste), as_method(enable_paste)},
     {"clr", as_method(do_clear), as_method(enable_clear)},
     {"dup", as_method(do_dup), as_method(enable_dup)},
+    {"find", as_method(do_find), as_method(enable_find)},
 };
 
 }  // namespace
@@ -361,7 +371,8 @@ object *patcherview_inserttextobj_autocomplete(object *view, long argc, atom *ar
         made = (object *)atom_getobj(boxes);
         if (made && x->component) {
             x->component->beginEditBox(made, text->name);
-            (void)completion;  // the completion popup opens here once it exists
+            if (BoxComponent *bc = x->component->boxComponentFromBox(made); bc && completion)
+                bc->showAutocompletion();
         }
     }
     sysmem_freeptr(boxes);

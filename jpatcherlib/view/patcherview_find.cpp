@@ -211,10 +211,12 @@ void findselectallclicked(t_patcherview *x)
 void findreturnkeypressed(t_patcherview *x)
 {
     updatefind(x);
-    if (!zgetfn(&x->ob, S("tinge")))
-        return;
-    for (object *box : matched_boxes(x))
-        object_method(&x->ob, S("tinge"), box, nullptr, (void *)0, (void *)1, (void *)0);
+    // One tinge per match: one box, no data, no scrolling, animated, not kept.
+    for (object *box : matched_boxes(x)) {
+        atom a;
+        atom_setobj(&a, box);
+        object_method(&x->ob, S("tinge"), (void *)1, &a, nullptr, (void *)0, (void *)1, (void *)0);
+    }
 }
 
 void findresults1clicked(t_patcherview *, double, double) {}
@@ -335,6 +337,13 @@ void patcherview_setfindhost(object *view, FindBarHost *host)
     s.host = host;
     if (!s.update)
         s.update = qelem_new(x, as_method(findqfn));
+}
+
+void patcherview_releasefindhost(object *view, FindBarHost *host)
+{
+    auto it = g_find.find(view);
+    if (it != g_find.end() && it->second.host == host)
+        it->second.host = nullptr;
 }
 
 void patcherview_find_free(object *view)

@@ -6,13 +6,17 @@
 // lives until the view goes.
 
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/CircleMenu.h"
 #include "jpatcherlib/view/InspectorButtonComponent.h"
 #include "jpatcherlib/view/CompletionComponent.h"
 #include "jpatcherlib/view/FindBar.h"
 #include "jpatcherlib/view/PaletteTargetComponent.h"
+#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
+#include "kiv/jpatcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
@@ -275,6 +279,104 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
                                                        gensym("Test Items"), (long)arg(0), count,
                                                        names, nullptr);
     return -1;
+}
+
+// What a view in a real window shows of its editing aids. "completion": the
+// completion popup of the box being typed into (its editor's text and
+// highlight, whether its list is on the desktop, the rows of its first
+// section, and whether it sits under the editor's left edge). "findbar":
+// the find bar of the view's frame (shown, its height, whether its field
+// has the keyboard focus, its master is the view, its text, the first
+// result label, where the content begins); "findescape" types Escape into
+// the bar's field; "palettetarget": the palette's marker in canvas units;
+// "modifymenu ID" opens the modify menu of the box with that id.
+// "picture
+// PNGPATH": the view's window with the completion popup drawn where it is
+// on the screen.
+KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size)
+{
+    t_patcherview *x = patcherview_cast(view);
+    PatcherComponent *pc = x ? x->component : nullptr;
+    if (!pc || !what)
+        return -1;
+    const std::string w = what;
+    std::ostringstream shown;
+    BoxComponent *edit = pc->getCurrentEditBox();
+    TextfieldComponent *field = edit ? edit->getTextfieldComponent() : nullptr;
+    AutoCompletionComponent *popup = field ? field->getAutoCompletion() : nullptr;
+    if (w == "completion") {
+        juce::TextEditor *e = edit ? edit->getTextEditor() : nullptr;
+        if (!e)
+            return write_out("edit=0\n", out, size);
+        shown << "text=" << e->getText() << " hl=" << e->getHighlightedText()
+              << " popup=" << (popup != nullptr);
+        if (popup) {
+            shown << " list=" << (popup->listBoxVisible() && popup->isOnDesktop()) << " rows=";
+            void *first = popup->getSectionAtIndex(0);
+            for (int r = 0; first && r < popup->getNumRowsForSection(first) && r < 5; r++) {
+                juce::Image icon;
+                juce::String text, detail;
+                popup->getSectionItem(first, r, icon, text, detail);
+                shown << (r ? "," : "") << text;
+            }
+            const juce::Point<int> at = e->getScreenPosition();
+            shown << " under="
+                  << (popup->getScreenX() == at.x && popup->getScreenY() >= at.y + e->getHeight());
+        }
+        shown << "\n";
+    } else if (w == "findbar") {
+        FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+        if (!bar)
+            return write_out("frame=0\n", out, size);
+        shown << "shown=" << x->frame->isFindVisible() << " height=" << bar->getHeight()
+              << " focus=" << bar->getTextEditor().hasKeyboardFocus(true)
+              << " master=" << (bar->getFindMaster() == view) << " text=" << bar->getFindText()
+              << " [" << bar->getResultLabel1().getText() << "] contenttop=" << pc->getY() << "\n";
+    } else if (w == "palettetarget") {
+        auto *target = dynamic_cast<ZoomableComponent *>(pc->getPaletteTarget());
+        if (!target)
+            return write_out("target=none\n", out, size);
+        double bx = 0, by = 0, bw = 0, bh = 0;
+        target->getBoundsCanvasRelative(bx, by, bw, bh);
+        shown << "target=" << bx << "," << by << "," << bw << "," << bh << "\n";
+    } else if (w.rfind("modifymenu ", 0) == 0) {
+        // "modifymenu ID": the modify menu of that box, as its inspector
+        // button opens it.
+        object *box = jpatcher_getboxfromid(x->patcher, gensym(w.substr(11).c_str()));
+        BoxComponent *bc = box ? pc->boxComponentFromBox(box) : nullptr;
+        if (!bc)
+            return -1;
+        CircleMenuComponent::showModifyMenu(*bc, *pc);
+        shown << "closed\n";
+    } else if (w == "findescape") {
+        // Escape typed into the find bar's field, as the toolkit hands it on.
+        FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+        if (!bar)
+            return -1;
+        bar->getTextEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        shown << "typed\n";
+    } else if (w.rfind("picture ", 0) == 0) {
+        juce::Component *top = pc->getTopLevelComponent();
+        if (!top)
+            return -1;
+        juce::Image image = top->createComponentSnapshot(top->getLocalBounds(), true, 1.0f);
+        if (popup && popup->isOnDesktop()) {
+            juce::Graphics g(image);
+            const juce::Point<int> at = popup->getScreenPosition() - top->getScreenPosition();
+            g.drawImageAt(popup->createComponentSnapshot(popup->getLocalBounds(), true, 1.0f), at.x,
+                          at.y);
+        }
+        juce::File file(juce::String::fromUTF8(w.substr(8).c_str()));
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat png;
+        if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+            return -1;
+        shown << "written\n";
+    } else {
+        return -1;
+    }
+    return write_out(shown.str(), out, size);
 }
 
 KIV_END_C

@@ -657,11 +657,16 @@ TEST_F(ShellWindows, NewTextOpensATextWindow)
         runFor(100);
         EXPECT_FALSE(console.contains("not available")) << message;
         ASSERT_EQ(jwind_getcount(), before + 1) << message;
-        // The new window is the text window: no patcher window came.
-        long patchers = 0;
+        // The new window is the text window (a window object whose owner
+        // is the text editor): no patcher window came.
+        long patchers = 0, texts = 0;
         for (long i = 0; i < jwind_getcount(); ++i)
-            patchers += jwind_getat(i) ? 1 : 0;
+            if (t_jwind *w = jwind_getat(i)) {
+                auto *owner = (object *)object_method(w, gensym("getowner"));
+                (owner && object_classname(owner) == gensym("jed") ? texts : patchers)++;
+            }
         EXPECT_EQ(patchers, 0) << message;
+        EXPECT_GE(texts, 1) << message;
     }
 }
 
@@ -677,28 +682,43 @@ std::vector<object *> aboutPatchers()
     return out;
 }
 
-// "about" shows one About window, however often it is asked; closed, it is
-// built again at the next "about".
+// "about" shows one About window, however often it is asked, built without
+// a complaint; its button puts the support report on the clipboard; closed,
+// it is built again at the next "about". With KIV_SCREENSHOTS set, the window
+// is written there as about_box.png (committed beside this file).
 TEST_F(ShellWindows, AboutShowsOneWindowAndRebuildsItAfterClosing)
 {
     if (!withDisplay())
         return;
+    kivtest::ConsoleCapture console;
     object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
     object_method_typed(kiv(), gensym("about"), 0, nullptr, nullptr);
     runFor(300);
     ASSERT_EQ(aboutPatchers().size(), 1u);
-    // Version line, button, hidden message, notice and picture, in that
-    // order, the picture on top; the button and the message are joined.
+    // The picture, the window's panel over it (version line, button and
+    // notice) and the hidden message, in that order; the panel and the
+    // message are joined.
     std::vector<object *> boxes;
     for (object *box = jpatcher_get_firstobject(aboutPatchers()[0]); box;
          box = jbox_get_nextobject(box))
         boxes.push_back(box);
-    ASSERT_EQ(boxes.size(), 5u);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[0]))->name, "svgcolor");
+    EXPECT_STREQ(object_classname(jbox_get_object(boxes[1]))->name, "sysaboutpanel");
     EXPECT_STREQ(object_classname(jbox_get_object(boxes[2]))->name, "message");
-    EXPECT_STREQ(object_classname(jbox_get_object(boxes[4]))->name, "svgcolor");
     EXPECT_EQ(object_attr_getsym(boxes[1], gensym("varname")), gensym("about_tb"));
     EXPECT_EQ(object_attr_getsym(boxes[2], gensym("varname")), gensym("about_mm"));
     EXPECT_EQ(object_attr_getlong(boxes[2], gensym("hidden")), 1);
+    EXPECT_EQ(jpatcher_get_linecount(aboutPatchers()[0]), 1);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    // The button's click goes through the hidden message to the receiver.
+    systemclip_puttext("", 0);
+    object_method(boxes[1], gensym("click"));
+    long length = 0;
+    t_handle text = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&length, text), 0);
+    EXPECT_NE(std::string(*text, (size_t)length).find("eventinterval"), std::string::npos);
+    sysmem_freehandle(text);
     EXPECT_EQ(object_attr_getlong(aboutPatchers()[0], gensym("locked")), 1);
     t_jwind *first = jwind_gettopwindow();
     ASSERT_NE(first, nullptr);

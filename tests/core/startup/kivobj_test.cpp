@@ -164,8 +164,8 @@ TEST(KivMessages, DocumentationMarks)
 TEST(KivMessages, MissingSubsystemSaysSo)
 {
     ConsoleCapture console;
-    typedmess(kiv(), gensym("exportimage"), 0, nullptr);
-    EXPECT_TRUE(console.contains("exportimage: not available in this build"));
+    typedmess(kiv(), gensym("jargon"), 0, nullptr);
+    EXPECT_TRUE(console.contains("jargon: not available in this build"));
 }
 
 TEST(KivMessages, EditMenuStatusSaysThePanelsNeverTakeTheEditMenu)

@@ -3,6 +3,8 @@
 // freed while an error is being passed round, and errors from two threads).
 
 #include "internals/ctl_harness.h"
+#include "kiv/attribute_access.h"
+#include "kiv/defer.h"
 #include "kiv/errorlisten.h"
 #include "support/console_capture.h"
 
@@ -35,6 +37,28 @@ TEST(Print, LinesAndNames)
     EXPECT_EQ(got,
               (std::vector<std::string>{"print|bang", "print|3", "print|2.500000", "print|1 two 3",
                                         "print|foo ", "5|bar 1", "foo|bang"}));
+}
+
+// "popup" comes after the name among the box's arguments, keeps the name,
+// and is an ordinary attribute (off by default, switched either way without
+// losing a line; a box outside any patcher has no bubble to show).
+TEST(Print, PopupAttributeFollowsTheName)
+{
+    Box plain("print", ""), popped("print", "foo @popup 1");
+    ASSERT_TRUE(plain && popped);
+    EXPECT_EQ(object_attr_getlong(plain.x, gensym("popup")), 0);
+    EXPECT_EQ(object_attr_getlong(popped.x, gensym("popup")), 1);
+    kivtest::ConsoleCapture console;
+    send(popped.x, "1");
+    for (long on : {0L, 1L, 1L})
+        object_attr_setlong(popped.x, gensym("popup"), on);
+    send(popped.x, "2");
+    for (int i = 0; i < 10; ++i)
+        sched_dequeue();
+    std::vector<std::string> got;
+    for (const auto &l : console.lines())
+        got.push_back(l.source + "|" + l.text);
+    EXPECT_EQ(got, (std::vector<std::string>{"foo|1", "foo|2"}));
 }
 
 TEST(Random, RangeAndSeeds)

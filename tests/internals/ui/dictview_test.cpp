@@ -1,11 +1,13 @@
 // The "dict.view" box: it shows a named dictionary as a tree and rebuilds it
 // when a dict box changes the dictionary, reports names with no dictionary,
 // warns for values it cannot show, alternates its row colours, and drops its
-// tree component when its patcher view goes. The picture of a nested
+// tree component when its patcher view goes; its window box opens a window
+// that it fills and that reopens where it stood. The picture of a nested
 // dictionary is written to dictview_sample.png beside this file by
 // KIV_DICTVIEW_PICTURE=<path>.
 
 #include "internals/ctl_harness.h"
+#include "jpatcherlib/display_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -14,6 +16,10 @@
 #include "kiv/jgraphics.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/attribute_access.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/patcherview.h"
 #include "kiv/stringobj.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +186,65 @@ TEST(DictView, ADictionaryGivenDirectlyIsShownButNotHeld)
     // Still the caller's: the box neither released nor freed it.
     EXPECT_EQ(dictionary_hasentry(mine, gensym("only")), 1);
     object_free(mine);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's dict.view fills its view, follows it when the window changes
+// size, and the next window opens where the last one stood (the test runs
+// itself again under Xvfb).
+TEST(DictView, TheWindowIsFilledAndReopensWhereItStood)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    View window("dvwindow");
+    ASSERT_NE(window.box, nullptr);
+    const long before = jwind_getcount();
+    object_method(window.box, gensym("dblclick"));
+    kivtest::run_for(400);
+    ASSERT_EQ(jwind_getcount(), before + 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    object *owner = (object *)object_method(w, gensym("getowner"));
+    ASSERT_NE(owner, nullptr);
+    object *patcher = (object *)object_attr_getobj(owner, gensym("patcher"));
+    ASSERT_NE(patcher, nullptr);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    object *shown = jpatcher_get_firstobject(patcher);
+    ASSERT_NE(shown, nullptr);
+    t_rect r{}, b{};
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    jbox_get_patching_rect(shown, &b);
+    EXPECT_EQ(b.width, r.width);
+    EXPECT_EQ(b.height, r.height);
+    const t_rect moved = {260, 240, 420, 330};
+    patcherview_set_rect(view, &moved);
+    kivtest::run_for(300);
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    jbox_get_patching_rect(shown, &b);
+    EXPECT_EQ(b.width, r.width) << "the box follows the window's new size";
+    EXPECT_EQ(b.height, r.height);
+    double kept[4] = {0, 0, 0, 0};
+    ASSERT_EQ(object_attr_getdouble_array(view, gensym("windowrect"), 4, kept), 4);
+    object_method(owner, gensym("close"));
+    kivtest::run_for(200);
+    ASSERT_EQ(jwind_getcount(), before);
+    object_method(window.box, gensym("dblclick"));
+    kivtest::run_for(400);
+    ASSERT_EQ(jwind_getcount(), before + 1);
+    owner = (object *)object_method(jwind_getat(jwind_getcount() - 1), gensym("getowner"));
+    patcher = (object *)object_attr_getobj(owner, gensym("patcher"));
+    double again[4] = {0, 0, 0, 0};
+    ASSERT_EQ(object_attr_getdouble_array(jpatcher_get_firstview(patcher), gensym("windowrect"), 4,
+                                          again),
+              4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(again[i], kept[i], 1) << "the window opens where it last stood, " << i;
+    object_method(owner, gensym("close"));
+    kivtest::run_for(200);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 // The menubar box: its script (item text encoding, the script errors),
 // saving it back in the older text form, choosing items through the
-// receiver bound to "menubar", showing once, and a picture of the shown bar.
+// receiver bound to "menubar", showing once, a picture of the shown bar, and
+// editing the script in the modal editor.
 
 #include "internals/ctl_harness.h"
+#include "jpatcherlib/display_support.h"
+#include "jpatcherlib/patcher_support.h"
 #include "kiv/binbuf.h"
+#include "kiv/clock.h"
 #include "kiv/defer.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
 
@@ -12,6 +20,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,6 +132,55 @@ TEST(Menubar, ShownBarPicture)
     EXPECT_EQ(r, 0);
     EXPECT_GT(std::filesystem::file_size(png), 100u);
     send(b.x, "0");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed into the modal script editor once it is up.
+struct EditorKeys {
+    std::vector<std::pair<std::string, long>> keys;  // key, with Command
+    const char *picture;                             // taken before the keys, or null
+};
+
+void type_keys(EditorKeys *k)
+{
+    if (k->picture)
+        if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
+            jwind_modal_writeimage((std::string(keep) + "/" + k->picture).c_str());
+    for (const auto &[key, command] : k->keys)
+        EXPECT_EQ(jwind_modal_keypress(key.c_str(), command), 0) << key;
+}
+
+// A double-click offers the script (without its "#N" line) in the modal
+// editor beside the box; cancelled, nothing changes (the test runs itself
+// again under Xvfb; with KIV_SCREENSHOTS set the editor is written there as
+// menubar_editor.png, committed beside this file).
+TEST(Menubar, DoubleClickOffersTheScriptInTheModalEditor)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *patcher = kivtest::load_document(R"({ "patcher": { "rect": [60, 60, 360, 240],
+        "boxes": [ { "box": { "kivclass": "newobj", "id": "obj-1", "text": "menubar 5",
+                              "patching_rect": [30, 40, 90, 22] } } ], "lines": [] } })");
+    ASSERT_NE(patcher, nullptr);
+    object_method(patcher, gensym("vis"));
+    kivtest::run_for(300);
+    object *x = jbox_get_object(jpatcher_getboxfromid(patcher, gensym("obj-1")));
+    ASSERT_NE(x, nullptr);
+    load_script(x);
+    const std::string before = script_text(x);
+    EditorKeys cancel{{{"escape", 0}}, "menubar_editor.png"};
+    t_clock *clock = clock_new(&cancel, kivtest::as_method(type_keys));
+    clock_fdelay(clock, 150);
+    object_method(x, gensym("dblclick"));
+    object_free(clock);
+    EXPECT_EQ(script_text(x), before) << "a cancelled edit changes nothing";
+
+    object_method(patcher, gensym("wclose"));
+    kivtest::run_for(100);
 }
 
 }  // namespace

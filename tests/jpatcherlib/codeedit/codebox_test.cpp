@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
@@ -127,10 +128,24 @@ TEST(CodeBox, NoViewLosesAnEdit)
     object_method(box, gensym("setcode"), s);
     object_free(s);
     EXPECT_EQ(saved_code(box), "b");
+    // Copy and select are the view's own; paste goes to the first view's
+    // editor, and from there to the stored code.
+    long can = -1;
+    object_method(box, gensym("cancopy_forview"), two, &can);
+    EXPECT_EQ(can, 0);
+    object_method(box, gensym("selectall_forview"), two);
+    object_method(box, gensym("cancopy_forview"), two, &can);
+    EXPECT_EQ(can, 1);
+    object_method(box, gensym("cancopy_forview"), one, &can);
+    EXPECT_EQ(can, 0) << "the other view's selection is its own";
+    object_method(box, gensym("copy_forview"), two);
+    atom rv;
+    object_method_typed(box, gensym("paste"), 0, nullptr, &rv);
+    EXPECT_EQ(saved_code(box), "bb");
     object_method(box, gensym("freepatcherview"), one);
-    EXPECT_EQ(saved_code(box), "b");
+    EXPECT_EQ(saved_code(box), "bb");
     object_method(box, gensym("freepatcherview"), two);
-    EXPECT_EQ(saved_code(box), "b");
+    EXPECT_EQ(saved_code(box), "bb");
     object_free(patcher);
     object_free(one);
     object_free(two);
@@ -186,6 +201,32 @@ TEST(CodeBox, ShowsInAZoomedPatcherView)
             jgraphics_image_surface_writepng(shown, name, folder, 72);
     }
     jgraphics_surface_destroy(shown);
+
+    // The background colour becomes the frame's; in a drawer the box
+    // follows the view's size.
+    atom red[4];
+    const double rgba[4] = {0.9, 0.1, 0.1, 1.};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(red + i, rgba[i]);
+    object_attr_setvalueof(box, gensym("bgcolor"), 4, red);
+    shown = patcherview_probe_image(view, &area);
+    ASSERT_NE(shown, nullptr);
+    jgraphics_image_surface_get_pixel(shown, 40, 20, &c);
+    EXPECT_NEAR(c.red * 255, 230, 12);
+    EXPECT_NEAR(c.green * 255, 25, 12);
+    jgraphics_surface_destroy(shown);
+    object_attr_setchar(box, gensym("drawermode"), 1);
+    atom r[4];
+    const double viewrect[4] = {0, 0, 300, 180};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, viewrect[i]);
+    object_attr_setvalueof(view, gensym("rect"), 4, r);
+    t_rect boxrect{};
+    jbox_get_rect_for_view(box, view, &boxrect);
+    EXPECT_EQ(boxrect.x, 0);
+    EXPECT_EQ(boxrect.y, 0);
+    EXPECT_EQ(boxrect.width, 300);
+    EXPECT_EQ(boxrect.height, 180);
     object_free(view);
     object_free(patcher);
 }

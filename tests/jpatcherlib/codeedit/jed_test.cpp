@@ -4,6 +4,7 @@
 // itself again under Xvfb) the text shows in a window of its own.
 
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
@@ -22,6 +23,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -89,11 +93,12 @@ TEST(TextWindow, GivesTakesAndClosesThroughItsOwner)
     owner->answer = 4;  // the owner keeps it open
     object_method(jed, gensym("wclose"));
     EXPECT_EQ(owner->asked, 1);
+    sched_dequeue();
     EXPECT_EQ(*owner->closedwith, "(not closed)");
-    owner->answer = 3;
+    owner->answer = 3;  // closes: the editor goes and tells its owner the text
     object_method(jed, gensym("wclose"));
+    sched_dequeue();
     EXPECT_EQ(*owner->closedwith, "first line\nsecond");
-    object_free(jed);
     free_owner(owner);
 }
 
@@ -110,6 +115,7 @@ TEST(TextWindow, AHistoryOpensTitledAfterItsSender)
             return;
     }
     kivapplication_init();
+    patcherwindow_init();  // the window class
     t_history *h = history_new(4);
     EXPECT_EQ(history_open(h, gensym("counter")), nullptr);  // nothing to show
     for (long i = 1; i <= 6; i++) {
@@ -129,35 +135,138 @@ TEST(TextWindow, AHistoryOpensTitledAfterItsSender)
     kivapplication_free();
 }
 
-TEST(TextWindow, ShowsItsTextInAWindowOfItsOwn)
+// Types into the find bar (given text) and reads the selection.
+long probe(object *jed, const char *text = nullptr, long *start = nullptr, long *end = nullptr)
+{
+    return (long)(intptr_t)object_method(jed, gensym("findprobe"), text, start, end);
+}
+
+atom command(object *jed, const char *name)
+{
+    atom rv;
+    atom_setlong(&rv, -1);
+    object_method_typed(jed, gensym(name), 0, nullptr, &rv);
+    return rv;
+}
+
+std::pair<long, long> selection_of(object *jed)
+{
+    long start = -1, end = -1;
+    probe(jed, nullptr, &start, &end);
+    return {start, end};
+}
+
+// The window is a window object of the application's: it shows and hides,
+// lists the editor without showing it, and closes through the owner, after
+// which the editor goes and the owner has the final text.
+TEST(TextWindow, ShowsItsTextInAWindowObjectThatClosesThroughItsOwner)
 {
     if (!kivtest::with_display())
         return;
     kivapplication_init();
+    patcherwindow_init();  // the window class
     Owner *owner = make_owner();
     object *jed = jed_new(&owner->ob, "Wiretap History (counter)");
     ASSERT_NE(jed, nullptr);
     object_method(jed, gensym("settext"), "1 2 3", gensym("utf-8"));
-    EXPECT_EQ(jed_haswindow(jed), 0);
-    object_method(jed, gensym("vis"));
-    EXPECT_EQ(jed_haswindow(jed), 1);
-    EXPECT_EQ(object_attr_getlong(jed, gensym("visible")), 1);
-    object_method(jed, gensym("selectline"), 2L);  // past the last line: the end
-    object_method(jed, gensym("inserttext"), " 4", gensym("utf-8"));
-    EXPECT_EQ(text_of(jed), "1 2 3 4");
+    object *wind = (object *)object_attr_getobj(jed, gensym("wind"));
+    ASSERT_NE(wind, nullptr);
+    EXPECT_STREQ(object_classname(wind)->name, "jwind");
+    object *got = nullptr;
+    EXPECT_EQ(object_method(jed, gensym("getwind"), &got), (void *)wind);
+    EXPECT_EQ(got, wind);
+    EXPECT_EQ(jed_haswindow(jed), 0) << "made hidden";
 
-    owner->answer = 4;
-    object_method(jed, gensym("wclose"));
+    object_method(jed, gensym("vis"));
+    kivtest::run_for(100);
     EXPECT_EQ(jed_haswindow(jed), 1);
-    owner->answer = 0;
+    EXPECT_NE(object_attr_getlong(jed, gensym("listwindow")), 0);
+    object_method(jed, gensym("invis"));
+    EXPECT_EQ(jed_haswindow(jed), 0);
+    object_attr_setlong(jed, gensym("listwindow"), 1);  // listed, not shown
+    EXPECT_EQ(jed_haswindow(jed), 0);
+    EXPECT_NE(object_attr_getlong(jed, gensym("visible")), 0);
+    object_attr_setlong(jed, gensym("visible"), 0);
+    object_attr_setlong(jed, gensym("visible"), 1);
+    kivtest::run_for(100);
+    EXPECT_EQ(jed_haswindow(jed), 1);
+
+    // The rectangle set goes to the window, and is read back from it.
+    atom r[4];
+    const double want[4] = {60, 70, 500, 300};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, want[i]);
+    object_attr_setvalueof(jed, gensym("rect"), 4, r);
+    long n = 0;
+    atom *back = nullptr;
+    object_attr_getvalueof(jed, gensym("rect"), &n, &back);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(atom_getfloat(back + 2), 500);
+    EXPECT_EQ(atom_getfloat(back + 3), 300);
+    sysmem_freeptr(back);
+
+    object_method(jed, gensym("selectline"), 2L);
+    object_method(jed, gensym("inserttext"), " 4", gensym("utf-8"));
+    EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 1);
+    owner->answer = 4;  // edited, and the owner keeps it open
+    object_method(jed, gensym("wclose"));
+    EXPECT_EQ(owner->asked, 1);
+    EXPECT_EQ(jed_haswindow(jed), 1);
+    owner->answer = 3;  // closes without a question
     object_method(jed, gensym("wclose"));
     EXPECT_EQ(jed_haswindow(jed), 0);
+    sched_dequeue();
     EXPECT_EQ(*owner->closedwith, "1 2 3 4");
-    object_attr_setlong(jed, gensym("visible"), 1);  // shown again, text kept
-    EXPECT_EQ(jed_haswindow(jed), 1);
-    EXPECT_EQ(text_of(jed), "1 2 3 4");
-    object_free(jed);
     free_owner(owner);
+    kivapplication_free();
+}
+
+// Find next and previous on the find bar's text, ignoring case and wrapping;
+// "finddoneclicked" hides the bar. The picture shows the bar over a match.
+TEST(TextWindow, FindBarFindsForwardAndBackAndWraps)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    patcherwindow_init();  // the window class
+    object *jed = jed_new(nullptr, "Find");
+    object_method(jed, gensym("settext"), "alpha beta Alpha gamma alpha\n", gensym("utf-8"));
+    object_method(jed, gensym("vis"));
+    EXPECT_EQ(probe(jed), 0);
+    command(jed, "findnext");  // no text to find: nothing moves
+    EXPECT_EQ(selection_of(jed), std::make_pair(0L, 0L));
+    command(jed, "find");
+    EXPECT_EQ(probe(jed, "ALPHA"), 1);
+    struct {
+        const char *message;
+        long start;
+    } steps[] = {
+        {"findnextclicked", 0},        // the first match at or after the caret
+        {"findreturnkeypressed", 11},  // the next, whatever its case
+        {"findnextclicked", 23},      {"findnextclicked", 0},  // wraps to the first
+        {"findprevclicked", 23},  // never the match the caret ends: the last
+        {"findprevclicked", 11},
+    };
+    for (auto &s : steps) {
+        object_method(jed, gensym(s.message));
+        EXPECT_EQ(selection_of(jed), std::make_pair(s.start, s.start + 5)) << s.message;
+    }
+    probe(jed, "delta");  // no match: nothing changes
+    command(jed, "findnext");
+    EXPECT_EQ(selection_of(jed), std::make_pair(11L, 16L));
+    probe(jed, "gamma");
+    command(jed, "findnext");
+    object_method((object *)object_attr_getobj(jed, gensym("wind")), gensym("bringtofront"));
+    kivtest::run_for(200);
+    const char *keep = std::getenv("KIV_JED_FIND_PICTURE");
+    std::string out =
+        keep && *keep
+            ? keep
+            : std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/jed_find.png";
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("snapshot"), out.c_str()), 0);
+    object_method(jed, gensym("finddoneclicked"));
+    EXPECT_EQ(probe(jed), 0);
+    object_free(jed);
     kivapplication_free();
 }
 

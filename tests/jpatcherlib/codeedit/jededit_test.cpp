@@ -12,8 +12,12 @@
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/attrtable.h"
+#include "kiv/fileops.h"
 #include "kiv/jed.h"
 #include "kiv/kivapplication.h"
+#include "kiv/registry.h"
+#include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -26,6 +30,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -106,7 +113,8 @@ TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
     object_method(jed, gensym("settext"), "x\r\ny\rz", gensym("utf-8"));
     object_method(jed, gensym("inserttext"), "w", gensym("utf-8"));
     EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 1);
-    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("saveto"), file.c_str(), (void *)0), 0);
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("saveto"), gensym(file.c_str()), (void *)0),
+              0);
     EXPECT_EQ(file_text(file), "wx\ny\nz");
     EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 0);
     EXPECT_STREQ(object_attr_getsym(jed, gensym("syntax"))->name, ".js");
@@ -117,7 +125,9 @@ TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
     {
         std::ofstream(blocked / "keep") << "kept";
     }
-    EXPECT_NE((long)(intptr_t)object_method(jed, gensym("saveto"), blocked.c_str(), (void *)0), 0);
+    EXPECT_NE(
+        (long)(intptr_t)object_method(jed, gensym("saveto"), gensym(blocked.c_str()), (void *)0),
+        0);
     EXPECT_EQ(file_text(blocked / "keep"), "kept");
     long entries = 0;
     for (auto &e : std::filesystem::directory_iterator(dir.dir("texts")))
@@ -157,6 +167,209 @@ TEST(TextEditor, OpensTextFilesAndBinaryPatchersAsText)
     for (const std::string &t : console.texts())
         reported |= t.find("missing.txt: can't open") != std::string::npos;
     EXPECT_TRUE(reported);
+    jed_freeownerless();
+}
+
+// An owner that takes part in the window's decisions: it answers the menus
+// for "selectall" (off), handles "cut" itself, answers the rectangle and
+// may keep the window open.
+struct DecidingOwner {
+    object ob;
+    long cuts;
+    short okclose;
+};
+long deciding_updatecommand(DecidingOwner *, symbol *command, long *decided)
+{
+    if (command != gensym("selectall"))
+        return 0;
+    *decided = 1;
+    return 0;
+}
+long deciding_cut(DecidingOwner *x, symbol *, long, atom *, atom *result)
+{
+    x->cuts++;
+    atom_setlong(result, 1);
+    return 0;
+}
+long deciding_getrect(DecidingOwner *, object *, double *r)
+{
+    r[0] = 1, r[1] = 2, r[2] = 3, r[3] = 4;
+    return 1;
+}
+void deciding_okclose(DecidingOwner *x, char *, short *result)
+{
+    if (x->okclose >= 0)
+        *result = x->okclose;
+}
+
+DecidingOwner *make_deciding_owner()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("kivtest.jeddecides", nullptr, nullptr, sizeof(DecidingOwner), nullptr, 0);
+        class_addmethod(k, kivtest::as_method(deciding_updatecommand), "updatecommand", ATOM_CANT,
+                        0);
+        class_addmethod(k, kivtest::as_method(deciding_cut), "cut", ATOM_GIMMEBACK, 0);
+        class_addmethod(k, kivtest::as_method(deciding_getrect), "getrect", ATOM_CANT, 0);
+        class_addmethod(k, kivtest::as_method(deciding_okclose), "okclose", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = (DecidingOwner *)object_alloc(c);
+    x->okclose = -1;
+    return x;
+}
+
+long enabled(object *jed, const char *command)
+{
+    long handled = 0;
+    return (long)(intptr_t)object_method(jed, gensym("updatecommand"), gensym(command), &handled);
+}
+
+void run_command(object *jed, const char *command)
+{
+    atom rv;
+    object_method_typed(jed, gensym(command), 0, nullptr, &rv);
+}
+
+TEST(TextEditor, CommandsAndMenusAskTheOwnerFirst)
+{
+    DecidingOwner *owner = make_deciding_owner();
+    object *jed = jed_new(&owner->ob, "t");
+    object_method(jed, gensym("settext"), "one two", gensym("utf-8"));
+    // Nothing selected: the selection's commands are off; the owner turns
+    // "selectall" off; undo waits for an edit.
+    struct {
+        const char *command;
+        long before, afterEdit;
+    } menus[] = {{"copy", 0, 1}, {"clr", 0, 1},  {"selectall", 0, 0}, {"undo", 0, 1},
+                 {"redo", 0, 0}, {"find", 1, 1}, {"windsave", 1, 1}};
+    for (auto &m : menus)
+        EXPECT_EQ(enabled(jed, m.command), m.before) << m.command;
+    object_method(jed, gensym("scroll"), 4L, 3L);  // selects "two"
+    object_method(jed, gensym("inserttext"), "2", gensym("utf-8"));
+    object_method(jed, gensym("scroll"), 0L, 3L);
+    for (auto &m : menus)
+        EXPECT_EQ(enabled(jed, m.command), m.afterEdit) << m.command;
+    run_command(jed, "cut");  // the owner's
+    EXPECT_EQ(owner->cuts, 1);
+    EXPECT_EQ(text_of(jed), "one 2");
+    run_command(jed, "clr");  // the editor's own
+    EXPECT_EQ(text_of(jed), " 2");
+    run_command(jed, "undo");
+    run_command(jed, "undo");
+    EXPECT_EQ(text_of(jed), "one two");
+    run_command(jed, "redo");
+    EXPECT_EQ(text_of(jed), "one 2");
+    run_command(jed, "selectall");
+    run_command(jed, "clr");
+    EXPECT_EQ(text_of(jed), "");
+    // The owner answers the rectangle; the window's own goes to the editor.
+    long n = 0;
+    atom *r = nullptr;
+    object_attr_getvalueof(jed, gensym("rect"), &n, &r);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(atom_getfloat(r + 3), 4);
+    sysmem_freeptr(r);
+    object_free(jed);
+    object_free(owner);
+}
+
+TEST(TextEditor, ClosingAnswersPathsAndFonts)
+{
+    DecidingOwner *owner = make_deciding_owner();
+    object *jed = jed_new(&owner->ob, "t");
+    char prompt[256] = "";
+    short answer = -1;
+    object_method(jed, gensym("okclose"), prompt, &answer);
+    EXPECT_EQ(answer, 0);
+    object_attr_setchar(jed, gensym("scratch"), 1);
+    object_method(jed, gensym("okclose"), prompt, &answer);
+    EXPECT_EQ(answer, 3) << "a scratch editor closes without asking";
+    owner->okclose = 4;
+    object_method(jed, gensym("okclose"), prompt, &answer);
+    EXPECT_EQ(answer, 4) << "the owner has the last word";
+
+    // A file in a folder of the path system has its full name; with path 0,
+    // the bare name.
+    kivtest::TempTree dir;
+    const auto folder = dir.dir("notes");
+    {
+        std::ofstream(folder / "a.txt") << "a";
+    }
+    short path = 0;
+    char name[512] = "";
+    ASSERT_EQ(path_frompathname((folder / "a.txt").c_str(), &path, name), 0);
+    object_method(jed, gensym("filename"), "a.txt", (void *)(intptr_t)path);
+    short got = 0;
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("getpath"), &got), 0);
+    EXPECT_EQ(got, path);
+    char full[1024] = "";
+    path_topathname(path, "a.txt", full);
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("filepath"))->name, full);
+    EXPECT_NE(std::string(full), "a.txt");
+    object_method(jed, gensym("filename"), "b.txt", (void *)0);
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("filepath"))->name, "b.txt");
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("title"))->name, "b.txt");
+
+    // The save dialog's questions, with and without a place for the answer.
+    t_fourcc type = 0;
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("getdeftype"), &type), 0);
+    EXPECT_EQ(type, FOUR_CHAR_CODE('T', 'E', 'X', 'T'));
+    char ext[16] = "";
+    object_method(jed, gensym("getdefext"), ext);
+    EXPECT_STREQ(ext, ".txt");
+    EXPECT_STREQ((const char *)object_method(jed, gensym("getdefext"), nullptr), ".txt");
+    short count = 0;
+    t_fourcc *list = nullptr;
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("gettypelist"), &count, &list), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0], FOUR_CHAR_CODE('T', 'E', 'X', 'T'));
+    sysmem_freeptr(list);
+
+    // The last font chosen in any editor is the next one's and the
+    // preference's.
+    object_attr_setfloat(jed, gensym("fontsize"), 18.);
+    object_method(jed, gensym("fontinfochanged"));
+    object *next = jed_new(nullptr, "u");
+    EXPECT_EQ(object_attr_getfloat(next, gensym("fontsize")), 18.);
+    EXPECT_EQ(object_attr_getfloat(gensym("kiv")->thing, gensym("jed_fontsize")), 18.);
+    object_attr_setfloat(gensym("kiv")->thing, gensym("jed_fontsize"), 12.);
+    object_free(next);
+    object_free(jed);
+    object_free(owner);
+}
+
+// The editors registered now whose title begins with the text.
+std::vector<object *> editors_titled(const std::string &start)
+{
+    std::vector<object *> out;
+    long count = 0;
+    symbol **names = nullptr;
+    object_register_getnames(gensym("nobox"), &count, &names);
+    for (long i = 0; i < count; i++) {
+        auto *o = (object *)object_findregistered(gensym("nobox"), names[i]);
+        if (o && object_classname(o) == gensym("jed") &&
+            std::string(object_attr_getsym(o, gensym("title"))->name).rfind(start, 0) == 0)
+            out.push_back(o);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return out;
+}
+
+// A patcher's file list arrives in an editor of its own as text.
+TEST(TextEditor, APatchersFileListShowsItsText)
+{
+    jed_initclass();
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    object_method(patcher, gensym("listfiles"));
+    std::vector<object *> lists = editors_titled("File List");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(text_of(lists[0]).rfind("Externals and subpatcher files for", 0), 0u)
+        << text_of(lists[0]);
+    object_free(lists[0]);
+    object_free(patcher);
 }
 
 // An owner with an error status, so the status line has something to show.
@@ -174,6 +387,7 @@ TEST(TextEditor, WindowShowsAnAnnotationAndTheStatusLine)
     if (!kivtest::with_display())
         return;
     kivapplication_init();
+    patcherwindow_init();  // the window class
     static kivclass *c = [] {
         kivclass *k =
             class_new("kivtest.jedstatus", nullptr, nullptr, sizeof(StatusOwner), nullptr, 0);

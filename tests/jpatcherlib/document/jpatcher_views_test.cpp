@@ -146,3 +146,34 @@ TEST_F(PatcherViews, DeletingAnObjectBoxTakesItsCordsBothWays)
 }
 
 }  // namespace
+
+namespace {
+
+// "getboxview" and "makeview" make real patcher views of the patcher: linked
+// to it at once, owned by the box when one is given (without one, no window
+// of their own), and unlinked when freed.
+TEST_F(PatcherViews, MakeviewAndGetboxviewMakeLinkedViews)
+{
+    struct Case {
+        const char *message;
+        object *box;
+    };
+    const Case cases[] = {{"getboxview", nullptr}, {"makeview", nullptr}, {"makeview", a}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        object *made = c.box ? (object *)object_method(patcher, gensym(c.message), c.box)
+                             : (object *)object_method(patcher, gensym(c.message), nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(object_classname(made), gensym("patcherview"));
+        EXPECT_EQ(jpatcher_getnumviews(patcher), 1);
+        EXPECT_EQ(jpatcher_getnthview(patcher, 0), made);
+        if (!c.box) {
+            EXPECT_EQ(object_attr_getlong(made, gensym("viewownswindow")), 0);
+        }
+        EXPECT_EQ((object *)object_attr_getobj(made, gensym("owner")), c.box);
+        object_free(made);
+        EXPECT_EQ(jpatcher_getnumviews(patcher), 0);
+    }
+}
+
+}  // namespace

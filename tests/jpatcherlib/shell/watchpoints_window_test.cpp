@@ -10,10 +10,12 @@
 
 #include "kiv/atomtext.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
 #include "kiv/jdataview.h"
 #include "kiv/jedit.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/fileops.h"
 #include "kiv/msgstack.h"
 #include "kiv/preferences.h"
 #include "kiv/sysmem.h"
@@ -206,9 +208,21 @@ TEST_F(WatchpointsWindow, OpensOnADisplayWithItsRows)
     EXPECT_EQ(jwind_writeimage(w, out.c_str()), 0);
     EXPECT_GT(std::filesystem::file_size(out), 3000u);
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    // Closing the window keeps its column widths in the preferences folder.
+    short prefs = 0;
+    char widths[KIV_PATH_MAX] = "";
+    ASSERT_EQ(preferences_path("", 1, &prefs), 0);
+    path_toabsolutesystempath(prefs, "tapwindow.kivpref", widths);
+    std::filesystem::remove(widths);
     object_method(owner, gensym("close"));
     kivtest::run_for(100);
     EXPECT_EQ(jwind_getcount(), windows) << "closing frees the window's patcher";
+    ASSERT_TRUE(std::filesystem::exists(widths)) << widths;
+    t_dictionary *kept = nullptr;
+    ASSERT_EQ(preferences_readdictionary("tapwindow.kivpref", &kept), 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GT(dictionary_getentrycount(kept), 0);
+    object_free(kept);
     // The controller went with it: the opener makes a new window.
     show();
     kivtest::run_for(300);

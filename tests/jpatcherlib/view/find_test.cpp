@@ -169,6 +169,19 @@ TEST_F(FindBar, NextAndPrevWrapAroundSelectAllAndDone)
     EXPECT_EQ((long)(intptr_t)object_method(view, S("find_active")), 0);
 }
 
+// Return tinges each match in this patcher on its own.
+TEST_F(FindBar, ReturnTingesEveryMatchHere)
+{
+    drive(view, "find");
+    search("hello");
+    double out[1] = {0};
+    ASSERT_EQ(patcherview_tingeprobe(view, "count", out, 1), 1);
+    EXPECT_EQ(out[0], 0);
+    drive(view, "return");
+    ASSERT_EQ(patcherview_tingeprobe(view, "count", out, 1), 1);
+    EXPECT_EQ(out[0], 2);
+}
+
 // The bar after a search with matches here and in subpatchers, written to
 // find_bar.png beside this file.
 TEST_F(FindBar, PictureAfterASearch)

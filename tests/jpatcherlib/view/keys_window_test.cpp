@@ -18,6 +18,7 @@
 #include "support/console_capture.h"
 
 #include "jpatcherlib/view/keys_support.h"
+#include "jpatcherlib/view/window_support.h"
 
 #include "jpatcherlib/display_support.h"
 
@@ -31,34 +32,9 @@ namespace {
 
 using namespace kivtest;
 
-std::string shot(const char *name)
-{
-    const char *keep = std::getenv("KIV_SCREENSHOTS");
-    const char *tmp = std::getenv("TMPDIR");
-    return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
-}
-
 object *open_patcher(const char *boxes = "")
 {
-    const char *tmp = std::getenv("TMPDIR");
-    const std::filesystem::path file =
-        std::filesystem::path(tmp ? tmp : "/tmp") / "keys_window_patcher.kivpat";
-    std::ofstream(file) << R"({"patcher": {"rect": [80.0, 80.0, 360.0, 220.0], "locked": 0,)"
-                        << R"( "boxes": [)" << boxes << R"(], "lines": []}})";
-    char name[KIV_PATH_MAX] = "";
-    short folder = 0;
-    if (path_frompathname(file.c_str(), &folder, name) != 0)
-        return nullptr;
-    object *patcher = fileload(name, folder);
-    if (patcher)
-        object_method(patcher, gensym("vis"));
-    return patcher;
-}
-
-long press_in(object *view, long code, long character, double x = 0, double y = 0)
-{
-    double io[5] = {(double)code, 0, (double)character, x, y};
-    return patcherview_keys_probe(view, "press", io, 5);
+    return open_window_patcher("keys_window_patcher.kivpat", "80.0, 80.0, 360.0, 220.0", boxes);
 }
 
 // A new object box under the pointer, typed and entered; the box made.

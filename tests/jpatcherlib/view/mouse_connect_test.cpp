@@ -11,6 +11,7 @@
 #include "kiv/defer.h"
 #include "kiv/gesture.h"
 #include "kiv/jpatchline.h"
+#include "kiv/wiretap.h"
 
 namespace {
 
@@ -47,6 +48,18 @@ protected:
         for (double y = y0 + 5; y < y1; y += 5)
             drag(x0, y, mods);
         drag(x0, y1, mods);
+    }
+    // Takes the end handle of the selected cord to (x, y) in ten steps.
+    void dragEndHandleTo(double x, double y, long mods = kNone)
+    {
+        std::vector<double> h1 = probe("cordhandle", nullptr, {1});
+        ASSERT_FALSE(h1.empty());
+        const double hx = h1[1] + 6, hy = h1[2] + 6;
+        mouse("move", hx, hy, mods);
+        press(hx, hy, mods);
+        for (int i = 1; i <= 10; i++)
+            drag(hx + (x - hx) * i / 10, hy + (y - hy) * i / 10, mods);
+        release(x, y, mods);
     }
 };
 
@@ -174,13 +187,7 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
     click((sx + ex) / 2, (sy + ey) / 2);
     sched_dequeue();
     ASSERT_EQ(one("cordhandles"), 2);
-    std::vector<double> h1 = probe("cordhandle", nullptr, {1});
-    const double hx = h1[1] + 6, hy = h1[2] + 6;
-    mouse("move", hx, hy);
-    press(hx, hy);
-    for (int i = 1; i <= 10; i++)
-        drag(hx + (99 - hx) * i / 10, hy + (151 - hy) * i / 10);
-    release(99, 151);
+    dragEndHandleTo(99, 151);
     EXPECT_EQ(cordTo("s", "u"), nullptr);
     EXPECT_NE(cordTo("s", "d"), nullptr);
     EXPECT_EQ(lineCount(), 1);
@@ -188,6 +195,81 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
     undo();
     EXPECT_NE(cordTo("s", "u"), nullptr);
     EXPECT_EQ(lineCount(), 1);
+}
+
+// The moved cord is the same cord to the user: its own colour, bend
+// points, hidden state and watchpoint go with it to the new inlet, and
+// undo brings the old cord back with its watchpoint.
+TEST_F(MouseConnect, AMovedCordEndKeepsTheCordsColourBendsAndWatchpoint)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
+    click(500, 350);
+    setSwitches(0, 0);
+    object *cord = cordTo("s", "u");
+    const t_jrgba red = {1, 0, 0, 1};
+    jpatchline_setcolor(cord, &red);
+    atom bend[2];
+    atom_setfloat(bend, 300);
+    atom_setfloat(bend + 1, 56);
+    object_attr_setvalueof(cord, gensym("midpoints"), 2, bend);
+    ASSERT_EQ(jpatchline_addwiretap(cord, 7, 1), 0);
+    ASSERT_NE(jpatchline_get_wiretap(cord), nullptr);
+    const long number = wiretap_get_id(jpatchline_get_wiretap(cord));
+    // Select it by its bend segment, then take its end handle to d's inlet.
+    click(200, 53.6);
+    sched_dequeue();
+    ASSERT_EQ(one("cordhandles"), 2);
+    dragEndHandleTo(99, 151);
+    object *moved = cordTo("s", "d");
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(cordTo("s", "u"), nullptr);
+    t_jrgba c{};
+    jpatchline_getcolor(moved, &c);
+    EXPECT_EQ((std::vector<double>{c.red, c.green, c.blue}), (std::vector<double>{1, 0, 0}));
+    long n = 0;
+    atom *m = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(moved, gensym("midpoints"), &n, &m), 0);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ((std::vector<double>{atom_getfloat(m), atom_getfloat(m + 1)}),
+              (std::vector<double>{300, 56}))
+        << "the old bend stays";
+    sysmem_freeptr(m);
+    ASSERT_NE(jpatchline_get_wiretap(moved), nullptr);
+    EXPECT_EQ(wiretap_get_id(jpatchline_get_wiretap(moved)), number);
+    EXPECT_EQ(wiretap_get_flags(jpatchline_get_wiretap(moved)), 1);
+    EXPECT_EQ(undoSize(), 1);
+    undo();
+    object *back = cordTo("s", "u");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(jpatchline_get_wiretap(back), nullptr);
+    EXPECT_EQ(wiretap_get_id(jpatchline_get_wiretap(back)), number);
+}
+
+// Alt on a handle copies the cord: the copy looks like it but watches
+// nothing, and the original keeps its watchpoint.
+TEST_F(MouseConnect, ADuplicatedCordEndTakesTheLookButNotTheWatchpoint)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
+    click(500, 350);
+    setSwitches(0, 0);
+    object *cord = cordTo("s", "u");
+    const t_jrgba green = {0, 1, 0, 1};
+    jpatchline_setcolor(cord, &green);
+    ASSERT_EQ(jpatchline_addwiretap(cord, 3, 1), 0);
+    double sx, sy, ex, ey;
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    click((sx + ex) / 2, (sy + ey) / 2);
+    sched_dequeue();
+    dragEndHandleTo(99, 151, kAlt);
+    object *copy = cordTo("s", "d");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(cordTo("s", "u"), cord);
+    t_jrgba c{};
+    jpatchline_getcolor(copy, &c);
+    EXPECT_EQ(c.green, 1.0);
+    EXPECT_EQ(jpatchline_get_wiretap(copy), nullptr);
+    EXPECT_NE(jpatchline_get_wiretap(cord), nullptr);
 }
 
 class MouseLocked : public MouseFixture

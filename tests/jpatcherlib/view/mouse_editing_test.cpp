@@ -8,6 +8,9 @@
 
 #include "mouse_support.h"
 
+#include "kiv/jpatcher_services.h"
+#include "kiv/jpatchline.h"
+
 namespace {
 
 using namespace kivtest;
@@ -258,6 +261,50 @@ TEST_F(MouseEditing, ANeighbourSnapsAtTheBoxMarginAndLinedUpEdgesShowAGuide)
     drag(kBx - 95, kBy, kCommand);
     EXPECT_EQ(rect("b").x, 105);
     release(kBx - 95, kBy, kCommand);
+}
+
+// A cord into the moved box that runs almost straight down is made
+// straight (the box's inlet moves under the outlet), the guide runs along
+// the cord clear of both ports, and a cord further off leaves the box be.
+TEST_F(MouseEditing, AMovedBoxLinesItsCordUpStraightWithAGuideAlongIt)
+{
+    setSwitches(0, 1);
+    ASSERT_EQ(jpatcher_connect(patcher, box("a"), 1, box("c"), 0), 0);
+    object *cord = jpatcher_get_firstline(patcher);
+    double sx, sy, ex, ey;
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    // c's inlet 2 units right of a's right outlet, far from other edges.
+    t_rect r = rect("c");
+    r.x += sx - ex + 2;
+    jbox_set_patching_rect(box("c"), &r);
+    const double cx = r.x + 30, cy = r.y + 10;
+    press(cx, cy);
+    drag(cx + 1, cy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    EXPECT_DOUBLE_EQ(ex, sx) << "3 units off, within the tolerance";
+    ASSERT_EQ(one("guides"), 1);
+    std::vector<double> g = probe("guide", nullptr, {0});
+    // From the outlet to the inlet as the patcher places them, 4 units
+    // clear of each.
+    long index = -1, into = 0;
+    double px, py, ox, oy;
+    jpatcher_snapobjecttoconnection(patcher, box("c"), 0, nullptr, 0, &index, &px, &py, &into, &ox,
+                                    &oy, 0);
+    ASSERT_EQ(index, 0);
+    EXPECT_DOUBLE_EQ(g[0], sx);
+    EXPECT_DOUBLE_EQ(g[1], oy + 4);
+    EXPECT_DOUBLE_EQ(g[1] + g[3], py - 4);
+    release(cx + 1, cy);
+    EXPECT_EQ(undoSize(), 1);
+    undo();
+    EXPECT_EQ(rect("c").x, r.x);
+
+    // 6 units off: beyond the tolerance, the box follows the mouse.
+    press(cx, cy);
+    drag(cx + 4, cy);
+    EXPECT_EQ(rect("c").x, r.x + 4);
+    release(cx + 4, cy);
 }
 
 TEST_F(MouseEditing, TheScalingToolScalesAsOneStepAndClosingItGivesTheHandlesBack)

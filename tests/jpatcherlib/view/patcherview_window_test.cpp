@@ -20,6 +20,7 @@
 #include "support/console_capture.h"
 
 #include "jpatcherlib/display_support.h"
+#include "jpatcherlib/view/window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +31,12 @@
 
 namespace {
 
+using kivtest::open_window_file;
+using kivtest::shot;
+
 std::filesystem::path examples()
 {
     return std::filesystem::path(KIV_TEST_DATA) / ".." / ".." / "examples";
-}
-
-object *open_file(const std::filesystem::path &file)
-{
-    char name[KIV_PATH_MAX] = "";
-    short folder = 0;
-    if (path_frompathname(file.c_str(), &folder, name) != 0)
-        return nullptr;
-    object *patcher = fileload(name, folder);
-    if (patcher)
-        object_method(patcher, gensym("vis"));
-    return patcher;
-}
-
-std::string shot(const char *name)
-{
-    const char *keep = std::getenv("KIV_SCREENSHOTS");
-    const char *tmp = std::getenv("TMPDIR");
-    return std::string(keep ? keep : tmp ? tmp : "/tmp") + "/" + name;
 }
 
 TEST(PatcherViewWindow, EveryExampleOpensAndPaintsWithoutAConsoleError)
@@ -69,7 +54,7 @@ TEST(PatcherViewWindow, EveryExampleOpensAndPaintsWithoutAConsoleError)
     long windows = jwind_getcount();
     std::vector<object *> opened;
     for (const auto &file : files) {
-        object *patcher = open_file(file);
+        object *patcher = open_window_file(file);
         ASSERT_NE(patcher, nullptr) << file;
         opened.push_back(patcher);
         kivtest::run_for(300);
@@ -89,7 +74,7 @@ TEST(PatcherViewWindow, ArithmeticShowsItsPatchLockedAndUnlocked)
     if (!kivtest::with_display())
         return;
     kivapplication_init();
-    object *patcher = open_file(examples() / "arithmetic.kivpat");
+    object *patcher = open_window_file(examples() / "arithmetic.kivpat");
     ASSERT_NE(patcher, nullptr);
     kivtest::run_for(400);
     ASSERT_GE(jwind_getcount(), 1);

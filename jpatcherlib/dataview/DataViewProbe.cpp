@@ -1,0 +1,126 @@
+// For scripts and tests, which reach the library through its C functions
+// only: one step of user input played on one cell of a model shown in a
+// view of its own, with what it showed written as text. Steps:
+//   "menu N"     a click on the cell, the column menu answered with item N
+//                (0: dismissed); writes the items offered, "1:text" each,
+//                "(off)" after a disabled one, "-" for a separator
+//   "drop TEXT"  a drag described by TEXT let go over the (colour) cell;
+//                writes "interested=0|1"
+//   "dragout"    writes the description a drag out of the (colour) cell
+//                carries
+//   "label"      paints the (label) cell; writes its text, its text colour
+//                and whether it is bold
+
+#include "jpatcherlib/dataview/DataTableComponent.h"
+#include "jpatcherlib/dataview/DataViewComponent.h"
+#include "jpatcherlib/dataview/jdataview_internal.h"
+
+#include "kiv/jdataview.h"
+#include "kiv/symbol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string g_offered;
+int g_answer = 0;
+
+int choose(const juce::PopupMenu &menu)
+{
+    g_offered.clear();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        const auto &item = it.getItem();
+        if (!g_offered.empty())
+            g_offered += ",";
+        g_offered += item.isSeparator
+                         ? std::string("-")
+                         : std::to_string(item.itemID) + ":" + item.text.toStdString() +
+                               (item.isEnabled ? "" : "(off)");
+    }
+    return g_answer;
+}
+
+long write_out(const std::string &text, char *out, long size)
+{
+    if (!out || size <= 0)
+        return -1;
+    const size_t n = std::min(text.size(), (size_t)size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return n == text.size() ? (long)n : -1;
+}
+
+}  // namespace
+
+KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row, const char *step,
+                                    char *out, long size)
+{
+    t_jcolumn *col = dv && colname ? jdataview_getnamedcolumn(dv, colname) : nullptr;
+    t_jdataview_section *section = nullptr;
+    const long index = col && row ? jdataview_row2id(dv, row, &section) : -1;
+    if (!col || index < 0 || !step)
+        return -1;
+    auto view = std::make_unique<DataViewComponent>(dv);
+    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    view->setSize(400, 300);
+    view->updateContent();
+    const int listRow = view->listRowFor(section, index);
+    const int columnId = (int)jcolumn_getid(col);
+    const std::string s = step;
+    std::string shown;
+    long result = 0;
+    if (s.rfind("menu", 0) == 0) {
+        g_answer = s.size() > 5 ? std::atoi(s.c_str() + 5) : 0;
+        g_offered.clear();
+        auto old = DataViewComponent::setColumnMenuChooser(choose);
+        view->cellClicked(listRow, columnId,
+                          juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                           {}, {}, {}, {}, {}, {}, view.get(), view.get(),
+                                           juce::Time(), {}, juce::Time(), 1, false));
+        DataViewComponent::setColumnMenuChooser(old);
+        shown = g_offered;
+    } else {
+        std::unique_ptr<juce::Component> cell(
+            view->refreshComponentForCell(listRow, columnId, false, nullptr));
+        auto *swatch = dynamic_cast<ColorCustomComponent *>(cell.get());
+        auto *label = dynamic_cast<LabelCustomComponent *>(cell.get());
+        if (label && s == "label") {
+            label->setBounds(0, 0, 120, 18);
+            label->setState();
+            juce::Image image(juce::Image::ARGB, 120, 18, true);
+            juce::Graphics g(image);
+            label->paintEntireComponent(g, false);
+            auto *text = dynamic_cast<juce::Label *>(label->getChildComponent(0));
+            if (!text) {
+                result = -1;
+            } else {
+                shown = text->getText().toStdString() + " " +
+                        text->findColour(juce::Label::textColourId).toString().toStdString() +
+                        (text->getFont().isBold() ? " bold" : " plain");
+            }
+        } else if (!swatch) {
+            result = -1;
+        } else if (s.rfind("drop ", 0) == 0) {
+            juce::DragAndDropTarget::SourceDetails details(juce::String::fromUTF8(s.c_str() + 5),
+                                                           nullptr, {});
+            const bool interested = swatch->isInterestedInDragSource(details);
+            shown = std::string("interested=") + (interested ? "1" : "0");
+            if (interested) {
+                swatch->itemDragEnter(details);
+                swatch->itemDropped(details);
+            }
+        } else if (s == "dragout") {
+            shown = swatch->dragDescription().toStdString();
+        } else {
+            result = -1;
+        }
+    }
+    auto &views = *dv->views;
+    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    if (result == 0)
+        result = write_out(shown, out, size);
+    return result;
+}

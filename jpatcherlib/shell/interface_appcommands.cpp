@@ -1,0 +1,309 @@
+// The "kiv" receiver's application commands that need the shell's windows,
+// views and menus: refreshing every window, revealing and tinging named
+// boxes of a document opened by "openfilefront", exporting a patcher's
+// picture, the snap-to-grid setting, opening a file as text, the recent
+// files and projects and their menus, and the colour and font menus.
+// interface_appcommands puts them in place of the kernel's "not available"
+// answers, keeping each message's argument types and marks. Main thread.
+
+#include "core/startup/kivobj.h"
+
+#include "core/objects/callcast.h"
+#include "core/objects/object.h"
+#include "kiv/commonsyms.h"
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/eventcontext.h"
+#include "kiv/filedialog.h"
+#include "kiv/interface.h"
+#include "kiv/jcommand.h"
+#include "kiv/jed.h"
+#include "kiv/jmenu.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/patcher.h"
+#include "kiv/path.h"
+#include "kiv/patcherview.h"
+#include "kiv/recent.h"
+#include "kiv/reveal.h"
+#include "kiv/symbol.h"
+#include "kiv/sysinfo.h"
+#include "kiv/sysmem.h"
+
+#include <vector>
+
+namespace {
+
+symbol *S(const char *name) { return gensym(name); }
+
+// The snap-to-grid setting, published through the thing of
+// "g_kiv_snaptogrid" for patcher code that reads it.
+long g_snaptogrid = 0;
+
+// Runs a handler with no event context (a dialog or a document opened from
+// a menu is no reply to an event of a patcher), restoring it afterwards.
+template <typename F> void without_eventcontext(F run)
+{
+    t_eventcontext *saved = eventcontext_get();
+    eventcontext_set(nullptr);
+    run();
+    eventcontext_set(saved);
+}
+
+bool is_number(const atom *a) { return a->type == ATOM_LONG || a->type == ATOM_FLOAT; }
+
+// ---- Windows ----
+
+void refresh_now(object *, symbol *, short, atom *) { kiv_refreshall(); }
+
+void *kiv_refresh(t_kiv *x)
+{
+    defer_low(x, as_method(refresh_now), nullptr, 0, nullptr);
+    return nullptr;
+}
+
+// "tinge" and "showtinge": the name a document was opened under with
+// "openfilefront", then the scripting names of its boxes.
+void tinge(long argc, atom *argv, bool show)
+{
+    if (argc < 2 || argv[0].type != ATOM_SYM)
+        return;
+    object *doc = kivobj_openfrontdocument(argv[0].value.sym);
+    if (!doc)
+        return;
+    constexpr size_t kMostBoxes = 256;
+    std::vector<object *> boxes;
+    for (long i = 1; i < argc && boxes.size() < kMostBoxes; i++) {
+        if (argv[i].type != ATOM_SYM)
+            continue;
+        if (object *box = (object *)object_method(doc, _sym_getnamedbox, argv[i].value.sym))
+            boxes.push_back(box);
+    }
+    if (boxes.empty())
+        return;
+    if (show)
+        object_show((long)boxes.size(), boxes.data(), nullptr);
+    else
+        object_show_ifvisible((long)boxes.size(), boxes.data(), nullptr);
+}
+
+void *kiv_tinge(t_kiv *, symbol *, long argc, atom *argv)
+{
+    tinge(argc, argv, false);
+    return nullptr;
+}
+
+void *kiv_showtinge(t_kiv *, symbol *, long argc, atom *argv)
+{
+    tinge(argc, argv, true);
+    return nullptr;
+}
+
+// "exportimage" patcher-name [file] [dpi] [x y width height]
+void *kiv_exportimage(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1) {
+        error("exportimage: missing arguments\n");
+        return nullptr;
+    }
+    symbol *name = argv[0].type == ATOM_SYM ? argv[0].value.sym : _sym_nothing;
+    object *patcher = name->thing;
+    if (!patcher || !object_islive(patcher) || !ispatcher(patcher)) {
+        error("exportimage: no patcher associated with %s", name->name);
+        return nullptr;
+    }
+    object *view = jpatcher_get_firstview(patcher);
+    if (!view) {
+        error("exportimage: no patcherview for patcher");
+        return nullptr;
+    }
+    long at = 1;
+    const char *file = nullptr;
+    long dpi = 0;
+    t_rect rect = {0, 0, 0, 0};
+    if (at < argc && argv[at].type == ATOM_SYM)
+        file = argv[at++].value.sym->name;
+    if (at < argc && argv[at].type == ATOM_LONG)
+        dpi = (long)atom_getlong(argv + at++);
+    if (argc - at >= 4) {
+        rect.x = atom_getfloat(argv + at);
+        rect.y = atom_getfloat(argv + at + 1);
+        rect.width = atom_getfloat(argv + at + 2);
+        rect.height = atom_getfloat(argv + at + 3);
+    }
+    patcherview_doexportimage(view, file, dpi, &rect);
+    return nullptr;
+}
+
+// ---- Settings ----
+
+long snaptogrid_notify(object *patcher, void *)
+{
+    object_method(patcher, S("snaptogrid_notify"));
+    return 0;
+}
+
+void *kiv_snaptogrid(t_kiv *, int64_t on)
+{
+    if (on == g_snaptogrid)
+        return nullptr;
+    g_snaptogrid = (long)on;
+    jmenu_command_setstate(_sym_snaptogrid, on ? 1 : 0);
+    patcher_eachdo(as_method(snaptogrid_notify), nullptr);
+    return nullptr;
+}
+
+// ---- Files ----
+
+void *kiv_openastext(t_kiv *, symbol *, long, atom *)
+{
+    without_eventcontext([] {
+        char name[KIV_PATH_MAX] = "";
+        short path = 0;
+        t_fourcc type = 0;
+        if (open_dialog(name, &path, &type, nullptr, 0) == 0)
+            jed_openfile(name, path);
+    });
+    return nullptr;
+}
+
+void open_recent(t_recentitem *item)
+{
+    if (item && item->name)
+        without_eventcontext([item] { recent_openfile(item->name->name, item->path, item->type); });
+}
+
+// A chosen menu item sends its text, its id and its value; a caller may
+// give the id alone.
+long item_id(long argc, atom *argv)
+{
+    if (argc >= 2 && is_number(argv + 1))
+        return (long)atom_getlong(argv + 1);
+    return argc == 1 && is_number(argv) ? (long)atom_getlong(argv) : 0;
+}
+
+symbol *item_name(long argc, atom *argv)
+{
+    return argc >= 1 && argv[0].type == ATOM_SYM ? argv[0].value.sym : nullptr;
+}
+
+void *kiv_openrecent(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (long id = item_id(argc, argv))
+        open_recent(recent_fromcmd(id));
+    return nullptr;
+}
+
+void *kiv_recentbyname(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (symbol *name = item_name(argc, argv))
+        open_recent(recent_fromname(name));
+    return nullptr;
+}
+
+void *kiv_openrecentproject(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (long id = item_id(argc, argv))
+        open_recent(recent_project_fromcmd(id));
+    return nullptr;
+}
+
+void *kiv_recentprojectbyname(t_kiv *, symbol *, long argc, atom *argv)
+{
+    if (symbol *name = item_name(argc, argv))
+        open_recent(recent_project_fromname(name));
+    return nullptr;
+}
+
+// ---- Menus ----
+
+// One item per entry, named by its file name; the entry keeps the item's
+// id, by which "openrecent" finds it again.
+void enumerate_recent(t_jmenu *menu, t_jcommand *command, bool projects)
+{
+    jmenu_clearenums(menu, command);
+    long count = 0;
+    atom *names = nullptr;
+    if (projects)
+        recent_project_getlist(&count, &names);
+    else
+        recent_getlist(&count, &names);
+    for (long i = 0; i < count; i++) {
+        symbol *full = atom_getsym(names + i);
+        t_recentitem *entry = projects ? recent_project_fromname(full) : recent_fromname(full);
+        if (!entry || !entry->name)
+            continue;
+        if (t_jmenuitem *item = jmenu_addenum2(menu, command, entry->name, 0, nullptr))
+            entry->cmd = jmenuitem_getid(item);
+    }
+    sysmem_freeptr(names);
+}
+
+void *kiv_listrecent(t_kiv *, t_jmenu *menu, t_jcommand *command)
+{
+    enumerate_recent(menu, command, false);
+    return nullptr;
+}
+
+void *kiv_listrecentprojects(t_kiv *, t_jmenu *menu, t_jcommand *command)
+{
+    enumerate_recent(menu, command, true);
+    return nullptr;
+}
+
+// The colour menu: 17 untitled items that show the menu icons 143 to 159.
+void *kiv_listcolors(t_kiv *, t_jmenu *menu, t_jcommand *command)
+{
+    constexpr long kColours = 17, kFirstIcon = 143;
+    jmenu_clearenums(menu, command);
+    for (long i = 0; i < kColours; i++)
+        if (t_jmenuitem *item = jmenu_addenum2(menu, command, _sym_nothing, i, nullptr))
+            sysmenu_cmdid_seticonindex(menu, jmenuitem_getid(item), kFirstIcon + i);
+    return nullptr;
+}
+
+// The font menu is built by the interface definition's own command.
+void *kiv_listfonts(t_kiv *, t_jmenu *, t_jcommand *) { return nullptr; }
+
+}  // namespace
+
+KIV_BEGIN_C
+
+KIV_EXPORT void kiv_refreshall(void)
+{
+    for (long i = jwind_getcount() - 1; i >= 0; --i)
+        if (t_jwind *w = jwind_getat(i))
+            object_method(w, _sym_refresh);
+}
+
+KIV_END_C
+
+void interface_appcommands(void)
+{
+    S("g_kiv_snaptogrid")->thing = (object *)(void *)&g_snaptogrid;
+    struct Row {
+        const char *selector;
+        method handler;
+    };
+    const Row rows[] = {
+        {"refresh", as_method(kiv_refresh)},
+        {"tinge", as_method(kiv_tinge)},
+        {"showtinge", as_method(kiv_showtinge)},
+        {"exportimage", as_method(kiv_exportimage)},
+        {"snaptogrid", as_method(kiv_snaptogrid)},
+        {"openastext", as_method(kiv_openastext)},
+        {"openrecent", as_method(kiv_openrecent)},
+        {"recentbyname", as_method(kiv_recentbyname)},
+        {"openrecentproject", as_method(kiv_openrecentproject)},
+        {"recentprojectbyname", as_method(kiv_recentprojectbyname)},
+        {"listrecent", as_method(kiv_listrecent)},
+        {"listrecentprojects", as_method(kiv_listrecentprojects)},
+        {"listcolors", as_method(kiv_listcolors)},
+        {"listfonts", as_method(kiv_listfonts)},
+    };
+    for (const Row &r : rows)
+        kivobj_sethandler(r.selector, r.handler);
+}

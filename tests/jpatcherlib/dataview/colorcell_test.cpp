@@ -1,0 +1,166 @@
+// A cell played headless through the probe: a colour swatch takes a colour
+// dragged onto it as one change (begin, the value, end), refuses texts that
+// are not drags, and describes its colour for a drag out; a column menu
+// offers the client's items (separators keep their place in the ids) and
+// reports the chosen one.
+
+#include "../../../jpatcherlib/dataview/jdataview_internal.h"
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/defer.h"
+#include "kiv/jdrag.h"
+#include "kiv/jgraphics.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+struct Client {
+    object ob;
+};
+std::vector<std::string> g_heard;
+
+void heard(const std::string &line) { g_heard.push_back(line); }
+void client_component(Client *, symbol *col, void *, long *kind, long *, symbol **)
+{
+    *kind = col == S("name") ? JCOLUMN_COMPONENT_TEXTEDITOR : JCOLUMN_COMPONENT_COLOR;
+}
+void client_getcelltext(Client *, symbol *, void *, char *text, long maxlen)
+{
+    std::snprintf(text, (size_t)maxlen, "warning");
+}
+void client_textcolor(Client *, symbol *, void *, t_jrgba *c) { *c = {1, 0, 0, 1}; }
+void client_textstyle(Client *, symbol *, void *, long *style, long *) { *style = 1; }
+void client_getcellvalue(Client *, symbol *, void *, long *argc, atom *argv)
+{
+    const double white[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(argv + i, white[i]);
+    *argc = 4;
+}
+void client_setcolor(Client *, symbol *, void *, long argc, atom *argv)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "color %ld %.1f %.1f %.1f %.1f", argc, atom_getfloat(argv),
+                  atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3));
+    heard(line);
+}
+void client_begin(Client *, symbol *, void *) { heard("begin"); }
+void client_end(Client *, symbol *, void *) { heard("end"); }
+void client_menuitems(Client *, symbol *, void *, long *argc, atom **argv, char **enabled)
+{
+    const char *items[] = {"Red", "-", "Green", "Blue"};
+    *argc = 4;
+    *argv = (atom *)sysmem_newptr(4 * sizeof(atom));
+    *enabled = (char *)sysmem_newptr(4);
+    for (int i = 0; i < 4; i++) {
+        atom_setsym(*argv + i, S(items[i]));
+        (*enabled)[i] = i != 3;  // "Blue" is off
+    }
+}
+void client_menuresult(Client *, symbol *, void *, long id)
+{
+    heard("chose " + std::to_string(id));
+}
+
+object *new_client()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("dvtest.cellclient", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        auto add = [k](auto f, const char *name) {
+            class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)), name,
+                            ATOM_CANT, 0);
+        };
+        add(client_component, "component");
+        add(client_getcellvalue, "getcellvalue");
+        add(client_getcelltext, "getcelltext");
+        add(client_textcolor, "textcolor");
+        add(client_textstyle, "textstyle");
+        add(client_setcolor, "setcolor");
+        add(client_begin, "begin");
+        add(client_end, "end");
+        add(client_menuitems, "menuitems");
+        add(client_menuresult, "menuresult");
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+struct Cells : ::testing::Test {
+    object *client = new_client();
+    t_jdataview *dv = jdataview_new();
+    void *row = (void *)1;
+    Cells()
+    {
+        g_heard.clear();
+        jdataview_setclient(dv, client);
+        t_jcolumn *swatch = jdataview_addcolumn(dv, S("swatch"), nullptr);
+        jcolumn_setrowcomponentmsg(swatch, S("component"));
+        jcolumn_setvaluemsg(swatch, S("setcolor"), S("begin"), S("end"));
+        t_jcolumn *menu = jdataview_addcolumn(dv, S("menu"), nullptr);
+        jcolumn_setcustommenu(menu, S("menuitems"), S("menuresult"));
+        t_jcolumn *name = jdataview_addcolumn(dv, S("name"), nullptr);
+        jcolumn_setrowcomponentmsg(name, S("component"));
+        jcolumn_setcelltextcolormsg(name, S("textcolor"));
+        jcolumn_setcelltextstylemsg(name, S("textstyle"));
+        jdataview_addrow(dv, row);
+    }
+    ~Cells() override
+    {
+        object_free(dv);
+        object_free(client);
+        sched_dequeue();
+    }
+    std::string probe(const char *column, const std::string &step)
+    {
+        char out[512] = "";
+        long n = jdataview_cellprobe(dv, S(column), row, step.c_str(), out, sizeof out);
+        return n < 0 ? "(refused)" : out;
+    }
+};
+
+TEST_F(Cells, ColourSwatchTakesADroppedColourAsOneChange)
+{
+    const std::string colour = jdrag_color_tostring(S(""), 0.2, 0.4, 0.6, 1.0);
+    EXPECT_EQ(probe("swatch", "drop " + colour), "interested=1");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"begin", "color 4 0.2 0.4 0.6 1.0", "end"}));
+    g_heard.clear();
+    EXPECT_EQ(probe("swatch", "drop some text"), "interested=0");
+    EXPECT_TRUE(g_heard.empty());
+    // Out of the swatch: a colour drag of its own colour, which the process
+    // turns back into its drag.
+    const std::string out = probe("swatch", "dragout");
+    t_jdrag *drag = jdrag_fromstring(out.c_str());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(jdrag_matchdragrole(drag, S("color"), 0));
+    EXPECT_EQ(probe("menu", "dragout"), "(refused)") << "not a colour cell";
+}
+
+TEST_F(Cells, ColumnMenuOffersTheClientsItemsAndReportsTheChoice)
+{
+    EXPECT_EQ(probe("menu", "menu 3"), "1:Red,-,3:Green,4:Blue(off)");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"chose 3"}));
+    g_heard.clear();
+    EXPECT_EQ(probe("menu", "menu 0"), "1:Red,-,3:Green,4:Blue(off)");
+    EXPECT_TRUE(g_heard.empty()) << "dismissed: nothing reported";
+    EXPECT_EQ(probe("swatch", "menu 1"), "") << "a column without a menu offers none";
+}
+
+// The label shows its text in the client's colour and style, as a plain cell.
+TEST_F(Cells, LabelTakesTheClientsTextColourAndStyle)
+{
+    EXPECT_EQ(probe("name", "label"), "warning ffff0000 bold");
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The view's toolbar and menu services without a window: which toolbar
+// commands it shows by the command groups and the patcher's own included
+// and excluded items, the parents menu of a nested patcher (chosen items
+// carry their distance from the parent), the palette's target marker, and
+// the key command that the shipped start-up files define.
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpopupmenu.h"
+#include "kiv/jtoolbar.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/startup.h"
+#include "kiv/symbol.h"
+
+#include "jpatcherlib/patcher_support.h"
+#include "jpatcherlib/view/keys_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kivtest;
+
+symbol *S(const char *s) { return gensym(s); }
+
+long visible(object *view, const char *command, long flag)
+{
+    return (long)(intptr_t)object_method(view, S("toolbarcommandvisible"), S(command),
+                                         (void *)(intptr_t)flag);
+}
+
+void define_group(const char *name, const char *commands)
+{
+    t_dictionary *d = dictionary_sprintf("@id %s @commands %s", name, commands);
+    ASSERT_NE(d, nullptr);
+    jcommandgroup_fromdictionary(d);
+    object_free(d);
+}
+
+using ToolbarCommands = KeysFixture;
+
+TEST_F(ToolbarCommands, GroupsAndThePatchersOwnItemsDecideWhatIsShown)
+{
+    define_group("patchereditor_hidden", "kt_hidden kt_included");
+    define_group("default_excluded", "kt_excluded");
+    define_group("readonlypatcher_hidden", "kt_readonlyhidden");
+    object_method(patcher, S("includetoolbaritem"), S("kt_included"));
+    object_method(patcher, S("excludetoolbaritem"), S("kt_dropped"));
+    struct Case {
+        const char *command;
+        long flag, shown;
+    };
+    const Case editable[] = {
+        {"kt_plain", 1, 1},
+        {"kt_plain", 0, 1},
+        {"kt_hidden", 1, 0},
+        {"kt_hidden", 0, 0},
+        // Included by the patcher: shown, yet reported hidden without flag.
+        {"kt_included", 1, 1},
+        {"kt_included", 0, 0},
+        {"kt_excluded", 1, 0},
+        {"kt_excluded", 0, 1},
+        {"kt_dropped", 1, 0},
+        {"kt_dropped", 0, 1},
+        {"kt_readonlyhidden", 1, 1},
+    };
+    for (const Case &c : editable)
+        EXPECT_EQ(visible(view, c.command, c.flag), c.shown) << c.command << " " << c.flag;
+    object_attr_setlong(patcher, S("noedit"), 1);
+    EXPECT_EQ(visible(view, "kt_readonlyhidden", 1), 0);
+    EXPECT_EQ(visible(view, "kt_plain", 1), 1);
+}
+
+// A receiver of the parents menu's choices: (text, id, value).
+std::vector<std::pair<std::string, long>> g_chosen;
+
+void *chosen_parent(object *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 3)
+        g_chosen.emplace_back(atom_getsym(argv)->name, atom_getlong(argv + 2));
+    return nullptr;
+}
+
+object *headless_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, S(""));
+    return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
+kivclass *g_parents_class = nullptr;
+void *parents_new() { return object_alloc(g_parents_class); }
+
+object *parents_receiver()
+{
+    static object *receiver = [] {
+        g_parents_class = class_new("kivtest.parents", as_method(parents_new), (method) nullptr,
+                                    sizeof(object), nullptr, 0);
+        class_addmethod(g_parents_class, as_method(chosen_parent), "kt_goparent", ATOM_GIMME, 0);
+        class_register(S("nobox"), g_parents_class);
+        return (object *)object_new(S("nobox"), S("kivtest.parents"));
+    }();
+    return receiver;
+}
+
+#define HOLDER(id, title, inner)                                                                   \
+    R"({"box":{"kivclass":"kivtest.holder","id":")" id                                             \
+    R"(","patching_rect":[200.0,20.0,40.0,22.0],"patcher":{"title":")" title                       \
+    R"(","locked":0,"boxes":[)" inner R"(],"lines":[]}}})"
+
+TEST(ViewMenus, ParentsAreListedTopLevelFirstWithTheirDistanceFromTheParent)
+{
+    patcherwindow_init();
+    register_test_boxes();
+    object *top = load_document(R"({"patcher":{"title":"[top]","locked":0,"boxes":[)" HOLDER(
+        "obj-1", "middle", HOLDER("obj-1", "inner", "")) R"(],"lines":[]}})");
+    ASSERT_NE(top, nullptr);
+    long index = 0;
+    object *middle =
+        object_subpatcher(jbox_get_object(jpatcher_getboxfromid(top, S("obj-1"))), &index, nullptr);
+    ASSERT_NE(middle, nullptr);
+    index = 0;
+    object *inner = object_subpatcher(jbox_get_object(jpatcher_getboxfromid(middle, S("obj-1"))),
+                                      &index, nullptr);
+    ASSERT_NE(inner, nullptr);
+
+    S("kivtest_parents")->thing = parents_receiver();
+    t_jcommand *command =
+        jcommand_new(S("kt_goparent"), S("Parents"), S("kivtest_parents"), S("kivtest_parents"),
+                     S("kt_listparents"), nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(command, nullptr);
+    // The menu holds the command's place, where the view's items go.
+    atom place;
+    atom_setsym(&place, S("kt_goparent"));
+    auto fill = [&](object *patcher) {
+        t_jmenu *menu =
+            jmenu_new(S(("kt_parents_" + std::to_string((long)(intptr_t)patcher)).c_str()),
+                      S("Parents"), nullptr, nullptr, 0, 0, 1, &place);
+        object *view = headless_view(patcher);
+        object_method(view, S("listparents"), menu, command);
+        object_free(view);
+        return menu;
+    };
+
+    t_jmenu *menu = fill(inner);
+    ASSERT_NE(menu, nullptr);
+    // The parents at the command's place, then a separator.
+    ASSERT_EQ(jmenu_getenumcount(menu), 1);
+    long slot = 0;
+    t_jmenuitem **items = nullptr;
+    ASSERT_EQ(jmenu_getenumslot(menu, 0, &slot, &items), 2);
+    ASSERT_EQ(jmenu_getitemcount(menu), 1);
+    EXPECT_EQ(jmenuitem_getkind(jmenu_getitem(menu, 1)), JMENUITEM_SEPARATOR);
+    g_chosen.clear();
+    for (long i = 0; i < 2; i++)
+        jmenu_process(jmenuitem_getid(items[i]), nullptr);
+    const std::vector<std::pair<std::string, long>> expected = {{"top", 1}, {"middle", 0}};
+    EXPECT_EQ(g_chosen, expected);
+
+    // A top-level patcher adds nothing, not even the separator.
+    t_jmenu *none = fill(top);
+    EXPECT_EQ(jmenu_getitemcount(none), 0);
+    EXPECT_EQ(jmenu_getenumslot(none, 0, &slot, &items), 0);
+    S("kivtest_parents")->thing = nullptr;
+    object_free(top);
+}
+
+// The view's editing aids as the probe writes them.
+class EditAidsFixture : public KeysFixture
+{
+protected:
+    std::string probe(const char *what)
+    {
+        char out[512] = "";
+        return patcherview_editaids_probe(view, what, out, sizeof out) >= 0 ? out : "failed";
+    }
+};
+
+using ViewPaletteTarget = EditAidsFixture;
+
+TEST_F(ViewPaletteTarget, ShowTargetReplacesTheMarkerAndFlagZeroRemovesIt)
+{
+    object_method(view, S("showtarget"), (void *)1, (void *)40, (void *)60);
+    EXPECT_EQ(probe("palettetarget"), "target=40,60,20,20\n");
+    object_method(view, S("showtarget"), (void *)1, (void *)100, (void *)10);
+    EXPECT_EQ(probe("palettetarget"), "target=100,10,20,20\n");
+    object_method(view, S("showtarget"), (void *)0, (void *)0, (void *)0);
+    EXPECT_EQ(probe("palettetarget"), "target=none\n");
+}
+
+using StartupKeys = EditAidsFixture;
+
+// The shipped start-up files define "n": in a fresh program it puts a new
+// object box under the pointer, opened for typing.
+TEST_F(StartupKeys, TheShippedStartUpFilesDefineNForANewObjectBox)
+{
+    startup_load("init");
+    atom result;
+    atom args[2];
+    atom_setsym(args, S("patcher"));
+    atom_setsym(args + 1, S("n"));
+    object_method_typed(S("kiv")->thing, S("lookupcommand"), 2, args, &result);
+    ASSERT_EQ(atom_gettype(&result), ATOM_OBJ);
+    const long before = jpatcher_get_count(patcher);
+    EXPECT_EQ(type('n', 0, 200, 200), 1);
+    EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
+    EXPECT_EQ(probe("completion").rfind("text= ", 0), 0u) << probe("completion");
+}
+
+}  // namespace
+
+namespace {
+
+// What the modify menu showed, and the item the user picks.
+struct ShownMenu {
+    std::vector<t_jpopupmenu_iteminfo> items;
+    std::string pick;
+};
+
+long show_hook(void *ctx, t_jpopupmenu *menu, t_rect, long)
+{
+    auto &shown = *static_cast<ShownMenu *>(ctx);
+    t_jpopupmenu_iteminfo info;
+    long chosen = 0;
+    for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; i++) {
+        shown.items.push_back(info);
+        if (shown.pick == info.text)
+            chosen = info.itemid;
+    }
+    return chosen;
+}
+
+using ModifyMenu = EditAidsFixture;
+
+// The modify menu: a header with the box's class, each command of the
+// definition enabled as the view says, separators kept; the choice runs the
+// command on the view with the box selected.
+TEST_F(ModifyMenu, ItemsFollowTheDefinitionAndTheChoiceRunsOnTheSelectedBox)
+{
+    t_jcommand *dup = jcommand_new(S("dup"), S("Duplicate"), S("owner"), nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, 0, 0);
+    t_jcommand *never = jcommand_new(S("kt_never"), S("Never"), S("owner"), nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(dup, nullptr);
+    ASSERT_NE(never, nullptr);
+    atom items[3];
+    atom_setsym(items, S("dup"));
+    atom_setsym(items + 1, S("-"));
+    atom_setsym(items + 2, S("kt_never"));
+    ASSERT_NE(jmenu_new(S("modifymenu"), S("Modify"), nullptr, nullptr, 0, 0, 3, items), nullptr);
+
+    ShownMenu shown;
+    shown.pick = "Duplicate";
+    jpopupmenu_setshowhook(show_hook, &shown);
+    const long before = jpatcher_get_count(patcher);
+    EXPECT_EQ(probe("modifymenu obj-3"), "closed\n");
+    jpopupmenu_setshowhook(nullptr, nullptr);
+
+    ASSERT_EQ(shown.items.size(), 4u);
+    EXPECT_TRUE(shown.items[0].header);
+    EXPECT_STREQ(shown.items[0].text, "print");
+    EXPECT_STREQ(shown.items[1].text, "Duplicate");
+    EXPECT_FALSE(shown.items[1].disabled);
+    EXPECT_TRUE(shown.items[2].separator);
+    EXPECT_STREQ(shown.items[3].text, "Never");
+    EXPECT_TRUE(shown.items[3].disabled);
+    // The box was selected alone, then duplicated by the choice.
+    EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
+}
+
+}  // namespace
