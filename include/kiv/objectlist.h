@@ -57,6 +57,9 @@ KIV_EXPORT void objectlist_postattrnames(t_objectlist *x);
 /* Operations on every member. */
 KIV_EXPORT void objectlist_notify(t_objectlist *x, symbol *message, void *data);
 KIV_EXPORT void objectlist_redraw(t_objectlist *x);
+/* Reveals the members in their patcher, opening its window, and tinges
+   their boxes; nothing without the program's windows. */
+KIV_EXPORT void objectlist_show(t_objectlist *x);
 KIV_EXPORT void objectlist_attach(t_objectlist *x, object *client);
 KIV_EXPORT void objectlist_detach(t_objectlist *x, object *client);
 KIV_EXPORT void objectlist_deleteattr(t_objectlist *x, symbol *name);

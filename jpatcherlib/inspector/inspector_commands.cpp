@@ -200,6 +200,43 @@ long en_paste(object *c, symbol *)
     return dict || (text && text_selected(box, 1));
 }
 
+long cmd_reveal(object *c, symbol *, long, atom *, atom *result)
+{
+    if (!box_of(c))
+        return 0;
+    objectlist_show(box_of(c)->inspectees);
+    set_result(result, 1);
+    return 0;
+}
+
+long cmd_sidebarpatcherinspector(object *c, symbol *, long, atom *, atom *)
+{
+    inspectorcontroller_toggleshowpatcher(c);
+    return 0;
+}
+long en_sidebarpatcherinspector(object *c, symbol *cmd)
+{
+    set_mark(cmd, inspectorcontroller_showspatcher(c) != 0);
+    return 1;
+}
+
+long cmd_closesidebar(object *c, symbol *, long, atom *, atom *)
+{
+    if (inspectorcontroller_issidebar(c))
+        if (object *target = inspectorcontroller_target(c))
+            object_method(target, S("closesidebar"));
+    return 0;
+}
+long en_closesidebar(object *c, symbol *) { return inspectorcontroller_issidebar(c); }
+
+long en_always(object *, symbol *) { return 1; }
+long en_title(object *c, symbol *cmd)
+{
+    object *view = inspectorcontroller_view(c);
+    set_mark(cmd, view && object_method(view, S("hasfocus")));
+    return 1;
+}
+
 long cmd_revert(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
@@ -281,6 +318,12 @@ void inspectorcontroller_addcommands(kivclass *c)
         {"setdefault", as_method(cmd_setdefault), as_method(en_setdefault)},
         {"setnameddefault", as_method(cmd_setnameddefault), as_method(en_setnameddefault)},
         {"setfrozen", as_method(cmd_setfrozen), as_method(en_setfrozen)},
+        {"attr_reveal", as_method(cmd_reveal), as_method(en_box)},
+        {"sidebarpatcherinspector", as_method(cmd_sidebarpatcherinspector),
+         as_method(en_sidebarpatcherinspector)},
+        {"closesidebar", as_method(cmd_closesidebar), as_method(en_closesidebar)},
+        {"sidebarsearchbarenabler", as_method(cmd_nothing), as_method(en_always)},
+        {"titleenabler", as_method(cmd_nothing), as_method(en_title)},
     };
     for (const Command &cmd : commands)
         class_addcommand(c, cmd.handler, cmd.enabler, nullptr, cmd.name);

@@ -21,6 +21,8 @@
 #include "kiv/jedit.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
+#include "kiv/obex.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/patcher.h"
 #include "kiv/preferences.h"
@@ -28,7 +30,13 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include "core/objects/attranswer.h"
+#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "kiv/defer.h"
+#include "kiv/patcherview.h"
+
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -38,7 +46,7 @@ struct t_inspectorcontroller {
     object ob;
     object *target;   // the patcher view whose selection is shown
     object *patcher;  // the inspector's own patcher, owned
-    object *view;     // its first view
+    object *view;     // its first view, or the view made for a drawer
     t_inspector *box;
     t_objectlist *targets;
     object *shown_patcher;  // the target's patcher, when nothing is selected
@@ -49,24 +57,43 @@ struct t_inspectorcontroller {
     char intransaction;
     char pending;
     long viewindex;
-    double rect[4];
+    // Sidebar inspectors: one per patcher window (its holder), shown in
+    // that window's drawer; "sidebarpatcherinspector" shows the patcher
+    // there when nothing is selected.
+    char sidebar;
+    char showpatcher;
+    object *holder;
+    object *kiv;  // heard for "activewindow"
 };
 
 kivclass *g_class;
 t_inspectorcontroller *g_window;
 long g_lasttab = -1;
+char g_lastshowpatcher = 0;
+// The inspector window's place: where the last one closed (width 0: none
+// yet, the window opens at 200, 200, 500 × 400).
+double g_windowrect[4] = {0, 0, 0, 0};
+std::map<object *, t_inspectorcontroller *> *g_sidebars;
 constexpr double kTabHeight = 0.;  // no tab row box: the tabs are the box's views
+
+t_inspectorcontroller *new_controller(char sidebar)
+{
+    jinspector_initclass();
+    auto *x = (t_inspectorcontroller *)object_alloc(g_class);
+    if (!x)
+        return nullptr;
+    x->viewindex = -1;
+    x->sidebar = sidebar;
+    x->showpatcher = g_lastshowpatcher;
+    if ((x->kiv = gensym("kiv")->thing))
+        object_attach_byptr_register(x, x->kiv, _sym_nobox);
+    return x;
+}
 
 t_inspectorcontroller *window_controller()
 {
-    if (!g_window) {
-        jinspector_initclass();
-        g_window = (t_inspectorcontroller *)object_alloc(g_class);
-        g_window->rect[0] = g_window->rect[1] = 200;
-        g_window->rect[2] = 500;
-        g_window->rect[3] = 400;
-        g_window->viewindex = -1;
-    }
+    if (!g_window)
+        g_window = new_controller(0);
     return g_window;
 }
 
@@ -94,7 +121,9 @@ void set_target(t_inspectorcontroller *x, object *view)
 
 void make_patcher(t_inspectorcontroller *x)
 {
-    x->patcher = inspector_makepatcher((object *)x, x->rect, S("inspectorwindow"));
+    const double fallback[4] = {200, 200, 500, 400};
+    x->patcher = inspector_makepatcher((object *)x, g_windowrect[2] > 0 ? g_windowrect : fallback,
+                                       S(x->sidebar ? "inspector" : "inspectorwindow"));
 }
 
 t_inspector *make_inspector(t_inspectorcontroller *x, long boxtarget)
@@ -111,8 +140,9 @@ t_inspector *make_inspector(t_inspectorcontroller *x, long boxtarget)
 
 void set_title(t_inspectorcontroller *x)
 {
+    // A sidebar names no "multiple objects": it is the window's own tool.
     symbol *name = objectlist_count(x->targets)
-                       ? objectlist_objectname(x->targets, !x->shown_patcher, 0)
+                       ? objectlist_objectname(x->targets, !x->shown_patcher, x->sidebar)
                        : gensym("");
     char title[512];
     if (*name->name)
@@ -138,33 +168,133 @@ void layout(t_inspectorcontroller *x)
         sysmem_freeptr(atoms);
 }
 
+// The object holding the view's window: the key of its sidebar inspector.
+object *holder_of(object *view)
+{
+    return view && zgetfn(view, S("getholder")) ? (object *)object_method(view, S("getholder"))
+                                                : nullptr;
+}
+
+bool drawer_shown(t_inspectorcontroller *x)
+{
+    return x->view && object_attr_getlong(x->view, S("visible"));
+}
+
 void check_selection(t_inspectorcontroller *x)
 {
-    if (!x->target)
+    if (!x->target || (x->sidebar && !drawer_shown(x)))
         return;
+    object *view = x->target;
     long count = 0;
     atom *atoms = nullptr;
-    object_attr_getvalueof(x->target, S("selectedboxes"), &count, &atoms);
+    object_attr_getvalueof(view, S("selectedboxes"), &count, &atoms);
     if (count > 0) {
         x->shown_patcher = nullptr;
         if (!objectlist_atom_sameorder(x->targets, count, atoms)) {
-            inspectorcontroller_setup(x->target, 0, nullptr, 0);
-            inspectorcontroller_setup(x->target, count, atoms, 0);
+            inspectorcontroller_setup(view, 0, nullptr, x->sidebar);
+            inspectorcontroller_setup(view, count, atoms, x->sidebar);
             layout(x);
         }
     } else {
-        object *p = (object *)object_attr_getobj(x->target, S("patcher"));
-        if (!p || objectlist_getfirst(x->targets) != p || !x->shown_patcher) {
-            inspectorcontroller_setup(x->target, 0, nullptr, 0);
-            if (p) {
-                atom a;
-                atom_setobj(&a, p);
-                x->shown_patcher = p;
-                inspectorcontroller_setup(x->target, 1, &a, 0);
-                layout(x);
-            }
+        object *p = (object *)object_attr_getobj(view, S("patcher"));
+        if (!p || (x->sidebar && !x->showpatcher)) {
+            x->shown_patcher = nullptr;
+            if (objectlist_count(x->targets) || x->box)
+                inspectorcontroller_setup(view, 0, nullptr, x->sidebar);
+        } else if (objectlist_getfirst(x->targets) != p || !x->shown_patcher) {
+            inspectorcontroller_setup(view, 0, nullptr, x->sidebar);
+            atom a;
+            atom_setobj(&a, p);
+            x->shown_patcher = p;
+            inspectorcontroller_setup(view, 1, &a, x->sidebar);
+            layout(x);
         }
     }
+    if (atoms)
+        sysmem_freeptr(atoms);
+}
+
+void set_activeview(t_inspectorcontroller *x, object *view)
+{
+    set_target(x, view);
+    check_selection(x);
+}
+
+void release(t_inspectorcontroller *x, symbol *, short, atom *) { object_free(x); }
+
+// The window made active: its patcher view becomes the target, unless it is
+// the inspector's own, locked, the colour panel's, or the inspector is
+// modal; a window without a patcher view clears the window's inspector.
+void activewindow(t_inspectorcontroller *x, object *window)
+{
+    object *shown = window ? (object *)object_method(window, S("getassoc")) : nullptr;
+    // A patcher's own window object stands for the patcher's first view.
+    if (shown && object_classname(shown) != S("patcherview") &&
+        object_attr_get(shown, S("patcher")))
+        if (object *p = (object *)object_attr_getobj(shown, S("patcher")))
+            if (object *first = jpatcher_get_firstview(p))
+                shown = first;
+    if (x->sidebar && (!shown || holder_of(shown) != x->holder))
+        return;
+    if (window && x->box && x->box->inchange) {
+        jinspector_value_endchange(x->box, S("value"), nullptr);
+        return;
+    }
+    if (!x->patcher || !shown || shown == jpatcher_get_firstview(x->patcher) || shown == x->view ||
+        shown == x->target)
+        return;
+    const bool modal = x->box && x->box->modal;
+    if (object_classname(shown) != S("patcherview")) {
+        if (!modal && !x->sidebar) {
+            set_target(x, nullptr);
+            inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+        }
+        return;
+    }
+    object *p = (object *)object_attr_getobj(shown, S("patcher"));
+    object *colorpanel = nullptr;
+    if (p)
+        object_obex_lookup(p, S("colorpanel"), &colorpanel);
+    if (patcherview_get_locked(shown) || modal || colorpanel)
+        return;
+    set_activeview(x, shown);
+}
+
+void controller_free(t_inspectorcontroller *x)
+{
+    if (g_sidebars && x->sidebar)
+        g_sidebars->erase(x->holder);
+    if (x == g_window)
+        g_window = nullptr;
+    set_target(x, nullptr);
+    if (x->kiv)
+        object_detach_byptr(x, x->kiv);
+    free_box(x);
+    if (object *view = x->view) {
+        x->view = nullptr;
+        object_detach_byptr(x, view);
+        if (x->sidebar)
+            object_free(view);
+    }
+    if (object *p = x->patcher) {
+        x->patcher = nullptr;
+        object_detach_byptr(x, p);
+        object_free(p);
+    }
+    if (x->targets)
+        object_free(x->targets);
+    x->targets = nullptr;
+}
+
+void save_windowrect(t_inspectorcontroller *x)
+{
+    object *view = x->view ? x->view : x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+    long count = 0;
+    atom *atoms = nullptr;
+    if (!x->sidebar && view && object_attr_getvalueof(view, S("rect"), &count, &atoms) == 0 &&
+        count >= 4 && atom_getfloat(atoms + 2) > 0)
+        for (int i = 0; i < 4; i++)
+            g_windowrect[i] = atom_getfloat(atoms + i);
     if (atoms)
         sysmem_freeptr(atoms);
 }
@@ -178,18 +308,32 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
             x->box = nullptr;
         } else if (sender == x->patcher && !data) {
             // (With data, the patcher tells of one of its boxes going.)
+            save_windowrect(x);
             x->patcher = nullptr;
             x->view = nullptr;
             x->box = nullptr;
             set_target(x, nullptr);
         } else if (sender == x->view) {
+            // The window closing keeps its place for the next one.
+            save_windowrect(x);
             x->view = nullptr;
         } else if (sender == x->target) {
             // The view is going: forget it now, so no command reaches it.
             object_detach_byptr(x, sender);
             x->target = nullptr;
-            inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+            if (x->sidebar) {
+                // Its window's drawer goes with it, and so does this sidebar
+                // (after the notification, which is still walking its clients).
+                if (g_sidebars)
+                    g_sidebars->erase(x->holder);
+                x->holder = nullptr;
+                defer_low(x, as_method(release), nullptr, 0, nullptr);
+            } else {
+                inspectorcontroller_setup(nullptr, 0, nullptr, 0);
+            }
         }
+    } else if (sender == x->kiv && attr == _sym_activewindow) {
+        activewindow(x, (object *)object_attr_getobj(x->kiv, _sym_activewindow));
     } else if (sender == x->target && attr == S("selectedboxes")) {
         if (x->dragging)
             return nullptr;
@@ -213,13 +357,43 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
             check_selection(x);
     } else if (sender == (object *)x->box && msg == S("redraw")) {
         jinspector_selectview(x->box, x->viewindex < 0 ? 3 : x->viewindex);
-    } else if (sender == x->view && (attr == S("rect") || attr == S("visible"))) {
+    } else if (sender == x->view && attr == S("visible")) {
+        // The window closing keeps its place for the next one.
+        if (object_attr_getlong(x->view, S("visible")))
+            check_selection(x);
+        else
+            save_windowrect(x);
+        layout(x);
+    } else if (sender == x->view && attr == S("rect")) {
         layout(x);
     }
     return nullptr;
 }
 
 object *controller_getinspector(t_inspectorcontroller *x) { return (object *)x->box; }
+
+// The sidebar's search field: the text filters the rows of the view shown.
+void controller_performsearch(t_inspectorcontroller *x, const char *text)
+{
+    if (!x->box)
+        return;
+    x->box->filter = gensym(text ? text : "");
+    jinspector_selectview(x->box, x->box->view);
+}
+
+long controller_matchinspectees(t_inspectorcontroller *x, long count, object **objects)
+{
+    return objectlist_matchlist(x->targets, count, objects);
+}
+
+// The patcher toggle only means something while a patcher is shown.
+long controller_toolbarcommandvisible(t_inspectorcontroller *x, symbol *cmd)
+{
+    if (cmd != S("sidebarpatcherinspector"))
+        return 1;
+    object *first = objectlist_getfirst(x->targets);
+    return !first || object_classname(first) == S("jpatcher");
+}
 
 symbol *controller_getcommontabname(t_inspectorcontroller *) { return S("Layout"); }
 
@@ -254,13 +428,17 @@ long controller_canforward(t_inspectorcontroller *x, symbol *msg)
 
 void make_class()
 {
-    kivclass *c = class_new("inspectorcontroller", nullptr, nullptr, sizeof(t_inspectorcontroller),
-                            nullptr, 0, 0);
+    kivclass *c = class_new("inspectorcontroller", nullptr, as_method(controller_free),
+                            sizeof(t_inspectorcontroller), nullptr, 0, 0);
     const class_methodentry messages[] = {
         {"notify", as_method(controller_notify), ATOM_CANT},
         {"getinspector", as_method(controller_getinspector), ATOM_CANT},
         {"getcommontabname", as_method(controller_getcommontabname), ATOM_CANT},
         {"getfontview", as_method(controller_getfontview), ATOM_CANT},
+        {"checkselection", as_method(check_selection), ATOM_CANT},
+        {"performsearch", as_method(controller_performsearch), ATOM_CANT},
+        {"matchinspectees", as_method(controller_matchinspectees), ATOM_CANT},
+        {"toolbarcommandvisible", as_method(controller_toolbarcommandvisible), ATOM_CANT},
     };
     class_addmethods(c, messages);
     class_addcommand(c, as_method(controller_forward), as_method(controller_canforward), nullptr,
@@ -280,9 +458,25 @@ void jinspector_controller_initclass(void)
         make_class();
 }
 
-KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *atoms, long)
+KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *atoms, long sidebar)
 {
-    t_inspectorcontroller *x = window_controller();
+    object *holder = holder_of(view);
+    t_inspectorcontroller *x = nullptr;
+    if (sidebar) {
+        if (!g_sidebars)
+            g_sidebars = new std::map<object *, t_inspectorcontroller *>;
+        auto found = g_sidebars->find(holder);
+        if (found != g_sidebars->end()) {
+            x = found->second;
+        } else if ((x = new_controller(1))) {
+            x->holder = holder;
+            (*g_sidebars)[holder] = x;
+        }
+    } else {
+        x = window_controller();
+    }
+    if (!x)
+        return nullptr;
     if (count && objectlist_atom_sameorder(x->targets, count, atoms))
         return (object *)x;
     free_box(x);
@@ -297,6 +491,11 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
             jpatcher_set_title(x->patcher, S("inspector"));
         return (object *)x;
     }
+    // Only the patcher itself, given as the one target, is shown as a
+    // patcher; any other targets are boxes (a patcher shown before may be
+    // gone by now).
+    if (count != 1 || (object *)atom_getobj(atoms) != x->shown_patcher)
+        x->shown_patcher = nullptr;
     x->targets = objectlist_new_fromatoms(count, atoms, 0);
     x->box = make_inspector(x, !x->shown_patcher);
     if (x->box) {
@@ -304,6 +503,8 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
         symbol *tab = nullptr;
         if (objectlist_count(x->targets) == 1)
             object_obex_lookup_symbol(objectlist_getfirst(x->targets), S("inspector_tab"), &tab);
+        if (!tab)
+            tab = jinspector_classtab(x->targets);
         x->viewindex = view_index;
         if (tab)
             object_method(x->box, S("selectcategory"), tab);
@@ -320,7 +521,7 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
     t_inspectorcontroller *x = (t_inspectorcontroller *)controller;
     if (!x)
         return nullptr;
-    if (x->patcher) {
+    if (x->patcher && !x->sidebar) {
         object_method(x->patcher, S("vis"));
         object *view = jpatcher_get_firstview(x->patcher);
         if (view && view != x->view) {
@@ -328,10 +529,105 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
             object_attach_byptr_register(x, view, _sym_nobox);
         }
         layout(x);
+    } else if (x->patcher) {
+        if (!x->view) {
+            atom a[2];
+            atom_setobj(a, x->patcher);
+            atom_setsym(a + 1, gensym(""));
+            if ((x->view = (object *)object_new_typed(_sym_nobox, S("patcherview"), 2, a))) {
+                object_attr_setobj(x->view, S("owner"), x);
+                object_attach_byptr_register(x, x->view, _sym_nobox);
+            }
+        }
+        object *root = x->target;
+        if (root)
+            object_method(root, S("rootpatcherview"), &root);
+        // The root of a window made by its patcher is the patcher's window
+        // object: the view itself holds the drawer then.
+        if (root && object_classname(root) != S("patcherview"))
+            root = x->target;
+        if (root && x->view)
+            object_method(root, S("opendrawerwithpatcherview"), x->view);
+        layout(x);
     }
     if (x->box && nameedit) {
         jinspector_selectview(x->box, 3);
         object_method(x->box, S("editattr"), S("varname"));
     }
     return x->view;
+}
+
+// The inspector in the sidebar drawer: the drawer's controller reaches it
+// through the view's tool hooks.
+[[maybe_unused]] const bool g_drawer_hooks = [] {
+    g_view_tool_hooks.inspector_setup = inspectorcontroller_setup;
+    g_view_tool_hooks.inspector_vis = inspectorcontroller_vis;
+    return true;
+}();
+
+void inspectorcontroller_setlasttab(long view) { g_lasttab = view; }
+
+// The commands of the sidebar's own (the patcher shown with nothing
+// selected, and the drawer's closing).
+long inspectorcontroller_toggleshowpatcher(object *controller)
+{
+    auto *x = (t_inspectorcontroller *)controller;
+    x->showpatcher = !x->showpatcher;
+    g_lastshowpatcher = x->showpatcher;
+    check_selection(x);
+    return x->showpatcher;
+}
+
+long inspectorcontroller_showspatcher(object *controller)
+{
+    return ((t_inspectorcontroller *)controller)->showpatcher;
+}
+
+long inspectorcontroller_issidebar(object *controller)
+{
+    return ((t_inspectorcontroller *)controller)->sidebar;
+}
+
+object *inspectorcontroller_target(object *controller)
+{
+    return ((t_inspectorcontroller *)controller)->target;
+}
+
+object *inspectorcontroller_view(object *controller)
+{
+    return ((t_inspectorcontroller *)controller)->view;
+}
+
+// The preferences of the inspector window: its place and its last tab.
+void inspectorcontroller_definepreferences(void)
+{
+    const auto rect_get = [](void *, void *, long *argc, atom **argv) -> long {
+        char alloc = 0;
+        if (atom_alloc_array(4, argc, argv, &alloc) || *argc < 4)
+            return KIV_ERR_OUT_OF_MEM;
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(*argv + i, g_windowrect[i]);
+        *argc = 4;
+        return 0;
+    };
+    const auto rect_set = [](void *, void *, long argc, atom *argv) -> long {
+        if (argc < 4 || !argv)
+            return KIV_ERR_GENERIC;
+        for (int i = 0; i < 4; i++)
+            g_windowrect[i] = atom_getfloat(argv + i);
+        return 0;
+    };
+    const auto tab_get = [](void *, void *, long *argc, atom **argv) -> long {
+        return attr_answerlong(g_lasttab, argc, argv);
+    };
+    const auto tab_set = [](void *, void *, long argc, atom *argv) -> long {
+        if (argc < 1 || !argv)
+            return KIV_ERR_GENERIC;
+        g_lasttab = (long)atom_getlong(argv);
+        return 0;
+    };
+    preferences_define("inspectorwindow_rect", "atom", "Inspector Location", "rect", "Inspector", 0,
+                       as_method(+rect_get), as_method(+rect_set), 0);
+    preferences_define("inspector_tab", "long", "Inspector Tab", nullptr, "Inspector", 0,
+                       as_method(+tab_get), as_method(+tab_set), 0);
 }

@@ -381,6 +381,7 @@ void jinspector_definepreferences(void)
 {
     preferences_defineoption("inspector_showattrs", "Show Attribute Names in Inspector",
                              "Inspector", &g_showattrs, nullptr, 0);
+    inspectorcontroller_definepreferences();
 }
 
 void jinspector_makedataview(t_inspector *x)

@@ -94,6 +94,19 @@ void jinspector_analyzeattributes(t_inspector *x);
 void jinspector_selectview(t_inspector *x, long view);
 void jinspector_addrecent(t_inspector *x, object *o, symbol *name, long boxattr);
 void jinspector_recent_init(void);
+// The tab remembered for the list's class, or null.
+symbol *jinspector_classtab(t_objectlist *x);
+// The last tab index chosen in an inspector that keeps it (the preference
+// "inspector_tab"; -1 until one is chosen).
+void inspectorcontroller_setlasttab(long view);
+void inspectorcontroller_definepreferences(void);
+// The sidebar's toggle of the patcher shown with nothing selected (answers
+// the new state) and the controller's parts its commands read.
+long inspectorcontroller_toggleshowpatcher(object *controller);
+long inspectorcontroller_showspatcher(object *controller);
+long inspectorcontroller_issidebar(object *controller);
+object *inspectorcontroller_target(object *controller);
+object *inspectorcontroller_view(object *controller);
 void jinspector_controller_initclass(void);
 void singleinspector_initclass(void);
 

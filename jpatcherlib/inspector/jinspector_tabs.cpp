@@ -306,8 +306,12 @@ void jinspector_selectview(t_inspector *x, long view)
         jdataview_addrowtosection(x->dv, marked[attreditor_category(r)->name], r);
     jdataview_resort(x->dv);
     jdataview_scrolltotop(x->dv);
-    if (view <= 3)
+    if (view <= 3) {
         objectlist_savetabpreference(x->inspectees, jinspector_viewname(view));
+        // The tabs are the box's views: choosing one is choosing the tab.
+        if (x->savelasttab)
+            inspectorcontroller_setlasttab(view);
+    }
 }
 
 void jinspector_addrecent(t_inspector *, object *o, symbol *name, long boxattr)
@@ -344,6 +348,15 @@ KIV_EXPORT void objectlist_savetabpreference(t_objectlist *x, symbol *name)
         (*g_classtab)[cls] = name;
     if (objectlist_count(x) == 1)
         object_obex_store_symbol(objectlist_getfirst(x), S("inspector_tab"), name);
+}
+
+symbol *jinspector_classtab(t_objectlist *x)
+{
+    symbol *cls = g_classtab ? objectlist_classname(x) : nullptr;
+    if (!cls)
+        return nullptr;
+    auto found = g_classtab->find(cls);
+    return found != g_classtab->end() ? found->second : nullptr;
 }
 
 void jinspector_recent_init(void)

@@ -4,6 +4,8 @@
 
 #include "kiv/objectlist.h"
 
+#include "jpatcherlib/view/SidebarDrawerController.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
@@ -135,4 +137,16 @@ KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long 
         if (jinspector_objectname(x->objects[i], use_object) != name)
             return blank ? gensym("") : gensym_tr("multiple objects");
     return name;
+}
+
+// The reveal and its tinge belong to the program's windows, above the
+// inspector: reached through the view's tool hooks. The members are copied
+// first: bringing a window to the front can make an inspector rebuild and
+// free the very list it showed.
+KIV_EXPORT void objectlist_show(t_objectlist *x)
+{
+    if (!x || x->count <= 0 || !g_view_tool_hooks.object_show)
+        return;
+    std::vector<object *> members(x->objects, x->objects + x->count);
+    g_view_tool_hooks.object_show((long)members.size(), members.data(), nullptr);
 }

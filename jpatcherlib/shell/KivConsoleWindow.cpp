@@ -89,11 +89,15 @@ std::string row_text(const t_console_row &row)
     return row.source[0] ? std::string(row.source) + ": " + row.text : std::string(row.text);
 }
 
-void rows_changed(void *)
+// The panels shown now: the window's and those in drawers. The console has
+// one rows listener, which tells them all.
+std::vector<KivConsolePanel *> &panels()
 {
-    if (g_console)
-        g_console->rowsChanged();
+    static std::vector<KivConsolePanel *> all;
+    return all;
 }
+
+void rows_changed(void *) { KivConsolePanel::allRowsChanged(); }
 
 // Only a change is written, so showing an already-shown console saves nothing.
 void set_atstartup(long on)
@@ -182,27 +186,54 @@ void store_rect(juce::Rectangle<int> r)
 
 }  // namespace
 
-KivConsoleWindow::KivConsoleWindow()
-    : juce::DocumentWindow("Kiv Console", juce::Colours::white, juce::DocumentWindow::allButtons)
+KivConsolePanel::KivConsolePanel()
 {
     list.setModel(this);
     list.setRowHeight(row_height());
     list.setColour(juce::ListBox::backgroundColourId, colours().row1);
     list.setMultipleSelectionEnabled(true);
     list.addMouseListener(this, true);
-    setUsingNativeTitleBar(false);
-    setContentNonOwned(&list, false);
-    setResizable(true, false);
-    placeAt(g_rect);
-    console_setrowslistener(rows_changed, nullptr);
+    addAndMakeVisible(list);
+    setWantsKeyboardFocus(false);
+    if (panels().empty())
+        console_setrowslistener(rows_changed, nullptr);
+    panels().push_back(this);
+    relist();
+    list.updateContent();
 }
 
-KivConsoleWindow::~KivConsoleWindow()
+KivConsolePanel::~KivConsolePanel()
 {
-    console_setrowslistener(nullptr, nullptr);
+    std::erase(panels(), this);
+    if (panels().empty())
+        console_setrowslistener(nullptr, nullptr);
     list.removeMouseListener(this);
-    clearContentComponent();
 }
+
+void KivConsolePanel::allRowsChanged()
+{
+    for (KivConsolePanel *p : panels())
+        p->rowsChanged();
+}
+
+void KivConsolePanel::allFontChanged()
+{
+    for (KivConsolePanel *p : panels()) {
+        p->list.setRowHeight(row_height());
+        p->list.repaint();
+    }
+}
+
+KivConsoleWindow::KivConsoleWindow()
+    : juce::DocumentWindow("Kiv Console", juce::Colours::white, juce::DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar(false);
+    setContentNonOwned(&panel, false);
+    setResizable(true, false);
+    placeAt(g_rect);
+}
+
+KivConsoleWindow::~KivConsoleWindow() { clearContentComponent(); }
 
 void KivConsoleWindow::show()
 {
@@ -245,10 +276,7 @@ void KivConsoleWindow::setFont(const char *name, double size)
         g_fontname = name;
     if (size > 0)
         g_fontsize = size;
-    if (g_console) {
-        g_console->list.setRowHeight(row_height());
-        g_console->list.repaint();
-    }
+    KivConsolePanel::allFontChanged();
 }
 
 void KivConsoleWindow::definePreferences()
@@ -261,7 +289,7 @@ void KivConsoleWindow::definePreferences()
                        as_method(fontsize_get), as_method(fontsize_set), 0);
 }
 
-void KivConsoleWindow::relist()
+void KivConsolePanel::relist()
 {
     shown.clear();
     long n = console_rowcount();
@@ -273,7 +301,7 @@ void KivConsoleWindow::relist()
     hovered = -1;
 }
 
-void KivConsoleWindow::rowsChanged()
+void KivConsolePanel::rowsChanged()
 {
     relist();
     list.updateContent();
@@ -293,16 +321,16 @@ void KivConsoleWindow::closeButtonPressed()
         set_atstartup(0);
 }
 
-int KivConsoleWindow::getNumRows() { return (int)shown.size(); }
+int KivConsolePanel::getNumRows() { return (int)shown.size(); }
 
-bool KivConsoleWindow::getListedRow(int index, t_console_row &row) const
+bool KivConsolePanel::getListedRow(int index, t_console_row &row) const
 {
     return index >= 0 && index < (int)shown.size() &&
            console_getrow(shown[(size_t)index], &row) == 0;
 }
 
-void KivConsoleWindow::paintListBoxItem(int index, juce::Graphics &g, int width, int height,
-                                        bool selected)
+void KivConsolePanel::paintListBoxItem(int index, juce::Graphics &g, int width, int height,
+                                       bool selected)
 {
     t_console_row row;
     if (!getListedRow(index, row))
@@ -348,7 +376,7 @@ void KivConsoleWindow::paintListBoxItem(int index, juce::Graphics &g, int width,
                juce::Justification::centredLeft, true);
 }
 
-juce::String KivConsoleWindow::getTooltipForRow(int index)
+juce::String KivConsolePanel::getTooltipForRow(int index)
 {
     t_console_row row;
     if (!getListedRow(index, row))
@@ -360,7 +388,7 @@ juce::String KivConsoleWindow::getTooltipForRow(int index)
     return console_font(false).getStringWidth(text) > cell - 4 ? text : juce::String();
 }
 
-void KivConsoleWindow::mouseMove(const juce::MouseEvent &e)
+void KivConsolePanel::mouseMove(const juce::MouseEvent &e)
 {
     juce::MouseEvent m = e.getEventRelativeTo(&list);
     int index = list.getRowContainingPosition(m.x, m.y);
@@ -376,7 +404,7 @@ void KivConsoleWindow::mouseMove(const juce::MouseEvent &e)
     }
 }
 
-void KivConsoleWindow::mouseExit(const juce::MouseEvent &)
+void KivConsolePanel::mouseExit(const juce::MouseEvent &)
 {
     if (hovered >= 0) {
         int old = hovered;
@@ -385,11 +413,11 @@ void KivConsoleWindow::mouseExit(const juce::MouseEvent &)
     }
 }
 
-void KivConsoleWindow::listBoxItemDoubleClicked(int, const juce::MouseEvent &) { reveal(false); }
+void KivConsolePanel::listBoxItemDoubleClicked(int, const juce::MouseEvent &) { reveal(false); }
 
-void KivConsoleWindow::deleteKeyPressed(int) { runCommand("clr"); }
+void KivConsolePanel::deleteKeyPressed(int) { runCommand("clr"); }
 
-bool KivConsoleWindow::keyPressed(const juce::KeyPress &key)
+bool KivConsolePanel::keyPressed(const juce::KeyPress &key)
 {
     const bool command = key.getModifiers().isCommandDown();
     const int code = key.getKeyCode();
@@ -399,10 +427,10 @@ bool KivConsoleWindow::keyPressed(const juce::KeyPress &key)
         return runCommand("cut") == 0;
     if (command && (code == 'A' || code == 'a'))
         return runCommand("selectall") == 0;
-    return juce::DocumentWindow::keyPressed(key);
+    return juce::Component::keyPressed(key);
 }
 
-std::vector<long> KivConsoleWindow::selectedRows() const
+std::vector<long> KivConsolePanel::selectedRows() const
 {
     std::vector<long> out;
     juce::SparseSet<int> selection = list.getSelectedRows();
@@ -412,7 +440,7 @@ std::vector<long> KivConsoleWindow::selectedRows() const
     return out;
 }
 
-std::string KivConsoleWindow::selectedText() const
+std::string KivConsolePanel::selectedText() const
 {
     std::string text;
     t_console_row row;
@@ -422,7 +450,7 @@ std::string KivConsoleWindow::selectedText() const
     return text;
 }
 
-void KivConsoleWindow::reveal(bool inspect)
+void KivConsolePanel::reveal(bool inspect)
 {
     std::vector<long> rows = selectedRows();
     t_console_row row;
@@ -437,7 +465,7 @@ void KivConsoleWindow::reveal(bool inspect)
     }
 }
 
-long KivConsoleWindow::commandEnabled(const std::string &name)
+long KivConsolePanel::commandEnabled(const std::string &name)
 {
     const std::vector<long> rows = selectedRows();
     if (name == "copy" || name == "cut" || name == "clr")
@@ -452,7 +480,7 @@ long KivConsoleWindow::commandEnabled(const std::string &name)
     return -1;
 }
 
-long KivConsoleWindow::runCommand(const std::string &name)
+long KivConsolePanel::runCommand(const std::string &name)
 {
     if (commandEnabled(name) != 1)
         return -1;
@@ -493,7 +521,7 @@ long KivConsoleWindow::runCommand(const std::string &name)
     return 0;
 }
 
-long KivConsoleWindow::saveTo(const char *name, short path)
+long KivConsolePanel::saveTo(const char *name, short path)
 {
     std::string text;
     t_console_row row;

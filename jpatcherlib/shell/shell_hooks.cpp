@@ -12,6 +12,7 @@
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
+#include "jpatcherlib/view/SidebarDrawerController.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
@@ -19,6 +20,7 @@
 #include "kiv/interface.h"
 #include "kiv/jcommand.h"
 #include "kiv/kivapplication.h"
+#include "kiv/reveal.h"
 
 void jdialog_publish(void);
 void jwind_menubarhandlers(void);
@@ -102,6 +104,10 @@ extern "C" void jwind_init(void);
     v.command_gettarget = jcommand_gettarget;
     v.command_getenummsg = [](t_jcommand *c) { return c ? c->enummsg : nullptr; };
     v.command_fromid = jcommand_fromid;
+    // The sidebar drawer's console and the inspector's reveal.
+    view_tool_hooks &t = g_view_tool_hooks;
+    t.console_makeview = jkivwindow_makeview;
+    t.object_show = object_show;
     return true;
 }();
 }  // namespace

@@ -4,6 +4,7 @@
 // as nothing to show.
 
 #include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -70,12 +71,31 @@ object *assoc_of(t_drawercontroller *x)
     return assoc;
 }
 
+// The controller stays attached to every tool view it keeps, so that a view
+// freed elsewhere is forgotten at once (attachment is by client: once each).
+bool is_tool(t_drawercontroller *x, object *v)
+{
+    return v && (v == x->explorerview || v == x->consoleview || v == x->inspectorview ||
+                 v == x->referenceview);
+}
+
+void keep(t_drawercontroller *x, object **field, object *v)
+{
+    object *old = *field;
+    *field = v;
+    if (old && old != v && !is_tool(x, old) && old != x->activeview)
+        object_detach_byptr(x, old);
+    if (v)
+        object_attach_byptr(x, v);
+}
+
 long set_activeview(t_drawercontroller *x, void *, long argc, atom *argv)
 {
     object *view = argc > 0 && argv ? (object *)atom_getobj(argv) : nullptr;
-    if (x->activeview)
-        object_detach_byptr(x, x->activeview);
+    object *old = x->activeview;
     x->activeview = view;
+    if (old && old != view && !is_tool(x, old))
+        object_detach_byptr(x, old);
     if (view) {
         object_attach_byptr(x, view);
         if (object_attr_get(view, S("drawerviewname")))
@@ -138,8 +158,12 @@ long get_tabs(t_drawercontroller *x, void *, long *argc, atom **argv)
 
 void *notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg == S("free") && sender == x->activeview)
-        x->activeview = nullptr;
+    if (msg != S("free"))
+        return nullptr;
+    for (object **v :
+         {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview, &x->referenceview})
+        if (*v == sender)
+            *v = nullptr;
     return nullptr;
 }
 
@@ -147,13 +171,21 @@ void *drawercontroller_alloc() { return object_alloc(g_class); }
 
 void drawercontroller_free(t_drawercontroller *x)
 {
-    if (x->activeview)
-        object_detach_byptr(x, x->activeview);
-    x->activeview = nullptr;
-    for (object **v : {&x->explorerview, &x->consoleview, &x->referenceview})
+    // The tool views were given the owning view's window, which goes
+    // before them: they must not reach it while they are closed.
+    object **all[] = {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview,
+                      &x->referenceview};
+    for (object **v : all)
         if (*v) {
-            object_method(*v, S("close"));
+            if (t_patcherview *tool = patcherview_cast(*v); tool && *v != x->owningview)
+                tool->window = nullptr;
+            object_detach_byptr(x, *v);
+        }
+    x->activeview = x->inspectorview = nullptr;
+    for (object **v : {&x->explorerview, &x->consoleview, &x->referenceview})
+        if (object *tool = *v) {
             *v = nullptr;
+            object_method(tool, S("close"));
         }
 }
 
@@ -162,6 +194,8 @@ const class_methodentry kMethods[] = {
 };
 
 }  // namespace
+
+view_tool_hooks g_view_tool_hooks;
 
 void drawercontroller_initclass()
 {
@@ -240,7 +274,7 @@ void drawercontroller_objectexplorer(object *controller, long, double x0, double
     if (x->explorerview) {
         explorer = (object *)object_attr_getobj(x->explorerview, S("owner"));
     } else if ((explorer = (object *)object_new_typed(S("box"), S("explorer"), 0, nullptr))) {
-        x->explorerview = (object *)object_method(explorer, S("show"), (void *)1);
+        keep(x, &x->explorerview, (object *)object_method(explorer, S("show"), (void *)1));
         atom a;
         atom_setobj(&a, x->owningview);
         object_attr_setvalueof(explorer, S("ownerpatcherview"), 1, &a);
@@ -252,15 +286,30 @@ void drawercontroller_objectexplorer(object *controller, long, double x0, double
     open_in_drawer(x, x->explorerview);
 }
 
-void drawercontroller_inspector(object *controller, long indrawer, long)
+void drawercontroller_inspector(object *controller, long indrawer, long select)
 {
     t_drawercontroller *x = cast(controller);
     if (!x)
         return;
+    object *tabview = x->owningview;
+    object_method(x->owningview, S("currenttabpatcherview"), &tabview);
     if (indrawer == 1)
         x->activeviewname = g_tabs[1];
-    // The inspector registers its own view with the drawer when it comes;
-    // until then the drawer is left as it is.
+    const view_tool_hooks &h = g_view_tool_hooks;
+    if (!h.inspector_setup || !h.inspector_vis || !tabview)
+        return;
+    long count = 0;
+    atom *boxes = nullptr;
+    object_attr_getvalueof(tabview, S("selectedboxes"), &count, &boxes);
+    // In the drawer the inspector sends the drawer its view itself.
+    object *inspector = h.inspector_setup(tabview, count, boxes, indrawer);
+    if (inspector) {
+        keep(x, &x->inspectorview, h.inspector_vis(inspector, select));
+        if (count == 0)
+            object_method(inspector, S("checkselection"));
+    }
+    if (boxes)
+        sysmem_freeptr(boxes);
 }
 
 void drawercontroller_reference(object *controller, long)
@@ -280,13 +329,15 @@ void drawercontroller_kivwindow(object *controller, long indrawer)
     t_drawercontroller *x = cast(controller);
     if (x && indrawer == 1) {
         x->activeviewname = g_tabs[3];
+        if (!x->consoleview && g_view_tool_hooks.console_makeview)
+            keep(x, &x->consoleview, g_view_tool_hooks.console_makeview(S(""), 1));
+        // Without a console view (no display, no shell) the console shows
+        // in its own window, as it can.
         if (x->consoleview) {
             open_in_drawer(x, x->consoleview);
             return;
         }
     }
-    // No console view can sit in a drawer yet: the console shows in its
-    // own window.
     if (g_layer_hooks.console_show)
         g_layer_hooks.console_show();
 }

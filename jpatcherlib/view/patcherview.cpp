@@ -911,6 +911,7 @@ void patcherview_initclass()
     patcherview_menus_addmethods(c);
     patcherview_tinge_addmethods(c);
     patcherview_boxevents_addmethods(c);
+    patcherview_scroll_addmethods(c);
     jpatcherholder_initclass();
     class_register(S("nobox"), c);
     g_class = c;

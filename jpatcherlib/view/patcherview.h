@@ -142,6 +142,14 @@ void patcherview_find_free(object *view);
 // (editedText, null when no box is being edited); with neither, the
 // introduction ("docintro" to the "kiv" object).
 void patcherview_menu_reference(object *view, const char *editedText);
+// Scrolling, the disable screen and the reference and tab-menu relays
+// (patcherview_scroll.cpp). Canvas units; an animated scroll glides.
+void patcherview_scroll_addmethods(kivclass *c);
+void patcherview_scrollto(PatcherComponent *pc, double cx, double cy, bool animate);
+void patcherview_scrolltoshow(PatcherComponent *pc, const t_rect &r, bool animate);
+void patcherview_scrollselectionintoview(PatcherComponent *pc, bool animate);
+void patcherview_setdisabled(PatcherComponent *pc, bool on);
+bool patcherview_isdisabled(PatcherComponent *pc);
 // The commands, enablers and insertion messages (patcherview_commands.cpp).
 void patcherview_commands_addmethods(kivclass *c);
 // The toolbar and menu services (patcherview_commands_menus.cpp).
