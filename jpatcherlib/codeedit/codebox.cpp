@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "kiv/atom.h"
@@ -166,12 +167,11 @@ public:
             g.setColour(juce::Colours::white.withAlpha(0.8f));
             g.fillRoundedRectangle(10 * z - 2, H - 0.8f * b - 2, 0.6f * b + 4, 0.6f * b + 4, 6);
         }
-        // The icon: a right-pointing triangle where no picture was found.
-        juce::Path play;
+        // The icon, "compile.svg" on the search path, read once for the run;
+        // the corner stays empty when none is found.
         const float x0 = 10 * z, y0 = H - 0.8f * b, s = 0.6f * b;
-        play.addTriangle(x0, y0, x0, y0 + s, x0 + s, y0 + s / 2);
-        g.setColour(juce::Colour(235, 234, 238));
-        g.fillPath(play);
+        if (const juce::Drawable *d = jg::svg_drawable_on_searchpath("compile.svg"))
+            d->drawWithin(g, {x0, y0, s, s}, juce::RectanglePlacement::centred, 1.0f);
         if (hover && pressed) {
             g.setColour(juce::Colours::black.withAlpha(0.2f));
             g.fillRoundedRectangle(x0, y0, s, s, 0.6f);

@@ -83,6 +83,10 @@ struct _jgraphics {
     long refcount = 1;
 };
 
+namespace juce {
+class Drawable;
+}
+
 namespace jg {
 
 // The face's (ascent + descent) / em as its font file gives it: the toolkit
@@ -123,6 +127,10 @@ bool write_file_atomically(const juce::File &destination, const juce::MemoryBloc
 juce::File file_for(const char *filename, short path, bool mustexist);
 // A display is set and the toolkit's desktop has a monitor on it.
 bool have_display();
+// The drawing of an SVG file the search path finds by that name, read once
+// through the SVG reader's checks and kept for the run, for components that
+// paint with the toolkit; null when there is none.
+const juce::Drawable *svg_drawable_on_searchpath(const char *name);
 
 }  // namespace jg
 

@@ -467,27 +467,47 @@ KIV_EXPORT t_jsvg *jsvg_create_from_resource(const void *bundle, const char *res
     return jsvg_create_from_xmlstring(text.toRawUTF8());
 }
 
-KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
+namespace {
+
+// The cached picture of that name, read on first use from the file the
+// search path finds (of the SVG type when svgonly).
+t_jsvg *load_cached(symbol *name, bool svgonly)
 {
-    if (!name || !out)
-        return;
     auto &cache = svg_cache();
-    if (auto it = cache.find(name); it != cache.end()) {
-        *out = it->second;
-        return;
-    }
+    if (auto it = cache.find(name); it != cache.end())
+        return it->second;
     char filename[4096];
     std::snprintf(filename, sizeof filename, "%s", name->name);
     short path = 0;
     t_fourcc type = 0, svgtype = FOUR_CHAR_CODE('s', 'v', 'g', ' ');
-    if (locatefile_extended(filename, &path, &type, &svgtype, 1) != 0)
-        return;
-    if (t_jsvg *svg = jsvg_create_from_file(filename, path)) {
+    if (locatefile_extended(filename, &path, &type, svgonly ? &svgtype : nullptr,
+                            svgonly ? 1 : 0) != 0)
+        return nullptr;
+    t_jsvg *svg = jsvg_create_from_file(filename, path);
+    if (svg) {
         if (cache.empty())
             quittask_install(as_method(release_svg_cache), nullptr);
         cache[name] = svg;
-        *out = svg;
     }
+    return svg;
+}
+
+}  // namespace
+
+KIV_EXPORT void jsvg_load_cached(symbol *name, t_jsvg **out)
+{
+    if (!name || !out)
+        return;
+    if (t_jsvg *svg = load_cached(name, true))
+        *out = svg;
+}
+
+const juce::Drawable *jg::svg_drawable_on_searchpath(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    t_jsvg *svg = load_cached(gensym(name), false);
+    return svg ? svg->drawable.get() : nullptr;
 }
 
 KIV_EXPORT void jsvg_destroy(t_jsvg *svg)

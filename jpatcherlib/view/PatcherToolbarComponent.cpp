@@ -2,6 +2,7 @@
 // PatcherToolbarComponent.h).
 
 #include "jpatcherlib/view/PatcherToolbarComponent.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/PatcherFrameComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/toolbaritems_internal.h"
@@ -319,6 +320,12 @@ std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIc
     if (locatefile_extended(found, &path, &type, nullptr, 0) != 0 ||
         path_tonativename(path, found, native, 1) != 0)
         return nullptr;
+    // Pictures on the search path can be anyone's: SVG goes through the
+    // checked reader (the toolkit's own loops on some damaged documents).
+    if (juce::String(name).endsWithIgnoreCase(".svg")) {
+        const juce::Drawable *d = jg::svg_drawable_on_searchpath(name);
+        return d ? d->createCopy() : nullptr;
+    }
     return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(native)));
 }
 
