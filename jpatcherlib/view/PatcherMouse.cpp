@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/PatcherMouse.h"
+#include "jpatcherlib/view/CircleMenu.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/CordHandles.h"
 #include "jpatcherlib/view/PatcherComponent.h"
@@ -314,7 +315,13 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         segmented = (preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown();
         startConnecting(box, index, hit == hitOutlet);
     } else if (hit == hitInlet) {
-        select = true;  // the inlet menu belongs to the box's own events
+        // A popup click on an inlet of a box in a box patcher offers what
+        // the inlet can take.
+        if (jpatcher_is_box_namespace(pc.getPatcher()))
+            CircleMenuComponent::showInletMenu(*safe.getComponent(), pc.getView(), index);
+        if (!safe)
+            return false;
+        select = true;
     } else if (hit != hitNothing) {
         clicked = safe.getComponent();
         tell([&](auto &l) { l.mouseDownOverBox(pc); });
@@ -429,6 +436,14 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
             selection_selectonly(pc, box);
         } else if (pressMods.isShiftDown() && !addedByThisPress) {
             selection_deselect(pc, box);
+        }
+    } else if (!hadPending && pressHit == hitInlet && e.mouseWasClicked() &&
+               !pressMods.isPopupMenu() && jpatcher_is_box_namespace(pc.getPatcher())) {
+        juce::Component::SafePointer<BoxComponent> safe(&boxComponent);
+        CircleMenuComponent::showInletMenu(boxComponent, pc.getView(), pressIndex);
+        if (!safe) {
+            resetPress();
+            return false;
         }
     }
     if (hadPending) {
