@@ -8,18 +8,22 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/patcher.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
+#include <string>
 #include <utility>
 
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
-
-constexpr double kTabHeight = 0.;  // no tab row box: the tabs are the box's views
 
 void patcher_size(object *patcher, double *w, double *h)
 {
@@ -57,7 +61,7 @@ object *inspector_makepatcher(object *owner, const double *rect4, symbol *toolba
 }
 
 t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlist *targets,
-                                     long boxtarget, long attrvisible)
+                                     long boxtarget, long attrvisible, double tabheight)
 {
     double w = 500, h = 400;
     patcher_size(patcher, &w, &h);
@@ -65,9 +69,9 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     dictionary_appendsym(d, S("kivclass"), S("inspector"));
     atom rect[4];
     atom_setfloat(rect, 0);
-    atom_setfloat(rect + 1, kTabHeight);
+    atom_setfloat(rect + 1, tabheight);
     atom_setfloat(rect + 2, w);
-    atom_setfloat(rect + 3, h - kTabHeight);
+    atom_setfloat(rect + 3, h - tabheight);
     dictionary_appendatoms(d, S("patching_rect"), 4, rect);
     dictionary_appendlong(d, S("autosize"), 1);
     symbol *font = preferences_defaultsystemfontname();
@@ -107,4 +111,80 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     box->controller = owner;
     object_attr_setsym(box, S("varname"), S("insp"));
     return box;
+}
+
+namespace {
+
+// The inspector's category popup is the drag function's business (the All
+// tab); a plain press is handled by the selection the tab row reports.
+void tabdrag(object *inspector, object *tabbox, symbol *name, double offset)
+{
+    jinspector_tabdrag((t_inspector *)inspector, tabbox, name, offset);
+}
+
+std::string quoted(const char *text) { return mayquote(text ? text : ""); }
+
+}  // namespace
+
+object *inspector_maketab(object *owner, object *patcher, t_inspector *box, object **line,
+                          double tabheight)
+{
+    double w = 500, h = 400;
+    patcher_size(patcher, &w, &h);
+    if (line)
+        *line = newobject_sprintf(patcher,
+                                  "@kivclass tarsk.line @patching_rect 0. %.2f %.2f 2. "
+                                  "@linecolor 0.5 0.5 0.5 1.0",
+                                  tabheight - 1, w);
+    symbol *common = owner && zgetfn(owner, S("getcommontabname"))
+                         ? (symbol *)object_method(owner, S("getcommontabname"))
+                         : nullptr;
+    if (!common)
+        common = jinspector_viewname(1);
+    std::string tabs = quoted(jinspector_viewname(0)->name) + " " + quoted(common->name) + " " +
+                       quoted(jinspector_viewname(2)->name) + " " +
+                       quoted(jinspector_viewname(3)->name);
+    t_jrgba off = {0.3, 0.3, 0.3, 1.}, on = {0.6, 0.6, 0.6, 1.};
+    jcolor_getjrgba(S("toolbar_enabled_off"), &off);
+    jcolor_getjrgba(S("inspector_tab"), &on);
+    symbol *font = preferences_defaultsystemfontname();
+    const std::string fontname = quoted(font ? font->name : "Lato");
+    const std::string label = quoted(str_tr("View Selector"));
+    const std::string help =
+        quoted(str_tr("Use this tab to filter the attributes you are viewing"));
+    object *tab = newobject_sprintf(
+        patcher,
+        "@kivclass tab\t@patching_rect 0. 0. %.6f %.6f\t@fontsize 11.6\t"
+        "@tabcolor %.2f %.2f %.2f 1.\t@fontname %s @fontface bold\t@tabs %s @mode 1\t"
+        "@htabcolor %.2f %.2f %.2f 1.\t@valign 1 @segmented 1\t@colorselectedtext 1\t"
+        "@annotation_name %s\t@annotation %s",
+        w, tabheight, off.red, off.green, off.blue, fontname.c_str(), tabs.c_str(), on.red,
+        on.green, on.blue, label.c_str(), help.c_str());
+    if (tab)
+        object_method(tab, S("setdragcallback"), (void *)tabdrag, (void *)box);
+    return tab;
+}
+
+void inspector_resized(object *patcher, t_inspector *box, object *tab, object *line,
+                       double tabheight)
+{
+    object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+    if (!view)
+        return;
+    double w = 0, h = 0;
+    patcher_size(view, &w, &h);
+    inspector_layout(box, tab, line, tabheight, w, h);
+}
+
+void inspector_layout(t_inspector *box, object *tab, object *line, double tabheight, double w,
+                      double h)
+{
+    const t_rect tabrect = {0, 0, w, tabheight}, linerect = {0, tabheight - 1, w, 2},
+                 boxrect = {0, tabheight, w, h - tabheight};
+    if (tab)
+        jbox_set_patching_rect(tab, &tabrect);
+    if (line)
+        jbox_set_patching_rect(line, &linerect);
+    if (box)
+        jbox_set_patching_rect((object *)box, &boxrect);
 }

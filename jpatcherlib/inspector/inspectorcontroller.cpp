@@ -64,6 +64,10 @@ struct t_inspectorcontroller {
     char showpatcher;
     object *holder;
     object *kiv;  // heard for "activewindow"
+    // The tab row above the box chooses its view; a line sets it off.
+    object *tab;
+    object *line;
+    double tabheight;
 };
 
 kivclass *g_class;
@@ -74,7 +78,6 @@ char g_lastshowpatcher = 0;
 // yet, the window opens at 200, 200, 500 × 400).
 double g_windowrect[4] = {0, 0, 0, 0};
 std::map<object *, t_inspectorcontroller *> *g_sidebars;
-constexpr double kTabHeight = 0.;  // no tab row box: the tabs are the box's views
 
 t_inspectorcontroller *new_controller(char sidebar)
 {
@@ -83,6 +86,7 @@ t_inspectorcontroller *new_controller(char sidebar)
     if (!x)
         return nullptr;
     x->viewindex = -1;
+    x->tabheight = 30.;
     x->sidebar = sidebar;
     x->showpatcher = g_lastshowpatcher;
     if ((x->kiv = gensym("kiv")->thing))
@@ -97,8 +101,24 @@ t_inspectorcontroller *window_controller()
     return g_window;
 }
 
+void free_tabrow(t_inspectorcontroller *x)
+{
+    if (object *tab = x->tab) {
+        x->tab = nullptr;
+        object_detach_byptr(x, tab);
+        if (x->patcher)
+            jpatcher_deleteobj(x->patcher, tab);
+    }
+    if (object *line = x->line) {
+        x->line = nullptr;
+        if (x->patcher)
+            jpatcher_deleteobj(x->patcher, line);
+    }
+}
+
 void free_box(t_inspectorcontroller *x)
 {
+    free_tabrow(x);
     if (!x->box)
         return;
     t_inspector *box = x->box;
@@ -129,13 +149,50 @@ void make_patcher(t_inspectorcontroller *x)
 t_inspector *make_inspector(t_inspectorcontroller *x, long boxtarget)
 {
     t_inspector *box = inspector_makeinspector((object *)x, x->patcher, x->targets, boxtarget,
-                                               jinspector_getshowattrs());
+                                               jinspector_getshowattrs(), x->tabheight);
     if (box) {
         box->objtype = 1;
         box->showsaveable = 1;
         box->savelasttab = 1;
     }
     return box;
+}
+
+void make_tabrow(t_inspectorcontroller *x)
+{
+    x->tab = inspector_maketab((object *)x, x->patcher, x->box, &x->line, x->tabheight);
+    if (x->tab)
+        object_attach_byptr_register(x, x->tab, _sym_box);
+}
+
+// The tab row answers with the "activetab" change that selects the view. A
+// remembered name that is no tab (a category) goes to the box itself, as
+// does everything when the tab row could not be made.
+void select_first_tab(t_inspectorcontroller *x, symbol *name, long view)
+{
+    if (name && x->tab) {
+        object_method(x->tab, _sym_symbol, name);
+        if (object_attr_getsym(x->tab, S("activetabname")) == name)
+            return;
+    }
+    if (name) {
+        object_method(x->box, S("selectcategory"), name);
+    } else if (x->tab) {
+        object_method(x->tab, _sym_int, (void *)view);
+    } else {
+        jinspector_selectview(x->box, view);
+    }
+}
+
+// A tab chosen in the row: its view, unfiltered (the box's view choice
+// keeps the last tab for the next inspector).
+void change_view(t_inspectorcontroller *x, long view)
+{
+    if (!x->box)
+        return;
+    x->box->filter = gensym("");
+    x->viewindex = view;
+    jinspector_selectview(x->box, view);
 }
 
 void set_title(t_inspectorcontroller *x)
@@ -160,10 +217,9 @@ void layout(t_inspectorcontroller *x)
     long count = 0;
     atom *atoms = nullptr;
     object_attr_getvalueof(x->view, S("rect"), &count, &atoms);
-    if (count >= 4) {
-        t_rect r = {0, kTabHeight, atom_getfloat(atoms + 2), atom_getfloat(atoms + 3) - kTabHeight};
-        jbox_set_patching_rect((object *)x->box, &r);
-    }
+    if (count >= 4)
+        inspector_layout(x->box, x->tab, x->line, x->tabheight, atom_getfloat(atoms + 2),
+                         atom_getfloat(atoms + 3));
     if (atoms)
         sysmem_freeptr(atoms);
 }
@@ -306,12 +362,16 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
     if (msg == _sym_free) {
         if (sender == (object *)x->box) {
             x->box = nullptr;
+        } else if (sender == x->tab) {
+            x->tab = nullptr;
         } else if (sender == x->patcher && !data) {
             // (With data, the patcher tells of one of its boxes going.)
             save_windowrect(x);
             x->patcher = nullptr;
             x->view = nullptr;
             x->box = nullptr;
+            x->tab = nullptr;
+            x->line = nullptr;
             set_target(x, nullptr);
         } else if (sender == x->view) {
             // The window closing keeps its place for the next one.
@@ -332,6 +392,8 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
                 inspectorcontroller_setup(nullptr, 0, nullptr, 0);
             }
         }
+    } else if (sender == x->tab && attr == S("activetab")) {
+        change_view(x, (long)object_attr_getlong(x->tab, S("activetab")));
     } else if (sender == x->kiv && attr == _sym_activewindow) {
         activewindow(x, (object *)object_attr_getobj(x->kiv, _sym_activewindow));
     } else if (sender == x->target && attr == S("selectedboxes")) {
@@ -499,6 +561,7 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
     x->targets = objectlist_new_fromatoms(count, atoms, 0);
     x->box = make_inspector(x, !x->shown_patcher);
     if (x->box) {
+        make_tabrow(x);
         long view_index = g_lasttab >= 0 ? g_lasttab : x->box->inner ? 1 : 0;
         symbol *tab = nullptr;
         if (objectlist_count(x->targets) == 1)
@@ -506,10 +569,7 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
         if (!tab)
             tab = jinspector_classtab(x->targets);
         x->viewindex = view_index;
-        if (tab)
-            object_method(x->box, S("selectcategory"), tab);
-        else
-            jinspector_selectview(x->box, view_index);
+        select_first_tab(x, tab, view_index);
     }
     set_title(x);
     layout(x);
@@ -551,7 +611,10 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
         layout(x);
     }
     if (x->box && nameedit) {
-        jinspector_selectview(x->box, 3);
+        if (x->tab)
+            object_method(x->tab, _sym_int, (void *)3);
+        else
+            jinspector_selectview(x->box, 3);
         object_method(x->box, S("editattr"), S("varname"));
     }
     return x->view;

@@ -5,6 +5,7 @@
 // the controllers make a new box when the selection changes.
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
+#include "jpatcherlib/inspector/tabbox.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -543,6 +544,7 @@ KIV_EXPORT void jinspector_initclass(void)
     make_inspector_class();
     jinspector_controller_initclass();
     singleinspector_initclass();
+    tabbox_initclasses();
     jinspector_recent_init();
     jinspector_definepreferences();
 }

@@ -84,8 +84,22 @@ void inspectorcontroller_addcommands(kivclass *c);
 // The window builders: a patcher at the rectangle (x, y, width, height),
 // attached to its owner, and an inspector box over the targets in it.
 object *inspector_makepatcher(object *owner, const double *rect, symbol *toolbarid);
+// tabheight: the height of the tab row above the box (0: none).
 t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlist *targets,
-                                     long boxtarget, long attrvisible);
+                                     long boxtarget, long attrvisible, double tabheight);
+// The tab row above an inspector box and the line under it (line may be
+// null: none is made), with the owner's common tab and the drag function
+// that pops up the All tab's category menu.
+object *inspector_maketab(object *owner, object *patcher, t_inspector *box, object **line,
+                          double tabheight);
+// Lays the tab row, its line and the box out over a view w × h.
+void inspector_layout(t_inspector *box, object *tab, object *line, double tabheight, double w,
+                      double h);
+// The same over the patcher's first view.
+void inspector_resized(object *patcher, t_inspector *box, object *tab, object *line,
+                       double tabheight);
+// The tab row's drag function: the category menu of the All tab.
+void jinspector_tabdrag(t_inspector *x, object *tabbox, symbol *name, double offset);
 
 // Tabs, categories and the recent lists.
 void jinspector_tabs_addmethods(kivclass *c);

@@ -151,7 +151,7 @@ KIV_EXPORT object *singleinspector_new(object *inspectee)
     object *one[] = {inspectee};
     x->list = objectlist_new(1, one);
     if (x->patcher)
-        x->box = inspector_makeinspector((object *)x, x->patcher, x->list, 0, 0);
+        x->box = inspector_makeinspector((object *)x, x->patcher, x->list, 0, 0, 0);
     if (x->box) {
         jdataview_setautosizebottom(x->box->dv, 1);
         x->box->objtype = 0;
