@@ -94,9 +94,10 @@ double tab_width(t_tabbox *x, double boxwidth) { return x->ntabs ? boxwidth / x-
 
 void tab_mousedown(t_tabbox *x, object *view, t_pt pt, long)
 {
+    // Without a view of its own the box is as wide as in its patcher.
     t_rect r{};
-    if (jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
-        return;
+    if (!view || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
+        jbox_get_patching_rect(&x->box.b_ob, &r);
     tabbox_press(&x->box.b_ob, pt.x, r.width);
 }
 
