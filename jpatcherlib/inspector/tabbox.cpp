@@ -25,12 +25,14 @@
 #include "kiv/registry.h"
 
 #include <cstddef>
+#include <string>
 
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
 constexpr long kMaxTabs = 64;
+constexpr char kMenuMark[] = "\xE2\x96\xBE";  // U+25BE, as UTF-8
 
 struct t_tabbox {
     t_jbox box;
@@ -39,7 +41,7 @@ struct t_tabbox {
     long activetab;  // -1: none
     t_jrgba tabcolor;
     t_jrgba htabcolor;
-    t_jrgba textcolor;
+    t_jrgba textcolor;  // of the tabs not selected
     char mode;
     char valign;
     char segmented;
@@ -124,14 +126,30 @@ void tab_paint(t_tabbox *x, object *view)
             jgraphics_set_line_width(g, 1);
             jgraphics_stroke(g);
         }
+        // A trailing menu mark is drawn as a triangle: the interface fonts
+        // lack its glyph.
+        std::string text = x->tabs[i]->name;
+        const bool menu = text.size() >= 3 && text.compare(text.size() - 3, 3, kMenuMark) == 0;
+        if (menu)
+            text.resize(text.size() - 3);
         double tw = 0, th = 0;
-        jgraphics_text_measure(g, x->tabs[i]->name, &tw, &th);
+        jgraphics_text_measure(g, text.c_str(), &tw, &th);
+        const double mark = menu ? th / 2 : 0;
         // A selected tab's text takes the row's colour on its highlight.
         const t_jrgba dark = {0.1, 0.1, 0.1, 1};
         jgraphics_set_source_jrgba(g, on && x->colorselectedtext ? &dark : &x->textcolor);
         const double ty = x->valign ? (r.height + th) / 2 - 3 : th;
-        jgraphics_move_to(g, i * w + (w - tw) / 2, ty);
-        jgraphics_show_text(g, x->tabs[i]->name);
+        const double tx = i * w + (w - tw - mark) / 2;
+        jgraphics_move_to(g, tx, ty);
+        jgraphics_show_text(g, text.c_str());
+        if (menu) {
+            const double mx = tx + tw, my = r.height / 2 - mark / 4;
+            jgraphics_move_to(g, mx, my);
+            jgraphics_line_to(g, mx + mark, my);
+            jgraphics_line_to(g, mx + mark / 2, my + mark / 2);
+            jgraphics_close_path(g);
+            jgraphics_fill(g);
+        }
     }
 }
 
@@ -217,7 +235,8 @@ void make_tab_class()
     kivclass *c = class_new("tab", as_method(tab_new), as_method(tab_free), sizeof(t_tabbox),
                             nullptr, ATOM_GIMME, 0);
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-    jbox_initclass(c, 0);
+    // The row's font comes from the box's own font attributes.
+    jbox_initclass(c, JBOX_FONTATTR);
     const class_methodentry messages[] = {
         {"int", as_method(tab_int), ATOM_LONG},
         {"symbol", as_method(tab_symbol), ATOM_SYM},
@@ -236,7 +255,6 @@ void make_tab_class()
                                                as_method(activetabname_set), 0));
     add_rgba(c, "tabcolor", offsetof(t_tabbox, tabcolor), "0.3 0.3 0.3 1.");
     add_rgba(c, "htabcolor", offsetof(t_tabbox, htabcolor), "0.6 0.6 0.6 1.");
-    add_rgba(c, "textcolor", offsetof(t_tabbox, textcolor), "0.9 0.9 0.9 1.");
     for (auto [name, offset] :
          {std::pair{"mode", offsetof(t_tabbox, mode)},
           std::pair{"valign", offsetof(t_tabbox, valign)},

@@ -1,7 +1,8 @@
 // The inspector window on a real patcher window (the test runs itself again
 // under Xvfb): a selected box's attributes are listed in category sections;
 // a colour changed in the inspector is one step that undo in the patcher
-// takes back, and copying it puts it on the clipboard as a dictionary. With KIV_SCREENSHOTS set, the window is written there as
+// takes back, and copying it puts it on the clipboard as a dictionary. The
+// All tab is chosen in the tab row. With KIV_SCREENSHOTS set, the window is written there as
 // inspector_window.png (committed beside this file).
 
 #include "jpatcherlib/patcher_support.h"
@@ -17,6 +18,7 @@
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
+#include "kiv/patcher.h"
 #include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
 
@@ -116,7 +118,14 @@ TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
     ASSERT_NE(controller, nullptr);
     object *inspector = (object *)object_method(controller, gensym("getinspector"));
     ASSERT_NE(inspector, nullptr);
-    object_method(inspector, gensym("selectview"), (void *)(intptr_t)3);
+    // The All tab, chosen in the window's tab row.
+    object *tabrow = nullptr;
+    for (object *b = jpatcher_get_firstobject(jbox_get_patcher(inspector)); b;
+         b = jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym("tab"))
+            tabrow = b;
+    ASSERT_NE(tabrow, nullptr);
+    object_method(tabrow, gensym("int"), (void *)(intptr_t)3);
     inspectorcontroller_vis(controller, 0);
     run_for(600);
     ASSERT_EQ(jwind_getcount(), windows + 1);
