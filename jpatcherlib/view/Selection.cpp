@@ -87,6 +87,14 @@ bool band_chosen(juce::Component &c, bool hit, bool toggle)
 
 }  // namespace
 
+// Whether the rubber band can take a box: not a background box while the
+// background is locked, and in presentation only a box that is in it.
+static bool band_can_take(object *box, bool bglocked, bool presentation)
+{
+    return !(bglocked && jbox_get_background(box)) &&
+           !(presentation && !jbox_get_presentation(box));
+}
+
 // ---- Boxes by where they lie ----
 
 BoxGrid::BoxGrid(PatcherComponent &pc)
@@ -96,9 +104,7 @@ BoxGrid::BoxGrid(PatcherComponent &pc)
     for (int i = 0; i < pc.getNumBoxComponents(); i++) {
         BoxComponent *bc = pc.getBoxComponent(i);
         object *box = bc->getObject();
-        if (bglocked && jbox_get_background(box))
-            continue;
-        if (presentation && !jbox_get_presentation(box))
+        if (!band_can_take(box, bglocked, presentation))
             continue;
         const juce::Rectangle<int> r = bc->getBounds().reduced(bc->getScaledMargin());
         if (r.isEmpty())
@@ -182,9 +188,7 @@ void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
         for (int i = 0; i < pc.getNumBoxComponents(); i++) {
             BoxComponent *bc = pc.getBoxComponent(i);
             object *box = bc->getObject();
-            if (bglocked && jbox_get_background(box))
-                continue;
-            if (presentation && !jbox_get_presentation(box))
+            if (!band_can_take(box, bglocked, presentation))
                 continue;
             const int m = bc->getScaledMargin();
             if (band_chosen(*bc, bc->getBounds().reduced(m).intersects(area), toggle))
