@@ -39,6 +39,15 @@
 #include "kiv/atomtext.h"
 #include "kiv/binbuf.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -161,6 +170,153 @@ t_dictionary_entry *entry_of(const t_linklistelem *n)
 
 }  // namespace
 
+namespace {
+
+// Stores and entry blocks come from slabs of their own size rather than from
+// the allocator one by one: a document's dictionaries are made and freed by
+// the ten thousand, and the allocator's merging of each freed block with its
+// neighbours cost more than the block's use, while slabs keep a document's
+// dictionaries together in memory, so walking them reads fewer pages. A
+// slab is 64 KB aligned to its size, its header first; a class keeps the
+// slabs that have room in a list and at most two empty ones, and gives the
+// other empty slabs back. Any thread; each class has its lock.
+class ChunkPool
+{
+public:
+    static constexpr int kClasses = 6;  // blocks of 4 to 64 entries, and the store
+    static constexpr size_t kSlabBytes = 64 * 1024;
+
+    void *take(int c, size_t bytes)
+    {
+        Class &k = classes_[c];
+        std::lock_guard<std::mutex> lock(k.mutex);
+        Slab *s = k.room;
+        if (!s) {
+            s = (Slab *)aligned_alloc(kSlabBytes, kSlabBytes);
+            if (!s)
+                return nullptr;
+            *s = Slab{};
+            s->fresh = (char *)s + kHeaderBytes;
+            POOL_POISON(s->fresh, kSlabBytes - kHeaderBytes);
+            link(k, s);
+            k.empty++;
+        }
+        void *p;
+        if (s->free) {
+            p = s->free;
+            POOL_UNPOISON(p, sizeof(Free));
+            s->free = s->free->next;
+        } else {
+            p = s->fresh;
+            s->fresh += bytes;
+        }
+        POOL_UNPOISON(p, bytes);
+        if (s->used++ == 0)
+            k.empty--;
+        if (!s->free && s->fresh + bytes > (char *)s + kSlabBytes)
+            unlink(k, s);
+        return p;
+    }
+    void give(void *p, int c, size_t bytes)
+    {
+        Class &k = classes_[c];
+        auto *s = (Slab *)((uintptr_t)p & ~(uintptr_t)(kSlabBytes - 1));
+        std::lock_guard<std::mutex> lock(k.mutex);
+        bool was_full = !s->free && s->fresh + bytes > (char *)s + kSlabBytes;
+        auto *f = (Free *)p;
+        f->next = s->free;
+        s->free = f;
+        // A chunk given back reads as freed memory until it is handed out.
+        POOL_POISON(p, bytes);
+        if (was_full)
+            link(k, s);
+        if (--s->used == 0 && ++k.empty > kEmptyKept) {
+            unlink(k, s);
+            k.empty--;
+            POOL_UNPOISON(s, kSlabBytes);
+            free(s);
+        }
+    }
+
+private:
+    struct Free {
+        Free *next;
+    };
+    struct Slab {
+        Slab *prev, *next;  // among the class's slabs with room
+        Free *free;         // chunks given back
+        char *fresh;        // start of the never-used rest
+        size_t used;        // chunks handed out
+        bool listed;
+    };
+
+public:
+    static constexpr size_t kHeaderBytes = (sizeof(Slab) + 15) & ~(size_t)15;
+
+private:
+    struct Class {
+        std::mutex mutex;
+        Slab *room = nullptr;  // slabs with room
+        size_t empty = 0;      // slabs with no chunk handed out
+    };
+    static constexpr size_t kEmptyKept = 2;
+
+    static void link(Class &k, Slab *s)
+    {
+        s->prev = nullptr;
+        s->next = k.room;
+        if (k.room)
+            k.room->prev = s;
+        k.room = s;
+        s->listed = true;
+    }
+    static void unlink(Class &k, Slab *s)
+    {
+        if (!s->listed)
+            return;
+        (s->prev ? s->prev->next : k.room) = s->next;
+        if (s->next)
+            s->next->prev = s->prev;
+        s->listed = false;
+    }
+
+    Class classes_[kClasses];
+};
+
+// Never destroyed: dictionaries are still freed while statics are torn down.
+ChunkPool &chunk_pool()
+{
+    static ChunkPool &pool = *new ChunkPool;
+    return pool;
+}
+
+// A block of entries after the store's own: its link to the next block, then
+// its entries, then their records.
+struct EntryBlock {
+    EntryBlock *next;
+    size_t size;  // entries; keeps the entries 16-byte aligned
+
+    t_dictionary_entry *entries() { return (t_dictionary_entry *)(this + 1); }
+    TableRecord *records() { return (TableRecord *)(entries() + size); }
+    static constexpr size_t bytes(size_t size)
+    {
+        return sizeof(EntryBlock) + size * (sizeof(t_dictionary_entry) + sizeof(TableRecord));
+    }
+    // The pool's class of the sizes make() hands out: 4, 8, 16, 32, 64.
+    static int size_class(size_t size) { return __builtin_ctzll(size) - 2; }
+
+    static EntryBlock *make(size_t size)
+    {
+        auto *b = (EntryBlock *)chunk_pool().take(size_class(size), bytes(size));
+        if (b)
+            b->size = size;
+        return b;
+    }
+    void release() { chunk_pool().give(this, size_class(size), bytes(size)); }
+};
+
+}  // namespace
+
 // Entries, with their hash-table records and nodes, are allocated by the
 // store, not by the object layer, in blocks that grow with the dictionary: a
 // document holds hundreds of thousands of entries and they are never
@@ -172,24 +328,28 @@ t_dictionary_entry *entry_of(const t_linklistelem *n)
 // a dictionary call takes one lock, and the dictionary's own lookups go
 // through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
-    t_dictionary_entry first[2];
-    TableRecord first_records[2];
-    // The blocks allocated after first, each entries followed by their records.
-    std::vector<t_dictionary_entry *> blocks;
+    // What a lookup or a walk reads comes first, in lines store_prefetch
+    // asks for at once; the records the tables' own callers read come last.
+    t_linklist order;       // the dictionary's `order`
+    size_t count = 0;       // entries in both tables
+    size_t block_used = 0;  // entries handed out from the newest block
+    size_t block_size = 0;  // entries in the newest block
+    bool reused = false;    // an entry was made from the free list
     t_dictionary_entry *newest = nullptr;
     TableRecord *newest_records = nullptr;
-    size_t block_used = 0;                // entries handed out from the newest block
-    size_t block_size = 0;                // entries in the newest block
     t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
-    bool reused = false;                  // an entry was made from the free list
-    std::vector<Held> index;              // empty while the store is small
-    std::vector<Held> retired;            // out of both tables, not yet reusable
-    size_t count = 0;                     // entries in both tables
+    // The blocks after first, oldest first.
+    EntryBlock *blocks = nullptr;
+    EntryBlock *last_block = nullptr;
+    size_t block_count = 0;
+    std::vector<Held> index;  // empty while the store is small
+    t_dictionary_entry first[2];
     std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
     t_hashtab table;             // the dictionary's `entries`
-    t_linklist order;            // the dictionary's `order`
     t_linklist first_slot;       // the table's one slot
     t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
+    std::vector<Held> retired;                   // out of both tables, not yet reusable
+    TableRecord first_records[2];
 
     static constexpr size_t kLinearMax = 8;
 
@@ -204,26 +364,24 @@ struct dictionary_store {
         } else {
             if (block_used == block_size) {
                 // 2 in the store, 4 and 4, then 8, 16, 32 and 64 at a time:
-                // small dictionaries stay small, and their blocks stay below
-                // the sizes the allocator serves more slowly.
-                size_t size = !block_size         ? 2
-                              : blocks.size() < 2 ? 4
-                              : block_size < 64   ? block_size * 2
-                                                  : 64;
+                // small dictionaries stay small, and a few blocks of each
+                // size fill a slab of the pool.
+                size_t size = !block_size       ? 2
+                              : block_count < 2 ? 4
+                              : block_size < 64 ? block_size * 2
+                                                : 64;
                 t_dictionary_entry *block = first;
                 TableRecord *records = first_records;
                 if (block_size) {
-                    block = (t_dictionary_entry *)malloc(
-                        size * (sizeof(t_dictionary_entry) + sizeof(TableRecord)));
-                    if (!block)
+                    EntryBlock *b = EntryBlock::make(size);
+                    if (!b)
                         return {};
-                    try {
-                        blocks.push_back(block);
-                    } catch (...) {
-                        free(block);
-                        return {};
-                    }
-                    records = (TableRecord *)(block + size);
+                    b->next = nullptr;
+                    (last_block ? last_block->next : blocks) = b;
+                    last_block = b;
+                    block_count++;
+                    block = b->entries();
+                    records = b->records();
                 }
                 newest = block;
                 newest_records = records;
@@ -291,11 +449,13 @@ struct dictionary_store {
     // entry out of a table does not take it out of the dictionary.
     template <typename Fn> Held each_live(Fn fn) const
     {
-        auto scan = [&](t_dictionary_entry *entries, size_t size, size_t used) -> Held {
-            auto *records =
-                entries == first ? (TableRecord *)first_records : (TableRecord *)(entries + size);
+        auto scan = [&](t_dictionary_entry *entries, TableRecord *records, size_t used) -> Held {
             for (size_t i = 0; i < used; i++) {
                 t_dictionary_entry *e = &entries[i];
+                // A walk reads each object value where it lies, away from the
+                // entries: the next one is asked for while this one is used.
+                if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ)
+                    __builtin_prefetch(entries[i + 1].value.value.obj);
                 if (e->ob.magic == OBJECT_MAGIC && e->key && fn(Held{e, &records[i]}))
                     return {e, &records[i]};
             }
@@ -303,11 +463,10 @@ struct dictionary_store {
         };
         if (!block_size)
             return {};
-        Held found = scan((t_dictionary_entry *)first, 2, blocks.empty() ? block_used : 2);
-        for (size_t k = 0; !found.e && k < blocks.size(); k++) {
-            size_t size = k < 2 ? 4 : std::min<size_t>((size_t)8 << (k - 2), 64);
-            found = scan(blocks[k], size, k + 1 == blocks.size() ? block_used : size);
-        }
+        Held found = scan((t_dictionary_entry *)first, (TableRecord *)first_records,
+                          blocks ? 2 : block_used);
+        for (EntryBlock *b = blocks; !found.e && b; b = b->next)
+            found = scan(b->entries(), b->records(), b == last_block ? block_used : b->size);
         return found;
     }
     void index_insert(Held h)
@@ -334,12 +493,30 @@ struct dictionary_store {
         table.ob.magic = 0;
         order.ob.magic = 0;
         first_slot.ob.magic = 0;
-        for (t_dictionary_entry *block : blocks)
-            free(block);
+        for (EntryBlock *b = blocks, *next; b; b = next) {
+            next = b->next;
+            b->release();
+        }
     }
 };
 
+// The store comes from the pool (its size rounded to keep chunks aligned).
+constexpr int kStoreClass = 5;
+constexpr size_t kStoreBytes = (sizeof(dictionary_store) + 15) & ~(size_t)15;
+static_assert(kStoreBytes * 16 <= ChunkPool::kSlabBytes, "stores per slab");
+static_assert(EntryBlock::bytes(64) * 4 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
+              "blocks per slab");
+
 namespace {
+
+// Asks at once for the lines of the store a walk reads (its fields and
+// first entries), which would otherwise arrive one after another.
+void store_prefetch(const dictionary_store *st)
+{
+    const char *p = (const char *)st;
+    for (size_t at = 0; at < offsetof(dictionary_store, mutex); at += 64)
+        __builtin_prefetch(p + at);
+}
 
 // Locks the store, and with it both tables, for one step unless the
 // dictionary is read-only (then one thread uses it and nothing needs
@@ -370,9 +547,10 @@ bool tables_make(t_dictionary *d)
     d->store = nullptr;
     if (!hashtab_class())
         hashtab_initclass();
-    auto *st = new (std::nothrow) dictionary_store;
-    if (!st)
+    void *place = chunk_pool().take(kStoreClass, kStoreBytes);
+    if (!place)
         return false;
+    auto *st = new (place) dictionary_store;
     // Made here rather than by hashtab_new: the table, its slot array and
     // its one slot list are the store's.
     t_hashtab *table = &st->table;
@@ -389,9 +567,6 @@ bool tables_make(t_dictionary *d)
     d->store = st;
     return true;
 }
-
-// Kept below the size from which the allocator serves blocks more slowly.
-static_assert(sizeof(dictionary_store) <= 1000, "dictionary_store size");
 
 bool tables_ok(t_dictionary *d) { return d && d->entries && d->order && d->store; }
 
@@ -555,6 +730,7 @@ void tables_free(t_dictionary *d)
         return false;
     };
     dictionary_store *st = d->store;
+    store_prefetch(st);
     size_t released = 0;
     if (!st->reused) {
         st->each_live(release);
@@ -579,7 +755,8 @@ void tables_free(t_dictionary *d)
     x->slotcount = 0;
     object_free_embedded(&x->ob);
     held_lists_drop(d->order);
-    delete d->store;
+    d->store->~dictionary_store();
+    chunk_pool().give(d->store, kStoreClass, kStoreBytes);
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
@@ -673,6 +850,7 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
 {
     if (!tables_ok(d))
         return;
+    store_prefetch(d->store);
     StoreLock lock(d);
     dictionary_store *st = d->store;
     // While the blocks hold the order's entries in its order, reading them

@@ -591,3 +591,47 @@ TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
     EXPECT_EQ(linklist_getsize(d->order), 32);
     object_free(d);
 }
+
+// Dictionaries of every size made and freed on several threads at once,
+// each reusing memory others gave up: each shows only its own entries, in
+// order, in both tables and through its lookups.
+TEST(Dictionary, ManyMadeAndFreedOnSeveralThreadsKeepTheirOwnEntries)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::vector<symbol *>> keys(kThreads);
+    for (int t = 0; t < kThreads; t++)
+        for (int i = 0; i < 150; i++)
+            keys[t].push_back(S(("own" + std::to_string(t) + "." + std::to_string(i)).c_str()));
+    std::atomic<int> wrong{0};
+    auto work = [&](int t) {
+        for (int round = 0; round < 20; round++) {
+            for (int size : {1, 3, 9, 40, 150}) {
+                t_dictionary *d = dictionary_new();
+                for (int i = 0; i < size; i++)
+                    dictionary_appendlong(d, keys[t][i], round * 1000 + i);
+                long at = 0;
+                for (t_linklistelem *n = d->order->head; n; n = n->next, at++) {
+                    auto *e = (t_dictionary_entry *)n->object;
+                    if (at >= size || e->key != keys[t][at] ||
+                        e->value.value.integer != round * 1000 + at)
+                        wrong++;
+                }
+                int64_t v = -1;
+                object *found = nullptr;
+                if (at != size || hashtab_getsize(d->entries) != size ||
+                    dictionary_getlong(d, keys[t][size - 1], &v) != 0 ||
+                    v != round * 1000 + size - 1 ||
+                    hashtab_lookup(d->entries, keys[t][0], &found) != 0 ||
+                    dictionary_hasentry(d, keys[(t + 1) % kThreads][0]))
+                    wrong++;
+                object_free(d);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back(work, t);
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
