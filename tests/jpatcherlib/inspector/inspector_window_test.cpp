@@ -101,37 +101,57 @@ double red_of(object *box)
     return c[0];
 }
 
+// A patcher window with one swatch box, selected in its view.
+struct SelectedSwatch {
+    object *patcher = nullptr, *box = nullptr, *view = nullptr;
+    atom sel{};
+};
+
+void open_selected_swatch(SelectedSwatch &w)
+{
+    kivapplication_init();
+    jinspector_initclass();
+    swatch_class();
+    w.patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(w.patcher, nullptr);
+    w.box = make_box(w.patcher, R"({"box": {"kivclass": "kivtest.swatch", "id": "obj-1",
+        "patching_rect": [30, 30, 60, 40]}})");
+    ASSERT_NE(w.box, nullptr);
+    object_method(w.patcher, gensym("vis"));
+    run_for(300);
+    w.view = jpatcher_get_firstview(w.patcher);
+    ASSERT_NE(w.view, nullptr);
+    atom_setobj(&w.sel, w.box);
+    object_attr_setvalueof(w.view, gensym("selectedboxes"), 1, &w.sel);
+}
+
+object *tab_row_of(object *inspector)
+{
+    for (object *b = jpatcher_get_firstobject(jbox_get_patcher(inspector)); b;
+         b = jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym("tab"))
+            return b;
+    return nullptr;
+}
+
 TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
 {
     if (!with_display())
         return;
-    kivapplication_init();
-    jinspector_initclass();
-    swatch_class();
     TempTree dir;
-    object *patcher = jpatcher_new_fromdictionary(nullptr);
-    ASSERT_NE(patcher, nullptr);
-    object *box = make_box(patcher, R"({"box": {"kivclass": "kivtest.swatch", "id": "obj-1",
-        "patching_rect": [30, 30, 60, 40]}})");
-    ASSERT_NE(box, nullptr);
-    object_method(patcher, gensym("vis"));
-    run_for(300);
-    object *view = jpatcher_get_firstview(patcher);
-    ASSERT_NE(view, nullptr);
-    atom sel;
-    atom_setobj(&sel, box);
-    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &sel);
+    SelectedSwatch on;
+    open_selected_swatch(on);
+    if (HasFatalFailure())
+        return;
+    object *patcher = on.patcher, *box = on.box, *view = on.view;
+    atom sel = on.sel;
     long windows = jwind_getcount();
     object *controller = inspectorcontroller_setup(view, 1, &sel, 0);
     ASSERT_NE(controller, nullptr);
     object *inspector = (object *)object_method(controller, gensym("getinspector"));
     ASSERT_NE(inspector, nullptr);
     // The All tab, chosen in the window's tab row.
-    object *tabrow = nullptr;
-    for (object *b = jpatcher_get_firstobject(jbox_get_patcher(inspector)); b;
-         b = jbox_get_nextobject(b))
-        if (object_classname(jbox_get_object(b)) == gensym("tab"))
-            tabrow = b;
+    object *tabrow = tab_row_of(inspector);
     ASSERT_NE(tabrow, nullptr);
     object_method(tabrow, gensym("int"), (void *)(intptr_t)3);
     inspectorcontroller_vis(controller, 0);
@@ -190,15 +210,6 @@ TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
     run_for(100);
 }
 
-object *tab_row_of(object *inspector)
-{
-    for (object *b = jpatcher_get_firstobject(jbox_get_patcher(inspector)); b;
-         b = jbox_get_nextobject(b))
-        if (object_classname(jbox_get_object(b)) == gensym("tab"))
-            return b;
-    return nullptr;
-}
-
 // What the All tab's category menu listed, and the category to choose.
 struct CategoryMenu {
     std::vector<std::string> items;
@@ -225,21 +236,11 @@ TEST(InspectorWindowOnScreen, TheSidebarShowsItsTabRowAndTheAllTabsCategories)
 {
     if (!with_display())
         return;
-    kivapplication_init();
-    jinspector_initclass();
-    swatch_class();
-    object *patcher = jpatcher_new_fromdictionary(nullptr);
-    ASSERT_NE(patcher, nullptr);
-    object *box = make_box(patcher, R"({"box": {"kivclass": "kivtest.swatch", "id": "obj-1",
-        "patching_rect": [30, 30, 60, 40]}})");
-    ASSERT_NE(box, nullptr);
-    object_method(patcher, gensym("vis"));
-    run_for(300);
-    object *view = jpatcher_get_firstview(patcher);
-    ASSERT_NE(view, nullptr);
-    atom sel;
-    atom_setobj(&sel, box);
-    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &sel);
+    SelectedSwatch on;
+    open_selected_swatch(on);
+    if (HasFatalFailure())
+        return;
+    object *patcher = on.patcher, *view = on.view;
     object_method_typed(view, gensym("inspector"), 0, nullptr, nullptr);
     run_for(500);
     object *drawer = (object *)object_attr_getobj(view, gensym("drawercontroller"));
