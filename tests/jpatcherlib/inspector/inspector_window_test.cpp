@@ -1,7 +1,8 @@
 // The inspector window on a real patcher window (the test runs itself again
 // under Xvfb): a selected box's attributes are listed in category sections;
 // a colour changed in the inspector is one step that undo in the patcher
-// takes back, and copying it puts it on the clipboard as a dictionary. The
+// takes back, and copying it puts it on the clipboard as a dictionary; the
+// column widths the window closes with are the next inspector's. The
 // All tab is chosen in the tab row. The sidebar inspector in the patcher
 // window's drawer shows its tab row, and a click on the All tab lists the
 // categories. With KIV_SCREENSHOTS set, the windows are written there as
@@ -19,6 +20,7 @@
 #include "kiv/jdataview.h"
 #include "kiv/jedit.h"
 #include "kiv/jinspector.h"
+#include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpopupmenu.h"
@@ -201,11 +203,28 @@ TEST(InspectorWindowOnScreen, ShowsTheSelectionAndUndoesAColourInThePatcher)
     EXPECT_EQ(compact(copied), R"({"attributes":{"shade":[0.0,0.0,1.0,1.0]}})");
     object_free(copied);
 
-    inspectorcontroller_setup(nullptr, 0, nullptr, 0);
-    // The inspector's window closes as a user closes it; then the patcher's.
+    // The inspector's window closes as a user closes it, its value column
+    // widened: the next inspector has the widths it was left with.
+    jcolumn_setwidth(jdataview_getnamedcolumn(dv, gensym("value")), 230);
+    run_for(50);
+    t_dictionary *left = nullptr;
+    jdataview_savecolumnwidths(dv, &left);
+    ASSERT_NE(left, nullptr);
+    int64_t width = 0;
+    EXPECT_EQ(dictionary_getlong(left, gensym("value"), &width), 0);
+    object_free(left);
+    EXPECT_GT(width, 0);
     if (object *owner = (object *)object_method(w, gensym("getowner")))
         object_method(owner, gensym("close"));
     run_for(100);
+    inspectorcontroller_setup(view, 0, nullptr, 0);
+    inspectorcontroller_setup(view, 1, &sel, 0);
+    inspector = (object *)object_method(controller, gensym("getinspector"));
+    ASSERT_NE(inspector, nullptr);
+    dv = (t_jdataview *)object_attr_getobj(inspector, gensym("dv"));
+    EXPECT_EQ(jcolumn_getwidth(jdataview_getnamedcolumn(dv, gensym("value"))), width);
+
+    inspectorcontroller_setup(nullptr, 0, nullptr, 0);
     object_method(patcher, gensym("wclose"));
     run_for(100);
 }
