@@ -55,6 +55,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <initializer_list>
 #include <utility>
@@ -497,6 +498,10 @@ struct dictionary_store {
             next = b->next;
             b->release();
         }
+        // The store's memory goes back to the pool, not to the allocator, so
+        // the mutex is ended by name: a checker that follows locks must not
+        // take the next store made here for this one.
+        pthread_mutex_destroy(mutex.native_handle());
     }
 };
 
