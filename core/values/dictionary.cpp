@@ -55,7 +55,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <pthread.h>
 #include <string>
 #include <initializer_list>
 #include <utility>
@@ -173,18 +172,20 @@ t_dictionary_entry *entry_of(const t_linklistelem *n)
 
 namespace {
 
-// Stores and entry blocks come from slabs of their own size rather than from
-// the allocator one by one: a document's dictionaries are made and freed by
-// the ten thousand, and the allocator's merging of each freed block with its
+// Entry blocks come from slabs of their own size rather than from the
+// allocator one by one: a document's dictionaries are made and freed by the
+// ten thousand, and the allocator's merging of each freed block with its
 // neighbours cost more than the block's use, while slabs keep a document's
-// dictionaries together in memory, so walking them reads fewer pages. A
+// entries together in memory, so walking them reads fewer pages. (The
+// stores stay with the allocator: the few dictionaries a loaded box keeps
+// would pin slabs of the document's freed stores.) A
 // slab is 64 KB aligned to its size, its header first; a class keeps the
 // slabs that have room in a list and at most two empty ones, and gives the
 // other empty slabs back. Any thread; each class has its lock.
 class ChunkPool
 {
 public:
-    static constexpr int kClasses = 6;  // blocks of 4 to 64 entries, and the store
+    static constexpr int kClasses = 5;  // blocks of 4, 8, 16, 32 and 64 entries
     static constexpr size_t kSlabBytes = 64 * 1024;
 
     void *take(int c, size_t bytes)
@@ -498,17 +499,9 @@ struct dictionary_store {
             next = b->next;
             b->release();
         }
-        // The store's memory goes back to the pool, not to the allocator, so
-        // the mutex is ended by name: a checker that follows locks must not
-        // take the next store made here for this one.
-        pthread_mutex_destroy(mutex.native_handle());
     }
 };
 
-// The store comes from the pool (its size rounded to keep chunks aligned).
-constexpr int kStoreClass = 5;
-constexpr size_t kStoreBytes = (sizeof(dictionary_store) + 15) & ~(size_t)15;
-static_assert(kStoreBytes * 16 <= ChunkPool::kSlabBytes, "stores per slab");
 static_assert(EntryBlock::bytes(64) * 4 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
               "blocks per slab");
 
@@ -552,10 +545,9 @@ bool tables_make(t_dictionary *d)
     d->store = nullptr;
     if (!hashtab_class())
         hashtab_initclass();
-    void *place = chunk_pool().take(kStoreClass, kStoreBytes);
-    if (!place)
+    auto *st = new (std::nothrow) dictionary_store;
+    if (!st)
         return false;
-    auto *st = new (place) dictionary_store;
     // Made here rather than by hashtab_new: the table, its slot array and
     // its one slot list are the store's.
     t_hashtab *table = &st->table;
@@ -760,8 +752,7 @@ void tables_free(t_dictionary *d)
     x->slotcount = 0;
     object_free_embedded(&x->ob);
     held_lists_drop(d->order);
-    d->store->~dictionary_store();
-    chunk_pool().give(d->store, kStoreClass, kStoreBytes);
+    delete d->store;
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
