@@ -159,8 +159,11 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
    the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
    what the box's mouse listener hears), "wheel" (canvas x y, y increment:
-   the wheel turned over the box). -1 for no component or an
-   unknown question. */
+   the wheel turned over the box), "contain" (x y w h: the box gets a
+   component of its own holding one child there), "child" (that child's
+   presses, drags and releases, and 1 while it is the mouse target),
+   "grabfocus" (the component takes the keyboard focus: 1 when it has it).
+   -1 for no component or an unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);
 

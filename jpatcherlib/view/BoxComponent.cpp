@@ -444,6 +444,7 @@ void BoxComponent::setContainedComponent(juce::Component *c)
     delete contained.getComponent();
     contained = c;
     if (c) {
+        c->getInterceptsMouseClicks(containedClicks, containedChildClicks);
         addAndMakeVisible(c);
         if (!getPatcherComponent().getLocked())
             c->setInterceptsMouseClicks(false, false);
@@ -490,7 +491,8 @@ void BoxComponent::notify_locked(bool locked)
 {
     notify_canhilite(locked);
     if (contained)
-        contained->setInterceptsMouseClicks(locked, locked);
+        contained->setInterceptsMouseClicks(locked && containedClicks,
+                                            locked && containedChildClicks);
     object *view = getPatcherComponent().getView();
     if (view && zgetfn(box, S("patcherview_notify_locked")))
         object_method(box, S("patcherview_notify_locked"), view);
