@@ -256,6 +256,13 @@ bool PatcherMouse::dragCordEnd(const juce::MouseEvent &e)
             removed.push_back(l);
         if (object *p = startConnecting(kept, keptIndex, end)) {
             pendingOffsets.back() = movedIndex;
+            // The handle under the mouse goes with the cord it belongs to,
+            // and the new cords show selected, as the old ones did.
+            if (PatchlineComponent *shown = pendingLineComponent(p)) {
+                if (movedIndex == indexBase)
+                    h->moveHandleToPatchline(shown);
+                pc.changeSelectedLines({p}, {});
+            }
             double x, y;
             toCanvas(worldPoint(e), x, y);
             // A duplicate is a new cord: it takes the look, not the watchpoint.

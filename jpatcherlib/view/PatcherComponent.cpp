@@ -430,14 +430,20 @@ void PatcherComponent::changeSelectedLines(const std::vector<object *> &add,
         lc.getProperties().set(PROP_SELECTED, on);
         lc.repaint();
     };
+    // The pending cords of a moved cord end are selected too while they
+    // follow the mouse.
+    auto shown = [this](object *l) {
+        PatchlineComponent *lc = lineComponentFromLine(l);
+        return lc || !mouse ? lc : mouse->pendingLineComponent(l);
+    };
     for (object *l : remove)
         if (selectedLines.remove(l)) {
             changed = true;
-            if (PatchlineComponent *lc = lineComponentFromLine(l))
+            if (PatchlineComponent *lc = shown(l))
                 mark(*lc, false);
         }
     for (object *l : add)
-        if (PatchlineComponent *lc = lineComponentFromLine(l); lc && selectedLines.add(l)) {
+        if (PatchlineComponent *lc = shown(l); lc && selectedLines.add(l)) {
             changed = true;
             mark(*lc, true);
         }

@@ -42,6 +42,18 @@ protected:
                 return l;
         return nullptr;
     }
+    bool selection_has_line(object *line)
+    {
+        long n = 0;
+        atom *v = nullptr;
+        bool found = false;
+        if (object_attr_getvalueof(view, gensym("selectedlines"), &n, &v) == 0)
+            for (long i = 0; i < n; i++)
+                found = found || atom_getobj(v + i) == line;
+        if (v)
+            sysmem_freeptr(v);
+        return line && found;
+    }
     void dragDown(double x0, double y0, double y1, long mods = kNone)
     {
         press(x0, y0, mods);
@@ -49,8 +61,9 @@ protected:
             drag(x0, y, mods);
         drag(x0, y1, mods);
     }
-    // Takes the end handle of the selected cord to (x, y) in ten steps.
-    void dragEndHandleTo(double x, double y, long mods = kNone)
+    // Takes the end handle of the selected cord to (x, y) in ten steps,
+    // still held there.
+    void holdEndHandleAt(double x, double y, long mods = kNone)
     {
         std::vector<double> h1 = probe("cordhandle", nullptr, {1});
         ASSERT_FALSE(h1.empty());
@@ -59,6 +72,10 @@ protected:
         press(hx, hy, mods);
         for (int i = 1; i <= 10; i++)
             drag(hx + (x - hx) * i / 10, hy + (y - hy) * i / 10, mods);
+    }
+    void dragEndHandleTo(double x, double y, long mods = kNone)
+    {
+        holdEndHandleAt(x, y, mods);
         release(x, y, mods);
     }
 };
@@ -195,6 +212,43 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
     undo();
     EXPECT_NE(cordTo("s", "u"), nullptr);
     EXPECT_EQ(lineCount(), 1);
+}
+
+// While a cord end is moved, the handle under the mouse rides on the
+// pending cord that replaces the old one, and that cord shows selected; a
+// cord dropped nowhere leaves the selection with it, a connected one stays
+// selected.
+TEST_F(MouseConnect, AMovedCordEndKeepsItsHandleAndSelectionOnThePendingCord)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
+    click(500, 350);
+    setSwitches(0, 0);
+    object *cord = cordTo("s", "u");
+    double sx, sy, ex, ey;
+    jpatchline_get_startpoint(cord, &sx, &sy);
+    jpatchline_get_endpoint(cord, &ex, &ey);
+    for (const bool connect : {false, true}) {
+        SCOPED_TRACE(connect ? "dropped on an inlet" : "dropped nowhere");
+        click((sx + ex) / 2, (sy + ey) / 2);
+        sched_dequeue();
+        holdEndHandleAt(99, 120);
+        EXPECT_EQ(probe("activehandle"), (std::vector<double>{1, 0, 1}));
+        EXPECT_EQ(probe("selectedpending"), (std::vector<double>{1, 1}));
+        if (connect) {
+            drag(99, 151);
+            release(99, 151);
+            EXPECT_EQ(probe("selectedpending"), (std::vector<double>{0, 1}));
+            EXPECT_TRUE(selection_has_line(cordTo("s", "d")));
+        } else {
+            drag(400, 300);
+            release(400, 300);
+            EXPECT_EQ(probe("selectedpending"), (std::vector<double>{0, 0}));
+            EXPECT_EQ(lineCount(), 0);
+            undo();
+            ASSERT_NE(cordTo("s", "u"), nullptr);
+            cord = cordTo("s", "u");
+        }
+    }
 }
 
 // The moved cord is the same cord to the user: its own colour, bend
