@@ -10,7 +10,10 @@
 
 #include "kiv/defer.h"
 #include "kiv/gesture.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/wiretap.h"
 
 namespace {
@@ -324,6 +327,101 @@ TEST_F(MouseConnect, ADuplicatedCordEndTakesTheLookButNotTheWatchpoint)
     EXPECT_EQ(c.green, 1.0);
     EXPECT_EQ(jpatchline_get_wiretap(copy), nullptr);
     EXPECT_NE(jpatchline_get_wiretap(cord), nullptr);
+}
+
+// The inlet menu: what the view lists for the menu's command, as the
+// popup shows it, and the choice the view is told of.
+struct InletMenu {
+    std::vector<std::string> shown;  // "text id" per item, headers as "[text]"
+    std::string pick;
+    std::vector<std::string> told;
+    int shows = 0;
+};
+InletMenu *g_inletmenu = nullptr;
+
+void view_inletitems(object *, object *, long *count, symbol ***names, void **icons, object **data,
+                     long *)
+{
+    const char *texts[] = {"bang", "-", "!int"};
+    *count = 3;
+    *names = (symbol **)sysmem_newptr(3 * (long)sizeof(symbol *));
+    for (int i = 0; i < 3; i++)
+        (*names)[i] = gensym(texts[i]);
+    *icons = nullptr;
+    *data = nullptr;
+}
+
+void view_inletchosen(object *, symbol *, long argc, atom *argv)
+{
+    if (g_inletmenu && argc == 4)
+        g_inletmenu->told.push_back(std::to_string((long)atom_getlong(argv)) + " " +
+                                    atom_getsym(argv + 1)->name);
+}
+
+long inletmenu_show(void *, t_jpopupmenu *menu, t_rect, long)
+{
+    InletMenu &m = *g_inletmenu;
+    m.shows++;
+    long chosen = 0;
+    t_jpopupmenu_iteminfo info;
+    for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; i++) {
+        if (info.separator)
+            m.shown.push_back("-");
+        else if (info.header)
+            m.shown.push_back(std::string("[") + info.text + "]");
+        else
+            m.shown.push_back(std::string(info.checked ? "!" : "") + info.text + " " +
+                              std::to_string(info.itemid));
+        if (m.pick == info.text)
+            chosen = info.itemid;
+    }
+    return chosen;
+}
+
+// A popup click on an inlet of a box in a box patcher opens the inlet menu:
+// the shipped menu lists nothing; a menu with an enumerated command shows
+// the view's items under the command's label and tells the view the choice.
+TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
+{
+    InletMenu m;
+    g_inletmenu = &m;
+    jpopupmenu_setshowhook(inletmenu_show, nullptr);
+    // u's inlet 0 is at about (129.5, 61).
+    t_jmenu *shipped = jmenu_lookup(gensym("boxinletmenu"));
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_EQ(jmenu_getitemcount(shipped), 0);
+    click(129.5, 61, kRight);
+    EXPECT_EQ(m.shows, 0) << "an empty menu does not open";
+
+    kivclass *views = class_findbyname(gensym("nobox"), gensym("patcherview"));
+    ASSERT_NE(views, nullptr);
+    class_addmethod(views, as_method(view_inletitems), "kt_inletitems", ATOM_CANT, 0);
+    class_addmethod(views, as_method(view_inletchosen), "kt_inlet", ATOM_GIMME, 0);
+    ASSERT_NE(jcommand_new(gensym("kt_inlet"), gensym("Messages"), gensym("owner"), gensym("owner"),
+                           gensym("kt_inletitems"), nullptr, nullptr, nullptr, 0, 0),
+              nullptr);
+    atom items[2];
+    atom_setsym(items, gensym("kt_inlet"));
+    atom_setsym(items + 1, gensym("kt_inlet"));
+    ASSERT_NE(jmenu_new(gensym("boxinletmenu"), gensym("Inlet"), nullptr, nullptr, 0, 0, 2, items),
+              nullptr);
+    m.pick = "int";
+    click(129.5, 61, kRight);
+    const long first = (500L << 16) | 0x40000000, second = (501L << 16) | 0x40000000;
+    EXPECT_EQ(m.shown, (std::vector<std::string>{"[Messages]", "bang " + std::to_string(first), "-",
+                                                 "!int " + std::to_string(first + 2), "[Messages]",
+                                                 "bang " + std::to_string(second), "-",
+                                                 "!int " + std::to_string(second + 2)}));
+    EXPECT_EQ(m.told, std::vector<std::string>{"2 int"});
+    EXPECT_EQ(lineCount(), 0);
+
+    // A plain click starts a cord from the inlet, which waits for its other
+    // end: no menu then.
+    click(129.5, 61);
+    EXPECT_EQ(one("pending"), 1);
+    EXPECT_EQ(m.shows, 1);
+    jpopupmenu_setshowhook(nullptr, nullptr);
+    g_inletmenu = nullptr;
 }
 
 class MouseLocked : public MouseFixture
