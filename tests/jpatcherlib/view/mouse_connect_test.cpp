@@ -64,6 +64,22 @@ protected:
             drag(x0, y, mods);
         drag(x0, y1, mods);
     }
+    // A cord from s to u, with nothing selected and no snapping; (mx, my)
+    // is its midpoint.
+    object *cordFromSToU(double &mx, double &my)
+    {
+        if (jpatcher_connect(patcher, box("s"), 0, box("u"), 0) != 0)
+            return nullptr;
+        click(500, 350);
+        setSwitches(0, 0);
+        object *cord = cordTo("s", "u");
+        double sx, sy, ex, ey;
+        jpatchline_get_startpoint(cord, &sx, &sy);
+        jpatchline_get_endpoint(cord, &ex, &ey);
+        mx = (sx + ex) / 2;
+        my = (sy + ey) / 2;
+        return cord;
+    }
     // Takes the end handle of the selected cord to (x, y) in ten steps,
     // still held there.
     void holdEndHandleAt(double x, double y, long mods = kNone)
@@ -196,15 +212,11 @@ TEST_F(MouseConnect, SelectedCordsShowHandlesPushedApartOnShortCords)
 
 TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
 {
-    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
-    click(500, 350);
-    setSwitches(0, 0);
-    object *cord = cordTo("s", "u");
-    double sx, sy, ex, ey;
-    jpatchline_get_startpoint(cord, &sx, &sy);
-    jpatchline_get_endpoint(cord, &ex, &ey);
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
     // Select it, then take its end handle.
-    click((sx + ex) / 2, (sy + ey) / 2);
+    click(mx, my);
     sched_dequeue();
     ASSERT_EQ(one("cordhandles"), 2);
     dragEndHandleTo(99, 151);
@@ -223,16 +235,12 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
 // selected.
 TEST_F(MouseConnect, AMovedCordEndKeepsItsHandleAndSelectionOnThePendingCord)
 {
-    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
-    click(500, 350);
-    setSwitches(0, 0);
-    object *cord = cordTo("s", "u");
-    double sx, sy, ex, ey;
-    jpatchline_get_startpoint(cord, &sx, &sy);
-    jpatchline_get_endpoint(cord, &ex, &ey);
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
     for (const bool connect : {false, true}) {
         SCOPED_TRACE(connect ? "dropped on an inlet" : "dropped nowhere");
-        click((sx + ex) / 2, (sy + ey) / 2);
+        click(mx, my);
         sched_dequeue();
         holdEndHandleAt(99, 120);
         EXPECT_EQ(probe("activehandle"), (std::vector<double>{1, 0, 1}));
@@ -306,17 +314,13 @@ TEST_F(MouseConnect, AMovedCordEndKeepsTheCordsColourBendsAndWatchpoint)
 // nothing, and the original keeps its watchpoint.
 TEST_F(MouseConnect, ADuplicatedCordEndTakesTheLookButNotTheWatchpoint)
 {
-    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
-    click(500, 350);
-    setSwitches(0, 0);
-    object *cord = cordTo("s", "u");
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
     const t_jrgba green = {0, 1, 0, 1};
     jpatchline_setcolor(cord, &green);
     ASSERT_EQ(jpatchline_addwiretap(cord, 3, 1), 0);
-    double sx, sy, ex, ey;
-    jpatchline_get_startpoint(cord, &sx, &sy);
-    jpatchline_get_endpoint(cord, &ex, &ey);
-    click((sx + ex) / 2, (sy + ey) / 2);
+    click(mx, my);
     sched_dequeue();
     dragEndHandleTo(99, 151, kAlt);
     object *copy = cordTo("s", "d");
