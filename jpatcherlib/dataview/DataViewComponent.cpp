@@ -662,11 +662,9 @@ void DataViewComponent::notifyClicked(const SectionRow &r, int columnId)
 
 void DataViewComponent::notifyContextualClicked(const SectionRow &r, int columnId)
 {
-    if (!model)
-        return;
-    if (list)
-        list->selectRow(listRowFor(r.section, r.index));
-    jdataview_contextualclick(model, columnName(columnId), rowRef(r));
+    notifyClicked(r, columnId);
+    if (model)
+        jdataview_contextualclick(model, columnName(columnId), rowRef(r));
 }
 
 void DataViewComponent::cellDoubleClicked(int row, int columnId, const juce::MouseEvent &)

@@ -81,8 +81,8 @@ public:
     void notifyBeginChange(const SectionRow &r, int columnId);
     void notifyEndChange(const SectionRow &r, int columnId);
     void notifyClicked(const SectionRow &r, int columnId);
-    // A popup-menu click in a cell: the row is selected, then the client
-    // hears "contextualclick".
+    // A popup-menu click in a cell: a click (the row is selected and the
+    // client hears "selected"), then "contextualclick".
     void notifyContextualClicked(const SectionRow &r, int columnId);
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);

@@ -31,17 +31,6 @@ protected:
     }
 };
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(t_jsurface *s, double x, double y)
-{
-    t_jrgba c;
-    jgraphics_image_surface_get_pixel(s, (int)x, (int)y, &c);
-    return {(int)(c.red * 255 + 0.5), (int)(c.green * 255 + 0.5), (int)(c.blue * 255 + 0.5)};
-}
-
 TEST_F(BoxViewDrawParams, BordersAndBackgroundsFollowEachBoxsParameters)
 {
     t_rect area = {0, 0, 300, 200};
@@ -49,20 +38,24 @@ TEST_F(BoxViewDrawParams, BordersAndBackgroundsFollowEachBoxsParameters)
     ASSERT_NE(image, nullptr);
     struct Probe {
         double x, y;
-        Rgb lo, hi;
+        t_jrgba lo, hi;  // alpha unused
         const char *what;
     };
+    const double g = 146 / 255.0;
+    const t_jrgba greyLo = {g - .04, g - .04, g - .04, 1}, greyHi = {g + .04, g + .04, g + .04, 1};
+    const t_jrgba redLo = {.9, 0, 0, 1}, redHi = {1, .12, .12, 1};
     const Probe probes[] = {
-        {40, 50, {136, 136, 136}, {156, 156, 156}, "the plain box's one-unit grey border"},
-        {161, 60, {230, 0, 0}, {255, 30, 30}, "the framed box's three-unit red border"},
-        {162, 60, {230, 0, 0}, {255, 30, 30}, "... still red two units in"},
-        {190, 60, {240, 240, 240}, {255, 255, 255}, "no blue fill: the box asked for none"},
+        {40, 50, greyLo, greyHi, "the plain box's one-unit grey border"},
+        {161, 60, redLo, redHi, "the framed box's three-unit red border"},
+        {162, 60, redLo, redHi, "... still red two units in"},
+        {190, 60, {.94, .94, .94, 1}, {1, 1, 1, 1}, "no blue fill: the box asked for none"},
     };
     for (const Probe &p : probes) {
-        const Rgb c = pixel(image, p.x, p.y);
-        EXPECT_TRUE(c.r >= p.lo.r && c.r <= p.hi.r && c.g >= p.lo.g && c.g <= p.hi.g &&
-                    c.b >= p.lo.b && c.b <= p.hi.b)
-            << p.what << ": " << c.r << " " << c.g << " " << c.b;
+        t_jrgba c;
+        jgraphics_image_surface_get_pixel(image, (int)p.x, (int)p.y, &c);
+        EXPECT_TRUE(c.red >= p.lo.red && c.red <= p.hi.red && c.green >= p.lo.green &&
+                    c.green <= p.hi.green && c.blue >= p.lo.blue && c.blue <= p.hi.blue)
+            << p.what << ": " << c.red << " " << c.green << " " << c.blue;
     }
     jgraphics_surface_destroy(image);
 }
