@@ -21,6 +21,7 @@
 #include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jpopupmenu_internal.h"
 #include "kiv/preferences.h"
 #include "kiv/sysdate.h"
 #include "kiv/translation.h"
@@ -48,6 +49,19 @@ void DataTableComponent::labelWentAway() noexcept
 bool DataTableComponent::labelJustWentAway() const noexcept
 {
     return juce::Time::currentTimeMillis() - labelGoneTime < 50;
+}
+
+void DataTableComponent::calculateScreenRect(juce::Rectangle<int> &r, int item, int xOffset,
+                                             float height, float separators)
+{
+    if (item == -1)
+        return;
+    int width = 0, itemHeight = 0;
+    juce::LookAndFeel::getDefaultLookAndFeel().getIdealPopupMenuItemSize(
+        "Foo", false, (int)(1.6f * height), width, itemHeight);
+    r.setX(r.getX() + xOffset);
+    r.setY(r.getY() + (int)(-(float)(item * itemHeight) - (separators * height * 0.5f + 2)));
+    r.setHeight(1);
 }
 
 void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &r, int column)
@@ -463,10 +477,26 @@ void LabelCustomComponent::doMouseDown()
         return;
     for (long i = 0; i < count; i++)
         menu.addItem((int)i + 1, atomsText(1, &items[(size_t)i]), true, i == ticked);
-    if (sizeMenu)
+    if (sizeMenu) {
         menu.addItem((int)count + 1, juce::translate("Other..."), true, ticked < 0);
+        if (ticked < 0)
+            ticked = count;
+    }
+    // The inspector's menu look, with the ticked row over the cell.
+    t_jrgba header{};
+    juce::Colour c;
+    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
+    if (hasHeader)
+        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+    menuLook = jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
+    symbol *fontName = preferences_defaultsystemfontname();
+    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
+                                                    : juce::Font::getDefaultSansSerifFontName(),
+                        10.5f, juce::Font::plain);
+    juce::Rectangle<int> target = getScreenBounds();
+    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), em.getHeight(), 0);
     juce::Component::SafePointer<LabelCustomComponent> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items, sizeMenu](int result) mutable {
                            if (self)
                                self->choose((long)items.size(), items.data(), result, sizeMenu);

@@ -33,6 +33,12 @@ public:
     // 50 ms after it is the one that closed the editor.
     void labelWentAway() noexcept;
     bool labelJustWentAway() const noexcept;
+    // Moves a menu's target rectangle (screen pixels) so that the menu,
+    // opened there, shows its item number item (from 0) over the cell:
+    // right by xOffset, up by the items above it and by half a height per
+    // separator above it, one pixel high. Nothing for item -1.
+    static void calculateScreenRect(juce::Rectangle<int> &r, int item, int xOffset, float height,
+                                    float separators);
 
 protected:
     void paintBackground(juce::Graphics &g);
@@ -117,8 +123,10 @@ private:
     int unitX() const;
     void editorShown(juce::Label *, juce::TextEditor &) override;
     void editorHidden(juce::Label *, juce::TextEditor &) override { labelWentAway(); }
+    // The looks outlive the button and the last menu shown.
+    std::unique_ptr<juce::LookAndFeel> menuLook;
+    std::unique_ptr<juce::LookAndFeel> buttonLook;
     BoxyLabel label{*this};
-    std::unique_ptr<juce::LookAndFeel> buttonLook;  // outlives the button
     std::unique_ptr<juce::TextButton> button;
     int buttonWidth = 0;
 };

@@ -4,6 +4,9 @@
 //   "menu N"     a click on the cell, the column menu answered with item N
 //                (0: dismissed); writes the items offered, "1:text" each,
 //                "(off)" after a disabled one, "-" for a separator
+//   "menuplace ITEM X H K"  where a cell at (100, 200, 120, 18) on the
+//                screen opens a menu to show item ITEM over it (x offset X,
+//                height H, K separators above); writes "x y width height"
 //   "drop TEXT"  a drag described by TEXT let go over the (colour) cell;
 //                writes "interested=0|1"
 //   "dragout"    writes the description a drag out of the (colour) cell
@@ -85,7 +88,15 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     const std::string s = step;
     std::string shown;
     long result = 0;
-    if (s.rfind("menu", 0) == 0) {
+    if (s.rfind("menuplace ", 0) == 0) {
+        int item = 0, xOffset = 0;
+        float height = 0, separators = 0;
+        std::sscanf(s.c_str() + 10, "%d %d %f %f", &item, &xOffset, &height, &separators);
+        juce::Rectangle<int> r(100, 200, 120, 18);
+        DataTableComponent::calculateScreenRect(r, item, xOffset, height, separators);
+        shown = std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " +
+                std::to_string(r.getWidth()) + " " + std::to_string(r.getHeight());
+    } else if (s.rfind("menu", 0) == 0) {
         g_answer = s.size() > 5 ? std::atoi(s.c_str() + 5) : 0;
         g_offered.clear();
         auto old = DataViewComponent::setColumnMenuChooser(choose);

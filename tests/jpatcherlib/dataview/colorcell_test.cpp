@@ -193,6 +193,26 @@ TEST_F(Cells, PopupTransactionsAndTheClickScreenGoThroughTheProxy)
     EXPECT_TRUE(g_heard.empty());
 }
 
+// A unit or size menu opens so that its ticked row lies over the cell: the
+// target moves right by the offset and up by the rows above the ticked one
+// (and half a height per separator), two pixels more, one pixel high.
+TEST_F(Cells, MenusOpenWithTheTickedRowOverTheCell)
+{
+    EXPECT_EQ(probe("swatch", "menuplace -1 10 12 0"), "100 200 120 18") << "nothing ticked";
+    EXPECT_EQ(probe("swatch", "menuplace 0 10 12 0"), "110 198 120 1");
+    EXPECT_EQ(probe("swatch", "menuplace 0 0 12 2"), "100 186 120 1");
+    int x = 0, y1 = 0, y3 = 0, w = 0, h = 0;
+    ASSERT_EQ(
+        std::sscanf(probe("swatch", "menuplace 1 0 12 0").c_str(), "%d %d %d %d", &x, &y1, &w, &h),
+        4);
+    ASSERT_EQ(
+        std::sscanf(probe("swatch", "menuplace 3 0 12 0").c_str(), "%d %d %d %d", &x, &y3, &w, &h),
+        4);
+    const int rowHeight = 198 - y1;
+    EXPECT_GT(rowHeight, 12) << "a row is taller than the text";
+    EXPECT_EQ(198 - y3, 3 * rowHeight);
+}
+
 TEST_F(Cells, ColumnMenuOffersTheClientsItemsAndReportsTheChoice)
 {
     EXPECT_EQ(probe("menu", "menu 3"), "1:Red,-,3:Green,4:Blue(off)");
