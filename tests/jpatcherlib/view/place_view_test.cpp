@@ -86,14 +86,23 @@ TEST_F(PlaceOnViewTest, TheSelectFlagSelectsTheNewBoxAloneAndWithoutItNothingIsS
         const char *id;
         long flags;
         bool selected;
-    } cases[] = {{"obj-9", 16, true}, {"obj-10", 0, false}, {"obj-11", kPasteFlags, true}};
+        bool bulk;  // made inside a bulk edit: the view hears of the box when it ends
+    } cases[] = {{"obj-9", 16, true, false},
+                 {"obj-10", 0, false, false},
+                 {"obj-11", kPasteFlags, true, false},
+                 {"obj-12", 16, true, true},
+                 {"obj-13", 0, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         atom a;
         atom_setobj(&a, first);
         object_attr_setvalueof(view, gensym("selectedboxes"), 1, &a);
         ASSERT_EQ(selected(), std::vector<object *>{first});
+        if (c.bulk)
+            jpatcher_bulkbegin(patcher);
         object *made = add(c.id, 30, 200, c.flags);
+        if (c.bulk)
+            jpatcher_bulkend(patcher);
         ASSERT_NE(made, nullptr);
         // A new box on the view clears the selection; the flag chooses it.
         EXPECT_EQ(selected(), c.selected ? std::vector<object *>{made} : std::vector<object *>{});
