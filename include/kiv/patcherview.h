@@ -7,6 +7,7 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/jmenu.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/types.h"
 
@@ -142,6 +143,13 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
    handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
+/* For the tests: "popupmenu" (menu, x, y) sent to the view while the shell's
+   popup is stood in for by one that shows nothing and answers chosen; what
+   reached it (the menu, the window, the point x y into at) and the view's
+   answer. -1 without a view. */
+KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x, long y,
+                                            long chosen, t_jmenu **shown, object **window,
+                                            long *at);
 /* The editing aids of a view in a real window, for the tests: "completion"
    (the popup of the box being typed into), "findbar" (the frame's find bar)
    as a line of text in out; "findescape" types Escape into the find bar;

@@ -99,6 +99,7 @@ public:
     void insertText(const char *text);
     void textfieldComponentNotifyTextChanged(const char *text);
     void textfieldComponentNotifyTextChangedFromMenuCommand();
+    void textfieldComponentMouseDownOnCharacter(int index, int character, const juce::String &word);
     // The object's "keyfilter" may change or swallow a key typed into the box.
     bool keyPressedFilter(juce::KeyPress &key);
     TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }

@@ -1,8 +1,9 @@
 // The view's toolbar and menu services without a window: which toolbar
 // commands it shows by the command groups and the patcher's own included
 // and excluded items, the parents menu of a nested patcher (chosen items
-// carry their distance from the parent), the palette's target marker, and
-// the key command that the shipped start-up files define.
+// carry their distance from the parent), the palette's target marker, the
+// key command that the shipped start-up files define, and what the view
+// hands the shell for a popup menu.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -199,6 +200,29 @@ TEST_F(ViewPaletteTarget, ShowTargetReplacesTheMarkerAndFlagZeroRemovesIt)
     EXPECT_EQ(probe("palettetarget"), "target=100,10,20,20\n");
     object_method(view, S("showtarget"), (void *)0, (void *)0, (void *)0);
     EXPECT_EQ(probe("palettetarget"), "target=none\n");
+}
+
+using ViewPopupMenu = KeysFixture;
+
+// "popupmenu" hands the shell the menu and the point as given, for the view
+// itself when it has no window, and answers what the shell chose.
+TEST_F(ViewPopupMenu, TheShellGetsTheMenuThePointAndTheViewAndItsChoiceIsTheAnswer)
+{
+    atom place;
+    atom_setsym(&place, S("kt_popup_item"));
+    t_jmenu *menu = jmenu_new(S("kt_popup"), S("Popup"), nullptr, nullptr, 0, 0, 1, &place);
+    ASSERT_NE(menu, nullptr);
+    for (long chosen : {0L, 7L}) {
+        t_jmenu *shown = nullptr;
+        object *window = nullptr;
+        long at[2] = {-1, -1};
+        EXPECT_EQ(patcherview_popupmenu_probe(view, menu, 120, 45, chosen, &shown, &window, at),
+                  chosen);
+        EXPECT_EQ(shown, menu);
+        EXPECT_EQ(window, view);
+        EXPECT_EQ(at[0], 120);
+        EXPECT_EQ(at[1], 45);
+    }
 }
 
 using StartupKeys = EditAidsFixture;
