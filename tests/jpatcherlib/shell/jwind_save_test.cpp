@@ -96,8 +96,7 @@ struct Shown {
 };
 Shown g_shown;
 
-long record_panel(void *, const t_jdialog_request *request, char *name, short *path,
-                  t_fourcc *type)
+long record_panel(void *, const t_jdialog_request *request, char *name, short *path, t_fourcc *type)
 {
     g_shown.suggested = request->suggested ? request->suggested : "";
     g_shown.types.assign(request->types, request->types + request->count);
