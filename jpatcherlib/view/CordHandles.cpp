@@ -2,6 +2,7 @@
 // start) and the locked view's cord delete button.
 
 #include "jpatcherlib/view/CordHandles.h"
+#include "jpatcherlib/graphics/jinput.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr double kHandleSide = 12.0;
 constexpr float kRadius = 3.0f;
+// Cursor types: the arrow, and the arrow with a plus while alt copies.
+constexpr long kArrowCursor = 1;
+constexpr long kCopyingCursor = 5;
 
 juce::MouseEvent relative_to(const juce::MouseEvent &e, PatcherComponent &pc)
 {
@@ -140,8 +144,7 @@ bool PatchlineHandleComponent::hitTest(int x, int y)
 void PatchlineHandleComponent::mouseEnter(const juce::MouseEvent &e)
 {
     over = true;
-    setMouseCursor(e.mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                      : juce::MouseCursor::NormalCursor);
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
     pc.getMouse().setPatchlineHandleComponent(this);
     repaint();
 }
@@ -156,8 +159,7 @@ void PatchlineHandleComponent::mouseExit(const juce::MouseEvent &)
 
 void PatchlineHandleComponent::mouseMove(const juce::MouseEvent &e)
 {
-    setMouseCursor(e.mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                      : juce::MouseCursor::NormalCursor);
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
     pc.getMouse().canvasMove(relative_to(e, pc));
 }
 

@@ -396,6 +396,26 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
 void PatcherComponent::changeSelectedBoxes(const std::vector<object *> &add,
                                            const std::vector<object *> &remove)
 {
+    // Boxes just made inside a bulk edit are announced when it ends, after
+    // the edit has chosen them: their components are made now so that they
+    // can be selected. Making a component clears the selection, so what
+    // stays selected is chosen again with them.
+    std::vector<object *> unshown;
+    for (object *b : add)
+        if (!boxComponentFromBox(b) && jbox_get_patcher(b) == patcher)
+            unshown.push_back(b);
+    if (!unshown.empty()) {
+        std::vector<object *> again = selectedBoxes.items();
+        const std::unordered_set<object *> dropped(remove.begin(), remove.end());
+        again.erase(std::remove_if(again.begin(), again.end(),
+                                   [&](object *b) { return dropped.count(b) != 0; }),
+                    again.end());
+        for (object *b : unshown)
+            boxnotify_newobject(b);
+        again.insert(again.end(), add.begin(), add.end());
+        changeSelectedBoxes(again, {});
+        return;
+    }
     std::vector<object *> joined, left;
     auto mark = [](BoxComponent &bc, bool on) {
         bc.getProperties().set(PROP_SELECTED, on);
