@@ -352,21 +352,6 @@ void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
                   (void *)(long)(r.y + r.height / 2));
 }
 
-// Whether a locked patcher would take the drag once unlocked; protected,
-// in-place and unlocked patchers answer 0.
-long msg_couldacceptdrag(jpatcher_record *p, t_jdrag *drag)
-{
-    jpatcher_extra *extra = jpatcher_extra_get(p);
-    if (!drag || extra->noedit || extra->abstraction || inplace_box(p) ||
-        !jpatcher_get_locked(&p->ob))
-        return 0;
-    const char locked = p->locked;
-    p->locked = 0;
-    const long answer = jpatcher_acceptsdrag(&p->ob, drag, nullptr);
-    p->locked = locked;
-    return answer;
-}
-
 // Projects a patcher owns, freed with it.
 std::map<object *, object *> g_ownprojects;
 
@@ -578,7 +563,6 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"openoriginal", as_method(msg_openoriginal), 0},
         {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
         {"insertdrag", as_method(msg_insertdrag), ATOM_CANT},
-        {"couldacceptdrag", as_method(msg_couldacceptdrag), ATOM_CANT},
         {"embedproject", as_method(msg_embedproject), ATOM_CANT},
         {"makemixerpatcherowner", as_method(msg_makemixerpatcherowner), 0},
         {"notify", as_method(msg_notify), ATOM_CANT},
