@@ -158,6 +158,10 @@ KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x,
    "picture PNGPATH" writes the window with the
    completion popup over it. The length written, or -1. */
 KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);
+/* The message bar of a view's window frame, for the tests: "shown" writes
+   "shown=1" or "shown=0" in out; "clear" first presses the bar's clear
+   button. The length written, or -1 for a view without a frame. */
+KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char *out, long size);
 /* A box's component in the view, for the tests: "key" (key code and
    character, no modifiers: 1 when the object took the key), "filter"
    (system key code, modifiers, character: whether the object's
