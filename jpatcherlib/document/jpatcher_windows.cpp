@@ -175,11 +175,16 @@ void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
 
 void msg_vis(jpatcher_record *p) { object_method(&p->ob, _sym_vis); }
 
+// A patcher without a view gets one from "vis" (the window that shows it),
+// so the owner goes to that view once it exists.
 void msg_ownervis(jpatcher_record *p, object *owner)
 {
-    if (object *view = first_view(&p->ob))
+    object *view = first_view(&p->ob);
+    if (view)
         object_attr_setobj(view, _sym_owner, owner);
     msg_vis(p);
+    if (!view && (view = first_view(&p->ob)))
+        object_attr_setobj(view, _sym_owner, owner);
 }
 
 void msg_editobject(jpatcher_record *p)
