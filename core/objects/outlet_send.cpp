@@ -17,8 +17,9 @@ send_symbols S;
 // library. Constant-initialised, so no guard either.
 constinit thread_local send_record t_send KIV_TLS_IE = {kLimitUnset, 0, nullptr, false, nullptr};
 
-// Threads unwinding from an overflow plus top patchers whose outlets are
-// disabled; a send tests it once and takes the slow path only when non-zero.
+// Threads unwinding from an overflow, top patchers whose outlets are
+// disabled, and one share while tracing is on; a send tests it once and
+// takes the slow path only when non-zero.
 std::atomic<int32_t> s_outlet_insideoverflow{0};
 object *g_kiv_overflow_owner = nullptr;
 
@@ -179,22 +180,43 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoc
     }
 }
 
-// The send of a typed outlet through its cache words. Kept apart from the
-// walk so that the hot path has a small stack frame of its own.
-template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
+// One call to the receiver in the cache words. No loop follows it, so no
+// walk record is needed: only the depth the overflow guard unwinds by.
+template <typename Call> inline void *send_cached_call(outlet *x, Call call)
 {
-    // Traced sends visit their connection through the walk.
-    if (KIV_UNLIKELY(msg_debug_tracing()))
-        return walk(x);
-    if (KIV_UNLIKELY(!send_may_start(x)))
-        return nullptr;
     object *receiver = (object *)x->cache[0];
     void *fn = x->cache[1];
-    // One call and no loop after it, so no walk record is needed: only the
-    // depth the overflow guard unwinds by.
     send_depth d;
     call(receiver, fn);
     return (void *)1;
+}
+
+// The cached send while something asks for a closer look: tracing, an
+// overflow somewhere, or a stack near its end (or not measured yet).
+template <typename Call, typename Walk>
+__attribute__((noinline)) void *send_cached_slow(outlet *x, Call call, Walk walk)
+{
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
+        // Traced sends visit their connection through the walk.
+        if (msg_debug_tracing())
+            return walk(x);
+        if (send_blocked(x, t_send))
+            return nullptr;
+    }
+    if (stack_position() <= t_send.stack_limit && !stack_check_slow(x, t_send))
+        return nullptr;
+    return send_cached_call(x, call);
+}
+
+// The send of an outlet through its cache words. Kept apart from the walk
+// so that the hot path has a small stack frame of its own, and its guards
+// are one word each: the slow-path count and the stack limit.
+template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
+{
+    if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 ||
+                     stack_position() <= t_send.stack_limit))
+        return send_cached_slow(x, call, walk);
+    return send_cached_call(x, call);
 }
 
 // The message-list entry an untyped outlet's connection calls for the
@@ -228,15 +250,15 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 // call into the outlet and its guards. The guards it skips are the ones
 // that cannot fire here: the walk calling it has just passed the stack
 // test, and a pending overflow, tracing or a watched connection takes the
-// ordinary way, where they are seen.
+// ordinary way, where they are seen. Nor does it count a depth: the walk's
+// own keeps the thread's above zero until the call returns.
 template <typename Call> inline bool forward_cached(dll *c, symbol *selector, Call call)
 {
     object *r = c->receiver;
     if ((kivclass *)r->messages[-1].selector != g_outlet_class || c->monitor)
         return false;
     outlet *o = (outlet *)r;
-    if (!o->cache[0] || msg_debug_tracing() ||
-        s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
+    if (!o->cache[0] || s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     void *fn;
     if (o->type == selector)
@@ -245,7 +267,6 @@ template <typename Call> inline bool forward_cached(dll *c, symbol *selector, Ca
         fn = reinterpret_cast<void *>(((messlist *)o->cache[1])->function);
     else
         return false;
-    send_depth d;
     call((object *)o->cache[0], fn);
     return true;
 }
@@ -326,11 +347,12 @@ error_listener *listener_new(object *x, object *patcher)
 static void *outlet_bang_walk(outlet *x);
 
 // An outlet without connections (the end of a chain) may answer at once,
-// before any frame is set up: nothing is traced, no overflow is pending and
-// the stack is clear. Every other case of it is asked by its send's own way.
+// before any frame is set up: nothing is traced, no overflow is pending
+// (tracing holds a share of the count) and the stack is clear. Every other
+// case of it is asked by its send's own way.
 inline bool chain_end_clear()
 {
-    return !msg_debug_tracing() && s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0 &&
+    return s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0 &&
            stack_position() > t_send.stack_limit;
 }
 

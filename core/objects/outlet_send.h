@@ -70,6 +70,9 @@ struct send_record {
 
 extern constinit thread_local send_record t_send KIV_TLS_IE;
 
+// Threads unwinding from an overflow, top patchers whose outlets are
+// disabled, and one share while tracing is on: non-zero sends the send
+// family its slow way.
 extern std::atomic<int32_t> s_outlet_insideoverflow;
 
 inline uintptr_t stack_position()
@@ -230,11 +233,17 @@ inline auto recorded(symbol *selector, long count, atom *atoms)
 template <typename Message, typename Deliver>
 inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
 {
-    if (send_traced())
-        return message([x, &deliver](symbol *selector, long count, atom *atoms) {
-            return send_walk_traced(x, selector, count, atoms, deliver);
-        });
-    if (KIV_UNLIKELY(!send_may_start(x)))
+    // Tracing holds a share of the slow-path count, so an untraced send
+    // tests one word for both.
+    if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)) {
+        if (send_traced())
+            return message([x, &deliver](symbol *selector, long count, atom *atoms) {
+                return send_walk_traced(x, selector, count, atoms, deliver);
+            });
+        if (send_blocked(x, t_send))
+            return nullptr;
+    }
+    if (KIV_UNLIKELY(stack_position() <= t_send.stack_limit) && !stack_check_slow(x, t_send))
         return nullptr;
     // An outlet nothing is connected to (the end of a chain) answers as a
     // walk of no connections would, without registering one.
