@@ -58,6 +58,16 @@ KIV_EXPORT void *binbuf_eval_dynamic(t_binbuf *x, short argc, atom *argv, void *
         return nullptr;
     if (capacity <= 0)
         capacity = (long)x->size + 20;
+    // One plain message (the usual message box) into a receiver is sent
+    // without building the padded list; it still takes its unique number.
+    if (target && capacity <= kStackCapacity) {
+        atom buffer[kStackCapacity];
+        long n = 0;
+        if (eval_binbuf_plain(x, argc, argv, buffer, capacity, &n)) {
+            argpad_takeserial();
+            return eval_send((object *)target, buffer, n);
+        }
+    }
     atom padded[10];
     short n = 0;
     argpad(argc, argv, &n, padded);
