@@ -194,7 +194,7 @@ template <typename Call> inline void *send_cached_call(outlet *x, Call call)
 // The cached send while something asks for a closer look: tracing, an
 // overflow somewhere, or a stack near its end (or not measured yet).
 template <typename Call, typename Walk>
-__attribute__((noinline)) void *send_cached_slow(outlet *x, Call call, Walk walk)
+__attribute__((noinline)) void *send_cached_slow(outlet *x, const Call &call, const Walk &walk)
 {
     if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
         // Traced sends visit their connection through the walk.
