@@ -193,8 +193,7 @@ template <typename Call> inline void *send_cached_call(outlet *x, Call call)
 
 // The cached send while something asks for a closer look: tracing, an
 // overflow somewhere, or a stack near its end (or not measured yet).
-template <typename Call, typename Walk>
-__attribute__((noinline)) void *send_cached_slow(outlet *x, const Call &call, const Walk &walk)
+template <typename Call, typename Walk> inline void *send_cached_careful(outlet *x, Call call, Walk walk)
 {
     if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
         // Traced sends visit their connection through the walk.
@@ -210,13 +209,20 @@ __attribute__((noinline)) void *send_cached_slow(outlet *x, const Call &call, co
 
 // The send of an outlet through its cache words. Kept apart from the walk
 // so that the hot path has a small stack frame of its own, and its guards
-// are one word each: the slow-path count and the stack limit.
-template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
+// are one word each: the slow-path count and the stack limit. When either
+// asks for care, the careful form of the same send (again(), an ordinary
+// call with the send's own arguments) takes over.
+template <bool Careful, typename Call, typename Walk, typename Again>
+inline void *send_cached(outlet *x, Call call, Walk walk, Again again)
 {
-    if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 ||
-                     stack_position() <= t_send.stack_limit))
-        return send_cached_slow(x, call, walk);
-    return send_cached_call(x, call);
+    if constexpr (Careful) {
+        return send_cached_careful(x, call, walk);
+    } else {
+        if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 ||
+                         stack_position() <= t_send.stack_limit))
+            return again();
+        return send_cached_call(x, call);
+    }
 }
 
 // The message-list entry an untyped outlet's connection calls for the
@@ -357,16 +363,18 @@ inline bool chain_end_clear()
 }
 
 // A bang through an outlet whose cache words are filled (x->cache[0] set).
-__attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
+template <bool Careful> __attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
 {
+    auto walk = [](outlet *o) { return outlet_bang_walk(o); };
+    auto again = [x] { return outlet_bang_cached<true>(x); };
     if (KIV_LIKELY(x->type == S.bang))
-        return send_cached(
-            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
-            [](outlet *o) { return outlet_bang_walk(o); });
+        return send_cached<Careful>(
+            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }, walk,
+            again);
     if (KIV_LIKELY(!x->type) && cached_entry_valid(x, S.bang))
-        return send_cached(
-            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
-            [](outlet *o) { return outlet_bang_walk(o); });
+        return send_cached<Careful>(
+            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); }, walk,
+            again);
     return outlet_bang_walk(x);
 }
 
@@ -383,7 +391,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (KIV_LIKELY(x->cache[0]))
-        return outlet_bang_cached(x);
+        return outlet_bang_cached<false>(x);
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -433,18 +441,21 @@ namespace {
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
 // A send through an outlet whose cache words are filled (x->cache[0] set).
-template <typename Value> __attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
+template <bool Careful, typename Value>
+__attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
 {
     typedef value_send<Value> K;
     typedef typename K::fn value_fn;
+    auto walk = [v](outlet *o) { return outlet_value_walk(o, v); };
+    auto again = [x, v] { return outlet_value_cached<true>(x, v); };
     if (KIV_LIKELY(x->type == K::selector()))
-        return send_cached(
+        return send_cached<Careful>(
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
-            [v](outlet *o) { return outlet_value_walk(o, v); });
+            walk, again);
     if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::selector()))
-        return send_cached(
+        return send_cached<Careful>(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
-            [v](outlet *o) { return outlet_value_walk(o, v); });
+            walk, again);
     return outlet_value_walk(x, v);
 }
 
@@ -465,7 +476,7 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (KIV_LIKELY(x->cache[0]))
-        return outlet_value_cached(x, v);
+        return outlet_value_cached<false>(x, v);
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -565,21 +576,37 @@ __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, lo
 
 }  // namespace
 
-KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
+namespace {
+
+// An untyped outlet whose one receiver has a "list" method calls it
+// through the cache words, as int and float do.
+template <bool Careful>
+__attribute__((noinline)) void *outlet_list_cached(outlet *x, symbol *selector, long count,
+                                                   atom *atoms)
 {
-    if (KIV_UNLIKELY(!x))
-        return nullptr;
-    // An untyped outlet whose one receiver has a "list" method calls it
-    // through the cache words, as int and float do.
-    if (KIV_LIKELY(x->cache[0] && !x->type) && count > 0 && atoms && cached_entry_valid(x, S.list))
-        return send_cached(
+    if (KIV_LIKELY(!x->type) && count > 0 && atoms && cached_entry_valid(x, S.list))
+        return send_cached<Careful>(
             x,
             [count, atoms](object *r, void *e) {
                 as_fn<gimme_fn>(((messlist *)e)->function)(r, S.list, count, atoms);
             },
             [selector, count, atoms](outlet *o) {
                 return outlet_list_walk(o, selector, count, atoms);
+            },
+            [x, selector, count, atoms] {
+                return outlet_list_cached<true>(x, selector, count, atoms);
             });
+    return outlet_list_walk(x, selector, count, atoms);
+}
+
+}  // namespace
+
+KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (KIV_LIKELY(x->cache[0]))
+        return outlet_list_cached<false>(x, selector, count, atoms);
     return outlet_list_walk(x, selector, count, atoms);
 }
 
