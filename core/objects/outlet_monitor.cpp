@@ -117,7 +117,7 @@ KIV_EXPORT long outlet_addmonitor(outlet *x, object *monitor, void *receiver, sy
         c = c->next;
     if (!c)
         return (long)(intptr_t)monitor;
-    c->monitor = bits;
+    dll_setmonitor(c, bits);
     x->cache[0] = x->cache[1] = nullptr;
     object_obex_chuck(c, key);
     return object_obex_storeflags(c, key, monitor, 1);
@@ -132,7 +132,7 @@ KIV_EXPORT void outlet_removemonitor(outlet *x, void *receiver, symbol *key, lon
         c = c->next;
     if (!c)
         return;
-    c->monitor &= ~bits;
+    dll_setmonitor(c, c->monitor & ~bits);
     x->cache[0] = x->cache[1] = nullptr;
     object_obex_chuck(c, key);
 }

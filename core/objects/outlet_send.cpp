@@ -256,15 +256,18 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 // call into the outlet and its guards. The guards it skips are the ones
 // that cannot fire here: the walk calling it has just passed the stack
 // test, and a pending overflow, tracing or a watched connection takes the
-// ordinary way, where they are seen. Nor does it count a depth: the walk's
+// ordinary way, where they are seen (a Careful hop reads the slow-path
+// count itself; otherwise the walk has just read it). Nor does it count a depth: the walk's
 // own keeps the thread's above zero until the call returns.
-template <typename Call> inline bool forward_cached(dll *c, symbol *selector, Call call)
+template <bool Careful, typename Call>
+inline bool forward_cached(dll *c, symbol *selector, Call call)
 {
-    object *r = c->receiver;
-    if ((kivclass *)r->messages[-1].selector != g_outlet_class || c->monitor)
+    if (!c->forwardable)
         return false;
-    outlet *o = (outlet *)r;
-    if (!o->cache[0] || s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
+    outlet *o = (outlet *)c->receiver;
+    if (!o->cache[0])
+        return false;
+    if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     void *fn;
     if (o->type == selector)
@@ -406,8 +409,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         return nullptr;
     if (x->type == S.bang) {
         cache_fill(x);
-        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c) {
-            if (forward_cached(c, S.bang, call_bang))
+        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
+            if (forward_cached<careful>(c, S.bang, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -417,8 +420,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
             as_fn<bang_fn>(c->method_fn)(c->receiver);
         });
     }
-    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
-        if (forward_cached(c, S.bang, call_bang))
+    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
+        if (forward_cached<careful>(c, S.bang, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang);
@@ -493,8 +496,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         return nullptr;
     if (x->type == K::selector()) {
         cache_fill(x);
-        return send_walk_all(x, recorded_value(v), [v](dll *c) {
-            if (forward_cached(c, K::selector(), call_value<Value>(v)))
+        return send_walk_all(x, recorded_value(v), [v](dll *c, auto careful) {
+            if (forward_cached<careful>(c, K::selector(), call_value<Value>(v)))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -504,8 +507,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
             as_fn<value_fn>(c->method_fn)(c->receiver, v);
         });
     }
-    return send_walk_all(x, recorded_value(v), [x, v](dll *c) {
-        if (forward_cached(c, K::selector(), call_value<Value>(v)))
+    return send_walk_all(x, recorded_value(v), [x, v](dll *c, auto careful) {
+        if (forward_cached<careful>(c, K::selector(), call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector());
