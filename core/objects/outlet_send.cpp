@@ -111,6 +111,11 @@ bool still_connected(outlet *x, dll *c)
 
 namespace {
 
+// The tag an untyped cache is filled with names the method epoch and the
+// selector together, so that one compare tells both.
+enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
+inline uint32_t cache_tag(uint32_t epoch, cache_kind kind) { return epoch * 4u + kind; }
+
 // The int and float sends differ only in the value's type: the selector
 // they carry, how the value goes into an atom and the shape of the
 // receiver's method.
@@ -118,12 +123,14 @@ template <typename Value> struct value_send;
 
 template <> struct value_send<int64_t> {
     typedef int_fn fn;
+    static constexpr cache_kind kind = CACHE_INT;
     static symbol *selector() { return S.int_; }
     static void set(atom *a, int64_t v) { atom_setlong(a, v); }
 };
 
 template <> struct value_send<double> {
     typedef float_fn fn;
+    static constexpr cache_kind kind = CACHE_FLOAT;
     static symbol *selector() { return S.float_; }
     static void set(atom *a, double v) { atom_setfloat(a, v); }
 };
@@ -163,18 +170,19 @@ inline void cache_fill(outlet *x)
 // receiver's class has no per-object methods. The entry stands while no
 // message list has changed since (the method epoch it was filled at is
 // current) and it is the entry for the selector being sent.
-inline bool cached_entry_valid(outlet *x, symbol *selector)
+inline bool cached_entry_valid(outlet *x, cache_kind kind)
 {
-    return x->cache_epoch == messlist_epoch() && ((messlist *)x->cache[1])->selector == selector;
+    return x->cache_epoch == cache_tag(messlist_epoch(), kind);
 }
 
-inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch)
+inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch,
+                               cache_kind kind)
 {
     // A typed outlet sending another type takes the untyped way too, but its
     // cache words hold its receiver's method, which an entry must not replace.
     if (!x->type && c == x->connections && !c->next && !c->monitor &&
         !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS)) {
-        x->cache_epoch = epoch;
+        x->cache_epoch = cache_tag(epoch, kind);
         x->cache[0] = c->receiver;
         x->cache[1] = entry;
     }
@@ -260,7 +268,7 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 // count itself; otherwise the walk has just read it). Nor does it count a depth: the walk's
 // own keeps the thread's above zero until the call returns.
 template <bool Careful, typename Call>
-inline bool forward_cached(dll *c, symbol *selector, Call call)
+inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
@@ -272,7 +280,7 @@ inline bool forward_cached(dll *c, symbol *selector, Call call)
     void *fn;
     if (o->type == selector)
         fn = o->cache[1];
-    else if (!o->type && cached_entry_valid(o, selector))
+    else if (!o->type && cached_entry_valid(o, kind))
         fn = reinterpret_cast<void *>(((messlist *)o->cache[1])->function);
     else
         return false;
@@ -374,7 +382,7 @@ template <bool Careful> __attribute__((noinline)) static void *outlet_bang_cache
         return send_cached<Careful>(
             x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }, walk,
             again);
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, S.bang))
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, CACHE_BANG))
         return send_cached<Careful>(
             x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); }, walk,
             again);
@@ -410,7 +418,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (x->type == S.bang) {
         cache_fill(x);
         return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
-            if (forward_cached<careful>(c, S.bang, call_bang))
+            if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -421,7 +429,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         });
     }
     return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
-        if (forward_cached<careful>(c, S.bang, call_bang))
+        if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang);
@@ -429,7 +437,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
             nomess(c->receiver, S.bang);
             return;
         }
-        cache_fill_untyped(x, c, entry, epoch);
+        cache_fill_untyped(x, c, entry, epoch, CACHE_BANG);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             atom_setsym(&a, S.bang);
@@ -455,7 +463,7 @@ __attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
         return send_cached<Careful>(
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
             walk, again);
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::selector()))
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::kind))
         return send_cached<Careful>(
             x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
             walk, again);
@@ -497,7 +505,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
     if (x->type == K::selector()) {
         cache_fill(x);
         return send_walk_all(x, recorded_value(v), [v](dll *c, auto careful) {
-            if (forward_cached<careful>(c, K::selector(), call_value<Value>(v)))
+            if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -508,7 +516,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         });
     }
     return send_walk_all(x, recorded_value(v), [x, v](dll *c, auto careful) {
-        if (forward_cached<careful>(c, K::selector(), call_value<Value>(v)))
+        if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector());
@@ -516,7 +524,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
             nomess(c->receiver, K::selector());
             return;
         }
-        cache_fill_untyped(x, c, entry, epoch);
+        cache_fill_untyped(x, c, entry, epoch, K::kind);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             K::set(&a, v);
@@ -569,7 +577,7 @@ __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, lo
                                   : nullptr;
             if (entry && entry->function) {
                 if (!x->type)
-                    cache_fill_untyped(x, c, entry, epoch);
+                    cache_fill_untyped(x, c, entry, epoch, CACHE_LIST);
                 as_fn<gimme_fn>(entry->function)(c->receiver, S.list, count, atoms);
             } else {
                 stdlist(c->receiver, S.list, count, atoms);
@@ -587,7 +595,7 @@ template <bool Careful>
 __attribute__((noinline)) void *outlet_list_cached(outlet *x, symbol *selector, long count,
                                                    atom *atoms)
 {
-    if (KIV_LIKELY(!x->type) && count > 0 && atoms && cached_entry_valid(x, S.list))
+    if (KIV_LIKELY(!x->type) && count > 0 && atoms && cached_entry_valid(x, CACHE_LIST))
         return send_cached<Careful>(
             x,
             [count, atoms](object *r, void *e) {
