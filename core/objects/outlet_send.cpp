@@ -175,8 +175,7 @@ inline bool cached_entry_valid(outlet *x, cache_kind kind)
     return x->cache_epoch == cache_tag(messlist_epoch(), kind);
 }
 
-inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch,
-                               cache_kind kind)
+inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch, cache_kind kind)
 {
     // A typed outlet sending another type takes the untyped way too, but its
     // cache words hold its receiver's method, which an entry must not replace.
@@ -201,7 +200,8 @@ template <typename Call> inline void *send_cached_call(outlet *x, Call call)
 
 // The cached send while something asks for a closer look: tracing, an
 // overflow somewhere, or a stack near its end (or not measured yet).
-template <typename Call, typename Walk> inline void *send_cached_careful(outlet *x, Call call, Walk walk)
+template <typename Call, typename Walk>
+inline void *send_cached_careful(outlet *x, Call call, Walk walk)
 {
     if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
         // Traced sends visit their connection through the walk.
@@ -465,8 +465,8 @@ __attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
             walk, again);
     if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::kind))
         return send_cached<Careful>(
-            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
-            walk, again);
+            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); }, walk,
+            again);
     return outlet_value_walk(x, v);
 }
 

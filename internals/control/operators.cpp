@@ -124,8 +124,7 @@ template <flt_fn Op, bool FloatResult> void flt_int_fast(t_binop *x, int64_t n)
 template <int_fn I, flt_fn F, bool FloatResult> op_fast fast_of()
 {
     if constexpr (F == nullptr)
-        return {as_method(fix_int_fast<I>), as_method(fix_bang_fast<I>), nullptr, nullptr,
-                nullptr};
+        return {as_method(fix_int_fast<I>), as_method(fix_bang_fast<I>), nullptr, nullptr, nullptr};
     else
         return {as_method(fix_int_fast<I>), as_method(fix_bang_fast<I>),
                 as_method(flt_int_fast<F, FloatResult>), as_method(flt_float_fast<F, FloatResult>),
@@ -134,10 +133,10 @@ template <int_fn I, flt_fn F, bool FloatResult> op_fast fast_of()
 
 // One row per operator: the calculation is named once and both the row's
 // function fields and its compiled methods come from it.
-#define OP_ROW(name, long_name, iop, fop, float_result, int_right, flt_right)                     \
-    {                                                                                            \
-        name, long_name, iop, fop, float_result, right_rule::int_right, right_rule::flt_right,    \
-            fast_of<iop, fop, float_result>(), nullptr, nullptr                                  \
+#define OP_ROW(name, long_name, iop, fop, float_result, int_right, flt_right)                      \
+    {                                                                                              \
+        name, long_name, iop, fop, float_result, right_rule::int_right, right_rule::flt_right,     \
+            fast_of<iop, fop, float_result>(), nullptr, nullptr                                    \
     }
 
 // Registration order; the long name is the file and help name.
