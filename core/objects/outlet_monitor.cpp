@@ -23,6 +23,7 @@ struct saved_outlet {
     dll *connections;
     symbol *type;
     void *cache[2];
+    uint32_t cache_epoch;  // the tag belongs with the cache words it describes
 };
 
 }  // namespace
@@ -87,7 +88,8 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
     outlet *mine = (outlet *)ob->outlets;
     outlet *given = outlets;
     while (mine && given && given != stop && n < kMaxSubstituted) {
-        saved[n] = {mine, mine->connections, mine->type, {mine->cache[0], mine->cache[1]}};
+        saved[n] = {mine, mine->connections, mine->type, {mine->cache[0], mine->cache[1]},
+                    mine->cache_epoch};
         mine->connections = given->connections;
         mine->type = given->type;
         mine->cache[0] = mine->cache[1] = nullptr;
@@ -101,6 +103,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
         saved[i].x->type = saved[i].type;
         saved[i].x->cache[0] = saved[i].cache[0];
         saved[i].x->cache[1] = saved[i].cache[1];
+        saved[i].x->cache_epoch = saved[i].cache_epoch;
     }
     return result;
 }
