@@ -9,6 +9,7 @@
 // view, to the "key" and "keyup" objects. Main thread only.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jinput.h"
 #include "jpatcherlib/view/PatcherKeys.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
@@ -163,14 +164,9 @@ juce::KeyPress patcherkeys_keypress(long code, long modifiers, long character)
     for (const KeyCodeEntry &e : kKeyCodes)
         if (code == e.kiv)
             juceCode = e.juce;
-    int flags = 0;
-    if (modifiers & (1 | 4))  // Command is Ctrl here
-        flags |= juce::ModifierKeys::ctrlModifier;
-    if (modifiers & 2)
-        flags |= juce::ModifierKeys::shiftModifier;
-    if (modifiers & 8)
-        flags |= juce::ModifierKeys::altModifier;
-    return juce::KeyPress(juceCode, juce::ModifierKeys(flags), (juce::juce_wchar)character);
+    return juce::KeyPress(juceCode,
+                          juce_modifiers_from_kiv_modifiers(modifiers).withoutMouseButtons(),
+                          (juce::juce_wchar)character);
 }
 
 bool patcherkeys_debuggerholds() { return msg_debug_canstep() != 0; }
