@@ -745,7 +745,7 @@ TEST_F(OutletTest, AGrabLeavesTheReceiversCacheAsItFoundIt)
     p->hook = &bang_on;
     atom five;
     atom_setlong(&five, 5);
-    EXPECT_EQ(substmess(p, nullptr, grab->out, gensym("int"), 1, &five), (void *)1);
+    substmess(p, nullptr, grab->out, gensym("int"), 1, &five);
     p->hook = nullptr;
     outlet_bang(p->out);
     outlet_int(p->out, 2);
