@@ -1,8 +1,9 @@
 // The memory a patcher holds per box and per cord: a document of n "+ 1"
 // object boxes joined in a chain (n - 1 cords) is loaded and the heap's
 // growth is split into what the bare objects hold (the object with its
-// inlets and outlets, made without a box), what their cords hold, and what
-// the box adds (box record, its dictionaries, text field, attributes). The
+// inlets and outlets, made without a box), what their cords hold, what a
+// text field holding the box's text holds, and what the box adds (box record,
+// its dictionaries, attributes). The
 // baseline is the same document parsed into plain dictionaries and held: the
 // box's own data as read from the file. Figures are bytes per box.
 
@@ -14,6 +15,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
+#include "kiv/textfield.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +54,7 @@ void kivBoxMemory(benchmark::State &state)
 {
     long n = state.range(0);
     std::string text = document(n);
-    double objects = 0, cords = 0, whole = 0;
+    double objects = 0, cords = 0, fields_each = 0, whole = 0;
     for (auto _ : state) {
         // Bare objects, then their cords.
         double start = heap_bytes();
@@ -65,10 +67,23 @@ void kivBoxMemory(benchmark::State &state)
         for (long k = 1; k < n; ++k)
             outlet_add(outlet_nth(made[k - 1], 0), made[k]);
         double after_cords = heap_bytes();
+        std::vector<object *> fields;
+        for (long k = 0; k < n; ++k) {
+            atom owner;
+            atom_setobj(&owner, made[k]);
+            object *field =
+                (object *)object_new_typed(gensym("nobox"), gensym("textfield"), 1, &owner);
+            textfield_settext((t_textfield *)field, "+ 1");
+            fields.push_back(field);
+        }
+        double after_fields = heap_bytes();
+        for (object *x : fields)
+            object_free(x);
         for (object *x : made)
             object_free(x);
         objects = (after_objects - start) / n;
         cords = (after_cords - after_objects) / (n > 1 ? n - 1 : 1);
+        fields_each = (after_fields - after_cords) / n;
 
         // The whole patcher, its parsed document freed as loading does.
         start = heap_bytes();
@@ -84,7 +99,8 @@ void kivBoxMemory(benchmark::State &state)
     state.counters["per_box_B"] = whole;
     state.counters["object_B"] = objects;
     state.counters["cord_B"] = cords;
-    state.counters["box_B"] = whole - objects - cords;
+    state.counters["textfield_B"] = fields_each;
+    state.counters["box_B"] = whole - objects - cords - fields_each;
 }
 
 void baseBoxMemory(benchmark::State &state)

@@ -7,6 +7,7 @@
 // thread-specific values are private to each thread.
 
 #include "core/objects/attr.h"
+#include "core/objects/attrdefer.h"
 #include "core/objects/methodtable.h"
 #include "core/objects/attrfilter.h"
 #include "core/objects/callcast.h"
@@ -472,6 +473,7 @@ void clone_filters(t_attr *copy)
 
 void free_filters(t_attr *a)
 {
+    attrdefer_drop((object *)a);
     if (a->filterget)
         object_free(a->filterget);
     if (a->filterset)
@@ -726,6 +728,13 @@ symbol *type_or_atom(symbol *type) { return type && type != syms().empty ? type 
 }  // namespace
 
 // ---- Value types ----
+
+bool attr_isattribute(const object *x)
+{
+    kivclass *c = object_class((void *)x);
+    return c && (c == g_attribute_class || c == g_offset_class || c == g_offset_array_class ||
+                 c == g_threadspecific_class);
+}
 
 AttrType attr_type_kind(symbol *type, bool filepath_ok)
 {

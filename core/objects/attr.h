@@ -26,3 +26,6 @@ AttrType attr_type_kind(symbol *type, bool filepath_ok);
 long attr_type_size(symbol *type, bool filepath_ok);
 void attr_type_read(AttrType t, const char *p, atom *a);
 void attr_type_write(AttrType t, char *p, const atom *a);
+
+// Whether x is an object of one of the four attribute classes.
+bool attr_isattribute(const object *x);

@@ -7,6 +7,7 @@
 
 #include "core/values/atomtext.h"
 #include "core/objects/callcast.h"
+#include "core/objects/attrdefer.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -546,18 +547,29 @@ KIV_EXPORT long object_attr_addattr_format(void *x, symbol *attr, const char *na
                     [&](object *a) { return object_attr_addattr(x, attr, a); });
 }
 
+// A class attribute's attributes are made when first asked for (attrdefer.h).
 KIV_EXPORT long class_attr_addattr_atoms(kivclass *c, symbol *attr, const char *name, symbol *type,
                                          long flags, long count, atom *atoms)
 {
+    object *a = class_attr_get(c, attr);
+    if (!a)
+        return KIV_ERR_GENERIC;
+    if (attrdefer_keep_atoms(a, name, type, flags, count, atoms))
+        return 0;
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
-                    [&](object *a) { return class_attr_addattr(c, attr, a); });
+                    [&](object *made) { return object_addattr(a, made); });
 }
 
 KIV_EXPORT long class_attr_addattr_parse(kivclass *c, symbol *attr, const char *name, symbol *type,
                                          long flags, const char *text)
 {
+    object *a = class_attr_get(c, attr);
+    if (!a)
+        return KIV_ERR_GENERIC;
+    if (attrdefer_keep(a, name, type, flags, text))
+        return 0;
     return add_made(attribute_new_parse(name, type, flags, text),
-                    [&](object *a) { return class_attr_addattr(c, attr, a); });
+                    [&](object *made) { return object_addattr(a, made); });
 }
 
 KIV_EXPORT long class_attr_addattr_format(kivclass *c, symbol *attr, const char *name, symbol *type,

@@ -314,7 +314,7 @@ KIV_EXPORT method object_attr_method(void *x, symbol *selector, object **attr, l
     return m;
 }
 
-KIV_EXPORT long object_addattr(void *x, object *attr)
+long attrtable_add_quiet(void *x, object *attr)
 {
     if (!atom_objectvalid(x) || !attr)
         return KIV_ERR_INVALID_PTR;
@@ -333,8 +333,15 @@ KIV_EXPORT long object_addattr(void *x, object *attr)
         }
     }
     table_put(table, name, attr);
-    object_notify(x, sym_attr_added(), attr);
     return 0;
+}
+
+KIV_EXPORT long object_addattr(void *x, object *attr)
+{
+    long r = attrtable_add_quiet(x, attr);
+    if (r == 0)
+        object_notify(x, sym_attr_added(), attr);
+    return r;
 }
 
 KIV_EXPORT long object_deleteattr(void *x, symbol *name)

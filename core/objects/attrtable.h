@@ -10,3 +10,7 @@
 // {"g_mess_attr_setvalueof", object_attr_setvalueof, {8}} for the name itself.
 messlist *attr_getdump_entry(void);
 messlist *attr_setvalueof_entry(void);
+
+// Stores the attribute in x's own table (made on first use) without telling
+// x's clients; 0, or an error when x cannot hold a table.
+long attrtable_add_quiet(void *x, object *attr);

@@ -9,6 +9,7 @@
 #include "core/objects/callcast.h"
 #include "core/values/globalsymbol.h"
 
+#include "core/objects/attrdefer.h"
 #include "core/objects/attrtable.h"
 #include "core/objects/class.h"
 #include "core/objects/classreg.h"
@@ -294,6 +295,8 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     if (!value)
         return KIV_ERR_GENERIC;
     *value = nullptr;
+    if (key == _sym_attributes)
+        attrdefer_make(x);
     void *extension = object_obex_get(x);
     if (!extension || !key)
         return KIV_ERR_GENERIC;

@@ -7,6 +7,7 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/jmenu.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/types.h"
 
@@ -142,6 +143,13 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
    handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
+/* For the tests: "popupmenu" (menu, x, y) sent to the view while the shell's
+   popup is stood in for by one that shows nothing and answers chosen; what
+   reached it (the menu, the window, the point x y into at) and the view's
+   answer. -1 without a view. */
+KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x, long y,
+                                            long chosen, t_jmenu **shown, object **window,
+                                            long *at);
 /* The editing aids of a view in a real window, for the tests: "completion"
    (the popup of the box being typed into), "findbar" (the frame's find bar)
    as a line of text in out; "findescape" types Escape into the find bar;
@@ -159,8 +167,11 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
    the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
    what the box's mouse listener hears), "wheel" (canvas x y, y increment:
-   the wheel turned over the box). -1 for no component or an
-   unknown question. */
+   the wheel turned over the box), "contain" (x y w h: the box gets a
+   component of its own holding one child there), "child" (that child's
+   presses, drags and releases, and 1 while it is the mouse target),
+   "grabfocus" (the component takes the keyboard focus: 1 when it has it).
+   -1 for no component or an unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);
 

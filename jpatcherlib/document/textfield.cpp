@@ -2,8 +2,8 @@
 // drawing attributes and editor flags, a cached measurement (valid from one
 // measurement until the text, a buffer handed out, the margins, wrapping or
 // justification change), the layout that paints it, and the announcements
-// to the box and its patcher. The field is a client of itself, so its own
-// "notify" hears when one of its attributes is set. Main thread.
+// to the box and its patcher. The field's notifications come back to it, so
+// its own "notify" hears when one of its attributes is set. Main thread.
 
 #include "kiv/textfield.h"
 #include "core/objects/methodtable.h"
@@ -18,6 +18,7 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
 #include "kiv/patcherview.h"
@@ -161,7 +162,9 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     x->ready = 0;
     x->justification = 1;
     x->ownertextcolor = 0;
-    object_attach_byptr_register(x, x, _sym_nobox);
+    // Told directly rather than as its own registered client: registering
+    // every box's field costs a name, a registry record and two tables.
+    object_obex_autostimulate_set(x, 1);
     if (argc > 1 && atomisdictionary(argv + 1)) {
         const char *saved = nullptr;
         if (dictionary_getstring((t_dictionary *)atom_getobj(argv + 1), _sym_text, &saved) == 0 &&
@@ -175,7 +178,6 @@ KIV_EXPORT void textfield_free(t_textfield *x)
 {
     if (!x)
         return;
-    object_detach_byptr(x, x);
     textfield_clearlayoutcache(x);
     sysmem_freeptr(x->text);
     x->text = nullptr;

@@ -60,6 +60,12 @@ object *inspector_makepatcher(object *owner, const double *rect4, symbol *toolba
     return patcher;
 }
 
+symbol *inspector_systemfont()
+{
+    symbol *font = preferences_defaultsystemfontname();
+    return font ? font : S("Lato");
+}
+
 t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlist *targets,
                                      long boxtarget, long attrvisible, double tabheight)
 {
@@ -74,8 +80,7 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     atom_setfloat(rect + 3, h - tabheight);
     dictionary_appendatoms(d, S("patching_rect"), 4, rect);
     dictionary_appendlong(d, S("autosize"), 1);
-    symbol *font = preferences_defaultsystemfontname();
-    dictionary_appendsym(d, S("fontname"), font ? font : S("Lato"));
+    dictionary_appendsym(d, S("fontname"), inspector_systemfont());
     dictionary_appendfloat(d, S("fontsize"), 14.);
     dictionary_appendfloat(d, S("rowheight"), 24.);
     t_jrgba odd = {0.2, 0.2, 0.2, 1.}, even = {0.16, 0.16, 0.16, 1.};
@@ -147,8 +152,7 @@ object *inspector_maketab(object *owner, object *patcher, t_inspector *box, obje
     t_jrgba off = {0.3, 0.3, 0.3, 1.}, on = {0.6, 0.6, 0.6, 1.};
     jcolor_getjrgba(S("toolbar_enabled_off"), &off);
     jcolor_getjrgba(S("inspector_tab"), &on);
-    symbol *font = preferences_defaultsystemfontname();
-    const std::string fontname = quoted(font ? font->name : "Lato");
+    const std::string fontname = quoted(inspector_systemfont()->name);
     const std::string label = quoted(str_tr("View Selector"));
     const std::string help =
         quoted(str_tr("Use this tab to filter the attributes you are viewing"));

@@ -68,6 +68,9 @@ struct t_inspectorcontroller {
     object *tab;
     object *line;
     double tabheight;
+    // The column widths of the last inspector view hidden, given to the
+    // next box made; owned.
+    t_dictionary *widths;
 };
 
 kivclass *g_class;
@@ -340,6 +343,9 @@ void controller_free(t_inspectorcontroller *x)
     if (x->targets)
         object_free(x->targets);
     x->targets = nullptr;
+    if (x->widths)
+        object_free(x->widths);
+    x->widths = nullptr;
 }
 
 void save_windowrect(t_inspectorcontroller *x)
@@ -434,6 +440,39 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
 
 object *controller_getinspector(t_inspectorcontroller *x) { return (object *)x->box; }
 
+// The inspector's view is hidden: its column widths are kept for the next
+// inspector, and a cell being edited there is closed. A box shown in no
+// view has no widths to give; the ones kept stay then.
+void controller_patcherview_invis(t_inspectorcontroller *x, object *view)
+{
+    if (!x->box || !x->box->dv)
+        return;
+    t_dictionary *d = nullptr;
+    jdataview_savecolumnwidths(x->box->dv, &d);
+    if (d && dictionary_getentrycount(d) > 0) {
+        if (x->widths)
+            object_free(x->widths);
+        x->widths = d;
+    } else if (d) {
+        object_free(d);
+    }
+    jdataview_endeditforview(x->box->dv, view);
+}
+
+void controller_updatelookandfeel(t_inspectorcontroller *x)
+{
+    if (x->tab)
+        object_attr_setsym(x->tab, S("fontname"), inspector_systemfont());
+}
+
+// The inspector's window asks its owner first whether a command is enabled.
+long controller_updatecommand(t_inspectorcontroller *x, symbol *cmd, long *handled)
+{
+    if (handled)
+        *handled = 1;
+    return object_commandenabled(x, cmd);
+}
+
 // The sidebar's search field: the text filters the rows of the view shown.
 void controller_performsearch(t_inspectorcontroller *x, const char *text)
 {
@@ -501,6 +540,9 @@ void make_class()
         {"performsearch", as_method(controller_performsearch), ATOM_CANT},
         {"matchinspectees", as_method(controller_matchinspectees), ATOM_CANT},
         {"toolbarcommandvisible", as_method(controller_toolbarcommandvisible), ATOM_CANT},
+        {"patcherview_invis", as_method(controller_patcherview_invis), ATOM_CANT},
+        {"updatelookandfeel", as_method(controller_updatelookandfeel), ATOM_CANT},
+        {"updatecommand", as_method(controller_updatecommand), ATOM_CANT},
     };
     class_addmethods(c, messages);
     class_addcommand(c, as_method(controller_forward), as_method(controller_canforward), nullptr,
@@ -572,6 +614,8 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
         select_first_tab(x, tab, view_index);
     }
     set_title(x);
+    if (x->box && x->box->dv && x->widths)
+        jdataview_restorecolumnwidths(x->box->dv, x->widths);
     layout(x);
     return (object *)x;
 }
@@ -582,8 +626,13 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
     if (!x)
         return nullptr;
     if (x->patcher && !x->sidebar) {
-        object_method(x->patcher, S("vis"));
+        // The window's view asks the controller first about its commands
+        // and tells it when it is hidden (the patcher names the owner only
+        // of a view it already has, so a first window gets it here).
+        object_method(x->patcher, S("ownervis"), x);
         object *view = jpatcher_get_firstview(x->patcher);
+        if (view && object_attr_getobj(view, _sym_owner) != (object *)x)
+            object_attr_setobj(view, _sym_owner, (object *)x);
         if (view && view != x->view) {
             x->view = view;
             object_attach_byptr_register(x, view, _sym_nobox);

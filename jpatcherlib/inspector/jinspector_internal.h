@@ -81,6 +81,8 @@ long jinspector_getshowattrs(void);
 void jinspector_definepreferences(void);
 void inspectorcontroller_addcommands(kivclass *c);
 
+// The font the inspector windows write their boxes and tab row in.
+symbol *inspector_systemfont();
 // The window builders: a patcher at the rectangle (x, y, width, height),
 // attached to its owner, and an inspector box over the targets in it.
 object *inspector_makepatcher(object *owner, const double *rect, symbol *toolbarid);

@@ -1,8 +1,8 @@
 // The box text field's side of object-name completion: while an object box
 // is typed into, its text field owns the completion popup, hands it the
 // keys it needs (arrows and Tab while a list is shown, Space to accept the
-// suggestion, every other key after the editor took it) and each change of
-// the text, and deletes it when the edit ends. The popup never takes the
+// suggestion, every other key after the editor took it), each click in the
+// editor and each change of the text, and deletes it when the edit ends. The popup never takes the
 // keyboard focus, so typing stays in the box. Main thread.
 
 #include "jpatcherlib/view/BoxComponent.h"
@@ -82,6 +82,13 @@ void TextfieldComponent::completionTextChanged()
 {
     if (completion)
         completion->notifyTextChanged();
+}
+
+// A click may move the caret into another word: the list follows it.
+void TextfieldComponent::completionMouseDown()
+{
+    if (completion)
+        completion->notifyMouseDown();
 }
 
 void BoxComponent::showAutocompletion()

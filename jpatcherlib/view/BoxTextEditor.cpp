@@ -117,6 +117,31 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
     return used;
 }
 
+// The object hears which character and word the click put the caret at
+// (the last ones when it went to the end), then the completion list
+// follows the caret.
+void TextfieldTextEditor::mouseDown(const juce::MouseEvent &e)
+{
+    juce::Component::SafePointer<TextfieldTextEditor> self(this);
+    juce::TextEditor::mouseDown(e);
+    if (!self)
+        return;
+    const juce::String text = getText();
+    if (text.isEmpty())
+        return;
+    const int index = getCaretPosition();
+    const int at = juce::jlimit(0, text.length() - 1, index);
+    int from = at, to = at;
+    if (!juce::CharacterFunctions::isWhitespace(text[at])) {
+        while (from > 0 && !juce::CharacterFunctions::isWhitespace(text[from - 1]))
+            from--;
+        while (to < text.length() && !juce::CharacterFunctions::isWhitespace(text[to]))
+            to++;
+    }
+    boxComponent.textfieldComponentMouseDownOnCharacter(index, (int)text[at],
+                                                        text.substring(from, to));
+}
+
 // ---- The text field component ----
 
 TextfieldComponent::TextfieldComponent(BoxComponent &box, object *tf, bool unlocked)
@@ -486,6 +511,17 @@ void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
     if (textfield)
         textfield->flushTextChange();
     call_if_present(box, S("textchangedfrommenu"));
+}
+
+void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int character,
+                                                          const juce::String &word)
+{
+    juce::Component::SafePointer<BoxComponent> self(this);
+    if (method m = zgetfn(box, S("mousedownonchar")))
+        as_fn<void (*)(object *, object *, long, long, const char *)>(m)(box, box, index, character,
+                                                                         word.toRawUTF8());
+    if (self && textfield)
+        textfield->completionMouseDown();
 }
 
 bool BoxComponent::keyPressedFilter(juce::KeyPress &key)

@@ -24,6 +24,7 @@ public:
     TextfieldTextEditor(BoxComponent &box, TextfieldComponent &field);
 
     bool keyPressed(const juce::KeyPress &key) override;
+    void mouseDown(const juce::MouseEvent &e) override;
 
 private:
     BoxComponent &boxComponent;
@@ -74,6 +75,7 @@ public:
     bool handleCompletionKey(const juce::KeyPress &key);
     void completionKeyPressed(const juce::KeyPress &key);
     void completionTextChanged();
+    void completionMouseDown();
 
 private:
     // Declared after the editor, so that it goes first: it listens to it.

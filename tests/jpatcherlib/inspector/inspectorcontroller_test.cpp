@@ -1,10 +1,13 @@
 // The inspector window's controller over a stand-in patcher view: it
 // follows the view's first selection (a click brackets no drag), waits for
-// the end of a transaction, names its box's font as one value, and forwards
-// "undo" only to a view that still exists.
+// the end of a transaction, names its box's font as one value, forwards
+// "undo" only to a view that still exists, and hands the column widths of a
+// hidden inspector view on to the next inspector box.
 
 #include "jpatcherlib/patcher_support.h"
 
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/jdataview.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
@@ -167,6 +170,77 @@ TEST_F(InspectorWindow, UndoReachesOnlyAViewThatStillExists)
     EXPECT_EQ(box_of(controller), nullptr);
     object_method_typed(controller, gensym("undo"), 0, nullptr, &result);
     EXPECT_EQ(object_attr_getlong(a, gensym("value")), 4);
+}
+
+object *tab_of(object *controller)
+{
+    object *box = box_of(controller);
+    object *p = box ? jbox_get_patcher(box) : nullptr;
+    for (object *b = p ? jpatcher_get_firstobject(p) : nullptr; b; b = jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym("tab"))
+            return b;
+    return nullptr;
+}
+
+// The widths the inspector's view was left with come back in the next
+// inspector box, and a new look gives the tab row the system font again.
+TEST_F(InspectorWindow, ColumnWidthsOfAHiddenViewGoToTheNextBox)
+{
+    select({a});
+    object *box = box_of(controller);
+    ASSERT_NE(box, nullptr);
+    // The box in a view, as in the window, with its value column widened.
+    atom args[2];
+    atom_setobj(args, jbox_get_patcher(box));
+    atom_setsym(args + 1, gensym(""));
+    object *shown = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
+    ASSERT_NE(shown, nullptr);
+    t_jdataview *dv = (t_jdataview *)object_attr_getobj(box, gensym("dv"));
+    t_jcolumn *value = jdataview_getnamedcolumn(dv, gensym("value"));
+    ASSERT_NE(value, nullptr);
+    const long before = jcolumn_getwidth(value);
+    jcolumn_setwidth(value, before + 57);
+    t_dictionary *left = nullptr;
+    jdataview_savecolumnwidths(dv, &left);
+    ASSERT_NE(left, nullptr);
+    int64_t widened = 0;
+    ASSERT_EQ(dictionary_getlong(left, gensym("value"), &widened), 0);
+    ASSERT_NE(widened, before);
+
+    object_method(controller, gensym("patcherview_invis"), shown);
+    object_free(shown);
+    select({b});
+    box = box_of(controller);
+    ASSERT_NE(box, nullptr);
+    dv = (t_jdataview *)object_attr_getobj(box, gensym("dv"));
+    long count = 0;
+    symbol **keys = nullptr;
+    ASSERT_EQ(dictionary_getkeys_ordered(left, &count, &keys), 0);
+    EXPECT_GT(count, 1);
+    for (long i = 0; i < count; i++) {
+        int64_t width = 0;
+        dictionary_getlong(left, keys[i], &width);
+        t_jcolumn *c = jdataview_getnamedcolumn(dv, keys[i]);
+        ASSERT_NE(c, nullptr) << keys[i]->name;
+        EXPECT_EQ(jcolumn_getvisible(c), width != 0) << keys[i]->name;
+        if (width) {
+            EXPECT_EQ(jcolumn_getwidth(c), width) << keys[i]->name;
+        }
+    }
+    dictionary_freekeys(left, count, keys);
+    object_free(left);
+
+    // Hidden again while shown nowhere: the widths kept stay.
+    object_method(controller, gensym("patcherview_invis"), nullptr);
+    select({a});
+    dv = (t_jdataview *)object_attr_getobj(box_of(controller), gensym("dv"));
+    EXPECT_EQ(jcolumn_getwidth(jdataview_getnamedcolumn(dv, gensym("value"))), widened);
+
+    object *tab = tab_of(controller);
+    ASSERT_NE(tab, nullptr);
+    object_attr_setsym(tab, gensym("fontname"), gensym("Courier"));
+    object_method(controller, gensym("updatelookandfeel"));
+    EXPECT_EQ(object_attr_getsym(tab, gensym("fontname")), preferences_defaultsystemfontname());
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Object-name completion: the order of the candidates (exact match, history,
 // preferred names), the popup's inline filling and Backspace, the second
 // query's type by the word's length, the argument and attribute modes with
-// their headers, filtering and replacement, and the message box's single
-// section. The provider is a small test object answering from a table.
+// their headers, filtering and replacement, the message box's single
+// section, and clicks in a box's editor reaching its object and the popup.
+// The provider is a small test object answering from a table.
 
 #include "jpatcherlib/view/CompletionOrder.h"
+#include "jpatcherlib/view/headless_view.h"
 
 #include "core/objects/callcast.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher_services.h"
+#include "kiv/jbox.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
+#include "kiv/patcherview_mouse.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -290,3 +295,125 @@ TEST(CompletionPopup, AMessageBoxShowsOnlyTextCompletion)
 }
 
 }  // namespace
+
+// ---- Clicks in a box being typed into ----
+
+// A text box that edits when unlocked, answers the completion protocol and
+// records what the clicks in its editor tell it.
+struct ClickText {
+    t_jbox box;
+};
+
+struct ClickSeen {
+    long index, character;
+    std::string word;
+};
+std::vector<ClickSeen> g_clicks;
+// Where the caret was each time the popup looked at the text.
+std::vector<long> g_clickLooks;
+
+void clicktext_mousedownonchar(ClickText *, object *, long index, long character, const char *word)
+{
+    g_clicks.push_back({index, character, word ? word : ""});
+}
+
+void clicktext_query(ClickText *, const char *, long, long *count, symbol ***, symbol ***,
+                     t_hashtab **history)
+{
+    *count = 0;
+    *history = nullptr;
+}
+
+long clicktext_tokenmode(ClickText *x, const char *text, long cursor, long *start)
+{
+    g_clickLooks.push_back(cursor);
+    return jnewobj_tokenmode((object *)x, text, cursor, start);
+}
+
+void *clicktext_new(symbol *, long argc, atom *argv);
+void clicktext_free(ClickText *x) { jbox_free(&x->box); }
+
+kivclass *clicktext_class()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("kivtest.clicktext", as_method(clicktext_new), as_method(clicktext_free),
+                      sizeof(ClickText), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, JBOX_TEXTFIELD);
+        class_addmethod(k, as_method(clicktext_mousedownonchar), "mousedownonchar", ATOM_CANT, 0);
+        class_addmethod(k, as_method(clicktext_query), "autocompletion_query", ATOM_CANT, 0);
+        class_addmethod(k, as_method(clicktext_tokenmode), "tokenmode", ATOM_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *clicktext_new(symbol *, long argc, atom *argv)
+{
+    ClickText *x = (ClickText *)object_alloc(clicktext_class());
+    jbox_new(&x->box, JBOX_TEXTFIELD, argc, argv);
+    x->box.b_object = (object *)x;
+    object_attr_setchar(jbox_get_textfield((object *)x), gensym("editwhenunlocked"), 1);
+    jbox_ready(&x->box);
+    return x;
+}
+
+class CompletionClicks : public kivtest::HeadlessViewTest
+{
+protected:
+    void SetUp() override
+    {
+        clicktext_class();
+        open(R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0, "boxes": [
+   {"box": {"kivclass": "kivtest.clicktext", "id": "obj-1",
+            "patching_rect": [20.0, 30.0, 300.0, 22.0]}}]}})");
+        g_clicks.clear();
+        g_clickLooks.clear();
+    }
+    void click(double x, double y)
+    {
+        ASSERT_EQ(patcherview_mouseevent(view, "down", x, y, 0, 1), 0);
+        ASSERT_EQ(patcherview_mouseevent(view, "up", x, y, 0, 1), 0);
+    }
+};
+
+// A click in the editor tells the object the character and word at the
+// caret, and the completion popup looks at the text again from there.
+TEST_F(CompletionClicks, TheObjectHearsTheCharacterAndTheListFollows)
+{
+    object_method(view, gensym("insertboxtext"), box("obj-1"), "pack 1 22");
+    ASSERT_NE(object_attr_getobj(view, gensym("editbox")), nullptr);
+    g_clickLooks.clear();
+    struct Case {
+        double x;
+        long index;
+        char character;
+        const char *word;
+    };
+    // The left edge puts the caret before the first character; past the
+    // text's end it goes to the end, where the last character is told.
+    for (const Case &c : {Case{25, 0, 'p', "pack"}, Case{310, 9, '2', "22"}}) {
+        g_clicks.clear();
+        click(c.x, 41);
+        ASSERT_EQ(g_clicks.size(), 1u) << c.x;
+        EXPECT_EQ(g_clicks[0].index, c.index) << c.x;
+        EXPECT_EQ(g_clicks[0].character, c.character) << c.x;
+        EXPECT_EQ(g_clicks[0].word, c.word) << c.x;
+    }
+    EXPECT_EQ(g_clickLooks, (std::vector<long>{0, 9}));
+}
+
+// An empty text tells the object nothing; a box that is not edited takes
+// no clicks into its text at all.
+TEST_F(CompletionClicks, NothingIsToldWithoutText)
+{
+    click(100, 41);
+    EXPECT_TRUE(g_clicks.empty());
+    atom a;
+    atom_setobj(&a, box("obj-1"));
+    object_method_typed(view, gensym("begineditbox"), 1, &a, nullptr);
+    click(100, 41);
+    EXPECT_TRUE(g_clicks.empty());
+}

@@ -1,10 +1,10 @@
 // The completion popup and the find bar in a real patcher window (the tests
 // run themselves again under Xvfb). A new object box typed into opens the
-// completion popup under it; the arrows choose a row, Escape closes the list
-// and Return makes the object from the chosen name. The find command slides
-// the find bar into the frame under the top toolbar with the keyboard focus
-// in its field, the content moves down by its height, and Escape in the
-// field closes it again. With KIV_SCREENSHOTS set, the pictures are written
+// completion popup under it; the arrows choose a row, Escape closes the list,
+// a click in the text opens it again, and Return makes the object from the
+// chosen name. The find command slides the find bar into the frame under the
+// top toolbar with the keyboard focus in its field, the content moves down by
+// its height, and Escape in the field closes it again. With KIV_SCREENSHOTS set, the pictures are written
 // there.
 
 #include "kiv/jcommand.h"
@@ -12,6 +12,7 @@
 #include "kiv/jwind.h"
 #include "kiv/jbox.h"
 #include "kiv/kivapplication.h"
+#include "kiv/patcherview_mouse.h"
 
 #include "jpatcherlib/view/keys_support.h"
 #include "jpatcherlib/view/window_support.h"
@@ -94,6 +95,15 @@ TEST(EditAidsWindow, CompletionFollowsTheNewBoxArrowsChooseEscapeClosesReturnMak
     shown = probe(view, "completion");
     EXPECT_EQ(field(shown, "list"), "0") << shown;
     EXPECT_EQ(field(shown, "text"), best) << shown;
+    // A click in the text brings the list back.
+    t_rect r{};
+    jbox_get_patching_rect(jpatcher_get_firstobject(patcher), &r);
+    ASSERT_EQ(patcherview_mouseevent(view, "down", r.x + 6, r.y + r.height / 2, 0, 1), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "up", r.x + 6, r.y + r.height / 2, 0, 1), 0);
+    run_for(50);
+    shown = probe(view, "completion");
+    EXPECT_EQ(field(shown, "list"), "1") << shown;
+    EXPECT_EQ(field(shown, "text"), best) << shown;
 
     press_in(view, kReturn, 13);
     run_for(150);
@@ -101,6 +111,36 @@ TEST(EditAidsWindow, CompletionFollowsTheNewBoxArrowsChooseEscapeClosesReturnMak
     object *made = jpatcher_get_firstobject(patcher);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::string(jbox_get_text(made)), best);
+    object_method(patcher, gensym("wclose"));
+    run_for(100);
+}
+
+// A view in a window pops its menus up for that window, not for itself.
+TEST(EditAidsWindow, APopupMenuIsForTheViewsWindow)
+{
+    if (!with_display())
+        return;
+    kivapplication_init();
+    object *patcher = open_patcher("editaids_popup.kivpat", "");
+    ASSERT_NE(patcher, nullptr);
+    run_for(200);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    object *wind = nullptr;
+    object_method(view, gensym("getwind"), &wind);
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(wind, view);
+    atom place;
+    atom_setsym(&place, gensym("kt_windowpopup_item"));
+    t_jmenu *menu =
+        jmenu_new(gensym("kt_windowpopup"), gensym("Popup"), nullptr, nullptr, 0, 0, 1, &place);
+    ASSERT_NE(menu, nullptr);
+    object *seen = nullptr;
+    long at[2] = {0, 0};
+    EXPECT_EQ(patcherview_popupmenu_probe(view, menu, 300, 200, 3, nullptr, &seen, at), 3);
+    EXPECT_EQ(seen, wind);
+    EXPECT_EQ(at[0], 300);
+    EXPECT_EQ(at[1], 200);
     object_method(patcher, gensym("wclose"));
     run_for(100);
 }

@@ -1,8 +1,9 @@
 // The view's toolbar and menu services without a window: which toolbar
 // commands it shows by the command groups and the patcher's own included
 // and excluded items, the parents menu of a nested patcher (chosen items
-// carry their distance from the parent), the palette's target marker, and
-// the key command that the shipped start-up files define.
+// carry their distance from the parent), the palette's target marker, the
+// key command that the shipped start-up files define, and what the view
+// hands the shell for a popup menu.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -19,6 +20,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/keys_support.h"
@@ -201,6 +203,29 @@ TEST_F(ViewPaletteTarget, ShowTargetReplacesTheMarkerAndFlagZeroRemovesIt)
     EXPECT_EQ(probe("palettetarget"), "target=none\n");
 }
 
+using ViewPopupMenu = KeysFixture;
+
+// "popupmenu" hands the shell the menu and the point as given, for the view
+// itself when it has no window, and answers what the shell chose.
+TEST_F(ViewPopupMenu, TheShellGetsTheMenuThePointAndTheViewAndItsChoiceIsTheAnswer)
+{
+    atom place;
+    atom_setsym(&place, S("kt_popup_item"));
+    t_jmenu *menu = jmenu_new(S("kt_popup"), S("Popup"), nullptr, nullptr, 0, 0, 1, &place);
+    ASSERT_NE(menu, nullptr);
+    for (long chosen : {0L, 7L}) {
+        t_jmenu *shown = nullptr;
+        object *window = nullptr;
+        long at[2] = {-1, -1};
+        EXPECT_EQ(patcherview_popupmenu_probe(view, menu, 120, 45, chosen, &shown, &window, at),
+                  chosen);
+        EXPECT_EQ(shown, menu);
+        EXPECT_EQ(window, view);
+        EXPECT_EQ(at[0], 120);
+        EXPECT_EQ(at[1], 45);
+    }
+}
+
 using StartupKeys = EditAidsFixture;
 
 // The shipped start-up files define "n": in a fresh program it puts a new
@@ -279,6 +304,49 @@ TEST_F(ModifyMenu, ItemsFollowTheDefinitionAndTheChoiceRunsOnTheSelectedBox)
     EXPECT_TRUE(shown.items[3].disabled);
     // The box was selected alone, then duplicated by the choice.
     EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
+}
+
+// What the view lists for an enumerated command of the modify menu.
+void view_modifyitems(object *, object *, long *count, symbol ***names, void **icons, object **data,
+                      long *)
+{
+    *count = 2;
+    *names = (symbol **)sysmem_newptr(2 * (long)sizeof(symbol *));
+    (*names)[0] = S("alpha");
+    (*names)[1] = S("!beta");
+    *icons = nullptr;
+    *data = nullptr;
+}
+
+// An enumerated command of the definition shows the view's items under its
+// label, numbered from the first id the menu gives.
+TEST_F(ModifyMenu, AnEnumeratedCommandListsTheViewsItemsUnderItsLabel)
+{
+    kivclass *views = class_findbyname(S("nobox"), S("patcherview"));
+    ASSERT_NE(views, nullptr);
+    class_addmethod(views, as_method(view_modifyitems), "kt_modifyitems", ATOM_CANT, 0);
+    ASSERT_NE(jcommand_new(S("kt_styles"), S("Styles"), S("owner"), S("owner"), S("kt_modifyitems"),
+                           nullptr, nullptr, nullptr, 0, 0),
+              nullptr);
+    atom items[1];
+    atom_setsym(items, S("kt_styles"));
+    ASSERT_NE(jmenu_new(S("modifymenu"), S("Modify"), nullptr, nullptr, 0, 0, 1, items), nullptr);
+
+    ShownMenu shown;
+    jpopupmenu_setshowhook(show_hook, &shown);
+    EXPECT_EQ(probe("modifymenu obj-3"), "closed\n");
+    jpopupmenu_setshowhook(nullptr, nullptr);
+
+    ASSERT_EQ(shown.items.size(), 4u);
+    EXPECT_STREQ(shown.items[0].text, "print");
+    EXPECT_TRUE(shown.items[1].header);
+    EXPECT_STREQ(shown.items[1].text, "Styles");
+    const long first = (100L << 16) | 0x40000000;
+    EXPECT_STREQ(shown.items[2].text, "alpha");
+    EXPECT_EQ(shown.items[2].itemid, first);
+    EXPECT_STREQ(shown.items[3].text, "beta");
+    EXPECT_TRUE(shown.items[3].checked);
+    EXPECT_EQ(shown.items[3].itemid, first + 1);
 }
 
 }  // namespace

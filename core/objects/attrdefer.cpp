@@ -1,0 +1,103 @@
+// Attributes of class attributes kept as their text until first read (see
+// attrdefer.h). Each attribute's list keeps the order of the calls that made
+// it, so a later value of one name replaces an earlier one as it would have.
+// One recursive lock: making an attribute's list reads the same table again.
+
+#include "core/objects/attrdefer.h"
+#include "core/objects/attr.h"
+#include "core/objects/attrtable.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/object.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Kept {
+    std::string name;
+    symbol *type;
+    long flags;
+    bool parsed;  // the value is `text`, else `atoms`
+    std::string text;
+    std::vector<atom> atoms;
+};
+
+std::recursive_mutex g_lock;
+std::unordered_map<object *, std::vector<Kept>> g_kept;
+// How many attributes have a list; checked before the lock.
+std::atomic<long> g_count{0};
+
+bool keepable(object *attr, symbol *type)
+{
+    symbol *t = type && *type->name ? type : gensym("atom");
+    return attr_isattribute(attr) && attr_type_kind(t, false) != AttrType::Unknown;
+}
+
+void keep(object *attr, Kept k)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    std::vector<Kept> &list = g_kept[attr];
+    if (list.empty())
+        g_count.fetch_add(1, std::memory_order_release);
+    list.push_back(std::move(k));
+}
+
+}  // namespace
+
+bool attrdefer_keep(object *attr, const char *name, symbol *type, long flags, const char *text)
+{
+    if (!name || !keepable(attr, type))
+        return false;
+    keep(attr, {name, type, flags, true, text ? text : "", {}});
+    return true;
+}
+
+bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long flags, long count,
+                          const atom *atoms)
+{
+    if (!name || !keepable(attr, type) || count < 0 || (count > 0 && !atoms))
+        return false;
+    // An object named now may be gone by the time the table is read.
+    for (long i = 0; i < count; i++)
+        if (atoms[i].type == ATOM_OBJ)
+            return false;
+    keep(attr, {name, type, flags, false, {}, std::vector<atom>(atoms, atoms + count)});
+    return true;
+}
+
+void attrdefer_make(void *x)
+{
+    if (g_count.load(std::memory_order_acquire) == 0 || !attr_isattribute((object *)x))
+        return;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    auto it = g_kept.find((object *)x);
+    if (it == g_kept.end())
+        return;
+    // Taken out first: storing reads the table again. Counted down only once
+    // the table is whole, so no reader skips the lock while it is made.
+    std::vector<Kept> list = std::move(it->second);
+    g_kept.erase(it);
+    for (Kept &k : list) {
+        t_attr *made = k.parsed
+                           ? attribute_new_parse(k.name.c_str(), k.type, k.flags, k.text.c_str())
+                           : attribute_new_atoms(k.name.c_str(), k.type, k.flags,
+                                                 (long)k.atoms.size(), k.atoms.data());
+        if (made && attrtable_add_quiet(x, (object *)made) != 0)
+            object_free(made);
+    }
+    g_count.fetch_sub(1, std::memory_order_release);
+}
+
+void attrdefer_drop(object *attr)
+{
+    if (g_count.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    if (g_kept.erase(attr))
+        g_count.fetch_sub(1, std::memory_order_release);
+}

@@ -1,0 +1,23 @@
+// Attributes of class attributes kept as their text until the attribute's own
+// table is first read. Class set-up gives thousands of attributes a label, a
+// style, a category or a default that most runs never ask for; each made
+// object would cost an extension, two tables and an attribute of its own.
+// Any thread may read; the kept list has one lock of its own.
+
+#pragma once
+
+#include "kiv/atom.h"
+#include "kiv/symbol.h"
+
+// Keeps the attribute of an attribute `name` (type, flags, the value as text)
+// to be made on `attr` when its table is first read. False when it must be
+// made now: `attr` is not an attribute object or the type is not a value type.
+bool attrdefer_keep(object *attr, const char *name, symbol *type, long flags, const char *text);
+// The same with the value as atoms.
+bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long flags, long count,
+                          const atom *atoms);
+// Makes, in the order they were kept, what was kept for x; x's table is whole
+// when this returns. Cheap for objects that are not attributes.
+void attrdefer_make(void *x);
+// Forgets what was kept for an attribute being freed.
+void attrdefer_drop(object *attr);
