@@ -67,6 +67,9 @@ target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl
 target_link_options(kiv PRIVATE
   -Wl,--exclude-libs,ALL
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
+# The kernel's calls to its own exported functions (a box's send, for one)
+# go straight to them rather than through the procedure linkage table.
+target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

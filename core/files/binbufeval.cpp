@@ -22,6 +22,7 @@ namespace {
 
 constexpr long kEvalBuffer = 4096;
 constexpr long kStackCapacity = 256;
+constexpr long kPlainCapacity = 32;
 
 void *evaluate(t_binbuf *x, long argc, atom *argv, void *target)
 {
@@ -51,13 +52,11 @@ KIV_EXPORT void *binbuf_eval(t_binbuf *x, short argc, atom *argv, void *target)
     return evaluate(x, n, padded, target);
 }
 
-KIV_EXPORT void *binbuf_eval_dynamic(t_binbuf *x, short argc, atom *argv, void *target,
-                                     long capacity)
+namespace {
+
+__attribute__((noinline)) void *eval_dynamic_padded(t_binbuf *x, short argc, atom *argv,
+                                                    void *target, long capacity)
 {
-    if (!x || !x->storage)
-        return nullptr;
-    if (capacity <= 0)
-        capacity = (long)x->size + 20;
     atom padded[10];
     short n = 0;
     argpad(argc, argv, &n, padded);
@@ -69,6 +68,29 @@ KIV_EXPORT void *binbuf_eval_dynamic(t_binbuf *x, short argc, atom *argv, void *
     if (!buffer)
         return nullptr;
     return eval_binbuf(x, n, padded, target, buffer.get(), capacity);
+}
+
+}  // namespace
+
+KIV_EXPORT void *binbuf_eval_dynamic(t_binbuf *x, short argc, atom *argv, void *target,
+                                     long capacity)
+{
+    if (!x || !x->storage)
+        return nullptr;
+    if (capacity <= 0)
+        capacity = (long)x->size + 20;
+    // One short plain message (the usual message box) into a receiver is
+    // sent without building the padded list; it still takes its unique
+    // number first, as argpad would.
+    if (target && capacity <= kPlainCapacity) {
+        atom buffer[kPlainCapacity];
+        long n = 0;
+        if (eval_binbuf_plain(x, argc, argv, buffer, capacity, &n)) {
+            argpad_takeserial();
+            return eval_send((object *)target, buffer, n);
+        }
+    }
+    return eval_dynamic_padded(x, argc, argv, target, capacity);
 }
 
 KIV_EXPORT void *binbuf_make(t_binbuf *x, short argc, atom *argv, void *target)

@@ -15,6 +15,8 @@ object *g_last_object = nullptr;
 
 }  // namespace
 
+int64_t argpad_takeserial() { return g_argpad_serial++; }
+
 KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
 {
     if (outcount)
@@ -27,7 +29,7 @@ KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
         {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}},
         {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}, {ATOM_LONG, {0}}};
     memcpy(out, kZeros, sizeof kZeros);
-    out[0].value.integer = g_argpad_serial++;
+    out[0].value.integer = argpad_takeserial();
     long given = argv && argc > 0 ? (argc < 9 ? argc : 9) : 0;
     for (long i = 0; i < given; ++i)
         out[i + 1] = argv[i];

@@ -12,6 +12,9 @@ KIV_BEGIN_C
 // arguments, integer 0 for the rest; *outcount is always 10.
 KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
 KIV_END_C
+// The next of argpad's unique numbers, for an evaluation that pads its
+// arguments without asking argpad for the list.
+int64_t argpad_takeserial();
 
 // The load error flag: 0 none, 1 out of memory.
 enum { LOADER_ERROR_NONE = 0, LOADER_ERROR_NOMEMORY = 1 };

@@ -11,6 +11,7 @@
 #include "core/values/binbuf.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/mess.h"
 #include "kiv/symbol.h"
@@ -204,11 +205,11 @@ bool typed_zero(symbol *s, atom *out)
     return true;
 }
 
-void *send(object *receiver, atom *buf, long n)
+}  // namespace
+
+void *eval_send(object *receiver, atom *buf, long n)
 {
-    static symbol *const s_int = gensym("int");
-    static symbol *const s_float = gensym("float");
-    static symbol *const s_list = gensym("list");
+    symbol *const s_int = _sym_int, *const s_float = _sym_float, *const s_list = _sym_list;
     if (n > kSendMax)
         n = kSendMax;
     // A message box evaluates into its outlet: numbers go straight to the
@@ -236,6 +237,8 @@ void *send(object *receiver, atom *buf, long n)
         return nullptr;
     }
 }
+
+namespace {
 
 template <typename Source>
 void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long bufsize,
@@ -265,7 +268,7 @@ void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long
         long n = 0;
         if (gather_plain(src, argc, argv, buf, bufsize, &n)) {
             if (n > 0)
-                last = send(current, buf, n);
+                last = eval_send(current, buf, n);
             continue;
         }
         bool dropped = false;
@@ -320,12 +323,48 @@ void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long
             ++n;
         }
         if (!dropped && n > 0)
-            last = send(current, buf, n);
+            last = eval_send(current, buf, n);
     }
     return last;
 }
 
 }  // namespace
+
+bool eval_binbuf_plain(t_binbuf *x, long argc, const atom *argv, atom *buffer, long buffersize,
+                       long *count_out)
+{
+    if (!x || !x->storage || !buffer)
+        return false;
+    const long count = (long)x->count;
+    if (count <= 0 || count > buffersize || count * 8 > (long)(x->size - x->valoffset))
+        return false;
+    const unsigned char *types = (const unsigned char *)*x->storage;
+    const unsigned char *values = types + x->valoffset;
+    const long given = argv && argc > 0 ? (argc < 9 ? argc : 9) : 0;
+    for (long i = 0; i < count; ++i) {
+        atom &out = buffer[i];
+        long t = types[i];
+        if (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM) {
+            out.type = (short)t;
+            memcpy(&out.value, values + 8 * i, 8);
+        } else if (t == ATOM_DOLLAR) {
+            int64_t k;
+            memcpy(&k, values + 8 * i, 8);
+            if (k < 1 || k > 9)
+                return false;
+            if (k <= given) {
+                out = argv[k - 1];
+            } else {
+                out.type = ATOM_LONG;
+                out.value.integer = 0;
+            }
+        } else {
+            return false;
+        }
+    }
+    *count_out = count;
+    return true;
+}
 
 void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer, long buffersize)
 {

@@ -11,6 +11,17 @@
 void *eval_binbuf(t_binbuf *x, long argc, atom *argv, void *receiver, atom *buffer,
                   long buffersize);
 
+// The atoms of a buffer that holds one plain message (numbers, symbols and
+// "$1" .. "$9", no separator), as eval_binbuf would gather them with the
+// arguments padded by argpad, without building the padded list: "$N" is
+// argument N, integer 0 past the given ones. False for any other buffer or
+// one longer than buffersize; *count gets the number of atoms.
+bool eval_binbuf_plain(t_binbuf *x, long argc, const atom *argv, atom *buffer, long buffersize,
+                       long *count);
+// Sends a gathered message as the evaluation does: numbers as int, float or
+// list (straight into an outlet's send), a symbol first as its selector.
+void *eval_send(object *receiver, atom *buf, long n);
+
 // While a patcher file's old text is evaluated, its lines reach only the
 // load-time receivers (symbols beginning with "#", such as "#N", "#P", "#X");
 // a line naming any other receiver is refused with a console line.

@@ -390,14 +390,15 @@ KIV_EXPORT void inlet_bang(inlet *x)
 
 KIV_EXPORT void inlet_int(inlet *x, int64_t n)
 {
-    if (x->type == S.int_)
+    if (!x->type) {
+        if (proxy *p = as_proxy(x->destination))
+            proxy_int(p, n);
+        else
+            as_fn<int_fn>(getfn(x->destination, S.int_))(x->destination, n);
+    } else if (x->type == S.int_)
         as_fn<int_fn>(x->method_fn)(x->destination, n);
     else if (x->type == S.float_)
         as_fn<float_fn>(x->method_fn)(x->destination, (double)n);
-    else if (proxy *p = !x->type ? as_proxy(x->destination) : nullptr)
-        proxy_int(p, n);
-    else if (!x->type)
-        as_fn<int_fn>(getfn(x->destination, S.int_))(x->destination, n);
     else
         object_error(x->owner, "inlet: int: wrong message or type %s", x->type->name);
 }

@@ -355,7 +355,10 @@ bool traced_thread() { return systhread_ismainthread() || !scheduler_any_threads
 // the watchpoint badges and list (hooks of the editor, absent headless).
 void tracing_set(int on)
 {
-    g_msg_trace.store(on);
+    // While tracing is on it holds one share of the count that sends test
+    // before their fast way, so a send asks about tracing only then.
+    if (g_msg_trace.exchange(on) != on)
+        on ? outlet_insideoverflow_increment() : outlet_insideoverflow_decrement();
     if (g_layer_hooks.command_setstate)
         g_layer_hooks.command_setstate(gensym("traceenable"), on);
     if (g_layer_hooks.wiretap_redraw)

@@ -180,6 +180,8 @@ void outlet_doadd(outlet *x, object *receiver)
     if (!c)
         return;
     c->receiver = receiver;
+    c->to_outlet = outlet_is(receiver);
+    dll_setmonitor(c, 0);
     c->method_fn = x->type ? egetfn(receiver, x->type) : nullptr;
     c->next = x->connections;
     if (c->next)

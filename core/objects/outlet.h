@@ -33,6 +33,8 @@ struct dll {
     messlist *list_entry;
     uint32_t list_epoch;
     uint32_t cached_epoch;  // in what was padding: the record keeps its size
+    bool to_outlet;         // the receiver is an outlet record (set once, when made)
+    bool forwardable;       // to_outlet and no monitor: see dll_setmonitor
 };
 static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
 static_assert(offsetof(dll, receiver) == 48, "dll.receiver");
@@ -52,6 +54,14 @@ typedef void *(*float_fn)(object *, double);
 typedef void *(*fixfix_fn)(object *, int64_t, int64_t);
 typedef void *(*gimme_fn)(object *, symbol *, long, atom *);
 }  // namespace connection_calls
+
+// Every change of a connection's monitor bits goes through here, so that
+// `forwardable` stays to_outlet with no monitor.
+inline void dll_setmonitor(dll *c, long bits)
+{
+    c->monitor = bits;
+    c->forwardable = c->to_outlet && !bits;
+}
 
 // Source records of inlets keep the source outlet in `method_fn`.
 inline outlet *dll_source(const dll *s) { return reinterpret_cast<outlet *>(s->method_fn); }

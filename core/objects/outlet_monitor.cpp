@@ -23,6 +23,7 @@ struct saved_outlet {
     dll *connections;
     symbol *type;
     void *cache[2];
+    uint32_t cache_epoch;  // the tag belongs with the cache words it describes
 };
 
 }  // namespace
@@ -87,7 +88,11 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
     outlet *mine = (outlet *)ob->outlets;
     outlet *given = outlets;
     while (mine && given && given != stop && n < kMaxSubstituted) {
-        saved[n] = {mine, mine->connections, mine->type, {mine->cache[0], mine->cache[1]}};
+        saved[n] = {mine,
+                    mine->connections,
+                    mine->type,
+                    {mine->cache[0], mine->cache[1]},
+                    mine->cache_epoch};
         mine->connections = given->connections;
         mine->type = given->type;
         mine->cache[0] = mine->cache[1] = nullptr;
@@ -101,6 +106,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
         saved[i].x->type = saved[i].type;
         saved[i].x->cache[0] = saved[i].cache[0];
         saved[i].x->cache[1] = saved[i].cache[1];
+        saved[i].x->cache_epoch = saved[i].cache_epoch;
     }
     return result;
 }
@@ -117,7 +123,7 @@ KIV_EXPORT long outlet_addmonitor(outlet *x, object *monitor, void *receiver, sy
         c = c->next;
     if (!c)
         return (long)(intptr_t)monitor;
-    c->monitor = bits;
+    dll_setmonitor(c, bits);
     x->cache[0] = x->cache[1] = nullptr;
     object_obex_chuck(c, key);
     return object_obex_storeflags(c, key, monitor, 1);
@@ -132,7 +138,7 @@ KIV_EXPORT void outlet_removemonitor(outlet *x, void *receiver, symbol *key, lon
         c = c->next;
     if (!c)
         return;
-    c->monitor &= ~bits;
+    dll_setmonitor(c, c->monitor & ~bits);
     x->cache[0] = x->cache[1] = nullptr;
     object_obex_chuck(c, key);
 }

@@ -17,8 +17,9 @@ send_symbols S;
 // library. Constant-initialised, so no guard either.
 constinit thread_local send_record t_send KIV_TLS_IE = {kLimitUnset, 0, nullptr, false, nullptr};
 
-// Threads unwinding from an overflow plus top patchers whose outlets are
-// disabled; a send tests it once and takes the slow path only when non-zero.
+// Threads unwinding from an overflow, top patchers whose outlets are
+// disabled, and one share while tracing is on; a send tests it once and
+// takes the slow path only when non-zero.
 std::atomic<int32_t> s_outlet_insideoverflow{0};
 object *g_kiv_overflow_owner = nullptr;
 
@@ -110,6 +111,11 @@ bool still_connected(outlet *x, dll *c)
 
 namespace {
 
+// The tag an untyped cache is filled with names the method epoch and the
+// selector together, so that one compare tells both.
+enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
+inline uint32_t cache_tag(uint32_t epoch, cache_kind kind) { return epoch * 4u + kind; }
+
 // The int and float sends differ only in the value's type: the selector
 // they carry, how the value goes into an atom and the shape of the
 // receiver's method.
@@ -117,12 +123,14 @@ template <typename Value> struct value_send;
 
 template <> struct value_send<int64_t> {
     typedef int_fn fn;
+    static constexpr cache_kind kind = CACHE_INT;
     static symbol *selector() { return S.int_; }
     static void set(atom *a, int64_t v) { atom_setlong(a, v); }
 };
 
 template <> struct value_send<double> {
     typedef float_fn fn;
+    static constexpr cache_kind kind = CACHE_FLOAT;
     static symbol *selector() { return S.float_; }
     static void set(atom *a, double v) { atom_setfloat(a, v); }
 };
@@ -162,39 +170,67 @@ inline void cache_fill(outlet *x)
 // receiver's class has no per-object methods. The entry stands while no
 // message list has changed since (the method epoch it was filled at is
 // current) and it is the entry for the selector being sent.
-inline bool cached_entry_valid(outlet *x, symbol *selector)
+inline bool cached_entry_valid(outlet *x, cache_kind kind)
 {
-    return x->cache_epoch == messlist_epoch() && ((messlist *)x->cache[1])->selector == selector;
+    return x->cache_epoch == cache_tag(messlist_epoch(), kind);
 }
 
-inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch)
+inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch, cache_kind kind)
 {
     // A typed outlet sending another type takes the untyped way too, but its
     // cache words hold its receiver's method, which an entry must not replace.
     if (!x->type && c == x->connections && !c->next && !c->monitor &&
         !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS)) {
-        x->cache_epoch = epoch;
+        x->cache_epoch = cache_tag(epoch, kind);
         x->cache[0] = c->receiver;
         x->cache[1] = entry;
     }
 }
 
-// The send of a typed outlet through its cache words. Kept apart from the
-// walk so that the hot path has a small stack frame of its own.
-template <typename Call, typename Walk> inline void *send_cached(outlet *x, Call call, Walk walk)
+// One call to the receiver in the cache words. No loop follows it, so no
+// walk record is needed: only the depth the overflow guard unwinds by.
+template <typename Call> inline void *send_cached_call(outlet *x, Call call)
 {
-    // Traced sends visit their connection through the walk.
-    if (KIV_UNLIKELY(msg_debug_tracing()))
-        return walk(x);
-    if (KIV_UNLIKELY(!send_may_start(x)))
-        return nullptr;
     object *receiver = (object *)x->cache[0];
     void *fn = x->cache[1];
-    // One call and no loop after it, so no walk record is needed: only the
-    // depth the overflow guard unwinds by.
     send_depth d;
     call(receiver, fn);
     return (void *)1;
+}
+
+// The cached send while something asks for a closer look: tracing, an
+// overflow somewhere, or a stack near its end (or not measured yet).
+template <typename Call, typename Walk>
+inline void *send_cached_careful(outlet *x, Call call, Walk walk)
+{
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
+        // Traced sends visit their connection through the walk.
+        if (msg_debug_tracing())
+            return walk(x);
+        if (send_blocked(x, t_send))
+            return nullptr;
+    }
+    if (stack_position() <= t_send.stack_limit && !stack_check_slow(x, t_send))
+        return nullptr;
+    return send_cached_call(x, call);
+}
+
+// The send of an outlet through its cache words. Kept apart from the walk
+// so that the hot path has a small stack frame of its own, and its guards
+// are one word each: the slow-path count and the stack limit. When either
+// asks for care, the careful form of the same send (again(), an ordinary
+// call with the send's own arguments) takes over.
+template <bool Careful, typename Call, typename Walk, typename Again>
+inline void *send_cached(outlet *x, Call call, Walk walk, Again again)
+{
+    if constexpr (Careful) {
+        return send_cached_careful(x, call, walk);
+    } else {
+        if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 ||
+                         stack_position() <= t_send.stack_limit))
+            return again();
+        return send_cached_call(x, call);
+    }
 }
 
 // The message-list entry an untyped outlet's connection calls for the
@@ -228,24 +264,26 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 // call into the outlet and its guards. The guards it skips are the ones
 // that cannot fire here: the walk calling it has just passed the stack
 // test, and a pending overflow, tracing or a watched connection takes the
-// ordinary way, where they are seen.
-template <typename Call> inline bool forward_cached(dll *c, symbol *selector, Call call)
+// ordinary way, where they are seen (a Careful hop reads the slow-path
+// count itself; otherwise the walk has just read it). Nor does it count a depth: the walk's
+// own keeps the thread's above zero until the call returns.
+template <bool Careful, typename Call>
+inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
 {
-    object *r = c->receiver;
-    if ((kivclass *)r->messages[-1].selector != g_outlet_class || c->monitor)
+    if (!c->forwardable)
         return false;
-    outlet *o = (outlet *)r;
-    if (!o->cache[0] || msg_debug_tracing() ||
-        s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
+    outlet *o = (outlet *)c->receiver;
+    if (!o->cache[0])
+        return false;
+    if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     void *fn;
     if (o->type == selector)
         fn = o->cache[1];
-    else if (!o->type && cached_entry_valid(o, selector))
+    else if (!o->type && cached_entry_valid(o, kind))
         fn = reinterpret_cast<void *>(((messlist *)o->cache[1])->function);
     else
         return false;
-    send_depth d;
     call((object *)o->cache[0], fn);
     return true;
 }
@@ -326,25 +364,28 @@ error_listener *listener_new(object *x, object *patcher)
 static void *outlet_bang_walk(outlet *x);
 
 // An outlet without connections (the end of a chain) may answer at once,
-// before any frame is set up: nothing is traced, no overflow is pending and
-// the stack is clear. Every other case of it is asked by its send's own way.
+// before any frame is set up: nothing is traced, no overflow is pending
+// (tracing holds a share of the count) and the stack is clear. Every other
+// case of it is asked by its send's own way.
 inline bool chain_end_clear()
 {
-    return !msg_debug_tracing() && s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0 &&
+    return s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0 &&
            stack_position() > t_send.stack_limit;
 }
 
 // A bang through an outlet whose cache words are filled (x->cache[0] set).
-__attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
+template <bool Careful> __attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
 {
+    auto walk = [](outlet *o) { return outlet_bang_walk(o); };
+    auto again = [x] { return outlet_bang_cached<true>(x); };
     if (KIV_LIKELY(x->type == S.bang))
-        return send_cached(
-            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); },
-            [](outlet *o) { return outlet_bang_walk(o); });
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, S.bang))
-        return send_cached(
-            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); },
-            [](outlet *o) { return outlet_bang_walk(o); });
+        return send_cached<Careful>(
+            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }, walk,
+            again);
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, CACHE_BANG))
+        return send_cached<Careful>(
+            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); }, walk,
+            again);
     return outlet_bang_walk(x);
 }
 
@@ -361,7 +402,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (KIV_LIKELY(x->cache[0]))
-        return outlet_bang_cached(x);
+        return outlet_bang_cached<false>(x);
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -376,8 +417,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         return nullptr;
     if (x->type == S.bang) {
         cache_fill(x);
-        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c) {
-            if (forward_cached(c, S.bang, call_bang))
+        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
+            if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -387,8 +428,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
             as_fn<bang_fn>(c->method_fn)(c->receiver);
         });
     }
-    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c) {
-        if (forward_cached(c, S.bang, call_bang))
+    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
+        if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang);
@@ -396,7 +437,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
             nomess(c->receiver, S.bang);
             return;
         }
-        cache_fill_untyped(x, c, entry, epoch);
+        cache_fill_untyped(x, c, entry, epoch, CACHE_BANG);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             atom_setsym(&a, S.bang);
@@ -411,18 +452,21 @@ namespace {
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
 // A send through an outlet whose cache words are filled (x->cache[0] set).
-template <typename Value> __attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
+template <bool Careful, typename Value>
+__attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
 {
     typedef value_send<Value> K;
     typedef typename K::fn value_fn;
+    auto walk = [v](outlet *o) { return outlet_value_walk(o, v); };
+    auto again = [x, v] { return outlet_value_cached<true>(x, v); };
     if (KIV_LIKELY(x->type == K::selector()))
-        return send_cached(
+        return send_cached<Careful>(
             x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
-            [v](outlet *o) { return outlet_value_walk(o, v); });
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::selector()))
-        return send_cached(
-            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); },
-            [v](outlet *o) { return outlet_value_walk(o, v); });
+            walk, again);
+    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::kind))
+        return send_cached<Careful>(
+            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); }, walk,
+            again);
     return outlet_value_walk(x, v);
 }
 
@@ -443,7 +487,7 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (KIV_LIKELY(x->cache[0]))
-        return outlet_value_cached(x, v);
+        return outlet_value_cached<false>(x, v);
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -460,8 +504,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         return nullptr;
     if (x->type == K::selector()) {
         cache_fill(x);
-        return send_walk_all(x, recorded_value(v), [v](dll *c) {
-            if (forward_cached(c, K::selector(), call_value<Value>(v)))
+        return send_walk_all(x, recorded_value(v), [v](dll *c, auto careful) {
+            if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -471,8 +515,8 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
             as_fn<value_fn>(c->method_fn)(c->receiver, v);
         });
     }
-    return send_walk_all(x, recorded_value(v), [x, v](dll *c) {
-        if (forward_cached(c, K::selector(), call_value<Value>(v)))
+    return send_walk_all(x, recorded_value(v), [x, v](dll *c, auto careful) {
+        if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector());
@@ -480,7 +524,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
             nomess(c->receiver, K::selector());
             return;
         }
-        cache_fill_untyped(x, c, entry, epoch);
+        cache_fill_untyped(x, c, entry, epoch, K::kind);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
             K::set(&a, v);
@@ -533,7 +577,7 @@ __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, lo
                                   : nullptr;
             if (entry && entry->function) {
                 if (!x->type)
-                    cache_fill_untyped(x, c, entry, epoch);
+                    cache_fill_untyped(x, c, entry, epoch, CACHE_LIST);
                 as_fn<gimme_fn>(entry->function)(c->receiver, S.list, count, atoms);
             } else {
                 stdlist(c->receiver, S.list, count, atoms);
@@ -543,21 +587,37 @@ __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, lo
 
 }  // namespace
 
-KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
+namespace {
+
+// An untyped outlet whose one receiver has a "list" method calls it
+// through the cache words, as int and float do.
+template <bool Careful>
+__attribute__((noinline)) void *outlet_list_cached(outlet *x, symbol *selector, long count,
+                                                   atom *atoms)
 {
-    if (KIV_UNLIKELY(!x))
-        return nullptr;
-    // An untyped outlet whose one receiver has a "list" method calls it
-    // through the cache words, as int and float do.
-    if (KIV_LIKELY(x->cache[0] && !x->type) && count > 0 && atoms && cached_entry_valid(x, S.list))
-        return send_cached(
+    if (KIV_LIKELY(!x->type) && count > 0 && atoms && cached_entry_valid(x, CACHE_LIST))
+        return send_cached<Careful>(
             x,
             [count, atoms](object *r, void *e) {
                 as_fn<gimme_fn>(((messlist *)e)->function)(r, S.list, count, atoms);
             },
             [selector, count, atoms](outlet *o) {
                 return outlet_list_walk(o, selector, count, atoms);
+            },
+            [x, selector, count, atoms] {
+                return outlet_list_cached<true>(x, selector, count, atoms);
             });
+    return outlet_list_walk(x, selector, count, atoms);
+}
+
+}  // namespace
+
+KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms)
+{
+    if (KIV_UNLIKELY(!x))
+        return nullptr;
+    if (KIV_LIKELY(x->cache[0]))
+        return outlet_list_cached<false>(x, selector, count, atoms);
     return outlet_list_walk(x, selector, count, atoms);
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace outlet_parts {
@@ -70,6 +71,9 @@ struct send_record {
 
 extern constinit thread_local send_record t_send KIV_TLS_IE;
 
+// Threads unwinding from an overflow, top patchers whose outlets are
+// disabled, and one share while tracing is on: non-zero sends the send
+// family its slow way.
 extern std::atomic<int32_t> s_outlet_insideoverflow;
 
 inline uintptr_t stack_position()
@@ -156,6 +160,17 @@ inline bool send_must_stop(send_scope &s)
     return !s.walk.x || s.t.overflow || outlets_blocked(s.walk.x->owner);
 }
 
+// Calls deliver for one connection. A deliver that takes a second argument
+// is told at compile time whether it must look at the slow-path count
+// itself (Careful) or whether the walk has just read it as zero.
+template <bool Careful, typename Deliver> inline void deliver_to(Deliver &deliver, dll *c)
+{
+    if constexpr (std::is_invocable_v<Deliver &, dll *, std::bool_constant<Careful>>)
+        deliver(c, std::bool_constant<Careful>{});
+    else
+        deliver(c);
+}
+
 // Whether c is still one of the outlet's connections (a hold in the
 // debugger runs the event loop, which may have removed it).
 bool still_connected(outlet *x, dll *c);
@@ -200,7 +215,7 @@ __attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, lo
                 if (!still_connected(s.walk.x, c))
                     continue;
             }
-            deliver(c);
+            deliver_to<true>(deliver, c);
             if (!Fanout && KIV_UNLIKELY(send_must_stop(s)))
                 break;
         }
@@ -230,20 +245,40 @@ inline auto recorded(symbol *selector, long count, atom *atoms)
 template <typename Message, typename Deliver>
 inline void *send_walk_all(outlet *x, Message message, Deliver deliver)
 {
-    if (send_traced())
-        return message([x, &deliver](symbol *selector, long count, atom *atoms) {
-            return send_walk_traced(x, selector, count, atoms, deliver);
-        });
-    if (KIV_UNLIKELY(!send_may_start(x)))
+    // Tracing holds a share of the slow-path count, so an untraced send
+    // tests one word for both.
+    if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)) {
+        if (send_traced())
+            return message([x, &deliver](symbol *selector, long count, atom *atoms) {
+                return send_walk_traced(x, selector, count, atoms, deliver);
+            });
+        if (send_blocked(x, t_send))
+            return nullptr;
+    }
+    if (KIV_UNLIKELY(stack_position() <= t_send.stack_limit) && !stack_check_slow(x, t_send))
         return nullptr;
     // An outlet nothing is connected to (the end of a chain) answers as a
     // walk of no connections would, without registering one.
     if (!x->connections)
         return (void *)1;
     send_scope s(x);
-    for (dll *c = x->connections; c; c = s.walk.next) {
+    // While the slow-path count reads zero after each call, the next
+    // connection is delivered knowing it (nothing runs in between); once it
+    // does not, the rest of the walk is delivered with care.
+    dll *c = x->connections;
+    for (; c; c = s.walk.next) {
         s.walk.next = c->next;
-        deliver(c);
+        deliver_to<false>(deliver, c);
+        if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0))
+            break;
+        if (KIV_UNLIKELY(!s.walk.x))
+            return (void *)1;
+    }
+    if (!c || send_must_stop(s))
+        return (void *)1;
+    for (c = s.walk.next; c; c = s.walk.next) {
+        s.walk.next = c->next;
+        deliver_to<true>(deliver, c);
         if (KIV_UNLIKELY(send_must_stop(s)))
             break;
     }

@@ -307,6 +307,24 @@ void *kiv_mempagetest(t_kiv *)
     return nullptr;
 }
 
+namespace {
+
+// The allocator's debugging switch and the table its debugging mode keeps;
+// the table is made on the first "mempagealign" and kept for the run. No
+// allocation reads them in this build: the debugging allocator is not in it.
+long g_mempagealign = 0;
+t_hashtab *g_mempagetable = nullptr;
+
+}  // namespace
+
+void *kiv_mempagealign(t_kiv *, int64_t on)
+{
+    g_mempagealign = on ? 1 : 0;
+    if (!g_mempagetable)
+        g_mempagetable = hashtab_new(1023);
+    return nullptr;
+}
+
 void *kiv_within_freeobject(t_kiv *) { return (void *)(intptr_t)within_freeobject(); }
 
 void *kiv_findertest(t_kiv *)

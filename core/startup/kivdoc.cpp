@@ -403,6 +403,10 @@ void *kiv_listeditors(t_kiv *, void *menu, void *context)
     return (void *)(intptr_t)prefeditors_enumerate(menu, context);
 }
 
+// The skins menu has no entries: skins are chosen through the defaults
+// class's "loadskin", not from a list.
+void *kiv_listskinfiles(t_kiv *, void *, void *) { return nullptr; }
+
 // Tables are no longer made by this command.
 void *kiv_newtable(t_kiv *, symbol *, long, atom *)
 {

@@ -256,9 +256,41 @@ KIV_EXPORT symbol *jbox_getoutlettype(object *box, long index);
    first. */
 KIV_EXPORT void jbox_sortoutlet(object *box, void *outlet_record);
 
+/* What a box's frame and tabs are drawn with, per box and view: the tab
+   heights and their distances from the top and bottom edges, the corner
+   radius, the border thickness (0 for a box without a border), the border
+   colour and the fill colour. Externals compile against this layout. */
+typedef struct _jboxdrawparams {
+  float d_inletheight;
+  float d_inletoffset;
+  float d_outletheight;
+  float d_outletoffset;
+  float d_cornersize;
+  float d_borderthickness;
+  t_jrgba d_bordercolor;
+  t_jrgba d_boxfillcolor;
+} t_jboxdrawparams;
+
+#ifdef __cplusplus
+static_assert(offsetof(t_jboxdrawparams, d_outletoffset) == 12 &&
+                  offsetof(t_jboxdrawparams, d_cornersize) == 16 &&
+                  offsetof(t_jboxdrawparams, d_borderthickness) == 20,
+              "six floats lead");
+static_assert(offsetof(t_jboxdrawparams, d_bordercolor) == 24 &&
+                  offsetof(t_jboxdrawparams, d_boxfillcolor) == 56 &&
+                  sizeof(t_jboxdrawparams) == 88,
+              "the two colours follow the floats");
+#endif
+
+/* Fills the parameters from the patcher's box-drawing values, then lets the
+   box's own "getdrawparams" (box, view, params) change them. The view may
+   be null. Nothing for a null record or a non-box. */
+KIV_EXPORT void jbox_getdrawparams(object *box, object *view, t_jboxdrawparams *params);
+
 /* Tab of inlet (which 0) or outlet (which 1) number index, relative to the
-   box's top-left corner; 0, or -1 past the last one. extra, when given,
-   receives the corner radius the painter uses. */
+   box's top-left corner, placed by the box's drawing parameters for the
+   view (which may be null); 0, or -1 past the last one. extra, when given,
+   receives the radius the painter rounds the tabs with. */
 KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r, double *extra,
                                  long which);
 /* The smallest width that holds the box's tabs. */

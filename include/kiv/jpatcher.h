@@ -169,11 +169,15 @@ KIV_EXPORT long jpatcher_get_noedit(object *patcher);
 /* The attribute takes no value from outside: the dirty state follows the
    edit history. */
 KIV_EXPORT long jpatcher_set_dirty(object *patcher, char dirty);
-/* The font of an old-format box of that font number: its name; the size is
-   kept (no patcher keeps an old-format font of its own). The font number,
-   or -1 for a non-patcher. */
+/* The font of an old-format box of that font number. With no "window
+   setfont" in force: the number's name, the size left alone, and the font
+   number; else the state's name and size, and 0. -1 for a non-patcher. */
 KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *size,
                                     symbol **fontname);
+/* Finds the patcher's file again on the search path and takes the found
+   folder as its own; 1 when that differs from oldpath (the patcher then
+   rereads its file on the low-priority queue), else 0. */
+KIV_EXPORT long jpatcher_resolvepath(object *patcher, short oldpath);
 /* Help, reference page and a file-browser search for a class name: each
    opens what it names when that viewer exists, else nothing. */
 KIV_EXPORT void classname_openhelp(const char *classname);

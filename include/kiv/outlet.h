@@ -27,7 +27,7 @@ typedef struct outlet {
   struct inlet *chain;  /* the inlet that passes messages into this outlet */
   struct outlet *next;  /* the owner's next outlet, to the right */
   char flags;           /* OUTLET_FLAG_... */
-  uint32_t cache_epoch; /* the kernel's method epoch when cache was filled */
+  uint32_t cache_epoch; /* the method epoch and selector the cache was filled for */
   void *cache[2];       /* cleared whenever the connections change */
 } outlet;
 

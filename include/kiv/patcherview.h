@@ -158,6 +158,10 @@ KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x,
    "picture PNGPATH" writes the window with the
    completion popup over it. The length written, or -1. */
 KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);
+/* The message bar of a view's window frame, for the tests: "shown" writes
+   "shown=1" or "shown=0" in out; "clear" first presses the bar's clear
+   button. The length written, or -1 for a view without a frame. */
+KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char *out, long size);
 /* A box's component in the view, for the tests: "key" (key code and
    character, no modifiers: 1 when the object took the key), "filter"
    (system key code, modifiers, character: whether the object's
@@ -167,8 +171,11 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
    x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
    the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
    what the box's mouse listener hears), "wheel" (canvas x y, y increment:
-   the wheel turned over the box). -1 for no component or an
-   unknown question. */
+   the wheel turned over the box), "contain" (x y w h: the box gets a
+   component of its own holding one child there), "child" (that child's
+   presses, drags and releases, and 1 while it is the mouse target),
+   "grabfocus" (the component takes the keyboard focus: 1 when it has it).
+   -1 for no component or an unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);
 

@@ -31,7 +31,10 @@ KIV_EXPORT long patcherview_mouseevent(object *view, const char *what, double x,
    "deleter" (1 when shown, then its world bounds), "usebox" (1 when about
    is the current use box), "inpress", "snapmargin", "retraction" (the
    time a dropped pending cord takes to retract, for out[0] immediately and
-   out[1] Shift held). */
+   out[1] Shift held), "activehandle" (1 when a cord handle is under the
+   mouse, then the index among the pending cords of the cord it sits on
+   (-1 for none) and its handle index), "selectedpending" (selected cords
+   that are pending, all selected cords). */
 KIV_EXPORT long patcherview_mouseprobe(object *view, const char *what, object *about, double *out,
                                        long n);
 

@@ -103,14 +103,14 @@ void pack_store(t_pack *x, long k, const atom *a)
         e->value.real = ctl::atom_real(a);
         break;
     default:
-        atom_setsym(e, atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : empty_sym());
+        atom_setsym(e, a->type == ATOM_SYM ? a->value.sym : empty_sym());
         break;
     }
 }
 
 void pack_output(t_pack *x)
 {
-    if (x->count > 0 && atom_gettype(x->elems) == ATOM_SYM)
+    if (x->count > 0 && x->elems->type == ATOM_SYM)
         outlet_anything(x->out, atom_getsym(x->elems), x->count - 1, x->elems + 1);
     else
         outlet_list(x->out, nullptr, x->count, x->elems);

@@ -30,6 +30,17 @@ using flt_fn = double (*)(double, double);
 
 enum class right_rule { plain, zero_is_one, reciprocal };
 
+struct t_binop;
+
+// The methods a message reaches first, made for each operator with its
+// calculation compiled in (a chain of operators is a call per box, not
+// two). Each form's methods call its own send, so no message asks which
+// class made the object. The float methods are null for an integer-only
+// operator.
+struct op_fast {
+    method fix_int, fix_bang, flt_int, flt_float, flt_bang;
+};
+
 struct op_row {
     const char *name;
     const char *long_name;
@@ -38,18 +49,9 @@ struct op_row {
     bool float_result;  // the floating-point form sends floats (else ints)
     right_rule int_right;
     right_rule flt_right;
+    op_fast fast;
     kivclass *int_class;
     kivclass *flt_class;
-};
-
-struct t_binop {
-    object ob;
-    union {
-        int64_t i;
-        double f;
-    } left, right;
-    outlet *out;
-    op_row *row;
 };
 
 int64_t i_plus(int64_t a, int64_t b) { return ctl::wrap_add(a, b); }
@@ -82,46 +84,82 @@ double f_eq(double a, double b) { return a == b; }
 double f_ne(double a, double b) { return a != b; }
 double f_mod(double a, double b) { return std::fmod(a, b); }
 
-// Registration order; the long name is the file and help name.
-op_row g_ops[] = {
-    {"+", "plus", i_plus, f_plus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"-", "minus", i_minus, f_minus, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"*", "times", i_times, f_times, true, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"/", "div", i_div, f_div, true, right_rule::zero_is_one, right_rule::reciprocal, nullptr,
-     nullptr},
-    {">", "greaterthan", i_gt, f_gt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {">=", "greaterthaneq", i_ge, f_ge, false, right_rule::plain, right_rule::plain, nullptr,
-     nullptr},
-    {"<", "lessthan", i_lt, f_lt, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"<=", "lessthaneq", i_le, f_le, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"==", "equals", i_eq, f_eq, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"!=", "notequals", i_ne, f_ne, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"&&", "logand", i_land, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
-     nullptr},
-    {"&", "bitand", i_band, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"||", "logor", i_lor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"|", "bitor", i_bor, nullptr, false, right_rule::plain, right_rule::plain, nullptr, nullptr},
-    {"%", "modulo", i_mod, f_mod, true, right_rule::zero_is_one, right_rule::plain, nullptr,
-     nullptr},
-    {">>", "shiftright", i_shr, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
-     nullptr},
-    {"<<", "shiftleft", i_shl, nullptr, false, right_rule::plain, right_rule::plain, nullptr,
-     nullptr},
+struct t_binop {
+    object ob;
+    union {
+        int64_t i;
+        double f;
+    } left, right;
+    outlet *out;
+    op_row *row;
 };
 
-// Each form's methods call its own send, so no message asks which class
-// made the object.
-void send_int_result(t_binop *x) { outlet_int(x->out, x->row->int_op(x->left.i, x->right.i)); }
-
-void send_float_result(t_binop *x)
+template <int_fn Op> void fix_int_fast(t_binop *x, int64_t n)
 {
-    op_row *r = x->row;
-    double v = r->flt_op(x->left.f, x->right.f);
-    if (r->float_result)
+    x->left.i = n;
+    outlet_int(x->out, Op(n, x->right.i));
+}
+template <int_fn Op> void fix_bang_fast(t_binop *x)
+{
+    outlet_int(x->out, Op(x->left.i, x->right.i));
+}
+template <flt_fn Op, bool FloatResult> void flt_result_fast(t_binop *x)
+{
+    double v = Op(x->left.f, x->right.f);
+    if (FloatResult)
         outlet_float(x->out, v);
     else
         outlet_int(x->out, (int64_t)v);
 }
+template <flt_fn Op, bool FloatResult> void flt_float_fast(t_binop *x, double f)
+{
+    x->left.f = f;
+    flt_result_fast<Op, FloatResult>(x);
+}
+template <flt_fn Op, bool FloatResult> void flt_int_fast(t_binop *x, int64_t n)
+{
+    flt_float_fast<Op, FloatResult>(x, (double)n);
+}
+
+template <int_fn I, flt_fn F, bool FloatResult> op_fast fast_of()
+{
+    if constexpr (F == nullptr)
+        return {as_method(fix_int_fast<I>), as_method(fix_bang_fast<I>), nullptr, nullptr, nullptr};
+    else
+        return {as_method(fix_int_fast<I>), as_method(fix_bang_fast<I>),
+                as_method(flt_int_fast<F, FloatResult>), as_method(flt_float_fast<F, FloatResult>),
+                as_method(flt_result_fast<F, FloatResult>)};
+}
+
+// One row per operator: the calculation is named once and both the row's
+// function fields and its compiled methods come from it.
+#define OP_ROW(name, long_name, iop, fop, float_result, int_right, flt_right)                      \
+    {                                                                                              \
+        name, long_name, iop, fop, float_result, right_rule::int_right, right_rule::flt_right,     \
+            fast_of<iop, fop, float_result>(), nullptr, nullptr                                    \
+    }
+
+// Registration order; the long name is the file and help name.
+op_row g_ops[] = {
+    OP_ROW("+", "plus", i_plus, f_plus, true, plain, plain),
+    OP_ROW("-", "minus", i_minus, f_minus, true, plain, plain),
+    OP_ROW("*", "times", i_times, f_times, true, plain, plain),
+    OP_ROW("/", "div", i_div, f_div, true, zero_is_one, reciprocal),
+    OP_ROW(">", "greaterthan", i_gt, f_gt, false, plain, plain),
+    OP_ROW(">=", "greaterthaneq", i_ge, f_ge, false, plain, plain),
+    OP_ROW("<", "lessthan", i_lt, f_lt, false, plain, plain),
+    OP_ROW("<=", "lessthaneq", i_le, f_le, false, plain, plain),
+    OP_ROW("==", "equals", i_eq, f_eq, false, plain, plain),
+    OP_ROW("!=", "notequals", i_ne, f_ne, false, plain, plain),
+    OP_ROW("&&", "logand", i_land, nullptr, false, plain, plain),
+    OP_ROW("&", "bitand", i_band, nullptr, false, plain, plain),
+    OP_ROW("||", "logor", i_lor, nullptr, false, plain, plain),
+    OP_ROW("|", "bitor", i_bor, nullptr, false, plain, plain),
+    OP_ROW("%", "modulo", i_mod, f_mod, true, zero_is_one, plain),
+    OP_ROW(">>", "shiftright", i_shr, nullptr, false, plain, plain),
+    OP_ROW("<<", "shiftleft", i_shl, nullptr, false, plain, plain),
+};
+#undef OP_ROW
 
 void store_right_int(t_binop *x, int64_t n)
 {
@@ -136,26 +174,16 @@ void store_right_float(t_binop *x, double f)
 }
 
 // ---- integer form ----
-void fix_int(t_binop *x, int64_t n)
+void fix_float(t_binop *x, double f)
 {
+    int64_t n = ctl::trunc_int(f);
     x->left.i = n;
-    send_int_result(x);
+    outlet_int(x->out, x->row->int_op(n, x->right.i));
 }
-void fix_float(t_binop *x, double f) { fix_int(x, ctl::trunc_int(f)); }
 void fix_set(t_binop *x, int64_t n) { x->left.i = n; }
 void fix_in1(t_binop *x, int64_t n) { store_right_int(x, n); }
 
 // ---- floating-point form ----
-void flt_int(t_binop *x, int64_t n)
-{
-    x->left.f = (double)n;
-    send_float_result(x);
-}
-void flt_float(t_binop *x, double f)
-{
-    x->left.f = f;
-    send_float_result(x);
-}
 void flt_set(t_binop *x, double f) { x->left.f = f; }
 void flt_ft1(t_binop *x, double f) { store_right_float(x, f); }
 
@@ -236,17 +264,17 @@ kivclass *make_class(op_row &r, bool flt)
     kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr,
                             ATOM_GIMME, 0);
     if (flt) {
-        class_addmethod(c, as_method(flt_int), "int", ATOM_LONG, 0);
-        class_addmethod(c, as_method(flt_float), "float", ATOM_FLOAT, 0);
+        class_addmethod(c, r.fast.flt_int, "int", ATOM_LONG, 0);
+        class_addmethod(c, r.fast.flt_float, "float", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(flt_set), "set", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(flt_ft1), "ft1", ATOM_FLOAT, 0);
-        class_addmethod(c, as_method(send_float_result), "bang", 0);
+        class_addmethod(c, r.fast.flt_bang, "bang", 0);
     } else {
-        class_addmethod(c, as_method(fix_int), "int", ATOM_LONG, 0);
+        class_addmethod(c, r.fast.fix_int, "int", ATOM_LONG, 0);
         class_addmethod(c, as_method(fix_float), "float", ATOM_FLOAT, 0);
         class_addmethod(c, as_method(fix_set), "set", ATOM_LONG, 0);
         class_addmethod(c, as_method(fix_in1), "in1", ATOM_LONG, 0);
-        class_addmethod(c, as_method(send_int_result), "bang", 0);
+        class_addmethod(c, r.fast.fix_bang, "bang", 0);
     }
     class_addmethod(c, as_method(binop_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);

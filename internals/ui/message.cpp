@@ -42,7 +42,7 @@ kivclass *g_message_class;
 // deep as their messages allow rather than a fixed frame per box.
 void message_send(t_message *x, long argc, atom *argv)
 {
-    long count = x->text ? binbuf_countatoms(x->text) : 0;
+    long count = x->text ? (long)x->text->count : 0;
     if (count > 0)
         binbuf_eval_dynamic(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out, count);
 }

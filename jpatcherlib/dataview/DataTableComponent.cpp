@@ -9,6 +9,8 @@
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/stringobj.h"
@@ -19,6 +21,10 @@
 #include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jpopupmenu_internal.h"
+#include "kiv/preferences.h"
+#include "kiv/sysdate.h"
+#include "kiv/translation.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -29,9 +35,33 @@ constexpr long kValueAtoms = 16;
 }
 
 DataTableComponent::DataTableComponent(DataViewComponent &v, long opts, symbol *osym)
-    : view(v), options(opts), optionSymbol(osym ? osym : _sym_nothing)
+    : view(v), options(opts), optionSymbol(osym ? osym : _sym_nothing),
+      labelGoneTime(juce::Time::currentTimeMillis())
 {
     setEnabled((options & JCOLUMN_DISABLED) == 0);
+}
+
+void DataTableComponent::labelWentAway() noexcept
+{
+    labelGoneTime = juce::Time::currentTimeMillis();
+}
+
+bool DataTableComponent::labelJustWentAway() const noexcept
+{
+    return juce::Time::currentTimeMillis() - labelGoneTime < 50;
+}
+
+void DataTableComponent::calculateScreenRect(juce::Rectangle<int> &r, int item, int xOffset,
+                                             float height, float separators)
+{
+    if (item == -1)
+        return;
+    int width = 0, itemHeight = 0;
+    juce::LookAndFeel::getDefaultLookAndFeel().getIdealPopupMenuItemSize(
+        "Foo", false, (int)(1.6f * height), width, itemHeight);
+    r.setX(r.getX() + xOffset);
+    r.setY(r.getY() + (int)(-(float)(item * itemHeight) - (separators * height * 0.5f + 2)));
+    r.setHeight(1);
 }
 
 void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &r, int column)
@@ -141,6 +171,21 @@ juce::String atomsText(long argc, atom *argv)
 }
 }  // namespace
 
+namespace {
+// The small button at the left of a cell: its caption in the bold system
+// font, at most 15 high.
+struct ButtonLook : juce::LookAndFeel_V4 {
+    juce::Font getTextButtonFont(juce::TextButton &, int height) override
+    {
+        symbol *name = preferences_defaultsystemfontname();
+        juce::Font f = name && *name->name
+                           ? juce::Font(juce::String::fromUTF8(name->name), 12.f, juce::Font::bold)
+                           : juce::Font(12.f, juce::Font::bold);
+        return f.withHeight(juce::jmin((float)height * 0.6f, 15.f));
+    }
+};
+}  // namespace
+
 BoxyLabel::BoxyLabel(LabelCustomComponent &o) : owner(o) {}
 
 void BoxyLabel::setDragging(bool enabled, bool isFloat)
@@ -159,8 +204,12 @@ void BoxyLabel::setText(const juce::String &text, bool notify)
 void BoxyLabel::mouseDown(const juce::MouseEvent &e)
 {
     owner.view.notifyClicked(owner.sectionRow, owner.columnId);
-    if (isEnabled() && owner.editable() && dragEnabled && !isBeingEdited())
-        beginDrag(e);
+    if (isEnabled() && owner.editable()) {
+        if (dragEnabled && !isBeingEdited())
+            beginDrag(e);
+        if (e.mods.isPopupMenu())
+            owner.view.notifyContextualClicked(owner.sectionRow, owner.columnId);
+    }
     released = false;
     startTimer(200);
     juce::Label::mouseDown(e);
@@ -248,7 +297,9 @@ LabelCustomComponent::LabelCustomComponent(DataViewComponent &v, long o, symbol 
     if (options & 0x8) {
         const char *caption = (options & 0x10) ? "choose" : (options & 0x20) ? "view" : "edit";
         buttonWidth = (options & 0x10) ? 60 : 35;
-        button = std::make_unique<juce::TextButton>(caption);
+        buttonLook = std::make_unique<ButtonLook>();
+        button = std::make_unique<juce::TextButton>(juce::String::fromUTF8(str_tr(caption)));
+        button->setLookAndFeel(buttonLook.get());
         button->onClick = [this] { buttonClicked(); };
         addAndMakeVisible(*button);
     }
@@ -307,8 +358,35 @@ void LabelCustomComponent::resized()
     label.setBounds(r);
 }
 
+bool LabelCustomComponent::shouldNotPaint() const
+{
+    t_jcolumn *col = jdataview_id2column(view.getModel(), columnId);
+    return col && col->custompaint;
+}
+
+void BoxyLabel::paint(juce::Graphics &g)
+{
+    if (!owner.shouldNotPaint())
+        juce::Label::paint(g);
+}
+
+// A click elsewhere closes the editor; the cell must not take that click as
+// its own.
+void BoxyLabel::inputAttemptWhenModal()
+{
+    juce::Label::inputAttemptWhenModal();
+    owner.labelWentAway();
+}
+
 void LabelCustomComponent::paint(juce::Graphics &g)
 {
+    if (shouldNotPaint()) {
+        auto *list = view.getListBox();
+        const bool selected =
+            list && list->isRowSelected(view.listRowFor(sectionRow.section, sectionRow.index));
+        view.paintCustomCell(g, sectionRow, columnId, getWidth(), getHeight(), selected);
+        return;
+    }
     paintBackground(g);
     // The client's colour and style for the text, as a plain cell would show.
     juce::Colour text =
@@ -318,6 +396,19 @@ void LabelCustomComponent::paint(juce::Graphics &g)
         label.getFont(), view.getCellTextStyle(sectionRow, columnId));
     if (styled.getStyleFlags() != label.getFont().getStyleFlags())
         label.setFont(styled);
+    if (options & 0x4) {
+        // The icon column left of the text (resized keeps it clear); the
+        // client keeps the image.
+        if (t_jsurface *icon = jdataview_getcellicon(view.getModel(), view.columnName(columnId),
+                                                     view.rowRef(sectionRow))) {
+            t_jgraphics *jg =
+                jgraphics_create_internal(g, juce::AffineTransform(), getWidth(), getHeight());
+            const double w = jgraphics_image_surface_get_width(icon);
+            const double h = jgraphics_image_surface_get_height(icon);
+            jgraphics_image_surface_draw(jg, icon, t_rect{0, 0, w, h}, t_rect{1, 1, w, h});
+            jgraphics_destroy(jg);
+        }
+    }
     if (hasUnit()) {
         atom a[kValueAtoms];
         long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
@@ -335,8 +426,14 @@ void LabelCustomComponent::paint(juce::Graphics &g)
     DataTableComponent::paint(g);
 }
 
-// Outside the label: the unit or the arrows.
-void LabelCustomComponent::mouseDown(const juce::MouseEvent &) { doMouseDown(); }
+// Outside the label: the unit or the arrows. The click that closed the
+// label's editor, or one made while a menu is up, opens nothing.
+void LabelCustomComponent::mouseDown(const juce::MouseEvent &)
+{
+    if (labelJustWentAway() || view.isMenuShowing())
+        return;
+    doMouseDown();
+}
 
 void LabelCustomComponent::doMouseDown()
 {
@@ -380,10 +477,26 @@ void LabelCustomComponent::doMouseDown()
         return;
     for (long i = 0; i < count; i++)
         menu.addItem((int)i + 1, atomsText(1, &items[(size_t)i]), true, i == ticked);
-    if (sizeMenu)
+    if (sizeMenu) {
         menu.addItem((int)count + 1, juce::translate("Other..."), true, ticked < 0);
+        if (ticked < 0)
+            ticked = count;
+    }
+    // The inspector's menu look, with the ticked row over the cell.
+    t_jrgba header{};
+    juce::Colour c;
+    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
+    if (hasHeader)
+        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+    menuLook = jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
+    symbol *fontName = preferences_defaultsystemfontname();
+    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
+                                                    : juce::Font::getDefaultSansSerifFontName(),
+                        10.5f, juce::Font::plain);
+    juce::Rectangle<int> target = getScreenBounds();
+    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), em.getHeight(), 0);
     juce::Component::SafePointer<LabelCustomComponent> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items, sizeMenu](int result) mutable {
                            if (self)
                                self->choose((long)items.size(), items.data(), result, sizeMenu);
@@ -487,6 +600,13 @@ void LabelCustomComponent::labelTextChanged(juce::Label *)
 
 void LabelCustomComponent::editorShown(juce::Label *, juce::TextEditor &ed)
 {
+    // The inspector's editing colours, where the interface defines them.
+    juce::Colour c;
+    if (jcolor_getjucecolor(gensym("inspector_texteditor_background"), c))
+        ed.setColour(juce::TextEditor::backgroundColourId, c);
+    if (jcolor_getjucecolor(gensym("inspector_selection"), c))
+        ed.setColour(juce::TextEditor::highlightColourId, c);
+    ed.setColour(juce::TextEditor::outlineColourId, juce::Colours::white);
     if (!(options & 0x2000))
         return;
     symbol *refused = jdataview_getcellfilterval(view.getModel(), view.columnName(columnId),
@@ -546,18 +666,21 @@ void SliderCustomComponent::resized()
 // ---- Colour ----
 
 ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol *s)
-    : DataTableComponent(v, o, s)
+    : DataTableComponent(v, o, s), proxy(colorcomponentproxy_new(this))
 {
     paintsOwnBackground = true;
 }
 
 // A change still open when the cell goes is ended, so the client's change
 // bracket does not stay open; a view being freed ends its changes itself.
+// The proxy goes with the cell: nothing can reach the cell through it after.
 ColorCustomComponent::~ColorCustomComponent()
 {
     closePopup(true);
     if (!view.isBeingFreed())
         notifyEnd();
+    if (proxy)
+        object_free(proxy);
 }
 
 void ColorCustomComponent::setState()
@@ -602,10 +725,22 @@ void ColorCustomComponent::paint(juce::Graphics &g)
     DataTableComponent::paint(g);
 }
 
+// While a column menu is up, a click on the swatch is a click outside the
+// menu, which closes it.
+void ColorCustomComponent::mouseDown(const juce::MouseEvent &)
+{
+    if (view.isMenuShowing())
+        inputAttemptWhenModal();
+}
+
 void ColorCustomComponent::mouseUp(const juce::MouseEvent &)
 {
     if (dragStarted) {
         dragStarted = false;
+        return;
+    }
+    if (view.isMenuShowing()) {
+        inputAttemptWhenModal();
         return;
     }
     view.notifyClicked(sectionRow, columnId);
@@ -732,9 +867,24 @@ void ColorCustomComponent::popupHiding()
 {
     notifyEnd();
     popup = nullptr;
-    hiddenAt = juce::Time::getMillisecondCounter();
-    everHidden = true;
+    dropClickScreen();
     repaint();
+}
+
+// The view's click screen, when it serves this cell's popup.
+void ColorCustomComponent::dropClickScreen()
+{
+    if (auto *screen = view.getClickScreen(); screen && screen->getProxy() == proxy)
+        view.removeClickScreen();
+}
+
+void ColorCustomComponent::forgetPopup() { popup = nullptr; }
+
+// The proxy's answer deletes this screen: nothing here is touched after.
+void DataViewClickScreenComponent::mouseDown(const juce::MouseEvent &)
+{
+    if (proxy)
+        object_method(proxy, gensym("clickinscreen"));
 }
 
 namespace {
@@ -750,10 +900,12 @@ public:
         setSize(240, 260);
         addChangeListener(this);
     }
+    // Hidden, the chooser tells the cell's proxy as any colour popup does.
     ~SwatchChooser() override
     {
-        if (cell)
-            cell->popupHiding();
+        if (cell && cell->getProxy())
+            object_method(cell->getProxy(), _sym_notify, gensym("colorpopup"),
+                          gensym("popuphiding"), nullptr, nullptr);
     }
 
 private:
@@ -771,13 +923,16 @@ private:
 void ColorCustomComponent::openPopup()
 {
     // The click that closed the popup must not open it again.
+    const double hidden = colorcomponentproxy_lasthidetime(proxy);
     if (popup || !isShowing() ||
-        (everHidden && juce::Time::getMillisecondCounter() - hiddenAt < 500))
+        (hidden > 0 && (double)systime_datetime_milliseconds() - hidden < 500))
         return;
+    view.showClickScreen(proxy);
     std::unique_ptr<juce::Component> chooser = std::make_unique<SwatchChooser>(*this);
     // The call-out box owns the chooser and deletes itself when dismissed,
     // so nothing the popup made outlives it.
     popup = &juce::CallOutBox::launchAsynchronously(std::move(chooser), getScreenBounds(), nullptr);
+    colorcomponentproxy_popupopened(proxy);
     changeInProgress = false;
     repaint();
 }
@@ -787,6 +942,7 @@ void ColorCustomComponent::closePopup(bool)
     if (popup)
         popup->dismiss();
     popup = nullptr;
+    dropClickScreen();
 }
 
 // ---- Menu ----

@@ -29,6 +29,16 @@ public:
     virtual bool returnKeyPressed() { return false; }
     virtual void closePopup(bool) {}
     void paint(juce::Graphics &g) override;
+    // When the cell's text editor went away: a click that arrives within
+    // 50 ms after it is the one that closed the editor.
+    void labelWentAway() noexcept;
+    bool labelJustWentAway() const noexcept;
+    // Moves a menu's target rectangle (screen pixels) so that the menu,
+    // opened there, shows its item number item (from 0) over the cell:
+    // right by xOffset, up by the items above it and by half a height per
+    // separator above it, one pixel high. Nothing for item -1.
+    static void calculateScreenRect(juce::Rectangle<int> &r, int item, int xOffset, float height,
+                                    float separators);
 
 protected:
     void paintBackground(juce::Graphics &g);
@@ -42,6 +52,7 @@ protected:
     long options;
     symbol *optionSymbol;
     bool paintsOwnBackground = false;
+    juce::int64 labelGoneTime;
 };
 
 class CheckBoxCustomComponent : public DataTableComponent
@@ -71,6 +82,8 @@ public:
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
+    void paint(juce::Graphics &g) override;
+    void inputAttemptWhenModal() override;
 
 private:
     void timerCallback() override;
@@ -96,6 +109,8 @@ public:
     void paint(juce::Graphics &g) override;
     void mouseDown(const juce::MouseEvent &) override;
     void labelTextChanged(juce::Label *) override;
+    // A column the client paints shows only what the client paints.
+    bool shouldNotPaint() const;
 
 private:
     friend class BoxyLabel;
@@ -107,7 +122,10 @@ private:
     void buttonClicked();
     int unitX() const;
     void editorShown(juce::Label *, juce::TextEditor &) override;
-    void editorHidden(juce::Label *, juce::TextEditor &) override {}
+    void editorHidden(juce::Label *, juce::TextEditor &) override { labelWentAway(); }
+    // The looks outlive the button and the last menu shown.
+    std::unique_ptr<juce::LookAndFeel> menuLook;
+    std::unique_ptr<juce::LookAndFeel> buttonLook;
     BoxyLabel label{*this};
     std::unique_ptr<juce::TextButton> button;
     int buttonWidth = 0;
@@ -131,6 +149,7 @@ public:
     ~ColorCustomComponent() override;
     void setState() override;
     void paint(juce::Graphics &g) override;
+    void mouseDown(const juce::MouseEvent &) override;
     void mouseUp(const juce::MouseEvent &) override;
     // Colours drag out of the swatch, and colour drags drop onto it.
     void mouseDrag(const juce::MouseEvent &) override;
@@ -150,17 +169,41 @@ public:
     void notifyEnd();
     // The popup went, by itself or closed by the cell.
     void popupHiding();
+    // The popup object was freed by someone else: it is no longer closed.
+    void forgetPopup();
     juce::Colour getColour() const noexcept { return colour; }
+    // The kernel object the popup talks to ("colorcomponentproxy").
+    object *getProxy() const noexcept { return proxy; }
 
 private:
     void openPopup();
+    void dropClickScreen();
     juce::Colour colour{juce::Colours::transparentBlack};
     juce::Component::SafePointer<juce::CallOutBox> popup;
+    object *proxy = nullptr;  // owned
     bool changeInProgress = false;
-    juce::uint32 hiddenAt = 0;
-    bool everHidden = false;
     bool dragOver = false;     // an accepted drag is over the swatch
     bool dragStarted = false;  // the mouse-up ending a drag out opens nothing
+};
+
+// The colour cell's proxy: made for the cell (the class is registered on
+// first use); the wall-clock time in milliseconds when the popup last hid
+// (0: never); the popup opened, so that it may be closed from the view.
+object *colorcomponentproxy_new(ColorCustomComponent *cell);
+double colorcomponentproxy_lasthidetime(object *proxy);
+void colorcomponentproxy_popupopened(object *proxy);
+
+// Covers a data view while a colour popup is open: a click anywhere in the
+// view reaches the popup's proxy ("clickinscreen"), which closes the popup.
+class DataViewClickScreenComponent : public juce::Component
+{
+public:
+    explicit DataViewClickScreenComponent(object *p) : proxy(p) {}
+    void mouseDown(const juce::MouseEvent &) override;
+    object *getProxy() const noexcept { return proxy; }
+
+private:
+    object *proxy;
 };
 
 // A menu cell: painted as text (the chosen item's with 0x1, the value's

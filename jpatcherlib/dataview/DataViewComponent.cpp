@@ -481,7 +481,6 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         return;
     void *ref = rowRef(r);
     symbol *name = columnName(columnId);
-    t_jcolumn *col = jdataview_id2column(model, columnId);
     if (jdataview_colorbycell(model)) {
         t_jrgba c;
         jdataview_getcellcolor(model, name, ref, r.index & 1, &c);
@@ -490,16 +489,7 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         if (selected)
             g.fillAll(juce::Colour(0x333d8fd6));
     }
-    if (col && col->custompaint) {
-        // The client draws with the drawing context its view answers; the
-        // cell's own context stands in for the patcher view's while it paints.
-        t_jgraphics *cellg = jgraphics_create_internal(g, juce::AffineTransform(), width, height);
-        object *canvas = cellcanvas_new(cellg);
-        jdataview_clientpaintcell(model, col->custompaint, canvas, name, ref, selected, r.index,
-                                  width, height);
-        object_free(canvas);
-        jgraphics_destroy(cellg);
-    } else {
+    if (!paintCustomCell(g, r, columnId, width, height, selected)) {
         char text[kCellTextSize];
         jdataview_getcelltext(model, name, ref, text, sizeof text);
         long indent = jdataview_getcellindent(model, name, ref);
@@ -512,6 +502,23 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         g.setColour(juce::Colours::lightgrey);
         g.fillRect(width - 1, 0, 1, height);
     }
+}
+
+bool DataViewComponent::paintCustomCell(juce::Graphics &g, const SectionRow &r, int columnId,
+                                        int width, int height, bool selected)
+{
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col || !col->custompaint)
+        return false;
+    // The client draws with the drawing context its view answers; the cell's
+    // own context stands in for the patcher view's while it paints.
+    t_jgraphics *cellg = jgraphics_create_internal(g, juce::AffineTransform(), width, height);
+    object *canvas = cellcanvas_new(cellg);
+    jdataview_clientpaintcell(model, col->custompaint, canvas, columnName(columnId), rowRef(r),
+                              selected, r.index, width, height);
+    object_free(canvas);
+    jgraphics_destroy(cellg);
+    return true;
 }
 
 DataTableComponent *DataViewComponent::newCustomComponent(long kind, long options, symbol *osym)
@@ -651,6 +658,13 @@ void DataViewComponent::notifyClicked(const SectionRow &r, int columnId)
     if (list)
         list->selectRow(listRowFor(r.section, r.index));
     jdataview_selected(model, columnName(columnId), rowRef(r));
+}
+
+void DataViewComponent::notifyContextualClicked(const SectionRow &r, int columnId)
+{
+    notifyClicked(r, columnId);
+    if (model)
+        jdataview_contextualclick(model, columnName(columnId), rowRef(r));
 }
 
 void DataViewComponent::cellDoubleClicked(int row, int columnId, const juce::MouseEvent &)
@@ -931,6 +945,18 @@ void DataViewComponent::closePopups(bool detaching)
                     list->getCellComponent(list->getHeader().getColumnIdOfIndex(i, true), r)))
                 c->closePopup(detaching);
 }
+
+void DataViewComponent::showClickScreen(object *proxy)
+{
+    clickScreen = std::make_unique<DataViewClickScreenComponent>(proxy);
+    clickScreen->setInterceptsMouseClicks(true, false);
+    clickScreen->setBounds(getLocalBounds());
+    addAndMakeVisible(*clickScreen);
+    clickScreen->toFront(false);
+    setAlwaysOnTop(true);
+}
+
+void DataViewComponent::removeClickScreen() { clickScreen.reset(); }
 
 void DataViewComponent::resized()
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DataTableComponent;
+class DataViewClickScreenComponent;
 
 class DataViewComponent : public juce::Component,
                           public juce::TableListBoxModel,
@@ -80,6 +81,9 @@ public:
     void notifyBeginChange(const SectionRow &r, int columnId);
     void notifyEndChange(const SectionRow &r, int columnId);
     void notifyClicked(const SectionRow &r, int columnId);
+    // A popup-menu click in a cell: a click (the row is selected and the
+    // client hears "selected"), then "contextualclick".
+    void notifyContextualClicked(const SectionRow &r, int columnId);
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
@@ -89,6 +93,10 @@ public:
     // What a cell component paints behind itself: the list paints no cell
     // that holds a component.
     juce::Colour getCellBackground(const SectionRow &r, int columnId, bool selected);
+    // The client paints the cell when its column names a paint message;
+    // false (nothing painted) for other columns.
+    bool paintCustomCell(juce::Graphics &g, const SectionRow &r, int columnId, int width,
+                         int height, bool selected);
     const juce::Font &getGlobalFont() const noexcept { return globalFont; }
     bool isBeingFreed() const noexcept { return beingFreed; }
     juce::TableListBox *getListBox() const noexcept { return list.get(); }
@@ -108,6 +116,11 @@ public:
     // client's items, the chosen one's 1-based id reported back.
     void doColumnCustomMenu(const SectionRow &r, int columnId);
     bool isMenuShowing() const noexcept { return menuShowing; }
+    // A colour popup's click screen over the whole view, in front; one at a
+    // time. Removing it when there is none does nothing.
+    void showClickScreen(object *proxy);
+    void removeClickScreen();
+    DataViewClickScreenComponent *getClickScreen() const noexcept { return clickScreen.get(); }
     // Runs a column menu instead of showing it, answering the chosen id (0
     // for none): how a script or test chooses.
     using ColumnMenuChooser = int (*)(const juce::PopupMenu &menu);
@@ -137,6 +150,7 @@ private:
     juce::uint32 lastKeyTime = 0;
     long paintedRows = 0;
     bool menuShowing = false;  // a column menu is up: cells ignore clicks
+    std::unique_ptr<DataViewClickScreenComponent> clickScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)
 };

@@ -4,21 +4,37 @@
 //   "menu N"     a click on the cell, the column menu answered with item N
 //                (0: dismissed); writes the items offered, "1:text" each,
 //                "(off)" after a disabled one, "-" for a separator
+//   "menuplace ITEM X H K"  where a cell at (100, 200, 120, 18) on the
+//                screen opens a menu to show item ITEM over it (x offset X,
+//                height H, K separators above); writes "x y width height"
 //   "drop TEXT"  a drag described by TEXT let go over the (colour) cell;
 //                writes "interested=0|1"
 //   "dragout"    writes the description a drag out of the (colour) cell
 //                carries
 //   "label"      paints the (label) cell; writes its text, its text colour
 //                and whether it is bold
+//   "labelpixels"  paints the (label) cell, 120 by 18; writes the colours
+//                at (3, 9), (10, 9) and (60, 9), where its text would lie,
+//                and at (2, 2), where its icon would
+//   "click", "rightclick"  a press of that button on the (label) cell's text
+//   "transaction R G B"  the (colour) cell's popup changes the colour twice
+//                inside one transaction of its colour well, through the
+//                cell's proxy: R G B, then its half
+//   "clickscreen"  covers the view with the (colour) cell's click screen
+//                and clicks it; writes where the screen lay and whether the
+//                click removed it
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
 #include "kiv/jdataview.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,7 +88,15 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     const std::string s = step;
     std::string shown;
     long result = 0;
-    if (s.rfind("menu", 0) == 0) {
+    if (s.rfind("menuplace ", 0) == 0) {
+        int item = 0, xOffset = 0;
+        float height = 0, separators = 0;
+        std::sscanf(s.c_str() + 10, "%d %d %f %f", &item, &xOffset, &height, &separators);
+        juce::Rectangle<int> r(100, 200, 120, 18);
+        DataTableComponent::calculateScreenRect(r, item, xOffset, height, separators);
+        shown = std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " +
+                std::to_string(r.getWidth()) + " " + std::to_string(r.getHeight());
+    } else if (s.rfind("menu", 0) == 0) {
         g_answer = s.size() > 5 ? std::atoi(s.c_str() + 5) : 0;
         g_offered.clear();
         auto old = DataViewComponent::setColumnMenuChooser(choose);
@@ -101,6 +125,26 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
                         text->findColour(juce::Label::textColourId).toString().toStdString() +
                         (text->getFont().isBold() ? " bold" : " plain");
             }
+        } else if (label && (s == "click" || s == "rightclick")) {
+            auto *text = label->getChildComponent(0);
+            const auto mods = s == "click" ? juce::ModifierKeys::leftButtonModifier
+                                           : juce::ModifierKeys::rightButtonModifier;
+            const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                        juce::ModifierKeys(mods), {}, {}, {}, {}, {}, text, text,
+                                        juce::Time(), {}, juce::Time(), 1, false);
+            if (text)
+                text->mouseDown(down);
+            else
+                result = -1;
+        } else if (label && s == "labelpixels") {
+            label->setBounds(0, 0, 120, 18);
+            label->setState();
+            juce::Image image(juce::Image::ARGB, 120, 18, true);
+            juce::Graphics g(image);
+            label->paintEntireComponent(g, false);
+            for (int x : {3, 10, 60, 2})
+                shown += (shown.empty() ? "" : " ") +
+                         image.getPixelAt(x, x == 2 ? 2 : 9).toDisplayString(true).toStdString();
         } else if (!swatch) {
             result = -1;
         } else if (s.rfind("drop ", 0) == 0) {
@@ -114,6 +158,35 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
             }
         } else if (s == "dragout") {
             shown = swatch->dragDescription().toStdString();
+        } else if (s.rfind("transaction ", 0) == 0) {
+            float r = 0, g = 0, b = 0;
+            std::sscanf(s.c_str() + 12, "%f %f %f", &r, &g, &b);
+            object *proxy = swatch->getProxy();
+            auto well = [proxy](const char *what) {
+                object_method(proxy, gensym("notify"), gensym("colorwell"), gensym(what), nullptr,
+                              nullptr);
+            };
+            well("colorwell_begintransaction");
+            swatch->handleColorChange(juce::Colour::fromFloatRGBA(r, g, b, 1));
+            swatch->handleColorChange(juce::Colour::fromFloatRGBA(r / 2, g / 2, b / 2, 1));
+            well("colorwell_endtransaction");
+        } else if (s == "clickscreen") {
+            view->showClickScreen(swatch->getProxy());
+            auto *screen = view->getClickScreen();
+            if (!screen) {
+                result = -1;
+            } else {
+                const auto r = screen->getBounds();
+                shown = "covers " + std::to_string(r.getX()) + " " + std::to_string(r.getY()) +
+                        " " + std::to_string(r.getWidth()) + " " + std::to_string(r.getHeight()) +
+                        (view->getIndexOfChildComponent(screen) == view->getNumChildComponents() - 1
+                             ? " in front"
+                             : " behind");
+                screen->mouseDown(juce::MouseEvent(
+                    juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, {}, {}, {}, {},
+                    screen, screen, juce::Time(), {}, juce::Time(), 1, false));
+                shown += view->getClickScreen() ? ", kept" : ", gone";
+            }
         } else {
             result = -1;
         }

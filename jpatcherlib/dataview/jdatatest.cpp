@@ -235,6 +235,16 @@ void jdatatest_setscroll(t_jdatatest *x, double h, double v)
         jdataview_setvertscrollvalues(x->dv, v, d);
 }
 
+// The table fills the box to its edges: short tabs on the very edges, no
+// border, no corner and nothing painted around the view.
+void jdatatest_getdrawparams(t_jdatatest *, object *, t_jboxdrawparams *p)
+{
+    p->d_inletheight = p->d_outletheight = 3;
+    p->d_inletoffset = p->d_outletoffset = 0;
+    p->d_cornersize = p->d_borderthickness = 0;
+    p->d_bordercolor.alpha = p->d_boxfillcolor.alpha = 0;
+}
+
 void jdatatest_bang(t_jdatatest *) { post("test"); }
 void jdatatest_key(t_jdatatest *) { post("key!"); }
 void jdatatest_boxmouseenter(t_jdatatest *, void *a)
@@ -597,6 +607,7 @@ void jdatatest_initclass(void)
             {"value5", as_method(jdatatest_value5), ATOM_CANT},
             {"sortdata", as_method(jdatatest_sortdata), ATOM_CANT},
             {"sort3", as_method(jdatatest_sort3), ATOM_CANT},
+            {"getdrawparams", as_method(jdatatest_getdrawparams), ATOM_CANT},
             {"addcolumn", as_method(jdatatest_addcolumn), ATOM_GIMME},
             {"addrow", as_method(jdatatest_addrow), ATOM_NONE},
             {"deletecolumn", as_method(jdatatest_deletecolumn), ATOM_SYM},

@@ -186,6 +186,13 @@ void inout_paint(t_inout *x, object *view)
     jbox_paint_iobox(&x->box.b_ob, view, inout_getindex(x), x->isinlet);
 }
 
+// Inlet and outlet boxes are drawn as round-cornered tabs with no border.
+void inout_getdrawparams(t_inout *, object *, t_jboxdrawparams *p)
+{
+    p->d_cornersize = 16;
+    p->d_borderthickness = 0;
+}
+
 void register_class(kivclass **out, const char *name, method maker)
 {
     kivclass *c =
@@ -198,6 +205,7 @@ void register_class(kivclass **out, const char *name, method maker)
     class_addmethod(c, as_method(inout_getindex), "getindex", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_imbed), "imbed", ATOM_CANT, 0);
     class_addmethod(c, as_method(inout_paint), "paint", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inout_getdrawparams), "getdrawparams", ATOM_CANT, 0);
     class_register(_sym_box, c);
     *out = c;
 }

@@ -1,8 +1,10 @@
 // Where a box's inlet and outlet tabs sit on its edges, what a point in
 // patcher coordinates hits (body, inlet, outlet or nothing), and which outlet
 // may be joined to which inlet. Placement reads the patcher's tab width W,
-// scale ratio R and inset I. Main thread only.
+// scale ratio R and inset I, and the tab heights, edge distances and corner
+// radius of the box's drawing parameters. Main thread only.
 
+#include "jpatcherlib/document/jbox_drawparams.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 
@@ -18,16 +20,19 @@
 
 namespace {
 
-// The drawing parameters the tabs use until the patcher's theme values
-// exist: tab heights and their offsets from the edges, and the corner radius.
-struct DrawParams {
-    double inletheight = 3, inletoffset = 0.5, outletheight = 3, outletoffset = 0.5;
-    double cornerradius = 4;
-};
-
 struct Tabs {
     double W, R, I;
 };
+
+// The radius the painter rounds the tabs with, handed back by the placement.
+constexpr double kTabRadius = 4.0;
+
+t_jboxdrawparams geometry(object *box, object *view)
+{
+    t_jboxdrawparams d;
+    jbox_drawparams_fill(box, view, &d, false);
+    return d;
+}
 
 Tabs tab_values(t_jbox *b)
 {
@@ -44,7 +49,7 @@ bool in_rect(double x, double y, const t_rect &r)
 
 }  // namespace
 
-KIV_EXPORT long jbox_ioplacement(object *box, object *, long index, t_rect *r, double *extra,
+KIV_EXPORT long jbox_ioplacement(object *box, object *view, long index, t_rect *r, double *extra,
                                  long which)
 {
     t_jbox *b = jbox_cast(box);
@@ -53,20 +58,20 @@ KIV_EXPORT long jbox_ioplacement(object *box, object *, long index, t_rect *r, d
     const long n = which ? jbox_getnumoutlets(box) : jbox_getnuminlets(box);
     if (index >= n)
         return -1;
-    const DrawParams d;
+    const t_jboxdrawparams d = geometry(box, view);
     const Tabs tv = tab_values(b);
     const double w = b->b_patching_rect.width;
     if (which) {
-        r->height = d.outletheight;
-        r->y = b->b_patching_rect.height - 0.5 * d.outletheight - d.outletoffset;
+        r->height = d.d_outletheight;
+        r->y = b->b_patching_rect.height - 0.5 * d.d_outletheight - d.d_outletoffset;
     } else {
-        r->height = d.inletheight;
-        r->y = d.inletoffset - 0.5 * d.inletheight;
+        r->height = d.d_inletheight;
+        r->y = d.d_inletoffset - 0.5 * d.d_inletheight;
     }
     double c = 0.5 * tv.W + tv.I;
     double t = tv.W;
     if (extra)
-        *extra = d.cornerradius;
+        *extra = kTabRadius;
     if (n < 2) {
         const double e = w - 3;
         if (0.5 * tv.W + c > e) {
@@ -88,7 +93,7 @@ KIV_EXPORT long jbox_ioplacement(object *box, object *, long index, t_rect *r, d
         if (t < 4) {
             t = 4;
             if (4.0 * n > a + 4)
-                c = std::max((w - 4.0 * (n - 1)) / 2, 0.3 * d.cornerradius);
+                c = std::max((w - 4.0 * (n - 1)) / 2, 0.3 * d.d_cornersize);
         }
         if (index >= 1)
             c = c + index * (w - 2 * c) / (n - 1);
@@ -117,21 +122,21 @@ KIV_EXPORT double jbox_iowidth(object *box)
     return 2 * tv.I + m * tv.W + (m - 1) * 0.5 * tv.W;
 }
 
-KIV_EXPORT long jbox_hittest(object *box, object *, long, long *hitcode, long *index, double x,
+KIV_EXPORT long jbox_hittest(object *box, object *view, long, long *hitcode, long *index, double x,
                              double y)
 {
     t_jbox *b = jbox_cast(box);
     if (!b)
         return 0;
     long code = 0, at = -1;
-    const DrawParams d;
+    const t_jboxdrawparams d = geometry(box, view);
     const t_rect &box_rect = b->b_patching_rect;
     const double px = x - box_rect.x, py = y - box_rect.y;
     auto tab_hit = [&](long which) {
         const long n = which ? jbox_getnumoutlets(box) : jbox_getnuminlets(box);
         for (long i = 0; i < n; i++) {
             t_rect t;
-            if (jbox_ioplacement(box, nullptr, i, &t, nullptr, which) != 0)
+            if (jbox_ioplacement(box, view, i, &t, nullptr, which) != 0)
                 continue;
             t_rect wide = {t.x - 2, t.y - 1.5, t.width + 4, t.height + 3};
             if (in_rect(px, py, wide)) {
@@ -141,13 +146,13 @@ KIV_EXPORT long jbox_hittest(object *box, object *, long, long *hitcode, long *i
         }
         return false;
     };
-    if (py <= d.inletheight + d.inletoffset && tab_hit(0))
+    if (py <= d.d_inletheight + d.d_inletoffset && tab_hit(0))
         code = 2;
-    else if (py >= box_rect.height - (d.outletheight + d.outletoffset) && tab_hit(1))
+    else if (py >= box_rect.height - (d.d_outletheight + d.d_outletoffset) && tab_hit(1))
         code = 3;
     else if (px >= 0 && py >= 0 && px <= box_rect.width && py <= box_rect.height) {
         // Inside the rounded rectangle: the corners' arcs cut the corners.
-        const double rr = d.cornerradius;
+        const double rr = d.d_cornersize;
         const double cx = std::clamp(px, rr, std::max(rr, box_rect.width - rr));
         const double cy = std::clamp(py, rr, std::max(rr, box_rect.height - rr));
         if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= rr * rr)

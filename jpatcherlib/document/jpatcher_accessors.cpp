@@ -10,7 +10,6 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
-#include "kiv/fontinfo.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
@@ -436,16 +435,4 @@ KIV_EXPORT long jpatcher_get_noedit(object *patcher)
 KIV_EXPORT long jpatcher_set_dirty(object *patcher, char dirty)
 {
     return jpatcher_cast(patcher) ? object_attr_setchar(patcher, S("dirty"), dirty ? 1 : 0) : -1;
-}
-
-// The old text format's "window setfont" is not kept, so no patcher has a
-// font of its own in force: the name is the font number's and the size is
-// left as given.
-KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *, symbol **fontname)
-{
-    if (!jpatcher_cast(patcher))
-        return -1;
-    if (fontname)
-        *fontname = fontinfo_getname(fontnumber);
-    return fontnumber;
 }

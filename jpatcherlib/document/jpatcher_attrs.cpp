@@ -6,18 +6,23 @@
 
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/patcherview.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -40,9 +45,35 @@ long set_rect4(double *slot, long argc, atom *argv)
     return 0;
 }
 
-long set_rect(jpatcher_record *p, void *, long argc, atom *argv)
+long set_defrect(jpatcher_record *p, void *, long argc, atom *argv)
 {
     return set_rect4(&p->rect.x, argc, argv);
+}
+
+// While the patcher shows, its rectangle is its first view's; the stored
+// one follows, so that it still holds once the view has gone.
+long get_rect(jpatcher_record *p, void *, long *argc, atom **argv)
+{
+    t_rect r = p->rect;
+    if (object *view = jpatcher_getfirstview(&p->ob))
+        patcherview_get_rect(view, &r);
+    char alloc = 0;
+    if (atom_alloc_array(4, argc, argv, &alloc))
+        return -1;
+    const double v[4] = {r.x, r.y, r.width, r.height};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*argv + i, v[i]);
+    *argc = 4;
+    return 0;
+}
+
+long set_rect(jpatcher_record *p, void *, long argc, atom *argv)
+{
+    if (set_rect4(&p->rect.x, argc, argv))
+        return -1;
+    if (object *view = jpatcher_getfirstview(&p->ob))
+        patcherview_set_rect(view, &p->rect);
+    return 0;
 }
 
 long set_openrect(jpatcher_record *p, void *, long argc, atom *argv)
@@ -80,12 +111,21 @@ long set_locked_bgcolor(jpatcher_record *p, void *, long argc, atom *argv)
 
 long set_editing_bgcolor(jpatcher_record *p, void *, long argc, atom *argv)
 {
-    return set_color(&p->editing_bgcolor, &p->editing_bgcolor_set, argc, argv);
+    if (set_color(&p->editing_bgcolor, &p->editing_bgcolor_set, argc, argv))
+        return -1;
+    jpatcher_tellviews(&p->ob, _sym_bgcolor);
+    return 0;
 }
 
 long set_patchlinecolor(jpatcher_record *p, void *, long argc, atom *argv)
 {
     return set_color(&p->patchlinecolor, nullptr, argc, argv);
+}
+
+long get_zoomfactor(jpatcher_record *p, void *, long *argc, atom **argv)
+{
+    object *view = jpatcher_getfirstview(&p->ob);
+    return attr_answerfloat(view ? patcherview_get_zoomfactor(view) : p->zoomfactor, argc, argv);
 }
 
 long set_zoomfactor(jpatcher_record *p, void *, long argc, atom *argv)
@@ -164,6 +204,22 @@ long set_symbol(symbol **slot, long argc, atom *argv)
     return 0;
 }
 
+// The title is the atoms as one text, at most 511 characters.
+long set_title(jpatcher_record *p, void *, long argc, atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    if (argc < 1 || !argv || atom_gettext(argc, argv, &size, &text, ATOM_TEXT_BARE) != 0 || !text)
+        return -1;
+    std::string title = text;
+    sysmem_freeptr(text);
+    if (title.size() > 511)
+        title.resize(511);
+    p->title = gensym(title.c_str());
+    jpatcher_tellviews(&p->ob, _sym_title);
+    return 0;
+}
+
 long set_tags(jpatcher_record *p, void *, long argc, atom *argv)
 {
     return set_symbol(&p->tags, argc, argv);
@@ -206,13 +262,14 @@ struct PatcherAttr {
     long offset;
     long count;
     method set;
+    method get = nullptr;
 };
 
 #define AT(f) (long)offsetof(jpatcher_record, f)
 
 const PatcherAttr kPatcherAttrs[] = {
-    {"rect", "float64", Kind::array, AT(rect), 4, as_method(set_rect)},
-    {"defrect", "float64", Kind::array, AT(rect), 4, as_method(set_rect)},
+    {"rect", "float64", Kind::array, AT(rect), 4, as_method(set_rect), as_method(get_rect)},
+    {"defrect", "float64", Kind::array, AT(rect), 4, as_method(set_defrect)},
     {"openrect", "float64", Kind::array, AT(openrect), 4, as_method(set_openrect)},
     {"locked_bgcolor", "float64", Kind::array, AT(locked_bgcolor), 4,
      as_method(set_locked_bgcolor)},
@@ -241,12 +298,13 @@ const PatcherAttr kPatcherAttrs[] = {
     {"style", "symbol", Kind::scalar, AT(style), 1, nullptr},
     {"subpatcher_template", "symbol", Kind::scalar, AT(subpatcher_template), 1, nullptr},
     {"defaultfocusbox", "symbol", Kind::scalar, AT(defaultfocusbox), 1, nullptr},
-    {"title", "symbol", Kind::scalar, AT(title), 1, nullptr},
+    {"title", "symbol", Kind::scalar, AT(title), 1, as_method(set_title)},
     {"name", "symbol", Kind::scalar, AT(name), 1, nullptr},
     {"classnamespace", "symbol", Kind::scalar, AT(classnamespace), 1, nullptr},
     {"imprint", "char", Kind::scalar, AT(imprint), 1, nullptr},
     {"save_frozen_text", "char", Kind::scalar, AT(save_frozen_text), 1, nullptr},
-    {"zoomfactor", "float64", Kind::scalar, AT(zoomfactor), 1, as_method(set_zoomfactor)},
+    {"zoomfactor", "float64", Kind::scalar, AT(zoomfactor), 1, as_method(set_zoomfactor),
+     as_method(get_zoomfactor)},
     {"inlettargetwidth", "float64", Kind::scalar, AT(inlettargetwidth), 1, nullptr},
     {"inletscaleratio", "float64", Kind::scalar, AT(inletscaleratio), 1, nullptr},
     {"inletinset", "float64", Kind::scalar, AT(inletinset), 1, nullptr},
@@ -264,9 +322,9 @@ void jpatcher_addattributes(kivclass *c)
     for (const PatcherAttr &a : kPatcherAttrs) {
         object *attr =
             a.kind == Kind::array
-                ? (object *)attr_offset_array_new(a.name, gensym(a.type), a.count, 0, nullptr,
-                                                  a.set, 0, a.offset)
-                : (object *)attr_offset_new(a.name, gensym(a.type), 0, nullptr, a.set, a.offset);
+                ? (object *)attr_offset_array_new(a.name, gensym(a.type), a.count, 0, a.get, a.set,
+                                                  0, a.offset)
+                : (object *)attr_offset_new(a.name, gensym(a.type), 0, a.get, a.set, a.offset);
         if (attr)
             class_addattr(c, attr);
     }

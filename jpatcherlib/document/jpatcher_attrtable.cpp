@@ -17,6 +17,8 @@
 #include "kiv/class.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -87,8 +89,15 @@ long get_vol(jpatcher_record *x, void *, long *argc, atom **argv)
 {
     return attr_answerlong(x->path, argc, argv);
 }
+// An associated object that names the patcher's windows has the last word.
 long get_fulltitle(jpatcher_record *x, void *, long *argc, atom **argv)
 {
+    if (x->assoc && zgetfn(x->assoc, _sym_titleassoc)) {
+        char text[512] = "";
+        object_method(x->assoc, _sym_titleassoc, x, text);
+        if (text[0])
+            return attr_answersym(gensym(text), argc, argv);
+    }
     return attr_answersym(x->title && x->title != _sym_nothing ? x->title : x->name, argc, argv);
 }
 

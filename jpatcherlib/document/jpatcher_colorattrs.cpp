@@ -134,8 +134,8 @@ long get_toolbarid(jpatcher_record *p, void *, long *argc, atom **argv)
     return 0;
 }
 
-// A registered toolbar without the first flag bit has no status bar: an
-// undecided status bar (2) is then off.
+// Without a registered toolbar, or with one lacking the first flag bit,
+// there is no status bar: an undecided status bar (2) is then off.
 long set_toolbarid(jpatcher_record *p, void *, long argc, atom *argv)
 {
     jpatcher_extra *e = jpatcher_extra_get(p);
@@ -146,7 +146,7 @@ long set_toolbarid(jpatcher_record *p, void *, long argc, atom *argv)
         return 0;
     e->toolbarid = id;
     long flags = g_jpatcher_hooks.toolbar_flags ? g_jpatcher_hooks.toolbar_flags(id) : -1;
-    if (flags >= 0 && !(flags & 1) && p->statusbarvisible == 2)
+    if (!(flags >= 0 && (flags & 1)) && p->statusbarvisible == 2)
         p->statusbarvisible = 0;
     jpatcher_tellviews(&p->ob, gensym("toolbarid"));
     return 0;

@@ -226,11 +226,34 @@ symbol *ask_sym(object *o, const char *message)
     return o && zgetfn(o, gensym(message)) ? (symbol *)object_method(o, gensym(message)) : nullptr;
 }
 
-void drop_message(object *patcher, t_jdrag *drag, long index, object *)
+// A box asks the patcher for the box it joins to itself with these makers,
+// outside a drop on the patcher: the drag and view given then place the
+// box. Either way the maker answers the box it made.
+struct Making {
+    Making(t_jdrag *drag, object *view) : outside(!g_running)
+    {
+        if (outside) {
+            g_running = drag;
+            g_running_view = view;
+        }
+        g_made = nullptr;
+    }
+    ~Making()
+    {
+        if (outside) {
+            g_running = nullptr;
+            g_running_view = nullptr;
+        }
+    }
+    bool outside;
+};
+
+void *drop_message(object *patcher, t_jdrag *drag, long index, object *view)
 {
+    Making making(drag, view);
     symbol *name = item_name(dragged(drag, index));
     if (!name)
-        return;
+        return nullptr;
     std::string n = name->name;
     if (n == "int")
         make_with_text(patcher, "number", n, index);
@@ -242,6 +265,7 @@ void drop_message(object *patcher, t_jdrag *drag, long index, object *)
         make_with_text(patcher, "message", "$1 $2", index);
     else
         make_with_text(patcher, "message", n, index);
+    return g_made;
 }
 
 // The attribute's message text, "sendbox" first when the attribute says so.
@@ -262,15 +286,17 @@ std::string atoms_text(long n, atom *av)
     return text;
 }
 
-void drop_attr_attrui(object *patcher, t_jdrag *drag, long index, object *)
+void *drop_attr_attrui(object *patcher, t_jdrag *drag, long index, object *view)
 {
+    Making making(drag, view);
     object *o = dragged(drag, index);
     if (!o)
-        return;
+        return nullptr;
     object *box = make_with_text(patcher, "newobj", "attrui", index);
     if (symbol *name = item_name(o))
         if (object *ui = box ? jbox_get_object(box) : nullptr)
             object_attr_setsym(ui, gensym("attr"), name);
+    return box;
 }
 
 void drop_attr_noargs(object *patcher, t_jdrag *drag, long index, object *)

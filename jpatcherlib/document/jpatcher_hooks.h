@@ -27,6 +27,8 @@ struct jpatcher_hooks {
     // Each box's class defaults become its own attributes, when the
     // preference asks for it.
     void (*imprintdefaults)(object *patcher);
+    // Pastes a document dictionary through a controller, as one undo step.
+    long (*controller_pastefromdictionary)(object *controller, t_dictionary *d, long flags);
 
     // ---- The shell ----
     // The patcher's window object, and its closing.

@@ -26,6 +26,7 @@
 #include "kiv/msgstack.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
+#include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
@@ -60,8 +61,11 @@ long get_numwindowviews(jpatcher_record *p, void *, long *argc, atom **argv)
     return attr_answerlong(jpatcher_getnumwindowviews(&p->ob), argc, argv);
 }
 
+// A showing patcher is in the layout of its first view.
 long get_presentation(jpatcher_record *p, void *, long *argc, atom **argv)
 {
+    if (object *view = jpatcher_getfirstview(&p->ob))
+        return attr_answerlong(patcherview_get_presentation(view) ? 1 : 0, argc, argv);
     return attr_answerlong(jpatcher_extra_get(p)->presentation ? 1 : 0, argc, argv);
 }
 

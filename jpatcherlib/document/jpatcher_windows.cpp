@@ -1,10 +1,11 @@
 // A patcher's window messages: finding a view by what it shows, closing
 // every view, the "window" family (answered from the stored rectangle while
 // no window shows, forwarded to the window once one does), showing the
-// patcher through its owner's or its box's editor, and selecting a box for
-// text editing. What arrives while the patcher has no window is kept, as
-// the message and its atoms, and sent to the patcher again when it is
-// shown. Main thread only.
+// patcher through its owner's or its box's editor, selecting a box for
+// text editing, its items of the view's context menu, drops offered from
+// outside a drag, and the project and mixer owner it may have. What
+// arrives while the patcher has no window is kept, as the message and its
+// atoms, and sent to the patcher again when it is shown. Main thread only.
 
 #include "jpatcherlib/document/freewatch.h"
 #include "kiv/commonsyms.h"
@@ -18,15 +19,19 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
+#include "kiv/jdrag.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
@@ -34,8 +39,10 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -106,9 +113,16 @@ void msg_window(jpatcher_record *p, symbol *s, long argc, atom *argv)
     if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
         return;
     symbol *word = atom_getsym(argv);
-    // The old text form's line count sizes nothing here.
-    if (word == _sym_linecount)
+    // The old text form's own settings: kept by the patcher, not its window.
+    if (word == _sym_linecount) {
+        if (argc >= 2)
+            jpatcher_setlinecount(&p->ob, (long)atom_getlong(argv + 1));
         return;
+    }
+    if (word == _sym_setfont) {
+        jpatcher_setoldfont(&p->ob, argc - 1, argv + 1);
+        return;
+    }
     if (object *view = first_view(&p->ob)) {
         std::vector<atom> args(argc + 1);
         atom_setobj(&args[0], p);
@@ -161,11 +175,16 @@ void msg_selectbox(jpatcher_record *p, symbol *s, long argc, atom *argv)
 
 void msg_vis(jpatcher_record *p) { object_method(&p->ob, _sym_vis); }
 
+// A patcher without a view gets one from "vis" (the window that shows it),
+// so the owner goes to that view once it exists.
 void msg_ownervis(jpatcher_record *p, object *owner)
 {
-    if (object *view = first_view(&p->ob))
+    object *view = first_view(&p->ob);
+    if (view)
         object_attr_setobj(view, _sym_owner, owner);
     msg_vis(p);
+    if (!view && (view = first_view(&p->ob)))
+        object_attr_setobj(view, _sym_owner, owner);
 }
 
 void msg_editobject(jpatcher_record *p)
@@ -209,37 +228,200 @@ long msg_openoriginal(jpatcher_record *p)
     return 0;
 }
 
-// Asked for items (count 0): an abstraction offers to open its file. Asked
-// to act (the chosen item's number): it does.
+// The box that shows the patcher in place: its box, when one of the
+// patcher's views is that box's and is visible.
+object *inplace_box(jpatcher_record *p)
+{
+    object *box = jpatcher_get_box(&p->ob);
+    if (!box)
+        return nullptr;
+    for (long i = 0; object *v = jpatcher_getnthview(&p->ob, i); i++)
+        if (object_attr_getobj(v, _sym_owner) == box && object_attr_getlong(v, _sym_visible))
+            return box;
+    return nullptr;
+}
+
+bool unedited_abstraction(jpatcher_record *p)
+{
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    return jpatcher_get_box(&p->ob) && extra->abstraction && !extra->editedabstraction;
+}
+
+std::string bare_name(jpatcher_record *p)
+{
+    std::string name = p->name ? p->name->name : "";
+    name.erase(std::remove(name.begin(), name.end(), '['), name.end());
+    name.erase(std::remove(name.begin(), name.end(), ']'), name.end());
+    return name;
+}
+
+// A new view of the patcher in a window of its own.
+void new_view(jpatcher_record *p)
+{
+    // Without a display there is no window to show it in.
+    if (!g_jpatcher_hooks.windows_canshow || !g_jpatcher_hooks.windows_canshow())
+        return;
+    if (g_jpatcher_hooks.windows_init)
+        g_jpatcher_hooks.windows_init();
+    atom a;
+    atom_setobj(&a, p);
+    if (object *view = (object *)object_new_typed(_sym_nobox, S("patcherview"), 1, &a))
+        object_method(view, _sym_vis);
+}
+
+// A new untitled patcher holding a copy of this patcher's boxes and cords,
+// pasted as one step of its edit history.
+void new_patcher_with_contents(jpatcher_record *p)
+{
+    object *copy = jpatcher_newdefault();
+    t_dictionary *d = copy ? dictionary_new() : nullptr;
+    if (!d)
+        return;
+    if (jpatcher_appendtodictionary(&p->ob, d) == 0) {
+        object *controller =
+            g_jpatcher_hooks.get_controller ? g_jpatcher_hooks.get_controller(copy) : nullptr;
+        if (controller && g_jpatcher_hooks.controller_pastefromdictionary)
+            g_jpatcher_hooks.controller_pastefromdictionary(controller, d, 0);
+        else
+            jpatcher_pastefromdictionary(copy, d);
+    }
+    object_free(d);
+}
+
+char **item_list(const std::vector<std::string> &items)
+{
+    char **list = (char **)sysmem_newptrclear((t_ptr_size)(sizeof(char *) * items.size()));
+    if (!list)
+        return nullptr;
+    for (size_t i = 0; i < items.size(); i++) {
+        list[i] = (char *)sysmem_newptr((t_ptr_size)items[i].size() + 1);
+        if (!list[i]) {
+            for (size_t j = 0; j < i; j++)
+                sysmem_freeptr(list[j]);
+            sysmem_freeptr(list);
+            return nullptr;
+        }
+        std::memcpy(list[i], items[i].c_str(), items[i].size() + 1);
+    }
+    return list;
+}
+
+// Asked for items (count 0): an abstraction offers to open its file; a
+// patcher shown in place in its box offers a new patcher with its
+// contents and a new view of it. Asked to act (the chosen item's number,
+// from 1): it does.
 void msg_contextmenu(jpatcher_record *p, long *count, char ***texts)
 {
     if (!count)
         return;
-    jpatcher_extra *extra = jpatcher_extra_get(p);
-    const bool abstraction =
-        jpatcher_get_box(&p->ob) && extra && extra->abstraction && !extra->editedabstraction;
+    const bool abstraction = unedited_abstraction(p);
+    const bool inplace = !abstraction && inplace_box(p);
     if (*count != 0) {
         if (abstraction && *count == 1)
             msg_openoriginal(p);
+        else if (inplace && *count == 1)
+            new_patcher_with_contents(p);
+        else if (inplace && *count == 2)
+            new_view(p);
         return;
     }
-    if (!abstraction || !texts)
+    if ((!abstraction && !inplace) || !texts)
         return;
-    std::string name = p->name ? p->name->name : "";
-    name.erase(std::remove(name.begin(), name.end(), '['), name.end());
-    name.erase(std::remove(name.begin(), name.end(), ']'), name.end());
-    const std::string item = "Open Original \"" + name + "\"";
-    char **list = (char **)sysmem_newptr(sizeof(char *));
-    char *text = (char *)sysmem_newptr((t_ptr_size)item.size() + 1);
-    if (!list || !text) {
-        sysmem_freeptr(list);
-        sysmem_freeptr(text);
-        return;
+    std::vector<std::string> items;
+    const std::string name = bare_name(p);
+    if (abstraction) {
+        items.push_back("Open Original \"" + name + "\"");
+    } else {
+        for (const char *form : {"New Patcher With Contents of %s", "New View of %s"}) {
+            char item[1024];
+            std::snprintf(item, sizeof item, str_tr(form), name.c_str());
+            items.push_back(item);
+        }
     }
-    std::memcpy(text, item.c_str(), item.size() + 1);
-    list[0] = text;
-    *texts = list;
-    *count = 1;
+    if (char **list = item_list(items)) {
+        *texts = list;
+        *count = (long)items.size();
+    }
+}
+
+// A drop from outside a drag gesture (a menu, say): what the patcher would
+// take lands at the middle of the view.
+void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
+{
+    if (!drag || !view || patcherview_get_locked(view))
+        return;
+    jpatcher_acceptsdrag(&p->ob, drag, view);
+    t_rect r = {0, 0, 0, 0};
+    object_method(view, S("getvisiblecanvasrect"), &r);
+    object_method(&p->ob, _sym_dragdrop, drag, view, nullptr, (void *)(long)(r.x + r.width / 2),
+                  (void *)(long)(r.y + r.height / 2));
+}
+
+// Projects a patcher owns, freed with it.
+std::map<object *, object *> g_ownprojects;
+
+void project_gone_with(object *patcher)
+{
+    auto found = g_ownprojects.find(patcher);
+    if (found == g_ownprojects.end())
+        return;
+    object *project = found->second;
+    g_ownprojects.erase(found);
+    object_free(project);
+}
+
+// The project becomes the patcher's own and goes with it.
+void msg_embedproject(jpatcher_record *p, object *project)
+{
+    if (!project)
+        return;
+    object_attr_setobj(&p->ob, S("project"), project);
+    if (g_ownprojects.emplace(&p->ob, project).second)
+        freewatch_add(&p->ob, project_gone_with);
+    object *vol = nullptr;
+    if (object_obex_lookup(&p->ob, S("###pluginvol###"), &vol) == 0 && vol)
+        object_attr_setobj(project, S("pluginvol"), vol);
+}
+
+// The audio mixer engine, when the audio extension is loaded, gets an owner
+// object for the top-level patcher, made once and later (the patcher may
+// still be loading).
+void make_mixer_owner(jpatcher_record *p)
+{
+    object *top = jpatcher_get_toppatcher(&p->ob);
+    object *engine = S("##mixerengineinstance##")->thing;
+    object *existing = nullptr;
+    if (!top || !engine ||
+        (object_obex_lookup(top, S("##mixerpatcherowner##"), &existing) == 0 && existing))
+        return;
+    atom a[2];
+    atom_setobj(a, engine);
+    atom_setobj(a + 1, top);
+    object_new_typed(_sym_nobox, S("mixerpatcherowner"), 2, a);
+}
+
+std::map<object *, t_qelem *> g_mixerqueue;
+
+void mixerqueue_gone(object *patcher)
+{
+    auto found = g_mixerqueue.find(patcher);
+    if (found == g_mixerqueue.end())
+        return;
+    qelem_free(found->second);
+    g_mixerqueue.erase(found);
+}
+
+void msg_makemixerpatcherowner(jpatcher_record *p)
+{
+    auto found = g_mixerqueue.find(&p->ob);
+    if (found == g_mixerqueue.end()) {
+        t_qelem *q = qelem_new(p, as_method(make_mixer_owner));
+        if (!q)
+            return;
+        freewatch_add(&p->ob, mixerqueue_gone);
+        found = g_mixerqueue.emplace(&p->ob, q).first;
+    }
+    qelem_set(found->second);
 }
 
 // ---- Notifications from the patcher's views and project ----
@@ -385,6 +567,9 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"path", as_method(msg_path), 0},
         {"openoriginal", as_method(msg_openoriginal), 0},
         {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
+        {"insertdrag", as_method(msg_insertdrag), ATOM_CANT},
+        {"embedproject", as_method(msg_embedproject), ATOM_CANT},
+        {"makemixerpatcherowner", as_method(msg_makemixerpatcherowner), 0},
         {"notify", as_method(msg_notify), ATOM_CANT},
     };
     for (const auto &m : messages)
@@ -409,18 +594,34 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     return patcher;
 }
 
-KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
+// A view in a window frame answers its frame component; views shown in a
+// box or kept off screen have none.
+static bool has_frame(object *view)
+{
+    static symbol *const s_getframecomponent = gensym("getframecomponent");
+    void *frame = nullptr;
+    if (zgetfn(view, s_getframecomponent))
+        object_method(view, s_getframecomponent, &frame);
+    return frame != nullptr;
+}
+
+object *jpatcher_findview(object *patcher, long flags, object **home)
 {
     for (object *p = patcher; p; p = (flags & 4) ? jpatcher_get_parentpatcher(p) : nullptr) {
         for (long i = 0; object *v = jpatcher_getnthview(p, i); i++) {
             if ((flags & 1) && !object_attr_getlong(v, _sym_visible))
                 continue;
-            if ((flags & 2) && !object_attr_getlong(v, S("viewownswindow")))
+            if ((flags & 2) && !has_frame(v))
                 continue;
+            if (home)
+                *home = p;
             return v;
         }
-        if (!(flags & 4))
-            break;
     }
     return nullptr;
+}
+
+KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
+{
+    return jpatcher_findview(patcher, flags, nullptr);
 }

@@ -13,6 +13,16 @@ void jpatcher_addwindowmethods(kivclass *c);
 // again, its views move onto a display, and "vis" is announced.
 void jpatcher_windows_shown(object *patcher);
 
+// The old text format's "window linecount" and "window setfont" (a font
+// name, then optionally a size), read back by jpatcher_getboxfont.
+void jpatcher_setlinecount(object *patcher, long count);
+void jpatcher_setoldfont(object *patcher, long argc, atom *argv);
+
+// The first view of the patcher (or, with flag 4, of a parent) that is
+// visible (flag 1) and in a window frame (flag 2); home gets the patcher
+// it shows. Null when there is none.
+object *jpatcher_findview(object *patcher, long flags, object **home);
+
 // The window object of the patcher's stand-in window while it shows, or
 // null; closing it closes the document.
 object *patcherwindow_getwind(object *patcher);

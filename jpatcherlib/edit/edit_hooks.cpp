@@ -16,6 +16,7 @@ namespace {
     h.markclean = jpatcher_markclean;
     h.patcherfreed = jpatchercontroller_patcherfreed;
     h.imprintdefaults = jedit_imprintdefaults;
+    h.controller_pastefromdictionary = jpatchercontroller_pastefromdictionary;
     return true;
 }();
 }  // namespace

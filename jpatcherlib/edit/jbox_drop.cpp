@@ -1,10 +1,13 @@
-// A box as a drop target: what it offers for a drag (its object's own
-// answer, or the colour attributes of the box for a colour), the hilite
-// while a drag with actions is over it, and the drop actions it carries
-// out. The box component of each view sends these with the view.
+// A box as a drop target: what it offers for a drag (a message box or an
+// attribute's editor joined to it for a dragged attribute or message, a
+// prototype of its class, the colour attributes of the box for a colour,
+// else its object's own answer), the hilite while a drag with actions is
+// over it, and the drop actions it carries out. The box component of each
+// view sends these with the view.
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/edit/jedit_internal.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -24,6 +27,7 @@
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +105,63 @@ long offer_colours(object *box, t_jdrag *drag)
     return offered;
 }
 
+// A dragged attribute or message the box takes: as an attribute when the
+// target (or, for an object box, the box) has every name the drag offers,
+// else as a message when the target answers the first name the last test
+// failed on.
+long offer_connectmessage(object *box, object *target, t_jdrag *drag)
+{
+    long n = 0;
+    atom *names = nullptr;
+    jdrag_attribute_getnames(drag, &n, &names);
+    if (n <= 0 || !names) {
+        sysmem_freeptr(names);
+        return 0;
+    }
+    symbol *failed = nullptr;
+    auto all_attributes = [&](object *o) {
+        for (long i = 0; i < n; i++)
+            if (!object_attr_get(o, atom_getsym(names + i))) {
+                failed = atom_getsym(names + i);
+                return false;
+            }
+        return true;
+    };
+    const bool attributes = all_attributes(target) || (target != box && all_attributes(box));
+    sysmem_freeptr(names);
+    const char *description = translation_checkedformat("Connect a message box to this object");
+    if (attributes) {
+        jdrag_add(drag, box, S("drag_attr_connectmessage"), description, nullptr);
+        return 1;
+    }
+    if (failed && failed != _sym_nothing && zgetfn(target, failed)) {
+        jdrag_add(drag, box, S("drag_connectmessage"), description, nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+// The dragged prototype file's name, without folder and suffix, when the
+// target's class has a prototype of that name.
+long offer_prototype(object *box, object *target, t_jdrag *drag)
+{
+    symbol *name = jdrag_getitemsymbol(drag, 0);
+    long n = 0;
+    atom *protos = nullptr;
+    bool found = false;
+    if (name && prototype_getlist(object_classname(target), &n, &protos) == 0)
+        for (long i = 0; i < n && !found; i++)
+            found = atom_getsym(protos + i) == name;
+    sysmem_freeptr(protos);
+    if (!found)
+        return 0;
+    std::string text = translation_checkedformat("Apply the %s prototype to this object");
+    if (const size_t pos = text.find("%s"); pos != std::string::npos)
+        text.replace(pos, 2, name->name);
+    jdrag_add(drag, box, S("drag_applyprototype"), text.c_str(), nullptr);
+    return 1;
+}
+
 long box_acceptsdrag(object *box, t_jdrag *drag, object *view)
 {
     object *target = drag_target(box);
@@ -110,6 +171,10 @@ long box_acceptsdrag(object *box, t_jdrag *drag, object *view)
                                                                                       view)
                  : 0;
     }
+    if (jdrag_matchdragrole(drag, S("attribute"), 0) || jdrag_matchdragrole(drag, S("message"), 0))
+        return offer_connectmessage(box, target, drag);
+    if (jdrag_matchdragrole(drag, S("prototype"), 0))
+        return offer_prototype(box, target, drag);
     if (jdrag_matchdragrole(drag, S("color"), 0))
         return offer_colours(box, drag) > 0 ? 1 : 0;
     method m = zgetfn(target, _sym_acceptsdrag_unlocked);
@@ -132,8 +197,10 @@ void box_dragmove(object *, t_jdrag *, object *) {}
 
 void box_dragdrop(object *box, t_jdrag *drag, object *view, void *source, long x, long y)
 {
-    jdrag_process_drop(drag, box, view, _sym_dropaction, source, (double)x, (double)y);
+    // The action may replace the box (a prototype applied to it), so the
+    // hilite is taken off first.
     set_hilite(box, 0);
+    jdrag_process_drop(drag, box, view, _sym_dropaction, source, (double)x, (double)y);
 }
 
 // The dragged colour, set on the box through the edit controller: undo
@@ -180,7 +247,7 @@ void *box_connect(object *box, t_jdrag *drag, void *, object *view, symbol *mess
     const jpatcher_hooks &h = g_jpatcher_hooks;
     if (!controller || !message || !h.drag_createobject)
         return nullptr;
-    jpatchercontroller_begintransaction(controller, "insertobject");
+    jpatchercontroller_begintransaction(controller, jedit_keytext("insertobject"));
     object *last = nullptr;
     for (long i = 0; i < jdrag_itemcount(drag); i++) {
         std::string text = std::string(message->name) + " " + jdrag_getitemstring(drag, i, 1, 0);
@@ -201,6 +268,51 @@ void *box_connect(object *box, t_jdrag *drag, void *, object *view, symbol *mess
     return last;
 }
 
+// A box the patcher makes for the first dragged item with its drop
+// message ("drag_message", "drag_attr_attrui"), placed beside this box and
+// joined to its first inlet; all of it one undo step.
+void *connect_made_by(object *box, t_jdrag *drag, object *view, const char *maker)
+{
+    object *patcher = jbox_get_patcher(box);
+    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (!controller || !zgetfn(patcher, S(maker)))
+        return nullptr;
+    jpatchercontroller_begintransaction(controller, jedit_keytext("insertobject"));
+    jdrag_setboxlocation(drag, box);
+    object *made = (object *)object_method(patcher, S(maker), drag, (void *)0, view);
+    // Unused when the patcher made nothing: the next box is not placed here.
+    jdrag_takeboxlocation(drag);
+    if (made) {
+        jpatchercontroller_setpatcherview(controller, view);
+        jpatchercontroller_connectobjects(controller, made, 0, box, 0, nullptr);
+        jpatchercontroller_setpatcherview(controller, nullptr);
+    }
+    jpatchercontroller_endtransaction(controller);
+    return made;
+}
+
+void *box_connectmessage(object *box, t_jdrag *drag, void *, object *view, void *)
+{
+    return connect_made_by(box, drag, view, "drag_message");
+}
+
+void *box_attr_connectmessage(object *box, t_jdrag *drag, void *, object *view, void *)
+{
+    return connect_made_by(box, drag, view, "drag_attr_attrui");
+}
+
+void *box_applyprototype(object *box, t_jdrag *drag, void *, object *, void *)
+{
+    object *patcher = jbox_get_patcher(box);
+    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    symbol *name = jdrag_getitemsymbol(drag, 0);
+    if (!controller || !name || name == _sym_nothing)
+        return nullptr;
+    // The box is replaced by the prototype's: nothing of it to hand back.
+    jpatchercontroller_applyboxprototype(controller, box, name, 0);
+    return nullptr;
+}
+
 void add_drag_messages(kivclass *c)
 {
     class_addmethod(c, as_method(box_acceptsdrag), "acceptsdrag", ATOM_CANT, 0);
@@ -212,6 +324,10 @@ void add_drag_messages(kivclass *c)
     class_addmethod(c, as_method(box_message), "drag_jbox_message", ATOM_CANT, 0);
     class_addmethod(c, as_method(box_message), "drag_newobj_message", ATOM_CANT, 0);
     class_addmethod(c, as_method(box_connect), "drag_jbox_connect", ATOM_CANT, 0);
+    class_addmethod(c, as_method(box_connectmessage), "drag_connectmessage", ATOM_CANT, 0);
+    class_addmethod(c, as_method(box_attr_connectmessage), "drag_attr_connectmessage", ATOM_CANT,
+                    0);
+    class_addmethod(c, as_method(box_applyprototype), "drag_applyprototype", ATOM_CANT, 0);
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {

@@ -153,7 +153,6 @@ KIV_EXPORT object *jpatcher_get_controller(object *patcher)
 
 KIV_EXPORT void jpatchercontroller_patcherfreed(object *patcher)
 {
-    jedit_forgeterrors(patcher);
     auto it = controllers().find(patcher);
     if (it == controllers().end())
         return;

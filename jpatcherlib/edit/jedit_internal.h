@@ -179,10 +179,8 @@ void jpatcher_addeditmethods(kivclass *c);
 // controller's logs and serial numbers (jpatcher_recovery.cpp).
 void jpatcher_addrecoverymessages(kivclass *c);
 
-// The patcher's error and "dirty" messages, and its listed errors freed
-// with it.
+// The patcher's error and "dirty" messages.
 void jedit_addnotifymethods(kivclass *c);
-void jedit_forgeterrors(object *patcher);
 
 // Registers the operations on the controller class.
 void jedit_addoperations(kivclass *c);

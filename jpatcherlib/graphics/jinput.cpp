@@ -231,8 +231,9 @@ juce::MouseCursor drawn_cursor(bool copying)
 
 juce::MouseCursor jmouse_cursor_for_type(long type)
 {
-    if (type == 6 || type == 7)
-        return drawn_cursor(type == 6);
+    // 5 is the copying arrow and 7 the dragging hand (the toolkit's 6 and 8).
+    if (type == 5 || type == 7)
+        return drawn_cursor(type == 5);
     // The toolkit's list starts with "inherit from the parent", which the
     // kernel's types leave out: type t is the toolkit's t + 1.
     if (type < 0 || type > 18)

@@ -134,13 +134,6 @@ void *kiv_listwindows(object *, t_jmenu *menu, t_jcommand *command)
     return nullptr;
 }
 
-// The lists whose sources this build lacks stay empty rather than failing.
-void *kiv_listnothing(object *, t_jmenu *menu, t_jcommand *command)
-{
-    jmenu_clearenums(menu, command);
-    return nullptr;
-}
-
 long kiv_window(object *, symbol *, long argc, atom *argv, atom *)
 {
     if (argc < 2 || (argv[1].type != ATOM_LONG && argv[1].type != ATOM_FLOAT))
@@ -454,7 +447,6 @@ KIV_EXPORT void interface_init(void)
         {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"listwindows", as_method(kiv_listwindows), ATOM_CANT},
-        {"listtemplates", as_method(kiv_listnothing), ATOM_CANT},
         {"window", as_method(kiv_window), ATOM_GIMMEBACK},
         {"subwindow", as_method(kiv_window), ATOM_GIMMEBACK},
         {"closeall", as_method(kiv_closeall), ATOM_GIMME},

@@ -22,6 +22,7 @@
 #include "kiv/defer.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/jcommand.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -291,12 +292,14 @@ void jwind_restore(t_jwind *x)
     if (x->window)
         x->window->setMinimised(false);
 }
-void jwind_getrect(t_jwind *x, double *r)
+// Non-zero when there is a window to answer for.
+long jwind_getrect(t_jwind *x, double *r)
 {
     if (!x->window || !r)
-        return;
+        return 0;
     auto b = x->window->getBounds();
     r[0] = b.getX(), r[1] = b.getY(), r[2] = b.getWidth(), r[3] = b.getHeight();
+    return 1;
 }
 void jwind_setrect(t_jwind *x, const double *r)
 {
@@ -1069,18 +1072,56 @@ KIV_EXPORT long jwind_save(t_jwind *x)
     return jwind_saveas(x);
 }
 
+namespace {
+
+// What the save dialog offers: the owner's default type, its list of types
+// and its default extension, each asked with a place for the answer. An
+// owner that does not answer leaves the patcher's defaults.
+struct save_choices {
+    t_fourcc deftype = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+    std::vector<t_fourcc> types;
+    char ext[KIV_PATH_MAX] = ".kivpat";
+};
+
+save_choices ask_save_choices(object *owner)
+{
+    save_choices c;
+    if (has(owner, "getdeftype")) {
+        t_fourcc type = 0;
+        object_method(owner, _sym_getdeftype, &type);
+        if (type)
+            c.deftype = type;
+    }
+    if (has(owner, "gettypelist")) {
+        short count = 0;
+        t_fourcc *list = nullptr;
+        object_method(owner, S("gettypelist"), &count, &list);
+        if (list && count > 0)
+            c.types.assign(list, list + count);
+        if (list)
+            sysmem_freeptr(list);
+    }
+    if (c.types.empty())
+        c.types.push_back(c.deftype);
+    if (has(owner, "getdefext")) {
+        char ext[KIV_PATH_MAX] = "";
+        object_method(owner, _sym_getdefext, ext);
+        ext[sizeof ext - 1] = 0;
+        std::strcpy(c.ext, ext);
+    }
+    return c;
+}
+
+}  // namespace
+
 KIV_EXPORT long jwind_saveas(t_jwind *x)
 {
     if (!x || !x->owner)
         return -1;
     object *owner = x->owner;
-    t_fourcc deftype = has(owner, "getdeftype")
-                           ? (t_fourcc)(intptr_t)object_method(owner, _sym_getdeftype)
-                           : FOUR_CHAR_CODE('J', 'S', 'O', 'N');
-    const char *ext =
-        has(owner, "getdefext") ? (const char *)object_method(owner, _sym_getdefext) : ".kivpat";
-    dialog_setkey(deftype == FOUR_CHAR_CODE('a', 'k', 'v', 'd')
-                      ? deftype
+    save_choices choices = ask_save_choices(owner);
+    dialog_setkey(choices.deftype == FOUR_CHAR_CODE('a', 'k', 'v', 'd')
+                      ? choices.deftype
                       : FOUR_CHAR_CODE('m', 's', 'a', 'v'));
     short folder = 0;
     char name[KIV_PATH_MAX] = "";
@@ -1090,14 +1131,19 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
     symbol *proposed = jwind_owner_getsym(owner, "filename");
     if (!proposed || !*proposed->name)
         proposed = jwind_owner_getsym(owner, "name");
+    char suffix[KIV_PATH_MAX] = "";
+    if (proposed && *proposed->name)
+        fileformat_typesuffix(proposed->name, suffix, choices.types.data(),
+                              (long)choices.types.size());
     if (!proposed || !*proposed->name)
-        snprintf(name, sizeof name, "%s%s", jwind_untitledname(), ext ? ext : "");
-    else if (ext && !strchr(proposed->name, '.'))
-        snprintf(name, sizeof name, "%s%s", proposed->name, ext);
+        snprintf(name, sizeof name, "%s%s", jwind_untitledname(), choices.ext);
+    else if (!*suffix)
+        snprintf(name, sizeof name, "%s%s", proposed->name, choices.ext);
     else
         snprintf(name, sizeof name, "%s", proposed->name);
-    t_fourcc type = deftype;
-    if (saveasdialog_extended(name, &folder, &type, &deftype, 1) != 0)
+    t_fourcc type = choices.deftype;
+    if (saveasdialog_extended(name, &folder, &type, choices.types.data(),
+                              (long)choices.types.size()) != 0)
         return -1;
     return (long)(intptr_t)object_method(owner, _sym_saveto, gensym(name), (void *)(intptr_t)folder,
                                          nullptr);

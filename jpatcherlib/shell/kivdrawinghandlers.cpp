@@ -1,6 +1,6 @@
 // The "kiv" receiver's messages whose work belongs to the drawing layer and
 // the interface colours: repaint tracing and coalescing, the scroll-wheel
-// multiplier and the named interface colours. The kernel registers them; the
+// multiplier, the named interface colours and the font panel's favourites. The kernel registers them; the
 // shell puts these handlers in place at start-up (interface_init), keeping
 // each message's argument types and marks. Main thread.
 
@@ -8,6 +8,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/fontpanel.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jmenu.h"
 #include "kiv/symbol.h"
@@ -52,6 +53,12 @@ void *kiv_setcolor(t_kiv *, symbol *, long argc, atom *argv)
     return nullptr;
 }
 
+void *kiv_favoritefont(t_kiv *, symbol *name)
+{
+    fontpanel_addfavorite(name);
+    return nullptr;
+}
+
 }  // namespace
 
 void interface_kivdrawinghandlers(void)
@@ -62,4 +69,5 @@ void interface_kivdrawinghandlers(void)
                       as_method(kiv_triggerrepaintsfrommainthread));
     kivobj_sethandler("setscrollmultiplier", as_method(kiv_setscrollmultiplier));
     kivobj_sethandler("setcolor", as_method(kiv_setcolor));
+    kivobj_sethandler("favoritefont", as_method(kiv_favoritefont));
 }

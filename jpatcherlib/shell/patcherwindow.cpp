@@ -36,6 +36,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -158,8 +159,21 @@ void *getwind(t_patcherwindow *x, object **out)
 long save(t_patcherwindow *x) { return jwind_save((t_jwind *)x->wind); }
 long saveas(t_patcherwindow *x) { return jwind_saveas((t_jwind *)x->wind); }
 
-long getdeftype(t_patcherwindow *) { return FOUR_CHAR_CODE('J', 'S', 'O', 'N'); }
-const char *getdefext(t_patcherwindow *) { return ".kivpat"; }
+// The save dialog's questions, answered in the place the window gives.
+long getdeftype(t_patcherwindow *, t_fourcc *type)
+{
+    if (!type)
+        return -1;
+    *type = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+    return 0;
+}
+long getdefext(t_patcherwindow *, char *ext)
+{
+    if (!ext)
+        return -1;
+    std::strcpy(ext, ".kivpat");
+    return 0;
+}
 
 void *patcherwindow_new(symbol *, long argc, atom *argv)
 {

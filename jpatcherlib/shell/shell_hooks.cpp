@@ -104,6 +104,13 @@ extern "C" void jwind_init(void);
     v.command_gettarget = jcommand_gettarget;
     v.command_getenummsg = [](t_jcommand *c) { return c ? c->enummsg : nullptr; };
     v.command_fromid = jcommand_fromid;
+    v.menu_getenumcount = jmenu_getenumcount;
+    v.menu_getenumcommand = [](t_jmenu *m, long i, long *slot) -> t_jcommand * {
+        if (!m || i < 0 || i >= (long)m->enums.size())
+            return nullptr;
+        *slot = (long)m->enums[(size_t)i].slot;
+        return m->enums[(size_t)i].command;
+    };
     // The sidebar drawer's console and the inspector's reveal.
     view_tool_hooks &t = g_view_tool_hooks;
     t.console_makeview = jkivwindow_makeview;

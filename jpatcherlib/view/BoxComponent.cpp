@@ -132,15 +132,13 @@ void BoxComponent::getBoundsCanvasRelative(double &x, double &y, double &width, 
 
 BoxDrawParams BoxComponent::getDrawParams() const
 {
+    t_jboxdrawparams d;
+    jbox_getdrawparams(box, getPatcherComponent().getView(), &d);
     BoxDrawParams p;
-    const t_jbox *b = (const t_jbox *)box;
-    p.borderThickness = b->b_drawborder ? 1.0f : 0.0f;
-    rgba_attr(box, "bordercolor", p.borderColor);
-    if (!rgba_attr(box, "bgcolor", p.fillColor))
-        p.fillColor = {1, 1, 1, 1};
-    if (!b->b_drawframe)
-        p.fillColor.alpha = 0;
-    p.cornerSize = (float)object_attr_getfloat(box, S("rounded"));
+    p.cornerSize = d.d_cornersize;
+    p.borderThickness = d.d_borderthickness;
+    p.borderColor = d.d_bordercolor;
+    p.fillColor = d.d_boxfillcolor;
     return p;
 }
 
@@ -209,7 +207,9 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &t)
     ScopedBoxContext ctx(g, t, getScaledMargin(), r.width, r.height, view);
     if (!ctx.jg)
         return;
-    if (p.fillColor.alpha > 0) {
+    // Only a box made to draw a background gets one, whatever its
+    // parameters say.
+    if (((const t_jbox *)box)->b_drawframe && p.fillColor.alpha > 0) {
         invalidateBGIfChanged(p);
         static symbol *const bg = S("#bglayer");
         if (t_jgraphics *lg = jbox_start_layer(box, view, bg, r.width + 14, r.height + 14)) {
@@ -444,6 +444,7 @@ void BoxComponent::setContainedComponent(juce::Component *c)
     delete contained.getComponent();
     contained = c;
     if (c) {
+        c->getInterceptsMouseClicks(containedClicks, containedChildClicks);
         addAndMakeVisible(c);
         if (!getPatcherComponent().getLocked())
             c->setInterceptsMouseClicks(false, false);
@@ -490,7 +491,8 @@ void BoxComponent::notify_locked(bool locked)
 {
     notify_canhilite(locked);
     if (contained)
-        contained->setInterceptsMouseClicks(locked, locked);
+        contained->setInterceptsMouseClicks(locked && containedClicks,
+                                            locked && containedChildClicks);
     object *view = getPatcherComponent().getView();
     if (view && zgetfn(box, S("patcherview_notify_locked")))
         object_method(box, S("patcherview_notify_locked"), view);

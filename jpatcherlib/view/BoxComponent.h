@@ -130,7 +130,16 @@ public:
     long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
     void getMouseCoordinatesAndModifiers(const juce::MouseEvent &e, t_pt &pt, long &modifiers);
     bool objectGotMouseDown() const { return gotMouseDown; }
+    // The child of the contained component that took the press and gets
+    // the rest of that click, or null.
+    juce::Component *getMouseTarget() const { return mouseTarget.getComponent(); }
 
+private:
+    // In an unlocked view, the press goes to the child of the contained
+    // component under it; true when a child took it.
+    bool passToContainedChild(const juce::MouseEvent &e, bool unlockedPlay);
+
+public:
     // Keys, focus, hint, progress bar and drops (BoxComponentKeys.cpp).
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
@@ -168,6 +177,10 @@ protected:
     // Owned, though some boxes delete the component they gave a view when
     // another view or their own state asks for a new one: never left dangling.
     juce::Component::SafePointer<juce::Component> contained;
+    // How the contained component took clicks (itself, its children) when
+    // it was given: an unlocked view turns that off between plays.
+    bool containedClicks = false, containedChildClicks = false;
+    juce::Component::SafePointer<juce::Component> mouseTarget;
 
 private:
     void invalidateBGIfChanged(const BoxDrawParams &p);

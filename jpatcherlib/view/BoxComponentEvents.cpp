@@ -1,12 +1,16 @@
 // Box component mouse events: each asks the patcher component first (it
 // selects, moves, sizes and connects), and when it answers so, the object
 // gets the event with the point relative to the box's rectangle. This is
-// how a locked patcher is played.
+// how a locked patcher is played. A box whose own component holds child
+// components, played in an unlocked view, hands the click to the child
+// under the press (the mouse target) until the release.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/BoxComponent.h"
+#include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherMouse.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/gesture.h"
@@ -69,8 +73,10 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
     PatcherMouse &mouse = pc.getMouse();
     long hit = 0, index = 0;
     gotMouseDown = false;
+    bool unlockedPlay = false;
     if (!pc.getLocked() && !mouse.hasPendingLines() &&
         sendMouseMessage(e, gensym("wantsunlockedinteraction")) != 0) {
+        unlockedPlay = true;
         const juce::Point<int> w = e.getEventRelativeTo(&pc.getWorldComponent()).getPosition();
         double cx, cy;
         pc.worldToCanvas(w.x, w.y, cx, cy);
@@ -79,19 +85,33 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         if (hit != 2 && hit != 3) {
             pc.setSelectedBoxes({});
             pc.setSelectedLines({});
+            if (contained)
+                contained->setWantsKeyboardFocus(true);
             mouse.setCurrentUseBox(this);
         } else {
             hit = index = 0;
+            unlockedPlay = false;
         }
     }
     if (!mouse.boxDown(e, *this, (int)hit, (int)index, true) || !self)
         return;
-    // With help in locked patchers, Option with the popup click asks for
-    // help instead of the object's own menu.
-    const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
-    if (pc.getLocked() && e.mods.isPopupMenu() && !help &&
-        sendMouseMessage(e, gensym("boxcontextmenu")) != 0)
+    // The click took the keyboard focus before the press was known to
+    // play the object: the object hears of it now.
+    if (unlockedPlay && hasKeyboardFocus(true))
+        handleFocusGained(juce::Component::focusChangedByMouseClick);
+    if (!self)
         return;
+    if (pc.getLocked()) {
+        // With help in locked patchers, Option with the popup click asks
+        // for help instead of the object's own menu.
+        const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
+        if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, gensym("boxcontextmenu")) != 0)
+            return;
+    } else if (TextfieldComponent *tf = getTextfieldComponent(); tf && !isViewHolder()) {
+        tf->mouseDown(e.getEventRelativeTo(tf));
+    } else if (passToContainedChild(e, unlockedPlay)) {
+        return;
+    }
     if (!self)
         return;
     gotMouseDown = true;
@@ -104,8 +124,38 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
     }
 }
 
+bool BoxComponent::passToContainedChild(const juce::MouseEvent &e, bool unlockedPlay)
+{
+    if (!contained || !(containedClicks || containedChildClicks) ||
+        (e.mods.isCommandDown() && e.mods.isShiftDown()))
+        return false;
+    contained->setInterceptsMouseClicks(containedClicks, containedChildClicks);
+    juce::Component *child = getComponentAt(e.getPosition());
+    if (!child || child == this) {
+        contained->setInterceptsMouseClicks(false, false);
+        return false;
+    }
+    juce::Component::SafePointer<BoxComponent> self(this);
+    mouseTarget = child;
+    if (unlockedPlay)
+        child->toFront(true);
+    child->mouseDown(e.getEventRelativeTo(child));
+    if (!self)
+        return true;
+    savedCursor = getMouseCursor();
+    if (juce::Component *target = mouseTarget.getComponent())
+        setMouseCursor(target->getMouseCursor());
+    return true;
+}
+
 void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 {
+    if (juce::Component *target = mouseTarget.getComponent()) {
+        target->mouseDrag(e.getEventRelativeTo(target));
+        if (juce::Component *still = mouseTarget.getComponent())
+            setMouseCursor(still->getMouseCursor());
+        return;
+    }
     if (!getPatcherComponent().getMouse().boxDrag(e, *this))
         return;
     if (!jbox_get_mousedragdelta(box)) {
@@ -144,6 +194,25 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 void BoxComponent::mouseUp(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    if (juce::Component *target = mouseTarget.getComponent()) {
+        target->mouseUp(e.getEventRelativeTo(target));
+        if (!self)
+            return;
+        static symbol *const continuous = gensym("unlockedinteraction_continuousfocus");
+        const bool keep = zgetfn(box, continuous) && object_method(box, continuous) != nullptr;
+        if (!keep) {
+            PatcherComponent &pc = getPatcherComponent();
+            mouseTarget = nullptr;
+            if (t_patcherview *v = patcherview_cast(pc.getView()))
+                v->unlockedinteraction = 0;
+            pc.getMouse().setCurrentUseBox(nullptr);
+            if (contained && !pc.getLocked())
+                contained->setInterceptsMouseClicks(false, false);
+            setMouseCursor(savedCursor);
+            pc.getMouse().boxUp(e, *this);
+            return;
+        }
+    }
     if (!getPatcherComponent().getMouse().boxUp(e, *this)) {
         if (usergesture_isowner(gesture_owner()))
             usergesture_end();

@@ -120,9 +120,10 @@ void BoxComponent::handleFocusLost(FocusChangeType)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     PatcherComponent &pc = getPatcherComponent();
-    if (pc.getMouse().getCurrentUseBox() == this) {
+    if (mouseTarget || pc.getMouse().getCurrentUseBox() == this) {
         if (contained && !pc.getLocked())
             contained->setInterceptsMouseClicks(false, false);
+        mouseTarget = nullptr;
         if (t_patcherview *v = patcherview_cast(pc.getView()))
             v->unlockedinteraction = 0;
         pc.getMouse().setCurrentUseBox(nullptr);
@@ -312,6 +313,24 @@ void BoxComponent::boxScreenRectChanged()
 
 namespace {
 
+// A box's own component with one child, for the tests: the child counts
+// the presses, drags and releases it is given.
+class ProbeChild : public juce::Component
+{
+public:
+    void mouseDown(const juce::MouseEvent &) override { downs++; }
+    void mouseDrag(const juce::MouseEvent &) override { drags++; }
+    void mouseUp(const juce::MouseEvent &) override { ups++; }
+    int downs = 0, drags = 0, ups = 0;
+};
+
+class ProbeContained : public juce::Component
+{
+public:
+    ProbeContained() { addAndMakeVisible(child); }
+    ProbeChild child;
+};
+
 BoxComponent *box_component(object *view, object *box)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
@@ -363,6 +382,27 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
         return answer({pass ? 1.0 : 0.0, (double)patcherkeys_keycode(key),
                        (double)patcherkeys_modifiers(key, false),
                        (double)patcherkeys_character(key)});
+    }
+    if (w == "contain" && io && n >= 4) {
+        // A contained component over the whole box, its child at (x, y, w,
+        // h) in the box component.
+        auto *c = new ProbeContained;
+        c->setBounds(bc->getLocalBounds());
+        c->child.setBounds((int)io[0], (int)io[1], (int)io[2], (int)io[3]);
+        bc->setContainedComponent(c);
+        c->setBounds(bc->getLocalBounds());
+        return 0;
+    }
+    if (w == "child") {
+        auto *c = dynamic_cast<ProbeContained *>(bc->getContainedComponent());
+        if (!c)
+            return -1;
+        return answer({(double)c->child.downs, (double)c->child.drags, (double)c->child.ups,
+                       bc->getMouseTarget() == &c->child ? 1.0 : 0.0});
+    }
+    if (w == "grabfocus") {
+        bc->grabKeyboardFocus();
+        return answer({bc->hasKeyboardFocus(true) ? 1.0 : 0.0});
     }
     if (w == "keysreleased")
         return answer({bc->keyStateChanged(false) ? 1.0 : 0.0});

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,17 +38,50 @@ symbol *S(const char *s) { return gensym(s); }
 constexpr long kFlagNoOptionsDirty = 0x2, kFlagSubmenu = 0x8, kFlagHeader = 0x200,
                kFlagFillsPopup = 0x2000;
 
-// One open menu: the box it is for, the view that answers, what is
-// highlighted now and the data each command's enumeration returned.
+// One open menu: the box it is for, the view that answers, the command of
+// each menu item id given while building, what is highlighted now and the
+// data each command's enumeration returned.
 struct MenuRecord {
     MenuRecord(object *b, object *v, t_jmenu *m) : box(b), view(v), menu(m) {}
     object *box;
     object *view;
     t_jmenu *menu;
+    std::map<long, t_jcommand *> commands;
     t_jcommand *highlighted = nullptr;
     long highlightedId = 0;
     std::map<symbol *, object *> data;
 };
+
+// A row of a menu definition in the order shown: a separator, an item and
+// its command, or an enumerated command, which has no item of its own until
+// the menu is shown.
+struct Row {
+    t_jmenuitem *item;
+    t_jcommand *command;
+    bool separator;
+};
+
+std::vector<Row> rows_of(t_jmenu *menu)
+{
+    std::vector<Row> rows;
+    const long n = viewif::menu_getitemcount(menu), enums = viewif::menu_getenumcount(menu);
+    auto enumerated_before = [&](long row) {
+        for (long i = 0; i < enums; i++) {
+            long slot = -1;
+            t_jcommand *c = viewif::menu_getenumcommand(menu, i, &slot);
+            if (c && (row == n ? slot >= n : slot == row))
+                rows.push_back({nullptr, c, false});
+        }
+    };
+    for (long row = 0; row < n; row++) {
+        enumerated_before(row);
+        t_jmenuitem *item = viewif::menu_getitem(menu, row + 1);
+        rows.push_back(
+            {item, viewif::menuitem_getcommand(item), viewif::menuitem_getkind(item) == 3});
+    }
+    enumerated_before(n);
+    return rows;
+}
 
 struct PopupDeleter {
     void operator()(t_jpopupmenu *p) const { jpopupmenu_destroy(p); }
@@ -77,8 +111,8 @@ void item_callback(void *arg, const char *text, long id, long a, long b, long, v
     auto &r = *static_cast<MenuRecord *>(arg);
     const bool ended = !text || id == 0 || id == 0x4734a34f;
     if (!ended && (id & CircleMenuComponent::enumeratedBit)) {
-        t_jcommand *command = viewif::command_fromid(CircleMenuComponent::menuItemIdOf(id));
-        if (command) {
+        auto it = r.commands.find(CircleMenuComponent::menuItemIdOf(id));
+        if (t_jcommand *command = it != r.commands.end() ? it->second : nullptr) {
             track(r, command, text, CircleMenuComponent::indexOf(id), a, b, component);
             r.highlighted = command;
             r.highlightedId = id;
@@ -124,38 +158,32 @@ long add_enumeration(MenuRecord &r, t_jpopupmenu *popup, t_jcommand *command, lo
 
 // The choice goes to the view as the command's message with (index, text,
 // box, data); a command of the "kiv" receiver only marks the options dirty.
-void handle_choice(MenuRecord &r, t_jpopupmenu *popup, long chosen,
-                   const std::map<t_jmenuitem *, long> &ids)
+void handle_choice(MenuRecord &r, t_jpopupmenu *popup, long chosen)
 {
     const long menuItemId = CircleMenuComponent::menuItemIdOf(chosen);
-    for (long row = 1, n = viewif::menu_getitemcount(r.menu); row <= n; row++) {
-        t_jmenuitem *item = viewif::menu_getitem(r.menu, row);
-        auto it = ids.find(item);
-        const long id = it != ids.end() ? it->second : viewif::menuitem_getid(item);
-        if (id != menuItemId)
-            continue;
-        t_jcommand *command = viewif::menuitem_getcommand(item);
-        if (!command)
-            return;
-        // The text of an item in a submenu is not readable back: it goes
-        // as the empty symbol.
-        char *text = CircleMenuComponent::getItemText(chosen, popup);
-        if (viewif::command_gettarget(command) == S("kiv")) {
-            if (!(viewif::command_getflags(command) & kFlagNoOptionsDirty))
-                if (object *kiv = S("kiv")->thing)
-                    object_method(kiv, S("optionsdirty"));
-        } else if (symbol *name = viewif::command_getmessage(command)) {
-            atom a[4], result;
-            atom_setlong(a, CircleMenuComponent::indexOf(chosen));
-            atom_setsym(a + 1, S(text ? text : ""));
-            atom_setobj(a + 2, r.box);
-            atom_setobj(a + 3, r.data.count(name) ? r.data[name] : nullptr);
-            object_method_typed(r.view, name, 4, a, &result);
-        }
-        sysmem_freeptr(text);
+    auto it = r.commands.find(menuItemId);
+    if (it == r.commands.end()) {
+        debug_printf("no menu item found %ld %ld\n", menuItemId,
+                     CircleMenuComponent::indexOf(chosen));
         return;
     }
-    debug_printf("no menu item found %ld %ld\n", menuItemId, CircleMenuComponent::indexOf(chosen));
+    t_jcommand *command = it->second;
+    // The text of an item in a submenu is not readable back: it goes as
+    // the empty symbol.
+    char *text = CircleMenuComponent::getItemText(chosen, popup);
+    if (viewif::command_gettarget(command) == S("kiv")) {
+        if (!(viewif::command_getflags(command) & kFlagNoOptionsDirty))
+            if (object *kiv = S("kiv")->thing)
+                object_method(kiv, S("optionsdirty"));
+    } else if (symbol *name = viewif::command_getmessage(command)) {
+        atom a[4], result;
+        atom_setlong(a, CircleMenuComponent::indexOf(chosen));
+        atom_setsym(a + 1, S(text ? text : ""));
+        atom_setobj(a + 2, r.box);
+        atom_setobj(a + 3, r.data.count(name) ? r.data[name] : nullptr);
+        object_method_typed(r.view, name, 4, a, &result);
+    }
+    sysmem_freeptr(text);
 }
 
 symbol *header_text(object *box)
@@ -191,27 +219,30 @@ void CircleMenuComponent::showModifyMenu(BoxComponent &bc, PatcherComponent &own
     }
     jpopupmenu_addheader(popup.get(), header_text(box)->name);
     object_obex_storeflags(view, S("menu"), box, 1);
-    std::map<t_jmenuitem *, long> ids;  // the ids given to items that had none
-    long nextId = firstModifyMenuItemId, added = 0;
-    const long n = viewif::menu_getitemcount(r.menu);
-    for (long row = 1; row <= n; row++) {
-        t_jmenuitem *item = viewif::menu_getitem(r.menu, row);
-        if (viewif::menuitem_getkind(item) == 3) {
+    long nextId = firstModifyMenuItemId, added = 0, position = 0;
+    for (const Row &row : rows_of(r.menu)) {
+        const long at = position++;
+        if (row.separator) {
             jpopupmenu_addseperator(popup.get());
             continue;
         }
-        t_jcommand *command = viewif::menuitem_getcommand(item);
+        t_jcommand *command = row.command;
         if (!command) {
-            debug_printf("item without a command index %ld\n", row - 1);
+            debug_printf("item without a command index %ld\n", at);
             continue;
         }
+        t_jmenuitem *item = row.item;
         const long flags = viewif::command_getflags(command);
         symbol *enummsg = viewif::command_getenummsg(command);
-        long id = viewif::menuitem_getid(item);
-        if (id == 0 && (flags & (kFlagSubmenu | kFlagFillsPopup)))
-            ids[item] = id = nextId++;
+        const bool enumerated = enummsg && *enummsg->name;
+        // An enumerated command has no item, so no id, of its own here: it
+        // is numbered as a submenu is.
+        long id = item ? viewif::menuitem_getid(item) : 0;
+        if (id == 0 && (!item || (flags & (kFlagSubmenu | kFlagFillsPopup))))
+            id = nextId++;
+        r.commands[id] = command;
         symbol *label = viewif::command_getlabel(command);
-        if (!enummsg || !*enummsg->name) {
+        if (!enumerated) {
             object_obex_store(view, S("getname"), nullptr);
             const long enabled = viewif::command_getenable(command, view);
             const long checked = viewif::menuitem_getcheck(item);
@@ -246,7 +277,7 @@ void CircleMenuComponent::showModifyMenu(BoxComponent &bc, PatcherComponent &own
         const long chosen = jpopupmenu_popup(popup.get(), {(double)sx, (double)(sy - 100)}, 0);
         end_highlight(r);
         if (chosen)
-            handle_choice(r, popup.get(), chosen, ids);
+            handle_choice(r, popup.get(), chosen);
     }
     end_highlight(r);
 }
@@ -257,15 +288,13 @@ void CircleMenuComponent::showInletMenu(BoxComponent &bc, object *view, long)
     if (!r.menu)
         return;
     Popup popup = new_popup();
-    std::map<t_jmenuitem *, long> ids;
-    const long n = viewif::menu_getitemcount(r.menu);
-    for (long row = 1; row <= n; row++) {
-        t_jmenuitem *item = viewif::menu_getitem(r.menu, row);
-        t_jcommand *command = viewif::menuitem_getcommand(item);
-        if (!command)
+    long position = 0;
+    for (const Row &row : rows_of(r.menu)) {
+        const long id = inletMenuItemId(position++);
+        if (!row.command)
             continue;
-        ids[item] = inletMenuItemId(row - 1);
-        add_enumeration(r, popup.get(), command, inletMenuItemId(row - 1));
+        r.commands[id] = row.command;
+        add_enumeration(r, popup.get(), row.command, id);
     }
     jpopupmenu_setitemcallback(item_callback, &r);
     // Above the box's top-left corner on the screen.
@@ -276,5 +305,5 @@ void CircleMenuComponent::showInletMenu(BoxComponent &bc, object *view, long)
     const long chosen = jpopupmenu_popup_aboverect(popup.get(), {(double)sx, (double)sy, 1, 1}, 0);
     end_highlight(r);
     if (chosen)
-        handle_choice(r, popup.get(), chosen, ids);
+        handle_choice(r, popup.get(), chosen);
 }

@@ -2,6 +2,7 @@
 // start) and the locked view's cord delete button.
 
 #include "jpatcherlib/view/CordHandles.h"
+#include "jpatcherlib/graphics/jinput.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr double kHandleSide = 12.0;
 constexpr float kRadius = 3.0f;
+// Cursor types: the arrow, and the arrow with a plus while alt copies.
+constexpr long kArrowCursor = 1;
+constexpr long kCopyingCursor = 5;
 
 juce::MouseEvent relative_to(const juce::MouseEvent &e, PatcherComponent &pc)
 {
@@ -140,8 +144,7 @@ bool PatchlineHandleComponent::hitTest(int x, int y)
 void PatchlineHandleComponent::mouseEnter(const juce::MouseEvent &e)
 {
     over = true;
-    setMouseCursor(e.mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                      : juce::MouseCursor::NormalCursor);
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
     pc.getMouse().setPatchlineHandleComponent(this);
     repaint();
 }
@@ -156,8 +159,7 @@ void PatchlineHandleComponent::mouseExit(const juce::MouseEvent &)
 
 void PatchlineHandleComponent::mouseMove(const juce::MouseEvent &e)
 {
-    setMouseCursor(e.mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                      : juce::MouseCursor::NormalCursor);
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
     pc.getMouse().canvasMove(relative_to(e, pc));
 }
 
@@ -256,6 +258,13 @@ bool PatcherMouse::dragCordEnd(const juce::MouseEvent &e)
             removed.push_back(l);
         if (object *p = startConnecting(kept, keptIndex, end)) {
             pendingOffsets.back() = movedIndex;
+            // The handle under the mouse goes with the cord it belongs to,
+            // and the new cords show selected, as the old ones did.
+            if (PatchlineComponent *shown = pendingLineComponent(p)) {
+                if (movedIndex == indexBase)
+                    h->moveHandleToPatchline(shown);
+                pc.changeSelectedLines({p}, {});
+            }
             double x, y;
             toCanvas(worldPoint(e), x, y);
             // A duplicate is a new cord: it takes the look, not the watchpoint.

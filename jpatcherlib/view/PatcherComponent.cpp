@@ -396,6 +396,26 @@ void PatcherComponent::setSelectedLines(const std::vector<object *> &lines)
 void PatcherComponent::changeSelectedBoxes(const std::vector<object *> &add,
                                            const std::vector<object *> &remove)
 {
+    // Boxes just made inside a bulk edit are announced when it ends, after
+    // the edit has chosen them: their components are made now so that they
+    // can be selected. Making a component clears the selection, so what
+    // stays selected is chosen again with them.
+    std::vector<object *> unshown;
+    for (object *b : add)
+        if (!boxComponentFromBox(b) && jbox_get_patcher(b) == patcher)
+            unshown.push_back(b);
+    if (!unshown.empty()) {
+        std::vector<object *> again = selectedBoxes.items();
+        const std::unordered_set<object *> dropped(remove.begin(), remove.end());
+        again.erase(std::remove_if(again.begin(), again.end(),
+                                   [&](object *b) { return dropped.count(b) != 0; }),
+                    again.end());
+        for (object *b : unshown)
+            boxnotify_newobject(b);
+        again.insert(again.end(), add.begin(), add.end());
+        changeSelectedBoxes(again, {});
+        return;
+    }
     std::vector<object *> joined, left;
     auto mark = [](BoxComponent &bc, bool on) {
         bc.getProperties().set(PROP_SELECTED, on);
@@ -430,14 +450,20 @@ void PatcherComponent::changeSelectedLines(const std::vector<object *> &add,
         lc.getProperties().set(PROP_SELECTED, on);
         lc.repaint();
     };
+    // The pending cords of a moved cord end are selected too while they
+    // follow the mouse.
+    auto shown = [this](object *l) {
+        PatchlineComponent *lc = lineComponentFromLine(l);
+        return lc || !mouse ? lc : mouse->pendingLineComponent(l);
+    };
     for (object *l : remove)
         if (selectedLines.remove(l)) {
             changed = true;
-            if (PatchlineComponent *lc = lineComponentFromLine(l))
+            if (PatchlineComponent *lc = shown(l))
                 mark(*lc, false);
         }
     for (object *l : add)
-        if (PatchlineComponent *lc = lineComponentFromLine(l); lc && selectedLines.add(l)) {
+        if (PatchlineComponent *lc = shown(l); lc && selectedLines.add(l)) {
             changed = true;
             mark(*lc, true);
         }

@@ -12,6 +12,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/obex.h"
+#include "kiv/patcherview.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -19,6 +20,8 @@
 #include "kiv/symbol.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,9 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
         *this, *toolbarBarContainer, &findHost->getFindComponent());
     messageBar = std::make_unique<MessageBarComponent>();
     messageBar->addListener(this);
+    // The bar takes its container's height, and a bar of no height is never
+    // slid in: it is as tall as the find bar above it.
+    messageBar->setSize(0, 26);
     messageBarContainer = std::make_unique<PatcherFrameBarContainerComponent>(
         *this, *findBarContainer, messageBar.get());
     for (auto &t : toolbars)
@@ -640,4 +646,20 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
 {
     if (wasResized && (&c == patcherComponent.getComponent() || &c == getTabbedComponent()))
         layoutComponents();
+}
+
+// ---- The message bar, for the tests ----
+
+KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char *out, long size)
+{
+    PatcherFrameComponent *frame = nullptr;
+    if (view)
+        object_method(view, S("getframecomponent"), &frame);
+    if (!frame || !what || !out || size <= 0)
+        return -1;
+    // The bar's own clear button: it dismisses the first error shown.
+    if (std::string(what) == "clear")
+        frame->messageBarClearButtonClicked(nullptr);
+    const int n = std::snprintf(out, (size_t)size, "shown=%d\n", frame->isMessageBarVisible());
+    return n < 0 ? -1 : std::min<long>(n, size - 1);
 }

@@ -50,6 +50,8 @@ public:
     int getToolbarMode() const { return toolbarMode; }
 
     bool isFindVisible() const { return shownHeight(findBarContainer) > 0; }
+    // Whether the message bar shows the patcher's first obtrusive error.
+    bool isMessageBarVisible() const { return shownHeight(messageBarContainer) > 0; }
     bool isToolbarBarVisible() const { return shownHeight(toolbarBarContainer) > 0; }
     int getToolbarBarHeight() const { return shownHeight(toolbarBarContainer); }
     int getTopBarsHeight() const;

@@ -103,6 +103,8 @@ public:
     void abandonPendingLine(bool immediately);
     bool hasPendingLines() const { return !pending.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending; }
+    // The component that shows a pending cord, or null.
+    PatchlineComponent *pendingLineComponent(object *line) const;
     bool isSegmented() const { return segmented; }
     // The retraction time of a dropped pending cord, by the Shift key.
     static int retractionTime(bool immediately, bool shift);

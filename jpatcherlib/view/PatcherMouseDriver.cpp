@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherContentComponent.h"
 #include "jpatcherlib/view/PatcherMouse.h"
+#include "jpatcherlib/view/PatchlineComponent.h"
 #include "jpatcherlib/view/ScaleTool.h"
 #include "jpatcherlib/view/Selection.h"
 #include "jpatcherlib/view/SnapGuides.h"
@@ -14,6 +15,7 @@
 
 #include "kiv/patcherview_mouse.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -176,6 +178,28 @@ KIV_EXPORT long patcherview_mouseprobe(object *view, const char *what, object *a
         double x, y, w, hh;
         h->getBoundsCanvasRelative(x, y, w, hh);
         return answer(out, n, {(double)h->getHandleIndex(), x, y, w, hh});
+    }
+    if (is("activehandle")) {
+        // Whether a handle is under the mouse, which pending cord (if any)
+        // it sits on, and its end.
+        PatchlineHandleComponent *h = m.getActiveHandle();
+        if (!h)
+            return answer(out, n, {0.0});
+        const std::vector<object *> &p = m.getPendingLines();
+        PatchlineComponent *cord = h->getCord();
+        double at = -1;
+        for (size_t i = 0; cord && i < p.size(); i++)
+            if (p[i] == cord->getObject())
+                at = (double)i;
+        return answer(out, n, {1.0, at, (double)h->getHandleIndex()});
+    }
+    if (is("selectedpending")) {
+        const std::vector<object *> &p = m.getPendingLines();
+        double count = 0;
+        for (object *l : pc->getSelectedLines())
+            if (std::find(p.begin(), p.end(), l) != p.end())
+                count++;
+        return answer(out, n, {count, (double)pc->getSelectedLines().size()});
     }
     if (is("guides"))
         return answer(out, n, {(double)m.getNumGuides()});

@@ -358,6 +358,9 @@ void PatcherMouse::abandonPendingLine(bool immediately)
     pendingFinished = true;
     const bool had = !pending.empty();
     const int ms = retractionTime(immediately, juce::ModifierKeys::currentModifiers.isShiftDown());
+    // The pending cords of a moved cord end were selected; dropped, they
+    // are no cords of the patcher's (and may go at once).
+    pc.changeSelectedLines({}, pending);
     while (!pending.empty()) {
         object *l = pending.front();
         pending.erase(pending.begin());
@@ -384,6 +387,14 @@ void PatcherMouse::abandonPendingLine(bool immediately)
     startBox = nullptr;
     indexSpacing = 0;
     pendingCordsChanged();
+}
+
+PatchlineComponent *PatcherMouse::pendingLineComponent(object *line) const
+{
+    for (const auto &v : pendingViews)
+        if (v->getObject() == line)
+            return v.get();
+    return nullptr;
 }
 
 void PatcherMouse::pendingCordsChanged()

@@ -150,5 +150,10 @@ t_jcommand *command_fromid(long id)
 {
     return h().command_fromid ? h().command_fromid(id) : nullptr;
 }
+long menu_getenumcount(t_jmenu *m) { return h().menu_getenumcount ? h().menu_getenumcount(m) : 0; }
+t_jcommand *menu_getenumcommand(t_jmenu *m, long index, long *slot)
+{
+    return h().menu_getenumcommand ? h().menu_getenumcommand(m, index, slot) : nullptr;
+}
 
 }  // namespace viewif

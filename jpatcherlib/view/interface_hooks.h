@@ -64,6 +64,10 @@ struct view_interface_hooks {
     symbol *(*command_gettarget)(t_jcommand *command);
     symbol *(*command_getenummsg)(t_jcommand *command);
     t_jcommand *(*command_fromid)(long id);
+    // A menu's enumerated commands, whose items are made only when the menu
+    // is shown: how many, and one's command with the row it comes before.
+    long (*menu_getenumcount)(t_jmenu *menu);
+    t_jcommand *(*menu_getenumcommand)(t_jmenu *menu, long index, long *slot);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -110,4 +114,6 @@ long command_getenable(t_jcommand *command, void *context);
 symbol *command_gettarget(t_jcommand *command);
 symbol *command_getenummsg(t_jcommand *command);
 t_jcommand *command_fromid(long id);
+long menu_getenumcount(t_jmenu *menu);
+t_jcommand *menu_getenumcommand(t_jmenu *menu, long index, long *slot);
 }  // namespace viewif

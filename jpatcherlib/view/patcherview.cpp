@@ -512,18 +512,33 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
         x->component->linenotify(what, (object *)atom_getobj(argv + 1));
 }
 
+// The views inside their free method: their patcher's end must not free
+// them a second time.
+std::set<t_patcherview *> &freeing_views()
+{
+    static std::set<t_patcherview *> views;
+    return views;
+}
+
 void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == S("free") && sender == x->explorertarget)
         x->explorertarget = nullptr;
     // The patcher tells of its own end with no data (a box that goes comes
     // with the box).
-    if (msg == S("free") && sender == x->patcher && !data && !x->closing) {
+    if (msg == S("free") && sender == x->patcher && !data && !freeing_views().count(x)) {
         // The document goes: its boxes must not be reached any more.
+        const bool closing = x->closing;
         x->closing = 1;
         delete x->component;
         x->component = nullptr;
+        jpatcher_unlinkview(x->patcher, &x->ob);
+        object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
+        // A view that closed by freeing its patcher goes with it; nobody
+        // else will free it, and it has nothing left to show.
+        if (closing)
+            object_free(&x->ob);
     }
     return nullptr;
 }
@@ -821,6 +836,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
 
 void patcherview_free(t_patcherview *x)
 {
+    freeing_views().insert(x);
     x->closing = 1;
     patcherview_services_forget(&x->ob);
     patcherview_window_free(x);
@@ -837,6 +853,7 @@ void patcherview_free(t_patcherview *x)
         object_free(x->window);
     --g_instances;
     publish_count();
+    freeing_views().erase(x);
 }
 
 }  // namespace

@@ -258,6 +258,80 @@ TEST_F(Eval, DynamicCapacityBoundsTheMessage)
     EXPECT_EQ(g_log.size(), 2u);
 }
 
+// A message box evaluates with the capacity its text needs. Whatever way a
+// text takes (one plain message goes without a padded argument list), what
+// reaches the receivers and the console is what the padded evaluation gives,
+// and each evaluation takes one unique number.
+TEST_F(Eval, DynamicEvaluationSendsWhatThePaddedOneSends)
+{
+    struct Case {
+        const char *text;
+        std::vector<atom> args;
+    };
+    auto num = [](int64_t n) {
+        atom a;
+        atom_setlong(&a, n);
+        return a;
+    };
+    auto sym = [](const char *s) {
+        atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    };
+    atom half;
+    atom_setfloat(&half, 0.5);
+    std::vector<atom> twelve;
+    for (int k = 1; k <= 12; ++k)
+        twelve.push_back(num(k * 10));
+    const Case cases[] = {
+        {"1", {}},
+        {"2.5", {}},
+        {"foo", {}},
+        {"$1 $1", {num(5)}},
+        {"$1 $2 $3", {sym("x"), num(7), half}},
+        {"bar $1 2", {num(5)}},
+        {"$2", {num(5)}},
+        {"$9 $1", {}},
+        {"$9", twelve},
+        {"$1", {sym("word")}},
+        {"$10", twelve},
+        {"$0", {num(1)}},
+        {"1 2, 3", {}},
+        {"4; r1 x $1", {num(6)}},
+        {"r1-$1", {num(3)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        text(c.text);
+        atom *args = const_cast<atom *>(c.args.data());
+        short argc = (short)c.args.size();
+        Log padded;
+        std::vector<std::string> padded_errors;
+        {
+            ConsoleCapture console;
+            g_log.clear();
+            binbuf_eval(buffer, argc, args, target);
+            padded = g_log;
+            padded_errors = console.texts(CONSOLE_ERROR);
+        }
+        ConsoleCapture console;
+        g_log.clear();
+        binbuf_eval_dynamic(buffer, argc, args, target, binbuf_countatoms(buffer));
+        EXPECT_EQ(g_log, padded);
+        EXPECT_EQ(console.texts(CONSOLE_ERROR), padded_errors);
+    }
+
+    text("r1 $0-name");
+    binbuf_eval(buffer, 0, nullptr, nullptr);
+    long first = std::stol(g_log.back().substr(3));
+    text("$1 $1");
+    atom five = num(5);
+    binbuf_eval_dynamic(buffer, 1, &five, target, 2);
+    text("r1 $0-name");
+    binbuf_eval(buffer, 0, nullptr, nullptr);
+    EXPECT_EQ(g_log.back(), "r1 " + std::to_string(first + 2) + "-name");
+}
+
 TEST(Getdollsym, ReplacesTheLeadingDigit)
 {
     atom args[3];

@@ -178,6 +178,21 @@ TEST_F(Debugger, TracedChainPushesAndPopsWithoutHolding)
     EXPECT_EQ(g_holds, 0);
 }
 
+// Sends through an outlet whose cache is filled (a's one cord) are traced
+// like any other, each time tracing goes on; while it is off nothing is.
+TEST_F(Debugger, TracingSeesSendsThroughFilledCaches)
+{
+    std::vector<long> depths;
+    std::function<void(cell *)> record = [&](cell *) { depths.push_back(msg_stack_objectcount()); };
+    a2->hook = &record;
+    for (int on : {0, 0, 1, 0, 1}) {
+        trace_enable(on);
+        outlet_int(src->out, 5);
+    }
+    EXPECT_EQ(depths, (std::vector<long>{0, 0, 2, 0, 2}));
+    EXPECT_EQ(g_holds, 0);
+}
+
 TEST_F(Debugger, WatchpointHoldsThenStepsThroughTheChainAndContinues)
 {
     stop_at(src, a);

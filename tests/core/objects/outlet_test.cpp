@@ -224,6 +224,37 @@ TEST_F(OutletTest, AListThroughOneConnectionFollowsItsChanges)
         object_free(x);
 }
 
+// An untyped outlet with one receiver keeps the method of the last
+// selector it sent; a send of another selector must reach that selector's
+// own method, however the sends alternate.
+TEST_F(OutletTest, AnUntypedOutletWithOneReceiverSendsEachSelectorToItsOwnMethod)
+{
+    kivclass *c = make_class("selectors", INT | FLOAT | BANG | LIST);
+    node *sender = make_node(c, "S", nullptr), *a = make_node(c, "A");
+    outlet_add(sender->out, a);
+    atom two[2];
+    atom_setlong(&two[0], 1);
+    atom_setlong(&two[1], 2);
+    const std::vector<std::function<void()>> sends = {
+        [&] { outlet_int(sender->out, 1); },
+        [&] { outlet_int(sender->out, 2); },
+        [&] { outlet_float(sender->out, 0.5); },
+        [&] { outlet_bang(sender->out); },
+        [&] { outlet_bang(sender->out); },
+        [&] { outlet_list(sender->out, nullptr, 2, two); },
+        [&] { outlet_float(sender->out, 1.5); },
+        [&] { outlet_int(sender->out, 3); },
+        [&] { outlet_list(sender->out, nullptr, 2, two); },
+    };
+    for (const auto &send : sends)
+        send();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A int 1", "A int 2", "A float 0.500000", "A bang",
+                                               "A bang", "A list 2", "A float 1.500000", "A int 3",
+                                               "A list 2"}));
+    for (node *x : {sender, a})
+        object_free(x);
+}
+
 TEST_F(OutletTest, ConnectionCheck)
 {
     struct Case {
@@ -652,6 +683,33 @@ TEST_F(OutletTest, OutletsFedByAnOutletPassOnWhatTheirOwnCordsCarry)
         object_free(x);
 }
 
+// A monitor on the cord into a relay sees each message even after the
+// relay's cache is filled, and once it is taken away the relay passes
+// messages on as before.
+TEST_F(OutletTest, AMonitorOnTheCordIntoARelaySeesWhatPasses)
+{
+    kivclass *c = make_class("relayed2", INT);
+    kivclass *wc = make_class("relaywatch2", 0);
+    class_addmethod(wc, as_method(watch), "monitor", ATOM_CANT, 0);
+    node *from = make_node(c, "F", nullptr), *relay = make_node(c, "R", nullptr),
+         *t = make_node(c, "T"), *u = make_node(c, "U"), *w = make_node(wc, "W");
+    // Two cords, so the send walks them and forwards into the relay.
+    outlet_add(from->out, u);
+    outlet_add(from->out, relay->out);
+    outlet_add(relay->out, t);
+    outlet_int(from->out, 1);
+    outlet_int(from->out, 2);
+    outlet_addmonitor(from->out, (object *)w, relay->out, gensym("monitor"), DLL_MONITOR_WATCH);
+    outlet_int(from->out, 3);
+    outlet_removemonitor(from->out, relay->out, gensym("monitor"), DLL_MONITOR_WATCH);
+    outlet_int(from->out, 4);
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"T int 1", "U int 1", "T int 2", "U int 2", "W saw int 1 3",
+                                        "T int 3", "U int 3", "T int 4", "U int 4"}));
+    for (node *x : {from, relay, t, u, w})
+        object_free(x);
+}
+
 // The grab substitution: while the receiver answers, its outlets send where
 // the given outlets' cords go; afterwards its own cords are back.
 TEST_F(OutletTest, GrabSendsTheReceiversOutputElsewhere)
@@ -670,6 +728,30 @@ TEST_F(OutletTest, GrabSendsTheReceiversOutputElsewhere)
     outlet_int(pass->out, 6);
     EXPECT_EQ(g_log, (std::vector<std::string>{"grabbed int 5", "own int 6"}));
     for (node *x : {sender, pass, grab, own, grabbed})  // senders first
+        object_free(x);
+}
+
+// What a grabbed receiver sends while grabbed leaves its own outlet's cache
+// as it was: a later send of another selector reaches its own method.
+TEST_F(OutletTest, AGrabLeavesTheReceiversCacheAsItFoundIt)
+{
+    kivclass *c = make_class("grabcache", INT | BANG);
+    node *p = make_node(c, "P", nullptr), *own = make_node(c, "own"),
+         *grabbed = make_node(c, "grabbed"), *grab = make_node(c, "G", nullptr);
+    outlet_add(p->out, own);
+    outlet_add(grab->out, grabbed);
+    outlet_int(p->out, 1);  // P's cache: own's int method
+    std::function<void(node *)> bang_on = [](node *x) { outlet_bang(x->out); };
+    p->hook = &bang_on;
+    atom five;
+    atom_setlong(&five, 5);
+    substmess(p, nullptr, grab->out, gensym("int"), 1, &five);
+    p->hook = nullptr;
+    outlet_bang(p->out);
+    outlet_int(p->out, 2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"own int 1", "P int 5", "grabbed bang", "own bang",
+                                               "own int 2"}));
+    for (node *x : {p, grab, own, grabbed})
         object_free(x);
 }
 

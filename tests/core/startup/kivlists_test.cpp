@@ -31,6 +31,8 @@ TEST_F(KivReceiver, MessagesWithTheirSubsystemAnswer)
         {"coalescerepaintrectangles", {L(1)}},
         {"triggerrepaintsfrommainthread", {L(0)}},
         {"setcolor", {Sy("no-such-colour"), F(0), F(0), F(0), F(1)}},
+        {"mempagealign", {L(1)}},
+        {"mempagealign", {}},
     };
     for (const Case &c : cases) {
         ConsoleCapture console;

@@ -11,6 +11,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/dictobj.h"
+#include "kiv/hashtab.h"
 #include "kiv/sysalert.h"
 #include "kiv/sysmem.h"
 #include "kiv/method.h"
@@ -518,22 +519,51 @@ void editor_gettext(Editor *e, long *size, char **text)
 }
 void editor_vis(Editor *e) { e->shown++; }
 
-void register_editor()
+// The stand-in takes the editor's name only while a test holds it: the real
+// editor class (registered already or later) is what every other test in
+// this program gets.
+class StandInEditor
 {
-    if (g_editor_class)
-        return;
-    kivclass *k = class_new("jed", ctltest::fn(editor_new), ctltest::fn(editor_free),
-                            sizeof(Editor), nullptr, ATOM_OBJ, 0);
-    class_addmethod(k, ctltest::fn(editor_settext), "settext", ATOM_CANT, 0);
-    class_addmethod(k, ctltest::fn(editor_gettext), "gettext", ATOM_CANT, 0);
-    class_addmethod(k, ctltest::fn(editor_vis), "vis", 0);
-    class_addattr(k, (object *)attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
-                                               offsetof(Editor, title)));
-    class_addattr(k, (object *)attr_offset_new("scratch", gensym("char"), 0, nullptr, nullptr,
-                                               offsetof(Editor, scratch)));
-    class_register(gensym("nobox"), k);
-    g_editor_class = k;
-}
+public:
+    StandInEditor()
+    {
+        table = class_namespace_fromsym(gensym("nobox"));
+        if (hashtab_lookup(table, gensym("jed"), &saved) == 0 && saved)
+            hashtab_chuckkey(table, gensym("jed"));
+        kivclass *k = class_new("jed", ctltest::fn(editor_new), ctltest::fn(editor_free),
+                                sizeof(Editor), nullptr, ATOM_OBJ, 0);
+        class_addmethod(k, ctltest::fn(editor_settext), "settext", ATOM_CANT, 0);
+        class_addmethod(k, ctltest::fn(editor_gettext), "gettext", ATOM_CANT, 0);
+        class_addmethod(k, ctltest::fn(editor_vis), "vis", 0);
+        class_addattr(k, (object *)attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
+                                                   offsetof(Editor, title)));
+        class_addattr(k, (object *)attr_offset_new("scratch", gensym("char"), 0, nullptr, nullptr,
+                                                   offsetof(Editor, scratch)));
+        EXPECT_EQ(class_register(gensym("nobox"), k), 0);
+        g_editor_class = k;
+    }
+    ~StandInEditor()
+    {
+        class_free(g_editor_class);
+        g_editor_class = nullptr;
+        if (saved)
+            hashtab_storeflags(table, gensym("jed"), saved, 2);
+    }
+    StandInEditor(const StandInEditor &) = delete;
+    StandInEditor &operator=(const StandInEditor &) = delete;
+
+    // What the editor's name stands for now.
+    static object *registered()
+    {
+        object *held = nullptr;
+        hashtab_lookup(class_namespace_fromsym(gensym("nobox")), gensym("jed"), &held);
+        return held;
+    }
+
+private:
+    t_hashtab *table = nullptr;
+    object *saved = nullptr;
+};
 
 long g_button = 0;
 long answer_with(void *, const t_sysalert *alert)
@@ -549,9 +579,9 @@ short okclose(object *x)
     return result;
 }
 
-TEST(Dict, TheEditorWindowShowsJsonAndTakesBackWhatParses)
+// Shows, edits and closes one dictionary's editor window.
+void editor_window_round()
 {
-    register_editor();
     Box d("dict", "dict_test_editor");
     send(d.x, "set a 1");
     send(d.x, "edit");
@@ -591,6 +621,16 @@ TEST(Dict, TheEditorWindowShowsJsonAndTakesBackWhatParses)
     send(d.x, "edit");
     EXPECT_NE(g_editor, e) << "after the window closed a new editor is made";
     object_free(e);
+}
+
+TEST(Dict, TheEditorWindowShowsJsonAndTakesBackWhatParses)
+{
+    object *before = StandInEditor::registered();
+    {
+        StandInEditor stand_in;
+        editor_window_round();
+    }
+    EXPECT_EQ(StandInEditor::registered(), before) << "the stand-in must not outlive the test";
 }
 
 }  // namespace

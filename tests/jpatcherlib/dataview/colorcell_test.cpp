@@ -1,6 +1,7 @@
 // A cell played headless through the probe: a colour swatch takes a colour
 // dragged onto it as one change (begin, the value, end), refuses texts that
-// are not drags, and describes its colour for a drag out; a column menu
+// are not drags, and describes its colour for a drag out; its popup's
+// transactions and click screen reach it through its proxy; a column menu
 // offers the client's items (separators keep their place in the ids) and
 // reports the chosen one.
 
@@ -11,6 +12,7 @@
 #include "kiv/defer.h"
 #include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
+#include "kiv/patcherview.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -31,9 +33,21 @@ struct Client {
 std::vector<std::string> g_heard;
 
 void heard(const std::string &line) { g_heard.push_back(line); }
-void client_component(Client *, symbol *col, void *, long *kind, long *, symbol **)
+void client_component(Client *, symbol *col, void *, long *kind, long *options, symbol **)
 {
-    *kind = col == S("name") ? JCOLUMN_COMPONENT_TEXTEDITOR : JCOLUMN_COMPONENT_COLOR;
+    const bool label = col == S("name") || col == S("drawn") || col == S("iconic");
+    *kind = label ? JCOLUMN_COMPONENT_TEXTEDITOR : JCOLUMN_COMPONENT_COLOR;
+    if (col == S("iconic"))
+        *options = 0x4;
+}
+t_jsurface *g_icon = nullptr;  // a red square of 4 by 4, while a test runs
+void client_getcellicon(Client *, symbol *, void *, t_jsurface **icon) { *icon = g_icon; }
+void client_paintgreen(Client *, object *pv, symbol *, void *, long, long, double w, double h)
+{
+    t_jgraphics *g = patcherview_get_jgraphics(pv);
+    jgraphics_set_source_rgba(g, 0, 1, 0, 1);
+    jgraphics_rectangle(g, 0, 0, w, h);
+    jgraphics_fill(g);
 }
 void client_getcelltext(Client *, symbol *, void *, char *text, long maxlen)
 {
@@ -56,6 +70,10 @@ void client_setcolor(Client *, symbol *, void *, long argc, atom *argv)
     heard(line);
 }
 void client_begin(Client *, symbol *, void *) { heard("begin"); }
+void client_contextual(Client *, symbol *col, void *)
+{
+    heard(std::string("contextualclick ") + col->name);
+}
 void client_end(Client *, symbol *, void *) { heard("end"); }
 void client_menuitems(Client *, symbol *, void *, long *argc, atom **argv, char **enabled)
 {
@@ -88,9 +106,12 @@ object *new_client()
         add(client_textstyle, "textstyle");
         add(client_setcolor, "setcolor");
         add(client_begin, "begin");
+        add(client_contextual, "contextualclick");
         add(client_end, "end");
         add(client_menuitems, "menuitems");
         add(client_menuresult, "menuresult");
+        add(client_paintgreen, "paintgreen");
+        add(client_getcellicon, "getcellicon");
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -104,6 +125,10 @@ struct Cells : ::testing::Test {
     Cells()
     {
         g_heard.clear();
+        g_icon = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 4; x++)
+                jgraphics_image_surface_set_pixel(g_icon, x, y, t_jrgba{1, 0, 0, 1});
         jdataview_setclient(dv, client);
         t_jcolumn *swatch = jdataview_addcolumn(dv, S("swatch"), nullptr);
         jcolumn_setrowcomponentmsg(swatch, S("component"));
@@ -114,12 +139,19 @@ struct Cells : ::testing::Test {
         jcolumn_setrowcomponentmsg(name, S("component"));
         jcolumn_setcelltextcolormsg(name, S("textcolor"));
         jcolumn_setcelltextstylemsg(name, S("textstyle"));
+        t_jcolumn *drawn = jdataview_addcolumn(dv, S("drawn"), nullptr);
+        jcolumn_setrowcomponentmsg(drawn, S("component"));
+        jcolumn_setcustompaint(drawn, S("paintgreen"));
+        t_jcolumn *iconic = jdataview_addcolumn(dv, S("iconic"), nullptr);
+        jcolumn_setrowcomponentmsg(iconic, S("component"));
         jdataview_addrow(dv, row);
     }
     ~Cells() override
     {
         object_free(dv);
         object_free(client);
+        jgraphics_surface_destroy(g_icon);
+        g_icon = nullptr;
         sched_dequeue();
     }
     std::string probe(const char *column, const std::string &step)
@@ -147,6 +179,40 @@ TEST_F(Cells, ColourSwatchTakesADroppedColourAsOneChange)
     EXPECT_EQ(probe("menu", "dragout"), "(refused)") << "not a colour cell";
 }
 
+// The popup reaches the cell through its proxy: the colour well's
+// transaction brackets all its changes with one begin and one end, and a
+// click on the screen that covers the view while the popup is open closes
+// the popup and takes the screen away.
+TEST_F(Cells, PopupTransactionsAndTheClickScreenGoThroughTheProxy)
+{
+    EXPECT_EQ(probe("swatch", "transaction 0.2 0.4 0.6"), "");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"begin", "color 4 0.2 0.4 0.6 1.0",
+                                                 "color 4 0.1 0.2 0.3 1.0", "end"}));
+    g_heard.clear();
+    EXPECT_EQ(probe("swatch", "clickscreen"), "covers 0 0 400 300 in front, gone");
+    EXPECT_TRUE(g_heard.empty());
+}
+
+// A unit or size menu opens so that its ticked row lies over the cell: the
+// target moves right by the offset and up by the rows above the ticked one
+// (and half a height per separator), two pixels more, one pixel high.
+TEST_F(Cells, MenusOpenWithTheTickedRowOverTheCell)
+{
+    EXPECT_EQ(probe("swatch", "menuplace -1 10 12 0"), "100 200 120 18") << "nothing ticked";
+    EXPECT_EQ(probe("swatch", "menuplace 0 10 12 0"), "110 198 120 1");
+    EXPECT_EQ(probe("swatch", "menuplace 0 0 12 2"), "100 186 120 1");
+    int x = 0, y1 = 0, y3 = 0, w = 0, h = 0;
+    ASSERT_EQ(
+        std::sscanf(probe("swatch", "menuplace 1 0 12 0").c_str(), "%d %d %d %d", &x, &y1, &w, &h),
+        4);
+    ASSERT_EQ(
+        std::sscanf(probe("swatch", "menuplace 3 0 12 0").c_str(), "%d %d %d %d", &x, &y3, &w, &h),
+        4);
+    const int rowHeight = 198 - y1;
+    EXPECT_GT(rowHeight, 12) << "a row is taller than the text";
+    EXPECT_EQ(198 - y3, 3 * rowHeight);
+}
+
 TEST_F(Cells, ColumnMenuOffersTheClientsItemsAndReportsTheChoice)
 {
     EXPECT_EQ(probe("menu", "menu 3"), "1:Red,-,3:Green,4:Blue(off)");
@@ -161,6 +227,30 @@ TEST_F(Cells, ColumnMenuOffersTheClientsItemsAndReportsTheChoice)
 TEST_F(Cells, LabelTakesTheClientsTextColourAndStyle)
 {
     EXPECT_EQ(probe("name", "label"), "warning ffff0000 bold");
+}
+
+// A popup-menu press on a label's text tells the client of a contextual
+// click in that cell; a plain press does not.
+TEST_F(Cells, LabelTellsTheClientOfContextualClicks)
+{
+    EXPECT_EQ(probe("name", "click"), "");
+    EXPECT_TRUE(g_heard.empty());
+    EXPECT_EQ(probe("name", "rightclick"), "");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"contextualclick name"}));
+}
+
+// On a column the client paints, the label shows the client's painting and
+// no text of its own over it; a label with an icon shows the client's image
+// at its top-left corner and keeps its text clear of it.
+TEST_F(Cells, LabelShowsTheClientsPaintingOrIconWhereItAsks)
+{
+    const std::string green = "FF00FF00 FF00FF00 FF00FF00 FF00FF00";
+    EXPECT_EQ(probe("drawn", "labelpixels"), green);
+    const std::string plain = probe("name", "labelpixels");
+    EXPECT_NE(plain, green);
+    EXPECT_NE(plain.substr(plain.size() - 8), "FFFF0000") << "no icon where none was asked for";
+    const std::string iconic = probe("iconic", "labelpixels");
+    EXPECT_EQ(iconic.substr(iconic.size() - 8), "FFFF0000");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/temp_tree.h"
 
 #include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/jdataview.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -116,6 +117,33 @@ TEST(SampleDataViews, JdatatestAnswersItsSections)
     void *first = ask(jt, S("one"), R(2));
     EXPECT_NE(ask(jt, S("one"), R(2)), first);
     EXPECT_EQ(ask(jt, S("one"), R(1)), R(1));
+}
+
+// "jdatatest" answers "getdrawparams": its tabs sit on the very edges, it
+// has no border and no corner, so its table's corners belong to the box.
+TEST(SampleDataViews, JdatatestDrawsToTheEdgesOfItsBox)
+{
+    Boxes b;
+    object *jt = b.make("jdatatest", "[0, 0, 320, 240]");
+    ASSERT_NE(jt, nullptr);
+    t_jboxdrawparams p;
+    jbox_getdrawparams(jt, nullptr, &p);
+    EXPECT_EQ(p.d_inletheight, 3.0f);
+    EXPECT_EQ(p.d_inletoffset, 0.0f);
+    EXPECT_EQ(p.d_outletoffset, 0.0f);
+    EXPECT_EQ(p.d_cornersize, 0.0f);
+    EXPECT_EQ(p.d_borderthickness, 0.0f);
+    EXPECT_EQ(p.d_bordercolor.alpha, 0.0);
+    EXPECT_EQ(p.d_boxfillcolor.alpha, 0.0);
+    t_rect in, out;
+    ASSERT_EQ(jbox_ioplacement(jt, nullptr, 0, &in, nullptr, 0), 0);
+    ASSERT_EQ(jbox_ioplacement(jt, nullptr, 0, &out, nullptr, 1), 0);
+    EXPECT_EQ(in.y, -1.5);
+    EXPECT_EQ(in.height, 3);
+    EXPECT_EQ(out.y, 238.5);
+    long code = -1, index = -1;
+    jbox_hittest(jt, nullptr, 0, &code, &index, 0.5, 0.5);
+    EXPECT_EQ(code, 1) << "a box with round corners would not have its corner hit";
 }
 
 t_jsurface *surface_of(const std::filesystem::path &file)

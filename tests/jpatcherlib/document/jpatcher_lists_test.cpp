@@ -154,11 +154,12 @@ TEST(PatcherColors, DefaultsSettersAndTheSharedPlaceholderColour)
     }
     object_attr_setvalueof(b, gensym("boguscolor"), 4, back.data());
 
-    // An identifier naming no registered toolbar leaves the status bar.
+    // An identifier naming no registered toolbar turns an undecided status
+    // bar off.
     object_attr_setlong(a, gensym("statusbarvisible"), 2);
     object_attr_setsym(a, gensym("toolbarid"), gensym("no-such-toolbar"));
     EXPECT_EQ(object_attr_getsym(a, gensym("toolbarid")), gensym("no-such-toolbar"));
-    EXPECT_EQ(object_attr_getlong(a, gensym("statusbarvisible")), 2);
+    EXPECT_EQ(object_attr_getlong(a, gensym("statusbarvisible")), 0);
     object_attr_setobj(a, gensym("saver"), b);
     EXPECT_EQ(object_attr_getobj(a, gensym("saver")), b);
     object_free(a);

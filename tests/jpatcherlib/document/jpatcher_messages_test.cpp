@@ -104,9 +104,10 @@ TEST_F(PatcherMessages, ZoomAndPresentationStayWithAViewlessPatcherElseGoToTheVi
     add_view(1);
     jpatcher_setzoomfactor(patcher, 3.0);
     jpatcher_setpresentation(patcher, 0);
-    EXPECT_DOUBLE_EQ(object_attr_getfloat(patcher, gensym("zoomfactor")), 2.0);
+    // While views show it, the patcher answers what its first view shows.
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(patcher, gensym("zoomfactor")), 3.0);
     EXPECT_DOUBLE_EQ(((View *)v)->zoomfactor, 3.0);
-    EXPECT_EQ(object_attr_getlong(patcher, gensym("presentation")), 1);
+    EXPECT_EQ(object_attr_getlong(patcher, gensym("presentation")), 0);
     EXPECT_EQ(jpatcher_getnumviews(patcher), 2);
     EXPECT_EQ(jpatcher_getnumwindowviews(patcher), 1);
     EXPECT_EQ(jpatcher_getnthview(patcher, 1), views[1]);

@@ -116,7 +116,8 @@ TEST_F(WindowsTest, ViewsAreFoundByWhatTheyShowAndAllClose)
     jpatcher_linkview(patcher, hidden);
     jpatcher_linkview(patcher, framed);
     EXPECT_EQ(jpatcher_getview(patcher, 0), hidden);
-    EXPECT_EQ(jpatcher_getview(patcher, 2), framed);
+    // Owning a window is not being shown in a window frame.
+    EXPECT_EQ(jpatcher_getview(patcher, 2), nullptr);
 
     object_method(patcher, gensym("wclose"));  // the stand-in views have no "wclose": no harm
     jpatcher_unlinkview(patcher, hidden);

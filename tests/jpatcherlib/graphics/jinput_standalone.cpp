@@ -104,6 +104,11 @@ TEST(InputConversions, CursorTypesAreTheToolkitsFromNoneOnAndOthersTheArrow)
     EXPECT_EQ(jmouse_cursor_for_type(0), C(C::NoCursor));
     EXPECT_EQ(jmouse_cursor_for_type(4), C(C::CrosshairCursor));
     EXPECT_EQ(jmouse_cursor_for_type(18), C(C::BottomRightCornerResizeCursor));
+    // The copying arrow and the dragging hand are drawn here, never the
+    // toolkit's (its GIF reader is unsafe); the pointing hand between them is.
+    EXPECT_EQ(jmouse_cursor_for_type(6), C(C::PointingHandCursor));
+    EXPECT_NE(jmouse_cursor_for_type(5), C(C::NormalCursor));
+    EXPECT_NE(jmouse_cursor_for_type(7), C(C::NormalCursor));
 }
 
 }  // namespace

@@ -68,6 +68,22 @@ TEST_F(FontPanelLists, ANameIsListedOnceAtItsFirstPlace)
     EXPECT_EQ(names_in(fontpanel_getfavorites()), (std::vector<std::string>{"Liberation Serif"}));
 }
 
+TEST_F(FontPanelLists, TheReceiversFavoriteFontAddsToTheFavourites)
+{
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    ConsoleCapture console;
+    for (const char *name : {"Liberation Serif", "Lato", "Liberation Serif"}) {
+        atom a;
+        atom_setsym(&a, gensym(name));
+        object_method_typed(kiv, gensym("favoritefont"), 1, &a, nullptr);
+    }
+    EXPECT_EQ(names_in(fontpanel_getfavorites()),
+              (std::vector<std::string>{"Liberation Serif", "Lato"}));
+    EXPECT_EQ(names_in(fontpanel_getrecent()), std::vector<std::string>{});
+    EXPECT_EQ(console.texts(), std::vector<std::string>{});
+}
+
 TEST_F(FontPanelLists, FilesReadBackByteForByteAndADamagedOneIsRefused)
 {
     fontpanel_addrecent(gensym("Lato"));

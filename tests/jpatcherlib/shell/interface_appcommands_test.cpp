@@ -71,7 +71,8 @@ TEST(AppCommands, AnswerInsteadOfSayingTheyAreMissing)
     t_jcommand *recent = jcommand_lookup(gensym("openrecent"));
     ASSERT_NE(file, nullptr);
     ASSERT_NE(recent, nullptr) << "the File menu's recent files choose \"openrecent\"";
-    for (const char *menu : {"listrecent", "listrecentprojects", "listcolors", "listfonts"}) {
+    for (const char *menu :
+         {"listrecent", "listrecentprojects", "listcolors", "listfonts", "listskinfiles"}) {
         SCOPED_TRACE(menu);
         ConsoleCapture console;
         object_method(kiv(), gensym(menu), file, recent);
@@ -83,6 +84,24 @@ TEST(AppCommands, AnswerInsteadOfSayingTheyAreMissing)
     t_jmenuitem **items = nullptr;
     EXPECT_EQ(jmenu_getenumslot(file, 0, &slot, &items), 17);
     object_method(kiv(), gensym("listrecent"), file, recent);
+}
+
+// The template menu is the kernel's: it lists the user's template files.
+TEST(AppCommands, TemplateMenuListsTheUsersTemplates)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(getenv("XDG_DATA_HOME")) / "Orvane" / "Kiv 7" / "Packages" / "Kiv" / "templates";
+    const bool existed = fs::exists(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "appcommands-template.kivpat") << R"({"patcher": {"boxes": []}})";
+    t_jmenu *file = jmenu_lookup(gensym("file"));
+    t_jcommand *recent = jcommand_lookup(gensym("openrecent"));
+    const long listed = (long)(intptr_t)object_method(kiv(), gensym("listtemplates"), file, recent);
+    fs::remove(folder / "appcommands-template.kivpat");
+    if (!existed)
+        fs::remove_all(folder);
+    EXPECT_GE(listed, 1);
 }
 
 TEST(AppCommands, ExportImageNamesWhatIsMissingAndWritesTheView)

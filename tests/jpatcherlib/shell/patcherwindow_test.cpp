@@ -103,6 +103,49 @@ TEST(PatcherWindow, ADocumentFreedOtherwiseTakesItsWindow)
     kivapplication_free();
 }
 
+// The rectangle a document keeps is where its window stands: opening puts the
+// window there, with the content below the bars, and closing stores it back
+// unchanged, however many times (with the toolbar shown or hidden).
+TEST(PatcherWindow, OpeningAndClosingKeepsTheStoredRectangle)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    const double stored[4] = {120, 90, 420, 260};
+    for (long toolbar : {1L, 0L}) {
+        SCOPED_TRACE(toolbar);
+        for (int round = 0; round < 2; ++round) {
+            t_dictionary *d = dictionary_new();
+            dictionary_appendsym(d, gensym("title"), gensym("Kept"));
+            atom r[4];
+            for (int i = 0; i < 4; ++i)
+                atom_setfloat(r + i, stored[i]);
+            dictionary_appendatoms(d, gensym("rect"), 4, r);
+            dictionary_appendlong(d, gensym("toolbarvisible"), toolbar);
+            object *p = jpatcher_new_fromdictionary(d);
+            object_free(d);
+            ASSERT_NE(p, nullptr);
+            object_method(p, gensym("vis"));
+            kivtest::run_for(300);
+            ASSERT_EQ(jwind_getcount(), 1);
+            double content[4] = {0, 0, 0, 0};
+            object_attr_getdouble_array(jpatcher_get_firstview(p), gensym("rect"), 4, content);
+            EXPECT_EQ(content[2], stored[2]);
+            EXPECT_LE(content[3], stored[3]);
+            EXPECT_EQ(jwind_close(jwind_getat(0)), 0);
+            t_rect kept = {0, 0, 0, 0};
+            jpatcher_get_rect(p, &kept);  // the document goes on the next turn of the loop
+            EXPECT_EQ(kept.x, stored[0]);
+            EXPECT_EQ(kept.y, stored[1]);
+            EXPECT_EQ(kept.width, stored[2]);
+            EXPECT_EQ(kept.height, stored[3]);
+            kivtest::run_for(100);
+            EXPECT_EQ(jwind_getcount(), 0);
+        }
+    }
+    kivapplication_free();
+}
+
 }  // namespace
 
 namespace {

@@ -3,9 +3,12 @@
 // locked view and every key it heard go down also goes up for it (at the
 // latest when the box loses the focus); the hint shows only to players; the
 // progress bar sits inside the box; a colour dropped on a box sets its
-// colour attribute in one undo step.
+// colour attribute in one undo step; a box played in an unlocked view hands
+// the click to the child of its own component under it, and hears at the
+// press of the focus the click gave it.
 
 #include "headless_view.h"
+#include "window_support.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -14,6 +17,7 @@
 #include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_mouse.h"
@@ -135,15 +139,45 @@ kivclass *keybox_class()
     return c;
 }
 
-void *keybox_new(symbol *, long argc, atom *argv)
+KeyBox *keybox_make(kivclass *c, long argc, atom *argv)
 {
-    KeyBox *x = (KeyBox *)object_alloc(keybox_class());
+    KeyBox *x = (KeyBox *)object_alloc(c);
     jbox_new(&x->box, 0, argc, argv);
     x->box.b_object = (object *)x;
     x->bgcolor = {0.2, 0.2, 0.2, 1};
     attr_dictionary_process(x, (t_dictionary *)object_dictionaryarg(argc, argv));
     jbox_ready(&x->box);
     return x;
+}
+
+void *keybox_new(symbol *, long argc, atom *argv)
+{
+    return keybox_make(keybox_class(), argc, argv);
+}
+
+// A box played in an unlocked view too ("wantsunlockedinteraction").
+long playbox_wants(KeyBox *, object *, t_pt, long) { return 1; }
+void *playbox_new(symbol *, long argc, atom *argv);
+
+kivclass *playbox_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.playbox", as_method(playbox_new), as_method(keybox_free),
+                                sizeof(KeyBox), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(playbox_wants), "wantsunlockedinteraction", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_mousedown), "mousedown", ATOM_CANT, 0);
+        class_addmethod(k, as_method(keybox_focusgained), "focusgained", ATOM_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *playbox_new(symbol *, long argc, atom *argv)
+{
+    return keybox_make(playbox_class(), argc, argv);
 }
 
 std::string patch(int locked)
@@ -394,6 +428,64 @@ TEST_F(BoxEvents, TheWheelReachesAPlayedObjectAtItsPoint)
     load(1);
     EXPECT_EQ(ask("wheel", {60, 60, 3}), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{"wheel 20 10 3"});
+}
+
+// A box whose own component holds a child, played in an unlocked view:
+// the press on the child goes to it with the rest of the click, not to the
+// object; Command-Shift plays the object itself.
+TEST_F(BoxEvents, AnUnlockedPlayHandsTheClickToTheChildUnderIt)
+{
+    playbox_class();
+    doc = R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0,
+  "boxes": [{"box": {"kivclass": "kivtest.playbox", "id": "k",
+     "patching_rect": [40.0, 50.0, 80.0, 30.0]}}]}})";
+    open(doc.c_str());
+    heard().clear();
+    // The child covers the box's left half (the component has a margin of 7).
+    ASSERT_EQ(ask("contain", {7, 7, 40, 30}), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "down", 50, 60, 0, 1), 0);
+    EXPECT_EQ(ask("child"), 1);
+    EXPECT_EQ(last, (std::vector<double>{1, 0, 0, 1}));
+    ASSERT_EQ(patcherview_mouseevent(view, "drag", 52, 62, 0, 1), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "up", 52, 62, 0, 1), 0);
+    ask("child");
+    EXPECT_EQ(last, (std::vector<double>{1, 1, 1, 0})) << "the release ends the target";
+    EXPECT_EQ(heard(), std::vector<std::string>{});
+
+    ASSERT_EQ(patcherview_mouseevent(view, "down", 50, 60, 1 | 2, 1), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "up", 50, 60, 1 | 2, 1), 0);
+    ask("child");
+    EXPECT_EQ(last[0], 1) << "the child is passed by";
+    EXPECT_EQ(heard(), std::vector<std::string>{"mousedown"});
+}
+
+// The click on a box played in an unlocked view takes the keyboard focus
+// before the press is known to play the object; the object hears of the
+// focus at the press (a real window: the focus needs one).
+TEST(BoxEventsWindow, APlayedBoxHearsOfTheFocusItHasAtThePress)
+{
+    if (!with_display())
+        return;
+    kivapplication_init();
+    playbox_class();
+    object *patcher = open_window_patcher(
+        "box_focus.kivpat", "80.0, 80.0, 320.0, 160.0",
+        R"({"box": {"kivclass": "kivtest.playbox", "id": "k", "patching_rect": [40.0, 40.0, 80.0, 30.0]}})");
+    ASSERT_NE(patcher, nullptr);
+    run_for(300);
+    object *view = jpatcher_get_firstview(patcher);
+    object *box = jpatcher_getboxfromid(patcher, gensym("k"));
+    ASSERT_NE(box, nullptr);
+    heard().clear();
+    double io[4] = {0};
+    ASSERT_EQ(patcherview_boxevents_probe(view, box, "grabfocus", io, 4, nullptr, 0), 1);
+    ASSERT_EQ(io[0], 1);
+    EXPECT_EQ(heard(), std::vector<std::string>{}) << "not yet: the view is not played";
+    ASSERT_EQ(patcherview_mouseevent(view, "down", 60, 50, 0, 1), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "up", 60, 50, 0, 1), 0);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"focusgained", "mousedown"}));
+    object_method(patcher, gensym("wclose"));
+    run_for(100);
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
     object_free(tool);
+    kivapplication_free();  // the menu bar and the toolkit's helpers go with it
 }
 
 const char *kTabs =
@@ -241,6 +242,7 @@ TEST(FrameWindow, SubPatchersOnTabs)
     EXPECT_EQ(current, view);
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
+    kivapplication_free();
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 
 #include "kiv/defer.h"
 #include "kiv/gesture.h"
+#include "kiv/jcommand.h"
+#include "kiv/jmenu.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/wiretap.h"
 
 namespace {
@@ -42,6 +45,18 @@ protected:
                 return l;
         return nullptr;
     }
+    bool selection_has_line(object *line)
+    {
+        long n = 0;
+        atom *v = nullptr;
+        bool found = false;
+        if (object_attr_getvalueof(view, gensym("selectedlines"), &n, &v) == 0)
+            for (long i = 0; i < n; i++)
+                found = found || atom_getobj(v + i) == line;
+        if (v)
+            sysmem_freeptr(v);
+        return line && found;
+    }
     void dragDown(double x0, double y0, double y1, long mods = kNone)
     {
         press(x0, y0, mods);
@@ -49,8 +64,25 @@ protected:
             drag(x0, y, mods);
         drag(x0, y1, mods);
     }
-    // Takes the end handle of the selected cord to (x, y) in ten steps.
-    void dragEndHandleTo(double x, double y, long mods = kNone)
+    // A cord from s to u, with nothing selected and no snapping; (mx, my)
+    // is its midpoint.
+    object *cordFromSToU(double &mx, double &my)
+    {
+        if (jpatcher_connect(patcher, box("s"), 0, box("u"), 0) != 0)
+            return nullptr;
+        click(500, 350);
+        setSwitches(0, 0);
+        object *cord = cordTo("s", "u");
+        double sx, sy, ex, ey;
+        jpatchline_get_startpoint(cord, &sx, &sy);
+        jpatchline_get_endpoint(cord, &ex, &ey);
+        mx = (sx + ex) / 2;
+        my = (sy + ey) / 2;
+        return cord;
+    }
+    // Takes the end handle of the selected cord to (x, y) in ten steps,
+    // still held there.
+    void holdEndHandleAt(double x, double y, long mods = kNone)
     {
         std::vector<double> h1 = probe("cordhandle", nullptr, {1});
         ASSERT_FALSE(h1.empty());
@@ -59,6 +91,10 @@ protected:
         press(hx, hy, mods);
         for (int i = 1; i <= 10; i++)
             drag(hx + (x - hx) * i / 10, hy + (y - hy) * i / 10, mods);
+    }
+    void dragEndHandleTo(double x, double y, long mods = kNone)
+    {
+        holdEndHandleAt(x, y, mods);
         release(x, y, mods);
     }
 };
@@ -176,15 +212,11 @@ TEST_F(MouseConnect, SelectedCordsShowHandlesPushedApartOnShortCords)
 
 TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
 {
-    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
-    click(500, 350);
-    setSwitches(0, 0);
-    object *cord = cordTo("s", "u");
-    double sx, sy, ex, ey;
-    jpatchline_get_startpoint(cord, &sx, &sy);
-    jpatchline_get_endpoint(cord, &ex, &ey);
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
     // Select it, then take its end handle.
-    click((sx + ex) / 2, (sy + ey) / 2);
+    click(mx, my);
     sched_dequeue();
     ASSERT_EQ(one("cordhandles"), 2);
     dragEndHandleTo(99, 151);
@@ -195,6 +227,39 @@ TEST_F(MouseConnect, DraggingTheEndHandleMovesTheCordToAnotherInletAsOneStep)
     undo();
     EXPECT_NE(cordTo("s", "u"), nullptr);
     EXPECT_EQ(lineCount(), 1);
+}
+
+// While a cord end is moved, the handle under the mouse rides on the
+// pending cord that replaces the old one, and that cord shows selected; a
+// cord dropped nowhere leaves the selection with it, a connected one stays
+// selected.
+TEST_F(MouseConnect, AMovedCordEndKeepsItsHandleAndSelectionOnThePendingCord)
+{
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
+    for (const bool connect : {false, true}) {
+        SCOPED_TRACE(connect ? "dropped on an inlet" : "dropped nowhere");
+        click(mx, my);
+        sched_dequeue();
+        holdEndHandleAt(99, 120);
+        EXPECT_EQ(probe("activehandle"), (std::vector<double>{1, 0, 1}));
+        EXPECT_EQ(probe("selectedpending"), (std::vector<double>{1, 1}));
+        if (connect) {
+            drag(99, 151);
+            release(99, 151);
+            EXPECT_EQ(probe("selectedpending"), (std::vector<double>{0, 1}));
+            EXPECT_TRUE(selection_has_line(cordTo("s", "d")));
+        } else {
+            drag(400, 300);
+            release(400, 300);
+            EXPECT_EQ(probe("selectedpending"), (std::vector<double>{0, 0}));
+            EXPECT_EQ(lineCount(), 0);
+            undo();
+            ASSERT_NE(cordTo("s", "u"), nullptr);
+            cord = cordTo("s", "u");
+        }
+    }
 }
 
 // The moved cord is the same cord to the user: its own colour, bend
@@ -249,17 +314,13 @@ TEST_F(MouseConnect, AMovedCordEndKeepsTheCordsColourBendsAndWatchpoint)
 // nothing, and the original keeps its watchpoint.
 TEST_F(MouseConnect, ADuplicatedCordEndTakesTheLookButNotTheWatchpoint)
 {
-    ASSERT_EQ(jpatcher_connect(patcher, box("s"), 0, box("u"), 0), 0);
-    click(500, 350);
-    setSwitches(0, 0);
-    object *cord = cordTo("s", "u");
+    double mx = 0, my = 0;
+    object *cord = cordFromSToU(mx, my);
+    ASSERT_NE(cord, nullptr);
     const t_jrgba green = {0, 1, 0, 1};
     jpatchline_setcolor(cord, &green);
     ASSERT_EQ(jpatchline_addwiretap(cord, 3, 1), 0);
-    double sx, sy, ex, ey;
-    jpatchline_get_startpoint(cord, &sx, &sy);
-    jpatchline_get_endpoint(cord, &ex, &ey);
-    click((sx + ex) / 2, (sy + ey) / 2);
+    click(mx, my);
     sched_dequeue();
     dragEndHandleTo(99, 151, kAlt);
     object *copy = cordTo("s", "d");
@@ -270,6 +331,101 @@ TEST_F(MouseConnect, ADuplicatedCordEndTakesTheLookButNotTheWatchpoint)
     EXPECT_EQ(c.green, 1.0);
     EXPECT_EQ(jpatchline_get_wiretap(copy), nullptr);
     EXPECT_NE(jpatchline_get_wiretap(cord), nullptr);
+}
+
+// The inlet menu: what the view lists for the menu's command, as the
+// popup shows it, and the choice the view is told of.
+struct InletMenu {
+    std::vector<std::string> shown;  // "text id" per item, headers as "[text]"
+    std::string pick;
+    std::vector<std::string> told;
+    int shows = 0;
+};
+InletMenu *g_inletmenu = nullptr;
+
+void view_inletitems(object *, object *, long *count, symbol ***names, void **icons, object **data,
+                     long *)
+{
+    const char *texts[] = {"bang", "-", "!int"};
+    *count = 3;
+    *names = (symbol **)sysmem_newptr(3 * (long)sizeof(symbol *));
+    for (int i = 0; i < 3; i++)
+        (*names)[i] = gensym(texts[i]);
+    *icons = nullptr;
+    *data = nullptr;
+}
+
+void view_inletchosen(object *, symbol *, long argc, atom *argv)
+{
+    if (g_inletmenu && argc == 4)
+        g_inletmenu->told.push_back(std::to_string((long)atom_getlong(argv)) + " " +
+                                    atom_getsym(argv + 1)->name);
+}
+
+long inletmenu_show(void *, t_jpopupmenu *menu, t_rect, long)
+{
+    InletMenu &m = *g_inletmenu;
+    m.shows++;
+    long chosen = 0;
+    t_jpopupmenu_iteminfo info;
+    for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; i++) {
+        if (info.separator)
+            m.shown.push_back("-");
+        else if (info.header)
+            m.shown.push_back(std::string("[") + info.text + "]");
+        else
+            m.shown.push_back(std::string(info.checked ? "!" : "") + info.text + " " +
+                              std::to_string(info.itemid));
+        if (m.pick == info.text)
+            chosen = info.itemid;
+    }
+    return chosen;
+}
+
+// A popup click on an inlet of a box in a box patcher opens the inlet menu:
+// the shipped menu lists nothing; a menu with an enumerated command shows
+// the view's items under the command's label and tells the view the choice.
+TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
+{
+    InletMenu m;
+    g_inletmenu = &m;
+    jpopupmenu_setshowhook(inletmenu_show, nullptr);
+    // u's inlet 0 is at about (129.5, 61).
+    t_jmenu *shipped = jmenu_lookup(gensym("boxinletmenu"));
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_EQ(jmenu_getitemcount(shipped), 0);
+    click(129.5, 61, kRight);
+    EXPECT_EQ(m.shows, 0) << "an empty menu does not open";
+
+    kivclass *views = class_findbyname(gensym("nobox"), gensym("patcherview"));
+    ASSERT_NE(views, nullptr);
+    class_addmethod(views, as_method(view_inletitems), "kt_inletitems", ATOM_CANT, 0);
+    class_addmethod(views, as_method(view_inletchosen), "kt_inlet", ATOM_GIMME, 0);
+    ASSERT_NE(jcommand_new(gensym("kt_inlet"), gensym("Messages"), gensym("owner"), gensym("owner"),
+                           gensym("kt_inletitems"), nullptr, nullptr, nullptr, 0, 0),
+              nullptr);
+    atom items[2];
+    atom_setsym(items, gensym("kt_inlet"));
+    atom_setsym(items + 1, gensym("kt_inlet"));
+    ASSERT_NE(jmenu_new(gensym("boxinletmenu"), gensym("Inlet"), nullptr, nullptr, 0, 0, 2, items),
+              nullptr);
+    m.pick = "int";
+    click(129.5, 61, kRight);
+    const long first = (500L << 16) | 0x40000000, second = (501L << 16) | 0x40000000;
+    EXPECT_EQ(m.shown, (std::vector<std::string>{"[Messages]", "bang " + std::to_string(first), "-",
+                                                 "!int " + std::to_string(first + 2), "[Messages]",
+                                                 "bang " + std::to_string(second), "-",
+                                                 "!int " + std::to_string(second + 2)}));
+    EXPECT_EQ(m.told, std::vector<std::string>{"2 int"});
+    EXPECT_EQ(lineCount(), 0);
+
+    // A plain click starts a cord from the inlet, which waits for its other
+    // end: no menu then.
+    click(129.5, 61);
+    EXPECT_EQ(one("pending"), 1);
+    EXPECT_EQ(m.shows, 1);
+    jpopupmenu_setshowhook(nullptr, nullptr);
+    g_inletmenu = nullptr;
 }
 
 class MouseLocked : public MouseFixture

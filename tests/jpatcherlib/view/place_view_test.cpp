@@ -1,6 +1,6 @@
 // New boxes placed against a real patcher view (no window): pasted far from
 // what the view shows they come into its visible canvas; made in
-// presentation they join it.
+// presentation they join it; asked to be selected they are, alone.
 
 #include "jpatcherlib/view/headless_view.h"
 
@@ -11,7 +11,10 @@
 #include "kiv/patcher.h"
 #include "kiv/patcherview.h"
 
+#include "kiv/sysmem.h"
+
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,17 @@ protected:
         object_free(d);
         return jpatcher_getboxfromid(patcher, gensym(id));
     }
+    std::vector<object *> selected()
+    {
+        long n = 0;
+        atom *a = nullptr;
+        std::vector<object *> out;
+        if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &a) == 0)
+            for (long i = 0; i < n; i++)
+                out.push_back((object *)atom_getobj(a + i));
+        sysmem_freeptr(a);
+        return out;
+    }
     object *ctl = nullptr;
 };
 
@@ -62,6 +76,37 @@ TEST_F(PlaceOnViewTest, PastedFarAwayComesIntoTheVisibleCanvas)
     EXPECT_LT(r.x, v[0] + v[2]);
     EXPECT_GE(r.y, v[1]);
     EXPECT_LT(r.y, v[1] + v[3]);
+}
+
+TEST_F(PlaceOnViewTest, TheSelectFlagSelectsTheNewBoxAloneAndWithoutItNothingIsSelected)
+{
+    object *first = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    ASSERT_NE(first, nullptr);
+    struct Case {
+        const char *id;
+        long flags;
+        bool selected;
+        bool bulk;  // made inside a bulk edit: the view hears of the box when it ends
+    } cases[] = {{"obj-9", 16, true, false},
+                 {"obj-10", 0, false, false},
+                 {"obj-11", kPasteFlags, true, false},
+                 {"obj-12", 16, true, true},
+                 {"obj-13", 0, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        atom a;
+        atom_setobj(&a, first);
+        object_attr_setvalueof(view, gensym("selectedboxes"), 1, &a);
+        ASSERT_EQ(selected(), std::vector<object *>{first});
+        if (c.bulk)
+            jpatcher_bulkbegin(patcher);
+        object *made = add(c.id, 30, 200, c.flags);
+        if (c.bulk)
+            jpatcher_bulkend(patcher);
+        ASSERT_NE(made, nullptr);
+        // A new box on the view clears the selection; the flag chooses it.
+        EXPECT_EQ(selected(), c.selected ? std::vector<object *>{made} : std::vector<object *>{});
+    }
 }
 
 TEST_F(PlaceOnViewTest, BoxesMadeInPresentationJoinIt)

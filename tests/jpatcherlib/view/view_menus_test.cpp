@@ -20,6 +20,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/keys_support.h"
@@ -303,6 +304,49 @@ TEST_F(ModifyMenu, ItemsFollowTheDefinitionAndTheChoiceRunsOnTheSelectedBox)
     EXPECT_TRUE(shown.items[3].disabled);
     // The box was selected alone, then duplicated by the choice.
     EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
+}
+
+// What the view lists for an enumerated command of the modify menu.
+void view_modifyitems(object *, object *, long *count, symbol ***names, void **icons, object **data,
+                      long *)
+{
+    *count = 2;
+    *names = (symbol **)sysmem_newptr(2 * (long)sizeof(symbol *));
+    (*names)[0] = S("alpha");
+    (*names)[1] = S("!beta");
+    *icons = nullptr;
+    *data = nullptr;
+}
+
+// An enumerated command of the definition shows the view's items under its
+// label, numbered from the first id the menu gives.
+TEST_F(ModifyMenu, AnEnumeratedCommandListsTheViewsItemsUnderItsLabel)
+{
+    kivclass *views = class_findbyname(S("nobox"), S("patcherview"));
+    ASSERT_NE(views, nullptr);
+    class_addmethod(views, as_method(view_modifyitems), "kt_modifyitems", ATOM_CANT, 0);
+    ASSERT_NE(jcommand_new(S("kt_styles"), S("Styles"), S("owner"), S("owner"), S("kt_modifyitems"),
+                           nullptr, nullptr, nullptr, 0, 0),
+              nullptr);
+    atom items[1];
+    atom_setsym(items, S("kt_styles"));
+    ASSERT_NE(jmenu_new(S("modifymenu"), S("Modify"), nullptr, nullptr, 0, 0, 1, items), nullptr);
+
+    ShownMenu shown;
+    jpopupmenu_setshowhook(show_hook, &shown);
+    EXPECT_EQ(probe("modifymenu obj-3"), "closed\n");
+    jpopupmenu_setshowhook(nullptr, nullptr);
+
+    ASSERT_EQ(shown.items.size(), 4u);
+    EXPECT_STREQ(shown.items[0].text, "print");
+    EXPECT_TRUE(shown.items[1].header);
+    EXPECT_STREQ(shown.items[1].text, "Styles");
+    const long first = (100L << 16) | 0x40000000;
+    EXPECT_STREQ(shown.items[2].text, "alpha");
+    EXPECT_EQ(shown.items[2].itemid, first);
+    EXPECT_STREQ(shown.items[3].text, "beta");
+    EXPECT_TRUE(shown.items[3].checked);
+    EXPECT_EQ(shown.items[3].itemid, first + 1);
 }
 
 }  // namespace
