@@ -6,9 +6,11 @@
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,20 @@
 extern "C" void patcherwindow_init(void);
 
 namespace kivtest {
+
+// The boxes a view has selected, in its order.
+inline std::vector<object *> view_selectedboxes(object *view)
+{
+    long n = 0;
+    atom *v = nullptr;
+    std::vector<object *> out;
+    if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &v) == 0)
+        for (long i = 0; i < n; i++)
+            out.push_back((object *)atom_getobj(v + i));
+    if (v)
+        sysmem_freeptr(v);
+    return out;
+}
 
 // Two print boxes, obj-1 at (20, 30, 80, 22) and obj-2 at (120, 100, 60, 22).
 inline const char *const kTwoPrintBoxes =

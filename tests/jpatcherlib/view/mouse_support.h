@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include "jpatcherlib/view/headless_view.h"
+
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -143,18 +145,7 @@ protected:
     object *controller() { return jpatcher_get_controller(patcher); }
     long undoSize() { return jpatchercontroller_getundosize(controller()); }
     void undo() { jpatchercontroller_undo(controller()); }
-    std::vector<object *> selected()
-    {
-        long n = 0;
-        atom *v = nullptr;
-        std::vector<object *> out;
-        if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &v) == 0)
-            for (long i = 0; i < n; i++)
-                out.push_back((object *)atom_getobj(v + i));
-        if (v)
-            sysmem_freeptr(v);
-        return out;
-    }
+    std::vector<object *> selected() { return view_selectedboxes(view); }
     std::vector<object *> selectedLines()
     {
         long n = 0;

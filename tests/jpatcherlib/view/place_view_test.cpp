@@ -46,17 +46,7 @@ protected:
         object_free(d);
         return jpatcher_getboxfromid(patcher, gensym(id));
     }
-    std::vector<object *> selected()
-    {
-        long n = 0;
-        atom *a = nullptr;
-        std::vector<object *> out;
-        if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &a) == 0)
-            for (long i = 0; i < n; i++)
-                out.push_back((object *)atom_getobj(a + i));
-        sysmem_freeptr(a);
-        return out;
-    }
+    std::vector<object *> selected() { return kivtest::view_selectedboxes(view); }
     object *ctl = nullptr;
 };
 
