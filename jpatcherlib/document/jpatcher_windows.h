@@ -13,6 +13,10 @@ void jpatcher_addwindowmethods(kivclass *c);
 // again, its views move onto a display, and "vis" is announced.
 void jpatcher_windows_shown(object *patcher);
 
+// The patcher becomes a client of the object defaults, whose changes its
+// boxes at the old default follow ("defaultvaluechanged" in "notify").
+void jpatcher_windows_attachdefaults(object *patcher);
+
 // The old text format's "window linecount" and "window setfont" (a font
 // name, then optionally a size), read back by jpatcher_getboxfont.
 void jpatcher_setlinecount(object *patcher, long count);
@@ -22,6 +26,10 @@ void jpatcher_setoldfont(object *patcher, long argc, atom *argv);
 // visible (flag 1) and in a window frame (flag 2); home gets the patcher
 // it shows. Null when there is none.
 object *jpatcher_findview(object *patcher, long flags, object **home);
+// The kernel's obtrusive error about x (a patcher or an object in a box),
+// whose console line is already written: listed in the bar of the nearest
+// window that shows x's patcher, nothing more when none does.
+void jpatcher_kernel_obtrusiveerror(object *x, const char *text);
 
 // The window object of the patcher's stand-in window while it shows, or
 // null; closing it closes the document.
