@@ -19,6 +19,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/defaults.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -488,10 +489,42 @@ bool is_view_of(jpatcher_record *p, void *sender)
     return false;
 }
 
+// An attribute that follows the object defaults carries "defaultname".
+bool follows_defaults(object *o, symbol *attrname)
+{
+    static symbol *const s_defaultname = gensym("defaultname");
+    return o && attrname && object_attr_attr_get(o, attrname, s_defaultname);
+}
+
+// A default changed: the patcher and its own boxes (not those of its
+// sub-patchers) still holding the old value take the new one, unless the
+// patcher's own defaults decide that default here.
+void default_changed(jpatcher_record *p, object *sender, t_defaults_change *change)
+{
+    if (!change || !change->name || !change->attrname)
+        return;
+    object *own = nullptr;
+    if (object_obex_lookup(&p->ob, _sym_defaults, &own) == 0 && own && own != sender &&
+        object_attr_get(own, change->name))
+        return;
+    if (object_classname(&p->ob) == change->classname &&
+        follows_defaults(&p->ob, change->attrname))
+        defaults_setdefaultvalue(&p->ob, change);
+    // The box itself is compared: interface objects are their own boxes.
+    for (object *box = jpatcher_get_firstobject(&p->ob); box; box = jbox_get_nextobject(box))
+        if (object_classname(box) == change->classname &&
+            follows_defaults(box, change->attrname))
+            defaults_setdefaultvalue(box, change);
+}
+
 void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!sender || sender == p)
         return;
+    if (msg == _sym_defaultvaluechanged) {
+        default_changed(p, (object *)sender, (t_defaults_change *)data);
+        return;
+    }
     jpatcher_extra *extra = jpatcher_extra_get(p);
     if (msg == _sym_free && extra && sender == extra->project) {
         object_detach_byptr(p, extra->project);
@@ -542,6 +575,12 @@ void jpatcher_windows_shown(object *patcher)
     for (object *v : views)
         send_view(v, _sym_moveifoffdisplay, 0, nullptr);
     jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_vis, patcher);
+}
+
+void jpatcher_windows_attachdefaults(object *patcher)
+{
+    if (object *defaults = jpatcher_cast(patcher) ? defaults_getinstance() : nullptr)
+        object_attach_byptr_register(patcher, defaults, _sym_nobox);
 }
 
 KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)

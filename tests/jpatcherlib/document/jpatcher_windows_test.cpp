@@ -1,7 +1,8 @@
 // A patcher's window messages without a display: "window getsize" answers
 // from the stored rectangle, other "window" words and "selectbox" wait and
 // reach the patcher again when it is shown (an old-format "nogrow" hides
-// its bars at once), and a view is found by what it shows.
+// its bars at once), a view is found by what it shows, and the boxes at an
+// object default follow its changes.
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view_support.h"
@@ -11,6 +12,8 @@
 #include "kiv/docloader.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
+#include "kiv/defaults.h"
+#include "kiv/obex.h"
 #include "kiv/outlet.h"
 #include "support/temp_tree.h"
 
@@ -154,6 +157,49 @@ TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
     EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
     object_free(p);
+}
+
+// A changed object default reaches, in every open patcher, the interface
+// boxes of that class still at the old default; a box set otherwise, a box
+// of another class, and a patcher whose own defaults hold that default keep
+// their values.
+TEST_F(WindowsTest, AChangedDefaultReachesOnlyTheBoxesAtTheOldDefault)
+{
+    kivclass *follows = node_class_named("kivtest.follows");
+    class_attr_addattr_parse(follows, gensym("value"), "defaultname", gensym("atom"), 0, "5");
+    node_class_named("kivtest.other");
+    ASSERT_NE(defaults_define_parse(nullptr, gensym("kivtest.follows"), gensym("value"), nullptr,
+                                    nullptr, nullptr, "5"),
+              nullptr);
+    auto box = [](object *p, const char *cls, const char *id, long value) {
+        return make_box(p, std::string(R"({"kivclass":")") + cls + R"(","id":")" + id +
+                               R"(","value":)" + std::to_string(value) + "}");
+    };
+    object *at_default = box(patcher, "kivtest.follows", "f-1", 5);
+    object *set_otherwise = box(patcher, "kivtest.follows", "f-2", 7);
+    object *other_class = box(patcher, "kivtest.other", "o-1", 5);
+    ASSERT_TRUE(at_default && set_otherwise && other_class);
+    object *guarded = jpatcher_new_fromdictionary(nullptr);
+    object *own = defaults_new();
+    defaults_define_parse(own, gensym("kivtest.follows"), gensym("value"), nullptr, nullptr, nullptr,
+                          "5");
+    object_obex_store(guarded, gensym("defaults"), own);
+    object *guarded_box = box(guarded, "kivtest.follows", "f-3", 5);
+    ASSERT_NE(guarded_box, nullptr);
+
+    atom a;
+    atom_setlong(&a, 9);
+    object_attr_setvalueof(defaults_getinstance(), gensym("kivtest.follows_value"), 1, &a);
+    EXPECT_EQ(object_attr_getlong(at_default, gensym("value")), 9);
+    EXPECT_EQ(object_attr_getlong(set_otherwise, gensym("value")), 7);
+    EXPECT_EQ(object_attr_getlong(other_class, gensym("value")), 5);
+    EXPECT_EQ(object_attr_getlong(guarded_box, gensym("value")), 5);
+
+    // Back to the first default: the box follows again, from 9 to 5.
+    atom_setlong(&a, 5);
+    object_attr_setvalueof(defaults_getinstance(), gensym("kivtest.follows_value"), 1, &a);
+    EXPECT_EQ(object_attr_getlong(at_default, gensym("value")), 5);
+    object_free(guarded);
 }
 
 // A view that tints: logs "tinge" and "fadetinge" with its tag.
