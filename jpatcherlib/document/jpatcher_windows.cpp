@@ -222,9 +222,11 @@ void msg_path(jpatcher_record *p)
 // An abstraction's own file opens as a document of its own.
 long msg_openoriginal(jpatcher_record *p)
 {
-    if (!p->filename || !*p->filename->name)
+    symbol *file = p->filename && *p->filename->name ? p->filename
+                                                     : jpatcher_getloadfilename(&p->ob);
+    if (!file || !*file->name)
         return -1;
-    if (object *doc = fileload(p->filename->name, p->path))
+    if (object *doc = fileload(file->name, p->path))
         object_method(doc, _sym_vis);
     return 0;
 }

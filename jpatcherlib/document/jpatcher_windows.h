@@ -17,6 +17,10 @@ void jpatcher_windows_shown(object *patcher);
 // boxes at the old default follow ("defaultvaluechanged" in "notify").
 void jpatcher_windows_attachdefaults(object *patcher);
 
+// The file name a patcher read from the old text format was loaded from
+// (its "filename" stays empty); null for any other patcher.
+symbol *jpatcher_getloadfilename(object *patcher);
+
 // The old text format's "window linecount" and "window setfont" (a font
 // name, then optionally a size), read back by jpatcher_getboxfont.
 void jpatcher_setlinecount(object *patcher, long count);
