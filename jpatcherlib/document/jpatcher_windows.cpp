@@ -40,6 +40,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -618,6 +619,8 @@ void jpatcher_addwindowmethods(kivclass *c)
             class_addmethod(c, m.fn, m.name, m.type, 0);
 }
 
+// A new patcher takes the settings of the default template of patchers,
+// when one is chosen, before it shows.
 KIV_EXPORT object *jpatcher_newdefault(void)
 {
     t_dictionary *d = dictionary_new();
@@ -628,10 +631,13 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     dictionary_appendlong(d, _sym_locked, 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
-    if (patcher) {
-        object_attr_setlong(patcher, _sym_locked, 0);
-        object_method(patcher, _sym_vis);
-    }
+    if (!patcher)
+        return nullptr;
+    object_attr_setlong(patcher, _sym_locked, 0);
+    symbol *chosen = templates_getdefault(_sym_box);
+    if (chosen && *chosen->name)
+        templates_applytopatcher(patcher, chosen->name);
+    object_method(patcher, _sym_vis);
     return patcher;
 }
 

@@ -15,10 +15,13 @@
 #include "kiv/defaults.h"
 #include "kiv/obex.h"
 #include "kiv/outlet.h"
+#include "kiv/templates.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,12 +153,34 @@ TEST_F(WindowsTest, PathNamesTheFolderOfTheDocumentAndItsOriginalOpens)
     object_free(doc);
 }
 
-TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
+TEST_F(WindowsTest, ADefaultPatcherIsUntitledUnlockedAndTakesTheDefaultTemplate)
 {
     object *p = jpatcher_newdefault();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
     EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
+    const double plain = object_attr_getfloat(p, gensym("gridsize"));
+
+    // A template chosen for patchers gives its settings to every new one.
+    atom a[2];
+    atom_setfloat(a, plain + 7);
+    atom_setfloat(a + 1, plain + 7);
+    object_attr_setvalueof(p, gensym("gridsize"), 2, a);
+    ASSERT_EQ(templates_savepatcher(p, "kivtest_wide_grid", 1), 0);
+    object *templated = jpatcher_newdefault();
+    ASSERT_NE(templated, nullptr);
+    EXPECT_EQ(object_attr_getfloat(templated, gensym("gridsize")), plain + 7);
+    EXPECT_EQ(object_attr_getlong(templated, gensym("locked")), 0);
+    EXPECT_NE(object_attr_getsym(templated, gensym("title")), object_attr_getsym(p, gensym("title")));
+
+    templates_setdefault(gensym("<none>"), gensym("box"));
+    object *plainagain = jpatcher_newdefault();
+    EXPECT_EQ(object_attr_getfloat(plainagain, gensym("gridsize")), plain);
+    // Later tests start with no template.
+    std::filesystem::remove_all(std::filesystem::path(getenv("XDG_DATA_HOME")) / "Orvane" /
+                                "Kiv 7" / "Packages" / "Kiv" / "templates");
+    object_free(plainagain);
+    object_free(templated);
     object_free(p);
 }
 
