@@ -361,6 +361,23 @@ void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
                   (void *)(long)(r.y + r.height / 2));
 }
 
+// Whether a locked patcher would take the drag unlocked: asked with the
+// patcher unlocked for the moment and its drop inquiry on, so that nothing
+// is offered now. A patcher that may not be edited, an abstraction, one
+// shown in its box, or one already unlocked answers 0.
+long msg_couldacceptdrag(jpatcher_record *p, t_jdrag *drag)
+{
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    if (!drag || !extra || extra->noedit || extra->abstraction || inplace_box(p) || !p->locked)
+        return 0;
+    p->locked = 0;
+    jpatcher_setdropinquiry(&p->ob, 1);
+    const long answer = jpatcher_acceptsdrag(&p->ob, drag, nullptr);
+    jpatcher_setdropinquiry(&p->ob, 0);
+    p->locked = 1;
+    return answer ? 1 : 0;
+}
+
 // Projects a patcher owns, freed with it.
 std::map<object *, object *> g_ownprojects;
 
@@ -610,6 +627,7 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"openoriginal", as_method(msg_openoriginal), 0},
         {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
         {"insertdrag", as_method(msg_insertdrag), ATOM_CANT},
+        {"couldacceptdrag", as_method(msg_couldacceptdrag), ATOM_CANT},
         {"embedproject", as_method(msg_embedproject), ATOM_CANT},
         {"makemixerpatcherowner", as_method(msg_makemixerpatcherowner), 0},
         {"notify", as_method(msg_notify), ATOM_CANT},

@@ -13,6 +13,8 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/defaults.h"
+#include "kiv/jdrag.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/obex.h"
 #include "kiv/outlet.h"
 #include "kiv/templates.h"
@@ -182,6 +184,32 @@ TEST_F(WindowsTest, ADefaultPatcherIsUntitledUnlockedAndTakesTheDefaultTemplate)
     object_free(plainagain);
     object_free(templated);
     object_free(p);
+}
+
+// A locked patcher says whether it would take a drag unlocked, offering
+// nothing and staying locked; one that may not be edited, or is unlocked
+// already, says no.
+TEST_F(WindowsTest, ALockedPatcherSaysWhetherItCouldAcceptADrag)
+{
+    const std::string text = jdrag_url_tostring("object:print");
+    t_jdrag *drag = jdrag_fromstring(text.c_str());
+    ASSERT_NE(drag, nullptr);
+    struct Case {
+        long locked, noedit, answer;
+    } cases[] = {{1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "locked " << c.locked << " noedit " << c.noedit);
+        object_attr_setlong(patcher, gensym("noedit"), c.noedit);
+        jpatcher_set_locked(patcher, (char)c.locked);
+        jdrag_clearactions(drag);
+        EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("couldacceptdrag"), drag, nullptr),
+                  c.answer);
+        EXPECT_EQ(jdrag_getactioncount(drag), 0);
+        EXPECT_EQ(jpatcher_get_locked(patcher), c.locked);
+    }
+    // Unlocked, the same drag is offered for real.
+    EXPECT_EQ(jpatcher_acceptsdrag(patcher, drag, nullptr), 1);
+    EXPECT_GT(jdrag_getactioncount(drag), 0);
 }
 
 // A changed object default reaches, in every open patcher, the interface
