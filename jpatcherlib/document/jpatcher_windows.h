@@ -4,7 +4,10 @@
 
 #pragma once
 
+#include "kiv/dictionary.h"
 #include "kiv/object.h"
+
+struct jpatcher_record;
 
 // Adds "wclose", "window", "selectbox", "dblclick", "mousedoubleclick",
 // "ownervis" and "editobject" to the patcher class.
@@ -20,6 +23,14 @@ void jpatcher_windows_attachdefaults(object *patcher);
 // The file name a patcher read from the old text format was loaded from
 // (its "filename" stays empty); null for any other patcher.
 symbol *jpatcher_getloadfilename(object *patcher);
+
+// The snippet information of a document: read from its "snippetinfo" (or
+// made, holding "name", for a snippet file without one), written back with
+// the patcher's name and description. "getsnippetinfo" answers it (null
+// for a patcher that is no snippet).
+void jpatcher_snippet_fromdictionary(jpatcher_record *p, t_dictionary *P);
+void jpatcher_snippet_todictionary(jpatcher_record *p, t_dictionary *P);
+void jpatcher_addsnippetmethods(kivclass *c);
 
 // The old text format's "window linecount" and "window setfont" (a font
 // name, then optionally a size), read back by jpatcher_getboxfont.
