@@ -354,6 +354,8 @@ void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
 {
     if (!drag || !view || patcherview_get_locked(view))
         return;
+    // What an earlier target offered is no action of this patcher's.
+    jdrag_clearactions(drag);
     jpatcher_acceptsdrag(&p->ob, drag, view);
     t_rect r = {0, 0, 0, 0};
     object_method(view, S("getvisiblecanvasrect"), &r);

@@ -13,6 +13,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/defaults.h"
+#include "kiv/defer.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/obex.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -210,6 +212,95 @@ TEST_F(WindowsTest, ALockedPatcherSaysWhetherItCouldAcceptADrag)
     // Unlocked, the same drag is offered for real.
     EXPECT_EQ(jpatcher_acceptsdrag(patcher, drag, nullptr), 1);
     EXPECT_GT(jdrag_getactioncount(drag), 0);
+}
+
+// A project stand-in that says when it goes and takes a "pluginvol".
+struct Project {
+    object ob;
+    object *pluginvol;
+};
+int g_projects_freed = 0;
+void project_free(Project *) { g_projects_freed++; }
+
+object *new_project()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.project", nullptr, kivtest::as_method(project_free),
+                                sizeof(Project), nullptr, 0);
+        class_addattr(k, (object *)attr_offset_new("pluginvol", gensym("object"), 0, nullptr,
+                                                   nullptr, offsetof(Project, pluginvol)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+// An embedded project is the patcher's, takes its plug-in volume and goes
+// with it.
+TEST_F(WindowsTest, AnEmbeddedProjectIsThePatchersAndGoesWithIt)
+{
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    object *vol = new_project();  // any object stands for the volume
+    object_obex_storeflags(p, gensym("###pluginvol###"), vol, CONTAINER_FLAG_REFERENCE);
+    object *project = new_project();
+    object_method(p, gensym("embedproject"), project);
+    EXPECT_EQ(object_attr_getobj(p, gensym("project")), project);
+    EXPECT_EQ(object_method(p, gensym("getproject")), project);
+    EXPECT_EQ(((Project *)project)->pluginvol, vol);
+    g_projects_freed = 0;
+    object_free(p);
+    EXPECT_EQ(g_projects_freed, 1);
+    object_free(vol);
+}
+
+// The mixer owner: made once, later, for the top-level patcher, with the
+// engine and that patcher, and only while a mixer engine runs and the
+// patcher has no owner yet. The typed construction is watched through a
+// wrapper on the owner class.
+std::vector<std::pair<object *, object *>> g_owners;  // (engine, patcher)
+
+void *owner_made(symbol *, long argc, atom *argv)
+{
+    if (argc >= 2)
+        g_owners.emplace_back((object *)atom_getobj(argv), (object *)atom_getobj(argv + 1));
+    return nullptr;
+}
+
+TEST_F(WindowsTest, TheMixerOwnerIsMadeOnceLaterForTheTopLevelPatcher)
+{
+    kivclass *owner_class = class_findbyname(gensym("nobox"), gensym("mixerpatcherowner"));
+    ASSERT_NE(owner_class, nullptr);
+    if (!class_typedwrapper_get(owner_class, gensym("new")))
+        class_addtypedwrapper(owner_class, kivtest::as_method(owner_made), "new", ATOM_GIMME, 0);
+    object *top = load_document(R"({"patcher":{"boxes":[
+ {"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[]}}}]}})");
+    ASSERT_NE(top, nullptr);
+    object *inner = sub_of(jpatcher_getboxfromid(top, gensym("obj-1")));
+    ASSERT_NE(inner, nullptr);
+    g_owners.clear();
+
+    object_method(inner, gensym("makemixerpatcherowner"));
+    sched_dequeue();
+    EXPECT_TRUE(g_owners.empty()) << "no mixer engine";
+
+    object *engine = new_project();  // any object stands for the engine
+    gensym("##mixerengineinstance##")->thing = engine;
+    object_method(inner, gensym("makemixerpatcherowner"));
+    object_method(inner, gensym("makemixerpatcherowner"));
+    EXPECT_TRUE(g_owners.empty()) << "not at once";
+    sched_dequeue();
+    ASSERT_EQ(g_owners.size(), 1u);
+    EXPECT_EQ(g_owners[0], std::make_pair(engine, top));
+
+    // The patcher's own owner (kept in the patcher) stops another.
+    ASSERT_NE(object_new(gensym("nobox"), gensym("mixerpatcherowner"), top), nullptr);
+    object_method(top, gensym("makemixerpatcherowner"));
+    sched_dequeue();
+    EXPECT_EQ(g_owners.size(), 1u);
+
+    gensym("##mixerengineinstance##")->thing = nullptr;
+    object_free(top);
+    object_free(engine);
 }
 
 // A changed object default reaches, in every open patcher, the interface

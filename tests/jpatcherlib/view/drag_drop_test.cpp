@@ -341,3 +341,26 @@ TEST_F(DragDropTest, DesktopFilesBuiltOnceAndARefusalKeepsTheOffer)
     EXPECT_NE(document.find(tree.root.filename().string()), std::string::npos) << document;
     EXPECT_NE(document.find("notes one.txt"), std::string::npos) << document;
 }
+
+// A drop offered from outside a drag gesture lands at the middle of what
+// the view shows, with this patcher's own actions; a locked view takes
+// nothing.
+TEST_F(DragDropTest, InsertedDragsLandAtTheMiddleOfTheView)
+{
+    const std::string own = jdrag_url_tostring("object:print");
+    t_jdrag *drag = jdrag_fromstring(own.c_str());
+    ASSERT_NE(drag, nullptr);
+    // An action another target offered is not run here.
+    jdrag_add(drag, patcher, S("drag_nosuchaction"), "stale", nullptr);
+    t_rect shown = {0, 0, 0, 0};
+    object_method(view, S("getvisiblecanvasrect"), &shown);
+    ASSERT_GT(shown.width, 0);
+    object_method(patcher, S("insertdrag"), drag, view);
+    ASSERT_EQ(jpatcher_get_count(patcher), 2);
+    EXPECT_EQ(last_box(), "newobj " + std::to_string((int)(shown.x + shown.width / 2)) + " " +
+                              std::to_string((int)(shown.y + shown.height / 2)));
+
+    patcherview_set_locked(view, 1);
+    object_method(patcher, S("insertdrag"), drag, view);
+    EXPECT_EQ(jpatcher_get_count(patcher), 2);
+}
