@@ -592,7 +592,7 @@ void jpatcher_freeextra(jpatcher_record *p)
 
 void jpatcher_addmessages(kivclass *c)
 {
-    jpatcher_addsnippetmethods(c);
+    jpatcher_addfilemethods(c);
     class_addmethod(c, as_method(msg_front), "front", 0);
     class_addmethod(c, as_method(msg_frontnocheck), "frontnocheck", 0);
     class_addmethod(c, as_method(msg_select), "select", 0);

@@ -27,10 +27,11 @@ symbol *jpatcher_getloadfilename(object *patcher);
 // The snippet information of a document: read from its "snippetinfo" (or
 // made, holding "name", for a snippet file without one), written back with
 // the patcher's name and description. "getsnippetinfo" answers it (null
-// for a patcher that is no snippet).
+// for a patcher that is no snippet); the read-only attribute "filetype" is
+// the patcher's file type.
 void jpatcher_snippet_fromdictionary(jpatcher_record *p, t_dictionary *P);
 void jpatcher_snippet_todictionary(jpatcher_record *p, t_dictionary *P);
-void jpatcher_addsnippetmethods(kivclass *c);
+void jpatcher_addfilemethods(kivclass *c);
 
 // The old text format's "window linecount" and "window setfont" (a font
 // name, then optionally a size), read back by jpatcher_getboxfont.

@@ -9,8 +9,11 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
@@ -108,6 +111,11 @@ bool has_text(t_dictionary *d, symbol *key)
 
 t_dictionary *msg_getsnippetinfo(jpatcher_record *p) { return snippet_of(&p->ob); }
 
+long get_filetype(jpatcher_record *p, void *, long *argc, atom **argv)
+{
+    return attr_answersym(jpatcher_getfiletype(&p->ob), argc, argv);
+}
+
 }  // namespace
 
 void jpatcher_setlinecount(object *patcher, long count) { font_of(patcher).linecount = count; }
@@ -182,9 +190,12 @@ void jpatcher_snippet_todictionary(jpatcher_record *p, t_dictionary *P)
         dictionary_appenddictionary(P, s_snippetinfo, (object *)copy);
 }
 
-void jpatcher_addsnippetmethods(kivclass *c)
+void jpatcher_addfilemethods(kivclass *c)
 {
     class_addmethod(c, as_method(msg_getsnippetinfo), "getsnippetinfo", ATOM_CANT, 0);
+    if (object *a = (object *)attribute_new("filetype", _sym_symbol, 0, as_method(get_filetype),
+                                            as_method(attr_setreadonly)))
+        class_addattr(c, a);
 }
 
 KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *size,

@@ -401,12 +401,14 @@ TEST(PatcherFiles, SnippetFilesCarrySnippetInformation)
     ASSERT_NE(info(snippet), nullptr);
     EXPECT_EQ(text(info(snippet), "name"), "drums");
     EXPECT_EQ(jpatcher_getfiletype(snippet), S("mSnp"));
+    EXPECT_EQ(object_attr_getsym(snippet, S("filetype")), S("mSnp"));
     EXPECT_NE(kivtest::write_document(snippet).find("\"snippetinfo\""), std::string::npos);
 
     object *plain = fileload("plain.kivpat", tree.id());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(info(plain), nullptr);
     EXPECT_EQ(jpatcher_getfiletype(plain), S("JSON"));
+    EXPECT_EQ(object_attr_getsym(plain, S("filetype")), S("JSON"));
     EXPECT_EQ(kivtest::write_document(plain).find("snippetinfo"), std::string::npos);
 
     object *tagged = fileload("tagged.kivpat", tree.id());
