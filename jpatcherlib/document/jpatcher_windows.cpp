@@ -223,8 +223,8 @@ void msg_path(jpatcher_record *p)
 // An abstraction's own file opens as a document of its own.
 long msg_openoriginal(jpatcher_record *p)
 {
-    symbol *file = p->filename && *p->filename->name ? p->filename
-                                                     : jpatcher_getloadfilename(&p->ob);
+    symbol *file =
+        p->filename && *p->filename->name ? p->filename : jpatcher_getloadfilename(&p->ob);
     if (!file || !*file->name)
         return -1;
     if (object *doc = fileload(file->name, p->path))
@@ -529,13 +529,11 @@ void default_changed(jpatcher_record *p, object *sender, t_defaults_change *chan
     if (object_obex_lookup(&p->ob, _sym_defaults, &own) == 0 && own && own != sender &&
         object_attr_get(own, change->name))
         return;
-    if (object_classname(&p->ob) == change->classname &&
-        follows_defaults(&p->ob, change->attrname))
+    if (object_classname(&p->ob) == change->classname && follows_defaults(&p->ob, change->attrname))
         defaults_setdefaultvalue(&p->ob, change);
     // The box itself is compared: interface objects are their own boxes.
     for (object *box = jpatcher_get_firstobject(&p->ob); box; box = jbox_get_nextobject(box))
-        if (object_classname(box) == change->classname &&
-            follows_defaults(box, change->attrname))
+        if (object_classname(box) == change->classname && follows_defaults(box, change->attrname))
             defaults_setdefaultvalue(box, change);
 }
 

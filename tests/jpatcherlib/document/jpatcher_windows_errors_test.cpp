@@ -384,9 +384,7 @@ TEST(PatcherFiles, SnippetFilesCarrySnippetInformation)
     tree.file("plain.kivpat", R"({"patcher":{"boxes":[]}})");
     tree.file("tagged.kivpat",
               R"({"patcher":{"boxes":[],"snippetinfo":{"name":"groove","tags":"beat"}}})");
-    auto info = [](object *p) {
-        return (t_dictionary *)object_method(p, S("getsnippetinfo"));
-    };
+    auto info = [](object *p) { return (t_dictionary *)object_method(p, S("getsnippetinfo")); };
     auto text = [](t_dictionary *d, const char *key) {
         symbol *s = nullptr;
         const char *t = nullptr;

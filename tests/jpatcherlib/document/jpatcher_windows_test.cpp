@@ -175,7 +175,8 @@ TEST_F(WindowsTest, ADefaultPatcherIsUntitledUnlockedAndTakesTheDefaultTemplate)
     ASSERT_NE(templated, nullptr);
     EXPECT_EQ(object_attr_getfloat(templated, gensym("gridsize")), plain + 7);
     EXPECT_EQ(object_attr_getlong(templated, gensym("locked")), 0);
-    EXPECT_NE(object_attr_getsym(templated, gensym("title")), object_attr_getsym(p, gensym("title")));
+    EXPECT_NE(object_attr_getsym(templated, gensym("title")),
+              object_attr_getsym(p, gensym("title")));
 
     templates_setdefault(gensym("<none>"), gensym("box"));
     object *plainagain = jpatcher_newdefault();
@@ -325,8 +326,8 @@ TEST_F(WindowsTest, AChangedDefaultReachesOnlyTheBoxesAtTheOldDefault)
     ASSERT_TRUE(at_default && set_otherwise && other_class);
     object *guarded = jpatcher_new_fromdictionary(nullptr);
     object *own = defaults_new();
-    defaults_define_parse(own, gensym("kivtest.follows"), gensym("value"), nullptr, nullptr, nullptr,
-                          "5");
+    defaults_define_parse(own, gensym("kivtest.follows"), gensym("value"), nullptr, nullptr,
+                          nullptr, "5");
     object_obex_store(guarded, gensym("defaults"), own);
     object *guarded_box = box(guarded, "kivtest.follows", "f-3", 5);
     ASSERT_NE(guarded_box, nullptr);

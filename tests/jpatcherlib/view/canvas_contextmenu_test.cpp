@@ -116,8 +116,8 @@ TEST_F(CanvasContextMenu, ASubPatcherShownInItsBoxOffersACopyAndTheChoiceActs)
     object *v = inplace_view();
     Shown shown = rightclick(v, 150, 100, 0);
     ASSERT_EQ(shown.count, 1);
-    EXPECT_EQ(shown.items,
-              (std::vector<std::string>{"New Patcher With Contents of voice", "New View of voice"}));
+    EXPECT_EQ(shown.items, (std::vector<std::string>{"New Patcher With Contents of voice",
+                                                     "New View of voice"}));
     EXPECT_EQ(g_made.size(), 1u) << "dismissed: nothing made";
 
     // The first item: a new patcher holding a copy of the sub-patcher's box.
