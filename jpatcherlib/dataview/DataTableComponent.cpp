@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/LabelDragStep.h"
+#include "jpatcherlib/dataview/dataview_hooks.h"
 
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
@@ -32,7 +33,8 @@
 
 namespace {
 constexpr long kValueAtoms = 16;
-}
+constexpr long kCellTextSize = 2048;
+}  // namespace
 
 DataTableComponent::DataTableComponent(DataViewComponent &v, long opts, symbol *osym)
     : view(v), options(opts), optionSymbol(osym ? osym : _sym_nothing),
@@ -62,6 +64,24 @@ void DataTableComponent::calculateScreenRect(juce::Rectangle<int> &r, int item, 
     r.setX(r.getX() + xOffset);
     r.setY(r.getY() + (int)(-(float)(item * itemHeight) - (separators * height * 0.5f + 2)));
     r.setHeight(1);
+}
+
+void DataTableComponent::drawArrows(juce::Graphics &g, float x)
+{
+    const float h = (float)getHeight(), m = h / 2;
+    juce::Path p;
+    p.addTriangle(x, m - 0.1f * h, x + 0.26f * h, m - 0.1f * h, x + 0.13f * h, m - 0.3f * h);
+    p.addTriangle(x, m + 0.1f * h, x + 0.26f * h, m + 0.1f * h, x + 0.13f * h, m + 0.3f * h);
+    // White alone vanishes on the white rows a client may give its table.
+    auto *list = view.getListBox();
+    const bool selected =
+        list && list->isRowSelected(view.listRowFor(sectionRow.section, sectionRow.index));
+    const juce::Colour behind = view.getCellBackground(sectionRow, columnId, selected);
+    const juce::Colour arrows = behind.getAlpha() > 0 && behind.getPerceivedBrightness() >= 0.5f
+                                    ? juce::Colours::black
+                                    : juce::Colours::white;
+    g.setColour(arrows.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+    g.fillPath(p);
 }
 
 void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &r, int column)
@@ -148,17 +168,6 @@ void CheckBoxCustomComponent::resized()
 // ---- Label ----
 
 namespace {
-// The up and down arrows of a menu cell, at x, centred on the height.
-void drawMenuArrows(juce::Graphics &g, float x, float height, juce::Colour c)
-{
-    float cy = height / 2;
-    juce::Path p;
-    p.addTriangle(x, cy - 1.5f, x + 3.f, cy - 5.f, x + 6.f, cy - 1.5f);
-    p.addTriangle(x, cy + 1.5f, x + 3.f, cy + 5.f, x + 6.f, cy + 1.5f);
-    g.setColour(c);
-    g.fillPath(p);
-}
-
 juce::String atomsText(long argc, atom *argv)
 {
     char *text = nullptr;
@@ -309,6 +318,13 @@ LabelCustomComponent::LabelCustomComponent(DataViewComponent &v, long o, symbol 
         label.setDragging(true, true);
 }
 
+LabelCustomComponent::~LabelCustomComponent()
+{
+    view.clearEditCell(sectionRow, columnId);
+    if (label.isBeingEdited())
+        label.hideEditor(false);
+}
+
 bool LabelCustomComponent::editable()
 {
     return jdataview_getcelleditable(view.getModel(), view.columnName(columnId),
@@ -323,7 +339,7 @@ void LabelCustomComponent::setState()
         long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
         label.setText(atomsText(n - 1, a), false);
     } else {
-        label.setText(view.getCellText(sectionRow, columnId), false);
+        label.setText(view.getCellLongText(sectionRow, columnId), false);
     }
 }
 
@@ -362,6 +378,12 @@ bool LabelCustomComponent::shouldNotPaint() const
 {
     t_jcolumn *col = jdataview_id2column(view.getModel(), columnId);
     return col && col->custompaint;
+}
+
+void BoxyLabel::mouseDoubleClick(const juce::MouseEvent &e)
+{
+    if (isEnabled() && owner.editable())
+        juce::Label::mouseDoubleClick(e);
 }
 
 void BoxyLabel::paint(juce::Graphics &g)
@@ -419,9 +441,9 @@ void LabelCustomComponent::paint(juce::Graphics &g)
             g.drawText(atomsText(1, a + n - 1), u + 10, 0, getWidth() - u - 10, getHeight(),
                        juce::Justification::centredLeft, true);
         }
-        drawMenuArrows(g, (float)u, (float)getHeight(), text);
+        drawArrows(g, (float)u);
     } else if (options & 0x800) {
-        drawMenuArrows(g, 6.f, (float)getHeight(), text);
+        drawArrows(g, 6.f);
     }
     DataTableComponent::paint(g);
 }
@@ -556,8 +578,30 @@ void LabelCustomComponent::buttonClicked()
         }
         if (alloc)
             sysmem_freeptr(types);
-    }
-    // "view" does nothing; the modal text editor waits for its window.
+    } else if ((options & 0x40) && !(options & 0x20))
+        editInWindow();
+    // "view" does nothing.
+}
+
+// The client is modal while the window is up. The cell, or its view with
+// it, may be gone when the window closes.
+void LabelCustomComponent::editInWindow()
+{
+    auto *edit = g_dataview_shell_hooks.modal_text_edit;
+    if (!edit)
+        return;
+    char caption[kCellTextSize];
+    jdataview_getcelldescription(view.getModel(), view.columnName(columnId),
+                                 view.rowRef(sectionRow), caption, sizeof caption);
+    juce::Component::SafePointer<LabelCustomComponent> self(this);
+    juce::Component::SafePointer<DataViewComponent> owner(&view);
+    jdataview_entermodalstate(view.getModel(), 1);
+    juce::String edited;
+    const bool confirmed = edit(this, label.getText(), juce::String::fromUTF8(caption), edited);
+    if (owner && owner->getModel())
+        jdataview_entermodalstate(owner->getModel(), 0);
+    if (confirmed && self)
+        label.setText(edited, true);
 }
 
 // The typed text goes to the client as the atoms it parses into; a unit cell
@@ -598,8 +642,15 @@ void LabelCustomComponent::labelTextChanged(juce::Label *)
     view.notifyEndChange(sectionRow, columnId);
 }
 
+void LabelCustomComponent::editorHidden(juce::Label *, juce::TextEditor &)
+{
+    view.clearEditCell(sectionRow, columnId);
+    labelWentAway();
+}
+
 void LabelCustomComponent::editorShown(juce::Label *, juce::TextEditor &ed)
 {
+    view.setEditSectionCell(sectionRow, columnId);
     // The inspector's editing colours, where the interface defines them.
     juce::Colour c;
     if (jcolor_getjucecolor(gensym("inspector_texteditor_background"), c))

@@ -33,6 +33,10 @@ public:
     // 50 ms after it is the one that closed the editor.
     void labelWentAway() noexcept;
     bool labelJustWentAway() const noexcept;
+    // A pair of small up and down arrows at x, scaled to the cell's height:
+    // white over a dark cell, black over a light one, at half opacity when
+    // the cell is disabled.
+    void drawArrows(juce::Graphics &g, float x);
     // Moves a menu's target rectangle (screen pixels) so that the menu,
     // opened there, shows its item number item (from 0) over the cell:
     // right by xOffset, up by the items above it and by half a height per
@@ -84,6 +88,8 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void paint(juce::Graphics &g) override;
     void inputAttemptWhenModal() override;
+    // Opens the editor only where the client lets the cell be edited.
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
 
 private:
     void timerCallback() override;
@@ -101,6 +107,8 @@ class LabelCustomComponent : public DataTableComponent, private juce::Label::Lis
 {
 public:
     LabelCustomComponent(DataViewComponent &view, long options, symbol *optionsym);
+    // A text typed and not yet confirmed is written as the editor goes.
+    ~LabelCustomComponent() override;
     void setState() override;
     bool isEditing() const override { return label.isBeingEdited(); }
     void edit() override;
@@ -120,9 +128,12 @@ private:
     void doMouseDown();
     void choose(long argc, atom *items, int result, bool sizeMenu);
     void buttonClicked();
+    // The modal text editor over the cell (0x40): its text, when confirmed,
+    // is written as if typed.
+    void editInWindow();
     int unitX() const;
     void editorShown(juce::Label *, juce::TextEditor &) override;
-    void editorHidden(juce::Label *, juce::TextEditor &) override { labelWentAway(); }
+    void editorHidden(juce::Label *, juce::TextEditor &) override;
     // The looks outlive the button and the last menu shown.
     std::unique_ptr<juce::LookAndFeel> menuLook;
     std::unique_ptr<juce::LookAndFeel> buttonLook;

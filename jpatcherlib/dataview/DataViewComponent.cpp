@@ -793,6 +793,20 @@ juce::String DataViewComponent::getCellText(const SectionRow &r, int columnId)
     return juce::String::fromUTF8(text);
 }
 
+juce::String DataViewComponent::getCellLongText(const SectionRow &r, int columnId)
+{
+    // A length past this is no text a cell can show: the buffer stops there.
+    constexpr long kLongestText = 1L << 24;
+    long length = 0;
+    if (!model || jdataview_getcelltextlength(model, columnName(columnId), rowRef(r), &length) != 0)
+        return getCellText(r, columnId);
+    if (length <= 0)
+        return {};
+    std::vector<char> text((size_t)std::min(length, kLongestText) + 1);
+    jdataview_getcelltext(model, columnName(columnId), rowRef(r), text.data(), (long)text.size());
+    return juce::String::fromUTF8(text.data());
+}
+
 std::vector<DataViewSink::SectionRow> DataViewComponent::getSelection()
 {
     std::vector<SectionRow> out;
@@ -900,36 +914,60 @@ void DataViewComponent::forceCellVisible(t_jdataview_section *s, long index, lon
         list->scrollToEnsureRowIsOnscreen(r);
 }
 
-namespace {
-juce::TextEditor *focusedEditor()
+void DataViewComponent::setEditSectionCell(const SectionRow &r, int columnId)
 {
-    return dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    editCell = r;
+    editColumn = columnId;
 }
-}  // namespace
+
+void DataViewComponent::clearEditCell()
+{
+    editCell = {nullptr, -1};
+    editColumn = -1;
+}
+
+void DataViewComponent::clearEditCell(const SectionRow &r, int columnId)
+{
+    if (isEditCell(r, columnId))
+        clearEditCell();
+}
+
+// A text editor focused elsewhere (a box's, another view's) is not this
+// view's to cut or clear.
+juce::TextEditor *DataViewComponent::getSectionCellTextEditor() const
+{
+    if (!list || editCell.index < 0 || editColumn < 0)
+        return nullptr;
+    const int row = listRowFor(editCell.section, editCell.index);
+    juce::Component *cell = row >= 0 ? list->getCellComponent(editColumn, row) : nullptr;
+    auto *focused =
+        dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    return cell && focused && cell->isParentOf(focused) ? focused : nullptr;
+}
 
 void DataViewComponent::cellCut()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->cut();
 }
 void DataViewComponent::cellCopy()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->copy();
 }
 void DataViewComponent::cellPaste()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->paste();
 }
 void DataViewComponent::cellClear()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->clear();
 }
 bool DataViewComponent::enableCellTextMenu(bool flag)
 {
-    auto *e = focusedEditor();
+    auto *e = getSectionCellTextEditor();
     if (!e)
         return false;
     return flag || !e->getHighlightedRegion().isEmpty();

@@ -87,6 +87,9 @@ public:
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
+    // The whole text of a cell whose client tells its length
+    // ("getcelltextlength"); as getCellText for a client that does not.
+    juce::String getCellLongText(const SectionRow &r, int columnId);
     juce::Colour getCellTextColour(const SectionRow &r, int columnId);
     long getCellTextStyle(const SectionRow &r, int columnId);
     static juce::Font fontWithStyle(const juce::Font &font, long style);
@@ -100,6 +103,19 @@ public:
     const juce::Font &getGlobalFont() const noexcept { return globalFont; }
     bool isBeingFreed() const noexcept { return beingFreed; }
     juce::TableListBox *getListBox() const noexcept { return list.get(); }
+    // The cell whose text editor is open, recorded by the cell while its
+    // editor is up. Only then do the text commands (cut, copy, paste, clear,
+    // the text menu's state) reach an editor: the focused one inside that
+    // cell, null for any other.
+    void setEditSectionCell(const SectionRow &r, int columnId);
+    void clearEditCell();
+    // Clears the record only when it names that cell.
+    void clearEditCell(const SectionRow &r, int columnId);
+    juce::TextEditor *getSectionCellTextEditor() const;
+    bool isEditCell(const SectionRow &r, int columnId) const noexcept
+    {
+        return editCell.section == r.section && editCell.index == r.index && editColumn == columnId;
+    }
     // Typed text for type-ahead; false: not handled, passed on.
     bool otherKeyPressed(const juce::KeyPress &key, bool inSection);
     // The rows the list painted since this was last called (painting stats
@@ -149,7 +165,9 @@ private:
     juce::String typeAhead;
     juce::uint32 lastKeyTime = 0;
     long paintedRows = 0;
-    bool menuShowing = false;  // a column menu is up: cells ignore clicks
+    bool menuShowing = false;          // a column menu is up: cells ignore clicks
+    SectionRow editCell{nullptr, -1};  // index -1: no cell is being edited
+    int editColumn = -1;
     std::unique_ptr<DataViewClickScreenComponent> clickScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)

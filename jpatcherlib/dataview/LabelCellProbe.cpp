@@ -1,0 +1,167 @@
+// The label cell's editing played for scripts and tests (DataViewProbe.cpp
+// hands it the steps that start "edit:"). Each step makes the cell in the
+// probe's view and writes what it showed:
+//   "window ok TEXT", "window cancel"  the cell's button opens a stand-in
+//                for the modal text editor, which answers TEXT or cancels;
+//                writes what the editor was given ("caption=", "text=",
+//                the client's "modal" during and after) and the label's text
+//   "window"     the same through the shell's own editor window, which the
+//                caller answers; writes the label's text
+//   "record"     opens the label's editor and closes it; writes whether the
+//                view recorded the cell as its edit cell each time
+//   "commands"   (needs a display) the view in a window, the editor open with
+//                "hello" selected: writes whether the text menu has a
+//                selection, the editor's text after "clear", then the same
+//                for a focused editor outside the view
+//   "doubleclick"  a double click on the text; writes whether it opened
+//   "destroy TEXT"  TEXT typed into the open editor, then the cell deleted
+//   "long"       writes the length of the text the label shows
+//   "arrows H X Y"  paints the cell 120 by H; writes the colour at (X, Y)
+
+#include "jpatcherlib/dataview/DataTableComponent.h"
+#include "jpatcherlib/dataview/DataViewComponent.h"
+#include "jpatcherlib/dataview/dataview_hooks.h"
+#include "jpatcherlib/dataview/jdataview_internal.h"
+
+#include "kiv/attribute_access.h"
+#include "kiv/jdataview.h"
+#include "kiv/symbol.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct StandIn {
+    std::string answer;  // empty: cancel
+    std::string seen;
+    object *client = nullptr;
+};
+StandIn *g_standin = nullptr;
+
+bool standin_edit(juce::Component *, const juce::String &text, const juce::String &caption,
+                  juce::String &edited)
+{
+    StandIn &s = *g_standin;
+    s.seen = "caption=" + caption.toStdString() + " text=" + text.toStdString() +
+             " modal=" + std::to_string(object_attr_getlong(s.client, gensym("modal")));
+    if (s.answer.empty())
+        return false;
+    edited = juce::String::fromUTF8(s.answer.c_str());
+    return true;
+}
+
+juce::MouseEvent press_on(juce::Component *c, int clicks)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, {}, {},
+                            {}, {}, c, c, juce::Time(), {}, juce::Time(), clicks, false);
+}
+
+std::string yes(bool b) { return b ? "1" : "0"; }
+
+}  // namespace
+
+long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const std::string &step,
+                     std::string &shown)
+{
+    t_jdataview *dv = view.getModel();
+    std::unique_ptr<juce::Component> made(
+        view.refreshComponentForCell(listRow, columnId, false, nullptr));
+    auto *cell = dynamic_cast<LabelCustomComponent *>(made.get());
+    auto *label = cell ? dynamic_cast<juce::Label *>(cell->getChildComponent(0)) : nullptr;
+    if (!label)
+        return -1;
+    const DataViewSink::SectionRow where = view.sectionRowFor(listRow);
+    cell->setBounds(0, 0, 120, 18);
+    if (step.rfind("window", 0) == 0) {
+        auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(1));
+        if (!button || !button->onClick)
+            return -1;
+        StandIn standin;
+        auto saved = g_dataview_shell_hooks.modal_text_edit;
+        const bool fake = step != "window";
+        if (fake) {
+            standin.client = dv->client;
+            if (step.rfind("window ok ", 0) == 0)
+                standin.answer = step.substr(10);
+            g_standin = &standin;
+            g_dataview_shell_hooks.modal_text_edit = standin_edit;
+        }
+        button->onClick();
+        g_dataview_shell_hooks.modal_text_edit = saved;
+        g_standin = nullptr;
+        if (fake)
+            shown = standin.seen + " after modal=" +
+                    std::to_string(object_attr_getlong(dv->client, gensym("modal"))) + " ";
+        shown += "label=" + label->getText().toStdString();
+    } else if (step == "record") {
+        cell->edit();
+        shown = "open=" + yes(label->isBeingEdited()) + " recorded=" +
+                yes(view.isEditCell(where, columnId));
+        label->hideEditor(true);
+        shown += " closed recorded=" + yes(view.isEditCell(where, columnId));
+    } else if (step == "commands") {
+        view.addToDesktop(0);
+        view.setVisible(true);
+        view.getListBox()->updateContent();
+        // The cell of the list itself: the view looks its editor up there.
+        auto *listed = dynamic_cast<LabelCustomComponent *>(
+            view.getListBox()->getCellComponent(columnId, listRow));
+        auto *listedLabel =
+            listed ? dynamic_cast<juce::Label *>(listed->getChildComponent(0)) : nullptr;
+        if (!listedLabel)
+            return -1;
+        listed->edit();
+        juce::TextEditor *ed = listedLabel->getCurrentTextEditor();
+        if (!ed)
+            return -1;
+        ed->grabKeyboardFocus();
+        ed->setText("hello", false);
+        ed->selectAll();
+        shown = "focused=" + yes(ed->hasKeyboardFocus(true)) +
+                " selected=" + std::to_string(jdataview_iscelltextselected(dv, 0));
+        jdataview_cellclear(dv);
+        shown += " cleared=" + ed->getText().toStdString();
+        listedLabel->hideEditor(true);
+        juce::TextEditor outside;
+        outside.setBounds(0, 0, 100, 20);
+        outside.addToDesktop(0);
+        outside.setVisible(true);
+        outside.setText("other", false);
+        outside.grabKeyboardFocus();
+        outside.selectAll();
+        shown += " outside focused=" + yes(outside.hasKeyboardFocus(true)) +
+                 " selected=" + std::to_string(jdataview_iscelltextselected(dv, 0));
+        jdataview_cellclear(dv);
+        shown += " kept=" + outside.getText().toStdString();
+        view.removeFromDesktop();
+    } else if (step == "doubleclick") {
+        static_cast<juce::Component *>(label)->mouseDoubleClick(press_on(label, 2));
+        shown = "open=" + yes(label->isBeingEdited());
+        label->hideEditor(true);
+    } else if (step.rfind("destroy ", 0) == 0) {
+        cell->edit();
+        juce::TextEditor *ed = label->getCurrentTextEditor();
+        if (!ed)
+            return -1;
+        ed->setText(juce::String::fromUTF8(step.c_str() + 8), false);
+        made.reset();
+        shown = "recorded=" + yes(view.isEditCell(where, columnId));
+    } else if (step == "long") {
+        cell->setState();
+        shown = std::to_string(label->getText().length());
+    } else if (step.rfind("arrows ", 0) == 0) {
+        int h = 18, x = 0, y = 0;
+        if (std::sscanf(step.c_str() + 7, "%d %d %d", &h, &x, &y) != 3 || h <= 0 || h > 200)
+            return -1;
+        cell->setBounds(0, 0, 120, h);
+        juce::Image image(juce::Image::ARGB, 120, h, true);
+        juce::Graphics g(image);
+        cell->paintEntireComponent(g, false);
+        shown = image.getPixelAt(x, y).toDisplayString(true).toStdString();
+    } else {
+        return -1;
+    }
+    return 0;
+}

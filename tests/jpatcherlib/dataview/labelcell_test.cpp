@@ -1,0 +1,265 @@
+// A label cell's editing played through the probe: the modal text editor its
+// button opens (a stand-in headless, the shell's window under a display),
+// the view's record of the cell being edited and the text commands that
+// follow it, the client's say on whether a double click edits, text typed
+// and not confirmed when the cell goes, texts as long as the client says,
+// and the arrows of a size menu over light and dark rows.
+
+#include "../../../jpatcherlib/dataview/jdataview_internal.h"
+#include "jpatcherlib/display_support.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomtext.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/clock.h"
+#include "kiv/defer.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+struct Client {
+    object ob;
+    char modal;
+};
+std::vector<std::string> g_heard;
+long g_textlength = -1;  // the answer to "getcelltextlength"; -1: no answer
+bool g_editable = true;
+
+void client_component(Client *, symbol *col, void *, long *kind, long *options, symbol **)
+{
+    *kind = JCOLUMN_COMPONENT_TEXTEDITOR;
+    if (col == S("long"))
+        *options = 0x8 | 0x40;  // an "edit" button that opens the editor
+    else if (col == S("size"))
+        *options = 0x800;
+    else if (col == S("sizeoff"))
+        *options = 0x800 | 0x1000;
+}
+// The text is as long as the length the client tells, when it tells one.
+void client_getcelltext(Client *, symbol *col, void *, char *text, long maxlen)
+{
+    g_heard.push_back("text size " + std::to_string(maxlen));
+    if (col == S("long") && g_textlength > 0) {
+        const long n = std::min(g_textlength, maxlen - 1);
+        std::memset(text, 'x', (size_t)n);
+        text[n] = 0;
+        return;
+    }
+    std::snprintf(text, (size_t)maxlen, "a b");
+}
+void client_getcelltextlength(Client *, symbol *, void *, long *length)
+{
+    *length = g_textlength >= 0 ? g_textlength : 3;  // "a b"
+}
+void client_getcelldescription(Client *, symbol *col, void *, char *text, long maxlen)
+{
+    std::snprintf(text, (size_t)maxlen, "Edit %s", col->name);
+}
+void *client_getcelleditable(Client *, symbol *, void *) { return (void *)(intptr_t)g_editable; }
+void client_value(Client *, symbol *, void *, long argc, atom *argv)
+{
+    char *text = nullptr;
+    long len = 0;
+    atom_gettext(argc, argv, &len, &text, 0);
+    g_heard.push_back(std::string("value ") + (text ? text : ""));
+    sysmem_freeptr(text);
+}
+void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
+void client_end(Client *, symbol *, void *) { g_heard.push_back("end"); }
+
+object *new_client()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("dvtest.labelclient", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        auto add = [k](auto f, const char *name) {
+            class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)), name,
+                            ATOM_CANT, 0);
+        };
+        add(client_component, "component");
+        add(client_getcelltext, "getcelltext");
+        add(client_getcelltextlength, "getcelltextlength");
+        add(client_getcelldescription, "getcelldescription");
+        add(client_getcelleditable, "getcelleditable");
+        add(client_value, "value");
+        add(client_begin, "begin");
+        add(client_end, "end");
+        class_addattr(k, (object *)attr_offset_new("modal", gensym("char"), 0, nullptr, nullptr,
+                                                   (long)offsetof(Client, modal)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+struct LabelCells : ::testing::Test {
+    object *client = new_client();
+    t_jdataview *dv = jdataview_new();
+    void *row = (void *)1;
+    LabelCells()
+    {
+        g_heard.clear();
+        g_textlength = -1;
+        g_editable = true;
+        jdataview_setclient(dv, client);
+        for (const char *name : {"long", "plain", "size", "sizeoff"}) {
+            t_jcolumn *c = jdataview_addcolumn(dv, S(name), nullptr);
+            jcolumn_setrowcomponentmsg(c, S("component"));
+            jcolumn_setvaluemsg(c, S("value"), S("begin"), S("end"));
+        }
+        jdataview_addrow(dv, row);
+    }
+    ~LabelCells() override
+    {
+        object_free(dv);
+        object_free(client);
+        sched_dequeue();
+    }
+    std::string probe(const char *column, const std::string &step)
+    {
+        std::vector<char> out(8192);
+        long n = jdataview_cellprobe(dv, S(column), row, ("edit:" + step).c_str(), out.data(),
+                                     (long)out.size());
+        return n < 0 ? "(refused)" : out.data();
+    }
+    // What the client heard of values, without the text requests.
+    std::vector<std::string> changes() const
+    {
+        std::vector<std::string> out;
+        for (const auto &h : g_heard)
+            if (h.rfind("text size", 0) != 0)
+                out.push_back(h);
+        return out;
+    }
+};
+
+// The button opens the editor with the label's text and the cell's
+// description as its caption while the client is modal; a confirmed text
+// is written as if typed, a cancelled one changes nothing.
+TEST_F(LabelCells, EditButtonOpensTheModalEditorAndWritesWhatItConfirms)
+{
+    EXPECT_EQ(probe("long", "window ok 7 8 9"),
+              "caption=Edit long text=a b modal=1 after modal=0 label=7 8 9");
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value 7 8 9", "end"}));
+    g_heard.clear();
+    EXPECT_EQ(probe("long", "window cancel"),
+              "caption=Edit long text=a b modal=1 after modal=0 label=a b");
+    EXPECT_TRUE(changes().empty());
+}
+
+// The view records the cell while its editor is up; a double click opens
+// the editor only where the client lets the cell be edited.
+TEST_F(LabelCells, TheViewRecordsTheEditCellAndTheClientDecidesOnDoubleClicks)
+{
+    EXPECT_EQ(probe("plain", "record"), "open=1 recorded=1 closed recorded=0");
+    EXPECT_EQ(probe("plain", "doubleclick"), "open=1");
+    g_editable = false;
+    EXPECT_EQ(probe("plain", "doubleclick"), "open=0");
+}
+
+// A cell that goes while its editor holds an unconfirmed text writes that
+// text between a begin and an end, and leaves no edit cell recorded.
+TEST_F(LabelCells, ACellThatGoesWritesTheTextTypedInItsEditor)
+{
+    EXPECT_EQ(probe("plain", "destroy 5 6"), "recorded=0");
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value 5 6", "end"}));
+    g_heard.clear();
+    EXPECT_EQ(probe("plain", "destroy a b"), "recorded=0");
+    EXPECT_EQ(changes(), std::vector<std::string>()) << "the text as it was is no edit";
+}
+
+// A client that tells a text's length gets a buffer of that length and one
+// more, and the label shows all of it; one that tells 0 is not asked for a
+// text at all.
+TEST_F(LabelCells, TheTextBufferIsAsLongAsTheClientSays)
+{
+    g_textlength = 5000;
+    EXPECT_EQ(probe("long", "long"), "5000");
+    EXPECT_EQ(g_heard.back(), "text size 5001");
+    g_heard.clear();
+    g_textlength = 0;
+    EXPECT_EQ(probe("long", "long"), "0");
+    EXPECT_TRUE(g_heard.empty());
+}
+
+// The size menu's arrows are scaled to the cell's height and stand out from
+// the row: black on a white row, white on a black one, half opaque when the
+// cell is disabled.
+TEST_F(LabelCells, SizeMenuArrowsScaleWithTheCellAndStayVisibleOnItsRow)
+{
+    const t_jrgba white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    struct Case {
+        t_jrgba rows;
+        const char *column;
+        const char *at;  // height, then a point
+        int grey;        // of an opaque pixel
+    } cases[] = {
+        {white, "size", "18 8 6", 0},       // inside the upper arrow
+        {white, "size", "18 8 12", 0},      // inside the lower arrow
+        {white, "size", "18 8 9", 255},     // between them
+        {black, "size", "18 8 6", 255},     // white on a dark row
+        {white, "sizeoff", "18 8 6", 127},  // half opaque when disabled
+        {white, "size", "36 10 9", 0},      // the taller cell's arrow
+        {white, "size", "18 10 9", 255},    // where the short one has none
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.at);
+        t_jrgba rows = c.rows;
+        jdataview_setrowcolor1(dv, &rows);
+        jdataview_setrowcolor2(dv, &rows);
+        unsigned a = 0, r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(probe(c.column, std::string("arrows ") + c.at).c_str(),
+                              "%2x%2x%2x%2x", &a, &r, &g, &b),
+                  4);
+        EXPECT_EQ(a, 255u);
+        EXPECT_NEAR((int)r, c.grey, 2);
+        EXPECT_EQ(r, g);
+        EXPECT_EQ(g, b);
+    }
+}
+
+// Under a display: the button opens the shell's own editor window, where
+// what is typed and confirmed becomes the label's text; with the editor of
+// the label open and focused the text commands reach it, and a focused
+// editor outside the view is not theirs.
+void type_into_editor(std::vector<const char *> *keys)
+{
+    jwind_modal_writeimage(kivtest::shot("labelcell_editor.png").c_str());
+    for (const char *k : *keys)
+        EXPECT_EQ(jwind_modal_keypress(k, 0), 0) << k;
+}
+
+TEST_F(LabelCells, UnderADisplayTheShellsEditorAndTheTextCommandsReachTheCell)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    std::vector<const char *> keys{"4", "2", " ", "return"};
+    t_clock *clock = clock_new(&keys, kivtest::as_method(type_into_editor));
+    clock_fdelay(clock, 100);
+    EXPECT_EQ(probe("long", "window"), "label=42 a b");
+    object_free(clock);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value 42 a b", "end"}));
+    EXPECT_EQ(object_attr_getlong(client, S("modal")), 0);
+
+    EXPECT_EQ(probe("plain", "commands"),
+              "focused=1 selected=1 cleared= outside focused=1 selected=0 kept=other");
+    kivapplication_free();
+}
+
+}  // namespace
