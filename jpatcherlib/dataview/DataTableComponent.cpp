@@ -103,10 +103,7 @@ void DataTableComponent::paint(juce::Graphics &g)
 {
     if (!paintsOwnBackground)
         paintBackground(g);
-    if (jdataview_getdrawgrid(view.getModel())) {
-        g.setColour(juce::Colours::lightgrey);
-        g.fillRect(getWidth() - 1, 0, 1, getHeight());
-    }
+    view.paintCellLines(g, getWidth(), getHeight());
 }
 
 double DataTableComponent::readNumber()

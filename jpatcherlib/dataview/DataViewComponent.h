@@ -100,6 +100,12 @@ public:
     // false (nothing painted) for other columns.
     bool paintCustomCell(juce::Graphics &g, const SectionRow &r, int columnId, int width,
                          int height, bool selected);
+    // The grid line at the right and the separator at the bottom of a cell,
+    // where the model asks for them; cell components draw them too.
+    void paintCellLines(juce::Graphics &g, int width, int height);
+    // The stripes of empty rows from firstY down (list coordinates), the
+    // first with the parity of the row count.
+    void paintBelowRows(juce::Graphics &g, int width, int height, int firstY);
     const juce::Font &getGlobalFont() const noexcept { return globalFont; }
     bool isBeingFreed() const noexcept { return beingFreed; }
     juce::TableListBox *getListBox() const noexcept { return list.get(); }
@@ -143,6 +149,7 @@ public:
     static ColumnMenuChooser setColumnMenuChooser(ColumnMenuChooser chooser);
 
 private:
+    juce::Colour selectionColour() const;
     void rebuildRowMap();
     void rebuildFont();
     void addColumn(t_jcolumn *c);

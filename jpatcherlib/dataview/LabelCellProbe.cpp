@@ -17,6 +17,9 @@
 //   "destroy TEXT"  TEXT typed into the open editor, then the cell deleted
 //   "long"       writes the length of the text the label shows
 //   "arrows H X Y"  paints the cell 120 by H; writes the colour at (X, Y)
+// and "paint:" steps paint the whole view:
+//   "pixel W H X Y [selected]"  the view W by H (the row selected); writes
+//                the colour at (X, Y)
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -163,5 +166,22 @@ long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const s
     } else {
         return -1;
     }
+    return 0;
+}
+
+long dataview_paintprobe(DataViewComponent &view, int listRow, const std::string &step,
+                         std::string &shown)
+{
+    int w = 0, h = 0, x = 0, y = 0;
+    char selected[16] = "";
+    if (std::sscanf(step.c_str(), "pixel %d %d %d %d %15s", &w, &h, &x, &y, selected) < 4 ||
+        w <= 0 || h <= 0 || w > 2000 || h > 2000)
+        return -1;
+    view.setSize(w, h);
+    view.updateContent();
+    if (auto *list = view.getListBox(); list && std::string(selected) == "selected")
+        list->selectRow(listRow);
+    const juce::Image image = view.createComponentSnapshot(view.getLocalBounds());
+    shown = image.getPixelAt(x, y).toDisplayString(true).toStdString();
     return 0;
 }
