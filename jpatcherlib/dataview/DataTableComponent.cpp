@@ -140,11 +140,21 @@ void CheckBoxCustomComponent::setState()
     button.setToggleState(readNumber() != 0., juce::dontSendNotification);
 }
 
+// The change, then the click: the client may free the view or the cell
+// while it hears either.
 void CheckBoxCustomComponent::toggled()
 {
-    view.notifyBeginChange(sectionRow, columnId);
-    writeNumber(button.getToggleState() ? 1 : 0, true);
-    view.notifyEndChange(sectionRow, columnId);
+    juce::Component::SafePointer<CheckBoxCustomComponent> self(this);
+    juce::Component::SafePointer<DataViewComponent> owner(&view);
+    const DataViewSink::SectionRow r = sectionRow;
+    const int column = columnId;
+    owner->notifyBeginChange(r, column);
+    if (self)
+        writeNumber(button.getToggleState() ? 1 : 0, true);
+    if (owner)
+        owner->notifyEndChange(r, column);
+    if (self && owner)
+        owner->notifyClicked(r, column);
 }
 
 bool CheckBoxCustomComponent::returnKeyPressed()

@@ -494,7 +494,8 @@ void DataViewComponent::paintRowBackground(juce::Graphics &g, int row, int width
         t_jrgba first, second;
         jdataview_getrowcolor(model, nullptr, 0, &first);
         jdataview_getrowcolor(model, nullptr, 1, &second);
-        g.setGradientFill(juce::ColourGradient(jc(first), 0, 0, jc(second), 0, (float)height, false));
+        g.setGradientFill(
+            juce::ColourGradient(jc(first), 0, 0, jc(second), 0, (float)height, false));
     } else {
         t_jrgba c;
         jdataview_getrowcolor(model, ref, r.index & 1, &c);

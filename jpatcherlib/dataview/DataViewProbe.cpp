@@ -43,8 +43,8 @@
 
 long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const std::string &step,
                      std::string &shown);
-long dataview_paintprobe(DataViewComponent &view, int listRow, const std::string &step,
-                         std::string &shown);
+long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
+                         const std::string &step, std::string &shown);
 
 namespace {
 
@@ -104,7 +104,7 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
         shown = std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " +
                 std::to_string(r.getWidth()) + " " + std::to_string(r.getHeight());
     } else if (s.rfind("paint:", 0) == 0) {
-        result = dataview_paintprobe(*view, listRow, s.substr(6), shown);
+        result = dataview_paintprobe(*view, listRow, columnId, s.substr(6), shown);
     } else if (s.rfind("edit:", 0) == 0) {
         result = labelcell_probe(*view, listRow, columnId, s.substr(5), shown);
     } else if (s.rfind("menu", 0) == 0) {

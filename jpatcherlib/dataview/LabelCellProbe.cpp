@@ -20,6 +20,7 @@
 // and "paint:" steps paint the whole view:
 //   "pixel W H X Y [selected]"  the view W by H (the row selected); writes
 //                the colour at (X, Y)
+//   "checkreturn"  the Return key on a check box cell; writes its state
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -100,8 +101,8 @@ long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const s
         shown += "label=" + label->getText().toStdString();
     } else if (step == "record") {
         cell->edit();
-        shown = "open=" + yes(label->isBeingEdited()) + " recorded=" +
-                yes(view.isEditCell(where, columnId));
+        shown = "open=" + yes(label->isBeingEdited()) +
+                " recorded=" + yes(view.isEditCell(where, columnId));
         label->hideEditor(true);
         shown += " closed recorded=" + yes(view.isEditCell(where, columnId));
     } else if (step == "commands") {
@@ -169,9 +170,21 @@ long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const s
     return 0;
 }
 
-long dataview_paintprobe(DataViewComponent &view, int listRow, const std::string &step,
-                         std::string &shown)
+long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
+                         const std::string &step, std::string &shown)
 {
+    if (step == "checkreturn") {
+        std::unique_ptr<juce::Component> made(
+            view.refreshComponentForCell(listRow, columnId, false, nullptr));
+        auto *cell = dynamic_cast<CheckBoxCustomComponent *>(made.get());
+        if (!cell)
+            return -1;
+        const bool used = cell->returnKeyPressed();
+        auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(0));
+        shown = std::string(used ? "used" : "unused") + " " +
+                (button && button->getToggleState() ? "on" : "off");
+        return 0;
+    }
     int w = 0, h = 0, x = 0, y = 0;
     char selected[16] = "";
     if (std::sscanf(step.c_str(), "pixel %d %d %d %d %15s", &w, &h, &x, &y, selected) < 4 ||

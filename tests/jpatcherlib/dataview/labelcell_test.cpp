@@ -3,7 +3,8 @@
 // the view's record of the cell being edited and the text commands that
 // follow it, the client's say on whether a double click edits, text typed
 // and not confirmed when the cell goes, texts as long as the client says,
-// and the arrows of a size menu over light and dark rows.
+// and the arrows of a size menu over light and dark rows; a check box's
+// change and the click it reports.
 
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
 #include "jpatcherlib/display_support.h"
@@ -81,6 +82,10 @@ void client_value(Client *, symbol *, void *, long argc, atom *argv)
     sysmem_freeptr(text);
 }
 void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
+void client_selected(Client *, symbol *col, void *)
+{
+    g_heard.push_back(std::string("selected ") + col->name);
+}
 void client_end(Client *, symbol *, void *) { g_heard.push_back("end"); }
 
 object *new_client()
@@ -98,6 +103,7 @@ object *new_client()
         add(client_getcelleditable, "getcelleditable");
         add(client_value, "value");
         add(client_begin, "begin");
+        add(client_selected, "selected");
         add(client_end, "end");
         class_addattr(k, (object *)attr_offset_new("modal", gensym("char"), 0, nullptr, nullptr,
                                                    (long)offsetof(Client, modal)));
@@ -107,11 +113,11 @@ object *new_client()
     return object_alloc(c);
 }
 
-struct LabelCells : ::testing::Test {
+struct CellEditing : ::testing::Test {
     object *client = new_client();
     t_jdataview *dv = jdataview_new();
     void *row = (void *)1;
-    LabelCells()
+    CellEditing()
     {
         g_heard.clear();
         g_textlength = -1;
@@ -122,9 +128,12 @@ struct LabelCells : ::testing::Test {
             jcolumn_setrowcomponentmsg(c, S("component"));
             jcolumn_setvaluemsg(c, S("value"), S("begin"), S("end"));
         }
+        t_jcolumn *check = jdataview_addcolumn(dv, S("check"), nullptr);
+        jcolumn_setcheckbox(check, S("value"));
+        jcolumn_setvaluemsg(check, S("value"), S("begin"), S("end"));
         jdataview_addrow(dv, row);
     }
-    ~LabelCells() override
+    ~CellEditing() override
     {
         object_free(dv);
         object_free(client);
@@ -151,7 +160,7 @@ struct LabelCells : ::testing::Test {
 // The button opens the editor with the label's text and the cell's
 // description as its caption while the client is modal; a confirmed text
 // is written as if typed, a cancelled one changes nothing.
-TEST_F(LabelCells, EditButtonOpensTheModalEditorAndWritesWhatItConfirms)
+TEST_F(CellEditing, EditButtonOpensTheModalEditorAndWritesWhatItConfirms)
 {
     EXPECT_EQ(probe("long", "window ok 7 8 9"),
               "caption=Edit long text=a b modal=1 after modal=0 label=7 8 9");
@@ -164,7 +173,7 @@ TEST_F(LabelCells, EditButtonOpensTheModalEditorAndWritesWhatItConfirms)
 
 // The view records the cell while its editor is up; a double click opens
 // the editor only where the client lets the cell be edited.
-TEST_F(LabelCells, TheViewRecordsTheEditCellAndTheClientDecidesOnDoubleClicks)
+TEST_F(CellEditing, TheViewRecordsTheEditCellAndTheClientDecidesOnDoubleClicks)
 {
     EXPECT_EQ(probe("plain", "record"), "open=1 recorded=1 closed recorded=0");
     EXPECT_EQ(probe("plain", "doubleclick"), "open=1");
@@ -174,7 +183,7 @@ TEST_F(LabelCells, TheViewRecordsTheEditCellAndTheClientDecidesOnDoubleClicks)
 
 // A cell that goes while its editor holds an unconfirmed text writes that
 // text between a begin and an end, and leaves no edit cell recorded.
-TEST_F(LabelCells, ACellThatGoesWritesTheTextTypedInItsEditor)
+TEST_F(CellEditing, ACellThatGoesWritesTheTextTypedInItsEditor)
 {
     EXPECT_EQ(probe("plain", "destroy 5 6"), "recorded=0");
     EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value 5 6", "end"}));
@@ -186,7 +195,7 @@ TEST_F(LabelCells, ACellThatGoesWritesTheTextTypedInItsEditor)
 // A client that tells a text's length gets a buffer of that length and one
 // more, and the label shows all of it; one that tells 0 is not asked for a
 // text at all.
-TEST_F(LabelCells, TheTextBufferIsAsLongAsTheClientSays)
+TEST_F(CellEditing, TheTextBufferIsAsLongAsTheClientSays)
 {
     g_textlength = 5000;
     EXPECT_EQ(probe("long", "long"), "5000");
@@ -200,7 +209,7 @@ TEST_F(LabelCells, TheTextBufferIsAsLongAsTheClientSays)
 // The size menu's arrows are scaled to the cell's height and stand out from
 // the row: black on a white row, white on a black one, half opaque when the
 // cell is disabled.
-TEST_F(LabelCells, SizeMenuArrowsScaleWithTheCellAndStayVisibleOnItsRow)
+TEST_F(CellEditing, SizeMenuArrowsScaleWithTheCellAndStayVisibleOnItsRow)
 {
     const t_jrgba white{1, 1, 1, 1}, black{0, 0, 0, 1};
     struct Case {
@@ -233,6 +242,16 @@ TEST_F(LabelCells, SizeMenuArrowsScaleWithTheCellAndStayVisibleOnItsRow)
     }
 }
 
+// Return on a check box toggles it as a click does: the change between a
+// begin and an end, then the click, which the client hears as "selected".
+TEST_F(CellEditing, CheckBoxWritesItsChangeThenReportsTheClick)
+{
+    char out[64] = "";
+    ASSERT_GE(jdataview_cellprobe(dv, S("check"), row, "paint:checkreturn", out, sizeof out), 0);
+    EXPECT_STREQ(out, "used on");
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value 1", "end", "selected check"}));
+}
+
 // Under a display: the button opens the shell's own editor window, where
 // what is typed and confirmed becomes the label's text; with the editor of
 // the label open and focused the text commands reach it, and a focused
@@ -244,7 +263,7 @@ void type_into_editor(std::vector<const char *> *keys)
         EXPECT_EQ(jwind_modal_keypress(k, 0), 0) << k;
 }
 
-TEST_F(LabelCells, UnderADisplayTheShellsEditorAndTheTextCommandsReachTheCell)
+TEST_F(CellEditing, UnderADisplayTheShellsEditorAndTheTextCommandsReachTheCell)
 {
     if (!kivtest::with_display())
         return;

@@ -29,10 +29,9 @@ object *new_client(bool colours)
     auto make = [](const char *name, bool withColours) {
         kivclass *k = class_new(name, nullptr, nullptr, sizeof(Client), nullptr, 0);
         if (withColours)
-            class_addmethod(k,
-                            reinterpret_cast<method>(
-                                reinterpret_cast<void (*)(void)>(client_getcellcolor)),
-                            "getcellcolor", ATOM_CANT, 0);
+            class_addmethod(
+                k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(client_getcellcolor)),
+                "getcellcolor", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     };
