@@ -175,6 +175,28 @@ void CheckBoxCustomComponent::resized()
 // ---- Label ----
 
 namespace {
+// The inspector's menu look for a cell's popup; the caller keeps it while
+// the menu may show.
+std::unique_ptr<juce::LookAndFeel> styleCellMenu(juce::PopupMenu &menu)
+{
+    t_jrgba header{};
+    juce::Colour c;
+    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
+    if (hasHeader)
+        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+    return jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
+}
+
+// The height a cell's menu rows are measured by: the system font at 10.5.
+float cellMenuEmHeight()
+{
+    symbol *fontName = preferences_defaultsystemfontname();
+    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
+                                                    : juce::Font::getDefaultSansSerifFontName(),
+                        10.5f, juce::Font::plain);
+    return em.getHeight();
+}
+
 juce::String atomsText(long argc, atom *argv)
 {
     char *text = nullptr;
@@ -512,18 +534,9 @@ void LabelCustomComponent::doMouseDown()
             ticked = count;
     }
     // The inspector's menu look, with the ticked row over the cell.
-    t_jrgba header{};
-    juce::Colour c;
-    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
-    if (hasHeader)
-        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
-    menuLook = jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
-    symbol *fontName = preferences_defaultsystemfontname();
-    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
-                                                    : juce::Font::getDefaultSansSerifFontName(),
-                        10.5f, juce::Font::plain);
+    menuLook = styleCellMenu(menu);
     juce::Rectangle<int> target = getScreenBounds();
-    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), em.getHeight(), 0);
+    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), cellMenuEmHeight(), 0);
     juce::Component::SafePointer<LabelCustomComponent> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items, sizeMenu](int result) mutable {
@@ -1007,7 +1020,9 @@ void ColorCustomComponent::closePopup(bool)
 
 MenuCustomComponent::MenuCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s)
-{}
+{
+    paintsOwnBackground = true;  // under its text and arrows
+}
 
 void MenuCustomComponent::setState()
 {
@@ -1038,7 +1053,7 @@ void MenuCustomComponent::paint(juce::Graphics &g)
         view.paintCell(g, row, columnId, getWidth(), getHeight(), false);
         return;
     }
-    DataTableComponent::paint(g);
+    paintBackground(g);
     juce::String text;
     if (options & 0x1) {
         std::vector<atom> items;
@@ -1050,21 +1065,30 @@ void MenuCustomComponent::paint(juce::Graphics &g)
         if (view.getCellValues(sectionRow, columnId, kValueAtoms, a) > 0)
             text = atomText(a[0]);
     }
-    g.setColour(juce::Colours::black.withAlpha(isEnabled() ? 1.f : 0.4f));
-    g.setFont(juce::Font(juce::jmin(13.f, (float)getHeight() * 0.7f)));
-    g.drawText(text, getLocalBounds().withTrimmedLeft(4).withTrimmedRight(14),
-               juce::Justification::centredLeft, true);
-    // The arrows that tell a menu from a text cell.
-    juce::Path arrow;
-    float cx = (float)getWidth() - 8.f, cy = (float)getHeight() * 0.5f;
-    arrow.addTriangle(cx - 3.f, cy - 1.f, cx + 3.f, cy - 1.f, cx, cy - 5.f);
-    arrow.addTriangle(cx - 3.f, cy + 1.f, cx + 3.f, cy + 1.f, cx, cy + 5.f);
-    g.fillPath(arrow);
+    // The text right of the arrows, in the client's colour, as a plain cell.
+    float arrowsX = 6.f;
+    if (text.isNotEmpty()) {
+        const int indent = (int)jdataview_getcellindent(view.getModel(), view.columnName(columnId),
+                                                        view.rowRef(sectionRow));
+        g.setColour(view.getCellTextColour(sectionRow, columnId)
+                        .withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+        g.setFont(view.getGlobalFont());
+        g.drawText(text, indent + 14, 0, getWidth() - 14 - indent, getHeight(),
+                   juce::Justification::centredLeft, true);
+        arrowsX = (float)indent + 6.f;
+    }
+    drawArrows(g, arrowsX);
+    DataTableComponent::paint(g);
 }
 
 // The client's item list comes with its capacity (512 items) on entry.
-juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items)
+juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items, int *tickedOut,
+                                               int *separators)
 {
+    if (tickedOut)
+        *tickedOut = -1;
+    if (separators)
+        *separators = 0;
     constexpr long kItems = 512;
     items.assign((size_t)kItems, atom{});
     long count = kItems, ticked = -1;
@@ -1080,11 +1104,16 @@ juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items)
     items.resize((size_t)count);
     for (long i = 0; i < count; i++) {
         juce::String item = atomText(items[(size_t)i]);
-        if (item == "-")
+        if (item == "-") {
             menu.addSeparator();
-        else
+            if (separators && i < ticked)
+                ++*separators;
+        } else {
             menu.addItem((int)i + 1, item, !enabled || enabled[i], i == ticked);
+        }
     }
+    if (tickedOut && ticked >= 0 && ticked < count)
+        *tickedOut = (int)ticked;
     sysmem_freeptr(enabled);
     return menu;
 }
@@ -1110,11 +1139,20 @@ void MenuCustomComponent::popupMenu()
     if (!isEnabled())
         return;
     auto items = std::make_shared<std::vector<atom>>();
-    juce::PopupMenu menu = buildMenu(*items);
+    int ticked = -1, separators = 0;
+    juce::PopupMenu menu = buildMenu(*items, &ticked, &separators);
     if (items->empty())
         return;
+    menuLook = styleCellMenu(menu);
+    // The ticked item opens over the cell; without one the menu hangs from
+    // the cell's bottom-left corner.
+    juce::Rectangle<int> target = getScreenBounds();
+    if (ticked >= 0)
+        calculateScreenRect(target, ticked, 0, cellMenuEmHeight(), (float)separators);
+    else
+        target = juce::Rectangle<int>(target.getX(), target.getBottom(), 1, 1);
     juce::Component::SafePointer<MenuCustomComponent> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items](int result) {
                            if (self)
                                self->choose(*items, result);

@@ -231,11 +231,15 @@ public:
     bool returnKeyPressed() override;
     // The popup's items as the client gives them (at least two, or none);
     // for the tests as much as for the popup.
-    juce::PopupMenu buildMenu(std::vector<atom> &items);
+    // ticked: the client's current item (-1 for none); separators: the
+    // separators above it.
+    juce::PopupMenu buildMenu(std::vector<atom> &items, int *ticked = nullptr,
+                              int *separators = nullptr);
     // What the popup's result (an item number from 1, 0 for none) writes.
     void choose(const std::vector<atom> &items, int result);
 
 private:
     void popupMenu();
     int current = 0;
+    std::unique_ptr<juce::LookAndFeel> menuLook;  // outlives the last menu shown
 };

@@ -21,6 +21,8 @@
 //   "pixel W H X Y [selected]"  the view W by H (the row selected); writes
 //                the colour at (X, Y)
 //   "checkreturn"  the Return key on a check box cell; writes its state
+//   "cell H X Y"  paints the cell (of any kind) 120 by H; writes the colour
+//                at (X, Y)
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -63,6 +65,15 @@ juce::MouseEvent press_on(juce::Component *c, int clicks)
 }
 
 std::string yes(bool b) { return b ? "1" : "0"; }
+
+std::string cell_pixel(juce::Component &cell, int height, int x, int y)
+{
+    cell.setBounds(0, 0, 120, height);
+    juce::Image image(juce::Image::ARGB, 120, height, true);
+    juce::Graphics g(image);
+    cell.paintEntireComponent(g, false);
+    return image.getPixelAt(x, y).toDisplayString(true).toStdString();
+}
 
 }  // namespace
 
@@ -159,11 +170,7 @@ long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const s
         int h = 18, x = 0, y = 0;
         if (std::sscanf(step.c_str() + 7, "%d %d %d", &h, &x, &y) != 3 || h <= 0 || h > 200)
             return -1;
-        cell->setBounds(0, 0, 120, h);
-        juce::Image image(juce::Image::ARGB, 120, h, true);
-        juce::Graphics g(image);
-        cell->paintEntireComponent(g, false);
-        shown = image.getPixelAt(x, y).toDisplayString(true).toStdString();
+        shown = cell_pixel(*cell, h, x, y);
     } else {
         return -1;
     }
@@ -183,6 +190,16 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
         auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(0));
         shown = std::string(used ? "used" : "unused") + " " +
                 (button && button->getToggleState() ? "on" : "off");
+        return 0;
+    }
+    if (step.rfind("cell ", 0) == 0) {
+        std::unique_ptr<juce::Component> made(
+            view.refreshComponentForCell(listRow, columnId, false, nullptr));
+        int h = 0, x = 0, y = 0;
+        if (!made || std::sscanf(step.c_str() + 5, "%d %d %d", &h, &x, &y) != 3 || h <= 0 ||
+            h > 200)
+            return -1;
+        shown = cell_pixel(*made, h, x, y);
         return 0;
     }
     int w = 0, h = 0, x = 0, y = 0;

@@ -51,6 +51,8 @@ void client_component(Client *, symbol *col, void *, long *kind, long *options, 
         *options = 0x800;
     else if (col == S("sizeoff"))
         *options = 0x800 | 0x1000;
+    else if (col == S("menu"))
+        *kind = JCOLUMN_COMPONENT_MENU;
 }
 // The text is as long as the length the client tells, when it tells one.
 void client_getcelltext(Client *, symbol *col, void *, char *text, long maxlen)
@@ -81,6 +83,11 @@ void client_value(Client *, symbol *, void *, long argc, atom *argv)
     g_heard.push_back(std::string("value ") + (text ? text : ""));
     sysmem_freeptr(text);
 }
+void client_getcellvalue(Client *, symbol *, void *, long *argc, atom *argv)
+{
+    atom_setsym(argv, S("Hz"));
+    *argc = 1;
+}
 void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
 void client_selected(Client *, symbol *col, void *)
 {
@@ -102,6 +109,7 @@ object *new_client()
         add(client_getcelldescription, "getcelldescription");
         add(client_getcelleditable, "getcelleditable");
         add(client_value, "value");
+        add(client_getcellvalue, "getcellvalue");
         add(client_begin, "begin");
         add(client_selected, "selected");
         add(client_end, "end");
@@ -123,7 +131,7 @@ struct CellEditing : ::testing::Test {
         g_textlength = -1;
         g_editable = true;
         jdataview_setclient(dv, client);
-        for (const char *name : {"long", "plain", "size", "sizeoff"}) {
+        for (const char *name : {"long", "plain", "size", "sizeoff", "menu"}) {
             t_jcolumn *c = jdataview_addcolumn(dv, S(name), nullptr);
             jcolumn_setrowcomponentmsg(c, S("component"));
             jcolumn_setvaluemsg(c, S("value"), S("begin"), S("end"));
@@ -240,6 +248,24 @@ TEST_F(CellEditing, SizeMenuArrowsScaleWithTheCellAndStayVisibleOnItsRow)
         EXPECT_EQ(r, g);
         EXPECT_EQ(g, b);
     }
+}
+
+// A menu cell shows its arrows at the left and its value right of them.
+TEST_F(CellEditing, MenuCellsShowTheirArrowsLeftOfTheirValue)
+{
+    t_jrgba white{1, 1, 1, 1};
+    jdataview_setrowcolor1(dv, &white);
+    char out[64] = "";
+    auto at = [&](const char *where) {
+        EXPECT_GE(jdataview_cellprobe(dv, S("menu"), row,
+                                      (std::string("paint:cell ") + where).c_str(), out,
+                                      sizeof out),
+                  0);
+        return std::string(out);
+    };
+    EXPECT_EQ(at("18 8 6"), "FF000000") << "the upper arrow";
+    EXPECT_EQ(at("18 8 12"), "FF000000") << "the lower arrow";
+    EXPECT_EQ(at("18 112 6"), "FFFFFFFF") << "nothing at the right edge";
 }
 
 // Return on a check box toggles it as a click does: the change between a
