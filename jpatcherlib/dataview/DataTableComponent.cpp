@@ -7,7 +7,9 @@
 #include "jpatcherlib/dataview/LabelDragStep.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"
 
+#include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/fontpanel.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -1082,6 +1084,94 @@ void MenuCustomComponent::paint(juce::Graphics &g)
 }
 
 // The client's item list comes with its capacity (512 items) on entry.
+namespace {
+// The keys of a font panel list, sorted by name.
+std::vector<symbol *> sorted_fonts(t_dictionary *d)
+{
+    long count = 0;
+    symbol **keys = nullptr;
+    std::vector<symbol *> out;
+    if (d && dictionary_getkeys(d, &count, &keys) == 0 && keys) {
+        symbolarray_sort(count, keys);
+        out.assign(keys, keys + count);
+        dictionary_freekeys(d, count, keys);
+    }
+    return out;
+}
+
+juce::String tr(const char *text) { return juce::String::fromUTF8(str_tr(text)); }
+}  // namespace
+
+int MenuCustomComponent::populateFontMenu(juce::PopupMenu &menu, symbol *font, int &separators)
+{
+    const bool clear = (options & 0x20) != 0;
+    menu.addItem(1, tr("Show Fonts"), (options & 0x10) == 0, false);
+    if (clear)
+        menu.addItem(2, tr("Clear"), true, false);
+    // The current font is always among the recent ones, ticked.
+    if (font)
+        fontpanel_addrecent(font);
+    int ticked = -1;
+    separators = 0;
+    recentFonts = sorted_fonts(fontpanel_getrecent());
+    if (!recentFonts.empty()) {
+        menu.addSeparator();
+        menu.addSectionHeader(tr("Recently Used") + ":");
+        for (size_t i = 0; i < recentFonts.size(); i++) {
+            const bool isCurrent = recentFonts[i] == font;
+            menu.addItem((clear ? 3 : 2) + (int)i, juce::String::fromUTF8(recentFonts[i]->name),
+                         true, isCurrent);
+            if (isCurrent) {
+                ticked = (clear ? 4 : 3) + (int)i;
+                separators = 1;
+            }
+        }
+    }
+    favouriteFonts = sorted_fonts(fontpanel_getfavorites());
+    const bool favourite = font && std::find(favouriteFonts.begin(), favouriteFonts.end(), font) !=
+                                       favouriteFonts.end();
+    if (!favouriteFonts.empty()) {
+        menu.addSeparator();
+        menu.addSectionHeader(tr("Favorites") + ":");
+        for (size_t i = 0; i < favouriteFonts.size(); i++)
+            menu.addItem(1000 + (int)i, juce::String::fromUTF8(favouriteFonts[i]->name), true,
+                         false);
+        if (font && !favourite)
+            menu.addSeparator();
+    }
+    if (font && !favourite && *font->name) {
+        char text[512];
+        snprintf(text, sizeof text, str_tr("Add %s to Favorites"), font->name);
+        menu.addItem(2000, juce::String::fromUTF8(text), true, false);
+    }
+    return ticked;
+}
+
+void MenuCustomComponent::chooseFont(int result)
+{
+    const bool clear = (options & 0x20) != 0;
+    const int firstRecent = clear ? 3 : 2;
+    symbol *picked = nullptr;
+    if (result == 1) {
+        jdataview_updatefontpanelforclient(view.getModel(), 1);
+    } else if (clear && result == 2) {
+        picked = _sym_nothing;
+    } else if (result == 2000) {
+        if (menuFont)
+            fontpanel_addfavorite(menuFont);
+    } else if (result >= 1000 && result - 1000 < (int)favouriteFonts.size()) {
+        picked = favouriteFonts[(size_t)(result - 1000)];
+    } else if (result >= firstRecent && result < 1000 &&
+               result - firstRecent < (int)recentFonts.size()) {
+        picked = recentFonts[(size_t)(result - firstRecent)];
+    }
+    if (picked) {
+        atom a;
+        atom_setsym(&a, picked);
+        view.setCellValues(sectionRow, columnId, 1, &a);
+    }
+}
+
 juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items, int *tickedOut,
                                                int *separators)
 {
@@ -1089,6 +1179,20 @@ juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items, int *ti
         *tickedOut = -1;
     if (separators)
         *separators = 0;
+    if (options & 0x2) {
+        juce::PopupMenu fonts;
+        atom a[kValueAtoms];
+        const long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
+        menuFont = n > 0 && atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : nullptr;
+        int seps = 0;
+        const int ticked = populateFontMenu(fonts, menuFont, seps);
+        if (tickedOut)
+            *tickedOut = ticked;
+        if (separators)
+            *separators = seps;
+        items.clear();
+        return fonts;
+    }
     constexpr long kItems = 512;
     items.assign((size_t)kItems, atom{});
     long count = kItems, ticked = -1;
@@ -1120,6 +1224,24 @@ juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items, int *ti
 
 void MenuCustomComponent::choose(const std::vector<atom> &items, int result)
 {
+    if (options & 0x2) {
+        if (result < 1)
+            return;
+        juce::Component::SafePointer<MenuCustomComponent> self(this);
+        juce::Component::SafePointer<DataViewComponent> owner(&view);
+        const DataViewSink::SectionRow r = sectionRow;
+        const int column = columnId;
+        owner->notifyBeginChange(r, column);
+        if (self)
+            chooseFont(result);
+        if (owner)
+            owner->notifyEndChange(r, column);
+        if (self) {
+            setState();
+            repaint();
+        }
+        return;
+    }
     if (result < 1 || result > (int)items.size())
         return;
     view.notifyBeginChange(sectionRow, columnId);
@@ -1141,7 +1263,7 @@ void MenuCustomComponent::popupMenu()
     auto items = std::make_shared<std::vector<atom>>();
     int ticked = -1, separators = 0;
     juce::PopupMenu menu = buildMenu(*items, &ticked, &separators);
-    if (items->empty())
+    if (menu.getNumItems() == 0)
         return;
     menuLook = styleCellMenu(menu);
     // The ticked item opens over the cell; without one the menu hangs from

@@ -240,6 +240,14 @@ public:
 
 private:
     void popupMenu();
+    // The font menu (0x2): "Show Fonts", "Clear" (0x20), the recent fonts
+    // from item 2 (3 with "Clear"), the favourites from 1000 and "Add ... to
+    // Favorites" as 2000. Answers the ticked position, -1 for none.
+    int populateFontMenu(juce::PopupMenu &menu, symbol *font, int &separators);
+    void chooseFont(int result);
     int current = 0;
     std::unique_ptr<juce::LookAndFeel> menuLook;  // outlives the last menu shown
+    // What the last font menu listed, to turn its item numbers into names.
+    std::vector<symbol *> recentFonts, favouriteFonts;
+    symbol *menuFont = nullptr;
 };

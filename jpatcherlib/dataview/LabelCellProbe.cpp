@@ -23,6 +23,10 @@
 //   "checkreturn"  the Return key on a check box cell; writes its state
 //   "cell H X Y"  paints the cell (of any kind) 120 by H; writes the colour
 //                at (X, Y)
+//   "cellmenu N"  the (menu) cell's popup answered with item N (0: none);
+//                writes the ticked position, then the items, "N:text" each,
+//                "*" after the ticked one, "-" for a separator, "[text]"
+//                for a header
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -34,6 +38,7 @@
 #include "kiv/symbol.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -190,6 +195,27 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
         auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(0));
         shown = std::string(used ? "used" : "unused") + " " +
                 (button && button->getToggleState() ? "on" : "off");
+        return 0;
+    }
+    if (step.rfind("cellmenu ", 0) == 0) {
+        std::unique_ptr<juce::Component> made(
+            view.refreshComponentForCell(listRow, columnId, false, nullptr));
+        auto *cell = dynamic_cast<MenuCustomComponent *>(made.get());
+        if (!cell)
+            return -1;
+        std::vector<atom> items;
+        int ticked = -1, separators = 0;
+        const juce::PopupMenu menu = cell->buildMenu(items, &ticked, &separators);
+        shown = std::to_string(ticked) + "/" + std::to_string(separators);
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const auto &item = it.getItem();
+            shown += item.isSeparator ? std::string(",-")
+                     : item.isSectionHeader
+                         ? ",[" + item.text.toStdString() + "]"
+                         : "," + std::to_string(item.itemID) + ":" + item.text.toStdString() +
+                               (item.isTicked ? "*" : "");
+        }
+        cell->choose(items, std::atoi(step.c_str() + 9));
         return 0;
     }
     if (step.rfind("cell ", 0) == 0) {

@@ -53,6 +53,10 @@ void client_component(Client *, symbol *col, void *, long *kind, long *options, 
         *options = 0x800 | 0x1000;
     else if (col == S("menu"))
         *kind = JCOLUMN_COMPONENT_MENU;
+    else if (col == S("font")) {
+        *kind = JCOLUMN_COMPONENT_MENU;
+        *options = 0x2 | 0x20;  // the font menu, with "Clear"
+    }
 }
 // The text is as long as the length the client tells, when it tells one.
 void client_getcelltext(Client *, symbol *col, void *, char *text, long maxlen)
@@ -83,9 +87,9 @@ void client_value(Client *, symbol *, void *, long argc, atom *argv)
     g_heard.push_back(std::string("value ") + (text ? text : ""));
     sysmem_freeptr(text);
 }
-void client_getcellvalue(Client *, symbol *, void *, long *argc, atom *argv)
+void client_getcellvalue(Client *, symbol *col, void *, long *argc, atom *argv)
 {
-    atom_setsym(argv, S("Hz"));
+    atom_setsym(argv, S(col == S("font") ? "Kivtest Sans" : "Hz"));
     *argc = 1;
 }
 void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
@@ -131,7 +135,7 @@ struct CellEditing : ::testing::Test {
         g_textlength = -1;
         g_editable = true;
         jdataview_setclient(dv, client);
-        for (const char *name : {"long", "plain", "size", "sizeoff", "menu"}) {
+        for (const char *name : {"long", "plain", "size", "sizeoff", "menu", "font"}) {
             t_jcolumn *c = jdataview_addcolumn(dv, S(name), nullptr);
             jcolumn_setrowcomponentmsg(c, S("component"));
             jcolumn_setvaluemsg(c, S("value"), S("begin"), S("end"));
@@ -266,6 +270,38 @@ TEST_F(CellEditing, MenuCellsShowTheirArrowsLeftOfTheirValue)
     EXPECT_EQ(at("18 8 6"), "FF000000") << "the upper arrow";
     EXPECT_EQ(at("18 8 12"), "FF000000") << "the lower arrow";
     EXPECT_EQ(at("18 112 6"), "FFFFFFFF") << "nothing at the right edge";
+}
+
+// The font menu lists the cell's font among the recent ones, ticked and
+// opening over the cell, offers it to the favourites, and writes the font
+// chosen, or the empty name for "Clear", between a begin and an end.
+TEST_F(CellEditing, FontMenuListsTheRecentFontsAndWritesTheChoice)
+{
+    char out[1024] = "";
+    auto menu = [&](int answer) {
+        EXPECT_GE(jdataview_cellprobe(dv, S("font"), row,
+                                      ("paint:cellmenu " + std::to_string(answer)).c_str(), out,
+                                      sizeof out),
+                  0);
+        return std::string(out);
+    };
+    const std::string offered = menu(0);
+    EXPECT_NE(offered.find("/1,1:Show Fonts,2:Clear,-,[Recently Used:],"), std::string::npos)
+        << offered;
+    EXPECT_NE(offered.find(":Kivtest Sans*"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("2000:Add Kivtest Sans to Favorites"), std::string::npos) << offered;
+    EXPECT_TRUE(changes().empty()) << "dismissed";
+    // The ticked position counts the items and the separator above it.
+    const int ticked = std::atoi(offered.c_str());
+    const size_t id = offered.find(":Kivtest Sans*");
+    const int itemId = std::atoi(offered.c_str() + offered.rfind(',', id) + 1);
+    EXPECT_EQ(ticked, itemId + 1);
+
+    menu(itemId);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value \"Kivtest Sans\"", "end"}));
+    g_heard.clear();
+    menu(2);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value ", "end"})) << "the empty name";
 }
 
 // Return on a check box toggles it as a click does: the change between a
