@@ -18,6 +18,8 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/jdrag.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -828,6 +830,21 @@ void DataViewComponent::deleteKeyPressed(int)
 {
     if (model && jdataview_getenabledeletekey(model))
         jdataview_deleteselectedrows(model, 0);
+}
+
+juce::var DataViewComponent::getDragSourceDescription(const juce::SparseSet<int> &rows)
+{
+    if (!model || !jdataview_getdragenabled(model) || rows.isEmpty())
+        return {};
+    const SectionRow r = sectionRowFor(rows[0]);
+    object *o = r.index >= 0 ? jdataview_getrowobject(model, rowRef(r)) : nullptr;
+    if (!o || (zgetfn(o, gensym("candrag")) && !object_method(o, gensym("candrag"))))
+        return {};
+    t_jdrag *drag = jdrag_new();
+    if (!drag || jdrag_addsource(drag, o) <= 0)
+        return {};
+    const char *text = jdrag_tostring(drag);
+    return text ? juce::String::fromUTF8(text) : juce::String();
 }
 
 juce::String DataViewComponent::getCellTooltip(int row, int columnId)

@@ -23,6 +23,7 @@
 //   "checkreturn"  the Return key on a check box cell; writes its state
 //   "cell H X Y"  paints the cell (of any kind) 120 by H; writes the colour
 //                at (X, Y)
+//   "dragrows"   writes the description of a drag of the row, or "(none)"
 //   "cellmenu N"  the (menu) cell's popup answered with item N (0: none);
 //                writes the ticked position, then the items, "N:text" each,
 //                "*" after the ticked one, "-" for a separator, "[text]"
@@ -195,6 +196,14 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
         auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(0));
         shown = std::string(used ? "used" : "unused") + " " +
                 (button && button->getToggleState() ? "on" : "off");
+        return 0;
+    }
+    if (step == "dragrows") {
+        view.updateContent();
+        juce::SparseSet<int> rows;
+        rows.addRange({listRow, listRow + 1});
+        const juce::String d = view.getDragSourceDescription(rows).toString();
+        shown = d.isEmpty() ? "(none)" : d.toStdString();
         return 0;
     }
     if (step.rfind("cellmenu ", 0) == 0) {

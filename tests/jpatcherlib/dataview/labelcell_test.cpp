@@ -4,7 +4,8 @@
 // follow it, the client's say on whether a double click edits, text typed
 // and not confirmed when the cell goes, texts as long as the client says,
 // and the arrows of a size menu over light and dark rows; a check box's
-// change and the click it reports.
+// change and the click it reports, the menu cell's look and font menu, and
+// the drag a row makes of its object.
 
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
 #include "jpatcherlib/display_support.h"
@@ -17,6 +18,7 @@
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
+#include "kiv/jdrag.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/object.h"
@@ -92,6 +94,25 @@ void client_getcellvalue(Client *, symbol *col, void *, long *argc, atom *argv)
     atom_setsym(argv, S(col == S("font") ? "Kivtest Sans" : "Hz"));
     *argc = 1;
 }
+object *g_rowobject = nullptr;  // what "getrowobject" answers
+long g_candrag = -1;            // what its "candrag" answers; -1: it has none
+void *client_getrowobject(Client *, void *) { return g_rowobject; }
+void *dragrow_candrag(object *) { return (void *)(intptr_t)g_candrag; }
+object *new_dragrow(bool withCandrag)
+{
+    auto make = [](const char *name, bool with) {
+        kivclass *k = class_new(name, nullptr, nullptr, sizeof(object), nullptr, 0);
+        if (with)
+            class_addmethod(
+                k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(dragrow_candrag)),
+                "candrag", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    };
+    static kivclass *plain = make("dvtest.dragrow", false);
+    static kivclass *asking = make("dvtest.dragrow.asking", true);
+    return object_alloc(withCandrag ? asking : plain);
+}
 void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
 void client_selected(Client *, symbol *col, void *)
 {
@@ -115,6 +136,7 @@ object *new_client()
         add(client_value, "value");
         add(client_getcellvalue, "getcellvalue");
         add(client_begin, "begin");
+        add(client_getrowobject, "getrowobject");
         add(client_selected, "selected");
         add(client_end, "end");
         class_addattr(k, (object *)attr_offset_new("modal", gensym("char"), 0, nullptr, nullptr,
@@ -302,6 +324,41 @@ TEST_F(CellEditing, FontMenuListsTheRecentFontsAndWritesTheChoice)
     g_heard.clear();
     menu(2);
     EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value ", "end"})) << "the empty name";
+}
+
+// A row drags its object when the model lets rows be dragged and the object
+// does not refuse; a row without an object drags nothing.
+TEST_F(CellEditing, RowsDragTheirObjectUnlessItRefuses)
+{
+    object *plain = new_dragrow(false), *asking = new_dragrow(true);
+    struct Case {
+        bool enabled;
+        object *o;
+        long candrag;
+        bool drags;
+    } cases[] = {
+        {true, plain, -1, true},  {false, plain, -1, false},  {true, asking, 1, true},
+        {true, asking, 0, false}, {true, nullptr, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.enabled) + " " + std::to_string(c.candrag));
+        jdataview_setdragenabled(dv, c.enabled);
+        g_rowobject = c.o;
+        g_candrag = c.candrag;
+        char out[256] = "";
+        ASSERT_GE(jdataview_cellprobe(dv, S("plain"), row, "paint:dragrows", out, sizeof out), 0);
+        if (!c.drags) {
+            EXPECT_STREQ(out, "(none)");
+            continue;
+        }
+        t_jdrag *drag = jdrag_fromstring(out);
+        ASSERT_NE(drag, nullptr) << out;
+        EXPECT_EQ(jdrag_itemcount(drag), 1);
+        EXPECT_EQ(jdrag_getobject(drag, 0), c.o);
+    }
+    g_rowobject = nullptr;
+    object_free(plain);
+    object_free(asking);
 }
 
 // Return on a check box toggles it as a click does: the change between a
