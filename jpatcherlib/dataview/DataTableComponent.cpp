@@ -93,6 +93,22 @@ void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &
     setState();
 }
 
+// The client may free the cell, or the view with it, while it hears any
+// part of the change.
+bool DataTableComponent::writeChange(const std::function<void()> &write)
+{
+    juce::Component::SafePointer<DataTableComponent> self(this);
+    juce::Component::SafePointer<DataViewComponent> owner(&view);
+    const DataViewSink::SectionRow r = sectionRow;
+    const int column = columnId;
+    owner->notifyBeginChange(r, column);
+    if (self)
+        write();
+    if (owner)
+        owner->notifyEndChange(r, column);
+    return self && owner;
+}
+
 void DataTableComponent::paintBackground(juce::Graphics &g)
 {
     auto *list = view.getListBox();
@@ -142,21 +158,11 @@ void CheckBoxCustomComponent::setState()
     button.setToggleState(readNumber() != 0., juce::dontSendNotification);
 }
 
-// The change, then the click: the client may free the view or the cell
-// while it hears either.
+// The change, then the click.
 void CheckBoxCustomComponent::toggled()
 {
-    juce::Component::SafePointer<CheckBoxCustomComponent> self(this);
-    juce::Component::SafePointer<DataViewComponent> owner(&view);
-    const DataViewSink::SectionRow r = sectionRow;
-    const int column = columnId;
-    owner->notifyBeginChange(r, column);
-    if (self)
-        writeNumber(button.getToggleState() ? 1 : 0, true);
-    if (owner)
-        owner->notifyEndChange(r, column);
-    if (self && owner)
-        owner->notifyClicked(r, column);
+    if (writeChange([this] { writeNumber(button.getToggleState() ? 1 : 0, true); }))
+        view.notifyClicked(sectionRow, columnId);
 }
 
 bool CheckBoxCustomComponent::returnKeyPressed()
@@ -1227,16 +1233,7 @@ void MenuCustomComponent::choose(const std::vector<atom> &items, int result)
     if (options & 0x2) {
         if (result < 1)
             return;
-        juce::Component::SafePointer<MenuCustomComponent> self(this);
-        juce::Component::SafePointer<DataViewComponent> owner(&view);
-        const DataViewSink::SectionRow r = sectionRow;
-        const int column = columnId;
-        owner->notifyBeginChange(r, column);
-        if (self)
-            chooseFont(result);
-        if (owner)
-            owner->notifyEndChange(r, column);
-        if (self) {
+        if (writeChange([this, result] { chooseFont(result); })) {
             setState();
             repaint();
         }

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
 
 protected:
     void paintBackground(juce::Graphics &g);
+    // One change of the value: begin, what write writes, end. Answers
+    // whether the cell and its view are still there afterwards.
+    bool writeChange(const std::function<void()> &write);
     double readNumber();
     void writeNumber(double v, bool integer);
 

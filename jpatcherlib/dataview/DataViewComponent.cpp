@@ -832,6 +832,27 @@ void DataViewComponent::deleteKeyPressed(int)
         jdataview_deleteselectedrows(model, 0);
 }
 
+int DataViewComponent::getColumnAutoSizeWidth(int columnId)
+{
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col)
+        return 100;
+    if (!jcolumn_getautosize(col)) {
+        const long width = jcolumn_getwidth(col);
+        return width > 0 ? (int)width : 100;
+    }
+    float widest = 32.f;
+    for (int row = getNumRows() - 1; row >= 0; row--) {
+        const SectionRow r = sectionRowFor(row);
+        if (r.index < 0)
+            continue;
+        const juce::String text = getCellText(r, columnId);
+        if (text.isNotEmpty())
+            widest = juce::jmax(widest, globalFont.getStringWidthFloat(text));
+    }
+    return (int)widest + 8;
+}
+
 juce::var DataViewComponent::getDragSourceDescription(const juce::SparseSet<int> &rows)
 {
     if (!model || !jdataview_getdragenabled(model) || rows.isEmpty())

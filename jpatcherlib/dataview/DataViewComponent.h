@@ -66,6 +66,9 @@ public:
     void returnKeyPressed(int lastRowSelected) override;
     void deleteKeyPressed(int lastRowSelected) override;
     juce::String getCellTooltip(int row, int columnId) override;
+    // An autosized column fits the widest text of its rows (at least 32,
+    // plus 8); another keeps its width, 100 when it has none.
+    int getColumnAutoSizeWidth(int columnId) override;
     // A drag of the first row's object, when the model lets rows be dragged
     // and the object does not refuse ("candrag"); empty for no drag.
     juce::var getDragSourceDescription(const juce::SparseSet<int> &rows) override;

@@ -24,6 +24,7 @@
 //   "cell H X Y"  paints the cell (of any kind) 120 by H; writes the colour
 //                at (X, Y)
 //   "dragrows"   writes the description of a drag of the row, or "(none)"
+//   "autosize"   writes the width the column's autosizing asks for
 //   "cellmenu N"  the (menu) cell's popup answered with item N (0: none);
 //                writes the ticked position, then the items, "N:text" each,
 //                "*" after the ticked one, "-" for a separator, "[text]"
@@ -196,6 +197,11 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
         auto *button = dynamic_cast<juce::Button *>(cell->getChildComponent(0));
         shown = std::string(used ? "used" : "unused") + " " +
                 (button && button->getToggleState() ? "on" : "off");
+        return 0;
+    }
+    if (step == "autosize") {
+        view.updateContent();
+        shown = std::to_string(view.getColumnAutoSizeWidth(columnId));
         return 0;
     }
     if (step == "dragrows") {

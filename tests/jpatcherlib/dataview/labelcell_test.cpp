@@ -8,6 +8,7 @@
 // the drag a row makes of its object.
 
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
+#include "cell_support.h"
 #include "jpatcherlib/display_support.h"
 
 #include "kiv/atom.h"
@@ -100,17 +101,10 @@ void *client_getrowobject(Client *, void *) { return g_rowobject; }
 void *dragrow_candrag(object *) { return (void *)(intptr_t)g_candrag; }
 object *new_dragrow(bool withCandrag)
 {
-    auto make = [](const char *name, bool with) {
-        kivclass *k = class_new(name, nullptr, nullptr, sizeof(object), nullptr, 0);
-        if (with)
-            class_addmethod(
-                k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(dragrow_candrag)),
-                "candrag", ATOM_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    };
-    static kivclass *plain = make("dvtest.dragrow", false);
-    static kivclass *asking = make("dvtest.dragrow.asking", true);
+    using kivtest::as_method;
+    static kivclass *plain = kivtest::nobox_class("dvtest.dragrow", sizeof(object), {});
+    static kivclass *asking = kivtest::nobox_class("dvtest.dragrow.asking", sizeof(object),
+                                                   {{"candrag", as_method(dragrow_candrag)}});
     return object_alloc(withCandrag ? asking : plain);
 }
 void client_begin(Client *, symbol *, void *) { g_heard.push_back("begin"); }
@@ -122,26 +116,23 @@ void client_end(Client *, symbol *, void *) { g_heard.push_back("end"); }
 
 object *new_client()
 {
+    using kivtest::as_method;
     static kivclass *c = [] {
-        kivclass *k = class_new("dvtest.labelclient", nullptr, nullptr, sizeof(Client), nullptr, 0);
-        auto add = [k](auto f, const char *name) {
-            class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f)), name,
-                            ATOM_CANT, 0);
-        };
-        add(client_component, "component");
-        add(client_getcelltext, "getcelltext");
-        add(client_getcelltextlength, "getcelltextlength");
-        add(client_getcelldescription, "getcelldescription");
-        add(client_getcelleditable, "getcelleditable");
-        add(client_value, "value");
-        add(client_getcellvalue, "getcellvalue");
-        add(client_begin, "begin");
-        add(client_getrowobject, "getrowobject");
-        add(client_selected, "selected");
-        add(client_end, "end");
+        kivclass *k =
+            kivtest::nobox_class("dvtest.labelclient", sizeof(Client),
+                                 {{"component", as_method(client_component)},
+                                  {"getcelltext", as_method(client_getcelltext)},
+                                  {"getcelltextlength", as_method(client_getcelltextlength)},
+                                  {"getcelldescription", as_method(client_getcelldescription)},
+                                  {"getcelleditable", as_method(client_getcelleditable)},
+                                  {"value", as_method(client_value)},
+                                  {"getcellvalue", as_method(client_getcellvalue)},
+                                  {"begin", as_method(client_begin)},
+                                  {"getrowobject", as_method(client_getrowobject)},
+                                  {"selected", as_method(client_selected)},
+                                  {"end", as_method(client_end)}});
         class_addattr(k, (object *)attr_offset_new("modal", gensym("char"), 0, nullptr, nullptr,
                                                    (long)offsetof(Client, modal)));
-        class_register(gensym("nobox"), k);
         return k;
     }();
     return object_alloc(c);
@@ -359,6 +350,27 @@ TEST_F(CellEditing, RowsDragTheirObjectUnlessItRefuses)
     g_rowobject = nullptr;
     object_free(plain);
     object_free(asking);
+}
+
+// Autosizing a column fits its widest text, never below 40; a column that
+// is not autosized keeps its width, or 100 without one.
+TEST_F(CellEditing, AutosizedColumnsFitTheirWidestText)
+{
+    auto width = [&](const char *column) {
+        char out[32] = "";
+        EXPECT_GE(jdataview_cellprobe(dv, S(column), row, "paint:autosize", out, sizeof out), 0);
+        return std::atoi(out);
+    };
+    t_jcolumn *plain = jdataview_getnamedcolumn(dv, S("plain"));
+    t_jcolumn *longer = jdataview_getnamedcolumn(dv, S("long"));
+    jcolumn_setautosize(plain, 1);
+    jcolumn_setautosize(longer, 1);
+    g_textlength = 60;  // "long" shows 60 characters, "plain" shows "a b"
+    EXPECT_EQ(width("plain"), 40);
+    EXPECT_GT(width("long"), 200);
+    jcolumn_setautosize(plain, 0);
+    jcolumn_setwidth(plain, 70);
+    EXPECT_EQ(width("plain"), 70);
 }
 
 // Return on a check box toggles it as a click does: the change between a

@@ -4,6 +4,7 @@
 // separators, and the stripes of empty rows below the last one.
 
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
+#include "cell_support.h"
 
 #include "kiv/class.h"
 #include "kiv/defer.h"
@@ -26,17 +27,10 @@ void client_getcellcolor(Client *, symbol *, void *, long, t_jrgba *c) { *c = {1
 
 object *new_client(bool colours)
 {
-    auto make = [](const char *name, bool withColours) {
-        kivclass *k = class_new(name, nullptr, nullptr, sizeof(Client), nullptr, 0);
-        if (withColours)
-            class_addmethod(
-                k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(client_getcellcolor)),
-                "getcellcolor", ATOM_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    };
-    static kivclass *plain = make("dvtest.paintclient", false);
-    static kivclass *coloured = make("dvtest.paintclient.colours", true);
+    static kivclass *plain = kivtest::nobox_class("dvtest.paintclient", sizeof(Client), {});
+    static kivclass *coloured =
+        kivtest::nobox_class("dvtest.paintclient.colours", sizeof(Client),
+                             {{"getcellcolor", kivtest::as_method(client_getcellcolor)}});
     return object_alloc(colours ? coloured : plain);
 }
 
