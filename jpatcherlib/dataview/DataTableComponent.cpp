@@ -461,7 +461,7 @@ void LabelCustomComponent::paint(juce::Graphics &g)
         if (t_jsurface *icon = jdataview_getcellicon(view.getModel(), view.columnName(columnId),
                                                      view.rowRef(sectionRow))) {
             t_jgraphics *jg =
-                jgraphics_create_internal(g, juce::AffineTransform(), getWidth(), getHeight());
+                jgraphics_create_internal(g, view.getZoomTransform(), getWidth(), getHeight());
             const double w = jgraphics_image_surface_get_width(icon);
             const double h = jgraphics_image_surface_get_height(icon);
             jgraphics_image_surface_draw(jg, icon, t_rect{0, 0, w, h}, t_rect{1, 1, w, h});

@@ -25,11 +25,14 @@
 //                click removed it
 //   "edit:..."   the (label) cell's editing: LabelCellProbe.cpp
 //   "paint:..."  the view's painting: LabelCellProbe.cpp
+//   "zoom Z:STEP"  STEP with the view shown in a patcher view zoomed by Z
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
+#include "kiv/attribute_access.h"
+#include "kiv/dictionary.h"
 #include "kiv/jdataview.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -86,13 +89,22 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     const long index = col && row ? jdataview_row2id(dv, row, &section) : -1;
     if (!col || index < 0 || !step)
         return -1;
+    // A zoomed patcher view is stood in for by an object carrying only its
+    // "zoomfactor".
+    std::string s = step;
+    object *zoomed = nullptr;
+    if (s.rfind("zoom ", 0) == 0 && s.find(':') != std::string::npos) {
+        zoomed = (object *)dictionary_new();
+        object_addattr_parse(zoomed, "zoomfactor", gensym("float64"), 0,
+                             s.substr(5, s.find(':') - 5).c_str());
+        s = s.substr(s.find(':') + 1);
+    }
     auto view = std::make_unique<DataViewComponent>(dv);
-    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    jdataview_attachview(dv, view.get(), zoomed, nullptr);
     view->setSize(400, 300);
     view->updateContent();
     const int listRow = view->listRowFor(section, index);
     const int columnId = (int)jcolumn_getid(col);
-    const std::string s = step;
     std::string shown;
     long result = 0;
     if (s.rfind("menuplace ", 0) == 0) {
@@ -204,6 +216,9 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     }
     auto &views = *dv->views;
     views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    view.reset();
+    if (zoomed)
+        object_free(zoomed);
     if (result == 0)
         result = write_out(shown, out, size);
     return result;
