@@ -11,6 +11,8 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -121,6 +123,13 @@ void colorpopup_free(t_colorpopup *x)
     object_detach_byptr(x, x->well);
 }
 
+// Windows need a display and a running application; without them the popup
+// is built and works, off the screen.
+bool can_show()
+{
+    return g_jpatcher_hooks.windows_canshow && g_jpatcher_hooks.windows_canshow();
+}
+
 void colorpopup_show(t_colorpopup *x, object *, object *ownerview, t_rect *wellrect)
 {
     if (g_open && g_open != x) {
@@ -131,12 +140,15 @@ void colorpopup_show(t_colorpopup *x, object *, object *ownerview, t_rect *wellr
     x->ownerview = ownerview;
     if (!x->window) {
         x->window = new ColorPopupComponent(x);
-        x->window->setAlwaysOnTop(true);
-        x->window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        if (can_show()) {
+            x->window->setAlwaysOnTop(true);
+            x->window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        }
     }
     colorpopup_place((object *)x, wellrect ? *wellrect : t_rect{});
     x->window->setVisible(true);
-    x->window->grabKeyboardFocus();
+    if (x->window->isOnDesktop())
+        x->window->grabKeyboardFocus();
     g_open = x;
     ++g_serial;
     t_jrgba c;
@@ -164,8 +176,15 @@ long colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     return 0;
 }
 
-// A click outside the popup, through a click screen that covers its owner.
-void colorpopup_clickinscreen(t_colorpopup *x) { colorpopup_dismiss(x); }
+// A click outside the popup, through a click screen that covers its owner;
+// nothing of the popup is on the stack then.
+void colorpopup_clickinscreen(t_colorpopup *x)
+{
+    if (g_open == x)
+        g_open = nullptr;
+    object_free(x);
+}
+
 
 }  // namespace
 
@@ -280,6 +299,8 @@ void colorpopup_dismiss(t_colorpopup *x)
         }
     });
 }
+
+KIV_EXPORT object *colorpopup_getopen(void) { return (object *)g_open; }
 
 void colorpopup_initclass(void)
 {

@@ -266,11 +266,16 @@ void colorwell_showpopup(t_colorwell *x)
     if (!popup)
         return;
     x->popup = popup;
+    // Without a view (a patcher not shown) the popup opens at the well's
+    // patching rectangle.
+    t_rect r{};
     if (view) {
         jbox_get_rect_for_view((object *)x, view, &x->lastrect);
-        t_rect r = screen_rect(x, view);
-        object_method(popup, S("show"), view, x->captionview ? x->captionview : view, &r);
+        r = screen_rect(x, view);
+    } else {
+        jbox_get_patching_rect((object *)x, &r);
     }
+    object_method(popup, S("show"), view, x->captionview ? x->captionview : view, &r);
     object_notify(x, S("popupshowing"), nullptr);
     set_active(x, true);
 }
