@@ -802,10 +802,8 @@ juce::String ColorCustomComponent::dragDescription() const
 
 void ColorCustomComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (fillMode)
-        return;
     auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!container || dragStarted || container->isDragAndDropActive())
+    if (!canDragOut() || !container || dragStarted || container->isDragAndDropActive())
         return;
     const int side = juce::jmax(1, getHeight());
     juce::Image image(juce::Image::ARGB, side, side, true);

@@ -181,6 +181,8 @@ public:
     void forgetWell() noexcept { colourWell = nullptr; }
     juce::Colour getColour() const noexcept { return colour; }
     bool isFillMode() const noexcept { return fillMode; }
+    // A fill has no colour to drag.
+    bool canDragOut() const noexcept { return !fillMode; }
     const t_jfill &getFill() const noexcept { return fill; }
     bool isPopupOpen() const noexcept { return popupOpen; }
     object *getColourWell() const noexcept { return colourWell; }
