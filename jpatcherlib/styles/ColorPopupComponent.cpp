@@ -172,10 +172,16 @@ void ColorPopupComponent::paint(juce::Graphics &g)
         g.fillPath(slice);
     }
     if (owner->palette) {
+        // The name, then a small down arrow: the menu of the palettes.
         g.setColour(text);
-        g.drawText(juce::String::fromUTF8(owner->palette->label->name) + "  " +
-                       juce::String::charToString((juce::juce_wchar)0x25BE),
-                   paletteName(), juce::Justification::centredLeft);
+        const juce::String label = juce::String::fromUTF8(owner->palette->label->name);
+        const juce::Rectangle<int> at = paletteName();
+        g.drawText(label, at, juce::Justification::centredLeft);
+        const float x = (float)at.getX() + (float)g.getCurrentFont().getStringWidth(label) + 6.f;
+        const float y = (float)at.getCentreY();
+        juce::Path arrow;
+        arrow.addTriangle(x, y - 2.f, x + 7.f, y - 2.f, x + 3.5f, y + 2.5f);
+        g.fillPath(arrow);
     }
     const bool fill = (owner->flags & COLORPOPUP_FILL) != 0;
     for (int i = 0; i < 30; ++i) {
