@@ -16,13 +16,13 @@ typedef struct _dictionary t_dictionary;
 KIV_BEGIN_C
 
 typedef struct _jfill {
-  char type;      /* 0 solid, 1 gradient */
-  char haspoints; /* 1: the gradient runs from pt1 to pt2; 0: it follows angle */
-  t_pt pt1, pt2;  /* in units of the filled rectangle's width and height */
-  double angle;   /* degrees; 270 runs from the top (color1) to the bottom */
+  char type;         /* 0 solid, 1 gradient */
+  char haspoints;    /* 1: the gradient runs from pt1 to pt2; 0: it follows angle */
+  t_pt pt1, pt2;     /* in units of the filled rectangle's width and height */
+  double angle;      /* degrees; 270 runs from the top (color1) to the bottom */
   double proportion; /* where the midpoint colour sits, 0..1 */
   t_jrgba color1, color2;
-  t_jrgba color; /* the solid colour */
+  t_jrgba color;       /* the solid colour */
   double autogradient; /* non-zero: color2 is color1 scaled by it */
 } t_jfill;
 

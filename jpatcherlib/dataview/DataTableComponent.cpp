@@ -670,14 +670,6 @@ void SliderCustomComponent::resized()
 
 // ---- Colour ----
 
-namespace {
-juce::Colour colour_of(const t_jrgba &c)
-{
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
-}
-}  // namespace
-
 ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s), proxy(colorcomponentproxy_new(this))
 {
@@ -907,7 +899,7 @@ void ColorCustomComponent::handlePopupChange(const t_jfill &f, bool inTransactio
         repaint();
         return;
     }
-    const juce::Colour c = colour_of(f.color);
+    const juce::Colour c = jg::colour_from_jrgba(f.color);
     if (inTransaction) {
         handleColorChange(c);
         return;

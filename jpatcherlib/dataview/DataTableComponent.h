@@ -202,7 +202,7 @@ private:
     bool dragOver = false;  // an accepted drag is over the swatch
     bool fillMode = false;  // once a fill was read, for good
     t_jfill fill{};
-    bool dragStarted = false;  // the mouse-up ending a drag out opens nothing
+    bool dragStarted = false;       // the mouse-up ending a drag out opens nothing
     object *colourWell = nullptr;   // the hidden box of the open popup
     object *colourPopup = nullptr;  // "colorpopup"
     object *proxy = nullptr;        // owned

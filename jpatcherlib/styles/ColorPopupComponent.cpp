@@ -10,12 +10,6 @@
 
 namespace {
 
-juce::Colour colour_of(const t_jrgba &c)
-{
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
-}
-
 juce::Colour named(const char *name, juce::Colour fallback)
 {
     juce::Colour c = fallback;
@@ -47,8 +41,9 @@ ColorPopupComponent::ColorPopupComponent(t_colorpopup *o) : owner(o)
                       : named("colorpopup_bright_background", juce::Colour(0xffe8e8e8));
     selected = dark ? named("toolbar_disabled_inactive", juce::Colour(0xffb8b8b8))
                     : named("colorpopup_bright_selected", juce::Colour(0xffc8c8c8));
-    text = background.getPerceivedBrightness() > 0.5f ? juce::Colour(0xff202020)
-                                                      : juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1.f);
+    text = background.getPerceivedBrightness() > 0.5f
+               ? juce::Colour(0xff202020)
+               : juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1.f);
     setWantsKeyboardFocus(true);
     opacity.setSliderStyle(juce::Slider::LinearBar);
     opacity.setRange(0, 100, 1);
@@ -92,8 +87,8 @@ juce::Rectangle<int> ColorPopupComponent::swatchArea() const
 
 juce::Rectangle<float> ColorPopupComponent::swatchBounds(int i) const
 {
-    return {35.f * (float)(i % 6) + 0.5f, 20.f * (float)(i / 6) + 20.f + (float)headerHeight() + 0.5f,
-            34.f, 19.f};
+    return {35.f * (float)(i % 6) + 0.5f,
+            20.f * (float)(i / 6) + 20.f + (float)headerHeight() + 0.5f, 34.f, 19.f};
 }
 
 juce::Rectangle<int> ColorPopupComponent::pickerButton() const
@@ -185,7 +180,8 @@ void ColorPopupComponent::paint(juce::Graphics &g)
     }
     const bool fill = (owner->flags & COLORPOPUP_FILL) != 0;
     for (int i = 0; i < 30; ++i) {
-        g.setColour(colour_of(owner->palette ? owner->palette->colour(i) : t_jrgba{1, 1, 1, 1}));
+        g.setColour(jg::colour_from_jrgba(owner->palette ? owner->palette->colour(i)
+                                                         : t_jrgba{1, 1, 1, 1}));
         g.fillRect(swatchBounds(i));
     }
     if (fill) {
@@ -201,8 +197,10 @@ void ColorPopupComponent::paint(juce::Graphics &g)
         g.drawText(juce::String::fromUTF8(str_tr(gradient ? "Gradient" : "Color Fill")),
                    bar.withTrimmedLeft(4), juce::Justification::centredLeft);
         if (gradient) {
-            paint_colour_button(g, colourButton(0).toFloat(), colour_of(owner->color1), text);
-            paint_colour_button(g, colourButton(1).toFloat(), colour_of(owner->color2), text);
+            paint_colour_button(g, colourButton(0).toFloat(), jg::colour_from_jrgba(owner->color1),
+                                text);
+            paint_colour_button(g, colourButton(1).toFloat(), jg::colour_from_jrgba(owner->color2),
+                                text);
         }
     }
 }
@@ -231,9 +229,11 @@ void ColorPopupComponent::mouseUp(const juce::MouseEvent &e)
     } else if (owner->flags & COLORPOPUP_FILL) {
         if (fillTypeArea().contains(p))
             colorpopup_filltypeflipped(owner);
-        else if (owner->filltype == 1 && juce::Rectangle<int>(93, fillTypeArea().getY(), 38, 26).contains(p))
+        else if (owner->filltype == 1 &&
+                 juce::Rectangle<int>(93, fillTypeArea().getY(), 38, 26).contains(p))
             colorpopup_modechosen(owner, 0);
-        else if (owner->filltype == 1 && juce::Rectangle<int>(131, fillTypeArea().getY(), 38, 26).contains(p))
+        else if (owner->filltype == 1 &&
+                 juce::Rectangle<int>(131, fillTypeArea().getY(), 38, 26).contains(p))
             colorpopup_modechosen(owner, 1);
     }
 }

@@ -4,15 +4,8 @@
 
 #include "jpatcherlib/styles/ColorWellComponent.h"
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/styles/jfill_internal.h"
-
-namespace {
-juce::Colour colour_of(const t_jrgba &c)
-{
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
-}
-}  // namespace
 
 ColorWellComponent::ColorWellComponent(t_colorwell *o)
     : owner(o), background(juce::Colour::fromFloatRGBA((float)o->bgcolor[0], (float)o->bgcolor[1],
@@ -103,7 +96,7 @@ void ColorWellComponent::mouseDrag(const juce::MouseEvent &e)
 
 void ColorWellComponent::paint(juce::Graphics &g)
 {
-    juce::Colour c = colour_of(owner->fill.color);
+    juce::Colour c = jg::colour_from_jrgba(owner->fill.color);
     if (pressed && downX <= getWidth() * 0.67f)
         c = c.darker(0.5f);
     const float h = (float)getHeight();

@@ -32,12 +32,7 @@ symbol *S(const char *s) { return gensym(s); }
 
 void well_setcolour(t_colorpopup *x, const char *attr, const t_jrgba &c)
 {
-    atom a[4];
-    atom_setfloat(a, c.red);
-    atom_setfloat(a + 1, c.green);
-    atom_setfloat(a + 2, c.blue);
-    atom_setfloat(a + 3, c.alpha);
-    object_attr_setvalueof(x->well, S(attr), 4, a);
+    object_attr_setjrgba(x->well, S(attr), &c);
 }
 
 t_jrgba well_colour(t_colorpopup *x, const char *attr)
@@ -125,10 +120,7 @@ void colorpopup_free(t_colorpopup *x)
 
 // Windows need a display and a running application; without them the popup
 // is built and works, off the screen.
-bool can_show()
-{
-    return g_jpatcher_hooks.windows_canshow && g_jpatcher_hooks.windows_canshow();
-}
+bool can_show() { return g_jpatcher_hooks.windows_canshow && g_jpatcher_hooks.windows_canshow(); }
 
 void colorpopup_show(t_colorpopup *x, object *, object *ownerview, t_rect *wellrect)
 {
@@ -184,7 +176,6 @@ void colorpopup_clickinscreen(t_colorpopup *x)
         g_open = nullptr;
     object_free(x);
 }
-
 
 }  // namespace
 

@@ -42,8 +42,8 @@ struct t_colorpopup {
     long offset;
     long flags;
     ColorPalette *palette;
-    long pressed;  // the swatch pressed, or -1
-    long mode;     // 0 colour 1, 1 colour 2 (gradients: which one the swatches write)
+    long pressed;   // the swatch pressed, or -1
+    long mode;      // 0 colour 1, 1 colour 2 (gradients: which one the swatches write)
     long filltype;  // 0 colour, 1 gradient
     t_jrgba color, color1, color2;
     ColorPopupComponent *window;  // owned; null until shown

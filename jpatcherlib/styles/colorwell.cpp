@@ -41,8 +41,8 @@ template <class Function> void each_component(t_colorwell *x, Function f)
 
 void refresh(t_colorwell *x)
 {
-    const juce::Colour bg = juce::Colour::fromFloatRGBA(
-        (float)x->bgcolor[0], (float)x->bgcolor[1], (float)x->bgcolor[2], (float)x->bgcolor[3]);
+    const juce::Colour bg = juce::Colour::fromFloatRGBA((float)x->bgcolor[0], (float)x->bgcolor[1],
+                                                        (float)x->bgcolor[2], (float)x->bgcolor[3]);
     each_component(x, [&](ColorWellComponent &c) {
         c.setBackground(bg);
         c.setRecord(x->fill);
@@ -68,14 +68,8 @@ void picker_event(void *data, long phase, t_jrgba *c)
         object_notify(x, S("colorwell_begintransaction"), nullptr);
     else if (phase == 3)
         object_notify(x, S("colorwell_endtransaction"), nullptr);
-    if (c) {
-        atom a[4];
-        atom_setfloat(a, c->red);
-        atom_setfloat(a + 1, c->green);
-        atom_setfloat(a + 2, c->blue);
-        atom_setfloat(a + 3, c->alpha);
-        object_attr_setvalueof(x, S("pickercolor"), 4, a);
-    }
+    if (c)
+        object_attr_setjrgba(x, S("pickercolor"), c);
 }
 
 void colorwell_picker(t_colorwell *x, long show, t_jrgba *c)

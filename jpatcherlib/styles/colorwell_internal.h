@@ -12,7 +12,7 @@ template <class ComponentType> class ViewComponents;
 
 struct t_colorwell {
     t_jbox box;
-    t_jfill fill;  // "filltype", "color", "color1", "color2", "angle", "proportion"
+    t_jfill fill;           // "filltype", "color", "color1", "color2", "angle", "proportion"
     symbol *colorattrname;  // also "label"
     long popupoffset;
     double popupclosetime;  // wall clock, milliseconds
@@ -26,9 +26,9 @@ struct t_colorwell {
     object *captionview;
     object *popup;  // the open colour popup, or null
     symbol *stylemapname;
-    object *view;  // the view attached to, or null
+    object *view;                                    // the view attached to, or null
     ViewComponents<ColorWellComponent> *components;  // owned; one for each view
-    object *caption;  // owned
+    object *caption;                                 // owned
     object *proxy;    // owned; the colour panel's link, made on first use
     t_rect lastrect;  // where the popup was last placed (view coordinates)
 };

@@ -6,6 +6,8 @@
 
 #include "jpatcherlib/styles/jfill_internal.h"
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
@@ -53,10 +55,7 @@ double read_number(t_dictionary *d, const char *key, double fallback)
 void append_colour(t_dictionary *d, const char *key, const t_jrgba &c)
 {
     atom a[4];
-    atom_setfloat(a, c.red);
-    atom_setfloat(a + 1, c.green);
-    atom_setfloat(a + 2, c.blue);
-    atom_setfloat(a + 3, c.alpha);
+    jrgba_to_atoms(&c, a);
     dictionary_appendatoms(d, gensym(key), 4, a);
 }
 
@@ -72,12 +71,6 @@ void append_point(t_dictionary *d, const char *key, const t_pt &p)
 double channel_at(double from, double to, double t)
 {
     return std::round((from + (to - from) * t) * 255.0) / 255.0;
-}
-
-juce::Colour colour_of(const t_jrgba &c)
-{
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
 }
 
 }  // namespace
@@ -104,7 +97,8 @@ KIV_EXPORT void fill_fromdictionary(t_dictionary *d, t_jfill *fill)
     if (read_point(d, "pt1", p1) && read_point(d, "pt2", p2)) {
         fill->pt1 = p1;
         fill->pt2 = p2;
-        fill->angle = std::fmod(std::atan2(p2.y - p1.y, p2.x - p1.x) * (-180.0 / kPi) + 360.0, 360.0);
+        fill->angle =
+            std::fmod(std::atan2(p2.y - p1.y, p2.x - p1.x) * (-180.0 / kPi) + 360.0, 360.0);
         fill->haspoints = 1;
     } else {
         fill->haspoints = 0;
@@ -173,12 +167,12 @@ KIV_EXPORT long object_attr_getfill(void *x, symbol *attrname)
 juce::FillType juce_filltype_from_fill(const t_jfill &fill, juce::Rectangle<float> r)
 {
     if (fill.type != 1)
-        return juce::FillType(colour_of(fill.color));
+        return juce::FillType(jg::colour_from_jrgba(fill.color));
     const t_jrgba &c1 = fill.color1;
     t_jrgba c2 = fill.color2;
     if (fill.autogradient != 0)
-        c2 = {c1.red * fill.autogradient, c1.green * fill.autogradient,
-              c1.blue * fill.autogradient, c1.alpha};
+        c2 = {c1.red * fill.autogradient, c1.green * fill.autogradient, c1.blue * fill.autogradient,
+              c1.alpha};
     const double w = r.getWidth(), h = r.getHeight();
     juce::Point<double> start, end;
     if (fill.haspoints) {
@@ -190,11 +184,11 @@ juce::FillType juce_filltype_from_fill(const t_jfill &fill, juce::Rectangle<floa
         start = {(0.5 + 0.5 * std::cos(a - kPi)) * w, (0.5 + 0.5 * std::sin(a - kPi)) * h};
     }
     const juce::Point<float> origin = r.getPosition();
-    juce::ColourGradient g(colour_of(c1), origin + start.toFloat(), colour_of(c2),
-                           origin + end.toFloat(), false);
+    juce::ColourGradient g(jg::colour_from_jrgba(c1), origin + start.toFloat(),
+                           jg::colour_from_jrgba(c2), origin + end.toFloat(), false);
     if (fill.proportion != 0.5) {
         const double p = fill.proportion < 0 ? 0 : fill.proportion > 1 ? 1 : fill.proportion;
-        g.addColour(p, colour_of(c1).interpolatedWith(colour_of(c2), 0.5f));
+        g.addColour(p, jg::colour_from_jrgba(c1).interpolatedWith(jg::colour_from_jrgba(c2), 0.5f));
     }
     return juce::FillType(g);
 }

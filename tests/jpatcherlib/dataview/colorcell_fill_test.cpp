@@ -28,8 +28,8 @@ struct Client {
     object ob;
 };
 std::vector<std::string> g_heard;
-double g_alpha = 1;                 // of the "colour" column's value
-t_dictionary *g_fill = nullptr;     // the "fill" column's value, a red to blue gradient
+double g_alpha = 1;              // of the "colour" column's value
+t_dictionary *g_fill = nullptr;  // the "fill" column's value, a red to blue gradient
 
 void client_component(Client *, symbol *, void *, long *kind, long *, symbol **)
 {
@@ -57,9 +57,8 @@ void client_setvalue(Client *, symbol *, void *, long argc, atom *argv)
                       f.type ? "gradient" : "solid", f.color1.red, f.color1.green, f.color1.blue,
                       f.color1.alpha);
     } else {
-        std::snprintf(line, sizeof line, "color %ld %.1f %.1f %.1f %.1f", argc,
-                      atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
-                      atom_getfloat(argv + 3));
+        std::snprintf(line, sizeof line, "color %ld %.1f %.1f %.1f %.1f", argc, atom_getfloat(argv),
+                      atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3));
     }
     g_heard.push_back(line);
 }

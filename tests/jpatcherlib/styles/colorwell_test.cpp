@@ -49,9 +49,10 @@ long listener_notify(Listener *, symbol *, symbol *msg, void *, void *data)
 object *new_listener()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("colorwelltest.listener", nullptr, nullptr, sizeof(Listener),
-                                nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(listener_notify)),
+        kivclass *k =
+            class_new("colorwelltest.listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k,
+                        reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(listener_notify)),
                         "notify", ATOM_CANT, 0);
         class_register(S("nobox"), k);
         return k;
@@ -93,8 +94,8 @@ protected:
     }
     object *make(const char *attrs)
     {
-        object *w = newobject_sprintf(patcher, "@kivclass colorwell @patching_rect 10 10 30 30 %s",
-                                      attrs);
+        object *w =
+            newobject_sprintf(patcher, "@kivclass colorwell @patching_rect 10 10 30 30 %s", attrs);
         if (w) {
             object_attach_byptr_register(listener, w, S("nobox"));
             wells.push_back(w);
@@ -220,9 +221,9 @@ TEST_F(ColourWell, PopupFindsTheSwatchUnderAPoint)
     struct Case {
         int x, y, swatch;
     } cases[] = {
-        {0, 40, 0}, {35, 40, 1}, {209, 40, 5}, {0, 60, 6}, {209, 139, 29},
-        {10, 30, -1},   // the palette row
-        {10, 145, -1},  // the opacity row
+        {0, 40, 0},    {35, 40, 1},    {209, 40, 5},
+        {0, 60, 6},    {209, 139, 29}, {10, 30, -1},  // the palette row
+        {10, 145, -1},                                // the opacity row
     };
     for (const Case &c : cases)
         EXPECT_EQ(popup("at " + std::to_string(c.x) + " " + std::to_string(c.y)),

@@ -114,13 +114,14 @@ TEST(Fill, PointsGiveTheAngleTheyRunAlong)
     struct Case {
         double x1, y1, x2, y2, angle;
     } cases[] = {
-        {0, 0.5, 1, 0.5, 0},      // left to right
-        {0.5, 1, 0.5, 0, 90},     // bottom to top
-        {0.5, 0, 0.5, 1, 270},    // top to bottom
-        {1, 0.5, 0, 0.5, 180},    // right to left
+        {0, 0.5, 1, 0.5, 0},    // left to right
+        {0.5, 1, 0.5, 0, 90},   // bottom to top
+        {0.5, 0, 0.5, 1, 270},  // top to bottom
+        {1, 0.5, 0, 0.5, 180},  // right to left
     };
     for (const Case &c : cases) {
-        t_dictionary *d = make_fill({{"pt1", {c.x1, c.y1}}, {"pt2", {c.x2, c.y2}}, {"angle", {10}}});
+        t_dictionary *d =
+            make_fill({{"pt1", {c.x1, c.y1}}, {"pt2", {c.x2, c.y2}}, {"angle", {10}}});
         t_jfill f{};
         fill_fromdictionary(d, &f);
         EXPECT_EQ(f.haspoints, 1);
@@ -228,9 +229,8 @@ TEST(Fill, AnAttributeIsAFillByItsFillAttributeAttribute)
 {
     static kivclass *k = [] {
         kivclass *c = class_new("fill_test_filled", nullptr, nullptr, sizeof(Filled), nullptr, 0);
-        class_addattr(c, (object *)attr_offset_array_new("bgfillcolor", S("float64"), 4, 0,
-                                                         nullptr, nullptr, 0,
-                                                         offsetof(Filled, colour)));
+        class_addattr(c, (object *)attr_offset_array_new("bgfillcolor", S("float64"), 4, 0, nullptr,
+                                                         nullptr, 0, offsetof(Filled, colour)));
         class_addattr(c, (object *)attr_offset_array_new("bgcolor", S("float64"), 4, 0, nullptr,
                                                          nullptr, 0, offsetof(Filled, other)));
         class_attr_addattr_parse(c, S("bgfillcolor"), "fill", S("long"), 0, "1");
