@@ -5,6 +5,7 @@
 // colour cells open. Its clients hear "colorchange" (data: its fill record)
 // and the transaction brackets of the colour panel and the popup. Main thread.
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
 #include "jpatcherlib/styles/colorpopup_internal.h"
 #include "jpatcherlib/widgets/ViewComponents.h"
@@ -207,7 +208,8 @@ void *colorwell_new(symbol *, long argc, atom *argv)
     x->draggable = x->isfillattr = 0;
     for (int i = 0; i < 4; ++i)
         x->bgcolor[i] = x->pickercolor[i] = i == 3 ? 1 : 0;
-    x->captionview = x->popup = x->view = x->caption = x->proxy = nullptr;
+    x->captionview = x->popup = x->view = x->proxy = nullptr;
+    x->caption = (object *)object_new(_sym_nobox, S("caption"));
     x->lastrect = {};
     x->components = new ViewComponents<ColorWellComponent>;
     attr_dictionary_process(x, d);
@@ -227,6 +229,9 @@ void colorwell_free(t_colorwell *x)
         x->popup = nullptr;
         object_free(popup);
     }
+    if (x->caption)
+        object_free(x->caption);
+    x->caption = nullptr;
     jbox_free(&x->box);
     delete x->components;
     x->components = nullptr;
@@ -274,9 +279,30 @@ void colorwell_showpopup(t_colorwell *x)
     set_active(x, true);
 }
 
-// The hover caption needs the caption window of the patcher view's frame.
-void colorwell_showcaption(t_colorwell *) {}
-void colorwell_hidecaption(t_colorwell *) {}
+// The caption names the colour the well stands for, in the view the well
+// was given (else the one it is in), along the well and down to the view's
+// bottom.
+void colorwell_showcaption(t_colorwell *x)
+{
+    object *view = x->captionview ? x->captionview : x->view;
+    if (!x->caption || !view || !x->captiontext || !*x->captiontext->name)
+        return;
+    t_rect box{}, in{};
+    jbox_get_patching_rect((object *)x, &box);
+    patcherview_get_rect(view, &in);
+    double rect[4] = {box.x + in.x, box.y + in.y, box.width, in.height - box.y};
+    juce::Colour named;
+    const bool has = jcolor_getjucecolor(S("formatpalette_background"), named) != 0;
+    const t_jrgba background = jg::jrgba_from_colour(named);
+    object_method(x->caption, S("show"), view, rect, x->captiontext->name, nullptr,
+                  has ? &background : nullptr, (long)1, (long)1);
+}
+
+void colorwell_hidecaption(t_colorwell *x)
+{
+    if (x->caption)
+        object_method(x->caption, S("hide"));
+}
 
 std::string colorwell_dragdescription(t_colorwell *x)
 {
