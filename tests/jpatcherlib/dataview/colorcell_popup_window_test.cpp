@@ -2,34 +2,24 @@
 // under Xvfb): a click on the colour cell of a "jdatatest" box opens the
 // colour popup under the cell, a swatch chosen in it reaches the client as
 // the cell's value, and a click in the view closes the popup and takes the
-// hidden colour well it used out of the patcher again. With KIV_SCREENSHOTS
+// hidden colour well it used out of the patcher again; a window closed with
+// the popup open takes the popup along. With KIV_SCREENSHOTS
 // set, the popup over the window is written there as colorcell_popup.png
 // (committed beside this file).
 
 #include "kiv/console.h"
-#include "kiv/docloader.h"
-#include "kiv/fileops.h"
 #include "kiv/jfill.h"
 #include "kiv/jpatcher.h"
-#include "kiv/jwind.h"
-#include "kiv/kivapplication.h"
-#include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/path.h"
-#include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
-#include "kiv/symbol.h"
 #include "support/console_capture.h"
-#include "support/temp_tree.h"
 
-#include "jpatcherlib/display_support.h"
+#include "jpatcherlib/styles/locked_window_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,35 +34,17 @@ const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [60.0, 60.0, 420.
 // The colour cell: column "five" of the row "1--4" (canvas pixels).
 constexpr double kCellX = 240, kCellY = 154;
 
-void click(object *view, double x, double y)
-{
-    patcherview_mouseevent(view, "down", x, y, 0, 1);
-    patcherview_mouseevent(view, "up", x, y, 0, 1);
-}
-
 TEST(ColourCellPopupWindow, ChoosingASwatchWritesTheCellAndClosingFreesTheHiddenWell)
 {
     if (!kivtest::with_display())
         return;
-    kivapplication_init();
     kivtest::ConsoleCapture console;
-    kivtest::TempTree dir;
-    auto file = dir.dir("patch") / "colorcell.kivpat";
-    std::ofstream(file) << kPatch;
-    char name[KIV_PATH_MAX] = "";
-    short folder = 0;
-    ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
-    object *patcher = fileload(name, folder);
-    ASSERT_NE(patcher, nullptr);
-    object_method(patcher, gensym("vis"));
-    kivtest::run_for(600);
-    object *view = jpatcher_get_firstview(patcher);
-    ASSERT_NE(view, nullptr);
-    patcherview_set_locked(view, 1);
-    kivtest::run_for(100);
+    kivtest::LockedWindow window(kPatch);
+    object *patcher = window.patcher;
+    ASSERT_NE(window.view, nullptr);
     const long boxes = jpatcher_get_count(patcher);
 
-    click(view, kCellX, kCellY);
+    window.click(kCellX, kCellY);
     kivtest::run_for(300);
     object *popup = colorpopup_getopen();
     ASSERT_NE(popup, nullptr) << "the click opened no popup";
@@ -83,7 +55,7 @@ TEST(ColourCellPopupWindow, ChoosingASwatchWritesTheCellAndClosingFreesTheHidden
 
     const char *keep = std::getenv("KIV_SCREENSHOTS");
     const std::string shot =
-        (keep ? std::filesystem::path(keep) : dir.dir("shots")) / "colorcell_popup.png";
+        (keep ? std::filesystem::path(keep) : window.dir.dir("shots")) / "colorcell_popup.png";
     EXPECT_EQ(colorpopup_probe(popup, ("shot " + shot).c_str(), out, sizeof out), 0);
     EXPECT_GT(std::filesystem::file_size(shot), 5000u);
 
@@ -95,13 +67,19 @@ TEST(ColourCellPopupWindow, ChoosingASwatchWritesTheCellAndClosingFreesTheHidden
 
     // The click screen over the view takes the next click: the popup goes,
     // and its hidden well with it.
-    click(view, 100, 100);
+    window.click(100, 100);
     kivtest::run_for(300);
     EXPECT_EQ(colorpopup_getopen(), nullptr);
     EXPECT_EQ(jpatcher_get_count(patcher), boxes);
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
-    object_method(patcher, gensym("wclose"));
-    kivtest::run_for(100);
+
+    // Closed with a popup open, the window takes the popup and the well along.
+    kivtest::run_for(600);
+    window.click(kCellX, kCellY);
+    kivtest::run_for(300);
+    ASSERT_NE(colorpopup_getopen(), nullptr);
+    window.close();
+    EXPECT_EQ(colorpopup_getopen(), nullptr);
 }
 
 }  // namespace
