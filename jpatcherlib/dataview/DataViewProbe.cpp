@@ -20,6 +20,13 @@
 //   "transaction R G B"  the (colour) cell's popup changes the colour twice
 //                inside one transaction of its colour well, through the
 //                cell's proxy: R G B, then its half
+//   "popupchange R G B A"  the (colour) cell's popup sends one change of its
+//                colour well outside a transaction: the cell's fill with its
+//                solid and first colours set to R G B A
+//   "popuptransaction R G B A"  the same twice (the colour, then its half)
+//                inside one transaction of the colour well
+//   "swatchpixels W X Y ..."  paints the (colour) cell W by 18; writes the
+//                colours at the points
 //   "clickscreen"  covers the view with the (colour) cell's click screen
 //                and clicks it; writes where the screen lay and whether the
 //                click removed it
@@ -42,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const std::string &step,
@@ -180,7 +188,44 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
                 swatch->itemDropped(details);
             }
         } else if (s == "dragout") {
-            shown = swatch->dragDescription().toStdString();
+            if (swatch->canDragOut())
+                shown = swatch->dragDescription().toStdString();
+            else
+                result = -1;
+        } else if (s.rfind("popupchange ", 0) == 0 || s.rfind("popuptransaction ", 0) == 0) {
+            const bool transaction = s[5] == 't';
+            double r = 0, g = 0, b = 0, a = 1;
+            std::sscanf(s.c_str() + s.find(' ') + 1, "%lf %lf %lf %lf", &r, &g, &b, &a);
+            object *proxy = swatch->getProxy();
+            auto well = [proxy](const char *what, t_jfill *data) {
+                object_method(proxy, gensym("notify"), gensym("colorwell"), gensym(what), nullptr,
+                              data);
+            };
+            t_jfill f = swatch->getFill();
+            f.color = f.color1 = {r, g, b, a};
+            if (transaction)
+                well("colorwell_begintransaction", nullptr);
+            well("colorchange", &f);
+            if (transaction) {
+                f.color = f.color1 = {r / 2, g / 2, b / 2, a};
+                well("colorchange", &f);
+                well("colorwell_endtransaction", nullptr);
+            }
+        } else if (s.rfind("swatchpixels ", 0) == 0) {
+            std::istringstream in(s.substr(13));
+            int width = 0, x = 0, y = 0;
+            in >> width;
+            if (width <= 0) {
+                result = -1;
+            } else {
+                swatch->setBounds(0, 0, width, 18);
+                juce::Image image(juce::Image::ARGB, width, 18, true);
+                juce::Graphics g(image);
+                swatch->paintEntireComponent(g, false);
+                while (in >> x >> y)
+                    shown += (shown.empty() ? "" : " ") +
+                             image.getPixelAt(x, y).toDisplayString(true).toStdString();
+            }
         } else if (s.rfind("transaction ", 0) == 0) {
             float r = 0, g = 0, b = 0;
             std::sscanf(s.c_str() + 12, "%f %f %f", &r, &g, &b);
