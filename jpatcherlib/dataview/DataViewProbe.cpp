@@ -34,6 +34,7 @@
 //   "paint:..."  the view's painting: LabelCellProbe.cpp
 //   "zoom Z:STEP"  STEP with the view shown in a patcher view zoomed by Z
 
+#include "core/base/textout.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
@@ -75,16 +76,6 @@ int choose(const juce::PopupMenu &menu)
                                (item.isEnabled ? "" : "(off)");
     }
     return g_answer;
-}
-
-long write_out(const std::string &text, char *out, long size)
-{
-    if (!out || size <= 0)
-        return -1;
-    const size_t n = std::min(text.size(), (size_t)size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return n == text.size() ? (long)n : -1;
 }
 
 }  // namespace
@@ -265,6 +256,6 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     if (zoomed)
         object_free(zoomed);
     if (result == 0)
-        result = write_out(shown, out, size);
+        result = textout_copy(shown, out, size);
     return result;
 }

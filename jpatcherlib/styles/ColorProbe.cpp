@@ -3,6 +3,7 @@
 // colour popup, with what they showed written as text (the steps are listed
 // in kiv/jfill.h).
 
+#include "core/base/textout.h"
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
 
@@ -14,16 +15,6 @@
 #include <string>
 
 namespace {
-
-long write_out(const std::string &text, char *out, long size)
-{
-    if (!out || size <= 0)
-        return -1;
-    const size_t n = std::min(text.size(), (size_t)size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return n == text.size() ? (long)n : -1;
-}
 
 juce::MouseEvent event_at(juce::Component &c, juce::Point<int> p)
 {
@@ -100,7 +91,7 @@ KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long 
     } else {
         return -1;
     }
-    return write_out(shown, out, size);
+    return textout_copy(shown, out, size);
 }
 
 KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size)
@@ -150,5 +141,5 @@ KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, lon
     } else {
         return -1;
     }
-    return write_out(shown, out, size);
+    return textout_copy(shown, out, size);
 }
