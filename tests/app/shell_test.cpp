@@ -9,6 +9,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
@@ -28,6 +29,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systimer.h"
 #include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 
@@ -421,6 +423,38 @@ TEST(ApplicationObject, RequestsFromOtherThreadsRaceSafelyWithShutdown)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
+}
+
+// A queue element set while the system queue waits out its interval is served
+// at once, not when that interval ends. The system timer is moved on and back
+// so that the system queue's last service lies far ahead: its next element
+// waits for a quarter of an hour, which, were the queue element held behind
+// it, would outlast the test's time limit.
+std::vector<std::string> g_served;
+
+void serve(void *, symbol *s, short, atom *)
+{
+    g_served.push_back(s->name);
+    if (std::strcmp(s->name, "idle") != 0)
+        object_method(gensym("kivapplication")->thing, gensym("quit"), nullptr);
+}
+
+TEST(ApplicationObject, QueueElementSetWhileTheSystemQueueWaitsRunsAtOnce)
+{
+    kivapplication_init();
+    object *app = gensym("kivapplication")->thing;
+    ASSERT_NE(app, nullptr);
+    runFor(20);  // the start-up services are over
+    const double now = systimer_gettime();
+    systimer_settime(now + 1e6);
+    defer_sys_low(nullptr, (method)(void (*)())serve, gensym("system"), 0, nullptr);
+    object_method(app, gensym("run"));
+    systimer_settime(now);
+    defer_sys_low(nullptr, (method)(void (*)())serve, gensym("idle"), 0, nullptr);
+    defer_low(nullptr, (method)(void (*)())serve, gensym("queue"), 0, nullptr);
+    object_method(app, gensym("run"));
+    EXPECT_EQ(g_served, (std::vector<std::string>{"system", "queue"}));
+    kivapplication_free();
 }
 
 TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
