@@ -70,6 +70,9 @@ target_link_options(kiv PRIVATE
 # The kernel's calls to its own exported functions (a box's send, for one)
 # go straight to them rather than through the procedure linkage table.
 target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
+# The toolkit's desktop theme query runs a child process; a program that can
+# show no window answers it without one (jpatcherlib/shell/themeprobe.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
