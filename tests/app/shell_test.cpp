@@ -1,5 +1,6 @@
 // The application shell. Without a display: the event handler's wait rule
-// on a fake clock. With one (each window test runs itself again under Xvfb
+// on a fake clock, a queue element served at once while the system queue
+// waits, the toolkit's desktop made without a child process. With one (each window test runs itself again under Xvfb
 // when no display is set): the menu bar from the interface definition, File
 // > New opening "Untitled1", the Window menu's list sorted by title and
 // choosing from it, the "window" message family, cascade positions, closing
@@ -22,6 +23,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -455,6 +458,21 @@ TEST(ApplicationObject, QueueElementSetWhileTheSystemQueueWaitsRunsAtOnce)
     object_method(app, gensym("run"));
     EXPECT_EQ(g_served, (std::vector<std::string>{"system", "queue"}));
     kivapplication_free();
+}
+
+// Without a display the toolkit's desktop is made without a child process:
+// the theme it would ask gsettings for matters only to windows.
+std::atomic<int> g_forks{0};
+
+TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        GTEST_SKIP() << "a display is set";
+    pthread_atfork(nullptr, [] { ++g_forks; }, nullptr);
+    kivlook_install(0);
+    EXPECT_EQ(g_forks.load(), 0);
+    kivlook_uninstall();
 }
 
 TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
