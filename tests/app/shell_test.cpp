@@ -1,7 +1,8 @@
 // The application shell. Without a display: the event handler's wait rule
 // on a fake clock, a queue element served at once while the system queue
-// waits, the toolkit's desktop made without a child process. With one (each window test runs itself again under Xvfb
-// when no display is set): the menu bar from the interface definition, File
+// waits, the toolkit's desktop made without a child process. With one (each
+// window test runs itself again under Xvfb when no display is set): the menu
+// bar from the interface definition, File
 // > New opening "Untitled1", the Window menu's list sorted by title and
 // choosing from it, the "window" message family, cascade positions, closing
 // a held window, and the program itself opening a command-line document and
@@ -469,7 +470,8 @@ TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
     const char *display = std::getenv("DISPLAY");
     if (display && *display)
         GTEST_SKIP() << "a display is set";
-    pthread_atfork(nullptr, [] { ++g_forks; }, nullptr);
+    pthread_atfork(
+        nullptr, [] { ++g_forks; }, nullptr);
     kivlook_install(0);
     EXPECT_EQ(g_forks.load(), 0);
     kivlook_uninstall();
