@@ -50,8 +50,24 @@ t_systhread_key inheritance_key()
     return g_inheritance_key;
 }
 
-kivclass *inheritance_get() { return (kivclass *)systhread_getspecific(inheritance_key()); }
-void inheritance_set(kivclass *c) { systhread_setspecific(inheritance_key(), c); }
+// Threads whose inheritance value is set: while none is, an allocation need
+// not read its own thread's value.
+std::atomic<int32_t> g_threads_inheriting{0};
+
+kivclass *inheritance_get()
+{
+    if (!g_threads_inheriting.load(std::memory_order_relaxed))
+        return nullptr;
+    return (kivclass *)systhread_getspecific(inheritance_key());
+}
+
+void inheritance_set(kivclass *c)
+{
+    kivclass *former = (kivclass *)systhread_getspecific(inheritance_key());
+    systhread_setspecific(inheritance_key(), c);
+    if (!former != !c)
+        g_threads_inheriting.fetch_add(c ? 1 : -1, std::memory_order_relaxed);
+}
 
 // A set of object addresses kept as one bit per 16-byte granule (every
 // object starts on one) in records of one 4 KB page each, the records
