@@ -455,8 +455,8 @@ void taker_take(taker *x, object *o) { x->taken->push_back(o); }
 TEST(Object, OnlyLiveObjectsAreTakenForObjectArguments)
 {
     std::vector<object *> taken;
-    kivclass *takers = class_new(unique_name("taker").c_str(), nullptr, nullptr, sizeof(taker),
-                                 nullptr, 0);
+    kivclass *takers =
+        class_new(unique_name("taker").c_str(), nullptr, nullptr, sizeof(taker), nullptr, 0);
     class_addmethod(takers, as_method(taker_take), "take", ATOM_OBJ, 0);
     taker *t = (taker *)object_alloc(takers);
     t->taken = &taken;
