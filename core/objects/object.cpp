@@ -26,6 +26,13 @@
 #include "core/base/layerhooks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define KIV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KIV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(KIV_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -227,7 +234,7 @@ LiveObjects &live_objects()
 // The leak checker takes an object as still in use, as it did when the
 // live set held every address: objects kept by tables that are torn down at
 // exit are not lost.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KIV_LEAK_CHECKED)
 void keep_from_leak_report(const void *x) { __lsan_ignore_object(x); }
 #else
 void keep_from_leak_report(const void *) {}
