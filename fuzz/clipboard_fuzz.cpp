@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     t_binbuf *b = (t_binbuf *)binbuf_new();
     long flag = 1;
     object_method(c, gensym("tobinbuf"), (void *)b, (void *)&flag);
-    binbuf_free(b);
+    object_free(b);
     object_free(c);
     return 0;
 }

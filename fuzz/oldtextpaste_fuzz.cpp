@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         jpatcher_appendtodictionary(patcher, d);
         object_free(d);
     }
-    binbuf_free(b);
+    object_free(b);
     loadbang_clearqueue();
     // The nested patchers a "#N vpatcher" made without a box are the
     // paste's: the newest object is freed with them.

@@ -10,6 +10,7 @@
 #include "kiv/console.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
@@ -64,7 +65,7 @@ KIV_EXPORT long sysmidi_readsettings(object *driver, const char *text, long leng
     t_handle h = sysmem_newhandle((t_ptr_size)length + 1);
     if (!b || !h) {
         if (b)
-            binbuf_free(b);
+            object_free(b);
         if (h)
             sysmem_freehandle(h);
         return -1;
@@ -90,7 +91,7 @@ KIV_EXPORT long sysmidi_readsettings(object *driver, const char *text, long leng
         obey_line(x, (t_mididriver *)driver, line);
         md->thing = saved;
     }
-    binbuf_free(b);
+    object_free(b);
     return err ? -1 : 0;
 }
 

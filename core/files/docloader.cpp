@@ -188,7 +188,7 @@ object *load_text(const char *name, short path, long argc, atom *argv, bool star
     } else {
         error("%s: %s", name, str_tr("not a patcher document"));
     }
-    binbuf_free(b);
+    object_free(b);
     return result;
 }
 

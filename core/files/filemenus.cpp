@@ -11,6 +11,7 @@
 #include "kiv/filetypes.h"
 #include "kiv/globalsymbol.h"
 #include "kiv/linklist.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/projects.h"
 #include "kiv/searchpath.h"
@@ -95,7 +96,7 @@ std::vector<short> extras_folders()
             if (id && std::find(out.begin(), out.end(), id) == out.end())
                 out.push_back(id);
         }
-        linklist_free(list);
+        object_free(list);
     }
     return out;
 }

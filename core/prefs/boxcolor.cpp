@@ -131,7 +131,7 @@ KIV_EXPORT void boxcolor_init(void)
         }
         run_message(message);
     }
-    binbuf_free(b);
+    object_free(b);
 }
 
 KIV_EXPORT void boxcolor_setcolor(long index, const t_rgbcolor *color, long save)

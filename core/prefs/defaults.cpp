@@ -19,6 +19,7 @@
 #include "kiv/jdialog.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
+#include "kiv/object.h"
 #include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
@@ -508,7 +509,7 @@ KIV_EXPORT long defaults_startup(void)
                     defaults_definefromtext(nullptr, text.c_str());
             }
         }
-        linklist_free(list);
+        object_free(list);
     }
     short path = 0;
     long err = preferences_path("", 1, &path);

@@ -4,6 +4,7 @@
 // files kept per class in the "object-prototypes" folders.
 
 #include "core/objects/callcast.h"
+#include "kiv/object.h"
 #include "kiv/templates.h"
 
 #include "core/files/filemenu_fill.h"
@@ -120,7 +121,7 @@ std::vector<std::string> template_folders()
             if (!n.empty())
                 out.push_back(n);
         }
-        linklist_free(list);
+        object_free(list);
     }
     std::string user = user_package_folder("templates", false);
     if (!user.empty() && std::find(out.begin(), out.end(), user) == out.end())
@@ -430,7 +431,7 @@ KIV_EXPORT void prototype_init5(void)
     if (t_linklist *list = packages_createsubpathlist("object-prototypes", 1)) {
         for (long i = 0; i < linklist_getsize(list); i++)
             roots.push_back((short)(intptr_t)linklist_getindex(list, i));
-        linklist_free(list);
+        object_free(list);
     }
     if (roots.empty())
         return;

@@ -3,6 +3,7 @@
 // with the "kiv" messages that fill the last two and open Extras.
 
 #include "core/objects/callcast.h"
+#include "kiv/object.h"
 #include "kiv/preferences.h"
 
 #include "core/files/path.h"
@@ -174,7 +175,7 @@ KIV_EXPORT long textpreferences_close(t_binbuf *b, const char *filename, short p
     t_handle h = sysmem_newhandle(0);
     long length = 0;
     long err = binbuf_totext(b, h, &length);
-    binbuf_free(b);
+    object_free(b);
     std::string folder = path ? path_native(path) : path_preferences_native(true);
     if (!err && (folder.empty() || !filename || !*filename))
         err = KIV_ERR_GENERIC;
@@ -215,7 +216,7 @@ KIV_EXPORT long textpreferences_read(const char *filename, short path, long fall
     t_handle h = sysmem_newhandle((t_ptr_size)text.size() + 1);
     if (!b || !h) {
         if (b)
-            binbuf_free(b);
+            object_free(b);
         return KIV_ERR_OUT_OF_MEM;
     }
     memcpy(*h, text.c_str(), text.size() + 1);
@@ -224,7 +225,7 @@ KIV_EXPORT long textpreferences_read(const char *filename, short path, long fall
         binbuf_eval(b, 0, nullptr, nullptr);
     path_restoredefault(saved);
     sysmem_freehandle(h);
-    binbuf_free(b);
+    object_free(b);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "kiv/class.h"
 #include "kiv/legacy.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -84,16 +85,16 @@ void edge_free(t_multiedge *edge) { release_owner(edge->owner, edge->flags); }
 
 void graph_free(t_multigraph *g)
 {
-    linklist_free(g->sources);
-    linklist_free(g->sinks);
-    linklist_free(g->nodes);  // owns the nodes; freeing one unhooks its edges
-    linklist_free(g->edges);
+    object_free(g->sources);
+    object_free(g->sinks);
+    object_free(g->nodes);  // owns the nodes; freeing one unhooks its edges
+    object_free(g->edges);
 }
 
 void scheduler_free(t_multigraph_scheduler *s)
 {
-    linklist_free(s->pending);
-    linklist_free(s->done);
+    object_free(s->pending);
+    object_free(s->done);
     systhread_mutex_free(s->mutex);
     systhread_cond_free(s->cond);
 }
@@ -643,7 +644,7 @@ KIV_EXPORT t_multigraph_scheduler *multigraph_scheduler_new(t_multigraph *g)
         return nullptr;
     t_multigraph_scheduler *s = (t_multigraph_scheduler *)object_alloc(g_scheduler_class);
     if (!s) {
-        linklist_free(chain);
+        object_free(chain);
         return nullptr;
     }
     systhread_mutex_new(&s->mutex, SYSTHREAD_MUTEX_NORMAL);

@@ -300,9 +300,9 @@ void *ifthen_new(symbol *, long argc, atom *argv)
 void ifthen_free(t_ifthen *x)
 {
     if (x->then_buf)
-        binbuf_free(x->then_buf);
+        object_free(x->then_buf);
     if (x->else_buf)
-        binbuf_free(x->else_buf);
+        object_free(x->else_buf);
     if (x->condition)
         object_free(x->condition);
 }

@@ -128,7 +128,7 @@ void send_preset(t_send *x)
             message.push_back(a);
     }
     keep();
-    binbuf_free(mine);
+    object_free(mine);
 }
 
 void *send_new(symbol *name)

@@ -9,6 +9,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/console.h"
+#include "kiv/object.h"
 #include "kiv/sysmem.h"
 
 #include <cstdio>
@@ -188,7 +189,7 @@ void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *nam
     t_handle h = sysmem_newhandle((t_ptr_size)size + 1);
     if (!b || !h) {
         if (b)
-            binbuf_free(b);
+            object_free(b);
         if (h)
             sysmem_freehandle(h);
         error("%s: read failed", name);
@@ -199,7 +200,7 @@ void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *nam
     long err = binbuf_text(b, h, size);
     sysmem_freehandle(h);
     if (err) {
-        binbuf_free(b);
+        object_free(b);
         error("%s: read failed", name);
         return;
     }
@@ -274,7 +275,7 @@ void midiseq_readtext(t_midiseq *x, const char *text, long size, const char *nam
     }
     if (going && !line.empty())
         message(line, true);
-    binbuf_free(b);
+    object_free(b);
     midiseq_postfull(x, name);
 }
 

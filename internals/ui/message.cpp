@@ -151,7 +151,7 @@ void message_free(t_message *x)
     if (x->inbox)
         jbox_free(&x->box);
     if (x->text)
-        binbuf_free(x->text);
+        object_free(x->text);
 }
 
 }  // namespace

@@ -437,7 +437,7 @@ template <typename Fn> void collect_into(t_preobj *s, Fn fn)
     fn();
     preset_swapcollection(outer);
     std::vector<atom> recs = convert_binbuf(b);
-    binbuf_free(b);
+    object_free(b);
     if (recs.empty())
         return;
     if (!preobj_hascontents(s))

@@ -275,7 +275,7 @@ object *clipboard_newfrom(t_clipboard *x)
             eval_setloadtimeonly(was_restricted);
         }
         if (b)
-            binbuf_free(b);
+            object_free(b);
     }
     if (!patcher || object_classname(patcher) != _sym_jpatcher)
         return nullptr;

@@ -293,7 +293,7 @@ TEST_F(ShellWindows, WindowMessagesQueueWordsAndRectanglesUntilExec)
     EXPECT_NE(saved.find("window title"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("notitle"), std::string::npos) << saved;
     sysmem_freehandle(text);
-    binbuf_free(b);
+    object_free(b);
 
     // The style and size attributes read and change the window itself.
     EXPECT_EQ(object_attr_getlong(w, gensym("hasclose")), 0);

@@ -517,7 +517,7 @@ TEST(Collective, FileUsageReportsGoToTheBuilder)
                     "Root:/tmp/a.wav;\r#CX addfilename 3 a.wav;\r#CX addfile 4 used.txt " +
                         id + ";\r#CX addfiletype 5 used.txt " + id + " TEXT;\r");
     sysmem_freehandle(h);
-    binbuf_free(b);
+    object_free(b);
 }
 
 TEST(Collective, NamedDataBecomesACollectiveInMemory)

@@ -4,6 +4,7 @@
 // node that feeds it.
 
 #include "kiv/multigraph.h"
+#include "kiv/object.h"
 #include "kiv/sysmem.h"
 
 #include "support/test_classes.h"
@@ -116,7 +117,7 @@ TEST_F(Graph, DependencyOrderPutsFeedersFirst)
     EXPECT_EQ(order.size(), 4u);
     EXPECT_EQ(order.front(), 'A');
     EXPECT_EQ(order.back(), 'D');
-    linklist_free(chain);
+    object_free(chain);
     // A feeder met late is moved ahead of what it feeds.
     t_multinode *e = node("E");
     ASSERT_EQ(connect(a, e), 0);
@@ -129,7 +130,7 @@ TEST_F(Graph, DependencyOrderPutsFeedersFirst)
     EXPECT_EQ(order.back(), 'E');
     EXPECT_LT(order.find('B'), order.find('D'));
     EXPECT_LT(order.find('C'), order.find('D'));
-    linklist_free(chain);
+    object_free(chain);
 }
 
 TEST_F(Graph, CycleGivesNoOrderAndNamesANodeOnIt)
@@ -340,7 +341,7 @@ TEST(MultigraphLong, LongChainsAreOrderedAndWalkedWithoutDeepRecursion)
     t_linklist *chain = multigraph_dependency_chain(g, nullptr);
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(items(chain), nodes);
-    linklist_free(chain);
+    object_free(chain);
     t_multigraph_scheduler *s = multigraph_scheduler_new(g);
     std::atomic<long> runs{0};
     t_multigraph_parallel_iterator *it =

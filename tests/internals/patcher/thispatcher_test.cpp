@@ -9,6 +9,7 @@
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/thispatcher.h"
 #include "support/binbuf_contents.h"
 #include "support/console_capture.h"
@@ -152,7 +153,7 @@ TEST(Thispatcher, SavesItsLinesThroughQ)
         std::string out;
         for (const atom &a : kivtest::binbuf_contents(b))
             out += atom_gettype(&a) == ATOM_SEMI ? ";" : " " + ctltest::atom_text(&a);
-        binbuf_free(b);
+        object_free(b);
         return out;
     };
     EXPECT_EQ(text(), " #N thispatcher; #Q end;");

@@ -13,6 +13,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/object.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
 
@@ -39,7 +40,7 @@ std::string script_text(object *x)
     binbuf_totext(b, h, &n);
     std::string s(*h, (size_t)n);
     sysmem_freehandle(h);
-    binbuf_free(b);
+    object_free(b);
     return s;
 }
 

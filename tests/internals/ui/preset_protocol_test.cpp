@@ -56,7 +56,7 @@ struct Collection {
     ~Collection()
     {
         preset_swapcollection(was);
-        binbuf_free(buffer);
+        object_free(buffer);
     }
 };
 

@@ -184,7 +184,7 @@ TEST(Clipboard, OldTextWithoutHeaderIsWrappedAsAWholePatcher)
     EXPECT_NE(text.find("#N vpatcher 100 100 700 500;"), std::string::npos) << text;
     EXPECT_NE(text.find("#P pop;"), std::string::npos) << text;
     sysmem_freehandle(h);
-    binbuf_free(b);
+    object_free(b);
 
     // With the header present nothing is added and the flag says so.
     put("kiv v2;\r#N vpatcher 1 1 2 2;\r#P pop;\r");
@@ -192,7 +192,7 @@ TEST(Clipboard, OldTextWithoutHeaderIsWrappedAsAWholePatcher)
     flag = 1;
     ASSERT_EQ(clip.call("tobinbuf", (void *)b, (void *)&flag), 0);
     EXPECT_EQ(flag, 1);
-    binbuf_free(b);
+    object_free(b);
 }
 
 TEST(Clipboard, NewFromClipboardMakesAPatcherOfTheBoxes)

@@ -7,6 +7,7 @@
 
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
 
 #include <gtest/gtest.h>
 
@@ -481,7 +482,7 @@ TEST_F(PatcherNamesTest, OldTextPastesIntoThePatcher)
         }
     }
     EXPECT_EQ(hidden, 1);
-    binbuf_free(bb);
+    object_free(bb);
     // Pasted text builds patchers; it can't message other receivers.
     symbol *named = gensym("kivtest_pasted");
     named->thing = q;
@@ -495,7 +496,7 @@ TEST_F(PatcherNamesTest, OldTextPastesIntoThePatcher)
                                  "load-time receivers"));
     EXPECT_EQ(jpatcher_get_linecount(q), 3);
     named->thing = nullptr;
-    binbuf_free(bb);
+    object_free(bb);
     object_free(q);
 }
 
