@@ -96,46 +96,59 @@ struct dollar_rule {
     long given, limit;
 };
 
+// Whether a type ends a message's items.
+bool ends_items(long t) { return t == ATOM_NONE || is_separator(t); }
+
 // Decodes the plain items of a buffer from type index *ti and value offset
 // *vi up to the next separator, empty item or the end: numbers, symbols and
 // "$N" under the rule. Nothing runs while they are decoded, so the storage is
 // read once. Anything else (an item to report, a value area that runs out,
 // more than bufsize items) answers false and leaves the cursors alone.
-bool decode_plain(const t_binbuf *x, long *ti_io, long *vi_io, const dollar_rule &rule, atom *buf,
-                  long bufsize, long *count)
+// Inlined into both callers, which run it for every message a box sends.
+__attribute__((always_inline)) inline bool decode_plain(const t_binbuf *x, long *ti, long *vi,
+                                                        const dollar_rule rule, atom *buf,
+                                                        long bufsize, long *count)
 {
-    long ti = *ti_io, vi = *vi_io;
-    if (!x->storage || ti < 0 || vi < 0)
+    if (!x->storage || *ti < 0 || *vi < 0)
         return false;
-    const unsigned char *types = (const unsigned char *)*x->storage;
-    const unsigned char *values = types + x->valoffset;
-    const long end = (long)x->count, room = (long)(x->size - x->valoffset);
+    const unsigned char *types = (const unsigned char *)*x->storage + *ti;
+    const unsigned char *values = (const unsigned char *)*x->storage + x->valoffset + *vi;
+    // The items left, and how many of them the buffer and the value area
+    // can take: the loop needs no bound of its own past the smaller.
+    const long items = (long)x->count - *ti;
+    const long values_left = ((long)(x->size - x->valoffset) - *vi) / 8;
+    long stop = items < bufsize ? items : bufsize;
+    if (values_left < stop)
+        stop = values_left > 0 ? values_left : 0;
     long n = 0;
-    for (; ti < end; ++ti, vi += 8, ++n) {
-        long t = types[ti];
-        if (t == ATOM_NONE || is_separator(t))
-            break;
-        if (n >= bufsize || vi + 8 > room)
-            return false;
+    for (; n < stop; ++n) {
+        const long t = types[n];
         atom &out = buf[n];
         if (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM) {
             out.type = (short)t;
-            memcpy(&out.value, values + vi, 8);
+            memcpy(&out.value, values + 8 * n, 8);
         } else if (t == ATOM_DOLLAR) {
             int64_t k;
-            memcpy(&k, values + vi, 8);
+            memcpy(&k, values + 8 * n, 8);
             if (k < 1 || k > rule.limit)
                 return false;
-            if (k <= rule.given)
+            if (k <= rule.given) {
                 out = rule.args[k - 1];
-            else
-                atom_setlong(&out, 0);
+            } else {
+                out.type = ATOM_LONG;
+                out.value.integer = 0;
+            }
+        } else if (ends_items(t)) {
+            break;
         } else {
             return false;
         }
     }
-    *ti_io = ti;
-    *vi_io = vi;
+    // Stopped by the buffer or the value area while the message goes on.
+    if (n == stop && n < items && !ends_items(types[n]))
+        return false;
+    *ti += n;
+    *vi += 8 * n;
     *count = n;
     return true;
 }
