@@ -95,12 +95,9 @@ bool stack_check_slow(outlet *x, send_record &t)
     return false;
 }
 
-void outer_send_end(send_record &t)
-{
-    t.outer_sp = 0;
-    if (KIV_UNLIKELY(t.overflow))
-        overflow_finish(t);
-}
+// Out of line, so that a send calling it after its receiver keeps no
+// register for the thread's record across that call.
+__attribute__((noinline)) void outer_send_leave() { outer_send_end(t_send); }
 
 // Whether c is still one of the outlet's connections (a hold in the
 // debugger runs the event loop, which may have removed it).
@@ -208,21 +205,32 @@ inline bool cached_method(outlet *x, symbol *selector, cache_kind kind, method *
     return false;
 }
 
-// Whether a cached send may make its bare call: nothing is pending, the
-// stack has room and an outer send stands above this one, so the send
-// needs no mark of its own.
-inline bool send_cached_clear()
+// A send through the cache words, fn being the method cached_method found.
+// Its guards are one word each: the slow-path count, the stack limit and the
+// outermost send's mark. A send made under another needs no mark of its own,
+// so the hop of a chain is the bare call; the outermost send marks itself;
+// anything else (tracing, an overflow somewhere, a stack near its end or not
+// measured yet) goes to careful(), the send's careful form.
+template <typename Call, typename Careful>
+__attribute__((always_inline)) inline void *send_cached(outlet *x, method fn, Call call,
+                                                        Careful careful)
 {
     const uintptr_t sp = stack_position();
-    return KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
-           KIV_LIKELY(sp > t_send.stack_limit) && KIV_LIKELY(sp <= t_send.outer_sp);
+    if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
+        KIV_LIKELY(sp > t_send.stack_limit)) {
+        if (KIV_LIKELY(sp <= t_send.outer_sp)) {
+            call((object *)x->cache[0], fn);
+            return (void *)1;
+        }
+        outer_send_mark mark(sp);
+        call((object *)x->cache[0], fn);
+        return (void *)1;
+    }
+    return careful();
 }
 
-// The cached send that send_cached_clear refused: the thread's outermost
-// send, or one while something asks for a closer look (tracing, an overflow
-// somewhere, a stack near its end or not measured yet). fn is the method
-// cached_method found; no loop follows the call, so no walk record is
-// needed, only the mark the overflow guard unwinds by.
+// The cached send that send_cached refused to make at once: whether it is
+// the outermost or not, its mark tells.
 template <typename Call, typename Walk>
 inline void *send_cached_careful(outlet *x, method fn, Call call, Walk walk)
 {
@@ -378,7 +386,7 @@ inline bool chain_end_clear()
            stack_position() > t_send.stack_limit;
 }
 
-// A bang through the cache words that send_cached_clear refused.
+// A bang through the cache words that send_cached refused.
 __attribute__((noinline)) static void *outlet_bang_careful(outlet *x, method fn)
 {
     return send_cached_careful(x, fn, call_bang, [](outlet *o) { return outlet_bang_walk(o); });
@@ -400,10 +408,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
         method fn;
         if (KIV_UNLIKELY(!cached_method(x, S.bang, CACHE_BANG, &fn)))
             return outlet_bang_walk(x);
-        if (KIV_UNLIKELY(!send_cached_clear()))
-            return outlet_bang_careful(x, fn);
-        call_bang((object *)x->cache[0], fn);
-        return (void *)1;
+        return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
@@ -453,7 +458,7 @@ namespace {
 
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
-// A send through the cache words that send_cached_clear refused.
+// A send through the cache words that send_cached refused.
 template <typename Value>
 __attribute__((noinline)) void *outlet_value_careful(outlet *x, Value v, method fn)
 {
@@ -483,10 +488,8 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
         method fn;
         if (KIV_UNLIKELY(!cached_method(x, K::selector(), K::kind, &fn)))
             return outlet_value_walk(x, v);
-        if (KIV_UNLIKELY(!send_cached_clear()))
-            return outlet_value_careful(x, v, fn);
-        call_value(v)((object *)x->cache[0], fn);
-        return (void *)1;
+        return send_cached(x, fn, call_value(v),
+                           [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
@@ -609,10 +612,8 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
     if (KIV_LIKELY(x->cache[0]) && !x->type && count > 0 && atoms &&
         cached_entry_valid(x, CACHE_LIST)) {
         method fn = ((messlist *)x->cache[1])->function;
-        if (KIV_UNLIKELY(!send_cached_clear()))
-            return outlet_list_careful(x, selector, count, atoms, fn);
-        call_list(count, atoms)((object *)x->cache[0], fn);
-        return (void *)1;
+        return send_cached(x, fn, call_list(count, atoms),
+                           [=] { return outlet_list_careful(x, selector, count, atoms, fn); });
     }
     return outlet_list_walk(x, selector, count, atoms);
 }

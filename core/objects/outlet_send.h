@@ -110,7 +110,12 @@ inline bool send_idle(const send_record &t) { return t.outer_sp == 0; }
 
 // The outermost send's end: a stack overflow met below it is finished now
 // that its stack is free again.
-void outer_send_end(send_record &t);
+inline void outer_send_end(send_record &t)
+{
+    t.outer_sp = 0;
+    if (KIV_UNLIKELY(t.overflow))
+        overflow_finish(t);
+}
 
 // Marks one send on this thread, sp being its stack position: the outermost
 // send records itself and, leaving, clears the mark. It holds no reference
@@ -134,6 +139,21 @@ public:
 
 private:
     const bool outer;
+};
+
+// The outermost send's end, for a caller that keeps nothing across its call.
+void outer_send_leave();
+
+// The mark of a send known to be the thread's outermost, sp being its stack
+// position: nothing has to be kept across the call to tell it apart, so a
+// send that makes it needs no saved register.
+class outer_send_mark
+{
+public:
+    explicit outer_send_mark(uintptr_t sp) { t_send.outer_sp = sp; }
+    ~outer_send_mark() { outer_send_leave(); }
+    outer_send_mark(const outer_send_mark &) = delete;
+    outer_send_mark &operator=(const outer_send_mark &) = delete;
 };
 
 // Begins and ends one send on this thread. While it lives the walk is
