@@ -88,48 +88,80 @@ struct ArraySource {
     atom take() { return atoms[i++]; }
 };
 
-// The items of one message up to the next separator or the end, read
-// straight from the buffer's storage while they are plain: numbers,
-// symbols and "$N" within the arguments. Nothing runs while a message is
-// gathered, so the storage is read once for it. Anything else (an error to
-// report, a value area that runs out, too many items) leaves the cursors
-// where they were and false, for the general step to take the message from
-// its start.
-bool gather_plain(BinbufSource &src, long argc, const atom *argv, atom *buf, long bufsize,
-                  long *count)
+// How "$N" items read while plain items are decoded: N from 1 to limit is
+// args[N - 1] up to the given count and integer 0 past it (the padding a
+// caller would otherwise have built); any other N is not plain.
+struct dollar_rule {
+    const atom *args;
+    long given, limit;
+};
+
+// Whether a type ends a message's items.
+bool ends_items(long t) { return t == ATOM_NONE || is_separator(t); }
+
+// Decodes the plain items of a buffer from type index *ti and value offset
+// *vi up to the next separator, empty item or the end: numbers, symbols and
+// "$N" under the rule. Nothing runs while they are decoded, so the storage is
+// read once. Anything else (an item to report, a value area that runs out,
+// more than bufsize items) answers false and leaves the cursors alone.
+// Inlined into both callers, which run it for every message a box sends.
+__attribute__((always_inline)) inline bool decode_plain(const t_binbuf *x, long *ti, long *vi,
+                                                        const dollar_rule rule, atom *buf,
+                                                        long bufsize, long *count)
 {
-    t_binbuf *x = src.x;
-    long ti = src.ti, vi = src.vi;
-    if (!x->storage || ti < 0 || vi < 0)
+    if (!x->storage || *ti < 0 || *vi < 0)
         return false;
-    const unsigned char *types = (const unsigned char *)*x->storage;
-    const unsigned char *values = types + x->valoffset;
-    const long end = (long)x->count, room = (long)(x->size - x->valoffset);
+    const unsigned char *types = (const unsigned char *)*x->storage + *ti;
+    const unsigned char *values = (const unsigned char *)*x->storage + x->valoffset + *vi;
+    // The items left, and how many of them the buffer and the value area
+    // can take: the loop needs no bound of its own past the smaller.
+    const long items = (long)x->count - *ti;
+    const long values_left = ((long)(x->size - x->valoffset) - *vi) / 8;
+    long stop = items < bufsize ? items : bufsize;
+    if (values_left < stop)
+        stop = values_left > 0 ? values_left : 0;
     long n = 0;
-    for (; ti < end; ++ti, vi += 8, ++n) {
-        long t = types[ti];
-        if (t == ATOM_NONE || is_separator(t))
-            break;
-        if (n >= bufsize || vi + 8 > room)
-            return false;
+    for (; n < stop; ++n) {
+        const long t = types[n];
         atom &out = buf[n];
         if (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM) {
             out.type = (short)t;
-            memcpy(&out.value, values + vi, 8);
+            memcpy(&out.value, values + 8 * n, 8);
         } else if (t == ATOM_DOLLAR) {
             int64_t k;
-            memcpy(&k, values + vi, 8);
-            if (k < 1 || k >= argc)
+            memcpy(&k, values + 8 * n, 8);
+            if (k < 1 || k > rule.limit)
                 return false;
-            out = argv[k];
+            if (k <= rule.given) {
+                out = rule.args[k - 1];
+            } else {
+                out.type = ATOM_LONG;
+                out.value.integer = 0;
+            }
+        } else if (ends_items(t)) {
+            break;
         } else {
             return false;
         }
     }
-    src.ti = ti;
-    src.vi = vi;
+    // Stopped by the buffer or the value area while the message goes on.
+    if (n == stop && n < items && !ends_items(types[n]))
+        return false;
+    *ti += n;
+    *vi += 8 * n;
     *count = n;
     return true;
+}
+
+// The items of one message at the walk's cursors, while they are plain;
+// "$N" is argv[N] and must be one of the arguments. False sends the general
+// step through the message from its start.
+bool gather_plain(BinbufSource &src, long argc, const atom *argv, atom *buf, long bufsize,
+                  long *count)
+{
+    const long given = argv && argc > 1 ? argc - 1 : 0;
+    const dollar_rule rule{given ? argv + 1 : nullptr, given, given};
+    return decode_plain(src.x, &src.ti, &src.vi, rule, buf, bufsize, count);
 }
 bool gather_plain(HandleSource &, long, const atom *, atom *, long, long *) { return false; }
 bool gather_plain(ArraySource &, long, const atom *, atom *, long, long *) { return false; }
@@ -333,36 +365,15 @@ void *walk(Source &src, long argc, atom *argv, object *receiver, atom *buf, long
 bool eval_binbuf_plain(t_binbuf *x, long argc, const atom *argv, atom *buffer, long buffersize,
                        long *count_out)
 {
-    if (!x || !x->storage || !buffer)
+    if (!x || !x->storage || !buffer || x->count <= 0)
         return false;
-    const long count = (long)x->count;
-    if (count <= 0 || count > buffersize || count * 8 > (long)(x->size - x->valoffset))
-        return false;
-    const unsigned char *types = (const unsigned char *)*x->storage;
-    const unsigned char *values = types + x->valoffset;
     const long given = argv && argc > 0 ? (argc < 9 ? argc : 9) : 0;
-    for (long i = 0; i < count; ++i) {
-        atom &out = buffer[i];
-        long t = types[i];
-        if (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM) {
-            out.type = (short)t;
-            memcpy(&out.value, values + 8 * i, 8);
-        } else if (t == ATOM_DOLLAR) {
-            int64_t k;
-            memcpy(&k, values + 8 * i, 8);
-            if (k < 1 || k > 9)
-                return false;
-            if (k <= given) {
-                out = argv[k - 1];
-            } else {
-                out.type = ATOM_LONG;
-                out.value.integer = 0;
-            }
-        } else {
-            return false;
-        }
-    }
-    *count_out = count;
+    const dollar_rule rule{argv, given, 9};
+    long ti = 0, vi = 0, n = 0;
+    // A separator or an empty item ends the decoding early: not one plain message.
+    if (!decode_plain(x, &ti, &vi, rule, buffer, buffersize, &n) || ti != (long)x->count)
+        return false;
+    *count_out = n;
     return true;
 }
 

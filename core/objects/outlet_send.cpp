@@ -1,6 +1,6 @@
 // The send family: bang, int, float, list, anything and their kin walk an
-// outlet's connections newest first under the per-thread depth and stack
-// guard; an overflow disables the top patcher until its error is cleared.
+// outlet's connections newest first under the per-thread stack guard; an
+// overflow disables the top patcher until its error is cleared.
 // Sends take no lock and allocate nothing.
 
 #include "core/objects/outlet_send.h"
@@ -90,10 +90,14 @@ bool stack_check_slow(outlet *x, send_record &t)
             return true;
     }
     overflow_begin(x, t);
-    if (t.depth == 0)
+    if (send_idle(t))
         overflow_finish(t);
     return false;
 }
+
+// Out of line, so that a send calling it after its receiver keeps no
+// register for the thread's record across that call.
+__attribute__((noinline)) void outer_send_leave() { outer_send_end(t_send); }
 
 // Whether c is still one of the outlet's connections (a hold in the
 // debugger runs the event loop, which may have removed it).
@@ -145,12 +149,10 @@ template <typename Value> inline auto recorded_value(Value v)
 }
 
 // The call of a cached receiver: fn is the method itself.
-inline void call_bang(object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }
+inline void call_bang(object *r, method fn) { as_fn<bang_fn>(fn)(r); }
 template <typename Value> inline auto call_value(Value v)
 {
-    return [v](object *r, void *fn) {
-        as_fn<typename value_send<Value>::fn>(reinterpret_cast<method>(fn))(r, v);
-    };
+    return [v](object *r, method fn) { as_fn<typename value_send<Value>::fn>(fn)(r, v); };
 }
 
 // A typed outlet with a single, unwatched connection keeps its receiver and
@@ -187,21 +189,50 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoc
     }
 }
 
-// One call to the receiver in the cache words. No loop follows it, so no
-// walk record is needed: only the depth the overflow guard unwinds by.
-template <typename Call> inline void *send_cached_call(outlet *x, Call call)
+// Whether an outlet's cache words hold a method for the selector (a typed
+// outlet's receiver method for its own type, an untyped outlet's current
+// entry for the selector), and which, in *fn.
+inline bool cached_method(outlet *x, symbol *selector, cache_kind kind, method *fn)
 {
-    object *receiver = (object *)x->cache[0];
-    void *fn = x->cache[1];
-    send_depth d;
-    call(receiver, fn);
-    return (void *)1;
+    if (KIV_LIKELY(x->type == selector)) {
+        *fn = reinterpret_cast<method>(x->cache[1]);
+        return true;
+    }
+    if (!x->type && cached_entry_valid(x, kind)) {
+        *fn = ((messlist *)x->cache[1])->function;
+        return true;
+    }
+    return false;
 }
 
-// The cached send while something asks for a closer look: tracing, an
-// overflow somewhere, or a stack near its end (or not measured yet).
+// A send through the cache words, fn being the method cached_method found.
+// Its guards are one word each: the slow-path count, the stack limit and the
+// outermost send's mark. A send made under another needs no mark of its own,
+// so the hop of a chain is the bare call; the outermost send marks itself;
+// anything else (tracing, an overflow somewhere, a stack near its end or not
+// measured yet) goes to careful(), the send's careful form.
+template <typename Call, typename Careful>
+__attribute__((always_inline)) inline void *send_cached(outlet *x, method fn, Call call,
+                                                        Careful careful)
+{
+    const uintptr_t sp = stack_position();
+    if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
+        KIV_LIKELY(sp > t_send.stack_limit)) {
+        if (KIV_LIKELY(sp <= t_send.outer_sp)) {
+            call((object *)x->cache[0], fn);
+            return (void *)1;
+        }
+        outer_send_mark mark(sp);
+        call((object *)x->cache[0], fn);
+        return (void *)1;
+    }
+    return careful();
+}
+
+// The cached send that send_cached refused to make at once: whether it is
+// the outermost or not, its mark tells.
 template <typename Call, typename Walk>
-inline void *send_cached_careful(outlet *x, Call call, Walk walk)
+inline void *send_cached_careful(outlet *x, method fn, Call call, Walk walk)
 {
     if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) {
         // Traced sends visit their connection through the walk.
@@ -210,27 +241,13 @@ inline void *send_cached_careful(outlet *x, Call call, Walk walk)
         if (send_blocked(x, t_send))
             return nullptr;
     }
-    if (stack_position() <= t_send.stack_limit && !stack_check_slow(x, t_send))
+    const uintptr_t sp = stack_position();
+    if (sp <= t_send.stack_limit && !stack_check_slow(x, t_send))
         return nullptr;
-    return send_cached_call(x, call);
-}
-
-// The send of an outlet through its cache words. Kept apart from the walk
-// so that the hot path has a small stack frame of its own, and its guards
-// are one word each: the slow-path count and the stack limit. When either
-// asks for care, the careful form of the same send (again(), an ordinary
-// call with the send's own arguments) takes over.
-template <bool Careful, typename Call, typename Walk, typename Again>
-inline void *send_cached(outlet *x, Call call, Walk walk, Again again)
-{
-    if constexpr (Careful) {
-        return send_cached_careful(x, call, walk);
-    } else {
-        if (KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0 ||
-                         stack_position() <= t_send.stack_limit))
-            return again();
-        return send_cached_call(x, call);
-    }
+    object *receiver = (object *)x->cache[0];
+    send_mark mark(sp);
+    call(receiver, fn);
+    return (void *)1;
 }
 
 // The message-list entry an untyped outlet's connection calls for the
@@ -265,8 +282,8 @@ inline messlist *untyped_entry(dll *c, symbol *selector)
 // that cannot fire here: the walk calling it has just passed the stack
 // test, and a pending overflow, tracing or a watched connection takes the
 // ordinary way, where they are seen (a Careful hop reads the slow-path
-// count itself; otherwise the walk has just read it). Nor does it count a depth: the walk's
-// own keeps the thread's above zero until the call returns.
+// count itself; otherwise the walk has just read it). Nor does it mark
+// itself: the walk's own mark stands until the call returns.
 template <bool Careful, typename Call>
 inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
 {
@@ -277,12 +294,8 @@ inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
         return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
-    void *fn;
-    if (o->type == selector)
-        fn = o->cache[1];
-    else if (!o->type && cached_entry_valid(o, kind))
-        fn = reinterpret_cast<void *>(((messlist *)o->cache[1])->function);
-    else
+    method fn;
+    if (!cached_method(o, selector, kind, &fn))
         return false;
     call((object *)o->cache[0], fn);
     return true;
@@ -373,20 +386,10 @@ inline bool chain_end_clear()
            stack_position() > t_send.stack_limit;
 }
 
-// A bang through an outlet whose cache words are filled (x->cache[0] set).
-template <bool Careful> __attribute__((noinline)) static void *outlet_bang_cached(outlet *x)
+// A bang through the cache words that send_cached refused.
+__attribute__((noinline)) static void *outlet_bang_careful(outlet *x, method fn)
 {
-    auto walk = [](outlet *o) { return outlet_bang_walk(o); };
-    auto again = [x] { return outlet_bang_cached<true>(x); };
-    if (KIV_LIKELY(x->type == S.bang))
-        return send_cached<Careful>(
-            x, [](object *r, void *fn) { as_fn<bang_fn>(reinterpret_cast<method>(fn))(r); }, walk,
-            again);
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, CACHE_BANG))
-        return send_cached<Careful>(
-            x, [](object *r, void *e) { as_fn<bang_fn>(((messlist *)e)->function)(r); }, walk,
-            again);
-    return outlet_bang_walk(x);
+    return send_cached_careful(x, fn, call_bang, [](outlet *o) { return outlet_bang_walk(o); });
 }
 
 // The end of a chain that chain_end_clear does not answer.
@@ -401,8 +404,12 @@ KIV_EXPORT void *outlet_bang(outlet *x)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0]))
-        return outlet_bang_cached<false>(x);
+    if (KIV_LIKELY(x->cache[0])) {
+        method fn;
+        if (KIV_UNLIKELY(!cached_method(x, S.bang, CACHE_BANG, &fn)))
+            return outlet_bang_walk(x);
+        return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
+    }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -451,23 +458,12 @@ namespace {
 
 template <typename Value> void *outlet_value_walk(outlet *x, Value v);
 
-// A send through an outlet whose cache words are filled (x->cache[0] set).
-template <bool Careful, typename Value>
-__attribute__((noinline)) void *outlet_value_cached(outlet *x, Value v)
+// A send through the cache words that send_cached refused.
+template <typename Value>
+__attribute__((noinline)) void *outlet_value_careful(outlet *x, Value v, method fn)
 {
-    typedef value_send<Value> K;
-    typedef typename K::fn value_fn;
-    auto walk = [v](outlet *o) { return outlet_value_walk(o, v); };
-    auto again = [x, v] { return outlet_value_cached<true>(x, v); };
-    if (KIV_LIKELY(x->type == K::selector()))
-        return send_cached<Careful>(
-            x, [v](object *r, void *fn) { as_fn<value_fn>(reinterpret_cast<method>(fn))(r, v); },
-            walk, again);
-    if (KIV_LIKELY(!x->type) && cached_entry_valid(x, K::kind))
-        return send_cached<Careful>(
-            x, [v](object *r, void *e) { as_fn<value_fn>(((messlist *)e)->function)(r, v); }, walk,
-            again);
-    return outlet_value_walk(x, v);
+    return send_cached_careful(x, fn, call_value(v),
+                               [v](outlet *o) { return outlet_value_walk(o, v); });
 }
 
 // The end of a chain that chain_end_clear does not answer.
@@ -478,16 +474,23 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_end(outle
     return outlet_value_walk(x, v);
 }
 
-// Each case in its own function, so that this part sets up no frame: a
-// filled cache is never on an outlet without connections (any change of the
-// connections clears it).
+// The hop of a chain, a cached send made under another, is made here with
+// no call in between; every other case in its own function. A filled cache
+// is never on an outlet without connections (any change of the connections
+// clears it).
 template <typename Value>
 __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
 {
+    typedef value_send<Value> K;
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0]))
-        return outlet_value_cached<false>(x, v);
+    if (KIV_LIKELY(x->cache[0])) {
+        method fn;
+        if (KIV_UNLIKELY(!cached_method(x, K::selector(), K::kind, &fn)))
+            return outlet_value_walk(x, v);
+        return send_cached(x, fn, call_value(v),
+                           [x, v, fn] { return outlet_value_careful(x, v, fn); });
+    }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -585,29 +588,19 @@ __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, lo
         });
 }
 
-}  // namespace
-
-namespace {
-
 // An untyped outlet whose one receiver has a "list" method calls it
 // through the cache words, as int and float do.
-template <bool Careful>
-__attribute__((noinline)) void *outlet_list_cached(outlet *x, symbol *selector, long count,
-                                                   atom *atoms)
+inline auto call_list(long count, atom *atoms)
 {
-    if (KIV_LIKELY(!x->type) && count > 0 && atoms && cached_entry_valid(x, CACHE_LIST))
-        return send_cached<Careful>(
-            x,
-            [count, atoms](object *r, void *e) {
-                as_fn<gimme_fn>(((messlist *)e)->function)(r, S.list, count, atoms);
-            },
-            [selector, count, atoms](outlet *o) {
-                return outlet_list_walk(o, selector, count, atoms);
-            },
-            [x, selector, count, atoms] {
-                return outlet_list_cached<true>(x, selector, count, atoms);
-            });
-    return outlet_list_walk(x, selector, count, atoms);
+    return [count, atoms](object *r, method fn) { as_fn<gimme_fn>(fn)(r, S.list, count, atoms); };
+}
+
+__attribute__((noinline)) void *outlet_list_careful(outlet *x, symbol *selector, long count,
+                                                    atom *atoms, method fn)
+{
+    return send_cached_careful(x, fn, call_list(count, atoms), [selector, count, atoms](outlet *o) {
+        return outlet_list_walk(o, selector, count, atoms);
+    });
 }
 
 }  // namespace
@@ -616,8 +609,12 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0]))
-        return outlet_list_cached<false>(x, selector, count, atoms);
+    if (KIV_LIKELY(x->cache[0]) && !x->type && count > 0 && atoms &&
+        cached_entry_valid(x, CACHE_LIST)) {
+        method fn = ((messlist *)x->cache[1])->function;
+        return send_cached(x, fn, call_list(count, atoms),
+                           [=] { return outlet_list_careful(x, selector, count, atoms, fn); });
+    }
     return outlet_list_walk(x, selector, count, atoms);
 }
 

@@ -61,9 +61,14 @@ struct send_walk {
 
 constexpr uintptr_t kLimitUnset = UINTPTR_MAX;
 
+// The thread's outermost running send is told apart by its stack position,
+// not by a count of the sends under way: the stack grows down, so a send
+// standing above outer_sp has no send below it in the stack, and a hop
+// between two sends reads a word and compares, instead of changing a count
+// each chained send then waits for.
 struct send_record {
     uintptr_t stack_limit;  // kLimitUnset until the thread's first send
-    long depth;
+    uintptr_t outer_sp;     // the outermost running send's stack position; 0: none runs
     object *overflow_owner;
     bool overflow;
     send_walk *walks;
@@ -100,45 +105,79 @@ bool send_blocked(outlet *x, send_record &t);
 // known yet, or the thread is about to run out of stack.
 bool stack_check_slow(outlet *x, send_record &t);
 
+// Whether no send runs on this thread.
+inline bool send_idle(const send_record &t) { return t.outer_sp == 0; }
+
+// The outermost send's end: a stack overflow met below it is finished now
+// that its stack is free again.
+inline void outer_send_end(send_record &t)
+{
+    t.outer_sp = 0;
+    if (KIV_UNLIKELY(t.overflow))
+        overflow_finish(t);
+}
+
+// Marks one send on this thread, sp being its stack position: the outermost
+// send records itself and, leaving, clears the mark. It holds no reference
+// to the record, so nothing but a flag stays in the caller's frame across
+// the call.
+class send_mark
+{
+public:
+    explicit send_mark(uintptr_t sp) : outer(sp > t_send.outer_sp)
+    {
+        if (KIV_UNLIKELY(outer))
+            t_send.outer_sp = sp;
+    }
+    ~send_mark()
+    {
+        if (KIV_UNLIKELY(outer))
+            outer_send_end(t_send);
+    }
+    send_mark(const send_mark &) = delete;
+    send_mark &operator=(const send_mark &) = delete;
+
+private:
+    const bool outer;
+};
+
+// The outermost send's end, for a caller that keeps nothing across its call.
+void outer_send_leave();
+
+// The mark of a send known to be the thread's outermost, sp being its stack
+// position: nothing has to be kept across the call to tell it apart, so a
+// send that makes it needs no saved register.
+class outer_send_mark
+{
+public:
+    explicit outer_send_mark(uintptr_t sp) { t_send.outer_sp = sp; }
+    ~outer_send_mark() { outer_send_leave(); }
+    outer_send_mark(const outer_send_mark &) = delete;
+    outer_send_mark &operator=(const outer_send_mark &) = delete;
+};
+
 // Begins and ends one send on this thread. While it lives the walk is
 // registered with the thread, so removals can fix it up; the destructor also
 // runs when an exception crosses the send.
 class send_scope
 {
 public:
-    explicit send_scope(outlet *x) : t(t_send)
+    explicit send_scope(outlet *x) : t(t_send), mark(stack_position())
     {
         walk.up = t.walks;
         walk.x = x;
         walk.next = nullptr;
         t.walks = &walk;
-        t.depth++;
     }
-    ~send_scope()
-    {
-        t.walks = walk.up;
-        if (--t.depth == 0 && KIV_UNLIKELY(t.overflow))
-            overflow_finish(t);
-    }
+    ~send_scope() { t.walks = walk.up; }
     send_scope(const send_scope &) = delete;
     send_scope &operator=(const send_scope &) = delete;
 
     send_record &t;
     send_walk walk;
-};
 
-// The depth part of send_scope alone, for sends that make a single call. It
-// holds no reference to the record: each use is one thread-relative access,
-// and nothing has to be kept in the caller's frame across the call.
-struct send_depth {
-    send_depth() { t_send.depth++; }
-    ~send_depth()
-    {
-        if (--t_send.depth == 0 && KIV_UNLIKELY(t_send.overflow))
-            overflow_finish(t_send);
-    }
-    send_depth(const send_depth &) = delete;
-    send_depth &operator=(const send_depth &) = delete;
+private:
+    send_mark mark;
 };
 
 // Whether a send may start: no pending overflow refuses it and the thread
@@ -190,11 +229,11 @@ __attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, lo
         return nullptr;
     t_msg_stack *stack = msg_stack_current();
     if (msg_debug_holdingorabort()) {
-        if (t.depth == 0 && t.overflow)
+        if (send_idle(t) && t.overflow)
             overflow_finish(t);
         if (!msg_debug_abortasked())
             return nullptr;
-        if (t.depth == 0)
+        if (send_idle(t))
             msg_debug_clearabort();
         message_debug_abort_pop_check(stack, x);
         return nullptr;

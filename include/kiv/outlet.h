@@ -1,6 +1,6 @@
 /* Outlets: the sending ends of patch cords. Each cord is a connection record
    in the outlet's list, newest first; a send calls the receivers one after
-   another, depth first, guarded by the sending thread's depth and stack limit.
+   another, depth first, guarded by the sending thread's stack limit.
    Sends take no lock; making and removing connections holds a critical
    region. */
 #ifndef KIV_OUTLET_H

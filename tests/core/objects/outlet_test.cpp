@@ -40,6 +40,7 @@ struct node {
     outlet *out;
     std::function<void(node *)> *hook;  // owned by the test
     long hops;
+    outlet *second;  // made by the tests that send twice
 };
 
 std::vector<std::string> g_log;
@@ -569,6 +570,151 @@ TEST_F(OutletTest, EachThreadGuardsItsOwnStack)
     outlet_rm(b->out, a);
     for (node *x : {a, b})
         object_free(x);
+}
+
+void loop_bang(node *x)
+{
+    x->hops++;
+    outlet_bang(x->out);
+}
+
+void loop_float(node *x, double f)
+{
+    x->hops++;
+    outlet_float(x->out, f);
+}
+
+void loop_list(node *x, symbol *, long count, atom *atoms)
+{
+    x->hops++;
+    outlet_list(x->out, nullptr, count, atoms);
+}
+
+void loop_anything(node *x, symbol *s, long count, atom *atoms)
+{
+    x->hops++;
+    outlet_anything(x->out, s, count, atoms);
+}
+
+// Runs send with frames more stack frames below the caller's.
+__attribute__((noinline)) void *from_deeper(int frames, const std::function<void *()> &send)
+{
+    volatile char pad[256];
+    pad[0] = (char)frames;
+    void *result = frames ? from_deeper(frames - 1, send) : send();
+    return pad[0] == (char)frames ? result : nullptr;
+}
+
+// Every way a send can take (a typed or untyped outlet with one cord, a list
+// or anything walk, an outlet with two cords): a loop the guard stops lets
+// the thread send again once its outermost send has returned, wherever in
+// the stack that next send starts.
+TEST_F(OutletTest, EverySendKindRecoversFromAnOverflowWhenItsOutermostSendEnds)
+{
+    atom two[2];
+    atom_setlong(two + 0, 1);
+    atom_setlong(two + 1, 2);
+    symbol *foo = gensym("foo");
+    struct Case {
+        const char *what;
+        method loop;
+        const char *selector;
+        long argtype;
+        const char *out_type;
+        bool fan;
+        std::function<void *(outlet *)> send;
+    };
+    const Case cases[] = {
+        {"typed int", as_method(loop_int), "int", ATOM_LONG, "int", false,
+         [](outlet *o) { return outlet_int(o, 1); }},
+        {"untyped int", as_method(loop_int), "int", ATOM_LONG, nullptr, false,
+         [](outlet *o) { return outlet_int(o, 1); }},
+        {"typed bang", as_method(loop_bang), "bang", 0, "bang", false,
+         [](outlet *o) { return outlet_bang(o); }},
+        {"untyped bang", as_method(loop_bang), "bang", 0, nullptr, false,
+         [](outlet *o) { return outlet_bang(o); }},
+        {"untyped float", as_method(loop_float), "float", ATOM_FLOAT, nullptr, false,
+         [](outlet *o) { return outlet_float(o, 0.5); }},
+        {"list", as_method(loop_list), "list", ATOM_GIMME, nullptr, false,
+         [&](outlet *o) { return outlet_list(o, nullptr, 2, two); }},
+        {"anything", as_method(loop_anything), "anything", ATOM_GIMME, nullptr, false,
+         [&](outlet *o) { return outlet_anything(o, foo, 0, nullptr); }},
+        {"int through two cords", as_method(loop_int), "int", ATOM_LONG, "int", true,
+         [](outlet *o) { return outlet_int(o, 1); }},
+    };
+    kivclass *sink_class = make_class("sink", INT);
+    node *probe = make_node(sink_class, "P"), *target = make_node(sink_class, "T");
+    outlet_add(probe->out, target);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kivclass *k = class_new(unique_name("loopkind").c_str(), nullptr, as_method(node_free),
+                                sizeof(node), nullptr, 0);
+        if (c.argtype)
+            class_addmethod(k, c.loop, c.selector, c.argtype, 0);
+        else
+            class_addmethod(k, c.loop, c.selector, 0);
+        node *a = make_node(k, "A", c.out_type), *b = make_node(k, "B", c.out_type);
+        node *spare = make_node(sink_class, "S");
+        outlet_add(a->out, b);
+        outlet_add(b->out, a);
+        if (c.fan)
+            outlet_add(a->out, spare);
+        for (int frames : {0, 40, 0}) {
+            SCOPED_TRACE(frames);
+            a->hops = b->hops = 0;
+            EXPECT_EQ(from_deeper(frames, [&] { return c.send(a->out); }), (void *)1);
+            EXPECT_GT(a->hops + b->hops, 100);
+            g_log.clear();
+            EXPECT_EQ(outlet_int(probe->out, 7), (void *)1);
+            EXPECT_EQ(g_log, std::vector<std::string>{"T int 7"});
+        }
+        outlet_rm(b->out, a);
+        for (node *x : {a, b, spare})
+            object_free(x);
+    }
+    for (node *x : {probe, target})
+        object_free(x);
+}
+
+// Sends on through its own outlet, then once more through a second one.
+void loop_then_send(node *x, int64_t n)
+{
+    x->hops++;
+    outlet_int(x->out, n);
+    outlet_int(x->second, n);
+}
+
+// Once the guard has stopped a loop, every send of the thread is refused
+// until the outermost send has returned, however the sends that meet it are
+// made: the second sends the unwinding loop makes reach nobody.
+TEST_F(OutletTest, SendsAfterAnOverflowAreRefusedUntilTheOutermostSendReturns)
+{
+    kivclass *k = class_new(unique_name("looptwice").c_str(), nullptr, as_method(node_free),
+                            sizeof(node), nullptr, 0);
+    class_addmethod(k, as_method(loop_then_send), "int", ATOM_LONG, 0);
+    kivclass *sink_class = make_class("sink", INT);
+    for (const char *type : {"int", (const char *)nullptr}) {
+        SCOPED_TRACE(type ? type : "untyped");
+        node *a = make_node(k, "A", type), *b = make_node(k, "B", type);
+        node *spare = make_node(sink_class, "S");
+        for (node *x : {a, b}) {
+            x->second = (outlet *)outlet_new(x, type);
+            outlet_add(x->second, spare);
+        }
+        outlet_add(a->out, b);
+        outlet_add(b->out, a);
+        for (int round = 0; round < 2; round++) {  // the second runs through filled caches
+            g_log.clear();
+            EXPECT_EQ(outlet_int(a->out, 1), (void *)1);
+            EXPECT_GT(a->hops + b->hops, 100);
+            EXPECT_EQ(g_log, std::vector<std::string>{});
+            EXPECT_EQ(outlet_int(a->second, 5), (void *)1);
+            EXPECT_EQ(g_log, std::vector<std::string>{"S int 5"});
+        }
+        outlet_rm(b->out, a);
+        for (node *x : {a, b, spare})
+            object_free(x);
+    }
 }
 
 // With `ulimit -s unlimited` the main thread's stack bounds are huge; the
