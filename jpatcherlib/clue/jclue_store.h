@@ -1,0 +1,19 @@
+// What the clue window reads of the clue store (jclue_store.cpp): the last
+// text written and its kind, and the hook through which the store tells the
+// window that a text was written. The store sits below every writer (the
+// document model, the data views, the inspector); the window sits in the
+// shell and fills the hook when it exists. Main thread.
+#pragma once
+
+#include <string>
+
+struct jclue_window_hooks {
+    // A text was written; the window shows the store's last text and kind.
+    void (*written)(void);
+};
+
+extern jclue_window_hooks g_jclue_window_hooks;
+
+const std::string &jclue_lastheadline();
+const std::string &jclue_lasttext();
+long jclue_lastkind();
