@@ -14,8 +14,10 @@
 #include "kiv/object.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <cstring>
 #include <unordered_map>
 
 jclue_window_hooks g_jclue_window_hooks = {};
@@ -109,6 +111,28 @@ void store(std::string &slot, const char *text)
 }
 
 }  // namespace
+
+char *jclue_newtext(const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text) + 1;
+    char *copy = (char *)sysmem_newptr((t_ptr_size)n);
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+void jclue_answernamed(const char *classname, const char *id, char **headline, char **text,
+                       char *ismessage)
+{
+    if (headline)
+        *headline = jclue_newtext(classname);
+    if (text)
+        *text = jclue_newtext(id);
+    if (ismessage)
+        *ismessage = 1;
+}
 
 const std::string &jclue_lastheadline() { return g_headline; }
 const std::string &jclue_lasttext() { return g_text; }
