@@ -140,6 +140,15 @@ long jclue_lastkind() { return g_kind; }
 
 KIV_BEGIN_C
 
+KIV_EXPORT long jclue_getlast(const char **headline, const char **text)
+{
+    if (headline)
+        *headline = g_headline.c_str();
+    if (text)
+        *text = g_text.c_str();
+    return g_kind;
+}
+
 KIV_EXPORT long jclue_interface_fromjsonfile(const char *name, short path)
 {
     t_dictionary *d = nullptr;

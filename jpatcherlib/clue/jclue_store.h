@@ -5,6 +5,8 @@
 // shell and fills the hook when it exists. Main thread.
 #pragma once
 
+#include "kiv/export.h"
+
 #include <string>
 
 struct jclue_window_hooks {
@@ -26,3 +28,9 @@ char *jclue_newtext(const char *text);
 // the id as the text, is-message set. Any out may be null.
 void jclue_answernamed(const char *classname, const char *id, char **headline, char **text,
                        char *ismessage);
+
+KIV_BEGIN_C
+// The last text written (the store's own strings) and its kind: what a
+// window shown now would show, for tests and tools that have none.
+KIV_EXPORT long jclue_getlast(const char **headline, const char **text);
+KIV_END_C

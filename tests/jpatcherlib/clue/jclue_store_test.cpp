@@ -5,6 +5,7 @@
 // that may not exist yet (read back through the window object's "headline"
 // and "text" and its background colour).
 
+#include "../../../jpatcherlib/clue/jclue_store.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -166,6 +167,55 @@ TEST_F(ClueStore, TheWindowShowsWhatWasWrittenBeforeItExisted)
     EXPECT_NE(object_attr_setsym(clue, gensym("headline"), gensym("forced")), 0);
     EXPECT_EQ(shown(), (Shown{"x", "y"})) << "the texts cannot be set from outside";
     jclue_shutdown();
+}
+
+struct Last {
+    std::string headline, text;
+    long kind;
+    bool operator==(const Last &) const = default;
+};
+std::ostream &operator<<(std::ostream &o, const Last &l)
+{
+    return o << '"' << l.headline << "\" / \"" << l.text << "\" kind " << l.kind;
+}
+Last last()
+{
+    const char *headline = nullptr, *text = nullptr;
+    long kind = jclue_getlast(&headline, &text);
+    return {headline, text, kind};
+}
+
+// The kind picks the window's background: -1 (and so clearing) keeps the
+// last one, a named clue is the system's text.
+TEST_F(ClueStore, TheKindOfTheLastTextIsKeptUntilAnotherIsGiven)
+{
+    ASSERT_EQ(read(R"({"clues": [{"class": "k", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"), 0);
+    struct Step {
+        const char *what;
+        void (*run)();
+        Last expected;
+    } const steps[] = {
+        {"user text", [] { jclue_writetext(1, "mine", "typed"); }, {"mine", "typed", 1}},
+        {"clear", [] { jclue_clear(); }, {"", "", 1}},
+        {"kind -1", [] { jclue_writetext(-1, "a", "b"); }, {"a", "b", 1}},
+        {"a named clue", [] { jclue_writemessage("k", "i"); }, {"H", "T", 0}},
+        {"another kind", [] { jclue_writetext(3, "c", "d"); }, {"c", "d", 3}},
+    };
+    for (const Step &s : steps) {
+        s.run();
+        EXPECT_EQ(last(), s.expected) << s.what;
+    }
+}
+
+// A writer may pass the stored text, or a part of it, back in (showing
+// does): the new copy is made before the old one goes.
+TEST_F(ClueStore, WritingPartOfTheStoredTextBackKeepsIt)
+{
+    jclue_writetext(0, "headline", "body text");
+    const char *headline = nullptr, *text = nullptr;
+    jclue_getlast(&headline, &text);
+    jclue_writetext(0, headline, text + 5);
+    EXPECT_EQ(last(), (Last{"headline", "text", 0}));
 }
 
 }  // namespace
