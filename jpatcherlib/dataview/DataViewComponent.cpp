@@ -5,6 +5,7 @@
 // rebuilt on every refresh, so it never outlives the model's rows.
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
+#include "jpatcherlib/dataview/DataViewHover.h"
 
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
@@ -102,6 +103,7 @@ DataViewComponent::~DataViewComponent()
         auto &v = *model->views;
         v.erase(std::remove(v.begin(), v.end(), (DataViewSink *)this), v.end());
     }
+    hover.reset();
     list.reset();
 }
 
@@ -109,10 +111,12 @@ void DataViewComponent::patchervis(object *pv, object *b)
 {
     patcherView = pv;
     box = b;
+    hover.reset();
     list = std::make_unique<juce::TableListBox>("dataview", this);
     list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     addAndMakeVisible(*list);
+    hover = std::make_unique<DataViewHover>(*this, *list);
     setSize(320, 240);
     rebuildFont();
     if (pv)

@@ -16,6 +16,7 @@
 
 class DataTableComponent;
 class DataViewClickScreenComponent;
+class DataViewHover;
 
 class DataViewComponent : public juce::Component,
                           public juce::TableListBoxModel,
@@ -151,6 +152,7 @@ private:
     long paintedRows = 0;
     bool menuShowing = false;  // a column menu is up: cells ignore clicks
     std::unique_ptr<DataViewClickScreenComponent> clickScreen;
+    std::unique_ptr<DataViewHover> hover;  // follows the mouse over the list
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)
 };

@@ -101,6 +101,12 @@ void cluetext_paint(t_cluetext *x, object *view)
     jgraphics_translate(g, -left, -top);
 }
 
+// Comments have no frame.
+void cluetext_getdrawparams(t_cluetext *, object *, t_jboxdrawparams *params)
+{
+    params->d_borderthickness = 0;
+}
+
 const char *text_class()
 {
     if (class_findbyname(_sym_box, _sym_comment))
@@ -111,6 +117,7 @@ const char *text_class()
         c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
         jbox_initclass(c, JBOX_TEXTFIELD | JBOX_FONTATTR);
         class_addmethod(c, as_method(cluetext_paint), "paint", ATOM_CANT, 0);
+        class_addmethod(c, as_method(cluetext_getdrawparams), "getdrawparams", ATOM_CANT, 0);
         class_register(_sym_box, c);
         g_textclass = c;
     }
@@ -244,7 +251,7 @@ void show_written()
 
 void listen(t_jclue *x, symbol *, long, atom *)
 {
-    if (g_instance != x || !x->patcher)
+    if (g_instance != x || !x->patcher || x->view)
         return;
     if (object *view = jpatcher_get_firstview(x->patcher)) {
         object_attach_byptr_register(x, view, _sym_nobox);
@@ -287,10 +294,18 @@ void jclue_free(t_jclue *x)
 
 long jclue_notify(t_jclue *x, symbol *, symbol *msg, object *sender, void *data)
 {
+    // A closed window takes its patcher with it; the object stays, and the
+    // next show builds the window again where this one stood.
     if (msg == _sym_free && sender == x->patcher) {
         forget(x);
         x->patcher = nullptr;
-        object_free(x);
+        x->embedded = x->listening = 0;
+        return 0;
+    }
+    if (msg == _sym_free && sender == x->view) {
+        object_detach_byptr(x, x->view);
+        x->view = nullptr;
+        x->listening = 0;
         return 0;
     }
     if (msg != _sym_attr_modified || !x->view || sender != x->view)
@@ -429,6 +444,8 @@ KIV_EXPORT object *jclue_getinstance(void)
 KIV_EXPORT void jclue_show(void)
 {
     t_jclue *x = (t_jclue *)jclue_getinstance();
+    if (x && !x->patcher && (x->patcher = make_patcher(x)))
+        make_objects(x);
     if (!x || !x->patcher)
         return;
     object *kiv = _sym_kiv->thing;
