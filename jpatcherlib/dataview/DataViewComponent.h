@@ -117,6 +117,7 @@ public:
     // client's items, the chosen one's 1-based id reported back.
     void doColumnCustomMenu(const SectionRow &r, int columnId);
     bool isMenuShowing() const noexcept { return menuShowing; }
+    DataViewHover *getHover() const noexcept { return hover.get(); }
     // A colour popup's click screen over the whole view, in front; one at a
     // time. Removing it when there is none does nothing.
     void showClickScreen(object *proxy);

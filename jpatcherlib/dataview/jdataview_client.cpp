@@ -6,6 +6,7 @@
 // leaves defined ones, and hands every buffer with its size. Main thread.
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
+#include "jpatcherlib/clue/jclue_store.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
@@ -398,8 +399,8 @@ void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, long px, lo
         return;
     if (c->cellcluemsg && ready(x, colname, row)) {
         clue_answer a;
-        object_method(x->client, c->cellcluemsg, colname, row, &a.headline, &a.text,
-                      &a.ismessage, &a.isusertext);
+        object_method(x->client, c->cellcluemsg, colname, row, &a.headline, &a.text, &a.ismessage,
+                      &a.isusertext);
         if (a.headline && a.text)
             a.write(a.isusertext ? 1 : 0);
     }
@@ -430,7 +431,14 @@ void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **te
     clue_answer a;
     object_method(x->client, c->cellcluemsg, colname, row, &a.headline, &a.text, &a.ismessage,
                   &a.isusertext);
-    // The caller frees the text it is handed.
+    // The caller frees the text it is handed. A named clue hands over the
+    // clue file's text, not the name.
+    if (a.ismessage) {
+        char *head = nullptr, *body = nullptr;
+        jclue_getmessage(a.headline, a.text, &head, &body);
+        *text = jclue_newtext(body);
+        return;
+    }
     *text = a.text;
     a.text = nullptr;
 }

@@ -42,13 +42,13 @@ namespace {
 
 struct t_jclue {
     object ob;
-    object *patcher;       // the window's patcher
-    object *textbox;       // the body
-    object *headlinebox;   // the bold line above it
-    object *view;          // the patcher's first view once listened to
-    char embedded;         // the patcher was told "imbed"
-    char listening;        // listening to the view is arranged
-    char usertext;         // the last text was the user's own
+    object *patcher;      // the window's patcher
+    object *textbox;      // the body
+    object *headlinebox;  // the bold line above it
+    object *view;         // the patcher's first view once listened to
+    char embedded;        // the patcher was told "imbed"
+    char listening;       // listening to the view is arranged
+    char usertext;        // the last text was the user's own
 };
 
 kivclass *g_class = nullptr;
@@ -171,13 +171,14 @@ object *make_patcher(t_jclue *x)
     jpatcher_set_bgcolor(patcher, &bg);
     object_attach_byptr_register(x, patcher, _sym_nobox);
     window_message(patcher, "flags", "float");
-    object_method_typed(patcher, _sym_window, 1,
-                        [] {
-                            static atom exec;
-                            atom_setsym(&exec, S("exec"));
-                            return &exec;
-                        }(),
-                        nullptr);
+    object_method_typed(
+        patcher, _sym_window, 1,
+        [] {
+            static atom exec;
+            atom_setsym(&exec, S("exec"));
+            return &exec;
+        }(),
+        nullptr);
     object_attr_setlong(patcher, S("noedit"), 1);
     return patcher;
 }

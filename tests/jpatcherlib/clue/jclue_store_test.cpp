@@ -5,7 +5,7 @@
 // that may not exist yet (read back through the window object's "headline"
 // and "text" and its background colour).
 
-#include "../../../jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/clue/clue_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -97,7 +97,8 @@ TEST_F(ClueStore, TheFileFillsTheTableAndSkipsWhatIsNotAClue)
     };
     for (const Case &c : cases) {
         Found f = find(c.cls, c.id);
-        EXPECT_EQ(f.found, c.expected.found) << (c.cls ? c.cls : "null") << "/" << (c.id ? c.id : "null");
+        EXPECT_EQ(f.found, c.expected.found)
+            << (c.cls ? c.cls : "null") << "/" << (c.id ? c.id : "null");
         EXPECT_EQ(f.headline, c.expected.headline) << c.id;
         EXPECT_EQ(f.text, c.expected.text) << c.id;
     }
@@ -105,7 +106,9 @@ TEST_F(ClueStore, TheFileFillsTheTableAndSkipsWhatIsNotAClue)
 
 TEST_F(ClueStore, AMissingOrBrokenFileLeavesTheTableAsItWas)
 {
-    ASSERT_EQ(read(R"({"clues": [{"class": "c", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"), 0);
+    ASSERT_EQ(
+        read(R"({"clues": [{"class": "c", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"),
+        0);
     kivtest::ConsoleCapture console;
     EXPECT_EQ(jclue_interface_fromfile("absent.json", folder.id()), -1);
     EXPECT_TRUE(console.texts().empty()) << "a missing file is no error";
@@ -122,14 +125,14 @@ TEST_F(ClueStore, TheShippedFileHasEveryClueTheProgramAsksFor)
     short folder_id = 0;
     ASSERT_EQ(path_sysnameinpath("interfaces", &folder_id), 0);
     const char *const wanted[][2] = {
-        {"jpatcher", "growbox"},          {"jpatcher", "objectlistbutton"},
-        {"jpatcher", "inspectorbutton"},  {"jpatcher", "allowmodwarning"},
-        {"objectpalette", "protobutton"}, {"jdataview", "columnheader"},
-        {"explorer", "default"},          {"inspector", "attrnameheader"},
-        {"inspector", "nameheader"},      {"inspector", "valueheader"},
-        {"commands", "newpatcher"},       {"commands", "save"},
+        {"jpatcher", "growbox"},           {"jpatcher", "objectlistbutton"},
+        {"jpatcher", "inspectorbutton"},   {"jpatcher", "allowmodwarning"},
+        {"objectpalette", "protobutton"},  {"jdataview", "columnheader"},
+        {"explorer", "default"},           {"inspector", "attrnameheader"},
+        {"inspector", "nameheader"},       {"inspector", "valueheader"},
+        {"commands", "newpatcher"},        {"commands", "save"},
         {"filepreferenceswindow", "path"}, {"filepreferenceswindow", "recursive"},
-        {"tapwindow", "action"},          {"tapwindow", "history"},
+        {"tapwindow", "action"},           {"tapwindow", "history"},
     };
     for (const auto &w : wanted) {
         Found f = find(w[0], w[1]);
@@ -146,7 +149,9 @@ TEST_F(ClueStore, TheWindowShowsWhatWasWrittenBeforeItExisted)
     EXPECT_EQ(shown(), (Shown{"", ""})) << "made, not yet shown";
     jclue_show();
     EXPECT_EQ(shown(), (Shown{"early", "written before the window"}));
-    ASSERT_EQ(read(R"({"clues": [{"class": "c", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"), 0);
+    ASSERT_EQ(
+        read(R"({"clues": [{"class": "c", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"),
+        0);
     struct Step {
         const char *what;
         void (*run)();
@@ -157,7 +162,9 @@ TEST_F(ClueStore, TheWindowShowsWhatWasWrittenBeforeItExisted)
         {"no such clue writes nothing", [] { jclue_writemessage("c", "nope"); }, {"H", "T"}},
         {"null texts are empty", [] { jclue_writetext(2, nullptr, "t"); }, {"", "t"}},
         {"extra arguments are ignored", [] { jclue_writetext(0, "x", "y", 1, "z"); }, {"x", "y"}},
-        {"a symbol writes nothing", [] { jclue_writesym(0, gensym("s"), gensym("t")); }, {"x", "y"}},
+        {"a symbol writes nothing",
+         [] { jclue_writesym(0, gensym("s"), gensym("t")); },
+         {"x", "y"}},
     };
     for (const Step &s : steps) {
         s.run();
@@ -169,27 +176,17 @@ TEST_F(ClueStore, TheWindowShowsWhatWasWrittenBeforeItExisted)
     jclue_shutdown();
 }
 
-struct Last {
-    std::string headline, text;
-    long kind;
-    bool operator==(const Last &) const = default;
-};
-std::ostream &operator<<(std::ostream &o, const Last &l)
-{
-    return o << '"' << l.headline << "\" / \"" << l.text << "\" kind " << l.kind;
-}
-Last last()
-{
-    const char *headline = nullptr, *text = nullptr;
-    long kind = jclue_getlast(&headline, &text);
-    return {headline, text, kind};
-}
+using Last = kivtest::LastClue;
+using kivtest::last_clue;
+Last last() { return last_clue(); }
 
 // The kind picks the window's background: -1 (and so clearing) keeps the
 // last one, a named clue is the system's text.
 TEST_F(ClueStore, TheKindOfTheLastTextIsKeptUntilAnotherIsGiven)
 {
-    ASSERT_EQ(read(R"({"clues": [{"class": "k", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"), 0);
+    ASSERT_EQ(
+        read(R"({"clues": [{"class": "k", "elements": [{"id": "i", "head": "H", "text": "T"}]}]})"),
+        0);
     struct Step {
         const char *what;
         void (*run)();

@@ -4,7 +4,7 @@
 // only; a header's clue, with the data view's own "columnheader" clue when
 // the client gives no headline. Read back from the clue store.
 
-#include "../../../jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/clue/clue_support.h"
 
 #include "kiv/class.h"
 #include "kiv/jclue.h"
@@ -97,27 +97,22 @@ object *new_client()
     return object_alloc(c);
 }
 
-struct Last {
-    std::string headline, text;
-    long kind;
-    bool operator==(const Last &) const = default;
-};
-std::ostream &operator<<(std::ostream &o, const Last &l)
-{
-    return o << '"' << l.headline << "\" / \"" << l.text << "\" kind " << l.kind;
-}
-Last last()
-{
-    const char *headline = nullptr, *text = nullptr;
-    long kind = jclue_getlast(&headline, &text);
-    return {headline, text, kind};
-}
+using Last = kivtest::LastClue;
+using kivtest::last_clue;
+Last last() { return last_clue(); }
 Last shipped(const char *cls, const char *id, long kind)
 {
     char *headline = nullptr, *text = nullptr;
     jclue_getmessage(cls, id, &headline, &text);
     EXPECT_NE(text, nullptr) << cls << "/" << id;
     return {headline ? headline : "", text ? text : "", kind};
+}
+
+const char *shipped_text(const char *cls, const char *id)
+{
+    char *headline = nullptr, *text = nullptr;
+    jclue_getmessage(cls, id, &headline, &text);
+    return text;
 }
 
 // Before each case the window shows a marker of kind 5, so that a case that
@@ -159,7 +154,9 @@ TEST_F(DataViewClue, EnteringACellWritesTheClientsClue)
     } const cases[] = {
         {"headline and text", {"Head", "Body", 0, 0}, "name", {"Head", "Body", 0}},
         {"the user's own text", {"Mine", "typed", 0, 1}, "name", {"Mine", "typed", 1}},
-        {"a named clue", {"jdataview", "columnheader", 1, 1}, "name",
+        {"a named clue",
+         {"jdataview", "columnheader", 1, 1},
+         "name",
          shipped("jdataview", "columnheader", 0)},
         {"headline only", {"Head", nullptr, 0, 0}, "name", kMarker},
         {"text only", {nullptr, "Body", 0, 0}, "name", kMarker},
@@ -180,8 +177,8 @@ TEST_F(DataViewClue, TheCellMessagesComeAfterTheClueIsWrittenOrCleared)
     g_answer = {"Head", "Body", 0, 1};
     jdataview_cellenter(dv, S("name"), (void *)1, 3, 4);
     jdataview_cellexit(dv, S("name"), (void *)1, 3, 4);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"cellclue name", "enter sees Head|Body",
-                                                 "exit sees |"}));
+    EXPECT_EQ(g_heard,
+              (std::vector<std::string>{"cellclue name", "enter sees Head|Body", "exit sees |"}));
     EXPECT_EQ(last(), (Last{"", "", 1})) << "clearing keeps the kind";
     // A row the data view does not hold is no cell: neither clue nor message.
     g_heard.clear();
@@ -200,6 +197,8 @@ TEST_F(DataViewClue, TheInfoButtonGetsTheTextOnly)
     } const cases[] = {
         {{"Head", "Body", 0, 0}, "name", "Body"},
         {{"Head", nullptr, 0, 0}, "name", nullptr},
+        {{"inspector", "valueheader", 1, 0}, "name", shipped_text("inspector", "valueheader")},
+        {{"inspector", "nosuch", 1, 0}, "name", nullptr},
         {{"Head", "Body", 0, 0}, "plain", nullptr},
     };
     for (const Case &c : cases) {
@@ -231,10 +230,20 @@ TEST_F(DataViewClue, AHeaderShowsTheClientsClueOrTheDataViewsOwn)
         Last expected;
         const char *heard;
     } const cases[] = {
-        {"headline and text", true, {"Head", "Body", 0, 1}, false, 0, {"Head", "Body", 0},
+        {"headline and text",
+         true,
+         {"Head", "Body", 0, 1},
+         false,
+         0,
+         {"Head", "Body", 0},
          "headerclue name 0"},
-        {"a named clue", true, {"inspector", "valueheader", 1, 0}, false, 1,
-         shipped("inspector", "valueheader", 0), "headerclue name 1"},
+        {"a named clue",
+         true,
+         {"inspector", "valueheader", 1, 0},
+         false,
+         1,
+         shipped("inspector", "valueheader", 0),
+         "headerclue name 1"},
         {"no headline", true, {nullptr, "Body", 0, 0}, false, 0, own, "headerclue name 0"},
         {"no message", false, {"Head", "Body", 0, 0}, false, 0, own, nullptr},
         {"the mouse left", true, {"Head", "Body", 0, 0}, false, 2, {"", "", 5}, nullptr},

@@ -4,7 +4,7 @@
 // "undo" only to a view that still exists, and hands the column widths of a
 // hidden inspector view on to the next inspector box.
 
-#include "../../../jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/clue/clue_support.h"
 #include "kiv/jclue.h"
 #include "jpatcherlib/patcher_support.h"
 
@@ -140,10 +140,7 @@ TEST_F(InspectorWindow, NothingToInspectClearsTheClue)
     select({a});
     jclue_writetext(0, "value", "a row's help");
     inspectorcontroller_setup((object *)view, 0, nullptr, 0);
-    const char *headline = nullptr, *text = nullptr;
-    jclue_getlast(&headline, &text);
-    EXPECT_STREQ(headline, "");
-    EXPECT_STREQ(text, "");
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"", "", 0}));
 }
 
 TEST_F(InspectorWindow, BoxFontNameWithASpaceStaysOneValue)

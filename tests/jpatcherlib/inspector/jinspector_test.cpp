@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "support/temp_tree.h"
-#include "../../../jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/clue/clue_support.h"
 
 #include "kiv/attrquery.h"
 #include "kiv/commands.h"
@@ -332,9 +332,8 @@ TEST_F(Inspector, RowsAndHeadersShowTheirClues)
     ASSERT_NE(r, nullptr);
     t_jdataview *dv = (t_jdataview *)object_attr_getobj(x, gensym("dv"));
     auto shown = [] {
-        const char *headline = nullptr, *text = nullptr;
-        jclue_getlast(&headline, &text);
-        return std::string(headline) + " / " + text;
+        kivtest::LastClue l = kivtest::last_clue();
+        return l.headline + " / " + l.text;
     };
     jdataview_cellenter(dv, gensym("value"), r, 1, 1);
     EXPECT_EQ(shown(), "value / No reference description available");

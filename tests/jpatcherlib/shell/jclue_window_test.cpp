@@ -4,7 +4,7 @@
 // (written as jclue_window.png beside this file with KIV_SCREENSHOTS set),
 // and closing the window by hand turns "Clue Window at Startup" off.
 
-#include "../../../jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/clue/clue_support.h"
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
 #include "jpatcherlib/display_support.h"
 #include "support/console_capture.h"
@@ -31,7 +31,10 @@
 
 namespace {
 
-object *owner_of(t_jwind *w) { return w ? (object *)object_method(w, gensym("getowner")) : nullptr; }
+object *owner_of(t_jwind *w)
+{
+    return w ? (object *)object_method(w, gensym("getowner")) : nullptr;
+}
 
 // The window whose patcher has that title, or null.
 t_jwind *window_titled(const char *title)
@@ -67,6 +70,7 @@ TEST(ClueWindow, AHoveredCellsClueShowsInTheWindow)
     // 120-wide "Name" columns, below the header).
     auto *dv = (t_jdataview *)object_attr_getobj(table, gensym("dv"));
     ASSERT_NE(dv, nullptr);
+    jcolumn_setinfobutton(jdataview_getnamedcolumn(dv, gensym("path")), 1);
     const double y = jdataview_getcolumnheaderheight(dv) + 8;
     ASSERT_EQ(jdataview_mousemoveprobe(dv, 35 + 120 + 60, y), 0);
     ASSERT_EQ(jdataview_mousemoveprobe(dv, 35 + 120 + 64, y + 1), 0);
@@ -74,10 +78,18 @@ TEST(ClueWindow, AHoveredCellsClueShowsInTheWindow)
     char *headline = nullptr, *text = nullptr;
     jclue_getmessage("filepreferenceswindow", "path", &headline, &text);
     ASSERT_NE(text, nullptr);
-    const char *shown_headline = nullptr, *shown_text = nullptr;
-    EXPECT_EQ(jclue_getlast(&shown_headline, &shown_text), 0);
-    EXPECT_STREQ(shown_headline, headline);
-    EXPECT_STREQ(shown_text, text);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{headline, text, 0}));
+    // The cell's information button stands over it and shows the same text
+    // in a bubble while the mouse is over the button.
+    char probe[512] = "";
+    kivtest::run_for(300);
+    jdataview_infobuttonprobe(dv, 0, probe, sizeof probe);
+    EXPECT_EQ(std::string(probe).rfind("shown ", 0), 0u) << probe;
+    jdataview_infobuttonprobe(dv, 1, probe, sizeof probe);
+    kivtest::run_for(100);
+    jdataview_infobuttonprobe(dv, 0, probe, sizeof probe);
+    EXPECT_NE(std::string(probe).find(std::string("bubble \"") + text + "\""), std::string::npos)
+        << probe;
 
     typedmess(kiv, gensym("showclue"), 0, nullptr);
     kivtest::run_for(600);
