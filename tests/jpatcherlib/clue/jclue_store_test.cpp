@@ -13,6 +13,8 @@
 #include "kiv/jclue.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 
@@ -58,7 +60,12 @@ Shown shown()
 class ClueStore : public ::testing::Test
 {
 protected:
-    void TearDown() override { jclue_writetext(0, "", ""); }
+    void TearDown() override
+    {
+        jclue_writetext(0, "", "");
+        // Shown, the window would come back at every later start.
+        preferences_setchar("cluewindow_startup", 0);
+    }
     long read(const std::string &json)
     {
         folder.file("clues.json", json);
@@ -213,6 +220,37 @@ TEST_F(ClueStore, WritingPartOfTheStoredTextBackKeepsIt)
     jclue_getlast(&headline, &text);
     jclue_writetext(0, headline, text + 5);
     EXPECT_EQ(last(), (Last{"headline", "text", 0}));
+}
+
+// The window's place is a preference of four numbers; it never becomes
+// smaller than 50 on a side.
+TEST_F(ClueStore, TheWindowsPlaceKeepsAUsableSize)
+{
+    jclue_shutdown();
+    struct Case {
+        double in[4], out[4];
+    } const cases[] = {
+        {{10, 20, 300, 400}, {10, 20, 300, 400}},
+        {{10, 20, 20, 400}, {10, 20, 50, 400}},
+        {{10, 20, 300, -5}, {10, 20, 300, 50}},
+    };
+    for (const Case &c : cases) {
+        atom a[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(a + i, c.in[i]);
+        ASSERT_EQ(preferences_setatoms("cluewindow_rect", 4, a), 0);
+        long count = 0;
+        atom *out = nullptr;
+        ASSERT_EQ(preferences_getatoms("cluewindow_rect", &count, &out), 0);
+        ASSERT_EQ(count, 4);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(atom_getfloat(out + i), c.out[i]) << i;
+        sysmem_freeptr(out);
+    }
+    atom a[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, i < 2 ? 200 : i == 2 ? 140 : 300);
+    preferences_setatoms("cluewindow_rect", 4, a);
 }
 
 }  // namespace

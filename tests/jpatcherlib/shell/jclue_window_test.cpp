@@ -99,6 +99,19 @@ TEST(ClueWindow, AHoveredCellsClueShowsInTheWindow)
     EXPECT_STREQ(object_attr_getsym(clueobject, gensym("headline"))->name, headline);
     EXPECT_STREQ(object_attr_getsym(clueobject, gensym("text"))->name, text);
     EXPECT_EQ(preferences_getchar("cluewindow_startup"), 1);
+    // The user's own text stands on another background; a named clue is
+    // the system's again.
+    object *cluepatcher = (object *)object_attr_getobj(owner_of(clue), gensym("patcher"));
+    auto background_blue = [cluepatcher] {
+        t_jrgba c{};
+        jpatcher_get_bgcolor(cluepatcher, &c);
+        return c.blue;
+    };
+    EXPECT_NEAR(background_blue(), 0.807843, 1e-4) << "the system's background";
+    jclue_writetext(1, "Mine", "typed by the user");
+    EXPECT_NEAR(background_blue(), 0.654902, 1e-4) << "the user's background";
+    jclue_writemessage("filepreferenceswindow", "path");
+    EXPECT_NEAR(background_blue(), 0.807843, 1e-4);
     kivtest::TempTree dir;
     const char *keep = std::getenv("KIV_SCREENSHOTS");
     std::string out = (keep ? std::filesystem::path(keep) : dir.dir("shots")) / "jclue_window.png";
