@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/DataViewHover.h"
+#include "jpatcherlib/dataview/InfoButtonComponent.h"
 
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
@@ -499,7 +500,11 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         long indent = jdataview_getcellindent(model, name, ref);
         g.setColour(getCellTextColour(r, columnId));
         g.setFont(fontWithStyle(globalFont, getCellTextStyle(r, columnId)));
-        g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
+        // The information button over the cell takes the end of its text.
+        int right = width - 2;
+        if (hover && hover->getInfoButton() && hover->getInfoButton()->isForCell(row, columnId))
+            right = juce::jmin(right, width - (int)(height / 2.0) - 7);
+        g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, right - 4 - (int)indent,
                    height, juce::Justification::centredLeft, true);
     }
     if (jdataview_getdrawgrid(model)) {

@@ -144,12 +144,13 @@ const char *system_font()
 
 // ---- the window ----
 
-void window_message(object *patcher, const char *a, const char *b)
+void window_message(object *patcher, const char *a, const char *b = nullptr)
 {
     atom args[2];
     atom_setsym(args, S(a));
-    atom_setsym(args + 1, S(b));
-    object_method_typed(patcher, _sym_window, 2, args, nullptr);
+    if (b)
+        atom_setsym(args + 1, S(b));
+    object_method_typed(patcher, _sym_window, b ? 2 : 1, args, nullptr);
 }
 
 object *make_patcher(t_jclue *x)
@@ -171,14 +172,7 @@ object *make_patcher(t_jclue *x)
     jpatcher_set_bgcolor(patcher, &bg);
     object_attach_byptr_register(x, patcher, _sym_nobox);
     window_message(patcher, "flags", "float");
-    object_method_typed(
-        patcher, _sym_window, 1,
-        [] {
-            static atom exec;
-            atom_setsym(&exec, S("exec"));
-            return &exec;
-        }(),
-        nullptr);
+    window_message(patcher, "exec");
     object_attr_setlong(patcher, S("noedit"), 1);
     return patcher;
 }

@@ -204,7 +204,8 @@ TEST_F(DataViewClue, TheInfoButtonGetsTheTextOnly)
     for (const Case &c : cases) {
         mark();
         g_answer = c.answer;
-        char *text = copy("stale");
+        char stale[] = "stale";
+        char *text = stale;
         jdataview_getcellclue(dv, S(c.column), (void *)1, &text);
         if (c.expected) {
             ASSERT_NE(text, nullptr);
