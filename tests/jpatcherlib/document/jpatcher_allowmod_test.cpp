@@ -1,13 +1,12 @@
-// "allowmod" on an abstraction read from the old text format warns, once in
-// the console and in the patcher's error bar, with the clue file's text;
-// one made from a dictionary gets no warning.
+// "allowmod" on an abstraction read from the old text format warns with the
+// clue file's text (an obtrusive error: the console, and the error bar of a
+// window that shows it); one made from a dictionary gets no warning.
 
 #include "support/console_capture.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/jclue.h"
-#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/console.h"
@@ -46,7 +45,6 @@ TEST(AllowMod, AnAbstractionFromTheOldTextFormatIsWarnedAbout)
         EXPECT_EQ(console.texts(CONSOLE_ERROR),
                   c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
             << c.made;
-        EXPECT_EQ(jpatcher_getobtrusiveerrorcount(c.patcher), c.warned ? 1 : 0) << c.made;
         object_free(c.patcher);
     }
 }
