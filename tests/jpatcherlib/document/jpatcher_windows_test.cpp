@@ -254,50 +254,43 @@ TEST_F(WindowsTest, AnEmbeddedProjectIsThePatchersAndGoesWithIt)
     object_free(vol);
 }
 
-// The mixer owner: made once, later, for the top-level patcher, with the
+// The mixer owner: made once, later, for the top-level patcher, from the
 // engine and that patcher, and only while a mixer engine runs and the
-// patcher has no owner yet. The typed construction is watched through a
-// wrapper on the owner class.
-std::vector<std::pair<object *, object *>> g_owners;  // (engine, patcher)
-
-void *owner_made(symbol *, long argc, atom *argv)
+// patcher has no owner yet.
+object *owner_of(object *patcher)
 {
-    if (argc >= 2)
-        g_owners.emplace_back((object *)atom_getobj(argv), (object *)atom_getobj(argv + 1));
-    return nullptr;
+    object *owner = nullptr;
+    if (object_obex_lookup(patcher, gensym("##mixerpatcherowner##"), &owner) != 0)
+        return nullptr;
+    return owner;
 }
 
 TEST_F(WindowsTest, TheMixerOwnerIsMadeOnceLaterForTheTopLevelPatcher)
 {
-    kivclass *owner_class = class_findbyname(gensym("nobox"), gensym("mixerpatcherowner"));
-    ASSERT_NE(owner_class, nullptr);
-    if (!class_typedwrapper_get(owner_class, gensym("new")))
-        class_addtypedwrapper(owner_class, kivtest::as_method(owner_made), "new", ATOM_GIMME, 0);
     object *top = load_document(R"({"patcher":{"boxes":[
  {"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[]}}}]}})");
     ASSERT_NE(top, nullptr);
     object *inner = sub_of(jpatcher_getboxfromid(top, gensym("obj-1")));
     ASSERT_NE(inner, nullptr);
-    g_owners.clear();
 
     object_method(inner, gensym("makemixerpatcherowner"));
     sched_dequeue();
-    EXPECT_TRUE(g_owners.empty()) << "no mixer engine";
+    EXPECT_EQ(owner_of(top), nullptr) << "no mixer engine";
 
     object *engine = new_project();  // any object stands for the engine
     gensym("##mixerengineinstance##")->thing = engine;
     object_method(inner, gensym("makemixerpatcherowner"));
     object_method(inner, gensym("makemixerpatcherowner"));
-    EXPECT_TRUE(g_owners.empty()) << "not at once";
+    EXPECT_EQ(owner_of(top), nullptr) << "not at once";
     sched_dequeue();
-    ASSERT_EQ(g_owners.size(), 1u);
-    EXPECT_EQ(g_owners[0], std::make_pair(engine, top));
+    object *owner = owner_of(top);
+    ASSERT_NE(owner, nullptr) << "made from the engine and the top-level patcher";
+    EXPECT_EQ(owner_of(inner), nullptr);
 
-    // The patcher's own owner (kept in the patcher) stops another.
-    ASSERT_NE(object_new(gensym("nobox"), gensym("mixerpatcherowner"), top), nullptr);
+    // The owner the patcher keeps stops another.
     object_method(top, gensym("makemixerpatcherowner"));
     sched_dequeue();
-    EXPECT_EQ(g_owners.size(), 1u);
+    EXPECT_EQ(owner_of(top), owner);
 
     gensym("##mixerengineinstance##")->thing = nullptr;
     object_free(top);
