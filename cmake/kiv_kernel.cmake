@@ -67,9 +67,16 @@ target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl
 target_link_options(kiv PRIVATE
   -Wl,--exclude-libs,ALL
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
+# Relative relocations packed into a bitmap (RELR): the loader reads a few
+# kilobytes in place of most of a megabyte, and fewer pages of the library
+# become resident at start-up.
+target_link_options(kiv PRIVATE -Wl,-z,pack-relative-relocs -Wl,-O1)
 # The kernel's calls to its own exported functions (a box's send, for one)
 # go straight to them rather than through the procedure linkage table.
 target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
+# The toolkit's desktop theme query runs a child process; a program that can
+# show no window answers it without one (jpatcherlib/shell/themeprobe.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

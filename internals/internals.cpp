@@ -20,6 +20,7 @@
 #include "internals/midi/midiseq.h"
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
+#include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
 #include "internals/ui/jgraphicstester.h"
@@ -68,6 +69,7 @@ KIV_EXPORT void internals_initclass(void)
     jpreset_initclass();
     dictionaryview_initclass();
     colorpanel_initclass();
+    colorwell_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();

@@ -34,6 +34,9 @@ constexpr int kPoolSize = 32;
 t_eventcontext g_pool[kPoolSize];
 t_systhread_key g_key;
 std::once_flag g_key_made;
+// Threads whose chain is not empty (a thread that ends inside one only
+// keeps this above zero).
+std::atomic<int32_t> g_threads_in_context{0};
 
 bool in_pool(const t_eventcontext *c) { return c >= g_pool && c < g_pool + kPoolSize; }
 
@@ -108,6 +111,8 @@ KIV_EXPORT t_eventcontext *eventcontext_set(t_eventcontext *context)
 {
     t_eventcontext *former = eventcontext_get();
     systhread_setspecific(g_key, context);
+    if (!former != !context)
+        g_threads_in_context.fetch_add(context ? 1 : -1, std::memory_order_relaxed);
     return former;
 }
 
@@ -134,6 +139,9 @@ KIV_EXPORT void eventcontext_end(void)
 
 void eventcontext_objectfreed(object *x)
 {
+    // Most objects are freed outside any event: then no context can name them.
+    if (!g_threads_in_context.load(std::memory_order_relaxed))
+        return;
     // Outer contexts too: a freed object's address may be reused, and a
     // question about "this object" further out must not match the newcomer.
     for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)

@@ -25,11 +25,23 @@
 #include "kiv/systhread.h"
 #include "core/base/layerhooks.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KIV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(KIV_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,84 +57,118 @@ t_systhread_key inheritance_key()
     return g_inheritance_key;
 }
 
-kivclass *inheritance_get() { return (kivclass *)systhread_getspecific(inheritance_key()); }
-void inheritance_set(kivclass *c) { systhread_setspecific(inheritance_key(), c); }
+// Threads whose inheritance value is set: while none is, an allocation need
+// not read its own thread's value.
+std::atomic<int32_t> g_threads_inheriting{0};
 
-// A set of addresses kept open-addressed (linear probing, removal by moving
-// later members of a run back into the hole, so no markers are left): an
-// insert or erase reads one slot of a flat table, where a node-based set
-// walks several nodes and buckets spread over the heap.
-// Zero marks an empty slot; null is never stored.
+kivclass *inheritance_get()
+{
+    if (!g_threads_inheriting.load(std::memory_order_relaxed))
+        return nullptr;
+    return (kivclass *)systhread_getspecific(inheritance_key());
+}
+
+void inheritance_set(kivclass *c)
+{
+    kivclass *former = (kivclass *)systhread_getspecific(inheritance_key());
+    systhread_setspecific(inheritance_key(), c);
+    if (!former != !c)
+        g_threads_inheriting.fetch_add(c ? 1 : -1, std::memory_order_relaxed);
+}
+
+// A set of object addresses kept as one bit per 16-byte granule (every
+// object starts on one) in records of one 4 KB page each, the records
+// open-addressed by page number (linear probing; removal moves later members
+// of a run back into the hole, so no markers are left). Objects made or
+// freed one after another mostly share a page, so they touch one record
+// that is already in cache; a record goes when its page holds no object.
+// Zero marks an empty record; page 0 never holds an object.
 class AddressSet
 {
 public:
     void insert(uintptr_t p)
     {
-        if ((count + 1) * 2 > slots.size())
-            grow();
-        size_t mask = slots.size() - 1;
-        for (size_t i = home(p);; i = (i + 1) & mask) {
-            if (slots[i] == p)
-                return;
-            if (!slots[i]) {
-                slots[i] = p;
-                count++;
-                return;
-            }
+        Page *g = find(p >> kPageShift);
+        if (!g) {
+            if ((count + 1) * 2 > pages.size())
+                grow();
+            g = &claim(p >> kPageShift);
         }
+        g->bits[granule(p) >> 6] |= bit(p);
     }
     bool contains(uintptr_t p) const
     {
-        if (!count)
-            return false;
-        size_t mask = slots.size() - 1;
-        for (size_t i = home(p); slots[i]; i = (i + 1) & mask)
-            if (slots[i] == p)
-                return true;
-        return false;
+        const Page *g = find(p >> kPageShift);
+        return g && (g->bits[granule(p) >> 6] & bit(p)) != 0;
     }
     void erase(uintptr_t p)
     {
-        if (!count)
+        Page *g = find(p >> kPageShift);
+        if (!g)
             return;
-        size_t mask = slots.size() - 1;
-        size_t hole = home(p);
-        while (slots[hole] != p) {
-            if (!slots[hole])
-                return;
-            hole = (hole + 1) & mask;
-        }
-        // A later member of the run moves back when the hole lies between
-        // its home slot and where it sits.
-        for (size_t j = (hole + 1) & mask; slots[j]; j = (j + 1) & mask) {
-            if (((j - home(slots[j])) & mask) >= ((j - hole) & mask)) {
-                slots[hole] = slots[j];
-                hole = j;
-            }
-        }
-        slots[hole] = 0;
-        count--;
+        g->bits[granule(p) >> 6] &= ~bit(p);
+        if (!(g->bits[0] | g->bits[1] | g->bits[2] | g->bits[3]))
+            remove(g);
     }
 
 private:
-    // The objects of one 4 KB page (256 granules of 16 bytes) have
-    // neighbouring home slots, so objects made or freed one after another
-    // touch the same few cache lines of the table; pages spread by hash.
-    size_t home(uintptr_t p) const
+    static constexpr unsigned kPageShift = 12;
+    struct Page {
+        uintptr_t number = 0;
+        uint64_t bits[4] = {};
+    };
+    static unsigned granule(uintptr_t p) { return (unsigned)((p >> 4) & 255); }
+    static uint64_t bit(uintptr_t p) { return 1ull << (granule(p) & 63); }
+    size_t home(uintptr_t number) const
     {
-        size_t page = (size_t)(((uint64_t)(p >> 12) * 0x9E3779B97F4A7C15ull) >> 32);
-        return (page + (size_t)((p >> 4) & 255)) & (slots.size() - 1);
+        return (size_t)(((uint64_t)number * 0x9E3779B97F4A7C15ull) >> 32) & (pages.size() - 1);
+    }
+    Page *find(uintptr_t number) const
+    {
+        if (!count)
+            return nullptr;
+        size_t mask = pages.size() - 1;
+        for (size_t i = home(number); pages[i].number; i = (i + 1) & mask)
+            if (pages[i].number == number)
+                return const_cast<Page *>(&pages[i]);
+        return nullptr;
+    }
+    // The empty record a page not yet held takes; the caller made room.
+    Page &claim(uintptr_t number)
+    {
+        size_t mask = pages.size() - 1;
+        size_t i = home(number);
+        while (pages[i].number)
+            i = (i + 1) & mask;
+        pages[i].number = number;
+        count++;
+        return pages[i];
+    }
+    void remove(Page *g)
+    {
+        size_t mask = pages.size() - 1;
+        size_t hole = (size_t)(g - pages.data());
+        // A later member of the run moves back when the hole lies between
+        // its home record and where it sits.
+        for (size_t j = (hole + 1) & mask; pages[j].number; j = (j + 1) & mask) {
+            if (((j - home(pages[j].number)) & mask) >= ((j - hole) & mask)) {
+                pages[hole] = pages[j];
+                hole = j;
+            }
+        }
+        pages[hole] = Page{};
+        count--;
     }
     void grow()
     {
-        std::vector<uintptr_t> old(slots.size() ? slots.size() * 2 : 64, 0);
-        old.swap(slots);
+        std::vector<Page> old(pages.size() ? pages.size() * 2 : 16);
+        old.swap(pages);
         count = 0;
-        for (uintptr_t p : old)
-            if (p)
-                insert(p);
+        for (const Page &g : old)
+            if (g.number)
+                claim(g.number) = g;
     }
-    std::vector<uintptr_t> slots;
+    std::vector<Page> pages;
     size_t count = 0;
 };
 
@@ -130,34 +176,45 @@ private:
 // has not yet freed. Only questions of the form "is this pointer an object"
 // (a symbol's thing taken for an object argument) read it; dispatch never
 // does. Lock-striped by 64 KB block, so allocations on different threads
-// (from their own blocks) rarely meet.
+// (from their own blocks) rarely meet; a stripe's lock is held for a few
+// instructions, so a waiter spins and yields rather than sleeping.
 class LiveObjects
 {
 public:
     void insert(const void *p)
     {
         Stripe &s = stripe(p);
-        std::lock_guard<std::mutex> lock(s.mutex);
+        Hold hold(s.busy);
         s.addresses.insert((uintptr_t)p);
     }
     void erase(const void *p)
     {
         Stripe &s = stripe(p);
-        std::lock_guard<std::mutex> lock(s.mutex);
+        Hold hold(s.busy);
         s.addresses.erase((uintptr_t)p);
     }
     bool contains(const void *p)
     {
         Stripe &s = stripe(p);
-        std::lock_guard<std::mutex> lock(s.mutex);
+        Hold hold(s.busy);
         return s.addresses.contains((uintptr_t)p);
     }
 
 private:
     static constexpr size_t kStripes = 64;
-    struct Stripe {
-        std::mutex mutex;
+    struct alignas(64) Stripe {
+        std::atomic<bool> busy{false};
         AddressSet addresses;
+    };
+    struct Hold {
+        explicit Hold(std::atomic<bool> &b) : busy(b)
+        {
+            while (busy.exchange(true, std::memory_order_acquire))
+                while (busy.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+        ~Hold() { busy.store(false, std::memory_order_release); }
+        std::atomic<bool> &busy;
     };
     Stripe &stripe(const void *p)
     {
@@ -173,6 +230,15 @@ LiveObjects &live_objects()
     static LiveObjects &set = *new LiveObjects;
     return set;
 }
+
+// The leak checker takes an object as still in use, as it did when the
+// live set held every address: objects kept by tables that are torn down at
+// exit are not lost.
+#if defined(KIV_LEAK_CHECKED)
+void keep_from_leak_report(const void *x) { __lsan_ignore_object(x); }
+#else
+void keep_from_leak_report(const void *) {}
+#endif
 
 std::atomic<bool> g_new_box_pending{false};
 std::atomic<int32_t> g_objects_being_freed{0};
@@ -236,14 +302,18 @@ void release_sequence(object *x, bool embedded = false)
         registry_release_count(x);
         return;
     }
-    if (r && (r->flags & OBEX_FLAG_POSTED) && g_layer_hooks.object_freed)
-        g_layer_hooks.object_freed(x);
-    static symbol *sym_willfree = gensym("willfree");
-    object_notify(x, sym_willfree, nullptr);
+    // An object without an extension record was never retained, registered
+    // or observed: there is no one to tell and nothing to give up.
+    if (r) {
+        if ((r->flags & OBEX_FLAG_POSTED) && g_layer_hooks.object_freed)
+            g_layer_hooks.object_freed(x);
+        static symbol *sym_willfree = gensym("willfree");
+        object_notify(x, sym_willfree, nullptr);
+    }
     // Entering the scheduler's critical region of a box object comes with
     // schedulers.
     g_objects_being_freed.fetch_add(1, std::memory_order_acq_rel);
-    if (object_unregister(x) != 0 && !embedded) {
+    if (r && object_unregister(x) != 0 && !embedded) {
         // The registration is still held elsewhere: the object stays.
         g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);
         return;
@@ -328,6 +398,7 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     x->messages = &c->message_list[1];
     x->magic = OBJECT_MAGIC;
     live_objects().insert(x);
+    keep_from_leak_report(x);
     if (!c->tiny)
         x->inlets = x->outlets = nullptr;
     if (zero)

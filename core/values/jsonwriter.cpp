@@ -132,6 +132,62 @@ void out_string(t_jsonwriter *w, const char *s, bool guard_special)
     *o = 0;
 }
 
+// The shortest text of v as the general conversion gives it, for the values
+// documents are full of (coordinates and sizes with up to four decimals):
+// the digits n of v * 10^k for the fewest places k for which n / 10^k is v
+// again. Those digits are the shortest that read back as v (no number of
+// fewer places is that close to it), so the text is the conversion's when
+// the fixed form is no longer than the exponent form; false leaves the rest
+// to the conversion.
+bool short_fixed(double v, char *buf, char **end)
+{
+    static const double tens[] = {1, 10, 100, 1000, 10000};
+    double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < 1e11))
+        return false;
+    int k = 0;
+    int64_t n = 0;
+    for (;; k++) {
+        if (k == 5)
+            return false;
+        n = std::llrint(a * tens[k]);
+        if ((double)n / tens[k] == a)
+            break;
+    }
+    char digits[24];
+    int length = (int)(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    int significant = length;
+    while (significant > 1 && digits[significant - 1] == '0')
+        significant--;
+    int exponent = length - 1 - k;
+    int exponent_digits = std::abs(exponent) >= 100 ? 3 : 2;
+    int exponent_form = (significant == 1 ? 1 : significant + 1) + 2 + exponent_digits;
+    int fixed_form = length > k ? length + (k ? 1 : 0) : 2 + k;
+    if (fixed_form > exponent_form)
+        return false;
+    char *o = buf;
+    if (std::signbit(v))
+        *o++ = '-';
+    if (length > k) {
+        memcpy(o, digits, (size_t)(length - k));
+        o += length - k;
+        if (k) {
+            *o++ = '.';
+            memcpy(o, digits + length - k, (size_t)k);
+            o += k;
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = length; i < k; i++)
+            *o++ = '0';
+        memcpy(o, digits, (size_t)length);
+        o += length;
+    }
+    *end = o;
+    return true;
+}
+
 void out_float(t_jsonwriter *w, double v)
 {
     if (!std::isfinite(v)) {
@@ -141,8 +197,9 @@ void out_float(t_jsonwriter *w, double v)
         return;
     }
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf - 3, v);
-    char *end = r.ptr;
+    char *end = nullptr;
+    if (!short_fixed(v, buf, &end))
+        end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
     // Integral values keep the point that tells the reader they are floats.
     if (!memchr(buf, '.', (size_t)(end - buf)) && !memchr(buf, 'e', (size_t)(end - buf))) {
         *end++ = '.';

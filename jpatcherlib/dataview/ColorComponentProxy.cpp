@@ -1,5 +1,5 @@
 // "colorcomponentproxy": the kernel object through which a colour cell
-// hears its colour popup. The popup and its colour well know kernel objects
+// hears its colour popup and the popup's hidden colour well. The popup and its colour well know kernel objects
 // only, so the cell, a toolkit component, is reached through this one; it
 // lives exactly as long as its cell. Main thread.
 
@@ -36,8 +36,10 @@ void *colorproxy_new(ColorCustomComponent *cell)
 
 void colorproxy_free(t_colorproxy *) {}
 
-void colorproxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, void *)
+void colorproxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    static symbol *const s_change = gensym("colorchange");
+    static symbol *const s_well = gensym("colorwell");
     static symbol *const s_hiding = gensym("popuphiding");
     static symbol *const s_begin = gensym("colorwell_begintransaction");
     static symbol *const s_end = gensym("colorwell_endtransaction");
@@ -45,7 +47,10 @@ void colorproxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, voi
     ColorCustomComponent *cell = x->cell;
     if (!cell)
         return;
-    if (msg == s_hiding) {
+    if (msg == s_change) {
+        if (data)
+            cell->handlePopupChange(*(const t_jfill *)data, x->inTransaction != 0);
+    } else if (msg == s_hiding) {
         cell->popupHiding();
         x->lastHideTime = (double)systime_datetime_milliseconds();
     } else if (msg == s_begin) {
@@ -57,6 +62,9 @@ void colorproxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, voi
     } else if (msg == _sym_free && sender && object_classname(sender) == s_popup) {
         cell->forgetPopup();
         x->popupFreed = 1;
+    } else if (msg == _sym_free && sender && object_classname(sender) == s_well) {
+        // The hidden well went with its patcher.
+        cell->forgetWell();
     }
 }
 

@@ -22,6 +22,11 @@
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/jdrag.h"
+#include "kiv/jfill.h"
+#include "kiv/patcherview.h"
+#include "kiv/registry.h"
+#include "kiv/dictionary.h"
+#include "jpatcherlib/styles/jfill_internal.h"
 #include "kiv/jgraphics.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
@@ -461,7 +466,7 @@ void LabelCustomComponent::paint(juce::Graphics &g)
         if (t_jsurface *icon = jdataview_getcellicon(view.getModel(), view.columnName(columnId),
                                                      view.rowRef(sectionRow))) {
             t_jgraphics *jg =
-                jgraphics_create_internal(g, juce::AffineTransform(), getWidth(), getHeight());
+                jgraphics_create_internal(g, view.getZoomTransform(), getWidth(), getHeight());
             const double w = jgraphics_image_surface_get_width(icon);
             const double h = jgraphics_image_surface_get_height(icon);
             jgraphics_image_surface_draw(jg, icon, t_rect{0, 0, w, h}, t_rect{1, 1, w, h});
@@ -748,32 +753,61 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent &v, long o, symbol 
     : DataTableComponent(v, o, s), proxy(colorcomponentproxy_new(this))
 {
     paintsOwnBackground = true;
+    fill.type = 0;
+    fill.color = {1, 1, 1, 1};
 }
 
 // A change still open when the cell goes is ended, so the client's change
 // bracket does not stay open; a view being freed ends its changes itself.
-// The proxy goes with the cell: nothing can reach the cell through it after.
+// The proxy and the hidden well go with the cell: nothing can reach the
+// cell through them after.
 ColorCustomComponent::~ColorCustomComponent()
 {
     closePopup(true);
     if (!view.isBeingFreed())
         notifyEnd();
+    releaseWell();
     if (proxy)
         object_free(proxy);
 }
 
+// Three or four numbers are a colour, one atom a fill dictionary; any other
+// answer leaves the value as it was.
 void ColorCustomComponent::setState()
 {
     atom a[kValueAtoms];
     // Room for more than a colour: an answer that fills the whole capacity
     // reads as no answer, and a colour is exactly four values.
     long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
-    if (n < 3)
+    if (n >= 3) {
+        colour = juce::Colour::fromFloatRGBA((float)atom_getfloat(a), (float)atom_getfloat(a + 1),
+                                             (float)atom_getfloat(a + 2),
+                                             n > 3 ? (float)atom_getfloat(a + 3) : 1.f);
+    } else if (n == 1 && atom_gettype(a) == ATOM_OBJ) {
+        object *d = (object *)atom_getobj(a);
+        if (!d || object_classname(d) != gensym("dictionary"))
+            return;
+        fill_fromdictionary((t_dictionary *)d, &fill);
+        fillMode = true;
+    } else {
         return;
-    colour = juce::Colour::fromFloatRGBA((float)atom_getfloat(a), (float)atom_getfloat(a + 1),
-                                         (float)atom_getfloat(a + 2),
-                                         n > 3 ? (float)atom_getfloat(a + 3) : 1.f);
+    }
+    giveWellValue();
     repaint();
+}
+
+// The open popup's well shows what the cell shows.
+void ColorCustomComponent::giveWellValue()
+{
+    if (!colourWell)
+        return;
+    if (fillMode) {
+        object_method(colourWell, gensym("set"), &fill, (long)1, (long)1);
+    } else {
+        const t_jrgba c = {colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
+                           colour.getFloatAlpha()};
+        object_attr_setjrgba(colourWell, _sym_color, &c);
+    }
 }
 
 void ColorCustomComponent::paint(juce::Graphics &g)
@@ -782,7 +816,9 @@ void ColorCustomComponent::paint(juce::Graphics &g)
     float sw = getWidth() < 108 ? (float)getWidth() - 8.f : 100.f;
     float h = (float)getHeight() - 6.f;
     juce::Rectangle<float> swatch(4.f, 3.f, sw, h);
-    if (colour.getFloatAlpha() < 1.f) {
+    if (fillMode) {
+        g.setFillType(juce_filltype_from_fill(fill, swatch));
+    } else if (colour.getFloatAlpha() < 1.f) {
         float cx = sw / 2 + 4, cy = h / 2 + 3;
         g.setGradientFill(juce::ColourGradient(
             juce::Colours::transparentBlack.overlaidWith(colour), cx - 0.01f * h, cy - 0.01f * sw,
@@ -795,12 +831,12 @@ void ColorCustomComponent::paint(juce::Graphics &g)
     if (dragOver) {
         outline = juce::Colour(0xff3d8fd6);
         jcolor_getjucecolor(gensym("patcher_box_selection"), outline);
-    } else if (popup) {
+    } else if (popupOpen) {
         outline = juce::Colour(0xff3d8fd6);
         jcolor_getjucecolor(gensym("text_editingcolor"), outline);
     }
     g.setColour(outline);
-    g.drawRoundedRectangle(swatch, h / 2, dragOver || popup ? 2.f : 1.f);
+    g.drawRoundedRectangle(swatch, h / 2, dragOver || popupOpen ? 2.f : 1.f);
     DataTableComponent::paint(g);
 }
 
@@ -838,7 +874,7 @@ juce::String ColorCustomComponent::dragDescription() const
 void ColorCustomComponent::mouseDrag(const juce::MouseEvent &e)
 {
     auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!container || dragStarted || container->isDragAndDropActive())
+    if (!canDragOut() || !container || dragStarted || container->isDragAndDropActive())
         return;
     const int side = juce::jmax(1, getHeight());
     juce::Image image(juce::Image::ARGB, side, side, true);
@@ -925,6 +961,34 @@ void ColorCustomComponent::handleColorChange(const juce::Colour &c)
     repaint();
 }
 
+void ColorCustomComponent::handlePopupChange(const t_jfill &f, bool inTransaction)
+{
+    if (fillMode) {
+        fill = f;
+        const bool began = !inTransaction && notifyBegin();
+        t_dictionary *d = dictionary_new();
+        fill_todictionary(&fill, d);
+        atom a;
+        atom_setobj(&a, d);
+        view.setCellValues(sectionRow, columnId, 1, &a);
+        // The client copies what it keeps.
+        object_free(d);
+        if (began)
+            notifyEnd();
+        repaint();
+        return;
+    }
+    const juce::Colour c = jg::colour_from_jrgba(f.color);
+    if (inTransaction) {
+        handleColorChange(c);
+        return;
+    }
+    const bool began = notifyBegin();
+    handleColorChange(c);
+    if (began)
+        notifyEnd();
+}
+
 bool ColorCustomComponent::notifyBegin()
 {
     if (changeInProgress)
@@ -945,8 +1009,9 @@ void ColorCustomComponent::notifyEnd()
 void ColorCustomComponent::popupHiding()
 {
     notifyEnd();
-    popup = nullptr;
+    popupOpen = false;
     dropClickScreen();
+    releaseWellLater();
     repaint();
 }
 
@@ -957,7 +1022,37 @@ void ColorCustomComponent::dropClickScreen()
         view.removeClickScreen();
 }
 
-void ColorCustomComponent::forgetPopup() { popup = nullptr; }
+void ColorCustomComponent::forgetPopup()
+{
+    colourPopup = nullptr;
+    popupOpen = false;
+    releaseWellLater();
+}
+
+// Each popup has its own hidden well in the patcher; once the popup has
+// gone nothing needs it, and left there it would be saved with the patcher.
+void ColorCustomComponent::releaseWell()
+{
+    object *well = colourWell;
+    if (!well)
+        return;
+    colourWell = nullptr;
+    object_detach_byptr(proxy, well);
+    object_free(well);
+}
+
+// The popup tells of its going from inside the well's notifications, so the
+// well goes a moment later (with the cell, if the cell goes first).
+void ColorCustomComponent::releaseWellLater()
+{
+    if (!colourWell)
+        return;
+    juce::Component::SafePointer<ColorCustomComponent> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self && !self->colourPopup)
+            self->releaseWell();
+    });
+}
 
 // The proxy's answer deletes this screen: nothing here is touched after.
 void DataViewClickScreenComponent::mouseDown(const juce::MouseEvent &)
@@ -966,62 +1061,54 @@ void DataViewClickScreenComponent::mouseDown(const juce::MouseEvent &)
         object_method(proxy, gensym("clickinscreen"));
 }
 
-namespace {
-// The colour chooser the swatch opens; each change is written at once, all
-// of them inside one begin and end. The call-out box that owns it deletes it
-// after the cell may have gone, hence the safe pointer.
-class SwatchChooser : public juce::ColourSelector, private juce::ChangeListener
-{
-public:
-    explicit SwatchChooser(ColorCustomComponent &c) : cell(&c)
-    {
-        setCurrentColour(c.getColour(), juce::dontSendNotification);
-        setSize(240, 260);
-        addChangeListener(this);
-    }
-    // Hidden, the chooser tells the cell's proxy as any colour popup does.
-    ~SwatchChooser() override
-    {
-        if (cell && cell->getProxy())
-            object_method(cell->getProxy(), _sym_notify, gensym("colorpopup"),
-                          gensym("popuphiding"), nullptr, nullptr);
-    }
-
-private:
-    void changeListenerCallback(juce::ChangeBroadcaster *) override
-    {
-        if (!cell)
-            return;
-        cell->notifyBegin();
-        cell->handleColorChange(getCurrentColour());
-    }
-    juce::Component::SafePointer<ColorCustomComponent> cell;
-};
-}  // namespace
-
 void ColorCustomComponent::openPopup()
 {
     // The click that closed the popup must not open it again.
     const double hidden = colorcomponentproxy_lasthidetime(proxy);
-    if (popup || !isShowing() ||
+    if (colourPopup || !isShowing() ||
         (hidden > 0 && (double)systime_datetime_milliseconds() - hidden < 500))
         return;
+    object *pv = view.getPatcherView();
+    object *patcher = pv ? patcherview_get_patcher(pv) : nullptr;
+    if (!patcher)
+        return;
+    releaseWell();
+    colourWell = newobject_sprintf(
+        patcher,
+        "@kivclass colorwell @patching_rect -100 -100 10 10 @colorattrname %s @bgcolor 0 0 0 1 "
+        "@preview default @captiontext %s @draggable 0 @dragrole color @isfillattr %ld @hidden 1",
+        optionSymbol->name, "", (long)(fillMode ? 1 : 0));
+    if (!colourWell)
+        return;
+    object_attach_byptr_register(proxy, colourWell, _sym_nobox);
     view.showClickScreen(proxy);
-    std::unique_ptr<juce::Component> chooser = std::make_unique<SwatchChooser>(*this);
-    // The call-out box owns the chooser and deletes itself when dismissed,
-    // so nothing the popup made outlives it.
-    popup = &juce::CallOutBox::launchAsynchronously(std::move(chooser), getScreenBounds(), nullptr);
+    giveWellValue();
+    colourPopup = (object *)object_new(_sym_nobox, gensym("colorpopup"), colourWell, (long)0,
+                                       (long)(fillMode ? 8 : 0));
+    if (!colourPopup) {
+        dropClickScreen();
+        releaseWell();
+        return;
+    }
+    object_attach_byptr_register(proxy, colourPopup, _sym_nobox);
+    const juce::Rectangle<int> b = getScreenBounds();
+    t_rect r = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
+    object_method(colourPopup, gensym("show"), pv, pv, &r);
     colorcomponentproxy_popupopened(proxy);
+    popupOpen = true;
     changeInProgress = false;
     repaint();
 }
 
 void ColorCustomComponent::closePopup(bool)
 {
-    if (popup)
-        popup->dismiss();
-    popup = nullptr;
+    if (object *popup = colourPopup) {
+        colourPopup = nullptr;
+        object_free(popup);
+    }
+    popupOpen = false;
     dropClickScreen();
+    releaseWellLater();
 }
 
 // ---- Menu ----

@@ -8,6 +8,8 @@
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
 
+#include "kiv/jfill.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -166,7 +168,8 @@ public:
     void paint(juce::Graphics &g) override;
     void mouseDown(const juce::MouseEvent &) override;
     void mouseUp(const juce::MouseEvent &) override;
-    // Colours drag out of the swatch, and colour drags drop onto it.
+    // Colours drag out of the swatch, and colour drags drop onto it; a fill
+    // does not drag out.
     void mouseDrag(const juce::MouseEvent &) override;
     juce::String dragDescription() const;
     bool isInterestedInDragSource(const SourceDetails &details) override;
@@ -178,6 +181,9 @@ public:
     void closePopup(bool) override;
     // Writes a colour from the popup as the cell's value.
     void handleColorChange(const juce::Colour &c);
+    // A "colorchange" of the popup's colour well: in fill mode the fill as
+    // a dictionary, else its colour; bracketed unless a transaction is open.
+    void handlePopupChange(const t_jfill &f, bool inTransaction);
     // The brackets of the popup's changes: one begin before the first, one
     // end when the popup goes. notifyBegin answers whether it sent one.
     bool notifyBegin();
@@ -186,19 +192,35 @@ public:
     void popupHiding();
     // The popup object was freed by someone else: it is no longer closed.
     void forgetPopup();
+    // The hidden colour well was freed with its patcher.
+    void forgetWell() noexcept { colourWell = nullptr; }
     juce::Colour getColour() const noexcept { return colour; }
+    bool isFillMode() const noexcept { return fillMode; }
+    // A fill has no colour to drag.
+    bool canDragOut() const noexcept { return !fillMode; }
+    const t_jfill &getFill() const noexcept { return fill; }
+    bool isPopupOpen() const noexcept { return popupOpen; }
+    object *getColourWell() const noexcept { return colourWell; }
+    object *getColourPopup() const noexcept { return colourPopup; }
     // The kernel object the popup talks to ("colorcomponentproxy").
     object *getProxy() const noexcept { return proxy; }
 
 private:
     void openPopup();
+    void giveWellValue();
+    void releaseWell();
+    void releaseWellLater();
     void dropClickScreen();
     juce::Colour colour{juce::Colours::transparentBlack};
-    juce::Component::SafePointer<juce::CallOutBox> popup;
-    object *proxy = nullptr;  // owned
     bool changeInProgress = false;
-    bool dragOver = false;     // an accepted drag is over the swatch
-    bool dragStarted = false;  // the mouse-up ending a drag out opens nothing
+    bool popupOpen = false;
+    bool dragOver = false;  // an accepted drag is over the swatch
+    bool fillMode = false;  // once a fill was read, for good
+    t_jfill fill{};
+    bool dragStarted = false;       // the mouse-up ending a drag out opens nothing
+    object *colourWell = nullptr;   // the hidden box of the open popup
+    object *colourPopup = nullptr;  // "colorpopup"
+    object *proxy = nullptr;        // owned
 };
 
 // The colour cell's proxy: made for the cell (the class is registered on

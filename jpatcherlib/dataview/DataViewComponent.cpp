@@ -27,6 +27,8 @@
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kCellTextSize = 2048;
@@ -642,7 +644,7 @@ bool DataViewComponent::paintCustomCell(juce::Graphics &g, const SectionRow &r, 
         return false;
     // The client draws with the drawing context its view answers; the cell's
     // own context stands in for the patcher view's while it paints.
-    t_jgraphics *cellg = jgraphics_create_internal(g, juce::AffineTransform(), width, height);
+    t_jgraphics *cellg = jgraphics_create_internal(g, getZoomTransform(), width, height);
     object *canvas = cellcanvas_new(cellg);
     jdataview_clientpaintcell(model, col->custompaint, canvas, columnName(columnId), rowRef(r),
                               selected, r.index, width, height);
@@ -846,9 +848,10 @@ int DataViewComponent::getColumnAutoSizeWidth(int columnId)
     t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
     if (!col)
         return 100;
+    const double zoom = getZoomFactor();
     if (!jcolumn_getautosize(col)) {
         const long width = jcolumn_getwidth(col);
-        return width > 0 ? (int)width : 100;
+        return (int)std::lround((width > 0 ? (double)width : 100.0) * zoom);
     }
     float widest = 32.f;
     for (int row = getNumRows() - 1; row >= 0; row--) {
@@ -859,7 +862,22 @@ int DataViewComponent::getColumnAutoSizeWidth(int columnId)
         if (text.isNotEmpty())
             widest = juce::jmax(widest, globalFont.getStringWidthFloat(text));
     }
-    return (int)widest + 8;
+    return (int)std::lround(((int)widest + 8) * zoom);
+}
+
+double DataViewComponent::getZoomFactor() const
+{
+    static symbol *const s_zoom = gensym("zoomfactor");
+    if (!patcherView || !object_attr_get(patcherView, s_zoom))
+        return 1.0;
+    const double zoom = object_attr_getfloat(patcherView, s_zoom);
+    return zoom > 0 ? zoom : 1.0;
+}
+
+juce::AffineTransform DataViewComponent::getZoomTransform() const
+{
+    const double zoom = getZoomFactor();
+    return zoom == 1.0 ? juce::AffineTransform() : juce::AffineTransform::scale((float)zoom);
 }
 
 juce::var DataViewComponent::getDragSourceDescription(const juce::SparseSet<int> &rows)

@@ -68,8 +68,13 @@ public:
     void deleteKeyPressed(int lastRowSelected) override;
     juce::String getCellTooltip(int row, int columnId) override;
     // An autosized column fits the widest text of its rows (at least 32,
-    // plus 8); another keeps its width, 100 when it has none.
+    // plus 8); another keeps its width, 100 when it has none; either grows
+    // with the zoom of the patcher view showing the table.
     int getColumnAutoSizeWidth(int columnId) override;
+    // The zoom factor of the patcher view showing the table (its
+    // "zoomfactor"), 1 without one; the client's painting is scaled by it.
+    double getZoomFactor() const;
+    juce::AffineTransform getZoomTransform() const;
     // A drag of the first row's object, when the model lets rows be dragged
     // and the object does not refuse ("candrag"); empty for no drag.
     juce::var getDragSourceDescription(const juce::SparseSet<int> &rows) override;

@@ -20,16 +20,27 @@
 //   "transaction R G B"  the (colour) cell's popup changes the colour twice
 //                inside one transaction of its colour well, through the
 //                cell's proxy: R G B, then its half
+//   "popupchange R G B A"  the (colour) cell's popup sends one change of its
+//                colour well outside a transaction: the cell's fill with its
+//                solid and first colours set to R G B A
+//   "popuptransaction R G B A"  the same twice (the colour, then its half)
+//                inside one transaction of the colour well
+//   "swatchpixels W X Y ..."  paints the (colour) cell W by 18; writes the
+//                colours at the points
 //   "clickscreen"  covers the view with the (colour) cell's click screen
 //                and clicks it; writes where the screen lay and whether the
 //                click removed it
 //   "edit:..."   the (label) cell's editing: LabelCellProbe.cpp
 //   "paint:..."  the view's painting: LabelCellProbe.cpp
+//   "zoom Z:STEP"  STEP with the view shown in a patcher view zoomed by Z
 
+#include "core/base/textout.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
+#include "kiv/attribute_access.h"
+#include "kiv/dictionary.h"
 #include "kiv/jdataview.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -39,6 +50,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const std::string &step,
@@ -66,16 +78,6 @@ int choose(const juce::PopupMenu &menu)
     return g_answer;
 }
 
-long write_out(const std::string &text, char *out, long size)
-{
-    if (!out || size <= 0)
-        return -1;
-    const size_t n = std::min(text.size(), (size_t)size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return n == text.size() ? (long)n : -1;
-}
-
 }  // namespace
 
 KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row, const char *step,
@@ -86,13 +88,22 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     const long index = col && row ? jdataview_row2id(dv, row, &section) : -1;
     if (!col || index < 0 || !step)
         return -1;
+    // A zoomed patcher view is stood in for by an object carrying only its
+    // "zoomfactor".
+    std::string s = step;
+    object *zoomed = nullptr;
+    if (s.rfind("zoom ", 0) == 0 && s.find(':') != std::string::npos) {
+        zoomed = (object *)dictionary_new();
+        object_addattr_parse(zoomed, "zoomfactor", gensym("float64"), 0,
+                             s.substr(5, s.find(':') - 5).c_str());
+        s = s.substr(s.find(':') + 1);
+    }
     auto view = std::make_unique<DataViewComponent>(dv);
-    jdataview_attachview(dv, view.get(), nullptr, nullptr);
+    jdataview_attachview(dv, view.get(), zoomed, nullptr);
     view->setSize(400, 300);
     view->updateContent();
     const int listRow = view->listRowFor(section, index);
     const int columnId = (int)jcolumn_getid(col);
-    const std::string s = step;
     std::string shown;
     long result = 0;
     if (s.rfind("menuplace ", 0) == 0) {
@@ -168,7 +179,44 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
                 swatch->itemDropped(details);
             }
         } else if (s == "dragout") {
-            shown = swatch->dragDescription().toStdString();
+            if (swatch->canDragOut())
+                shown = swatch->dragDescription().toStdString();
+            else
+                result = -1;
+        } else if (s.rfind("popupchange ", 0) == 0 || s.rfind("popuptransaction ", 0) == 0) {
+            const bool transaction = s[5] == 't';
+            double r = 0, g = 0, b = 0, a = 1;
+            std::sscanf(s.c_str() + s.find(' ') + 1, "%lf %lf %lf %lf", &r, &g, &b, &a);
+            object *proxy = swatch->getProxy();
+            auto well = [proxy](const char *what, t_jfill *data) {
+                object_method(proxy, gensym("notify"), gensym("colorwell"), gensym(what), nullptr,
+                              data);
+            };
+            t_jfill f = swatch->getFill();
+            f.color = f.color1 = {r, g, b, a};
+            if (transaction)
+                well("colorwell_begintransaction", nullptr);
+            well("colorchange", &f);
+            if (transaction) {
+                f.color = f.color1 = {r / 2, g / 2, b / 2, a};
+                well("colorchange", &f);
+                well("colorwell_endtransaction", nullptr);
+            }
+        } else if (s.rfind("swatchpixels ", 0) == 0) {
+            std::istringstream in(s.substr(13));
+            int width = 0, x = 0, y = 0;
+            in >> width;
+            if (width <= 0) {
+                result = -1;
+            } else {
+                swatch->setBounds(0, 0, width, 18);
+                juce::Image image(juce::Image::ARGB, width, 18, true);
+                juce::Graphics g(image);
+                swatch->paintEntireComponent(g, false);
+                while (in >> x >> y)
+                    shown += (shown.empty() ? "" : " ") +
+                             image.getPixelAt(x, y).toDisplayString(true).toStdString();
+            }
         } else if (s.rfind("transaction ", 0) == 0) {
             float r = 0, g = 0, b = 0;
             std::sscanf(s.c_str() + 12, "%f %f %f", &r, &g, &b);
@@ -204,7 +252,10 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
     }
     auto &views = *dv->views;
     views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
+    view.reset();
+    if (zoomed)
+        object_free(zoomed);
     if (result == 0)
-        result = write_out(shown, out, size);
+        result = textout_copy(shown, out, size);
     return result;
 }

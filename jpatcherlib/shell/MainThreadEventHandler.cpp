@@ -123,14 +123,24 @@ void MainThreadEventHandler::leaveNestedLoop(bool wasServicing)
 
 void MainThreadEventHandler::arm()
 {
-    if (armed || servicing)
+    if (servicing)
         return;
-    double wait = kivapplication_computewait(&state, systimer_gettime());
+    const double now = systimer_gettime();
+    const double wait = kivapplication_computewait(&state, now);
+    // A request due sooner than the service already armed brings that
+    // service forward: a queue element set while the system queue waits out
+    // its interval (a quit asked for during start-up, say) runs at once.
+    if (armed && (armedAsync || now + wait >= armedAt))
+        return;
     armed = true;
-    if (wait > 1.0)
-        startTimer((int)wait);
-    else
+    armedAt = now + wait;
+    armedAsync = wait <= 1.0;
+    if (armedAsync) {
+        stopTimer();
         triggerAsyncUpdate();
+    } else {
+        startTimer((int)wait);
+    }
 }
 
 void MainThreadEventHandler::timerCallback()
@@ -143,6 +153,7 @@ void MainThreadEventHandler::service()
 {
     const juce::ScopedLock guard(lock);
     armed = false;
+    armedAsync = false;
     servicing = true;
     if (!startupDone) {
         startupDone = true;

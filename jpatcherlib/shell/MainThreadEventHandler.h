@@ -42,6 +42,8 @@ private:
     juce::CriticalSection lock;
     t_kivapp_waitstate state{0, 0, 0, 2.0, 33.3333, 0.0, 0.0, 0.0};
     bool armed = false;
+    bool armedAsync = false;  // armed on the message queue rather than the timer
+    double armedAt = 0.0;     // when the armed service is due, system timer ms
     bool servicing = false;
     bool startupDone = false;
 

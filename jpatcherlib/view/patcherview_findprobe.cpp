@@ -5,6 +5,7 @@
 // a text editor of its own; the find bar is shown by a stand-in frame that
 // lives until the view goes.
 
+#include "core/base/textout.h"
 #include "jpatcherlib/view/BoxComponent.h"
 #include "jpatcherlib/view/BoxTextEditor.h"
 #include "jpatcherlib/view/CircleMenu.h"
@@ -46,16 +47,6 @@ std::string names(const std::vector<symbol *> &list)
     for (symbol *n : list)
         s += (s.empty() ? "" : ",") + std::string(n->name);
     return s;
-}
-
-long write_out(const std::string &text, char *out, long size)
-{
-    if (!out || size <= 0)
-        return -1;
-    const size_t n = std::min(text.size(), (size_t)size - 1);
-    memcpy(out, text.data(), n);
-    out[n] = 0;
-    return n == text.size() ? (long)n : -1;
 }
 
 juce::KeyPress key_named(const std::string &name)
@@ -173,7 +164,7 @@ KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps
             }
         }
     }
-    return write_out(shown.str(), out, size);
+    return textout_copy(shown.str(), out, size);
 }
 
 KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size)
@@ -237,7 +228,7 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
                   << "\n";
         }
     }
-    return write_out(shown.str(), out, size);
+    return textout_copy(shown.str(), out, size);
 }
 
 KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
@@ -307,7 +298,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     if (w == "completion") {
         juce::TextEditor *e = edit ? edit->getTextEditor() : nullptr;
         if (!e)
-            return write_out("edit=0\n", out, size);
+            return textout_copy("edit=0\n", out, size);
         shown << "text=" << e->getText() << " hl=" << e->getHighlightedText()
               << " popup=" << (popup != nullptr);
         if (popup) {
@@ -327,7 +318,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     } else if (w == "findbar") {
         FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
         if (!bar)
-            return write_out("frame=0\n", out, size);
+            return textout_copy("frame=0\n", out, size);
         shown << "shown=" << x->frame->isFindVisible() << " height=" << bar->getHeight()
               << " focus=" << bar->getTextEditor().hasKeyboardFocus(true)
               << " master=" << (bar->getFindMaster() == view) << " text=" << bar->getFindText()
@@ -335,7 +326,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     } else if (w == "palettetarget") {
         auto *target = dynamic_cast<ZoomableComponent *>(pc->getPaletteTarget());
         if (!target)
-            return write_out("target=none\n", out, size);
+            return textout_copy("target=none\n", out, size);
         double bx = 0, by = 0, bw = 0, bh = 0;
         target->getBoundsCanvasRelative(bx, by, bw, bh);
         shown << "target=" << bx << "," << by << "," << bw << "," << bh << "\n";
@@ -376,7 +367,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     } else {
         return -1;
     }
-    return write_out(shown.str(), out, size);
+    return textout_copy(shown.str(), out, size);
 }
 
 KIV_END_C

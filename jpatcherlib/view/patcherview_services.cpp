@@ -290,11 +290,10 @@ void patcherview_initjuce()
     // Components need the toolkit's message manager, with or without a
     // display; the main thread is its message thread.
     juce::initialiseJuce_GUI();
-    char font[256] = "";
-    jgraphics_get_default_fontname(font, sizeof font);
     // The look and, when the program shows windows, the tooltip window are
     // the shell's to install (kivlook_install), before the kernel starts, so
-    // that the drawing layer's choice of faces is made on that look.
+    // that the drawing layer's choice of faces is made on that look; the
+    // faces themselves are looked for when first drawn or measured.
     quittask_install(as_method(patcherview_quittask), nullptr);
     patcherview_eventcontextlistener();
     magnifier_sethandler();

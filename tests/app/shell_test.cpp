@@ -1,6 +1,8 @@
 // The application shell. Without a display: the event handler's wait rule
-// on a fake clock. With one (each window test runs itself again under Xvfb
-// when no display is set): the menu bar from the interface definition, File
+// on a fake clock, a queue element served at once while the system queue
+// waits, the toolkit's desktop made without a child process. With one (each
+// window test runs itself again under Xvfb when no display is set): the menu
+// bar from the interface definition, File
 // > New opening "Untitled1", the Window menu's list sorted by title and
 // choosing from it, the "window" message family, cascade positions, closing
 // a held window, and the program itself opening a command-line document and
@@ -9,6 +11,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/clock.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
@@ -21,6 +24,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -28,6 +32,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systimer.h"
 #include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 
@@ -40,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -421,6 +427,54 @@ TEST(ApplicationObject, RequestsFromOtherThreadsRaceSafelyWithShutdown)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(gensym("kivapplication")->thing, nullptr);
+}
+
+// A queue element set while the system queue waits out its interval is served
+// at once, not when that interval ends. The system timer is moved on and back
+// so that the system queue's last service lies far ahead: its next element
+// waits for a quarter of an hour, which, were the queue element held behind
+// it, would outlast the test's time limit.
+std::vector<std::string> g_served;
+
+void serve(void *, symbol *s, short, atom *)
+{
+    g_served.push_back(s->name);
+    if (std::strcmp(s->name, "idle") != 0)
+        object_method(gensym("kivapplication")->thing, gensym("quit"), nullptr);
+}
+
+TEST(ApplicationObject, QueueElementSetWhileTheSystemQueueWaitsRunsAtOnce)
+{
+    kivapplication_init();
+    object *app = gensym("kivapplication")->thing;
+    ASSERT_NE(app, nullptr);
+    runFor(20);  // the start-up services are over
+    const double now = systimer_gettime();
+    systimer_settime(now + 1e6);
+    defer_sys_low(nullptr, (method)(void (*)())serve, gensym("system"), 0, nullptr);
+    object_method(app, gensym("run"));
+    systimer_settime(now);
+    defer_sys_low(nullptr, (method)(void (*)())serve, gensym("idle"), 0, nullptr);
+    defer_low(nullptr, (method)(void (*)())serve, gensym("queue"), 0, nullptr);
+    object_method(app, gensym("run"));
+    EXPECT_EQ(g_served, (std::vector<std::string>{"system", "queue"}));
+    kivapplication_free();
+}
+
+// Without a display the toolkit's desktop is made without a child process:
+// the theme it would ask gsettings for matters only to windows.
+std::atomic<int> g_forks{0};
+
+TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        GTEST_SKIP() << "a display is set";
+    pthread_atfork(
+        nullptr, [] { ++g_forks; }, nullptr);
+    kivlook_install(0);
+    EXPECT_EQ(g_forks.load(), 0);
+    kivlook_uninstall();
 }
 
 TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)

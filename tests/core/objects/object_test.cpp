@@ -4,6 +4,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/mess.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -437,4 +438,70 @@ TEST(Object, UndersizedInstanceStillHoldsItsHeader)
     object_free(x);
     kivclass *negative = make_logged("negative", -8);
     EXPECT_EQ(object_alloc(negative), nullptr);
+}
+
+// The set of live objects answers "is this an object" for a pointer of
+// unknown origin (here a symbol's thing passed where an object is declared):
+// every object made and not yet freed, and nothing else -- neither a freed
+// object, nor an address inside a live one, nor a neighbour of a freed one
+// in the same page.
+struct taker {
+    object ob;
+    std::vector<object *> *taken;
+};
+
+void taker_take(taker *x, object *o) { x->taken->push_back(o); }
+
+TEST(Object, OnlyLiveObjectsAreTakenForObjectArguments)
+{
+    std::vector<object *> taken;
+    kivclass *takers =
+        class_new(unique_name("taker").c_str(), nullptr, nullptr, sizeof(taker), nullptr, 0);
+    class_addmethod(takers, as_method(taker_take), "take", ATOM_OBJ, 0);
+    taker *t = (taker *)object_alloc(takers);
+    t->taken = &taken;
+    // Sizes that put many objects in a page, a few, and one over several.
+    const long sizes[] = {sizeof(object), 48, 112, 400, 5000};
+    std::vector<kivclass *> classes;
+    for (long size : sizes)
+        classes.push_back(make_logged("sized", size));
+    std::vector<object *> made;
+    for (int i = 0; i < 6000; i++)
+        made.push_back(object_alloc(classes[(size_t)(i * 7 + i / 5) % classes.size()]));
+    // Free a scattered half, so that pages keep some objects and lose others.
+    std::vector<bool> freed(made.size());
+    uint32_t seed = 12345;
+    for (size_t n = 0; n < made.size() / 2; n++) {
+        seed = seed * 1664525u + 1013904223u;
+        size_t i = (seed >> 8) % made.size();
+        if (!freed[i]) {
+            freed[i] = true;
+            object_free(made[i]);
+        }
+    }
+    symbol *s = gensym(unique_name("thing_holder").c_str());
+    auto accepted = [&](void *thing) {
+        s->thing = (object *)thing;
+        atom a;
+        atom_setsym(&a, s);
+        taken.clear();
+        ConsoleCapture quiet;
+        typedmess(&t->ob, gensym("take"), 1, &a);
+        return taken.size() == 1 && taken[0] == thing;
+    };
+    size_t wrong = 0;
+    for (size_t i = 0; i < made.size(); i++) {
+        if (accepted(made[i]) == freed[i])
+            wrong++;
+        // An address inside an object is not one.
+        if (!freed[i] && object_class(made[i])->instance_size >= 48 &&
+            accepted((char *)made[i] + 16))
+            wrong++;
+    }
+    EXPECT_EQ(wrong, 0u);
+    s->thing = nullptr;
+    for (size_t i = 0; i < made.size(); i++)
+        if (!freed[i])
+            object_free(made[i]);
+    object_free(t);
 }

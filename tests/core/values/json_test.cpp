@@ -17,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +190,54 @@ TEST(Json, AtomFormsOfTheWriter)
     EXPECT_EQ(write_atom(flt(NAN)), "0.");
     EXPECT_TRUE(console.contains(
         "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0"));
+}
+
+// Floats are written as the shortest text that reads back the same, the
+// fixed or the exponent form whichever is shorter (as the general
+// conversion gives it), with ".0" where the text would read as an integer:
+// swept over the values documents hold and the edges where the forms meet.
+TEST(Json, FloatsAreWrittenAsTheirShortestText)
+{
+    auto expected = [](double v) {
+        char buf[64];
+        char *end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        std::string text(buf, end);
+        if (text.find_first_of(".e") == std::string::npos)
+            text += ".0";
+        return text;
+    };
+    std::vector<double> values = {
+        0.0001, 0.00012, 0.001,     0.5,         1e6,  1.5e6,
+        1e10,   1e11,    99999.5,   123456.0001, 1e-5, 12345678901.5,
+        0.3,    2.675,   1.0000001, 100000.0,    1e15, 4503599627370496.5};
+    for (int i = -2000; i <= 2000; i++) {
+        values.push_back(i / 4.0);
+        values.push_back(i / 100.0);
+        values.push_back(i * 0.001);
+        values.push_back(i * 1000.0);
+    }
+    uint64_t seed = 7;
+    for (int i = 0; i < 4000; i++) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        int places = (int)(seed >> 60) % 6;
+        double v = (double)(int64_t)((seed >> 20) % 100000000000ull) / std::pow(10.0, places);
+        values.push_back(v);
+        values.push_back(-v * 1e-3);
+        // Any bits at all, not only short decimals.
+        double raw;
+        uint64_t bits = seed ^ (seed << 17);
+        memcpy(&raw, &bits, sizeof raw);
+        if (std::isfinite(raw))
+            values.push_back(raw);
+    }
+    int wrong = 0;
+    for (double v : values) {
+        atom a;
+        atom_setfloat(&a, v);
+        if (write_atom(a) != expected(v) && wrong++ < 10)
+            ADD_FAILURE() << write_atom(a) << " for " << expected(v);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Json, ReaderValues)

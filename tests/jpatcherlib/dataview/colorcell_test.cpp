@@ -251,6 +251,10 @@ TEST_F(Cells, LabelShowsTheClientsPaintingOrIconWhereItAsks)
     EXPECT_NE(plain.substr(plain.size() - 8), "FFFF0000") << "no icon where none was asked for";
     const std::string iconic = probe("iconic", "labelpixels");
     EXPECT_EQ(iconic.substr(iconic.size() - 8), "FFFF0000");
+    // In a patcher view zoomed by 3 the 4-pixel icon at (1, 1) reaches (10, 9).
+    EXPECT_NE(iconic.substr(9, 8), "FFFF0000");
+    const std::string zoomed = probe("iconic", "zoom 3:labelpixels");
+    EXPECT_EQ(zoomed.substr(9, 8), "FFFF0000") << zoomed;
 }
 
 }  // namespace

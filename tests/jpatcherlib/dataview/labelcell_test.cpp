@@ -356,9 +356,9 @@ TEST_F(CellEditing, RowsDragTheirObjectUnlessItRefuses)
 // is not autosized keeps its width, or 100 without one.
 TEST_F(CellEditing, AutosizedColumnsFitTheirWidestText)
 {
-    auto width = [&](const char *column) {
+    auto width = [&](const char *column, const char *step = "paint:autosize") {
         char out[32] = "";
-        EXPECT_GE(jdataview_cellprobe(dv, S(column), row, "paint:autosize", out, sizeof out), 0);
+        EXPECT_GE(jdataview_cellprobe(dv, S(column), row, step, out, sizeof out), 0);
         return std::atoi(out);
     };
     t_jcolumn *plain = jdataview_getnamedcolumn(dv, S("plain"));
@@ -371,6 +371,11 @@ TEST_F(CellEditing, AutosizedColumnsFitTheirWidestText)
     jcolumn_setautosize(plain, 0);
     jcolumn_setwidth(plain, 70);
     EXPECT_EQ(width("plain"), 70);
+
+    // Shown in a zoomed patcher view, both kinds grow with the zoom.
+    EXPECT_EQ(width("plain", "zoom 1.5:paint:autosize"), 105);
+    jcolumn_setautosize(plain, 1);
+    EXPECT_EQ(width("plain", "zoom 2:paint:autosize"), 80);
 }
 
 // Return on a check box toggles it as a click does: the change between a

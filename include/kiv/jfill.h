@@ -1,0 +1,75 @@
+/* Fills: a colour attribute that holds a solid colour or a two-colour linear
+   gradient. Its value is a fill dictionary ("type", "color", "color1",
+   "color2", "angle", "proportion", "autogradient", optional "pt1" and
+   "pt2"); drawing code and the colour boxes read it into the fill record
+   below. The record's layout is fixed: externals compile against it. */
+#ifndef KIV_JFILL_H
+#define KIV_JFILL_H
+
+#include <stddef.h>
+
+#include "kiv/jgraphics.h"
+#include "kiv/types.h"
+
+typedef struct _dictionary t_dictionary;
+
+KIV_BEGIN_C
+
+typedef struct _jfill {
+  char type;         /* 0 solid, 1 gradient */
+  char haspoints;    /* 1: the gradient runs from pt1 to pt2; 0: it follows angle */
+  t_pt pt1, pt2;     /* in units of the filled rectangle's width and height */
+  double angle;      /* degrees; 270 runs from the top (color1) to the bottom */
+  double proportion; /* where the midpoint colour sits, 0..1 */
+  t_jrgba color1, color2;
+  t_jrgba color;       /* the solid colour */
+  double autogradient; /* non-zero: color2 is color1 scaled by it */
+} t_jfill;
+
+#ifdef __cplusplus
+static_assert(offsetof(t_jfill, type) == 0, "fill type first");
+static_assert(offsetof(t_jfill, haspoints) == 1, "fill haspoints second");
+static_assert(offsetof(t_jfill, pt1) == 8, "fill points after the two bytes");
+static_assert(offsetof(t_jfill, pt2) == 24, "fill pt2");
+static_assert(offsetof(t_jfill, angle) == 40, "fill angle");
+static_assert(offsetof(t_jfill, proportion) == 48, "fill proportion");
+static_assert(offsetof(t_jfill, color1) == 56, "fill color1");
+static_assert(offsetof(t_jfill, color2) == 88, "fill color2");
+static_assert(offsetof(t_jfill, color) == 120, "fill solid colour");
+static_assert(offsetof(t_jfill, autogradient) == 152, "fill autogradient");
+static_assert(sizeof(t_jfill) == 160, "a fill record is 160 bytes");
+#endif
+
+/* Fills the record from a fill dictionary; with none, an opaque black solid
+   fill (the other fields stay). */
+KIV_EXPORT void fill_fromdictionary(t_dictionary *d, t_jfill *fill);
+/* Appends the record's entries to the dictionary, points only when set. */
+KIV_EXPORT void fill_todictionary(const t_jfill *fill, t_dictionary *d);
+/* Appends the default gradient's entries. */
+KIV_EXPORT void fill_defaultgradient(t_dictionary *d);
+/* The fill's colour at a position 0..1: the solid colour, or along a
+   two-stop gradient from color1 to color2 at 8 bits per channel. */
+KIV_EXPORT void fill_colorat(const t_jfill *fill, t_jrgba *out, double position);
+/* The attribute's "fill" attribute-attribute, 0 when absent. */
+KIV_EXPORT long object_attr_getfill(void *x, symbol *attrname);
+
+/* The colour boxes ("colorwell", "colorpopup"), for the tests, which reach
+   them through C functions only. colorpopup_getopen: the popup on screen,
+   or null. The probes play one step and write what it showed into out;
+   they answer the text's length, or -1 for a step that cannot be played.
+   colorwell_probe steps: "pixel W H X Y" and "pressed PX W H X Y" (the
+   well's swatch painted at W by H, pressed at x PX: the colour at (X, Y) as
+   AARRGGBB); "drag" (the description a drag out of the well carries).
+   colorpopup_probe steps: "describe" (palette label, flags, mode, fill
+   type, the popup's screen rectangle); "swatch I" (a click on swatch I);
+   "drag I J" (pressed on I, released on J); "opacity V" (the slider moved
+   to V); "filltype" (a click on the fill-type bar); "mode M" (a click on
+   gradient colour button M); "at X Y" (the swatch under a point);
+   "shot PATH" (the popup painted over the window under it, as a PNG). */
+KIV_EXPORT object *colorpopup_getopen(void);
+KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long size);
+KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size);
+
+KIV_END_C
+
+#endif

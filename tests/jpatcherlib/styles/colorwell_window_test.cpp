@@ -1,0 +1,64 @@
+// A colour well in a real patcher window (the test runs itself again under
+// Xvfb): a click opens its popup under it, and a click on the well while the
+// popup is open closes the popup without opening it again.
+
+#include "kiv/console.h"
+#include "kiv/jfill.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "support/console_capture.h"
+
+#include "jpatcherlib/styles/locked_window_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 300.0, 300.0],
+  "boxes": [
+    {"box": {"kivclass": "colorwell", "patching_rect": [40.0, 40.0, 30.0, 30.0], "id": "obj-1",
+             "color": [0.2, 0.4, 0.6, 1.0], "captiontext": "Fill"}}
+  ], "lines": []}})";
+
+TEST(ColourWellWindow, AClickOpensThePopupUnderTheWellAndTheNextClosesIt)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::ConsoleCapture console;
+    kivtest::LockedWindow window(kPatch);
+    object *view = window.view;
+    ASSERT_NE(view, nullptr);
+
+    window.click(55, 55);
+    kivtest::run_for(300);
+    object *popup = colorpopup_getopen();
+    ASSERT_NE(popup, nullptr);
+    char out[256] = "";
+    ASSERT_GT(colorpopup_probe(popup, "describe", out, sizeof out), 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    const std::string described = out;
+    ASSERT_EQ(std::sscanf(described.c_str() + described.find("filltype=0 ") + 11, "%d %d %d %d", &x,
+                          &y, &w, &h),
+              4)
+        << described;
+    EXPECT_EQ(described.substr(0, 17), "Standard flags=3 ");
+    EXPECT_EQ(w, 210);
+    EXPECT_EQ(h, 161);
+    // Centred under the well, its offset below it, in screen pixels.
+    long sx = 0, sy = 0;
+    patcherview_canvas_to_screen(view, 55, 70, &sx, &sy);
+    EXPECT_NEAR(x + w / 2, sx, 2);
+    EXPECT_NEAR(y, sy + 4, 2);
+
+    window.click(55, 55);
+    kivtest::run_for(300);
+    EXPECT_EQ(colorpopup_getopen(), nullptr) << "the click closed the popup, and did not reopen it";
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    window.close();
+}
+
+}  // namespace
