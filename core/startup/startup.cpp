@@ -26,6 +26,7 @@
 #include "kiv/loader.h"
 #include "kiv/jmenu.h"
 #include "kiv/localize.h"
+#include "kiv/mess.h"
 #include "kiv/msgstack.h"
 #include "kiv/nametab.h"
 #include "kiv/obex.h"
@@ -137,6 +138,15 @@ void version_line()
     post("Kiv %s", version);
 }
 
+// The clue window comes back at start-up when it was open at the last quit;
+// a program made of one collective opens only its own windows.
+void clue_window()
+{
+    object *kiv = S("kiv")->thing;
+    if (kiv && !appcollective_get() && preferences_getchar("cluewindow_startup"))
+        typedmess(kiv, S("showclue"), 0, nullptr);
+}
+
 void language_line()
 {
     symbol *code = nullptr, *name = nullptr;
@@ -221,6 +231,7 @@ const startup_step kStartup[] = {
     {"alerts", alert_init},
     {"program collective", appcollective_open},
     {"default path", app_path_default},
+    {"clue window", clue_window},
     {"interface language", language_line},
     {"event reporter", eventreporter_init},
     {"end of start-up", eventcontext_end},

@@ -5,6 +5,8 @@
 // rebuilt on every refresh, so it never outlives the model's rows.
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
+#include "jpatcherlib/dataview/DataViewHover.h"
+#include "jpatcherlib/dataview/InfoButtonComponent.h"
 
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
@@ -129,6 +131,7 @@ DataViewComponent::~DataViewComponent()
         auto &v = *model->views;
         v.erase(std::remove(v.begin(), v.end(), (DataViewSink *)this), v.end());
     }
+    hover.reset();
     list.reset();
 }
 
@@ -136,11 +139,13 @@ void DataViewComponent::patchervis(object *pv, object *b)
 {
     patcherView = pv;
     box = b;
+    hover.reset();
     list = std::make_unique<StripedTableListBox>(*this);
     list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
     // Not opaque: the list's viewport would cover the stripes below the rows.
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(*list);
+    hover = std::make_unique<DataViewHover>(*this, *list);
     setSize(320, 240);
     rebuildFont();
     if (pv)
@@ -607,7 +612,11 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         long indent = jdataview_getcellindent(model, name, ref);
         g.setColour(getCellTextColour(r, columnId));
         g.setFont(fontWithStyle(globalFont, getCellTextStyle(r, columnId)));
-        g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
+        // The information button over the cell takes the end of its text.
+        int right = width - 2;
+        if (hover && hover->getInfoButton() && hover->getInfoButton()->isForCell(row, columnId))
+            right = juce::jmin(right, width - (int)(height / 2.0) - 7);
+        g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, right - 4 - (int)indent,
                    height, juce::Justification::centredLeft, true);
     }
     paintCellLines(g, width, height);

@@ -16,6 +16,7 @@
 
 class DataTableComponent;
 class DataViewClickScreenComponent;
+class DataViewHover;
 
 class DataViewComponent : public juce::Component,
                           public juce::TableListBoxModel,
@@ -149,6 +150,7 @@ public:
     // client's items, the chosen one's 1-based id reported back.
     void doColumnCustomMenu(const SectionRow &r, int columnId);
     bool isMenuShowing() const noexcept { return menuShowing; }
+    DataViewHover *getHover() const noexcept { return hover.get(); }
     // A colour popup's click screen over the whole view, in front; one at a
     // time. Removing it when there is none does nothing.
     void showClickScreen(object *proxy);
@@ -187,6 +189,7 @@ private:
     SectionRow editCell{nullptr, -1};  // index -1: no cell is being edited
     int editColumn = -1;
     std::unique_ptr<DataViewClickScreenComponent> clickScreen;
+    std::unique_ptr<DataViewHover> hover;  // follows the mouse over the list
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)
 };

@@ -6,11 +6,13 @@
 // leaves defined ones, and hands every buffer with its size. Main thread.
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
+#include "jpatcherlib/clue/jclue_store.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/jclue.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -366,22 +368,51 @@ void direct_mouse(t_jdataview *x, symbol *msg, symbol *colname, void *row, long 
     if (method m = client_method(x, msg))
         as_fn<void (*)(object *, symbol *, void *, long, long)>(m)(x->client, colname, row, px, py);
 }
+
+// The client's clue for a cell or a header: a headline and a text it
+// allocated (freed here once written), or with is-message set a clue class
+// and id of the clue file.
+struct clue_answer {
+    char *headline = nullptr;
+    char *text = nullptr;
+    char ismessage = 0;
+    char isusertext = 0;
+    ~clue_answer()
+    {
+        sysmem_freeptr(headline);
+        sysmem_freeptr(text);
+    }
+    void write(long kind) const
+    {
+        if (ismessage)
+            jclue_writemessage(headline, text);
+        else
+            jclue_writetext(kind, headline, text);
+    }
+};
 }  // namespace
 
-// The clue window belongs to the shell; the data view asks the client for
-// its clue and hands the cell messages on.
 void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, long px, long py)
 {
     t_jcolumn *c = x ? jdataview_getnamedcolumn(x, colname) : nullptr;
     if (!c)
         return;
+    if (c->cellcluemsg && ready(x, colname, row)) {
+        clue_answer a;
+        object_method(x->client, c->cellcluemsg, colname, row, &a.headline, &a.text, &a.ismessage,
+                      &a.isusertext);
+        if (a.headline && a.text)
+            a.write(a.isusertext ? 1 : 0);
+    }
     direct_mouse(x, c->cellentermsg, colname, row, px, py);
 }
 void jdataview_cellexit(t_jdataview *x, symbol *colname, void *row, long px, long py)
 {
     t_jcolumn *c = x ? jdataview_getnamedcolumn(x, colname) : nullptr;
-    if (c)
-        direct_mouse(x, c->cellexitmsg, colname, row, px, py);
+    if (!c)
+        return;
+    jclue_clear();
+    direct_mouse(x, c->cellexitmsg, colname, row, px, py);
 }
 void jdataview_cellmoved(t_jdataview *x, symbol *colname, void *row, long px, long py)
 {
@@ -395,21 +426,39 @@ void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **te
     if (text)
         *text = nullptr;
     t_jcolumn *c = x ? jdataview_getnamedcolumn(x, colname) : nullptr;
-    if (!c || !c->cellcluemsg || !ready(x, colname, row))
+    if (!text || !c || !c->cellcluemsg || !ready(x, colname, row))
         return;
-    char *headline = nullptr;
-    char ismessage = 0, isusertext = 0;
-    object_method(x->client, c->cellcluemsg, colname, row, &headline, text, &ismessage,
-                  &isusertext);
+    clue_answer a;
+    object_method(x->client, c->cellcluemsg, colname, row, &a.headline, &a.text, &a.ismessage,
+                  &a.isusertext);
+    // The caller frees the text it is handed. A named clue hands over the
+    // clue file's text, not the name.
+    if (a.ismessage) {
+        char *head = nullptr, *body = nullptr;
+        jclue_getmessage(a.headline, a.text, &head, &body);
+        *text = jclue_newtext(body);
+        return;
+    }
+    *text = a.text;
+    a.text = nullptr;
 }
 
 void jdataview_columnheadermouse(t_jdataview *x, t_jcolumn *col, long phase)
 {
-    if (phase == 2 || !col || !x || !x->client || !x->columnheadercluemsg)
+    if (!x)
         return;
-    char *headline = nullptr, *text = nullptr;
-    char ismessage = 0;
-    object_method(x->client, x->columnheadercluemsg, col, P(phase), &headline, &text, &ismessage);
+    if (phase == 2 || !col) {
+        jclue_clear();
+        return;
+    }
+    clue_answer a;
+    if (x->client && x->columnheadercluemsg)
+        object_method(x->client, x->columnheadercluemsg, col, P(phase), &a.headline, &a.text,
+                      &a.ismessage);
+    if (a.headline)
+        a.write(0);
+    else
+        jclue_writemessage("jdataview", "columnheader");
 }
 
 object *jdataview_getdragreceiver(t_jdataview *x)

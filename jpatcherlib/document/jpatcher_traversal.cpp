@@ -16,7 +16,9 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/dictbinary.h"
+#include "kiv/console.h"
 #include "kiv/fileops.h"
+#include "kiv/jclue.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
@@ -194,6 +196,7 @@ void msg_allowedit(jpatcher_record *p, symbol *word)
 
 // "allowmod": the abstraction the patcher belongs to (the first patcher
 // up the chain with a file) and everything in it may be edited in place.
+// One read from the old text format is warned about: saving writes it anew.
 void msg_allowmod(jpatcher_record *p)
 {
     jpatcher_record *q = p;
@@ -202,6 +205,12 @@ void msg_allowmod(jpatcher_record *p)
     for (jpatcher_record *r : tree_of(q ? q : p))
         if (jpatcher_extra *e = jpatcher_extra_get(r))
             e->editedabstraction = 1;
+    if (!q || !q->oldformat)
+        return;
+    char *headline = nullptr, *text = nullptr;
+    jclue_getmessage("jpatcher", "allowmodwarning", &headline, &text);
+    if (text && *text)
+        object_error_obtrusive(&q->ob, "%s", text);
 }
 
 void send_vis(object *patcher)

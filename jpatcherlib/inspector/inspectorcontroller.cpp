@@ -18,6 +18,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jclue.h"
 #include "kiv/jedit.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
@@ -591,8 +592,11 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
         object_free(x->targets);
     x->targets = nullptr;
     if (count == 0 || !x->patcher) {
-        if (x->patcher)
+        // Nothing inspected: the hover help of rows that went goes too.
+        if (x->patcher) {
             jpatcher_set_title(x->patcher, S("inspector"));
+            jclue_clear();
+        }
         return (object *)x;
     }
     // Only the patcher itself, given as the one target, is shown as a

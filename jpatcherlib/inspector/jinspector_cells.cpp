@@ -5,6 +5,7 @@
 // protocol that makes each edit one undoable step of the patcher.
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
+#include "jpatcherlib/clue/jclue_store.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -223,41 +224,31 @@ void *name_sort(void *a, void *b)
     return (void *)(intptr_t)attreditor_sort((t_attreditor *)a, (t_attreditor *)b);
 }
 
-void columnheaderclue(t_inspector *, t_jcolumn *col, long, symbol **headline, char **text,
-                      long *ismessage)
+// Header and cell clues are handed to the data view as new texts, which it
+// frees.
+void columnheaderclue(t_inspector *, t_jcolumn *col, long, char **headline, char **text,
+                      char *ismessage)
 {
     symbol *name = col ? jcolumn_getname(col) : nullptr;
-    *headline = S("inspector");
-    *ismessage = 1;
     const char *clue = name == S("attrname") ? "attrnameheader"
                        : name == S("name")   ? "nameheader"
                                              : "valueheader";
-    if (text) {
-        *text = (char *)sysmem_newptr((t_ptr_size)std::strlen(clue) + 1);
-        if (*text)
-            std::strcpy(*text, clue);
-    }
+    jclue_answernamed("inspector", clue, headline, text, ismessage);
 }
 
-void cell_clue(t_inspector *x, symbol *col, t_attreditor *r, symbol **headline, char **text,
-               long *ismessage, char *isusertext)
+void cell_clue(t_inspector *x, symbol *col, t_attreditor *r, char **headline, char **text,
+               char *ismessage, char *isusertext)
 {
     if (col == S("tool"))
         return;
-    std::string body;
     if (x->cluelookupattr) {
-        *headline = x->clueclass;
-        body = r->name->name;
-        *ismessage = 1;
+        jclue_answernamed(x->clueclass ? x->clueclass->name : "", r->name->name, headline, text,
+                          ismessage);
     } else {
-        *headline = object_attr_getlabel(first_of(r), r->name);
-        body = str_tr("No reference description available");
+        symbol *label = object_attr_getlabel(first_of(r), r->name);
+        *headline = jclue_newtext(label && label != S("") ? label->name : r->name->name);
+        *text = jclue_newtext(str_tr("No reference description available"));
         *ismessage = 0;
-    }
-    if (text) {
-        *text = (char *)sysmem_newptr((t_ptr_size)body.size() + 1);
-        if (*text)
-            std::strcpy(*text, body.c_str());
     }
     if (isusertext)
         *isusertext = 0;

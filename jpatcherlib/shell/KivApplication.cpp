@@ -23,6 +23,7 @@
 #include "kiv/console.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
+#include "kiv/jclue.h"
 #include "kiv/kivapplication.h"
 #include "kiv/kivlook.h"
 #include "kiv/method.h"
@@ -377,6 +378,7 @@ KIV_EXPORT void kivapplication_init(void)
 
 KIV_EXPORT void kivapplication_free(void)
 {
+    jclue_shutdown();
     patcherwindow_freeall();
     jed_freeownerless();
     alertwindow_uninstall();

@@ -8,6 +8,7 @@
 // to N. Main thread.
 
 #include "jpatcherlib/shell/filepreferences_window.h"
+#include "jpatcherlib/clue/jclue_store.h"
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
@@ -219,23 +220,19 @@ void fpviewer_getcellfiletypes(t_fpviewer *, symbol *col, void *, long *count, u
         *alloc = 1;
 }
 
-// Hover help comes from the reference pages' clue set for this window; until
-// they exist there is none.
-void fpviewer_columnclue(t_fpviewer *, t_jcolumn *, long, char **headline, char **text,
+// Hover help for a column, header or cell alike, is the clue named after
+// the column in this window's set of the clue file.
+void fpviewer_columnclue(t_fpviewer *, t_jcolumn *col, long, char **headline, char **text,
                          char *ismessage)
 {
-    if (headline)
-        *headline = nullptr;
-    if (text)
-        *text = nullptr;
-    if (ismessage)
-        *ismessage = 0;
+    symbol *name = col ? jcolumn_getname(col) : nullptr;
+    jclue_answernamed("filepreferenceswindow", name ? name->name : "", headline, text, ismessage);
 }
 
-void fpviewer_cellclue(t_fpviewer *, symbol *, void *, char **headline, char **text,
+void fpviewer_cellclue(t_fpviewer *, symbol *col, void *, char **headline, char **text,
                        char *ismessage, char *isusertext)
 {
-    fpviewer_columnclue(nullptr, nullptr, 0, headline, text, ismessage);
+    jclue_answernamed("filepreferenceswindow", col ? col->name : "", headline, text, ismessage);
     if (isusertext)
         *isusertext = 0;
 }

@@ -20,6 +20,7 @@
 #include "kiv/jwind.h"
 #include "kiv/console.h"
 #include "kiv/interface.h"
+#include "kiv/jclue.h"
 #include "kiv/jcommand.h"
 #include "kiv/kivapplication.h"
 #include "kiv/reveal.h"
@@ -30,7 +31,8 @@ void jwind_menubarhandlers(void);
 namespace {
 // The interface definition, then the dialogs other modules find by name, the
 // receiver's menu-bar messages, the console's preferences, the Watchpoints
-// window's classes and preference and the File Preferences window's classes.
+// window's classes and preference, the File Preferences window's classes
+// and the clue window.
 void shell_startup()
 {
     interface_init();
@@ -39,6 +41,7 @@ void shell_startup()
     KivConsoleWindow::definePreferences();
     watchpoints_initclasses();
     filepreferences_initclass();
+    jclue_initclass();
 }
 
 extern "C" void jwind_init(void);

@@ -9,6 +9,7 @@
 // thread.
 
 #include "jpatcherlib/shell/watchpoints_window.h"
+#include "jpatcherlib/clue/jclue_store.h"
 #include "jpatcherlib/shell/listwindow.h"
 
 #include "core/base/layerhooks.h"
@@ -375,17 +376,13 @@ void tapviewer_getrowobject(t_tapviewer *, void *row, object **out)
 
 void tapviewer_selected(t_tapviewer *) {}
 
-// A header's hover help comes from the reference pages under the window's
-// category; until they exist there is none to show.
-void tapviewer_columnclue(t_tapviewer *, t_jcolumn *, long, char **headline, char **text,
+// A header's hover help is the clue named after the column in this
+// window's set of the clue file.
+void tapviewer_columnclue(t_tapviewer *, t_jcolumn *col, long, char **headline, char **text,
                           char *ismessage)
 {
-    if (headline)
-        *headline = nullptr;
-    if (text)
-        *text = nullptr;
-    if (ismessage)
-        *ismessage = 0;
+    symbol *name = col ? jcolumn_getname(col) : nullptr;
+    jclue_answernamed("tapwindow", name ? name->name : "", headline, text, ismessage);
 }
 
 struct ColumnRow {

@@ -4,6 +4,8 @@
 // "undo" only to a view that still exists, and hands the column widths of a
 // hidden inspector view on to the next inspector box.
 
+#include "jpatcherlib/clue/clue_support.h"
+#include "kiv/jclue.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/dictionary.h"
@@ -130,6 +132,15 @@ TEST_F(InspectorWindow, FollowsTheFirstSelectionAndTransactions)
     EXPECT_EQ(inspectee(controller), b);
     object_notify(view, gensym("enddrag"), nullptr);
     EXPECT_EQ(inspectee(controller), a);
+}
+
+// With nothing left to inspect, the hover help of its rows goes too.
+TEST_F(InspectorWindow, NothingToInspectClearsTheClue)
+{
+    select({a});
+    jclue_writetext(0, "value", "a row's help");
+    inspectorcontroller_setup((object *)view, 0, nullptr, 0);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"", "", 0}));
 }
 
 TEST_F(InspectorWindow, BoxFontNameWithASpaceStaysOneValue)

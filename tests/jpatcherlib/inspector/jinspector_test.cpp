@@ -6,9 +6,11 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "support/temp_tree.h"
+#include "jpatcherlib/clue/clue_support.h"
 
 #include "kiv/attrquery.h"
 #include "kiv/commands.h"
+#include "kiv/jclue.h"
 #include "kiv/jdataview.h"
 #include "kiv/jedit.h"
 #include "kiv/jinspector.h"
@@ -313,6 +315,38 @@ TEST_F(Inspector, BasicTabIsCompletedForObjectsThatDeclareTooFew)
     EXPECT_FALSE(basic.count("patching_rect"));
     object_method(x, gensym("selectview"), (void *)(intptr_t)3);
     EXPECT_EQ(listed(x, names).size(), 5u);
+}
+
+// Hovering a row shows the attribute's label with the note that no
+// reference describes it, or, with "cluelookupattr", the clue named after
+// the attribute in the box's clue class; a header shows the inspector's
+// clue for its column.
+TEST_F(Inspector, RowsAndHeadersShowTheirClues)
+{
+    kivtest::TempTree folder;
+    folder.file("clues.json", R"({"clues": [{"class": "kivtest.inspected", "elements": [
+        {"id": "value", "head": "Value", "text": "The node's number."}]}]})");
+    ASSERT_EQ(jclue_interface_fromfile("clues.json", folder.id()), 0);
+    object *x = inspect({node(1)});
+    object *r = row(x, "value");
+    ASSERT_NE(r, nullptr);
+    t_jdataview *dv = (t_jdataview *)object_attr_getobj(x, gensym("dv"));
+    auto shown = [] {
+        kivtest::LastClue l = kivtest::last_clue();
+        return l.headline + " / " + l.text;
+    };
+    jdataview_cellenter(dv, gensym("value"), r, 1, 1);
+    EXPECT_EQ(shown(), "value / No reference description available");
+    object_attr_setsym(x, gensym("clueclass"), gensym("kivtest.inspected"));
+    object_attr_setchar(x, gensym("cluelookupattr"), 1);
+    jdataview_cellenter(dv, gensym("value"), r, 1, 1);
+    EXPECT_EQ(shown(), "Value / The node's number.");
+    char *headline = nullptr, *text = nullptr;
+    jclue_getmessage("inspector", "valueheader", &headline, &text);
+    ASSERT_NE(text, nullptr);
+    jdataview_columnheadermouse(dv, jdataview_getnamedcolumn(dv, gensym("value")), 0);
+    EXPECT_EQ(shown(), std::string(headline) + " / " + text);
+    jclue_writetext(0, "", "");
 }
 
 TEST(InspectorRecent, FileReadsBackTheSameLists)
