@@ -93,6 +93,14 @@ KIV_EXPORT short jmenu_process(long id, void *context);
 KIV_EXPORT void *jmenu_gettargetwind(void);
 KIV_EXPORT void jmenu_cleartargetwind(void *window);
 
+/* Hover help for a command: its entry in the clue file's "commands" (under
+   its clue name, else its message), headed by the entry's headline, else
+   the given text, else the label; the clue window is cleared when there is
+   no entry or no command. jmenu_showcmdclue does it for the command of an
+   item id. */
+KIV_EXPORT void jcommand_showclue(t_jcommand *command, const char *text);
+KIV_EXPORT void jmenu_showcmdclue(long id);
+
 KIV_END_C
 
 #endif

@@ -11,6 +11,7 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
+#include "kiv/jclue.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -143,9 +144,31 @@ KIV_EXPORT t_jcommand *jcommand_fromdictionary(t_dictionary *d)
     if (c) {
         c->icon = platform("icon");
         c->downicon = platform("downicon");
+        symbol *clue = sym("cluename");
+        c->cluename = clue != empty() ? clue : nullptr;
     }
     return c;
 }
+
+KIV_EXPORT void jcommand_showclue(t_jcommand *command, const char *text)
+{
+    char *headline = nullptr, *body = nullptr;
+    if (command) {
+        symbol *name = command->cluename ? command->cluename : command->message;
+        if (name)
+            jclue_getmessage("commands", name->name, &headline, &body);
+    }
+    if (!headline || !body) {
+        jclue_clear();
+        return;
+    }
+    const char *head = headline;
+    if (!*head)
+        head = text && *text ? text : (command->label ? command->label->name : "");
+    jclue_writetext(0, head, body);
+}
+
+KIV_EXPORT void jmenu_showcmdclue(long id) { jcommand_showclue(jcommand_fromid(id), nullptr); }
 
 KIV_EXPORT void jcommand_setshortcut(t_jcommand *command, symbol *text)
 {

@@ -22,6 +22,8 @@ struct _jcommand {
     long id = 0;
     // The toolbar button's pictures (file names on the search path), or null.
     symbol *icon = nullptr, *downicon = nullptr;
+    // The name of its hover help in the clue file; null: the message.
+    symbol *cluename = nullptr;
     std::vector<t_jmenu *> menus;      // menus holding an item or submenu of it
     std::vector<t_jmenu *> enummenus;  // menus it enumerates into
 };

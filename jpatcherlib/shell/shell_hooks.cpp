@@ -80,6 +80,7 @@ extern "C" void jwind_init(void);
     v.command_lookup = jcommand_lookup;
     v.menu_lookup = jmenu_lookup;
     v.command_getlabel = jcommand_getlabel;
+    v.command_showclue = jcommand_showclue;
     v.command_getmessage = jcommand_getmessage;
     v.command_getflags = jcommand_getflags;
     v.item_getmenu = jtoolbaritem_getmenu;

@@ -14,6 +14,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/interface.h"
 #include "kiv/jdrag.h"
+#include "kiv/jclue.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -489,6 +490,12 @@ void PatcherToolbarItemComponent::mouseEnter(const juce::MouseEvent &e)
     if (toolbar.isWindowActive() && getCaptionText().isNotEmpty() && isEnabled() &&
         !toolbar.isAnimating())
         createCaption();
+    // The hover help: the command's, headed by the caption, else the
+    // button's own entry among the commands.
+    if (command)
+        viewif::command_showclue(command, getCaptionText().toRawUTF8());
+    else if (symbol *name = viewif::item_getname(item))
+        jclue_writemessage("commands", name->name);
 }
 
 void PatcherToolbarItemComponent::mouseExit(const juce::MouseEvent &e)

@@ -155,5 +155,10 @@ t_jcommand *menu_getenumcommand(t_jmenu *m, long index, long *slot)
 {
     return h().menu_getenumcommand ? h().menu_getenumcommand(m, index, slot) : nullptr;
 }
+void command_showclue(t_jcommand *c, const char *text)
+{
+    if (h().command_showclue)
+        h().command_showclue(c, text);
+}
 
 }  // namespace viewif

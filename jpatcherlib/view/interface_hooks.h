@@ -68,6 +68,8 @@ struct view_interface_hooks {
     // is shown: how many, and one's command with the row it comes before.
     long (*menu_getenumcount)(t_jmenu *menu);
     t_jcommand *(*menu_getenumcommand)(t_jmenu *menu, long index, long *slot);
+    // A command's hover help, headed by the text when its entry has none.
+    void (*command_showclue)(t_jcommand *command, const char *text);
 };
 
 extern view_interface_hooks g_view_interface_hooks;
@@ -116,4 +118,5 @@ symbol *command_getenummsg(t_jcommand *command);
 t_jcommand *command_fromid(long id);
 long menu_getenumcount(t_jmenu *menu);
 t_jcommand *menu_getenumcommand(t_jmenu *menu, long index, long *slot);
+void command_showclue(t_jcommand *command, const char *text);
 }  // namespace viewif

@@ -1,9 +1,14 @@
 // Commands: the shortcut grammar, item ids, the state, enable and text of a
 // command's items, the enable query and dispatch to each kind of receiver.
 
+#include "jpatcherlib/clue/clue_support.h"
+#include "support/temp_tree.h"
+
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/dictobj.h"
 #include "kiv/filetypes.h"
+#include "kiv/jclue.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/object.h"
@@ -255,6 +260,53 @@ TEST(Commands, StateEnableAndIdsOfEveryItem)
     jmenu_command_setid(gensym("t_state"), 77);
     EXPECT_EQ(jcommand_getid(c), 77);
     EXPECT_EQ(jcommand_fromid(77), c);
+}
+
+
+// A command's hover help: its entry in the clue file's "commands" under its
+// clue name (else its message), headed by the entry's headline, else the
+// text the caller gives, else the label; no entry clears the window.
+TEST(CommandClue, TheCommandsEntryIsShownHeadedAsItCanBe)
+{
+    kivtest::TempTree folder;
+    folder.file("clues.json", R"({"clues":[{"class":"commands","elements":[
+        {"id":"t_headed","head":"Headed","text":"headed body"},
+        {"id":"t_other","text":"found by its clue name"},
+        {"id":"t_bare","text":"bare body"}]}]})");
+    ASSERT_EQ(jclue_interface_fromfile("clues.json", folder.id()), 0);
+    auto command = [](const char *json) {
+        t_dictionary *d = nullptr;
+        EXPECT_EQ(dictobj_dictionaryfromstring(&d, json, 1, nullptr), 0) << json;
+        t_jcommand *c = jcommand_fromdictionary(d);
+        object_free(d);
+        return c;
+    };
+    t_jcommand *headed = command(R"({"message":"t_headed","label":"Headed Label"})");
+    t_jcommand *named = command(R"({"message":"t_named","label":"Named","cluename":"t_other"})");
+    t_jcommand *bare = command(R"({"message":"t_bare","label":"Bare Label"})");
+    t_jcommand *none = command(R"({"message":"t_none","label":"None"})");
+    struct Case {
+        t_jcommand *command;
+        const char *text;
+        kivtest::LastClue shown;
+    };
+    const Case cases[] = {
+        {headed, "Caption", {"Headed", "headed body", 0}},
+        {named, nullptr, {"Named", "found by its clue name", 0}},
+        {bare, "Caption", {"Caption", "bare body", 0}},
+        {bare, nullptr, {"Bare Label", "bare body", 0}},
+        {none, "Caption", {"", "", 0}},
+        {nullptr, "Caption", {"", "", 0}},
+    };
+    for (const Case &c : cases) {
+        jclue_writetext(0, "before", "before");
+        jcommand_showclue(c.command, c.text);
+        EXPECT_EQ(kivtest::last_clue(), c.shown) << (c.command ? jcommand_getmessage(c.command)->name : "none");
+    }
+    jmenu_command_setid(gensym("t_headed"), jmenu_id_new(headed));
+    jclue_writetext(0, "before", "before");
+    jmenu_showcmdclue(jcommand_getid(headed));
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"Headed", "headed body", 0}));
 }
 
 }  // namespace
