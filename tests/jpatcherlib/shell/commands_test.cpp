@@ -262,7 +262,6 @@ TEST(Commands, StateEnableAndIdsOfEveryItem)
     EXPECT_EQ(jcommand_fromid(77), c);
 }
 
-
 // A command's hover help: its entry in the clue file's "commands" under its
 // clue name (else its message), headed by the entry's headline, else the
 // text the caller gives, else the label; no entry clears the window.
@@ -301,7 +300,8 @@ TEST(CommandClue, TheCommandsEntryIsShownHeadedAsItCanBe)
     for (const Case &c : cases) {
         jclue_writetext(0, "before", "before");
         jcommand_showclue(c.command, c.text);
-        EXPECT_EQ(kivtest::last_clue(), c.shown) << (c.command ? jcommand_getmessage(c.command)->name : "none");
+        EXPECT_EQ(kivtest::last_clue(), c.shown)
+            << (c.command ? jcommand_getmessage(c.command)->name : "none");
     }
     jmenu_command_setid(gensym("t_headed"), jmenu_id_new(headed));
     jclue_writetext(0, "before", "before");
