@@ -2,16 +2,58 @@
 // text into objects, "p" sub-patchers nest with inlet and outlet boxes,
 // missing classes become placeholders that grow to fit cords to any inlet
 // or outlet number, and the loadbang bracket runs; nothing crashes or leaks.
-// Inputs that name objects which start processes are skipped.
+// The text, read one box and cord at a time as the loader does, makes the
+// patcher that the same text read whole makes. Inputs that name objects
+// which start processes are skipped.
 
 #include "support/kernel.h"
+#include "kiv/atom.h"
 #include "kiv/console.h"
+#include "kiv/dictionary.h"
 #include "kiv/docloader.h"
+#include "kiv/jpatcher.h"
+#include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/startup.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+
+namespace {
+
+std::string written(object *patcher)
+{
+    t_dictionary *d = dictionary_new();
+    jpatcher_appendtodictionary(patcher, d);
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    std::string text(*h);
+    object_free(w);
+    object_free(d);
+    return text;
+}
+
+// The patcher of the text parsed whole and handed to the loader, or null.
+object *whole_load(const std::string &input)
+{
+    t_jsonreader *r = jsonreader_new();
+    atom a{};
+    long err = jsonreader_parse_len(r, input.data(), (long)input.size(), &a);
+    object_free(r);
+    if (err != 0 || atom_gettype(&a) != ATOM_OBJ)
+        return nullptr;
+    object *d = (object *)atom_getobj(&a);
+    object *x = object_classname(d) == gensym("dictionary")
+                    ? jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr)
+                    : nullptr;
+    object_free(d);
+    return x;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -19,7 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string input((const char *)data, size);
     if (input.find("spawn") != std::string::npos)
         return 0;
-    if (object *x = lowload_jpatcher_frombuffer(input.c_str(), (long)input.size()))
+    object *x = lowload_jpatcher_frombuffer(input.c_str(), (long)input.size());
+    std::string streamed = x ? written(x) : std::string();
+    if (x)
         object_free(x);
+    object *y = whole_load(input);
+    std::string whole = y ? written(y) : std::string();
+    if (y)
+        object_free(y);
+    if (streamed != whole)
+        abort();
     return 0;
 }
