@@ -134,18 +134,16 @@ void *obex_make(object *x)
     _hashtab *table = hashtab_new(3);
     if (!table)
         return nullptr;
-    void *memory = sysmem_newptrclear(sizeof(obex_record));
-    if (!memory) {
+    obex_record *r = new (std::nothrow) obex_record{};
+    if (!r) {
         object_free(table);
         return nullptr;
     }
-    obex_record *r = new (memory) obex_record{};
     r->refcount.store(1);
     table->extension_record = r;
     if (object_obex_set(x, table) != 0) {
         table->extension_record = nullptr;
-        r->~obex_record();
-        sysmem_freeptr(r);
+        delete r;
         object_free(table);
         return nullptr;
     }
@@ -253,8 +251,7 @@ void object_obex_release(object *x)
     hashtab_chuckkey(table, _sym_pound_B);
     if (obex_record *r = (obex_record *)table->extension_record) {
         table->extension_record = nullptr;
-        r->~obex_record();
-        sysmem_freeptr(r);
+        delete r;
     }
     object_free(table);
     object_obex_set(x, nullptr);
