@@ -18,7 +18,7 @@ struct _hashtab;
 // region; refcount changes atomically; the rest belongs to the owner thread.
 // Every object with an extension has one (boxes, their objects and text
 // fields, cords), so it is kept to what it holds: the flags share a word
-// with the count, and it comes from the allocator without a block header.
+// with the count.
 struct obex_record {
     uint32_t flags;  // OBEX_FLAG_...
     std::atomic<int32_t> refcount;
