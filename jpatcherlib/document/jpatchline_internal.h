@@ -36,8 +36,8 @@ struct jpatchline_record {
     char connected;
     char hidden;
     char owncolor;
-    char listed;   // in the patcher's cord list
-    char marked;   // chosen for a write of marked cords only
+    char listed;                      // in the patcher's cord list
+    char marked;                      // chosen for a write of marked cords only
     char probing;                     // between "startprobe" and "endprobe"
     signed char probephase;           // 0 to 31: the signal probe's dash advance
     char pulsate;                     // read by the views
