@@ -7,12 +7,14 @@
 // which start processes are skipped.
 
 #include "support/kernel.h"
+#include "support/patcher_text.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
+#include "kiv/loadbang.h"
 #include "kiv/object.h"
 #include "kiv/startup.h"
 
@@ -21,20 +23,6 @@
 #include <string>
 
 namespace {
-
-std::string written(object *patcher)
-{
-    t_dictionary *d = dictionary_new();
-    jpatcher_appendtodictionary(patcher, d);
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    std::string text(*h);
-    object_free(w);
-    object_free(d);
-    return text;
-}
 
 // The patcher of the text parsed whole and handed to the loader, or null.
 object *whole_load(const std::string &input)
@@ -50,6 +38,10 @@ object *whole_load(const std::string &input)
                     ? jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr)
                     : nullptr;
     object_free(d);
+    if (x) {
+        loadbang_patcher(x);  // as opening a file does
+        loadbang_clearqueue();
+    }
     return x;
 }
 
@@ -62,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (input.find("spawn") != std::string::npos)
         return 0;
     object *x = lowload_jpatcher_frombuffer(input.c_str(), (long)input.size());
-    std::string streamed = x ? written(x) : std::string();
+    std::string streamed = x ? kiv_fuzz::patcher_text(x) : std::string();
     if (x)
         object_free(x);
     object *y = whole_load(input);
-    std::string whole = y ? written(y) : std::string();
+    std::string whole = y ? kiv_fuzz::patcher_text(y) : std::string();
     if (y)
         object_free(y);
     if (streamed != whole)

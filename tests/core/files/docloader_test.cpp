@@ -307,24 +307,6 @@ TEST(DocLoader, OnlyTheLoadersOwnDocumentIsTakenApartWhileBuilt)
     object_free(d);
 }
 
-namespace {
-
-std::string saved_text(object *p)
-{
-    t_dictionary *d = dictionary_new();
-    jpatcher_appendtodictionary(p, d);
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    std::string text(*h);
-    object_free(w);
-    object_free(d);
-    return text;
-}
-
-}  // namespace
-
 // A file is read one box and cord at a time while its patcher is built; the
 // patcher, what it writes back and what it posts are those of the same text
 // read whole, whatever the text holds around and inside its elements.
@@ -374,6 +356,6 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
         EXPECT_EQ(streamed_lines, whole_console.texts());
         EXPECT_EQ(jpatcher_get_count(streamed.p), jpatcher_get_count(whole.p));
         EXPECT_EQ(jpatcher_get_linecount(streamed.p), jpatcher_get_linecount(whole.p));
-        EXPECT_EQ(saved_text(streamed.p), saved_text(whole.p));
+        EXPECT_EQ(kivtest::write_document(streamed.p), kivtest::write_document(whole.p));
     }
 }
