@@ -17,6 +17,7 @@
 #include "kiv/loadbang.h"
 #include "kiv/object.h"
 #include "kiv/startup.h"
+#include "kiv/symbol.h"
 
 #include <cstdint>
 #include <cstdlib>
