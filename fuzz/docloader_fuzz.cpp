@@ -25,25 +25,32 @@
 
 namespace {
 
-// The patcher of the text parsed whole and handed to the loader, or null.
-object *whole_load(const std::string &input)
+// The text of the patcher that the text parsed whole and handed to the
+// loader makes ("" when it makes none); false when the text is no
+// dictionary, which the loader never builds from parts.
+bool whole_load(const std::string &input, std::string *written)
 {
     t_jsonreader *r = jsonreader_new();
     atom a{};
     long err = jsonreader_parse_len(r, input.data(), (long)input.size(), &a);
     object_free(r);
     if (err != 0 || atom_gettype(&a) != ATOM_OBJ)
-        return nullptr;
+        return false;
     object *d = (object *)atom_getobj(&a);
-    object *x = object_classname(d) == gensym("dictionary")
-                    ? jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr)
-                    : nullptr;
+    if (object_classname(d) != gensym("dictionary")) {
+        object_free(d);
+        return false;
+    }
+    object *x = jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr);
     object_free(d);
+    written->clear();
     if (x) {
         loadbang_patcher(x);  // as opening a file does
         loadbang_clearqueue();
+        *written = kiv_fuzz::patcher_text(x);
+        object_free(x);
     }
-    return x;
+    return true;
 }
 
 }  // namespace
@@ -58,11 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string streamed = x ? kiv_fuzz::patcher_text(x) : std::string();
     if (x)
         object_free(x);
-    object *y = whole_load(input);
-    std::string whole = y ? kiv_fuzz::patcher_text(y) : std::string();
-    if (y)
-        object_free(y);
-    if (streamed != whole)
+    std::string whole;
+    if (whole_load(input, &whole) && streamed != whole)
         abort();
     return 0;
 }
