@@ -109,6 +109,16 @@ void *mixerowner_new(object *patcher)
     return x;
 }
 
+// The patcher makes its owner from atoms: the mixer engine, then the
+// top-level patcher it belongs to (one atom: the patcher alone).
+void *mixerowner_new_typed(symbol *, long count, atom *atoms)
+{
+    object *patcher = nullptr;
+    if (count >= 1 && atom_gettype(atoms + count - 1) == ATOM_OBJ)
+        patcher = (object *)atom_getobj(atoms + count - 1);
+    return mixerowner_new(patcher);
+}
+
 long mixerowner_audiopower(t_mixerowner *x, symbol *, long count, atom *atoms, atom *)
 {
     object_attr_setlong(x, S("started"), count > 0 && atom_getlong(atoms) != 0 ? 1 : 0);
@@ -140,6 +150,7 @@ void parameter_standins_init(void)
                                                    (long)offsetof(t_mixerowner, uniquename)));
         class_addcommand(c, as_method(mixerowner_audiopower),
                          as_method(mixerowner_audiopower_enabled), nullptr, "audiopower");
+        class_addtypedwrapper(c, as_method(mixerowner_new_typed), "new", ATOM_GIMME, 0);
         class_register(S("nobox"), c);
         g_mixerownerclass = c;
     }

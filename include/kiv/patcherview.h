@@ -140,7 +140,9 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
                                              t_jpopupmenu *popup, symbol **names, long count);
 /* Keys for the tests: "press" (key code, modifiers, character[, x, y]) types
    a key into the box being edited or on the canvas, answering 1 when it was
-   handled; "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
+   handled; "windowpress" (the same values) types it into the view's window
+   as the keyboard does, so that the window's shortcuts see it (-1 without a
+   window); "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
    anything else. */
 KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
 /* For the tests: "popupmenu" (menu, x, y) sent to the view while the shell's

@@ -5,8 +5,11 @@
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/LabelDragStep.h"
+#include "jpatcherlib/dataview/dataview_hooks.h"
 
+#include "kiv/dictionary.h"
 #include "kiv/filedialog.h"
+#include "kiv/fontpanel.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -32,7 +35,8 @@
 
 namespace {
 constexpr long kValueAtoms = 16;
-}
+constexpr long kCellTextSize = 2048;
+}  // namespace
 
 DataTableComponent::DataTableComponent(DataViewComponent &v, long opts, symbol *osym)
     : view(v), options(opts), optionSymbol(osym ? osym : _sym_nothing),
@@ -64,11 +68,45 @@ void DataTableComponent::calculateScreenRect(juce::Rectangle<int> &r, int item, 
     r.setHeight(1);
 }
 
+void DataTableComponent::drawArrows(juce::Graphics &g, float x)
+{
+    const float h = (float)getHeight(), m = h / 2;
+    juce::Path p;
+    p.addTriangle(x, m - 0.1f * h, x + 0.26f * h, m - 0.1f * h, x + 0.13f * h, m - 0.3f * h);
+    p.addTriangle(x, m + 0.1f * h, x + 0.26f * h, m + 0.1f * h, x + 0.13f * h, m + 0.3f * h);
+    // White alone vanishes on the white rows a client may give its table.
+    auto *list = view.getListBox();
+    const bool selected =
+        list && list->isRowSelected(view.listRowFor(sectionRow.section, sectionRow.index));
+    const juce::Colour behind = view.getCellBackground(sectionRow, columnId, selected);
+    const juce::Colour arrows = behind.getAlpha() > 0 && behind.getPerceivedBrightness() >= 0.5f
+                                    ? juce::Colours::black
+                                    : juce::Colours::white;
+    g.setColour(arrows.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+    g.fillPath(p);
+}
+
 void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &r, int column)
 {
     sectionRow = r;
     columnId = column;
     setState();
+}
+
+// The client may free the cell, or the view with it, while it hears any
+// part of the change.
+bool DataTableComponent::writeChange(const std::function<void()> &write)
+{
+    juce::Component::SafePointer<DataTableComponent> self(this);
+    juce::Component::SafePointer<DataViewComponent> owner(&view);
+    const DataViewSink::SectionRow r = sectionRow;
+    const int column = columnId;
+    owner->notifyBeginChange(r, column);
+    if (self)
+        write();
+    if (owner)
+        owner->notifyEndChange(r, column);
+    return self && owner;
 }
 
 void DataTableComponent::paintBackground(juce::Graphics &g)
@@ -83,10 +121,7 @@ void DataTableComponent::paint(juce::Graphics &g)
 {
     if (!paintsOwnBackground)
         paintBackground(g);
-    if (jdataview_getdrawgrid(view.getModel())) {
-        g.setColour(juce::Colours::lightgrey);
-        g.fillRect(getWidth() - 1, 0, 1, getHeight());
-    }
+    view.paintCellLines(g, getWidth(), getHeight());
 }
 
 double DataTableComponent::readNumber()
@@ -123,11 +158,11 @@ void CheckBoxCustomComponent::setState()
     button.setToggleState(readNumber() != 0., juce::dontSendNotification);
 }
 
+// The change, then the click.
 void CheckBoxCustomComponent::toggled()
 {
-    view.notifyBeginChange(sectionRow, columnId);
-    writeNumber(button.getToggleState() ? 1 : 0, true);
-    view.notifyEndChange(sectionRow, columnId);
+    if (writeChange([this] { writeNumber(button.getToggleState() ? 1 : 0, true); }))
+        view.notifyClicked(sectionRow, columnId);
 }
 
 bool CheckBoxCustomComponent::returnKeyPressed()
@@ -148,15 +183,26 @@ void CheckBoxCustomComponent::resized()
 // ---- Label ----
 
 namespace {
-// The up and down arrows of a menu cell, at x, centred on the height.
-void drawMenuArrows(juce::Graphics &g, float x, float height, juce::Colour c)
+// The inspector's menu look for a cell's popup; the caller keeps it while
+// the menu may show.
+std::unique_ptr<juce::LookAndFeel> styleCellMenu(juce::PopupMenu &menu)
 {
-    float cy = height / 2;
-    juce::Path p;
-    p.addTriangle(x, cy - 1.5f, x + 3.f, cy - 5.f, x + 6.f, cy - 1.5f);
-    p.addTriangle(x, cy + 1.5f, x + 3.f, cy + 5.f, x + 6.f, cy + 1.5f);
-    g.setColour(c);
-    g.fillPath(p);
+    t_jrgba header{};
+    juce::Colour c;
+    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
+    if (hasHeader)
+        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+    return jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
+}
+
+// The height a cell's menu rows are measured by: the system font at 10.5.
+float cellMenuEmHeight()
+{
+    symbol *fontName = preferences_defaultsystemfontname();
+    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
+                                                    : juce::Font::getDefaultSansSerifFontName(),
+                        10.5f, juce::Font::plain);
+    return em.getHeight();
 }
 
 juce::String atomsText(long argc, atom *argv)
@@ -309,6 +355,13 @@ LabelCustomComponent::LabelCustomComponent(DataViewComponent &v, long o, symbol 
         label.setDragging(true, true);
 }
 
+LabelCustomComponent::~LabelCustomComponent()
+{
+    view.clearEditCell(sectionRow, columnId);
+    if (label.isBeingEdited())
+        label.hideEditor(false);
+}
+
 bool LabelCustomComponent::editable()
 {
     return jdataview_getcelleditable(view.getModel(), view.columnName(columnId),
@@ -323,7 +376,7 @@ void LabelCustomComponent::setState()
         long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
         label.setText(atomsText(n - 1, a), false);
     } else {
-        label.setText(view.getCellText(sectionRow, columnId), false);
+        label.setText(view.getCellLongText(sectionRow, columnId), false);
     }
 }
 
@@ -362,6 +415,12 @@ bool LabelCustomComponent::shouldNotPaint() const
 {
     t_jcolumn *col = jdataview_id2column(view.getModel(), columnId);
     return col && col->custompaint;
+}
+
+void BoxyLabel::mouseDoubleClick(const juce::MouseEvent &e)
+{
+    if (isEnabled() && owner.editable())
+        juce::Label::mouseDoubleClick(e);
 }
 
 void BoxyLabel::paint(juce::Graphics &g)
@@ -419,9 +478,9 @@ void LabelCustomComponent::paint(juce::Graphics &g)
             g.drawText(atomsText(1, a + n - 1), u + 10, 0, getWidth() - u - 10, getHeight(),
                        juce::Justification::centredLeft, true);
         }
-        drawMenuArrows(g, (float)u, (float)getHeight(), text);
+        drawArrows(g, (float)u);
     } else if (options & 0x800) {
-        drawMenuArrows(g, 6.f, (float)getHeight(), text);
+        drawArrows(g, 6.f);
     }
     DataTableComponent::paint(g);
 }
@@ -483,18 +542,9 @@ void LabelCustomComponent::doMouseDown()
             ticked = count;
     }
     // The inspector's menu look, with the ticked row over the cell.
-    t_jrgba header{};
-    juce::Colour c;
-    const bool hasHeader = jcolor_getjucecolor(gensym("inspector_menuheader"), c) != 0;
-    if (hasHeader)
-        header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
-    menuLook = jpopupmenu_setstandardstyle_forjucemenu(menu, 1, hasHeader ? &header : nullptr, 0);
-    symbol *fontName = preferences_defaultsystemfontname();
-    const juce::Font em(fontName && *fontName->name ? juce::String::fromUTF8(fontName->name)
-                                                    : juce::Font::getDefaultSansSerifFontName(),
-                        10.5f, juce::Font::plain);
+    menuLook = styleCellMenu(menu);
     juce::Rectangle<int> target = getScreenBounds();
-    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), em.getHeight(), 0);
+    calculateScreenRect(target, (int)ticked, sizeMenu ? 0 : unitX(), cellMenuEmHeight(), 0);
     juce::Component::SafePointer<LabelCustomComponent> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items, sizeMenu](int result) mutable {
@@ -556,8 +606,30 @@ void LabelCustomComponent::buttonClicked()
         }
         if (alloc)
             sysmem_freeptr(types);
-    }
-    // "view" does nothing; the modal text editor waits for its window.
+    } else if ((options & 0x40) && !(options & 0x20))
+        editInWindow();
+    // "view" does nothing.
+}
+
+// The client is modal while the window is up. The cell, or its view with
+// it, may be gone when the window closes.
+void LabelCustomComponent::editInWindow()
+{
+    auto *edit = g_dataview_shell_hooks.modal_text_edit;
+    if (!edit)
+        return;
+    char caption[kCellTextSize];
+    jdataview_getcelldescription(view.getModel(), view.columnName(columnId),
+                                 view.rowRef(sectionRow), caption, sizeof caption);
+    juce::Component::SafePointer<LabelCustomComponent> self(this);
+    juce::Component::SafePointer<DataViewComponent> owner(&view);
+    jdataview_entermodalstate(view.getModel(), 1);
+    juce::String edited;
+    const bool confirmed = edit(this, label.getText(), juce::String::fromUTF8(caption), edited);
+    if (owner && owner->getModel())
+        jdataview_entermodalstate(owner->getModel(), 0);
+    if (confirmed && self)
+        label.setText(edited, true);
 }
 
 // The typed text goes to the client as the atoms it parses into; a unit cell
@@ -598,8 +670,15 @@ void LabelCustomComponent::labelTextChanged(juce::Label *)
     view.notifyEndChange(sectionRow, columnId);
 }
 
+void LabelCustomComponent::editorHidden(juce::Label *, juce::TextEditor &)
+{
+    view.clearEditCell(sectionRow, columnId);
+    labelWentAway();
+}
+
 void LabelCustomComponent::editorShown(juce::Label *, juce::TextEditor &ed)
 {
+    view.setEditSectionCell(sectionRow, columnId);
     // The inspector's editing colours, where the interface defines them.
     juce::Colour c;
     if (jcolor_getjucecolor(gensym("inspector_texteditor_background"), c))
@@ -949,7 +1028,9 @@ void ColorCustomComponent::closePopup(bool)
 
 MenuCustomComponent::MenuCustomComponent(DataViewComponent &v, long o, symbol *s)
     : DataTableComponent(v, o, s)
-{}
+{
+    paintsOwnBackground = true;  // under its text and arrows
+}
 
 void MenuCustomComponent::setState()
 {
@@ -980,7 +1061,7 @@ void MenuCustomComponent::paint(juce::Graphics &g)
         view.paintCell(g, row, columnId, getWidth(), getHeight(), false);
         return;
     }
-    DataTableComponent::paint(g);
+    paintBackground(g);
     juce::String text;
     if (options & 0x1) {
         std::vector<atom> items;
@@ -992,21 +1073,132 @@ void MenuCustomComponent::paint(juce::Graphics &g)
         if (view.getCellValues(sectionRow, columnId, kValueAtoms, a) > 0)
             text = atomText(a[0]);
     }
-    g.setColour(juce::Colours::black.withAlpha(isEnabled() ? 1.f : 0.4f));
-    g.setFont(juce::Font(juce::jmin(13.f, (float)getHeight() * 0.7f)));
-    g.drawText(text, getLocalBounds().withTrimmedLeft(4).withTrimmedRight(14),
-               juce::Justification::centredLeft, true);
-    // The arrows that tell a menu from a text cell.
-    juce::Path arrow;
-    float cx = (float)getWidth() - 8.f, cy = (float)getHeight() * 0.5f;
-    arrow.addTriangle(cx - 3.f, cy - 1.f, cx + 3.f, cy - 1.f, cx, cy - 5.f);
-    arrow.addTriangle(cx - 3.f, cy + 1.f, cx + 3.f, cy + 1.f, cx, cy + 5.f);
-    g.fillPath(arrow);
+    // The text right of the arrows, in the client's colour, as a plain cell.
+    float arrowsX = 6.f;
+    if (text.isNotEmpty()) {
+        const int indent = (int)jdataview_getcellindent(view.getModel(), view.columnName(columnId),
+                                                        view.rowRef(sectionRow));
+        g.setColour(view.getCellTextColour(sectionRow, columnId)
+                        .withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+        g.setFont(view.getGlobalFont());
+        g.drawText(text, indent + 14, 0, getWidth() - 14 - indent, getHeight(),
+                   juce::Justification::centredLeft, true);
+        arrowsX = (float)indent + 6.f;
+    }
+    drawArrows(g, arrowsX);
+    DataTableComponent::paint(g);
 }
 
 // The client's item list comes with its capacity (512 items) on entry.
-juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items)
+namespace {
+// The keys of a font panel list, sorted by name.
+std::vector<symbol *> sorted_fonts(t_dictionary *d)
 {
+    long count = 0;
+    symbol **keys = nullptr;
+    std::vector<symbol *> out;
+    if (d && dictionary_getkeys(d, &count, &keys) == 0 && keys) {
+        symbolarray_sort(count, keys);
+        out.assign(keys, keys + count);
+        dictionary_freekeys(d, count, keys);
+    }
+    return out;
+}
+
+juce::String tr(const char *text) { return juce::String::fromUTF8(str_tr(text)); }
+}  // namespace
+
+int MenuCustomComponent::populateFontMenu(juce::PopupMenu &menu, symbol *font, int &separators)
+{
+    const bool clear = (options & 0x20) != 0;
+    menu.addItem(1, tr("Show Fonts"), (options & 0x10) == 0, false);
+    if (clear)
+        menu.addItem(2, tr("Clear"), true, false);
+    // The current font is always among the recent ones, ticked.
+    if (font)
+        fontpanel_addrecent(font);
+    int ticked = -1;
+    separators = 0;
+    recentFonts = sorted_fonts(fontpanel_getrecent());
+    if (!recentFonts.empty()) {
+        menu.addSeparator();
+        menu.addSectionHeader(tr("Recently Used") + ":");
+        for (size_t i = 0; i < recentFonts.size(); i++) {
+            const bool isCurrent = recentFonts[i] == font;
+            menu.addItem((clear ? 3 : 2) + (int)i, juce::String::fromUTF8(recentFonts[i]->name),
+                         true, isCurrent);
+            if (isCurrent) {
+                ticked = (clear ? 4 : 3) + (int)i;
+                separators = 1;
+            }
+        }
+    }
+    favouriteFonts = sorted_fonts(fontpanel_getfavorites());
+    const bool favourite = font && std::find(favouriteFonts.begin(), favouriteFonts.end(), font) !=
+                                       favouriteFonts.end();
+    if (!favouriteFonts.empty()) {
+        menu.addSeparator();
+        menu.addSectionHeader(tr("Favorites") + ":");
+        for (size_t i = 0; i < favouriteFonts.size(); i++)
+            menu.addItem(1000 + (int)i, juce::String::fromUTF8(favouriteFonts[i]->name), true,
+                         false);
+        if (font && !favourite)
+            menu.addSeparator();
+    }
+    if (font && !favourite && *font->name) {
+        char text[512];
+        snprintf(text, sizeof text, str_tr("Add %s to Favorites"), font->name);
+        menu.addItem(2000, juce::String::fromUTF8(text), true, false);
+    }
+    return ticked;
+}
+
+void MenuCustomComponent::chooseFont(int result)
+{
+    const bool clear = (options & 0x20) != 0;
+    const int firstRecent = clear ? 3 : 2;
+    symbol *picked = nullptr;
+    if (result == 1) {
+        jdataview_updatefontpanelforclient(view.getModel(), 1);
+    } else if (clear && result == 2) {
+        picked = _sym_nothing;
+    } else if (result == 2000) {
+        if (menuFont)
+            fontpanel_addfavorite(menuFont);
+    } else if (result >= 1000 && result - 1000 < (int)favouriteFonts.size()) {
+        picked = favouriteFonts[(size_t)(result - 1000)];
+    } else if (result >= firstRecent && result < 1000 &&
+               result - firstRecent < (int)recentFonts.size()) {
+        picked = recentFonts[(size_t)(result - firstRecent)];
+    }
+    if (picked) {
+        atom a;
+        atom_setsym(&a, picked);
+        view.setCellValues(sectionRow, columnId, 1, &a);
+    }
+}
+
+juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items, int *tickedOut,
+                                               int *separators)
+{
+    if (tickedOut)
+        *tickedOut = -1;
+    if (separators)
+        *separators = 0;
+    if (options & 0x2) {
+        juce::PopupMenu fonts;
+        atom a[kValueAtoms];
+        const long n = view.getCellValues(sectionRow, columnId, kValueAtoms, a);
+        menuFont = n > 0 && atom_gettype(a) == ATOM_SYM ? atom_getsym(a) : nullptr;
+        int seps = 0;
+        const int ticked = populateFontMenu(fonts, menuFont, seps);
+        if (tickedOut)
+            *tickedOut = ticked;
+        if (separators)
+            *separators = seps;
+        items.clear();
+        return fonts;
+    }
     constexpr long kItems = 512;
     items.assign((size_t)kItems, atom{});
     long count = kItems, ticked = -1;
@@ -1022,17 +1214,31 @@ juce::PopupMenu MenuCustomComponent::buildMenu(std::vector<atom> &items)
     items.resize((size_t)count);
     for (long i = 0; i < count; i++) {
         juce::String item = atomText(items[(size_t)i]);
-        if (item == "-")
+        if (item == "-") {
             menu.addSeparator();
-        else
+            if (separators && i < ticked)
+                ++*separators;
+        } else {
             menu.addItem((int)i + 1, item, !enabled || enabled[i], i == ticked);
+        }
     }
+    if (tickedOut && ticked >= 0 && ticked < count)
+        *tickedOut = (int)ticked;
     sysmem_freeptr(enabled);
     return menu;
 }
 
 void MenuCustomComponent::choose(const std::vector<atom> &items, int result)
 {
+    if (options & 0x2) {
+        if (result < 1)
+            return;
+        if (writeChange([this, result] { chooseFont(result); })) {
+            setState();
+            repaint();
+        }
+        return;
+    }
     if (result < 1 || result > (int)items.size())
         return;
     view.notifyBeginChange(sectionRow, columnId);
@@ -1052,11 +1258,20 @@ void MenuCustomComponent::popupMenu()
     if (!isEnabled())
         return;
     auto items = std::make_shared<std::vector<atom>>();
-    juce::PopupMenu menu = buildMenu(*items);
-    if (items->empty())
+    int ticked = -1, separators = 0;
+    juce::PopupMenu menu = buildMenu(*items, &ticked, &separators);
+    if (menu.getNumItems() == 0)
         return;
+    menuLook = styleCellMenu(menu);
+    // The ticked item opens over the cell; without one the menu hangs from
+    // the cell's bottom-left corner.
+    juce::Rectangle<int> target = getScreenBounds();
+    if (ticked >= 0)
+        calculateScreenRect(target, ticked, 0, cellMenuEmHeight(), (float)separators);
+    else
+        target = juce::Rectangle<int>(target.getX(), target.getBottom(), 1, 1);
     juce::Component::SafePointer<MenuCustomComponent> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
                        [self, items](int result) {
                            if (self)
                                self->choose(*items, result);

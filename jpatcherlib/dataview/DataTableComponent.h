@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // 50 ms after it is the one that closed the editor.
     void labelWentAway() noexcept;
     bool labelJustWentAway() const noexcept;
+    // A pair of small up and down arrows at x, scaled to the cell's height:
+    // white over a dark cell, black over a light one, at half opacity when
+    // the cell is disabled.
+    void drawArrows(juce::Graphics &g, float x);
     // Moves a menu's target rectangle (screen pixels) so that the menu,
     // opened there, shows its item number item (from 0) over the cell:
     // right by xOffset, up by the items above it and by half a height per
@@ -42,6 +47,9 @@ public:
 
 protected:
     void paintBackground(juce::Graphics &g);
+    // One change of the value: begin, what write writes, end. Answers
+    // whether the cell and its view are still there afterwards.
+    bool writeChange(const std::function<void()> &write);
     double readNumber();
     void writeNumber(double v, bool integer);
 
@@ -84,6 +92,8 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void paint(juce::Graphics &g) override;
     void inputAttemptWhenModal() override;
+    // Opens the editor only where the client lets the cell be edited.
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
 
 private:
     void timerCallback() override;
@@ -101,6 +111,8 @@ class LabelCustomComponent : public DataTableComponent, private juce::Label::Lis
 {
 public:
     LabelCustomComponent(DataViewComponent &view, long options, symbol *optionsym);
+    // A text typed and not yet confirmed is written as the editor goes.
+    ~LabelCustomComponent() override;
     void setState() override;
     bool isEditing() const override { return label.isBeingEdited(); }
     void edit() override;
@@ -120,9 +132,12 @@ private:
     void doMouseDown();
     void choose(long argc, atom *items, int result, bool sizeMenu);
     void buttonClicked();
+    // The modal text editor over the cell (0x40): its text, when confirmed,
+    // is written as if typed.
+    void editInWindow();
     int unitX() const;
     void editorShown(juce::Label *, juce::TextEditor &) override;
-    void editorHidden(juce::Label *, juce::TextEditor &) override { labelWentAway(); }
+    void editorHidden(juce::Label *, juce::TextEditor &) override;
     // The looks outlive the button and the last menu shown.
     std::unique_ptr<juce::LookAndFeel> menuLook;
     std::unique_ptr<juce::LookAndFeel> buttonLook;
@@ -220,11 +235,23 @@ public:
     bool returnKeyPressed() override;
     // The popup's items as the client gives them (at least two, or none);
     // for the tests as much as for the popup.
-    juce::PopupMenu buildMenu(std::vector<atom> &items);
+    // ticked: the client's current item (-1 for none); separators: the
+    // separators above it.
+    juce::PopupMenu buildMenu(std::vector<atom> &items, int *ticked = nullptr,
+                              int *separators = nullptr);
     // What the popup's result (an item number from 1, 0 for none) writes.
     void choose(const std::vector<atom> &items, int result);
 
 private:
     void popupMenu();
+    // The font menu (0x2): "Show Fonts", "Clear" (0x20), the recent fonts
+    // from item 2 (3 with "Clear"), the favourites from 1000 and "Add ... to
+    // Favorites" as 2000. Answers the ticked position, -1 for none.
+    int populateFontMenu(juce::PopupMenu &menu, symbol *font, int &separators);
+    void chooseFont(int result);
     int current = 0;
+    std::unique_ptr<juce::LookAndFeel> menuLook;  // outlives the last menu shown
+    // What the last font menu listed, to turn its item numbers into names.
+    std::vector<symbol *> recentFonts, favouriteFonts;
+    symbol *menuFont = nullptr;
 };

@@ -13,9 +13,13 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/jdrag.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -95,6 +99,27 @@ object *cellcanvas_new(t_jgraphics *g)
 
 DataViewComponent::DataViewComponent(t_jdataview *m) : model(m) { setOpaque(true); }
 
+namespace {
+// The list shows its rows over its own background; below the last row it
+// carries the stripes on, so that an empty or short list looks like rows.
+class StripedTableListBox : public juce::TableListBox
+{
+public:
+    explicit StripedTableListBox(DataViewComponent &v) : juce::TableListBox("dataview", &v), view(v)
+    {}
+    void paint(juce::Graphics &g) override
+    {
+        g.fillAll(juce::Colours::white);
+        const juce::Viewport *vp = getViewport();
+        const int firstY = vp->getY() + view.getNumRows() * getRowHeight() - vp->getViewPositionY();
+        view.paintBelowRows(g, getWidth(), getHeight(), firstY);
+    }
+
+private:
+    DataViewComponent &view;
+};
+}  // namespace
+
 DataViewComponent::~DataViewComponent()
 {
     closePopups(true);
@@ -109,9 +134,10 @@ void DataViewComponent::patchervis(object *pv, object *b)
 {
     patcherView = pv;
     box = b;
-    list = std::make_unique<juce::TableListBox>("dataview", this);
+    list = std::make_unique<StripedTableListBox>(*this);
     list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
-    list->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    // Not opaque: the list's viewport would cover the stripes below the rows.
+    list->setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(*list);
     setSize(320, 240);
     rebuildFont();
@@ -421,14 +447,104 @@ void DataViewComponent::paintRowBackground(juce::Graphics &g, int row, int width
                    juce::Justification::centredLeft, true);
         return;
     }
-    t_jrgba c;
-    jdataview_getrowcolor(model, rowRef(r), r.index & 1, &c);
-    g.fillAll(jc(c));
-    if (selected) {
-        t_jrgba s;
-        jdataview_getselectcolor(model, &s);
-        g.fillAll(jdataview_getcustomselectcolor(model) ? jc(s).withAlpha(0.5f)
-                                                        : juce::Colour(0x553d8fd6));
+    void *ref = rowRef(r);
+    long top = 0, bottom = 0;
+    jdataview_getrowinset(model, &top, &bottom);
+    const int bandY = (int)top, bandH = height - (int)top - (int)bottom;
+    const bool gradient = jdataview_getusegradient(model) != 0;
+    // Any nonzero inset shows as one white line, whatever its size.
+    auto whiteLines = [&](int x0, int x1) {
+        g.setColour(juce::Colours::white);
+        if (top)
+            g.fillRect(x0, 0, x1 - x0, 1);
+        if (bottom)
+            g.fillRect(x0, height - 1, x1 - x0, 1);
+    };
+    if (selected && !jdataview_getcustomselectcolor(model)) {
+        const juce::Colour c = selectionColour();
+        if (gradient)
+            g.setGradientFill(
+                juce::ColourGradient(c.brighter(0.5f), 0, 0, c, 0, (float)height, false));
+        else
+            g.setColour(c);
+        g.fillRect(0, bandY, width, bandH);
+        return;
+    }
+    if (jdataview_colorbycell(model) && list) {
+        auto &header = list->getHeader();
+        int right = 0;
+        for (int i = 0; i < header.getNumColumns(true); i++) {
+            const int id = header.getColumnIdOfIndex(i, true);
+            if (id == 0)
+                break;
+            const auto column = header.getColumnPosition(i);
+            t_jrgba c;
+            jdataview_getcellcolor(model, columnName(id), ref, r.index % 2, &c);
+            g.setColour(jc(c));
+            g.fillRect(column.getX(), bandY, column.getWidth(), bandH);
+            whiteLines(column.getX(), column.getRight());
+            right = column.getRight();
+        }
+        t_jrgba c;
+        jdataview_getrowcolor(model, ref, r.index % 2, &c);
+        g.setColour(jc(c));
+        g.fillRect(right, bandY, getWidth() - right, bandH);
+        whiteLines(right, getWidth());
+        return;
+    }
+    if (gradient) {
+        t_jrgba first, second;
+        jdataview_getrowcolor(model, nullptr, 0, &first);
+        jdataview_getrowcolor(model, nullptr, 1, &second);
+        g.setGradientFill(
+            juce::ColourGradient(jc(first), 0, 0, jc(second), 0, (float)height, false));
+    } else {
+        t_jrgba c;
+        jdataview_getrowcolor(model, ref, r.index & 1, &c);
+        g.setColour(jc(c));
+    }
+    g.fillRect(0, bandY, width, bandH);
+    whiteLines(0, width);
+}
+
+// The selection colour, paler while the patcher view is not the active one.
+// The built-in default, opaque white, would hide the selection on the
+// default white rows: a client that sets none gets a light blue.
+juce::Colour DataViewComponent::selectionColour() const
+{
+    t_jrgba s;
+    jdataview_getselectcolor(model, &s);
+    juce::Colour c = jc(s);
+    if (c == juce::Colours::white)
+        c = juce::Colour(0xffb3cdf2);
+    if (patcherView && object_attr_get(patcherView, gensym("active")) &&
+        object_attr_getlong(patcherView, gensym("active")) == 0)
+        c = c.withMultipliedAlpha(0.8f);
+    return c;
+}
+
+// The empty rows below the last one carry the stripes on to the bottom.
+void DataViewComponent::paintBelowRows(juce::Graphics &g, int width, int height, int firstY)
+{
+    if (!model)
+        return;
+    g.reduceClipRegion(0, 0, width, height);
+    const int step = juce::jmax(1, rowHeight);
+    long parity = getNumRows();
+    t_jrgba first, second;
+    jdataview_getrowcolor(model, nullptr, 0, &first);
+    jdataview_getrowcolor(model, nullptr, 1, &second);
+    const bool gradient = jdataview_getusegradient(model) != 0;
+    for (int y = firstY; y <= height; y += step, parity++) {
+        if (gradient) {
+            g.setGradientFill(juce::ColourGradient(jc(first), 0, (float)y, jc(second), 0,
+                                                   (float)(y + rowHeight), false));
+        } else {
+            t_jrgba c;
+            jdataview_getrowcolor(model, nullptr, parity & 1, &c);
+            g.setColour(jc(c));
+        }
+        g.fillRect(0, y, width, step);
     }
 }
 
@@ -436,13 +552,15 @@ juce::Colour DataViewComponent::getCellBackground(const SectionRow &r, int colum
 {
     if (!model || r.index < 0)
         return juce::Colours::transparentBlack;
+    // As the row's background shows under the cell, without its gradient.
     t_jrgba c;
     if (jdataview_colorbycell(model))
-        jdataview_getcellcolor(model, columnName(columnId), rowRef(r), r.index & 1, &c);
+        jdataview_getcellcolor(model, columnName(columnId), rowRef(r), r.index % 2, &c);
     else
         jdataview_getrowcolor(model, rowRef(r), r.index & 1, &c);
-    juce::Colour out = jc(c);
-    return selected ? out.overlaidWith(juce::Colour(0x333d8fd6)) : out;
+    const juce::Colour row = jc(c);
+    return selected && !jdataview_getcustomselectcolor(model) ? row.overlaidWith(selectionColour())
+                                                              : row;
 }
 
 // The client's text colour of a cell (black unless the column asks it).
@@ -481,14 +599,6 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         return;
     void *ref = rowRef(r);
     symbol *name = columnName(columnId);
-    if (jdataview_colorbycell(model)) {
-        t_jrgba c;
-        jdataview_getcellcolor(model, name, ref, r.index & 1, &c);
-        g.setColour(jc(c));
-        g.fillRect(0, 0, width, height);
-        if (selected)
-            g.fillAll(juce::Colour(0x333d8fd6));
-    }
     if (!paintCustomCell(g, r, columnId, width, height, selected)) {
         char text[kCellTextSize];
         jdataview_getcelltext(model, name, ref, text, sizeof text);
@@ -498,9 +608,20 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
         g.drawText(juce::String::fromUTF8(text), 4 + (int)indent, 0, width - 6 - (int)indent,
                    height, juce::Justification::centredLeft, true);
     }
+    paintCellLines(g, width, height);
+}
+
+void DataViewComponent::paintCellLines(juce::Graphics &g, int width, int height)
+{
+    if (!model)
+        return;
     if (jdataview_getdrawgrid(model)) {
-        g.setColour(juce::Colours::lightgrey);
+        g.setColour(juce::Colours::white.withAlpha(0.2f));
         g.fillRect(width - 1, 0, 1, height);
+    }
+    if (jdataview_getpaintcellseparator(model)) {
+        g.setColour(juce::Colours::black.withAlpha(0.2f));
+        g.fillRect(0, height - 1, width, 1);
     }
 }
 
@@ -711,6 +832,42 @@ void DataViewComponent::deleteKeyPressed(int)
         jdataview_deleteselectedrows(model, 0);
 }
 
+int DataViewComponent::getColumnAutoSizeWidth(int columnId)
+{
+    t_jcolumn *col = model ? jdataview_id2column(model, columnId) : nullptr;
+    if (!col)
+        return 100;
+    if (!jcolumn_getautosize(col)) {
+        const long width = jcolumn_getwidth(col);
+        return width > 0 ? (int)width : 100;
+    }
+    float widest = 32.f;
+    for (int row = getNumRows() - 1; row >= 0; row--) {
+        const SectionRow r = sectionRowFor(row);
+        if (r.index < 0)
+            continue;
+        const juce::String text = getCellText(r, columnId);
+        if (text.isNotEmpty())
+            widest = juce::jmax(widest, globalFont.getStringWidthFloat(text));
+    }
+    return (int)widest + 8;
+}
+
+juce::var DataViewComponent::getDragSourceDescription(const juce::SparseSet<int> &rows)
+{
+    if (!model || !jdataview_getdragenabled(model) || rows.isEmpty())
+        return {};
+    const SectionRow r = sectionRowFor(rows[0]);
+    object *o = r.index >= 0 ? jdataview_getrowobject(model, rowRef(r)) : nullptr;
+    if (!o || (zgetfn(o, gensym("candrag")) && !object_method(o, gensym("candrag"))))
+        return {};
+    t_jdrag *drag = jdrag_new();
+    if (!drag || jdrag_addsource(drag, o) <= 0)
+        return {};
+    const char *text = jdrag_tostring(drag);
+    return text ? juce::String::fromUTF8(text) : juce::String();
+}
+
 juce::String DataViewComponent::getCellTooltip(int row, int columnId)
 {
     SectionRow r = sectionRowFor(row);
@@ -791,6 +948,20 @@ juce::String DataViewComponent::getCellText(const SectionRow &r, int columnId)
         return {};
     jdataview_getcelltext(model, columnName(columnId), rowRef(r), text, sizeof text);
     return juce::String::fromUTF8(text);
+}
+
+juce::String DataViewComponent::getCellLongText(const SectionRow &r, int columnId)
+{
+    // A length past this is no text a cell can show: the buffer stops there.
+    constexpr long kLongestText = 1L << 24;
+    long length = 0;
+    if (!model || jdataview_getcelltextlength(model, columnName(columnId), rowRef(r), &length) != 0)
+        return getCellText(r, columnId);
+    if (length <= 0)
+        return {};
+    std::vector<char> text((size_t)std::min(length, kLongestText) + 1);
+    jdataview_getcelltext(model, columnName(columnId), rowRef(r), text.data(), (long)text.size());
+    return juce::String::fromUTF8(text.data());
 }
 
 std::vector<DataViewSink::SectionRow> DataViewComponent::getSelection()
@@ -900,36 +1071,60 @@ void DataViewComponent::forceCellVisible(t_jdataview_section *s, long index, lon
         list->scrollToEnsureRowIsOnscreen(r);
 }
 
-namespace {
-juce::TextEditor *focusedEditor()
+void DataViewComponent::setEditSectionCell(const SectionRow &r, int columnId)
 {
-    return dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    editCell = r;
+    editColumn = columnId;
 }
-}  // namespace
+
+void DataViewComponent::clearEditCell()
+{
+    editCell = {nullptr, -1};
+    editColumn = -1;
+}
+
+void DataViewComponent::clearEditCell(const SectionRow &r, int columnId)
+{
+    if (isEditCell(r, columnId))
+        clearEditCell();
+}
+
+// A text editor focused elsewhere (a box's, another view's) is not this
+// view's to cut or clear.
+juce::TextEditor *DataViewComponent::getSectionCellTextEditor() const
+{
+    if (!list || editCell.index < 0 || editColumn < 0)
+        return nullptr;
+    const int row = listRowFor(editCell.section, editCell.index);
+    juce::Component *cell = row >= 0 ? list->getCellComponent(editColumn, row) : nullptr;
+    auto *focused =
+        dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    return cell && focused && cell->isParentOf(focused) ? focused : nullptr;
+}
 
 void DataViewComponent::cellCut()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->cut();
 }
 void DataViewComponent::cellCopy()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->copy();
 }
 void DataViewComponent::cellPaste()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->paste();
 }
 void DataViewComponent::cellClear()
 {
-    if (auto *e = focusedEditor())
+    if (auto *e = getSectionCellTextEditor())
         e->clear();
 }
 bool DataViewComponent::enableCellTextMenu(bool flag)
 {
-    auto *e = focusedEditor();
+    auto *e = getSectionCellTextEditor();
     if (!e)
         return false;
     return flag || !e->getHighlightedRegion().isEmpty();

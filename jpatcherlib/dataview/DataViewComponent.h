@@ -66,6 +66,12 @@ public:
     void returnKeyPressed(int lastRowSelected) override;
     void deleteKeyPressed(int lastRowSelected) override;
     juce::String getCellTooltip(int row, int columnId) override;
+    // An autosized column fits the widest text of its rows (at least 32,
+    // plus 8); another keeps its width, 100 when it has none.
+    int getColumnAutoSizeWidth(int columnId) override;
+    // A drag of the first row's object, when the model lets rows be dragged
+    // and the object does not refuse ("candrag"); empty for no drag.
+    juce::var getDragSourceDescription(const juce::SparseSet<int> &rows) override;
 
     void resized() override;
     bool keyPressed(const juce::KeyPress &key) override;
@@ -87,6 +93,9 @@ public:
     void setCellValues(const SectionRow &r, int columnId, long argc, atom *argv);
     long getCellValues(const SectionRow &r, int columnId, long capacity, atom *argv);
     juce::String getCellText(const SectionRow &r, int columnId);
+    // The whole text of a cell whose client tells its length
+    // ("getcelltextlength"); as getCellText for a client that does not.
+    juce::String getCellLongText(const SectionRow &r, int columnId);
     juce::Colour getCellTextColour(const SectionRow &r, int columnId);
     long getCellTextStyle(const SectionRow &r, int columnId);
     static juce::Font fontWithStyle(const juce::Font &font, long style);
@@ -97,9 +106,28 @@ public:
     // false (nothing painted) for other columns.
     bool paintCustomCell(juce::Graphics &g, const SectionRow &r, int columnId, int width,
                          int height, bool selected);
+    // The grid line at the right and the separator at the bottom of a cell,
+    // where the model asks for them; cell components draw them too.
+    void paintCellLines(juce::Graphics &g, int width, int height);
+    // The stripes of empty rows from firstY down (list coordinates), the
+    // first with the parity of the row count.
+    void paintBelowRows(juce::Graphics &g, int width, int height, int firstY);
     const juce::Font &getGlobalFont() const noexcept { return globalFont; }
     bool isBeingFreed() const noexcept { return beingFreed; }
     juce::TableListBox *getListBox() const noexcept { return list.get(); }
+    // The cell whose text editor is open, recorded by the cell while its
+    // editor is up. Only then do the text commands (cut, copy, paste, clear,
+    // the text menu's state) reach an editor: the focused one inside that
+    // cell, null for any other.
+    void setEditSectionCell(const SectionRow &r, int columnId);
+    void clearEditCell();
+    // Clears the record only when it names that cell.
+    void clearEditCell(const SectionRow &r, int columnId);
+    juce::TextEditor *getSectionCellTextEditor() const;
+    bool isEditCell(const SectionRow &r, int columnId) const noexcept
+    {
+        return editCell.section == r.section && editCell.index == r.index && editColumn == columnId;
+    }
     // Typed text for type-ahead; false: not handled, passed on.
     bool otherKeyPressed(const juce::KeyPress &key, bool inSection);
     // The rows the list painted since this was last called (painting stats
@@ -127,6 +155,7 @@ public:
     static ColumnMenuChooser setColumnMenuChooser(ColumnMenuChooser chooser);
 
 private:
+    juce::Colour selectionColour() const;
     void rebuildRowMap();
     void rebuildFont();
     void addColumn(t_jcolumn *c);
@@ -149,7 +178,9 @@ private:
     juce::String typeAhead;
     juce::uint32 lastKeyTime = 0;
     long paintedRows = 0;
-    bool menuShowing = false;  // a column menu is up: cells ignore clicks
+    bool menuShowing = false;          // a column menu is up: cells ignore clicks
+    SectionRow editCell{nullptr, -1};  // index -1: no cell is being edited
+    int editColumn = -1;
     std::unique_ptr<DataViewClickScreenComponent> clickScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataViewComponent)

@@ -23,6 +23,8 @@
 //   "clickscreen"  covers the view with the (colour) cell's click screen
 //                and clicks it; writes where the screen lay and whether the
 //                click removed it
+//   "edit:..."   the (label) cell's editing: LabelCellProbe.cpp
+//   "paint:..."  the view's painting: LabelCellProbe.cpp
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
@@ -38,6 +40,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+long labelcell_probe(DataViewComponent &view, int listRow, int columnId, const std::string &step,
+                     std::string &shown);
+long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
+                         const std::string &step, std::string &shown);
 
 namespace {
 
@@ -96,6 +103,10 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
         DataTableComponent::calculateScreenRect(r, item, xOffset, height, separators);
         shown = std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " +
                 std::to_string(r.getWidth()) + " " + std::to_string(r.getHeight());
+    } else if (s.rfind("paint:", 0) == 0) {
+        result = dataview_paintprobe(*view, listRow, columnId, s.substr(6), shown);
+    } else if (s.rfind("edit:", 0) == 0) {
+        result = labelcell_probe(*view, listRow, columnId, s.substr(5), shown);
     } else if (s.rfind("menu", 0) == 0) {
         g_answer = s.size() > 5 ? std::atoi(s.c_str() + 5) : 0;
         g_offered.clear();

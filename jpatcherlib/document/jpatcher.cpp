@@ -11,6 +11,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
@@ -212,6 +213,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     p->idmap = new std::unordered_map<symbol *, symbol *>();
     p->loadbang_serial = -1;
     jpatcher_initdefaults(p);
+    jpatcher_windows_attachdefaults(&p->ob);
     jpatcher_newid(p);
     p->locked = 1;
     p->visible = 0;

@@ -13,18 +13,23 @@
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
+#include "kiv/defaults.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <cstddef>
 
 namespace {
 
-// The placeholder colour: one value for every patcher.
+// The placeholder colour: one value for every patcher. The object defaults
+// may carry their own, taken the first time anyone reads it unless a patcher
+// set one before.
 t_jrgba g_boguscolor{0.73, 0.62, 0.52, 0.35};
+bool g_bogus_settled = false;
 
 long give_color(const t_jrgba &c, long *argc, atom **argv)
 {
@@ -110,8 +115,25 @@ long set_color(jpatcher_record *p, void *attr, long argc, atom *argv)
     return 0;
 }
 
+void settle_boguscolor()
+{
+    if (g_bogus_settled)
+        return;
+    g_bogus_settled = true;
+    symbol *name = gensym("jpatcher_boguscolor");
+    object *defaults = defaults_getinstance();
+    if (!defaults || !object_attr_get(defaults, name))
+        return;
+    long count = 0;
+    atom *atoms = nullptr;
+    if (object_attr_getvalueof(defaults, name, &count, &atoms) == 0 && count > 0)
+        take_color(&g_boguscolor, count, atoms);
+    sysmem_freeptr(atoms);
+}
+
 long get_boguscolor(jpatcher_record *, void *, long *argc, atom **argv)
 {
+    settle_boguscolor();
     return give_color(g_boguscolor, argc, argv);
 }
 
@@ -119,6 +141,7 @@ long set_boguscolor(jpatcher_record *p, void *, long argc, atom *argv)
 {
     if (take_color(&g_boguscolor, argc, argv) != 0)
         return -1;
+    g_bogus_settled = true;
     redraw(p);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/base/layerhooks.h"
@@ -295,34 +296,6 @@ void copy_text(t_dictionary *d, const char *key, char *out, long size)
         snprintf(out, (size_t)size, "%s", text);
     else if (dictionary_getsym(d, gensym(key), &s) == 0 && s)
         snprintf(out, (size_t)size, "%s", s->name);
-}
-
-// The patcher an error about x goes to: x's own box's patcher, or x when it
-// is a patcher.
-jpatcher_record *patcher_for(object *x)
-{
-    if (jpatcher_record *p = jpatcher_cast(x))
-        return p;
-    object *box = jbox_fromobject(x);
-    return box ? jpatcher_cast(jbox_get_patcher(box)) : nullptr;
-}
-
-void record_obtrusive_error(object *x, const char *text)
-{
-    jpatcher_record *p = patcher_for(x);
-    if (!p || !text)
-        return;
-    jpatcher_extra *e = jpatcher_extra_get(p);
-    for (t_dictionary *d : e->errors)
-        if (jpatcher_match_obstrusive_cb(d, text))
-            return;
-    t_dictionary *d = dictionary_new();
-    if (!d)
-        return;
-    dictionary_appendobject_flags(d, _sym_object, x, 1);
-    dictionary_appendstring(d, _sym_message, text);
-    e->errors.push_back(d);
-    jpatcher_tellviews(&p->ob, _sym_obtrusiveerror);
 }
 
 }  // namespace
@@ -619,6 +592,7 @@ void jpatcher_freeextra(jpatcher_record *p)
 
 void jpatcher_addmessages(kivclass *c)
 {
+    jpatcher_addfilemethods(c);
     class_addmethod(c, as_method(msg_front), "front", 0);
     class_addmethod(c, as_method(msg_frontnocheck), "frontnocheck", 0);
     class_addmethod(c, as_method(msg_select), "select", 0);
@@ -642,10 +616,11 @@ void jpatcher_addmessages(kivclass *c)
     add_attr(c, "filename", "symbol", as_method(get_filename), as_method(attr_setreadonly));
 }
 
-// The kernel's obtrusive errors reach the error bar of the object's patcher.
+// The kernel's obtrusive errors reach the error bar of the nearest window
+// that shows the object's patcher.
 namespace {
 [[maybe_unused]] const bool g_obtrusive_hook = [] {
-    g_layer_hooks.obtrusive_error = record_obtrusive_error;
+    g_layer_hooks.obtrusive_error = jpatcher_kernel_obtrusiveerror;
     return true;
 }();
 }  // namespace

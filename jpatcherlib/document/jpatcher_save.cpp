@@ -9,6 +9,8 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/freewatch.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/registry.h"
@@ -19,7 +21,9 @@
 #include "kiv/filetypes.h"
 #include "kiv/filewatcher.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher_save.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
@@ -77,6 +81,22 @@ std::string document_text(object *patcher)
 
 }  // namespace
 
+// The file name of each patcher read from the old text format, which keeps
+// "filename" empty until it is saved in the current format.
+std::unordered_map<object *, symbol *> &loadnames()
+{
+    static std::unordered_map<object *, symbol *> table;
+    return table;
+}
+
+void loadname_gone(object *patcher) { loadnames().erase(patcher); }
+
+symbol *jpatcher_getloadfilename(object *patcher)
+{
+    auto found = loadnames().find(patcher);
+    return found == loadnames().end() ? nullptr : found->second;
+}
+
 KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short path)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
@@ -85,9 +105,19 @@ KIV_EXPORT void jpatcher_filename(object *patcher, const char *filename, short p
     p->path = path;
     char name[4096];
     std::snprintf(name, sizeof name, "%s", filename);
-    fileformat_stripsuffix(name, nullptr, 0);
+    if (p->oldformat) {
+        const t_fourcc type = jpatcher_filetype(patcher);
+        fileformat_stripsuffixnosub(name, &type, 1, 0);
+        if (loadnames().emplace(patcher, gensym(filename)).second)
+            freewatch_add(patcher, loadname_gone);
+        else
+            loadnames()[patcher] = gensym(filename);
+    } else {
+        fileformat_stripsuffix(name, nullptr, 0);
+        p->filename = gensym(filename);
+    }
     p->name = gensym(name);
-    p->filename = gensym(filename);
+    jpatcher_filewatch_update(patcher);
     jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_filepath, patcher);
     jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_title, patcher);
 }

@@ -5,6 +5,7 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "kiv/jpatcher_services.h"
 #include "kiv/object.h"
@@ -62,12 +63,14 @@ void jpatcher_services_todictionary(jpatcher_record *p, t_dictionary *P)
 {
     jpatcher_appendsnapshottodictionary(&p->ob, P);
     jpatcher_savedependencies(&p->ob, P);
+    jpatcher_snippet_todictionary(p, P);
 }
 
 void jpatcher_services_fromdictionary(jpatcher_record *p, t_dictionary *P)
 {
     jpatcher_getsnapshotfromdictionary(&p->ob, P);
     jpatcher_restoredependencies(&p->ob, P);
+    jpatcher_snippet_fromdictionary(p, P);
     // A patcher read from its file watches that file from now on.
     jpatcher_filewatch_update(&p->ob);
 }

@@ -12,6 +12,7 @@
 
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/registry.h"
@@ -213,21 +214,29 @@ void jpatcher_watch_initclass(kivclass *c)
     class_addmethod(c, as_method(patcher_pupdate_msg), "pupdate", ATOM_CANT, 0);
 }
 
+// A watcher of another file goes; a file in a folder on disk (negative
+// path) gets one; the one there is runs.
 KIV_EXPORT void jpatcher_filewatch_update(object *patcher)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
-    if (!p || !p->filename || !*p->filename->name || p->path >= 0)
+    if (!p)
         return;
-    jpatcher_services *e = jpatcher_services_get(patcher, true);
+    symbol *file = p->filename && *p->filename->name ? p->filename : nullptr;
+    if (!file)
+        file = jpatcher_getloadfilename(patcher);
+    jpatcher_services *e = jpatcher_services_get(patcher, file && p->path < 0);
+    if (!e)
+        return;
     filewatcherclient *old = (filewatcherclient *)e->watchclient;
-    if (old && old->manager && old->manager->key == manager_key(p->path, p->filename->name)) {
-        filewatcherclient_start(&old->ob);
-        return;
-    }
-    if (old)
+    if (old && (!file || !old->manager || old->manager->key != manager_key(p->path, file->name))) {
         object_free(old);
-    e->watchclient = filewatcherclient_new(patcher, p->path, p->filename->name);
-    filewatcherclient_start(e->watchclient);
+        old = nullptr;
+        e->watchclient = nullptr;
+    }
+    if (!old && file && p->path < 0)
+        e->watchclient = filewatcherclient_new(patcher, p->path, file->name);
+    if (e->watchclient)
+        filewatcherclient_start(e->watchclient);
 }
 
 KIV_EXPORT void jpatcher_filewatch_savebegin(object *patcher)

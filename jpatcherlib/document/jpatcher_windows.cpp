@@ -19,6 +19,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/defaults.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -39,6 +40,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -221,9 +223,11 @@ void msg_path(jpatcher_record *p)
 // An abstraction's own file opens as a document of its own.
 long msg_openoriginal(jpatcher_record *p)
 {
-    if (!p->filename || !*p->filename->name)
+    symbol *file =
+        p->filename && *p->filename->name ? p->filename : jpatcher_getloadfilename(&p->ob);
+    if (!file || !*file->name)
         return -1;
-    if (object *doc = fileload(p->filename->name, p->path))
+    if (object *doc = fileload(file->name, p->path))
         object_method(doc, _sym_vis);
     return 0;
 }
@@ -350,11 +354,30 @@ void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
 {
     if (!drag || !view || patcherview_get_locked(view))
         return;
+    // What an earlier target offered is no action of this patcher's.
+    jdrag_clearactions(drag);
     jpatcher_acceptsdrag(&p->ob, drag, view);
     t_rect r = {0, 0, 0, 0};
     object_method(view, S("getvisiblecanvasrect"), &r);
     object_method(&p->ob, _sym_dragdrop, drag, view, nullptr, (void *)(long)(r.x + r.width / 2),
                   (void *)(long)(r.y + r.height / 2));
+}
+
+// Whether a locked patcher would take the drag unlocked: asked with the
+// patcher unlocked for the moment and its drop inquiry on, so that nothing
+// is offered now. A patcher that may not be edited, an abstraction, one
+// shown in its box, or one already unlocked answers 0.
+long msg_couldacceptdrag(jpatcher_record *p, t_jdrag *drag)
+{
+    jpatcher_extra *extra = jpatcher_extra_get(p);
+    if (!drag || !extra || extra->noedit || extra->abstraction || inplace_box(p) || !p->locked)
+        return 0;
+    p->locked = 0;
+    jpatcher_setdropinquiry(&p->ob, 1);
+    const long answer = jpatcher_acceptsdrag(&p->ob, drag, nullptr);
+    jpatcher_setdropinquiry(&p->ob, 0);
+    p->locked = 1;
+    return answer ? 1 : 0;
 }
 
 // Projects a patcher owns, freed with it.
@@ -488,10 +511,40 @@ bool is_view_of(jpatcher_record *p, void *sender)
     return false;
 }
 
+// An attribute that follows the object defaults carries "defaultname".
+bool follows_defaults(object *o, symbol *attrname)
+{
+    static symbol *const s_defaultname = gensym("defaultname");
+    return o && attrname && object_attr_attr_get(o, attrname, s_defaultname);
+}
+
+// A default changed: the patcher and its own boxes (not those of its
+// sub-patchers) still holding the old value take the new one, unless the
+// patcher's own defaults decide that default here.
+void default_changed(jpatcher_record *p, object *sender, t_defaults_change *change)
+{
+    if (!change || !change->name || !change->attrname)
+        return;
+    object *own = nullptr;
+    if (object_obex_lookup(&p->ob, _sym_defaults, &own) == 0 && own && own != sender &&
+        object_attr_get(own, change->name))
+        return;
+    if (object_classname(&p->ob) == change->classname && follows_defaults(&p->ob, change->attrname))
+        defaults_setdefaultvalue(&p->ob, change);
+    // The box itself is compared: interface objects are their own boxes.
+    for (object *box = jpatcher_get_firstobject(&p->ob); box; box = jbox_get_nextobject(box))
+        if (object_classname(box) == change->classname && follows_defaults(box, change->attrname))
+            defaults_setdefaultvalue(box, change);
+}
+
 void msg_notify(jpatcher_record *p, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!sender || sender == p)
         return;
+    if (msg == _sym_defaultvaluechanged) {
+        default_changed(p, (object *)sender, (t_defaults_change *)data);
+        return;
+    }
     jpatcher_extra *extra = jpatcher_extra_get(p);
     if (msg == _sym_free && extra && sender == extra->project) {
         object_detach_byptr(p, extra->project);
@@ -544,6 +597,12 @@ void jpatcher_windows_shown(object *patcher)
     jpatcher_notifyviews(patcher, _sym_patchernotify, _sym_vis, patcher);
 }
 
+void jpatcher_windows_attachdefaults(object *patcher)
+{
+    if (object *defaults = jpatcher_cast(patcher) ? defaults_getinstance() : nullptr)
+        object_attach_byptr_register(patcher, defaults, _sym_nobox);
+}
+
 KIV_EXPORT long jpatcher_getshowtimecount(object *patcher)
 {
     auto found = g_held.find(patcher);
@@ -568,6 +627,7 @@ void jpatcher_addwindowmethods(kivclass *c)
         {"openoriginal", as_method(msg_openoriginal), 0},
         {"contextmenu", as_method(msg_contextmenu), ATOM_CANT},
         {"insertdrag", as_method(msg_insertdrag), ATOM_CANT},
+        {"couldacceptdrag", as_method(msg_couldacceptdrag), ATOM_CANT},
         {"embedproject", as_method(msg_embedproject), ATOM_CANT},
         {"makemixerpatcherowner", as_method(msg_makemixerpatcherowner), 0},
         {"notify", as_method(msg_notify), ATOM_CANT},
@@ -577,6 +637,8 @@ void jpatcher_addwindowmethods(kivclass *c)
             class_addmethod(c, m.fn, m.name, m.type, 0);
 }
 
+// A new patcher takes the settings of the default template of patchers,
+// when one is chosen, before it shows.
 KIV_EXPORT object *jpatcher_newdefault(void)
 {
     t_dictionary *d = dictionary_new();
@@ -587,10 +649,13 @@ KIV_EXPORT object *jpatcher_newdefault(void)
     dictionary_appendlong(d, _sym_locked, 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
-    if (patcher) {
-        object_attr_setlong(patcher, _sym_locked, 0);
-        object_method(patcher, _sym_vis);
-    }
+    if (!patcher)
+        return nullptr;
+    object_attr_setlong(patcher, _sym_locked, 0);
+    symbol *chosen = templates_getdefault(_sym_box);
+    if (chosen && *chosen->name)
+        templates_applytopatcher(patcher, chosen->name);
+    object_method(patcher, _sym_vis);
     return patcher;
 }
 

@@ -1,7 +1,8 @@
 // Obtrusive errors: a patcher's problems shown in the message bar of the
 // nearest window frame that shows it (its own view's, else a parent's), each
 // text listed once per patcher, and written to the console when no such
-// window is open. The records live in the patcher's error list, which the
+// window is open. The kernel's object_error_obtrusive, which writes the
+// console line itself, comes here for the bar only. The records live in the patcher's error list, which the
 // frame's message bar reads and the error-clearing call empties. Main
 // thread only.
 
@@ -12,6 +13,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
@@ -54,7 +56,42 @@ t_dictionary *new_record(object *about, const char *message, object *owner, long
     return d;
 }
 
+// Lists the error in the nearest framed window's patcher; false when no
+// window shows the patcher.
+bool show_in_window(jpatcher_record *p, object *about, const char *message, object *owner,
+                    long param, const char *linktext, const char *hyperlink, symbol *dontshowid)
+{
+    object *home = nullptr;
+    object *view = jpatcher_findview(&p->ob, kShownInAFrame, &home);
+    if (!view)
+        return false;
+    // The window belongs to a parent: the error is that patcher's to show.
+    jpatcher_record *shown = jpatcher_cast(home);
+    if (!shown || listed(shown, message))
+        return true;
+    if (t_dictionary *d = new_record(about, message, owner, param, linktext, hyperlink, dontshowid))
+        jpatcher_add_obtrusiveerror(home, d);
+    object_method(view, _sym_vis);
+    return true;
+}
+
+// The patcher an error about x goes to: x's own box's patcher, or x when it
+// is a patcher.
+jpatcher_record *patcher_for(object *x)
+{
+    if (jpatcher_record *p = jpatcher_cast(x))
+        return p;
+    object *box = jbox_fromobject(x);
+    return box ? jpatcher_cast(jbox_get_patcher(box)) : nullptr;
+}
+
 }  // namespace
+
+void jpatcher_kernel_obtrusiveerror(object *x, const char *text)
+{
+    if (jpatcher_record *p = text ? patcher_for(x) : nullptr)
+        show_in_window(p, x, text, nullptr, 0, nullptr, nullptr, nullptr);
+}
 
 KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, const char *message,
                                                object *owner, long param, const char *linktext,
@@ -63,23 +100,8 @@ KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, c
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !message)
         return;
-    object *home = nullptr;
-    object *view = jpatcher_findview(patcher, kShownInAFrame, &home);
-    if (!view) {
+    if (!show_in_window(p, about, message, owner, param, linktext, hyperlink, dontshowid))
         object_error(about ? about : patcher, "%s", message);
-        return;
-    }
-    // The window belongs to a parent: the error is that patcher's to show.
-    if (home != patcher) {
-        jpatcher_error_obtrusive_owner(home, about, message, owner, param, linktext, hyperlink,
-                                       dontshowid);
-        return;
-    }
-    if (listed(p, message))
-        return;
-    if (t_dictionary *d = new_record(about, message, owner, param, linktext, hyperlink, dontshowid))
-        jpatcher_add_obtrusiveerror(patcher, d);
-    object_method(view, _sym_vis);
 }
 
 KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,

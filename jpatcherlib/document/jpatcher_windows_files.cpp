@@ -1,18 +1,22 @@
 // A patcher's document as a file: its file type (from its class name space,
-// or what kind of document it is), finding its file again on the search
-// path, and the font state of the old text format, which its "window
-// setfont" lines set and its boxes read while they are made. Main thread
-// only.
+// or what kind of document it is), the snippet information a snippet
+// document carries, finding its file again on the search path, and the font
+// state of the old text format, which its "window setfont" lines set and its
+// boxes read while they are made. Main thread only.
 
 #include "jpatcherlib/document/freewatch.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
+#include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
+#include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
 #include "kiv/jedit.h"
@@ -20,6 +24,7 @@
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/locatefile.h"
+#include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
@@ -59,6 +64,58 @@ OldFont &font_of(object *patcher)
 
 void resolved_elsewhere(object *patcher, symbol *, short, atom *) { jpatcher_filechanged(patcher); }
 
+// The snippet information of each patcher that has one; owned.
+std::map<object *, t_dictionary *> g_snippets;
+
+void snippet_gone(object *patcher)
+{
+    auto found = g_snippets.find(patcher);
+    if (found == g_snippets.end())
+        return;
+    object_free(found->second);
+    g_snippets.erase(found);
+}
+
+t_dictionary *snippet_of(object *patcher)
+{
+    auto found = g_snippets.find(patcher);
+    return found == g_snippets.end() ? nullptr : found->second;
+}
+
+void set_snippet(object *patcher, t_dictionary *info)
+{
+    if (t_dictionary *old = snippet_of(patcher)) {
+        object_free(old);
+        g_snippets[patcher] = info;
+        return;
+    }
+    g_snippets.emplace(patcher, info);
+    freewatch_add(patcher, snippet_gone);
+}
+
+bool is_snippet_file(symbol *filename)
+{
+    t_fourcc type = 0, snippet = 0;
+    fileformat_symtofiletype(gensym("mSnp"), &snippet);
+    return filename && *filename->name && fileformat_type(filename->name, &type) && type == snippet;
+}
+
+bool has_text(t_dictionary *d, symbol *key)
+{
+    const char *text = nullptr;
+    symbol *s = nullptr;
+    if (dictionary_getstring(d, key, &text) == 0 && text)
+        return *text != 0;
+    return dictionary_getsym(d, key, &s) == 0 && s && *s->name;
+}
+
+t_dictionary *msg_getsnippetinfo(jpatcher_record *p) { return snippet_of(&p->ob); }
+
+long get_filetype(jpatcher_record *p, void *, long *argc, atom **argv)
+{
+    return attr_answersym(jpatcher_getfiletype(&p->ob), argc, argv);
+}
+
 }  // namespace
 
 void jpatcher_setlinecount(object *patcher, long count) { font_of(patcher).linecount = count; }
@@ -85,6 +142,60 @@ void jpatcher_setoldfont(object *patcher, long argc, atom *argv)
     }
     if (argc >= 2 && (atom_gettype(argv + 1) == ATOM_LONG || atom_gettype(argv + 1) == ATOM_FLOAT))
         f.size = atom_getfloat(argv + 1);
+}
+
+void jpatcher_snippet_fromdictionary(jpatcher_record *p, t_dictionary *P)
+{
+    static symbol *const s_snippetinfo = gensym("snippetinfo");
+    object *given = nullptr;
+    t_dictionary *info = nullptr;
+    if (dictionary_getdictionary(P, s_snippetinfo, &given) == 0 && given) {
+        info = dictionary_clone((t_dictionary *)given);
+    } else if (is_snippet_file(p->filename)) {
+        // A snippet file from before the information was kept in it.
+        char name[KIV_PATH_MAX];
+        std::snprintf(name, sizeof name, "%s", p->filename->name);
+        fileformat_stripsuffix(name, nullptr, 0);
+        if ((info = dictionary_new()))
+            dictionary_appendsym(info, _sym_name, gensym(name));
+    }
+    if (info)
+        set_snippet(&p->ob, info);
+}
+
+void jpatcher_snippet_todictionary(jpatcher_record *p, t_dictionary *P)
+{
+    static symbol *const s_snippetinfo = gensym("snippetinfo"), *const s_tags = gensym("tags"),
+                         *const s_description = gensym("description");
+    t_dictionary *info = snippet_of(&p->ob);
+    if (!info)
+        return;
+    if (p->name && *p->name->name) {
+        dictionary_deleteentry(info, _sym_name);
+        dictionary_appendsym(info, _sym_name, p->name);
+    }
+    if (p->description && *p->description->name) {
+        dictionary_deleteentry(info, s_description);
+        dictionary_appendstring(info, s_description, p->description->name);
+    }
+    // The document's own tags and description win; the snippet's fill in.
+    for (symbol *key : {s_tags, s_description}) {
+        const char *text = nullptr;
+        if (has_text(P, key) || dictionary_getstring(info, key, &text) != 0 || !text)
+            continue;
+        dictionary_deleteentry(P, key);
+        dictionary_appendstring(P, key, text);
+    }
+    if (t_dictionary *copy = dictionary_clone(info))
+        dictionary_appenddictionary(P, s_snippetinfo, (object *)copy);
+}
+
+void jpatcher_addfilemethods(kivclass *c)
+{
+    class_addmethod(c, as_method(msg_getsnippetinfo), "getsnippetinfo", ATOM_CANT, 0);
+    if (object *a = (object *)attribute_new("filetype", _sym_symbol, 0, as_method(get_filetype),
+                                            as_method(attr_setreadonly)))
+        class_addattr(c, a);
 }
 
 KIV_EXPORT long jpatcher_getboxfont(object *patcher, long fontnumber, double *size,
@@ -122,6 +233,8 @@ KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher)
     if (p->extra && p->extra->project &&
         object_obex_lookup(patcher, gensym("##akvd##"), &device) == 0 && device)
         return gensym("akvd");
+    if (snippet_of(patcher))
+        return gensym("mSnp");
     symbol *ns = p->classnamespace ? p->classnamespace : _sym_box;
     if (ns == _sym_box)
         return _sym_JSON;

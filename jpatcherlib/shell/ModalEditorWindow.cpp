@@ -2,6 +2,9 @@
 
 #include "jpatcherlib/shell/ModalEditorWindow.h"
 
+#include "core/startup/kivoptions.h"
+#include "jpatcherlib/shell/jwind.h"
+
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/jgraphics.h"
 #include "kiv/translation.h"
@@ -116,6 +119,19 @@ ModalEditorWindow::ModalEditorWindow(juce::Component *parentcomponent, const juc
 }
 
 ModalEditorWindow::~ModalEditorWindow() { clearContentComponent(); }
+
+bool ModalEditorWindow::edit(juce::Component *parent, const juce::String &text,
+                             const juce::String &prompt, bool returnconfirms, juce::String &edited)
+{
+    if (kivoptions_dialogsuppress() || !jwind_canshow())
+        return false;
+    ModalEditorWindow window(parent, text, prompt, returnconfirms);
+    window.setVisible(true);
+    if (window.runModalLoop() != 1)
+        return false;
+    window.getEditorText(edited);
+    return true;
+}
 
 void ModalEditorWindow::paint(juce::Graphics &g)
 {

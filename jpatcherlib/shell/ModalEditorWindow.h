@@ -56,12 +56,18 @@ public:
     // below it, kept inside the work area around the point.
     static juce::Point<int> placeFor(juce::Point<int> parenttopleft);
 
+    // Opens the window beside the parent and runs it until OK or Cancel:
+    // true for OK, with the text in edited. Nothing opens (false) where
+    // windows cannot be shown. The parent may go while the window is up.
+    static bool edit(juce::Component *parent, const juce::String &text, const juce::String &prompt,
+                     bool returnconfirms, juce::String &edited);
+
 private:
     void componentMovedOrResized(bool moved, bool resized) override;
     void componentPeerChanged() override {}
     void componentVisibilityChanged() override {}
     using juce::ComponentMovementWatcher::componentMovedOrResized;
 
-    juce::Component *parent;
+    juce::Component::SafePointer<juce::Component> parent;
     ModalEditorComponent *content;  // owned by the window as its content
 };

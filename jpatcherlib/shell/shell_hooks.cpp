@@ -6,8 +6,10 @@
 
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/dataview/dataview_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/ModalEditorWindow.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
@@ -115,6 +117,12 @@ extern "C" void jwind_init(void);
     view_tool_hooks &t = g_view_tool_hooks;
     t.console_makeview = jkivwindow_makeview;
     t.object_show = object_show;
+    // The label cells' long texts are edited in the box editor window; a
+    // label holds one line, so Return confirms.
+    g_dataview_shell_hooks.modal_text_edit = [](juce::Component *over, const juce::String &text,
+                                                const juce::String &caption, juce::String &edited) {
+        return ModalEditorWindow::edit(over, text, caption, true, edited);
+    };
     return true;
 }();
 }  // namespace

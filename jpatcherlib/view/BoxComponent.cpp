@@ -77,6 +77,15 @@ bool inlet_is_cold(object *box, long index)
 
 }  // namespace
 
+namespace {
+// The last area a box asked to have repainted inside its frame, for
+// patcherview_boxrepaintprobe: what a box's "redraw" and "redrawcontents" reach.
+struct InsetRepaint {
+    const BoxComponent *component = nullptr;
+    juce::Rectangle<int> area;
+} g_lastInsetRepaint;
+}  // namespace
+
 BoxComponent::BoxComponent(PatcherComponent &o, object *b)
     : SelectableComponent(o), DragRecipient(this), box(b)
 {
@@ -93,6 +102,8 @@ BoxComponent::BoxComponent(PatcherComponent &o, object *b)
 
 BoxComponent::~BoxComponent()
 {
+    if (g_lastInsetRepaint.component == this)
+        g_lastInsetRepaint = {};
     for (auto &entry : layers)
         object_free(entry.second);
     layers.clear();
@@ -456,7 +467,35 @@ void BoxComponent::setContainedComponent(juce::Component *c)
 void BoxComponent::repaintCanvasInset(double inset)
 {
     const int i = getScaledMargin() + (int)(getZoomController().getZoomFactor() * inset);
-    repaint(i, i, getWidth() - 2 * i, getHeight() - 2 * i);
+    const juce::Rectangle<int> area(i, i, getWidth() - 2 * i, getHeight() - 2 * i);
+    g_lastInsetRepaint = {this, area};
+    repaint(area);
+}
+
+// For the tests: the area the box's component last repainted inside its
+// frame (x, y, width, height), then the component's width and height and
+// its margin; -1 when that component repainted none since it was made.
+KIV_BEGIN_C
+KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
+KIV_END_C
+
+long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    BoxComponent *bc = pc && box ? pc->boxComponentFromBox(box) : nullptr;
+    if (!bc || !out || n < 7 || g_lastInsetRepaint.component != bc)
+        return -1;
+    const juce::Rectangle<int> &a = g_lastInsetRepaint.area;
+    const double values[] = {(double)a.getX(),
+                             (double)a.getY(),
+                             (double)a.getWidth(),
+                             (double)a.getHeight(),
+                             (double)bc->getWidth(),
+                             (double)bc->getHeight(),
+                             (double)bc->getScaledMargin()};
+    for (int i = 0; i < 7; i++)
+        out[i] = values[i];
+    return 7;
 }
 
 void BoxComponent::notify_rect() { updateComponentBounds(); }

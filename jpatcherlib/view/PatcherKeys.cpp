@@ -441,7 +441,8 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
         io[0] = r.x, io[1] = r.y, io[2] = r.width, io[3] = r.height;
         return 4;
     }
-    if (w != "press" || n < 3)
+    const bool throughWindow = w == "windowpress";
+    if ((w != "press" && !throughWindow) || n < 3)
         return -1;
     int code = (int)io[0];
     for (const KeyCodeEntry &e : kKeyCodes)
@@ -461,7 +462,14 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
     if (n >= 5)
         pc->setKeyCommandPoint(juce::Point<double>(io[3], io[4]));
     bool handled = false;
-    if (BoxComponent *bc = pc->getCurrentEditBox(); bc && bc->getTextEditor())
+    if (throughWindow) {
+        // As from the keyboard: to the window's focused part, then up to
+        // the window and its menu shortcuts.
+        juce::ComponentPeer *peer = pc->getPeer();
+        if (!peer)
+            return -1;
+        handled = peer->handleKeyPress(key);
+    } else if (BoxComponent *bc = pc->getCurrentEditBox(); bc && bc->getTextEditor())
         handled = bc->getTextEditor()->keyPressed(key);
     else
         handled = pc->getContentComponent().keyPressed(key);

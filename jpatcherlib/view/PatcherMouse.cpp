@@ -22,6 +22,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpopupmenu.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
@@ -29,6 +30,7 @@
 #include "kiv/mess.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,36 @@
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
+
+// The patcher's own items of the canvas's context menu ("contextmenu" with
+// a count of 0 asks for them), shown at a screen point; the chosen one
+// (numbered from 1) goes back to the patcher to act. False when the
+// patcher has no items.
+bool show_patcher_contextmenu(object *patcher, juce::Point<int> screen)
+{
+    static symbol *const s_contextmenu = gensym("contextmenu");
+    if (!patcher || !zgetfn(patcher, s_contextmenu))
+        return false;
+    long count = 0;
+    char **texts = nullptr;
+    object_method(patcher, s_contextmenu, &count, &texts);
+    if (count <= 0 || !texts)
+        return false;
+    t_jpopupmenu *menu = jpopupmenu_create();
+    for (long i = 0; i < count; i++) {
+        if (menu && texts[i])
+            jpopupmenu_additem(menu, (int)i + 1, texts[i], nullptr, 0, 0, nullptr);
+        sysmem_freeptr(texts[i]);
+    }
+    sysmem_freeptr(texts);
+    if (!menu)
+        return false;
+    long chosen = jpopupmenu_popup(menu, t_pt{(double)screen.x, (double)screen.y}, 0);
+    jpopupmenu_destroy(menu);
+    if (chosen > 0 && chosen <= count)
+        object_method(patcher, s_contextmenu, &chosen, nullptr);
+    return true;
+}
 
 bool any_modifier(const juce::ModifierKeys &m)
 {
@@ -605,6 +637,10 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
     record(w);
     setCurrentUseBox(nullptr);
     lockedAtPress = pc.getLocked();
+    // A right click on the empty canvas, locked or not, shows what the
+    // patcher offers there.
+    if (int seg = 0; e.mods.isPopupMenu() && pending.empty() && !getPatchLineForMouseEvent(e, &seg))
+        show_patcher_contextmenu(pc.getPatcher(), e.getScreenPosition());
     if (lockedAtPress)
         return;
     object_notify(pc.getView(), S("startdrag"), nullptr);

@@ -74,6 +74,11 @@ void add_file_item(t_jdrag *drag, const juce::String &file)
         jdrag_addowneditem(drag, item);
 }
 
+// The target whose receiver offered the file drag's current actions. A
+// desktop drag is one object for the whole gesture, so a target that gets
+// it after another claimed it must ask its own receiver again.
+const DragRecipient *g_file_offerer = nullptr;
+
 bool option_key_down() { return juce::ModifierKeys::currentModifiers.isAltDown(); }
 
 // The action menu: one item per action, its id the index plus one; the
@@ -130,6 +135,13 @@ long choose_from_menu(t_jdrag *drag)
 }();
 
 }  // namespace
+
+DragRecipient::~DragRecipient()
+{
+    stopTimer();
+    if (g_file_offerer == this)
+        g_file_offerer = nullptr;
+}
 
 bool DragRecipient::haveReceiver()
 {
@@ -272,30 +284,44 @@ void DragRecipient::itemDropped(const SourceDetails &d)
             d.localPosition.y);
 }
 
-bool DragRecipient::isInterestedInFileDrag(const juce::StringArray &files)
+bool DragRecipient::offerFileDrag(t_jdrag *drag)
 {
-    if (!haveReceiver())
-        return false;
-    reference = getDragReference();
-    t_jdrag *drag = getFileDrag(files);
-    if (!drag || !zgetfn(receiver, _sym_acceptsdrag))
+    if (!zgetfn(receiver, _sym_acceptsdrag))
         return false;
     // A target that refuses leaves the previous target's actions in place.
     void *previous = jdrag_detachactions(drag);
     if (offered(receiver, drag, reference)) {
         jdrag_freeactions(previous);
+        g_file_offerer = this;
         return true;
     }
     jdrag_restoreactions(drag, previous);
     return false;
 }
 
-void DragRecipient::fileDragEnter(const juce::StringArray &files, int x, int y)
+t_jdrag *DragRecipient::ownFileDrag(const juce::StringArray &files)
 {
     if (!haveReceiver())
-        return;
+        return nullptr;
     reference = getDragReference();
     t_jdrag *drag = getFileDrag(files);
+    if (drag && g_file_offerer != this)
+        offerFileDrag(drag);
+    return drag;
+}
+
+bool DragRecipient::isInterestedInFileDrag(const juce::StringArray &files)
+{
+    if (!haveReceiver())
+        return false;
+    reference = getDragReference();
+    t_jdrag *drag = getFileDrag(files);
+    return drag && offerFileDrag(drag);
+}
+
+void DragRecipient::fileDragEnter(const juce::StringArray &files, int x, int y)
+{
+    t_jdrag *drag = ownFileDrag(files);
     if (!drag)
         return;
     object_method(receiver, _sym_dragenter, drag, reference, nullptr, (void *)(intptr_t)x,
@@ -309,10 +335,7 @@ void DragRecipient::fileDragEnter(const juce::StringArray &files, int x, int y)
 
 void DragRecipient::fileDragMove(const juce::StringArray &files, int x, int y)
 {
-    if (!haveReceiver())
-        return;
-    reference = getDragReference();
-    if (t_jdrag *drag = getFileDrag(files))
+    if (t_jdrag *drag = ownFileDrag(files))
         move(drag, nullptr, x, y);
 }
 
@@ -329,10 +352,7 @@ void DragRecipient::fileDragExit(const juce::StringArray &files)
 void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
 {
     stopTimer();
-    if (!haveReceiver())
-        return;
-    reference = getDragReference();
-    t_jdrag *drag = getFileDrag(files);
+    t_jdrag *drag = ownFileDrag(files);
     if (!drag)
         return;
     if (jdrag_getactioncount(drag) == 0) {

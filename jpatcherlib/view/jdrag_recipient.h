@@ -17,7 +17,7 @@ class DragRecipient : public juce::DragAndDropTarget,
 {
 public:
     explicit DragRecipient(juce::Component *recipient) : recipientComponent(recipient) {}
-    ~DragRecipient() override { stopTimer(); }
+    ~DragRecipient() override;
 
     // The toolkit's drags, whose description names the drag object.
     bool isInterestedInDragSource(const SourceDetails &details) override;
@@ -59,6 +59,12 @@ protected:
 
 private:
     bool haveReceiver();
+    // Offers the file drag to this receiver: "acceptsdrag", then
+    // "couldacceptdrag"; a refusal puts back what another target offered.
+    bool offerFileDrag(t_jdrag *drag);
+    // The file drag with actions this receiver offered: asked again when
+    // another target offered the ones it holds.
+    t_jdrag *ownFileDrag(const juce::StringArray &files);
     void move(t_jdrag *drag, juce::Component *source, int x, int y);
     void timerCallback() override;
 

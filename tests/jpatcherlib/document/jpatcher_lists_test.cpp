@@ -6,6 +6,8 @@
 
 #include "jpatcherlib/patcher_support.h"
 
+#include "kiv/attribute_access.h"
+#include "kiv/defaults.h"
 #include "kiv/jedit.h"
 #include "kiv/sysmem.h"
 
@@ -164,6 +166,21 @@ TEST(PatcherColors, DefaultsSettersAndTheSharedPlaceholderColour)
     EXPECT_EQ(object_attr_getobj(a, gensym("saver")), b);
     object_free(a);
     object_free(b);
+}
+
+// The object defaults may carry the placeholder colour; the first read takes
+// it (each test runs in a process of its own, so nothing read it before).
+TEST(PatcherColors, ThePlaceholderColourComesFromTheDefaultsWhenTheyHaveOne)
+{
+    object *defaults = defaults_getinstance();
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_EQ(object_addattr_parse(defaults, "jpatcher_boguscolor", gensym("float64"), 0,
+                                   "0.1 0.2 0.3 0.4"),
+              0);
+    object *a = load_document(kPair, false);
+    EXPECT_EQ(doubles(a, "boguscolor"), (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
+    object_free(a);
+    object_deleteattr(defaults, gensym("jpatcher_boguscolor"));
 }
 
 TEST(PatcherTraversal, WalksFlagsAndSearch)

@@ -8,6 +8,7 @@
 
 #include "kiv/atomtext.h"
 #include "kiv/defer.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/obex.h"
@@ -223,11 +224,17 @@ TEST_F(PatcherMessages, ObtrusiveErrorsAreKeptOnceAndClearedWithTheirOwnerTold)
     object *node = make_box(patcher, R"({"kivclass":"kivtest.node","id":"obj-1"})");
     ASSERT_NE(node, nullptr);
     {
+        // No window shows the patcher: the console has the line, no bar does.
         ConsoleCapture console;
         object_error_obtrusive(node, "bad %d", 1);
-        object_error_obtrusive(node, "bad %d", 1);
+        jpatcher_error_obtrusive(patcher, node, "bad 1", nullptr, nullptr, nullptr);
         EXPECT_EQ(console.texts(CONSOLE_ERROR), (std::vector<std::string>{"bad 1", "bad 1"}));
     }
+    EXPECT_EQ(jpatcher_obtrusiveerror_count(patcher), 0);
+    t_dictionary *first = dictionary_new();
+    dictionary_appendobject_flags(first, gensym("object"), node, 1);
+    dictionary_appendstring(first, gensym("message"), "bad 1");
+    jpatcher_add_obtrusiveerror(patcher, first);
     ASSERT_EQ(jpatcher_obtrusiveerror_count(patcher), 1);
     object *about = nullptr, *owner = nullptr;
     const char *message = nullptr;

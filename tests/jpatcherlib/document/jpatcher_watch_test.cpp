@@ -5,8 +5,10 @@
 // could reload it.
 
 #include "kiv/class.h"
+#include "kiv/atom.h"
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -121,4 +123,49 @@ TEST(PatcherWatch, ATopLevelPatcherHasNothingToReloadIt)
     serve_for(std::chrono::milliseconds(2000));
     EXPECT_TRUE(g_reloaded.empty());
     object_free(p);
+}
+
+// The watch follows the patcher's file identity: a patcher named after a
+// file shares that file's watcher (a save by the other patcher reaches it at
+// once), renamed it leaves it, and one read from the old text format watches
+// the file it was loaded from while its "filename" stays empty.
+TEST(PatcherWatch, TheWatchFollowsTheFileIdentity)
+{
+    kivtest::TempTree tree;
+    tree.file("song.kivpat", "{}");
+    tree.file("other.kivpat", "{}");
+    const short folder = tree.id();
+    object *reloader = make_reloader();
+    object *saver = patcher_of("song.kivpat", folder, nullptr);
+    auto saved = [&] {
+        g_reloaded.clear();
+        jpatcher_filewatch_savebegin(saver);
+        jpatcher_filewatch_saveend(saver);
+        return g_reloaded;
+    };
+
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    object_method(p, gensym("setassoc"), reloader);
+    jpatcher_filename(p, "song.kivpat", folder);
+    EXPECT_EQ(saved(), std::vector<object *>{p});
+    jpatcher_filename(p, "other.kivpat", folder);
+    EXPECT_EQ(jpatcher_get_name(p), gensym("other"));
+    EXPECT_TRUE(saved().empty()) << "the old file's watcher was left";
+
+    atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setlong(rect + i, i < 2 ? 0 : 100);
+    object *old = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, rect);
+    ASSERT_NE(old, nullptr);
+    object_method(old, gensym("setassoc"), reloader);
+    jpatcher_filename(old, "song.kivpat", folder);
+    EXPECT_EQ(jpatcher_get_name(old), gensym("song"));
+    symbol *file = jpatcher_get_filename(old);
+    EXPECT_TRUE(!file || !*file->name) << file->name;
+    EXPECT_EQ(saved(), std::vector<object *>{old});
+
+    object_free(old);
+    object_free(p);
+    object_free(saver);
+    object_free(reloader);
 }

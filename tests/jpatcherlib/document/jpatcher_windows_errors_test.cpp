@@ -12,6 +12,8 @@
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
+#include "kiv/docloader.h"
+#include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -368,6 +370,59 @@ TEST(PatcherFiles, AMovedFileIsFoundAgainOnTheSearchPath)
     EXPECT_EQ(object_attr_getlong(p, S("vol")), old);
     object_free(p);
     path_removefromlist(&g_path_pathlist_search, tree.id("moved"));
+}
+
+// A snippet file read without snippet information gets one holding its
+// name and is a snippet from then on; information a document carries is
+// kept and fills in the tags the document lacks; other documents have none.
+TEST(PatcherFiles, SnippetFilesCarrySnippetInformation)
+{
+    register_test_boxes();
+    fileformat_add(S(".kivsnip"), S("mSnp"), 0, S("Kiv snippet"), S("snippetfile"));
+    TempTree tree;
+    tree.file("drums.kivsnip", R"({"patcher":{"boxes":[]}})");
+    tree.file("plain.kivpat", R"({"patcher":{"boxes":[]}})");
+    tree.file("tagged.kivpat",
+              R"({"patcher":{"boxes":[],"snippetinfo":{"name":"groove","tags":"beat"}}})");
+    auto info = [](object *p) { return (t_dictionary *)object_method(p, S("getsnippetinfo")); };
+    auto text = [](t_dictionary *d, const char *key) {
+        symbol *s = nullptr;
+        const char *t = nullptr;
+        if (d && dictionary_getstring(d, S(key), &t) == 0 && t)
+            return std::string(t);
+        return d && dictionary_getsym(d, S(key), &s) == 0 && s ? std::string(s->name)
+                                                               : std::string("(none)");
+    };
+
+    object *snippet = fileload("drums.kivsnip", tree.id());
+    ASSERT_NE(snippet, nullptr);
+    ASSERT_NE(info(snippet), nullptr);
+    EXPECT_EQ(text(info(snippet), "name"), "drums");
+    EXPECT_EQ(jpatcher_getfiletype(snippet), S("mSnp"));
+    EXPECT_EQ(object_attr_getsym(snippet, S("filetype")), S("mSnp"));
+    EXPECT_NE(kivtest::write_document(snippet).find("\"snippetinfo\""), std::string::npos);
+
+    object *plain = fileload("plain.kivpat", tree.id());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(info(plain), nullptr);
+    EXPECT_EQ(jpatcher_getfiletype(plain), S("JSON"));
+    EXPECT_EQ(object_attr_getsym(plain, S("filetype")), S("JSON"));
+    EXPECT_EQ(kivtest::write_document(plain).find("snippetinfo"), std::string::npos);
+
+    object *tagged = fileload("tagged.kivpat", tree.id());
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(text(info(tagged), "tags"), "beat");
+    EXPECT_EQ(jpatcher_getfiletype(tagged), S("mSnp"));
+    t_dictionary *written = dictionary_new();
+    jpatcher_appendtodictionary(tagged, written);
+    object *P = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(written, S("patcher"), &P), 0);
+    EXPECT_EQ(text((t_dictionary *)P, "tags"), "beat");
+    object_free(written);
+
+    object_free(tagged);
+    object_free(plain);
+    object_free(snippet);
 }
 
 }  // namespace

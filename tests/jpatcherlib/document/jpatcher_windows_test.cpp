@@ -1,7 +1,8 @@
 // A patcher's window messages without a display: "window getsize" answers
 // from the stored rectangle, other "window" words and "selectbox" wait and
 // reach the patcher again when it is shown (an old-format "nogrow" hides
-// its bars at once), and a view is found by what it shows.
+// its bars at once), a view is found by what it shows, and the boxes at an
+// object default follow its changes.
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view_support.h"
@@ -11,11 +12,20 @@
 #include "kiv/docloader.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
+#include "kiv/defaults.h"
+#include "kiv/defer.h"
+#include "kiv/jdrag.h"
+#include "kiv/jpatcher_services.h"
+#include "kiv/obex.h"
 #include "kiv/outlet.h"
+#include "kiv/templates.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,13 +157,187 @@ TEST_F(WindowsTest, PathNamesTheFolderOfTheDocumentAndItsOriginalOpens)
     object_free(doc);
 }
 
-TEST_F(WindowsTest, ADefaultPatcherIsUntitledAndUnlocked)
+TEST_F(WindowsTest, ADefaultPatcherIsUntitledUnlockedAndTakesTheDefaultTemplate)
 {
     object *p = jpatcher_newdefault();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("title"))->name).rfind("Untitled", 0), 0u);
     EXPECT_EQ(object_attr_getlong(p, gensym("locked")), 0);
+    const double plain = object_attr_getfloat(p, gensym("gridsize"));
+
+    // A template chosen for patchers gives its settings to every new one.
+    atom a[2];
+    atom_setfloat(a, plain + 7);
+    atom_setfloat(a + 1, plain + 7);
+    object_attr_setvalueof(p, gensym("gridsize"), 2, a);
+    ASSERT_EQ(templates_savepatcher(p, "kivtest_wide_grid", 1), 0);
+    object *templated = jpatcher_newdefault();
+    ASSERT_NE(templated, nullptr);
+    EXPECT_EQ(object_attr_getfloat(templated, gensym("gridsize")), plain + 7);
+    EXPECT_EQ(object_attr_getlong(templated, gensym("locked")), 0);
+    EXPECT_NE(object_attr_getsym(templated, gensym("title")),
+              object_attr_getsym(p, gensym("title")));
+
+    templates_setdefault(gensym("<none>"), gensym("box"));
+    object *plainagain = jpatcher_newdefault();
+    EXPECT_EQ(object_attr_getfloat(plainagain, gensym("gridsize")), plain);
+    // Later tests start with no template.
+    std::filesystem::remove_all(std::filesystem::path(getenv("XDG_DATA_HOME")) / "Orvane" /
+                                "Kiv 7" / "Packages" / "Kiv" / "templates");
+    object_free(plainagain);
+    object_free(templated);
     object_free(p);
+}
+
+// A locked patcher says whether it would take a drag unlocked, offering
+// nothing and staying locked; one that may not be edited, or is unlocked
+// already, says no.
+TEST_F(WindowsTest, ALockedPatcherSaysWhetherItCouldAcceptADrag)
+{
+    const std::string text = jdrag_url_tostring("object:print");
+    t_jdrag *drag = jdrag_fromstring(text.c_str());
+    ASSERT_NE(drag, nullptr);
+    struct Case {
+        long locked, noedit, answer;
+    } cases[] = {{1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "locked " << c.locked << " noedit " << c.noedit);
+        object_attr_setlong(patcher, gensym("noedit"), c.noedit);
+        jpatcher_set_locked(patcher, (char)c.locked);
+        jdrag_clearactions(drag);
+        EXPECT_EQ((long)(intptr_t)object_method(patcher, gensym("couldacceptdrag"), drag, nullptr),
+                  c.answer);
+        EXPECT_EQ(jdrag_getactioncount(drag), 0);
+        EXPECT_EQ(jpatcher_get_locked(patcher), c.locked);
+    }
+    // Unlocked, the same drag is offered for real.
+    EXPECT_EQ(jpatcher_acceptsdrag(patcher, drag, nullptr), 1);
+    EXPECT_GT(jdrag_getactioncount(drag), 0);
+}
+
+// A project stand-in that says when it goes and takes a "pluginvol".
+struct Project {
+    object ob;
+    object *pluginvol;
+};
+int g_projects_freed = 0;
+void project_free(Project *) { g_projects_freed++; }
+
+object *new_project()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.project", nullptr, kivtest::as_method(project_free),
+                                sizeof(Project), nullptr, 0);
+        class_addattr(k, (object *)attr_offset_new("pluginvol", gensym("object"), 0, nullptr,
+                                                   nullptr, offsetof(Project, pluginvol)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+// An embedded project is the patcher's, takes its plug-in volume and goes
+// with it.
+TEST_F(WindowsTest, AnEmbeddedProjectIsThePatchersAndGoesWithIt)
+{
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    object *vol = new_project();  // any object stands for the volume
+    object_obex_storeflags(p, gensym("###pluginvol###"), vol, CONTAINER_FLAG_REFERENCE);
+    object *project = new_project();
+    object_method(p, gensym("embedproject"), project);
+    EXPECT_EQ(object_attr_getobj(p, gensym("project")), project);
+    EXPECT_EQ(object_method(p, gensym("getproject")), project);
+    EXPECT_EQ(((Project *)project)->pluginvol, vol);
+    g_projects_freed = 0;
+    object_free(p);
+    EXPECT_EQ(g_projects_freed, 1);
+    object_free(vol);
+}
+
+// The mixer owner: made once, later, for the top-level patcher, from the
+// engine and that patcher, and only while a mixer engine runs and the
+// patcher has no owner yet.
+object *owner_of(object *patcher)
+{
+    object *owner = nullptr;
+    if (object_obex_lookup(patcher, gensym("##mixerpatcherowner##"), &owner) != 0)
+        return nullptr;
+    return owner;
+}
+
+TEST_F(WindowsTest, TheMixerOwnerIsMadeOnceLaterForTheTopLevelPatcher)
+{
+    object *top = load_document(R"({"patcher":{"boxes":[
+ {"box":{"kivclass":"newobj","id":"obj-1","text":"p inner","patcher":{"boxes":[]}}}]}})");
+    ASSERT_NE(top, nullptr);
+    object *inner = sub_of(jpatcher_getboxfromid(top, gensym("obj-1")));
+    ASSERT_NE(inner, nullptr);
+
+    object_method(inner, gensym("makemixerpatcherowner"));
+    sched_dequeue();
+    EXPECT_EQ(owner_of(top), nullptr) << "no mixer engine";
+
+    object *engine = new_project();  // any object stands for the engine
+    gensym("##mixerengineinstance##")->thing = engine;
+    object_method(inner, gensym("makemixerpatcherowner"));
+    object_method(inner, gensym("makemixerpatcherowner"));
+    EXPECT_EQ(owner_of(top), nullptr) << "not at once";
+    sched_dequeue();
+    object *owner = owner_of(top);
+    ASSERT_NE(owner, nullptr) << "made from the engine and the top-level patcher";
+    EXPECT_EQ(owner_of(inner), nullptr);
+
+    // The owner the patcher keeps stops another.
+    object_method(top, gensym("makemixerpatcherowner"));
+    sched_dequeue();
+    EXPECT_EQ(owner_of(top), owner);
+
+    gensym("##mixerengineinstance##")->thing = nullptr;
+    object_free(top);
+    object_free(engine);
+}
+
+// A changed object default reaches, in every open patcher, the interface
+// boxes of that class still at the old default; a box set otherwise, a box
+// of another class, and a patcher whose own defaults hold that default keep
+// their values.
+TEST_F(WindowsTest, AChangedDefaultReachesOnlyTheBoxesAtTheOldDefault)
+{
+    kivclass *follows = node_class_named("kivtest.follows");
+    class_attr_addattr_parse(follows, gensym("value"), "defaultname", gensym("atom"), 0, "5");
+    node_class_named("kivtest.other");
+    ASSERT_NE(defaults_define_parse(nullptr, gensym("kivtest.follows"), gensym("value"), nullptr,
+                                    nullptr, nullptr, "5"),
+              nullptr);
+    auto box = [](object *p, const char *cls, const char *id, long value) {
+        return make_box(p, std::string(R"({"kivclass":")") + cls + R"(","id":")" + id +
+                               R"(","value":)" + std::to_string(value) + "}");
+    };
+    object *at_default = box(patcher, "kivtest.follows", "f-1", 5);
+    object *set_otherwise = box(patcher, "kivtest.follows", "f-2", 7);
+    object *other_class = box(patcher, "kivtest.other", "o-1", 5);
+    ASSERT_TRUE(at_default && set_otherwise && other_class);
+    object *guarded = jpatcher_new_fromdictionary(nullptr);
+    object *own = defaults_new();
+    defaults_define_parse(own, gensym("kivtest.follows"), gensym("value"), nullptr, nullptr,
+                          nullptr, "5");
+    object_obex_store(guarded, gensym("defaults"), own);
+    object *guarded_box = box(guarded, "kivtest.follows", "f-3", 5);
+    ASSERT_NE(guarded_box, nullptr);
+
+    atom a;
+    atom_setlong(&a, 9);
+    object_attr_setvalueof(defaults_getinstance(), gensym("kivtest.follows_value"), 1, &a);
+    EXPECT_EQ(object_attr_getlong(at_default, gensym("value")), 9);
+    EXPECT_EQ(object_attr_getlong(set_otherwise, gensym("value")), 7);
+    EXPECT_EQ(object_attr_getlong(other_class, gensym("value")), 5);
+    EXPECT_EQ(object_attr_getlong(guarded_box, gensym("value")), 5);
+
+    // Back to the first default: the box follows again, from 9 to 5.
+    atom_setlong(&a, 5);
+    object_attr_setvalueof(defaults_getinstance(), gensym("kivtest.follows_value"), 1, &a);
+    EXPECT_EQ(object_attr_getlong(at_default, gensym("value")), 5);
+    object_free(guarded);
 }
 
 // A view that tints: logs "tinge" and "fadetinge" with its tag.

@@ -7,7 +7,11 @@
 #include "mouse_support.h"
 
 #include "kiv/jgraphics.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/method.h"
+
+extern "C" long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
 
 namespace {
 
@@ -80,6 +84,40 @@ TEST_F(BoxViewDrawParams, SizingHandlesStraddleTheBoxsOwnBorder)
         EXPECT_EQ(topLeft[2], c.left) << c.id;
         EXPECT_EQ(topLeft[3], c.top) << c.id;
         EXPECT_EQ(topRight[2], c.right) << c.id;
+    }
+}
+
+// A box's "redrawcontents" repaints its component inside the border its
+// drawing parameters give (three units for the framed box, one for the
+// plain one), while "redraw" repaints up to the frame's margin.
+TEST_F(BoxViewDrawParams, ContentsRedrawStaysInsideTheBoxsBorder)
+{
+    struct Case {
+        const char *id;
+        bool contents;
+        double inset;  // beyond the margin
+    } cases[] = {
+        {"framed", true, 3},
+        {"plain", true, 1},
+        {"framed", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.contents ? " contents" : " whole"));
+        t_jbox *b = (t_jbox *)box(c.id);
+        ASSERT_NE(b, nullptr);
+        if (c.contents)
+            jbox_redrawcontents(b);
+        else
+            jbox_redraw(b);
+        jpatcher_redrawpendingnow(patcher);
+        double out[7] = {0};
+        ASSERT_EQ(patcherview_boxrepaintprobe(view, (object *)b, out, 7), 7);
+        const double width = out[4], height = out[5], margin = out[6];
+        const double i = margin + c.inset;
+        EXPECT_EQ(out[0], i);
+        EXPECT_EQ(out[1], i);
+        EXPECT_EQ(out[2], width - 2 * i);
+        EXPECT_EQ(out[3], height - 2 * i);
     }
 }
 

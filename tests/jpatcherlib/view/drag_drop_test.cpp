@@ -308,17 +308,30 @@ TEST_F(DragDropTest, DesktopFilesBuiltOnceAndARefusalKeepsTheOffer)
     const long offered = jdrag_getactioncount(drag);
     ASSERT_GT(offered, 0);
 
-    // A locked patcher refuses text files: the unlocked one's offer stays.
+    // A locked patcher that may not be edited refuses text files: the
+    // unlocked one's offer stays.
     t_dictionary *locked_doc = dictionary_fromjson(R"({"locked": 1})");
     object *locked = jpatcher_new_fromdictionary(locked_doc);
     object_free(locked_doc);
     others.push_back(locked);
     object *locked_view = make_view(locked);
+    object_attr_setlong(locked, S("noedit"), 1);
     EXPECT_EQ(patcherview_dragprobe(locked_view, "fileinterested", files.c_str(), 0, 0), 0);
     EXPECT_EQ(jdrag_getactioncount(drag), offered);
     EXPECT_EQ(jdrag_getobject(drag, 0), first) << "the same file list keeps its items";
 
+    // One that could take them unlocked claims the drag with nothing to
+    // offer while locked, and stays locked; the unlocked view, reached
+    // again, asks its own patcher before it takes the drop.
+    object_attr_setlong(locked, S("noedit"), 0);
+    EXPECT_EQ(patcherview_dragprobe(locked_view, "fileinterested", files.c_str(), 0, 0), 1);
+    EXPECT_EQ(jdrag_getactioncount(drag), 0);
+    EXPECT_EQ(jpatcher_get_locked(locked), 1);
+    patcherview_dragprobe(locked_view, "filedrop", files.c_str(), 10, 10);
+    EXPECT_EQ(jpatcher_get_count(locked), 0);
+
     probe("fileenter", files, 20, 20);
+    EXPECT_EQ(jdrag_getactioncount(drag), offered);
     probe("filemove", files, 30, 30);
     probe("filedrop", files, 30, 30);
     EXPECT_EQ(probe("hovering", files), 0);
@@ -327,4 +340,27 @@ TEST_F(DragDropTest, DesktopFilesBuiltOnceAndARefusalKeepsTheOffer)
     const std::string document = kivtest::write_document(patcher);
     EXPECT_NE(document.find(tree.root.filename().string()), std::string::npos) << document;
     EXPECT_NE(document.find("notes one.txt"), std::string::npos) << document;
+}
+
+// A drop offered from outside a drag gesture lands at the middle of what
+// the view shows, with this patcher's own actions; a locked view takes
+// nothing.
+TEST_F(DragDropTest, InsertedDragsLandAtTheMiddleOfTheView)
+{
+    const std::string own = jdrag_url_tostring("object:print");
+    t_jdrag *drag = jdrag_fromstring(own.c_str());
+    ASSERT_NE(drag, nullptr);
+    // An action another target offered is not run here.
+    jdrag_add(drag, patcher, S("drag_nosuchaction"), "stale", nullptr);
+    t_rect shown = {0, 0, 0, 0};
+    object_method(view, S("getvisiblecanvasrect"), &shown);
+    ASSERT_GT(shown.width, 0);
+    object_method(patcher, S("insertdrag"), drag, view);
+    ASSERT_EQ(jpatcher_get_count(patcher), 2);
+    EXPECT_EQ(last_box(), "newobj " + std::to_string((int)(shown.x + shown.width / 2)) + " " +
+                              std::to_string((int)(shown.y + shown.height / 2)));
+
+    patcherview_set_locked(view, 1);
+    object_method(patcher, S("insertdrag"), drag, view);
+    EXPECT_EQ(jpatcher_get_count(patcher), 2);
 }

@@ -1,13 +1,15 @@
 // Obtrusive errors in a real window (the test runs itself again under
 // Xvfb): an error of a sub-patcher that has no window of its own shows in
 // the message bar of its parent's window, once however often it is posted,
-// and the bar's clear button dismisses it, telling its owner. With
+// and the bar's clear button dismisses it, telling its owner; the kernel's
+// object_error_obtrusive lands there too. With
 // KIV_SCREENSHOTS set, the window is written there as
 // obtrusive_error_bar.png.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/patcher_support.h"
 
+#include "kiv/console.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
@@ -83,6 +85,14 @@ TEST(ObtrusiveErrorWindow, ASubPatchersErrorShowsOnceInItsParentsMessageBar)
     EXPECT_EQ(g_dismissed, 7);
     EXPECT_EQ(jpatcher_obtrusiveerror_count(patcher), 0);
     EXPECT_EQ(bar(view), "shown=0\n");
+
+    // The kernel's obtrusive errors take the same way to the parent's bar.
+    object_error_obtrusive(sub, "voice: %d voices busy", 4);
+    object_error_obtrusive(sub, "voice: %d voices busy", 4);
+    kivtest::run_for(500);
+    EXPECT_EQ(jpatcher_obtrusiveerror_count(patcher), 1);
+    EXPECT_EQ(jpatcher_obtrusiveerror_count(sub), 0);
+    EXPECT_EQ(bar(view), "shown=1\n");
 
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
