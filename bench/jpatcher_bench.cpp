@@ -1,13 +1,14 @@
 // Loading a patcher document of n boxes and n - 1 cords from its JSON text
-// into a live patcher (boxes made, cords plugged in, loadbang run, then
-// freed), and writing a live patcher back to JSON text, each against the
-// part of the work any implementation pays: parsing the same text into
-// plain dictionaries, and writing those dictionaries as JSON text. Sizes
-// 1,000, 10,000 and 100,000 boxes show how the cost grows.
+// into a live patcher as opening its file does (boxes made, cords plugged
+// in, loadbang run, then freed), and writing a live patcher back to JSON
+// text, each against the part of the work any implementation pays: parsing
+// the same text into plain dictionaries, and writing those dictionaries as
+// JSON text. Sizes 1,000, 10,000 and 100,000 boxes show how the cost grows.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
@@ -114,14 +115,11 @@ const std::string &document(long n)
     return made[n] = text;
 }
 
+// The patcher of the text as opening its file makes it: the loader reads the
+// text (one box and cord at a time) and runs the loadbang.
 object *load(const std::string &text)
 {
-    t_dictionary *doc = bench_parse_json(text);
-    object *P = nullptr;
-    dictionary_getdictionary(doc, gensym("patcher"), &P);
-    object *p = jpatcher_new_fromdictionary((t_dictionary *)P);
-    object_free(doc);
-    loadbang_patcher(p);
+    object *p = lowload_jpatcher_frombuffer(text.data(), (long)text.size());
     loadbang_clearqueue();
     return p;
 }

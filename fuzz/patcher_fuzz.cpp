@@ -4,6 +4,7 @@
 // which, read again, writes the same text; nothing crashes or leaks.
 
 #include "support/fuzzbox.h"
+#include "support/patcher_text.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -25,20 +26,6 @@
 #include <string>
 
 namespace {
-
-std::string written(object *patcher)
-{
-    t_dictionary *d = dictionary_new();
-    jpatcher_appendtodictionary(patcher, d);
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    std::string text(*h);
-    object_free(w);
-    object_free(d);
-    return text;
-}
 
 object *load(const char *text, long length)
 {
@@ -73,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     object *first = load(input.data(), (long)input.size());
     if (!first)
         return 0;
-    std::string text = written(first);
+    std::string text = kiv_fuzz::patcher_text(first);
     object_free(first);
     // Read back, the written document is a fixed point.
     object *second = load(text.c_str(), (long)text.size());
@@ -81,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fprintf(stderr, "written document does not load:\n%s\n", text.c_str());
         abort();
     }
-    std::string again = written(second);
+    std::string again = kiv_fuzz::patcher_text(second);
     object_free(second);
     if (again != text) {
         object *third = load(again.c_str(), (long)again.size());
-        std::string once_more = third ? written(third) : std::string();
+        std::string once_more = third ? kiv_fuzz::patcher_text(third) : std::string();
         if (third)
             object_free(third);
         if (once_more != again) {

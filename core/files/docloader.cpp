@@ -7,6 +7,7 @@
 // through the hook table. Main thread only; the state below is unguarded.
 
 #include "core/files/docloader.h"
+#include "core/files/docstream.h"
 #include "core/files/loadstate.h"
 #include "core/objects/eval.h"
 
@@ -66,9 +67,20 @@ struct LoaderState {
     std::vector<std::pair<std::string, short>> dropqueue;
     bool dropready = false;
     std::vector<std::vector<atom>> arguments;  // of each patcher being built, innermost last
-    object *consumable = nullptr;  // the patcher dictionary being built that nothing reads after
-    t_fourcc usetype = 0;          // for the next box of an unknown class
+    object *consumable = nullptr;     // the patcher dictionary being built that nothing reads after
+    struct Stream *stream = nullptr;  // its elements, when they are read one at a time
+    t_fourcc usetype = 0;             // for the next box of an unknown class
     short usepath = 0;
+};
+
+// The box and cord elements of a document being built that are parsed one
+// at a time, from the text the document was read from.
+struct Stream {
+    object *patcher_dictionary;  // the skeleton's patcher, which the build reads
+    const char *text;
+    docstream split;
+    t_jsonreader *reader;
+    bool failed = false;  // an element could not be read: the build stops there
 };
 
 LoaderState &state()
@@ -319,10 +331,81 @@ KIV_EXPORT object *jpatcher_load_fromdictionary(const char *name, short path, ob
     return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, sym_box());
 }
 
+long loader_streamcount(object *patcher_dictionary, long which)
+{
+    Stream *s = state().stream;
+    if (!s || !patcher_dictionary || s->patcher_dictionary != patcher_dictionary || s->failed)
+        return -1;
+    return (long)(which == 0 ? s->split.boxes : s->split.lines).size();
+}
+
+object *loader_streamtake(object *patcher_dictionary, long which, long i)
+{
+    long count = loader_streamcount(patcher_dictionary, which);
+    if (i < 0 || i >= count)
+        return nullptr;
+    Stream *s = state().stream;
+    const docstream::span &e = (which == 0 ? s->split.boxes : s->split.lines)[(size_t)i];
+    atom out{};
+    if (jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out) == 0 &&
+        atom_gettype(&out) == ATOM_OBJ)
+        return (object *)atom_getobj(&out);
+    if (atom_gettype(&out) == ATOM_OBJ)
+        object_free((object *)atom_getobj(&out));
+    s->failed = true;
+    return nullptr;
+}
+
 namespace {
 
+// Builds the patcher of a document nothing keeps, reading its boxes and cords
+// one at a time as they are made; false (and nothing made) when the text is
+// not split that way or an element could not be read, and the caller parses
+// the text whole.
+bool build_streamed(const char *name, short path, const char *text, long length, long argc,
+                    atom *argv, symbol *name_space, object **made)
+{
+    Stream s{nullptr, text, {}, nullptr};
+    if (!docstream_split(text, (size_t)length, &s.split))
+        return false;
+    s.reader = jsonreader_new();
+    if (!s.reader)
+        return false;
+    atom out{};
+    object *d = nullptr, *P = nullptr;
+    if (jsonreader_parse_len(s.reader, s.split.skeleton.data(), (long)s.split.skeleton.size(),
+                             &out) == 0 &&
+        atom_gettype(&out) == ATOM_OBJ)
+        d = (object *)atom_getobj(&out);
+    else if (atom_gettype(&out) == ATOM_OBJ)
+        object_free((object *)atom_getobj(&out));
+    if (d && (dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &P) != 0 || !P)) {
+        object_free(d);
+        d = nullptr;
+    }
+    object *x = nullptr;
+    if (d) {
+        s.patcher_dictionary = P;
+        Stream *saved = state().stream;
+        state().stream = &s;
+        x = build_fromdictionary(name, path, d, argc, argv, name_space, true);
+        state().stream = saved;
+        object_free(d);
+        if (s.failed && x) {
+            object_free(x);
+            x = nullptr;
+        }
+    }
+    object_free(s.reader);
+    if (!d || s.failed)
+        return false;
+    *made = x;
+    return true;
+}
+
 // Parses text and builds its patcher. The document is kept in the load's
-// cache for the nested loads of the same file when may_cache, else freed.
+// cache for the nested loads of the same file when may_cache, else freed (and
+// then read one box or cord at a time when its text allows).
 object *build_frombuffer(const char *name, short path, const char *text, long length, long argc,
                          atom *argv, symbol *name_space, bool may_cache)
 {
@@ -331,11 +414,15 @@ object *build_frombuffer(const char *name, short path, const char *text, long le
             g_layer_hooks.jpatcher_initclass();
         return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 0, nullptr);
     }
+    LoaderState &S = state();
+    const bool cache = may_cache && S.jsoncache && name && *name;
+    object *x = nullptr;
+    if (!cache && build_streamed(name, path, text, length, argc, argv, name_space, &x))
+        return x;
     t_jsonreader *reader = jsonreader_new();
     if (!reader)
         return nullptr;
     atom out{};
-    object *x = nullptr;
     if (jsonreader_parse_len(reader, text, length, &out) != 0 || atom_gettype(&out) != ATOM_OBJ) {
         char why[JSONREADER_ERRORSTRING_SIZE] = {};
         jsonreader_errorstring(reader, text, why);
@@ -346,15 +433,13 @@ object *build_frombuffer(const char *name, short path, const char *text, long le
             object_free((object *)atom_getobj(&out));
     } else {
         object *d = (object *)atom_getobj(&out);
-        LoaderState &S = state();
-        const bool cache = may_cache && S.jsoncache && name && *name;
         x = build_fromdictionary(name, path, d, argc, argv, name_space, !cache);
         if (cache)
             (*S.jsoncache)[cache_key(name, path)] = d;
         else
             object_free(d);
     }
-    jsonreader_free(reader);
+    object_free(reader);
     return x;
 }
 

@@ -29,6 +29,16 @@ long loader_documentarguments(atom **argv);
 // freed as soon as each is made.
 bool loader_documentconsumable(object *patcher_dictionary);
 
+// The number of box (which 0) or cord (1) elements of the document being
+// built that are left out of patcher_dictionary and read one at a time, or -1
+// when the dictionary holds its own.
+long loader_streamcount(object *patcher_dictionary, long which);
+
+// Element i of them, parsed: a new dictionary the caller frees. Null when it
+// cannot be read: the build then stops, and the loader reads the text whole
+// and reports it as any unreadable document.
+object *loader_streamtake(object *patcher_dictionary, long which, long i);
+
 // The folder and type loader_setpath chose for the next box of an unknown
 // class, taken once (both cleared); false when none was chosen.
 bool loader_takepath(t_fourcc *type, short *path);

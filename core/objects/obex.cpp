@@ -5,6 +5,7 @@
 // when the object has none). Owner thread only, except the refcount (atomic).
 
 #include "core/objects/obex.h"
+#include "core/objects/object.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
 #include "core/values/globalsymbol.h"
@@ -129,24 +130,47 @@ bool obex_holdable(object *x) { return obex_holdable_class(object_class(x)); }
 
 }  // namespace
 
+namespace {
+
+// An extension made here is one block: the record, the table (an object
+// embedded in the block) and the table's three slots. Every box, its object
+// and text field, and every cord has one, so one allocation instead of three
+// and no live-object entry is what a patcher of many boxes saves most on.
+struct obex_block {
+    obex_record record;
+    _hashtab table;
+    t_linklist *slots[3];
+};
+
+// The block the extension table was made in, or null for a table made
+// elsewhere and handed to object_obex_set.
+obex_block *block_of(_hashtab *table)
+{
+    auto *r = (obex_record *)table->extension_record;
+    if (!r)
+        return nullptr;
+    auto *b = (obex_block *)((char *)r - offsetof(obex_block, record));
+    return &b->table == table ? b : nullptr;
+}
+
+}  // namespace
+
 void *obex_make(object *x)
 {
-    _hashtab *table = hashtab_new(3);
-    if (!table)
+    if (!hashtab_class())
+        hashtab_initclass();
+    obex_block *b = new (std::nothrow) obex_block{};
+    if (!b)
         return nullptr;
-    void *memory = sysmem_newptrclear(sizeof(obex_record));
-    if (!memory) {
-        object_free(table);
-        return nullptr;
-    }
-    obex_record *r = new (memory) obex_record{};
-    r->refcount.store(1);
-    table->extension_record = r;
+    b->record.refcount.store(1);
+    _hashtab *table = &b->table;
+    object_embed(&table->ob, hashtab_class());
+    table->slotcount = 3;
+    table->slots = b->slots;
+    table->extension_record = &b->record;
     if (object_obex_set(x, table) != 0) {
-        table->extension_record = nullptr;
-        r->~obex_record();
-        sysmem_freeptr(r);
-        object_free(table);
+        object_free_embedded(&table->ob);
+        delete b;
         return nullptr;
     }
     return table;
@@ -251,11 +275,18 @@ void object_obex_release(object *x)
     hashtab_chuckkey(table, _sym_dumpout);
     hashtab_chuckkey(table, _sym_pound_P);
     hashtab_chuckkey(table, _sym_pound_B);
-    if (obex_record *r = (obex_record *)table->extension_record) {
+    if (obex_block *b = block_of(table)) {
+        // What the table holds goes as its free method would let it go; its
+        // slots are the block's, never the allocator's.
+        hashtab_clear(table);
+        table->slots = nullptr;
         table->extension_record = nullptr;
-        r->~obex_record();
-        sysmem_freeptr(r);
+        object_free_embedded(&table->ob);
+        object_obex_set(x, nullptr);
+        delete b;
+        return;
     }
+    // A table handed in from elsewhere was made, and is freed, as any table.
     object_free(table);
     object_obex_set(x, nullptr);
 }

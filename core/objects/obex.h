@@ -16,20 +16,24 @@ struct _hashtab;
 // The record an extension table points at (its extension_record field).
 // Registration fields and attachments change inside the global critical
 // region; refcount changes atomically; the rest belongs to the owner thread.
+// Every object with an extension has one (boxes, their objects and text
+// fields, cords), so it is kept to what it holds: the flags share a word
+// with the count.
 struct obex_record {
-    uint64_t flags;        // OBEX_FLAG_...
-    symbol *name_space;    // where the object is registered, or null
-    symbol *name;          // the name it is registered under
-    method notify_method;  // 0 not looked up, (method)-1 none
-    _hashtab *attributes;  // also the table entry "attributes"
-    object *patcher;       // "#P", held only here
-    object *box;           // "#B", held only here
-    void *time_record;     // also the table entry "time"
+    uint32_t flags;  // OBEX_FLAG_...
     std::atomic<int32_t> refcount;
+    symbol *name_space;       // where the object is registered, or null
+    symbol *name;             // the name it is registered under
+    method notify_method;     // 0 not looked up, (method)-1 none
+    _hashtab *attributes;     // also the table entry "attributes"
+    object *patcher;          // "#P", held only here
+    object *box;              // "#B", held only here
+    void *time_record;        // also the table entry "time"
     object *owner_scheduler;  // "#S", held only here
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
 };
+static_assert(sizeof(obex_record) == 88, "one record per object with an extension");
 
 // The extension container: shaped exactly like an inlet record, so that the
 // inlet layer can take its extension over when a real first inlet arrives.

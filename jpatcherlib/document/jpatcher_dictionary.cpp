@@ -390,32 +390,49 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     if (!dictionary_hasentry(P, S.appversion))
         dictionary_appenddictionary(P, S.appversion,
                                     &appversion_dictionary({5, 0, 0}, false, "x86")->ob);
+    // Each element is made as it is read: either from the dictionary, or
+    // (a document read one element at a time, whose own lists are empty)
+    // parsed from the file's text just before and freed just after.
+    using maker = bool (*)(object *, atom *);
+    maker make_box = [](object *into, atom *element) {
+        if (atom_gettype(element) != ATOM_OBJ || !object_dictionaryarg(1, element))
+            return false;
+        atom rv{};
+        jpatcher_newobject(into, _sym_newobject, 1, element, &rv);
+        return true;
+    };
+    maker make_line = [](object *into, atom *element) {
+        t_dictionary *e = atom_gettype(element) == ATOM_OBJ
+                              ? (t_dictionary *)object_dictionaryarg(1, element)
+                              : nullptr;
+        object *line = nullptr;
+        if (!e || dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
+            return false;
+        atom args[2];
+        atom_setobj(args, into);
+        atom_setobj(args + 1, line);
+        object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
+        return true;
+    };
     jpatcher_bulkbegin(patcher);
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(P, _sym_boxes, &n, &v) == 0) {
-        for (long i = 0; i < n; i++) {
-            if (atom_gettype(v + i) != ATOM_OBJ || !object_dictionaryarg(1, v + i))
-                continue;
-            atom rv{};
-            jpatcher_newobject(patcher, _sym_newobject, 1, v + i, &rv);
-            release(v + i);
+    symbol *const lists[2] = {_sym_boxes, _sym_lines};
+    for (long which = 0; which < 2; which++) {
+        maker make = which == 0 ? make_box : make_line;
+        for (long i = 0, count = loader_streamcount(&P->ob, which); i < count; i++) {
+            object *e = loader_streamtake(&P->ob, which, i);
+            if (!e)
+                break;
+            atom a;
+            atom_setobj(&a, e);
+            make(patcher, &a);
+            object_free(e);
         }
-    }
-    if (dictionary_getatoms(P, _sym_lines, &n, &v) == 0) {
-        for (long i = 0; i < n; i++) {
-            t_dictionary *e = atom_gettype(v + i) == ATOM_OBJ
-                                  ? (t_dictionary *)object_dictionaryarg(1, v + i)
-                                  : nullptr;
-            object *line = nullptr;
-            if (!e || dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
-                continue;
-            atom args[2];
-            atom_setobj(args, patcher);
-            atom_setobj(args + 1, line);
-            object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
-            release(v + i);
-        }
+        if (dictionary_getatoms(P, lists[which], &n, &v) == 0)
+            for (long i = 0; i < n; i++)
+                if (make(patcher, v + i))
+                    release(v + i);
     }
     jpatcher_bulkend(patcher);
     if (own_map) {

@@ -259,11 +259,9 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->box2 = box2;
     x->outletnum = outletnum;
     x->inletnum = inletnum;
+    // Bend points get their memory when the first is set: most cords have
+    // none, and a patcher holds thousands of cords.
     x->capacity = 0;
-    if (!midpoints_reserve(x, 10)) {
-        object_free(x);
-        return nullptr;
-    }
     x->straightthresh = 6.0;
     jpatcher_get_patchlinecolor(patcher, &x->color);
     if (box1 && box2) {

@@ -36,21 +36,23 @@ struct jpatchline_record {
     char connected;
     char hidden;
     char owncolor;
-    char listed;   // in the patcher's cord list
-    char marked;   // chosen for a write of marked cords only
-    char probing;  // between "startprobe" and "endprobe"
+    char listed;                      // in the patcher's cord list
+    char marked;                      // chosen for a write of marked cords only
+    char probing;                     // between "startprobe" and "endprobe"
+    signed char probephase;           // 0 to 31: the signal probe's dash advance
+    char pulsate;                     // read by the views
+    char straightstart, straightend;  // keep the end bend points aligned
+    char editactive;                  // suppresses the selection highlight
     // The watchpoint asked for: kept while no watchpoint object exists, so
     // that plugging in makes it.
     int64_t wiretap_flags;
     int64_t wiretap_number;
     object *wiretap;                  // owned
     jpatchline_animation *animation;  // owned, while animating
-    signed char probephase;           // 0 to 31: the signal probe's dash advance
     symbol *defpaintmethod;           // painter key for an untyped outlet
-    char pulsate;                     // read by the views
-    char straightstart, straightend;  // keep the end bend points aligned
-    char editactive;                  // suppresses the selection highlight
 };
+// The flags share one word: a patcher holds thousands of cords.
+static_assert(sizeof(jpatchline_record) == 216, "cord record");
 
 kivclass *jpatchline_initclass(void);
 jpatchline_record *jpatchline_cast(object *x);

@@ -6,6 +6,8 @@
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/jpatcher.h"
+#include "kiv/json.h"
+#include "kiv/loadbang.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
@@ -96,6 +98,12 @@ TEST(DocLoader, ABadDocumentGivesOneLineAndNoPatcher)
     const Case cases[] = {
         {R"({"patcher":{"boxes":[ )", "error parsing patcher file bad.kivpat: "},
         {R"({"x":"patcher"})", "patcher file bad.kivpat missing patcher!"},
+        // A box after one that would complain when made: nothing is made.
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x",}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"lines":[{"patchline":{}}, 7 8]}})",
+         "error parsing patcher file bad.kivpat: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -297,4 +305,57 @@ TEST(DocLoader, OnlyTheLoadersOwnDocumentIsTakenApartWhileBuilt)
             EXPECT_NE(object_dictionaryarg(1, v + i), nullptr) << i;
     }
     object_free(d);
+}
+
+// A file is read one box and cord at a time while its patcher is built; the
+// patcher, what it writes back and what it posts are those of the same text
+// read whole, whatever the text holds around and inside its elements.
+TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
+{
+    const std::string print = R"({"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"}})";
+    const std::string cord =
+        R"({"patchline":{"source":["obj-1",0],"destination":["obj-2",0],"midpoints":[5,6,7,8]}})";
+    auto printer = [](const std::string &what) {
+        return R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print )" + what + R"("}})";
+    };
+    const std::string cases[] = {
+        // Quotes, brackets and escapes inside the box texts.
+        R"({"patcher":{"boxes":[)" + print + "," + printer(R"(\"a}]\"\u0041\\ {[)") +
+            R"(],"lines":[)" + cord + "]}}",
+        // Keys after and between the lists, lines before boxes, blanks.
+        R"({ "patcher" : { "lines" : [ )" + cord + R"( ] , "rect" : [ 1, 2, 300, 400 ],)" +
+            R"( "boxes" : [ )" + print + " ,\n\t" + printer("x") + R"( ], "bglocked" : 1 } })",
+        // A sub-patcher inside a box, and a key after the patcher.
+        R"({"patcher":{"boxes":[)" + print + "," +
+            R"({"box":{"kivclass":"newobj","id":"obj-2","text":"p inner","patcher":{"boxes":[)" +
+            printer("inner") + R"(]}}}],"lines":[)" + cord + R"(]},"other":[1,{"a":null}]})",
+        // Texts read whole: doubled lists, an escaped key, an element that
+        // is no box, lists that are no arrays.
+        R"({"patcher":{"boxes":[)" + print + R"(],"boxes":[)" + printer("second") + "]}}",
+        R"({"patcher":{"b\u006fxes":[)" + print + "," + printer("escaped") + "]}}",
+        R"({"patcher":{"boxes":[)" + print + ",3," + printer("three") + "]}}",
+        R"({"patcher":{"boxes":)" + print + R"(,"lines":"none"}})",
+        R"({"patcher":{"boxes":[)" + print + "," + printer("1e5 -0.25 0 true") + "]}}",
+    };
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(text);
+        TempTree tree;
+        tree.file("doc.kivpat", text);
+        ConsoleCapture streamed_console;
+        Doc streamed(fileload("doc.kivpat", tree.id()));
+        std::vector<std::string> streamed_lines = streamed_console.texts();
+        ASSERT_NE(streamed.p, nullptr);
+
+        t_dictionary *d = nullptr;
+        ASSERT_EQ(dictionary_read("doc.kivpat", tree.id(), &d), 0);
+        ConsoleCapture whole_console;
+        Doc whole(jpatcher_load_fromdictionary("doc.kivpat", tree.id(), &d->ob, 0, nullptr));
+        object_free(d);
+        ASSERT_NE(whole.p, nullptr);
+        loadbang_patcher(whole.p);  // opening a file sends it
+        EXPECT_EQ(streamed_lines, whole_console.texts());
+        EXPECT_EQ(jpatcher_get_count(streamed.p), jpatcher_get_count(whole.p));
+        EXPECT_EQ(jpatcher_get_linecount(streamed.p), jpatcher_get_linecount(whole.p));
+        EXPECT_EQ(kivtest::write_document(streamed.p), kivtest::write_document(whole.p));
+    }
 }
