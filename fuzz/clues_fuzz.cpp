@@ -14,14 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &folder = kiv_fuzz::settings_folder();
-    FILE *f = fopen((folder + "fuzz.json").c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
-    short path = 0;
-    if (path_fromnativefolder(folder.c_str(), &path) != 0)
+    const short path = kiv_fuzz::input_in_settings("fuzz.json", data, size);
+    if (!path)
         return 0;
     jclue_interface_fromfile("fuzz.json", path);
     for (const char *cls : {"c", "jpatcher", ""})

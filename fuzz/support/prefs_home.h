@@ -7,6 +7,7 @@
 #define KIV_FUZZ_PREFS_HOME_H
 
 #include "kiv/console.h"
+#include "kiv/path.h"
 #include "kernel.h"
 #include "kiv/startup.h"
 
@@ -82,6 +83,18 @@ inline bool write_input(const std::string &file, const uint8_t *data, size_t siz
         return false;
     bool whole = fwrite(data, 1, size, f) == size;
     return fclose(f) == 0 && whole;
+}
+
+// The input as the file leaf in the settings folder; the folder's path id,
+// 0 when the file cannot be written or the folder has no id.
+inline short input_in_settings(const char *leaf, const uint8_t *data, size_t size)
+{
+    const std::string &folder = settings_folder();
+    short path = 0;
+    if (!write_input(folder + leaf, data, size) ||
+        path_fromnativefolder(folder.c_str(), &path) != 0)
+        return 0;
+    return path;
 }
 
 }  // namespace kiv_fuzz

@@ -8,6 +8,7 @@
 
 #include "core/objects/callcast.h"
 #include "jpatcherlib/shell/AboutBoxPanel.h"
+#include "jpatcherlib/shell/jwind.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
@@ -61,15 +62,10 @@ object *build(t_sysabout *x)
     t_dictionary *d =
         dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 @toolbarid \"\"",
                            left, top, kWidth, kHeight);
-    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    // The window is exactly the picture's size: nothing to scroll.
+    object *patcher = jwind_newfixedpatcher(d);
     if (!patcher)
         return nullptr;
-    object_attr_setlong(patcher, _sym_locked, 1);
-    // The window is exactly the picture's size: nothing to scroll.
-    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
     object_attr_setsym(patcher, _sym_title, gensym(" "));
     object_attr_setlong(patcher, gensym("noedit"), 1);
     window_message(patcher, "flags", "nozoom");

@@ -9,6 +9,7 @@
 #include "core/objects/callcast.h"
 #include "core/startup/kivobj.h"
 #include "jpatcherlib/clue/jclue_store.h"
+#include "jpatcherlib/shell/jwind.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/atom.h"
@@ -161,14 +162,9 @@ object *make_patcher(t_jclue *x)
         "@noedit 1 @toolbarid \"\"",
         g_rect[0], g_rect[1], g_rect[2], g_rect[3], str_tr("Clue"), bg.red, bg.green, bg.blue,
         bg.alpha);
-    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    object *patcher = jwind_newfixedpatcher(d);
     if (!patcher)
         return nullptr;
-    object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, S("enablehscroll"), 0);
-    object_attr_setlong(patcher, S("enablevscroll"), 0);
     jpatcher_set_bgcolor(patcher, &bg);
     object_attach_byptr_register(x, patcher, _sym_nobox);
     window_message(patcher, "flags", "float");

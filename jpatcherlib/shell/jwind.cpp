@@ -24,6 +24,7 @@
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/jcommand.h"
+#include "kiv/jpatcher.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -1229,3 +1230,16 @@ KIV_EXPORT long jwind_writeimage(t_jwind *x, const char *nativepath)
 }
 
 KIV_END_C
+
+object *jwind_newfixedpatcher(t_dictionary *d)
+{
+    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
+    if (d)
+        object_free(d);
+    if (!patcher)
+        return nullptr;
+    object_attr_setlong(patcher, _sym_locked, 1);
+    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
+    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
+    return patcher;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kiv/atom.h"
+#include "kiv/dictionary.h"
 #include "kiv/jwind.h"
 #include "kiv/object.h"
 
@@ -43,3 +44,8 @@ long jwind_writecomponentimage(juce::Component *c, const char *nativepath);
 // Owner look-ups that read as empty when the owner lacks the attribute.
 symbol *jwind_owner_getsym(object *owner, const char *name);
 long jwind_owner_getlong(object *owner, const char *name);
+
+// The patcher of one of the shell's small fixed windows (the about box, the
+// clue window): made from the dictionary, which is freed here, locked and
+// without scroll bars; null when it cannot be made.
+object *jwind_newfixedpatcher(t_dictionary *d);
