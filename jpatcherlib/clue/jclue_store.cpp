@@ -13,6 +13,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/searchpath.h"
+#include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -112,24 +113,13 @@ void store(std::string &slot, const char *text)
 
 }  // namespace
 
-char *jclue_newtext(const char *text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char *copy = (char *)sysmem_newptr((t_ptr_size)n);
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
 void jclue_answernamed(const char *classname, const char *id, char **headline, char **text,
                        char *ismessage)
 {
     if (headline)
-        *headline = jclue_newtext(classname);
+        *headline = newstr(classname);
     if (text)
-        *text = jclue_newtext(id);
+        *text = newstr(id);
     if (ismessage)
         *ismessage = 1;
 }

@@ -20,10 +20,6 @@ const std::string &jclue_lastheadline();
 const std::string &jclue_lasttext();
 long jclue_lastkind();
 
-// A copy of a text (null for null) in a block of the system allocator: how
-// a data-view client hands a clue's headline and text to the data view,
-// which frees them once written.
-char *jclue_newtext(const char *text);
 // A client's answer naming a clue of the file: the class as the headline,
 // the id as the text, is-message set. Any out may be null.
 void jclue_answernamed(const char *classname, const char *id, char **headline, char **text,

@@ -14,6 +14,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/jclue.h"
 #include "kiv/method.h"
+#include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -436,7 +437,7 @@ void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **te
     if (a.ismessage) {
         char *head = nullptr, *body = nullptr;
         jclue_getmessage(a.headline, a.text, &head, &body);
-        *text = jclue_newtext(body);
+        *text = newstr(body);
         return;
     }
     *text = a.text;

@@ -20,6 +20,7 @@
 #include "kiv/patcher.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
+#include "kiv/strings.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
@@ -246,8 +247,8 @@ void cell_clue(t_inspector *x, symbol *col, t_attreditor *r, char **headline, ch
                           ismessage);
     } else {
         symbol *label = object_attr_getlabel(first_of(r), r->name);
-        *headline = jclue_newtext(label && label != S("") ? label->name : r->name->name);
-        *text = jclue_newtext(str_tr("No reference description available"));
+        *headline = newstr(label && label != S("") ? label->name : r->name->name);
+        *text = newstr(str_tr("No reference description available"));
         *ismessage = 0;
     }
     if (isusertext)

@@ -46,6 +46,6 @@ symbol *jwind_owner_getsym(object *owner, const char *name);
 long jwind_owner_getlong(object *owner, const char *name);
 
 // The patcher of one of the shell's small fixed windows (the about box, the
-// clue window): made from the dictionary, which is freed here, locked and
-// without scroll bars; null when it cannot be made.
+// clue window, the table windows): made from the dictionary, which is freed
+// here, locked and without scroll bars; null when it cannot be made.
 object *jwind_newfixedpatcher(t_dictionary *d);

@@ -1,6 +1,7 @@
 // The table windows' shared parts (listwindow.h).
 
 #include "jpatcherlib/shell/listwindow.h"
+#include "jpatcherlib/shell/jwind.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -50,16 +51,7 @@ object *new_patcher(const double rect[4], const char *title)
     t_dictionary *d = dictionary_new();
     attr_args_dictionary(d, (short)n, av);
     sysmem_freeptr(av);
-    atom a;
-    atom_setobj(&a, d);
-    auto *patcher = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 1, &a);
-    object_free(d);
-    if (!patcher)
-        return nullptr;
-    object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
-    return patcher;
+    return jwind_newfixedpatcher(d);
 }
 
 object *new_box(object *patcher, const double rect[4], const char *classname, const char *attrs)
