@@ -172,8 +172,11 @@ TEST(Object, AllocationWritesTheHeaderAndZeroesTheBody)
     EXPECT_EQ(x->ob.magic, OBJECT_MAGIC);
     EXPECT_EQ(x->ob.inlets, nullptr);
     EXPECT_EQ(x->ob.outlets, nullptr);
-    EXPECT_NE(x->extension, nullptr);  // made at allocation for a positive offset
-    EXPECT_EQ(object_obex_get(x), x->extension);
+    // The extension is made on its first use, and the word holds it from then.
+    EXPECT_EQ(x->extension, nullptr);
+    EXPECT_EQ(object_canfree(&x->ob), 0);  // the creator's reference, as with a record
+    EXPECT_NE(object_obex_get(x), nullptr);
+    EXPECT_NE(x->extension, nullptr);
     for (long a : x->args)
         EXPECT_EQ(a, 0);
     EXPECT_EQ(object_class(x), g_thing);
@@ -409,7 +412,7 @@ TEST(Object, CloneCopiesTheBodyButNotTheExtension)
     EXPECT_EQ(object_class(copy), g_thing);
     EXPECT_EQ(copy->args[0], 7);
     EXPECT_EQ(copy->args[1], 8);
-    EXPECT_NE(copy->extension, nullptr);
+    EXPECT_NE(x->extension, nullptr);
     EXPECT_NE(copy->extension, x->extension);
     object *mine = nullptr;
     EXPECT_EQ(object_obex_lookup(copy, gensym("mine"), &mine), -1);
@@ -426,6 +429,15 @@ TEST(Object, CloneCopiesTheBodyButNotTheExtension)
     EXPECT_EQ(object_class(generic), plain);
     object_free(generic);
     object_free(p);
+
+    // An extension word said to lie past the instance is never written.
+    kivclass *outside = make_logged("outside", sizeof(object));
+    outside->obex_offset = sizeof(object);
+    object *o = object_alloc(outside);
+    object *o_copy = object_clone_generic(o);
+    ASSERT_NE(o_copy, nullptr);
+    object_free(o_copy);
+    object_free(o);
 }
 
 TEST(Object, UndersizedInstanceStillHoldsItsHeader)
