@@ -75,7 +75,10 @@ obex_record *obex_record_of(void *x);
 // object can hold no extension or its extension is a table handed in.
 obex_record *obex_record_enforce(void *x);
 // The rest of the record; null when not yet made.
-inline obex_rare *obex_rare_of(const obex_record *r) { return r ? r->rare : nullptr; }
+inline obex_rare *obex_rare_of(const obex_record *r)
+{
+    return r ? __atomic_load_n(&r->rare, __ATOMIC_ACQUIRE) : nullptr;
+}
 // The rest of the record, made when missing; null when it cannot be had.
 obex_rare *obex_rare_enforce(obex_record *r);
 // Whether an object of this kind shows a fresh record while it has none: a

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -101,14 +102,16 @@ public:
         const Page *g = find(p >> kPageShift);
         return g && (g->bits[granule(p) >> 6] & bit(p)) != 0;
     }
-    void erase(uintptr_t p)
+    // Whether p was a member.
+    bool erase(uintptr_t p)
     {
         Page *g = find(p >> kPageShift);
-        if (!g)
-            return;
+        if (!g || !(g->bits[granule(p) >> 6] & bit(p)))
+            return false;
         g->bits[granule(p) >> 6] &= ~bit(p);
         if (!(g->bits[0] | g->bits[1] | g->bits[2] | g->bits[3]))
             remove(g);
+        return true;
     }
 
 private:
@@ -187,11 +190,11 @@ public:
         Hold hold(s.busy);
         s.addresses.insert((uintptr_t)p);
     }
-    void erase(const void *p)
+    bool erase(const void *p)
     {
         Stripe &s = stripe(p);
         Hold hold(s.busy);
-        s.addresses.erase((uintptr_t)p);
+        return s.addresses.erase((uintptr_t)p);
     }
     bool contains(const void *p)
     {
@@ -335,10 +338,14 @@ void release_sequence(object *x, bool embedded = false)
         free_io_list(&x->outlets);
         free_io_list(&x->inlets);
     }
-    if (!embedded)
-        live_objects().erase(x);
+    bool allocated = !embedded && live_objects().erase(x);
     x->magic = 0;
-    if (!embedded)
+    // What object_alloc made is a plain block; anything else taken for an
+    // object is let go as the block it claims to be, and refused when it is
+    // none.
+    if (allocated)
+        free(x);
+    else if (!embedded)
         sysmem_freeptr(x);
 }
 
@@ -393,9 +400,13 @@ KIV_EXPORT object *object_alloc(kivclass *c)
         return nullptr;
     // A record smaller than its own header would be written past its end.
     size_t size = (size_t)std::max<int64_t>(c->instance_size, (int64_t)header_size(c));
-    object *x = (object *)sysmem_newptr(size);
-    if (!x)
+    // Objects are plain blocks without sysmem's header: a patcher holds
+    // several for every box, and only the release sequence frees them.
+    object *x = (object *)malloc(size);
+    if (!x) {
+        cpost("sysmem_newptr: unable to allocate block of size %lld!\n", (long long)size);
         return nullptr;
+    }
     x->messages = &c->message_list[1];
     x->magic = OBJECT_MAGIC;
     live_objects().insert(x);

@@ -8,6 +8,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
@@ -438,6 +439,20 @@ TEST(Object, CloneCopiesTheBodyButNotTheExtension)
     ASSERT_NE(o_copy, nullptr);
     object_free(o_copy);
     object_free(o);
+}
+
+TEST(Object, AHeaderWrittenIntoAMemoryBlockIsFreedAsThatBlock)
+{
+    // Allocation's objects are plain blocks; an object header someone wrote
+    // into a block of their own still goes back as that block.
+    kivclass *c = make_logged("handmade", sizeof(object));
+    auto *x = (object *)sysmem_newptrclear(sizeof(object));
+    ASSERT_NE(x, nullptr);
+    x->messages = &c->message_list[1];
+    x->magic = OBJECT_MAGIC;
+    events().clear();
+    EXPECT_EQ(object_free(x), 0);
+    EXPECT_EQ(events(), std::vector<std::string>{"held_free"});
 }
 
 TEST(Object, UndersizedInstanceStillHoldsItsHeader)
