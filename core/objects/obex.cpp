@@ -131,10 +131,15 @@ void *obex_slot_get(object *x)
     return first_inlet(x)->extension;
 }
 
+// A record is kept in the slot with its lowest address bit set, which tells
+// it from a table handed in without reading either (another thread may be
+// changing the record's count).
+void *slot_value(obex_record *r) { return (void *)((uintptr_t)r | 1); }
+
 // A slot value that is a record, not a table handed in.
 obex_record *as_record(void *extension)
 {
-    return extension && !atom_objectvalid(extension) ? (obex_record *)extension : nullptr;
+    return ((uintptr_t)extension & 1) ? (obex_record *)((uintptr_t)extension - 1) : nullptr;
 }
 
 bool obex_holdable(object *x) { return obex_holdable_class(object_class(x)); }
@@ -169,13 +174,13 @@ obex_record *obex_record_enforce(void *x)
         // one of the two is kept.
         void *expected = nullptr;
         if (!std::atomic_ref<void *>(*(void **)((char *)ob + c->obex_offset))
-                 .compare_exchange_strong(expected, r, std::memory_order_acq_rel)) {
+                 .compare_exchange_strong(expected, slot_value(r), std::memory_order_acq_rel)) {
             delete r;
             return as_record(expected);
         }
         return r;
     }
-    if (object_obex_set(ob, r) != 0) {
+    if (object_obex_set(ob, slot_value(r)) != 0) {
         delete r;
         return nullptr;
     }
@@ -332,6 +337,10 @@ void object_obex_release(object *x)
         }
         object_obex_set(x, nullptr);
         delete r;
+        return;
+    }
+    if (!atom_objectvalid(extension)) {
+        cpost("object_obex_free: %lx: bad obex object\n", (unsigned long)extension);
         return;
     }
     // A table handed in from elsewhere was made, and is freed, as any table.

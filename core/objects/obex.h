@@ -23,11 +23,9 @@
 // a table handed to object_obex_set, which has no record.
 struct obex_rare;
 struct obex_record {
-    object *patcher;  // "#P"
-    // The second word is never the object magic word, so the slot's value
-    // tells a record from a table handed in.
     uint32_t flags;  // OBEX_FLAG_...
     std::atomic<int32_t> refcount;
+    object *patcher;       // "#P"
     object *box;           // "#B"
     method notify_method;  // 0 not looked up, (method)-1 none
     obex_rare *rare;       // null until needed

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -200,6 +201,26 @@ TEST(Object, AnUnzeroedBodyStillGetsAFreshExtension)
     events().clear();
     object_free(x);
     EXPECT_EQ(events().size(), 1u);
+}
+
+TEST(Object, FirstRetainsOnSeveralThreadsAreAllCounted)
+{
+    // The record is made by whichever retain comes first; none is lost.
+    make_thing();
+    for (int round = 0; round < 20; ++round) {
+        thing *x = (thing *)object_alloc(g_thing);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([x] { object_retain(&x->ob); });
+        for (std::thread &t : threads)
+            t.join();
+        events().clear();
+        for (int t = 0; t < 4; ++t)
+            object_release(&x->ob);
+        EXPECT_EQ(events(), std::vector<std::string>{});  // the creator's reference holds it
+        object_free(x);
+        EXPECT_EQ(events(), std::vector<std::string>{"thing_free 1"});
+    }
 }
 
 TEST(Object, TinyClassWithoutOffsetHasNoExtensionAndABodyAfterTwoWords)
