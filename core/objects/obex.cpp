@@ -117,18 +117,22 @@ bool obex_holdable_class(const kivclass *c)
     return !c->tiny;
 }
 
-// The extension of a live object as its class places it.
-void *obex_slot_get(object *x)
+// What the extension slot of an object whose class can hold one holds.
+void *class_slot_get(object *x, const kivclass *c)
 {
-    kivclass *c = object_class(x);
-    if (!obex_holdable_class(c))
-        return nullptr;
     if (c->obex_offset > 0)
         return std::atomic_ref<void *>(*(void **)((char *)x + c->obex_offset))
             .load(std::memory_order_acquire);
     if (!x->inlets)
         return nullptr;
     return first_inlet(x)->extension;
+}
+
+// The extension of a live object as its class places it.
+void *obex_slot_get(object *x)
+{
+    kivclass *c = object_class(x);
+    return obex_holdable_class(c) ? class_slot_get(x, c) : nullptr;
 }
 
 // A record is kept in the slot with its lowest address bit set, which tells
@@ -403,11 +407,14 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     *value = nullptr;
     if (key == _sym_attributes)
         attrdefer_make(x);
-    if (!atom_objectvalid(x) || !key)
+    kivclass *c = key ? object_class(x) : nullptr;
+    if (!obex_holdable_class(c))
         return KIV_ERR_GENERIC;
-    void *extension = obex_slot_get((object *)x);
+    void *extension = class_slot_get((object *)x, c);
     obex_record *r = as_record(extension);
-    if (!extension && !obex_record_implied(x))
+    // Only a class with an extension word of its own shows a record it has
+    // not made yet.
+    if (!extension && c->obex_offset <= 0)
         return KIV_ERR_GENERIC;
     if (is_record_key(key) && (r || !extension)) {
         // Without a record yet the object shows a fresh one: found, and null.
