@@ -25,6 +25,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ struct Values {
             sysmem_freeptr(v);
     }
 };
+
+// Whether a value of the entry is a word the arguments replace ("#" and a
+// digit first): most entries hold none, and are left alone unread.
+bool has_placeholder(t_dictionary *d, symbol *key)
+{
+    long n = 0;
+    atom *v = nullptr;
+    if (dictionary_getatoms_ext(d, key, 0, &n, &v) != 0 || !v)
+        return false;
+    for (long i = 0; i < n; i++) {
+        const char *t = v[i].type == ATOM_SYM && v[i].value.sym ? v[i].value.sym->name
+                        : atomisstring(v + i) ? string_getptr((t_string *)atom_getobj(v + i))
+                                              : nullptr;
+        if (t && t[0] == '#' && t[1] >= '0' && t[1] <= '9')
+            return true;
+    }
+    return false;
+}
 
 bool replace_all(long n, atom *v, const std::vector<atom> &args)
 {
@@ -138,6 +157,9 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
 {
     if (!text || !*text || !(b->b_flags & JBOX_BINBUF))
         return text ? text : "";
+    // Only a word that starts with "#" is replaced.
+    if (!strchr(text, '#'))
+        return text;
     std::vector<atom> args = patcher_arguments(b);
     if (args.empty())
         return text;
@@ -174,7 +196,8 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
     t_dictionary *replaced = nullptr;
     for (long i = 0; i < count; i++) {
         symbol *key = keys[i];
-        if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args)
+        if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args ||
+            !has_placeholder(d, key))
             continue;
         long oldn = 0;
         atom *oldv = nullptr;
