@@ -215,9 +215,11 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
                 object_attr_setvalueof(b, _sym_presentation_rect, n, v);
         }
         apply_entry(b, d, _sym_presentation_position);
+        // Most boxes give none of these: the dictionary is asked first, as
+        // it answers quicker than the class.
         for (symbol *key :
              {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
-            if (object_attr_get(b, key))
+            if (dictionary_hasentry(d, key) && object_attr_get(b, key))
                 apply_entry(b, d, key);
         dictionary_getsym(d, _sym_id, &given_id);
         for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
