@@ -187,18 +187,26 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
 void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
 {
     const Syms &S = syms();
-    std::vector<atom> args = patcher_arguments(b);
-    if (args.empty() || !d)
+    if (!d)
         return;
     long count = 0;
     symbol **keys = nullptr;
     dictionary_getkeys_ordered(d, &count, &keys);
     t_dictionary *replaced = nullptr;
+    // The arguments are asked for at the first entry that may take them.
+    std::vector<atom> args;
+    bool asked = false;
     for (long i = 0; i < count; i++) {
         symbol *key = keys[i];
         if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args ||
             !has_placeholder(d, key))
             continue;
+        if (!asked) {
+            args = patcher_arguments(b);
+            asked = true;
+        }
+        if (args.empty())
+            break;
         long oldn = 0;
         atom *oldv = nullptr;
         dictionary_replaceargs(d, key, (long)args.size(), args.data(), '#', 0, &oldn, &oldv);
