@@ -269,7 +269,7 @@ TEST(Sysfile, TextReaderDropsTheByteOrderMarkAndRefusesBinary)
         EXPECT_EQ(read_text(plain + "caf\x8E", 0), plain + "caf\xC3\xA9") << lead;
         EXPECT_EQ(read_text(plain + "\xC3\xA9!", 0), plain + "\xC3\xA9!") << lead;
         result = 0;
-        read_text(plain + std::string("b\0c", 3), 0, &result);
+        read_text(plain + std::string("b\0\0c", 4), 0, &result);
         EXPECT_EQ(result, -1) << lead;
     }
     // A maximum cuts a plain read.
