@@ -12,6 +12,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -65,22 +66,35 @@ struct Values {
     }
 };
 
-// Whether a value of the entry is a word the arguments replace ("#" and a
-// digit first): most entries hold none, and are left alone unread.
-bool has_placeholder(t_dictionary *d, symbol *key)
+bool is_placeholder(const atom *a)
 {
-    long n = 0;
-    atom *v = nullptr;
-    if (dictionary_getatoms_ext(d, key, 0, &n, &v) != 0 || !v)
-        return false;
-    for (long i = 0; i < n; i++) {
-        const char *t = v[i].type == ATOM_SYM && v[i].value.sym ? v[i].value.sym->name
-                        : atomisstring(v + i) ? string_getptr((t_string *)atom_getobj(v + i))
-                                              : nullptr;
-        if (t && t[0] == '#' && t[1] >= '0' && t[1] <= '9')
-            return true;
-    }
-    return false;
+    const char *t = a->type == ATOM_SYM && a->value.sym ? a->value.sym->name
+                    : atomisstring(a) ? string_getptr((t_string *)atom_getobj(a))
+                                      : nullptr;
+    return t && t[0] == '#' && t[1] >= '0' && t[1] <= '9';
+}
+
+// The keys, in order, of the entries holding a word the arguments replace
+// ("#" and a digit first): most boxes have none, and then no entry is looked
+// up again. Values are read as they stand, strings left unconverted.
+std::vector<symbol *> keys_with_placeholders(t_dictionary *d)
+{
+    std::vector<symbol *> found;
+    auto check = [](t_dictionary_entry *e, void *into) {
+        atom v;
+        dictionary_entry_getvalue(e, &v);
+        long n = 1;
+        atom *values = &v;
+        if (atomisatomarray(&v))
+            atomarray_getatoms((t_atomarray *)atom_getobj(&v), &n, &values);
+        for (long i = 0; i < n && values; i++)
+            if (is_placeholder(values + i)) {
+                ((std::vector<symbol *> *)into)->push_back(dictionary_entry_getkey(e));
+                return;
+            }
+    };
+    dictionary_funall(d, check, &found);
+    return found;
 }
 
 bool replace_all(long n, atom *v, const std::vector<atom> &args)
@@ -189,17 +203,13 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
     const Syms &S = syms();
     if (!d)
         return;
-    long count = 0;
-    symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &count, &keys);
+    std::vector<symbol *> keys = keys_with_placeholders(d);
     t_dictionary *replaced = nullptr;
     // The arguments are asked for at the first entry that may take them.
     std::vector<atom> args;
     bool asked = false;
-    for (long i = 0; i < count; i++) {
-        symbol *key = keys[i];
-        if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args ||
-            !has_placeholder(d, key))
+    for (symbol *key : keys) {
+        if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args)
             continue;
         if (!asked) {
             args = patcher_arguments(b);
@@ -230,8 +240,6 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
         }
         sysmem_freeptr(oldv);
     }
-    if (keys)
-        sysmem_freeptr(keys);
 }
 
 void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
