@@ -69,8 +69,9 @@ struct Values {
 bool is_placeholder(const atom *a)
 {
     const char *t = a->type == ATOM_SYM && a->value.sym ? a->value.sym->name
-                    : atomisstring(a) ? string_getptr((t_string *)atom_getobj(a))
-                                      : nullptr;
+                    : a->type == ATOM_OBJ && atomisstring(a)
+                        ? string_getptr((t_string *)atom_getobj(a))
+                        : nullptr;
     return t && t[0] == '#' && t[1] >= '0' && t[1] <= '9';
 }
 
@@ -85,7 +86,7 @@ std::vector<symbol *> keys_with_placeholders(t_dictionary *d)
         dictionary_entry_getvalue(e, &v);
         long n = 1;
         atom *values = &v;
-        if (atomisatomarray(&v))
+        if (v.type == ATOM_OBJ && atomisatomarray(&v))
             atomarray_getatoms((t_atomarray *)atom_getobj(&v), &n, &values);
         for (long i = 0; i < n && values; i++)
             if (is_placeholder(values + i)) {
