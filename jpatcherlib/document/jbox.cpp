@@ -244,8 +244,8 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             if (given.has(key))
                 apply_entry(b, d, key);
         symbol *proto = nullptr;
-        if (given.has(_sym_prototypename) && dictionary_getsym(d, _sym_prototypename, &proto) == 0 &&
-            proto)
+        if (given.has(_sym_prototypename) &&
+            dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
             b->b_prototypename = proto;
         if (given.has(_sym_orderbefore))
             dictionary_getsym(d, _sym_orderbefore, &orderbefore);
