@@ -6,6 +6,7 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/textfield.h"
 
 #include <span>
 #include <string>
@@ -37,6 +38,19 @@ void *jbogus_makeoutlet(object *box, long index);
 void jbox_tellpatcher(t_jbox *b, symbol *what);
 // Replaces an owned text slot with a copy of text (null or "": empty).
 void jbox_storetext(char **slot, const char *text);
+
+// Boxes of a class given here make their text field when it is first asked
+// for (drawn, measured, edited, saved with a measurement, or read through
+// jbox_textfield), not in jbox_new; setup then gives the field the class's
+// settings, before it hears that the box is ready.
+typedef void (*jbox_fieldsetup)(t_textfield *tf);
+void jbox_deferfield(kivclass *c, jbox_fieldsetup setup);
+// The box's text field, made now if it waits; null for boxes without one.
+t_textfield *jbox_textfield(t_jbox *b);
+// True for a box with a text field, made or waiting.
+bool jbox_hastextfield(const t_jbox *b);
+// The text of a field still waiting to be made, or null.
+const char *jbox_waitingtext(const t_jbox *b);
 
 // The box attribute table (jbox_attrs.cpp): one row per box attribute, read
 // by registration, the default test and the dictionary writer.
