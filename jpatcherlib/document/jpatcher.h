@@ -25,6 +25,15 @@ struct jpatcher_note {
     symbol *kind;  // "boxnotify", "linenotify" or "patchernotify"
     symbol *what;
     object *about;
+    bool operator==(const jpatcher_note &) const = default;
+};
+// Held notes are coalesced by their three words: a load holds two per box.
+struct jpatcher_note_hash {
+    size_t operator()(const jpatcher_note &n) const
+    {
+        const std::hash<const void *> h;
+        return h(n.kind) ^ (h(n.what) * 31) ^ (h(n.about) * 1000003);
+    }
 };
 
 struct jpatcher_record {
@@ -47,14 +56,14 @@ struct jpatcher_record {
     char hidenewboxes;
     uint64_t markmask;  // marking levels in use, one bit each
     int marklevel;
-    long loadbang_serial;                            // -1 until the first "loadbang"
-    long idcounter;                                  // last "obj-%ld" number handed out
-    object *loadparent;                              // thing of "#P" at creation
-    object *loadbox;                                 // thing of "#B" at creation
-    object *nextloadbang;                            // queue successor
-    long bulk;                                       // depth of open bulk brackets
-    std::vector<jpatcher_note> *deferred;            // held while a bulk bracket is open
-    std::unordered_set<std::string> *deferred_seen;  // the held ones, for coalescing
+    long loadbang_serial;                  // -1 until the first "loadbang"
+    long idcounter;                        // last "obj-%ld" number handed out
+    object *loadparent;                    // thing of "#P" at creation
+    object *loadbox;                       // thing of "#B" at creation
+    object *nextloadbang;                  // queue successor
+    long bulk;                             // depth of open bulk brackets
+    std::vector<jpatcher_note> *deferred;  // held while a bulk bracket is open
+    std::unordered_set<jpatcher_note, jpatcher_note_hash> *deferred_seen;  // for coalescing
     char importing;
     char oldformat;
     char creating;

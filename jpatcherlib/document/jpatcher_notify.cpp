@@ -19,11 +19,9 @@
 #include "kiv/systhread.h"
 
 #include <algorithm>
-#include <string>
+#include <unordered_set>
 
 namespace {
-
-std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
 
 void deliver(object *patcher, const jpatcher_note &n)
 {
@@ -79,9 +77,9 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
             jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();
-            p->deferred_seen = new std::unordered_set<std::string>();
+            p->deferred_seen = new std::unordered_set<jpatcher_note, jpatcher_note_hash>();
         }
-        if (p->deferred_seen->insert(note_key(n)).second)
+        if (p->deferred_seen->insert(n).second)
             p->deferred->push_back(n);
         return;
     }
@@ -96,7 +94,7 @@ void jpatcher_forget(jpatcher_record *p, object *about)
     auto gone = std::remove_if(v.begin(), v.end(),
                                [&](const jpatcher_note &m) { return m.about == about; });
     for (auto it = gone; it != v.end(); ++it)
-        p->deferred_seen->erase(note_key(*it));
+        p->deferred_seen->erase(*it);
     v.erase(gone, v.end());
 }
 
@@ -116,7 +114,8 @@ KIV_EXPORT void jpatcher_bulkend(object *patcher)
         return;
     std::vector<jpatcher_note> held;
     held.swap(*p->deferred);
-    p->deferred_seen->clear();
+    // The buckets go too: a load leaves the patcher without its held notes.
+    std::unordered_set<jpatcher_note, jpatcher_note_hash>().swap(*p->deferred_seen);
     for (const jpatcher_note &n : held)
         deliver(patcher, n);
 }
