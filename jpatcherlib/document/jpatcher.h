@@ -27,14 +27,6 @@ struct jpatcher_note {
     object *about;
     bool operator==(const jpatcher_note &) const = default;
 };
-// Held notes are coalesced by their three words: a load holds two per box.
-struct jpatcher_note_hash {
-    size_t operator()(const jpatcher_note &n) const
-    {
-        const std::hash<const void *> h;
-        return h(n.kind) ^ (h(n.what) * 31) ^ (h(n.about) * 1000003);
-    }
-};
 
 struct jpatcher_record {
     object ob;
@@ -63,7 +55,10 @@ struct jpatcher_record {
     object *nextloadbang;                  // queue successor
     long bulk;                             // depth of open bulk brackets
     std::vector<jpatcher_note> *deferred;  // held while a bulk bracket is open
-    std::unordered_set<jpatcher_note, jpatcher_note_hash> *deferred_seen;  // for coalescing
+    // The held notes by their three words, for coalescing: open addressing
+    // over their positions in deferred plus one (0 is a free slot), so a load,
+    // which holds two notes per box, pays a few bytes a note.
+    std::vector<uint32_t> *deferred_seen;
     char importing;
     char oldformat;
     char creating;
