@@ -13,8 +13,9 @@
 #include <vector>
 
 // The bits of a box's b_boxstate: jbox_ready ran (changes are told to the
-// patcher), and the first layout in a view is still to come.
-enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2 };
+// patcher), the first layout in a view is still to come, and (object boxes)
+// the box has no text and holds a placeholder with one inlet and one outlet.
+enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2, JBOX_STATE_EMPTY = 0x4 };
 
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);

@@ -60,8 +60,10 @@ struct t_jnewobj {
     // The first word of the box text when it is a symbol: the words are read
     // again from the text when they are needed, so the box keeps no copy.
     symbol *first;
-    char empty;  // an empty box: a placeholder with one inlet and one outlet
 };
+
+// An empty box: a placeholder with one inlet and one outlet.
+bool is_empty(const t_jnewobj *x) { return (x->box.b_boxstate & JBOX_STATE_EMPTY) != 0; }
 
 kivclass *g_newobj_class = nullptr;
 kivclass *g_jbogus_class = nullptr;
@@ -399,11 +401,11 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     } else if (!noeval && !words.empty()) {
         held = make_from_text(x, ns, words);
     } else {
-        x->empty = 1;
+        x->box.b_boxstate |= JBOX_STATE_EMPTY;
     }
     if (!held) {
         held = make_placeholder();
-        x->box.b_bogus = x->empty ? 0 : 1;
+        x->box.b_bogus = is_empty(x) ? 0 : 1;
     }
     x->box.b_object = held;
     g_kiv_newest = nullptr;
@@ -417,11 +419,11 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
             object_obex_chuck(held, _sym_pound_B);
             object_obex_storeflags(held, _sym_pound_B, &x->box.b_ob, CONTAINER_FLAG_REFERENCE);
         }
-        if (x->empty) {
+        if (is_empty(x)) {
             inlet_append(held, held, nullptr, nullptr);
             outlet_append(held, nullptr, nullptr);
         }
-        if (!x->box.b_bogus && !x->empty)
+        if (!x->box.b_bogus && !is_empty(x))
             apply_saved_attributes(held, d);
     }
     _sym_pound_B->thing = saved_box;
@@ -477,7 +479,7 @@ void jnewobj_enter(t_jnewobj *x)
         subpatcher_word ? nullptr : class_findbyname_casefree(_sym_box, gensym(word.c_str()));
     if (ui && !class_is_ui(ui))
         ui = nullptr;
-    const bool takes_text = held && !x->box.b_bogus && !x->empty &&
+    const bool takes_text = held && !x->box.b_bogus && !is_empty(x) &&
                             (object_class(held)->flags & kClassTakesNewText) &&
                             object_classname(held) == gensym(word.c_str());
     if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
@@ -538,7 +540,7 @@ long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     object *held = x->box.b_object;
-    if (!held || held == &x->box.b_ob || x->box.b_bogus || x->empty)
+    if (!held || held == &x->box.b_ob || x->box.b_bogus || is_empty(x))
         return r;
     if (object_classname(held) == _sym_jpatcher && !jnewobj_containspatcher(&x->box.b_ob))
         return r;
@@ -561,7 +563,7 @@ void jnewobj_postname(t_jnewobj *x, symbol **out)
         return;
     if (x->box.b_bogus)
         *out = x->first ? x->first : _sym_nothing;
-    else if (x->box.b_object && !x->empty)
+    else if (x->box.b_object && !is_empty(x))
         *out = object_classname(x->box.b_object);
 }
 
