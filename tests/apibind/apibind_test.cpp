@@ -394,19 +394,24 @@ TEST(ApiNames, LeftOutNamesAreExactlyTheOnesTheKernelLacks)
 
 // The whole protocol with a stand-in that has every setter: "abi_set" with 1
 // first, then each name Kiv has once, in table order, with the address the
-// process resolves that name to, and one unload when the program ends.
+// process resolves that name to, and one unload when the program ends. The
+// stand-in is linked with the GNU symbol hash table and with only the
+// classic one.
 TEST(ApiBinding, AbiSetFirstThenEverySetterOnceInTableOrderThenOneUnload)
 {
-    InstallTree tree("all");
-    if (!tree.ok)
-        GTEST_SKIP() << "no hard links here";
-    fs::path executable = place_framework(tree.program_folder(), KIV_RECORDING_STUB);
-    ProgramRun run = tree.run();
-    ASSERT_TRUE(ended_cleanly(run)) << run.out;
-    std::vector<std::string> got = tree.recorded(), want = full_record(executable);
-    EXPECT_EQ(got.size(), want.size());
-    EXPECT_EQ(first_difference(got, want), "");
-    EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
+    for (const char *stub : {KIV_RECORDING_STUB, KIV_RECORDING_SYSV_STUB}) {
+        SCOPED_TRACE(stub);
+        InstallTree tree("all");
+        if (!tree.ok)
+            GTEST_SKIP() << "no hard links here";
+        fs::path executable = place_framework(tree.program_folder(), stub);
+        ProgramRun run = tree.run();
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        std::vector<std::string> got = tree.recorded(), want = full_record(executable);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(first_difference(got, want), "");
+        EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
+    }
 }
 
 // A stub without "abi_set" and with a few setters gets exactly those, in
