@@ -83,3 +83,33 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(kiv PRIVATE -Wl,--no-undefined)
 endif()
 set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
+# An optimised build gives every function its own section and places the
+# functions that start-up runs (cmake/libkiv_startup.order, written by
+# scripts/startup-order) together at the front of the code: the kernel maps a
+# library's pages in blocks around each first touch, so start-up code spread
+# through the library makes most of it resident. Names the list no longer
+# matches are skipped; the order only moves code, never changes it.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(order ${CMAKE_SOURCE_DIR}/cmake/libkiv_startup.order)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order})
+  file(STRINGS ${order} names REGEX "^[^#]")
+  set(placed "")
+  foreach(name ${names})
+    string(APPEND placed "    *(.text.${name})\n")
+  endforeach()
+  set(script ${CMAKE_BINARY_DIR}/libkiv_startup.ld)
+  file(CONFIGURE OUTPUT ${script} CONTENT
+"/* Written by the build from cmake/libkiv_startup.order. */
+SECTIONS
+{
+  .text.kivstartup :
+  {
+@placed@  }
+}
+INSERT BEFORE .text;
+" @ONLY)
+  target_compile_options(kiv PRIVATE -ffunction-sections)
+  target_compile_options(kiv_juce PRIVATE -ffunction-sections)
+  target_link_options(kiv PRIVATE -Wl,-T,${script})
+  set_property(TARGET kiv APPEND PROPERTY LINK_DEPENDS ${script})
+endif()
