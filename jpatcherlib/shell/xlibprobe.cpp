@@ -33,10 +33,10 @@ bool isXClientLibrary(const juce::String &name)
 }  // namespace
 
 extern "C" bool __real__ZN4juce14DynamicLibrary4openERKNS_6StringE(juce::DynamicLibrary *self,
-                                                                  const juce::String &name);
+                                                                   const juce::String &name);
 
 extern "C" bool __wrap__ZN4juce14DynamicLibrary4openERKNS_6StringE(juce::DynamicLibrary *self,
-                                                                  const juce::String &name)
+                                                                   const juce::String &name)
 {
     if (!namesADisplay() && isXClientLibrary(name)) {
         self->close();
