@@ -52,17 +52,21 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU
-# for normalisation and calendars, expat for XML, OpenSSL's libcrypto for
-# base-64, digests and keys, zlib for compressed text, libzip for the zip
-# service of collectives. libcurl, for the translation update check, and
-# OSMesa, for the sketch's off-screen OpenGL, are only compiled against:
-# system/curl.cpp and system/osmesa.cpp load them on first use, so start-up
-# does not load their libraries (OSMesa brings LLVM).
+# for normalisation and calendars, expat for XML, zlib for compressed text.
+# libcurl, for the translation update check, OSMesa, for the sketch's
+# off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the remote
+# control's signatures, and libzip, for the zip service of collectives, are
+# only compiled against: system/curl.cpp, system/osmesa.cpp,
+# system/cryptolib.cpp and system/kivzlib.cpp load them on first use, so
+# start-up does not load their libraries (OSMesa brings LLVM).
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc icu-i18n expat libcrypto zlib libzip)
+  libpcre2-8 icu-uc icu-i18n expat zlib)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
-target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS})
+pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)
+pkg_check_modules(KIV_ZIP REQUIRED libzip)
+target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
+  ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
 target_link_options(kiv PRIVATE
   -Wl,--exclude-libs,ALL
