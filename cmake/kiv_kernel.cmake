@@ -51,16 +51,17 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
   COMPILE_DEFINITIONS KIV_SYSTEM_FRAMEWORKS="${KIV_SYSTEM_FRAMEWORKS_DIR}")
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")
-# The libraries the kernel calls directly: PCRE2 for regular expressions, ICU
-# for normalisation and calendars, expat for XML, zlib for compressed text.
-# libcurl, for the translation update check, OSMesa, for the sketch's
-# off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the remote
-# control's signatures, and libzip, for the zip service of collectives, are
-# only compiled against: system/curl.cpp, system/osmesa.cpp,
-# system/cryptolib.cpp and system/kivzlib.cpp load them on first use, so
+# The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
+# common part for normalisation and locales, expat for XML, zlib for
+# compressed text. libcurl, for the translation update check, OSMesa, for the
+# sketch's off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the
+# remote control's signatures, libzip, for the zip service of collectives, and
+# ICU's libicui18n, for dates as text and calendars, are only compiled
+# against: system/curl.cpp, system/osmesa.cpp, system/cryptolib.cpp,
+# system/kivzlib.cpp and core/base/sysdate.cpp load them on first use, so
 # start-up does not load their libraries (OSMesa brings LLVM).
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc icu-i18n expat zlib)
+  libpcre2-8 icu-uc expat zlib)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
 pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)

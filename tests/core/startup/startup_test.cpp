@@ -84,7 +84,7 @@ TEST(Startup, TheKernelLibraryNeedsNoLibraryOfASingleFeature)
 {
     const std::vector<std::string> needs = kivtest::needed_libraries(KIV_LIBRARY_PATH);
     ASSERT_FALSE(needs.empty());
-    for (const char *single : {"libcurl", "libOSMesa", "libcrypto", "libzip"})
+    for (const char *single : {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n"})
         for (const std::string &need : needs)
             EXPECT_NE(need.rfind(single, 0), 0u) << need;
 }
