@@ -176,16 +176,20 @@ namespace {
 // allocator one by one: a document's dictionaries are made and freed by the
 // ten thousand, and the allocator's merging of each freed block with its
 // neighbours cost more than the block's use, while slabs keep a document's
-// entries together in memory, so walking them reads fewer pages. (The
-// stores stay with the allocator: the few dictionaries a loaded box keeps
-// would pin slabs of the document's freed stores.) A
+// entries together in memory, so walking them reads fewer pages. The
+// stores come from slabs too, by the room they keep for entries of their
+// own: freed by the ten thousand into the allocator, they made it merge and
+// consolidate its free lists over and over. A
 // slab is 64 KB aligned to its size, its header first; a class keeps the
 // slabs that have room in a list and at most two empty ones, and gives the
 // other empty slabs back. Any thread; each class has its lock.
 class ChunkPool
 {
 public:
-    static constexpr int kClasses = 5;  // blocks of 4, 8, 16, 32 and 64 entries
+    // Blocks of 4, 8, 16, 32 and 64 entries, then the stores by the room
+    // they keep for entries of their own.
+    static constexpr int kBlockClasses = 5;
+    static constexpr int kClasses = kBlockClasses + 9;
     static constexpr size_t kSlabBytes = 64 * 1024;
 
     void *take(int c, size_t bytes)
@@ -323,10 +327,12 @@ struct EntryBlock {
 // store, not by the object layer, in blocks that grow with the dictionary: a
 // document holds hundreds of thousands of entries and they are never
 // registered, retained or attached. A disposed entry goes onto the free list
-// for the next new key. The first few entries, the order list and the
-// entries table's first slot list live in the store itself: most
-// dictionaries of a document are small, and each allocation saved is one
-// less to make and free. The store's one mutex locks both tables' lists, so
+// for the next new key. The first entries, the order list and the entries
+// table's first slot list live in the store itself: most dictionaries of a
+// document are small, and each allocation saved is one less to make and
+// free. The room for entries of its own is chosen when the store is made: a
+// dictionary read from text gets room for the members it was read with, one
+// made by hand room for two. The store's one mutex locks both tables' lists, so
 // a dictionary call takes one lock, and the dictionary's own lookups go
 // through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
@@ -344,16 +350,56 @@ struct dictionary_store {
     EntryBlock *blocks = nullptr;
     EntryBlock *last_block = nullptr;
     size_t block_count = 0;
-    std::vector<Held> index;  // empty while the store is small
-    t_dictionary_entry first[2];
+    std::vector<Held> index;     // empty while the store is small
+    size_t inline_size = 0;      // entries of the store's own block, which follows it
     std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
     t_hashtab table;             // the dictionary's `entries`
     t_linklist first_slot;       // the table's one slot
     t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
     std::vector<Held> retired;                   // out of both tables, not yet reusable
-    TableRecord first_records[2];
+    // Then the store's own block: inline_size entries, then their records.
 
     static constexpr size_t kLinearMax = 8;
+    // The room a store keeps for entries of its own, one pool class each;
+    // more entries come in blocks from the pool.
+    static constexpr size_t kInlineSizes[] = {0, 1, 2, 3, 4, 6, 8, 12, 16};
+    static constexpr size_t kInlineClasses = sizeof kInlineSizes / sizeof kInlineSizes[0];
+
+    t_dictionary_entry *first() const { return (t_dictionary_entry *)(this + 1); }
+    TableRecord *first_records() const { return (TableRecord *)(first() + inline_size); }
+
+    static constexpr size_t bytes(size_t inline_size)
+    {
+        return sizeof(dictionary_store) +
+               inline_size * (sizeof(t_dictionary_entry) + sizeof(TableRecord));
+    }
+    static size_t inline_class(size_t size)
+    {
+        size_t c = 0;
+        while (c + 1 < kInlineClasses && kInlineSizes[c] < size)
+            c++;
+        return c;
+    }
+
+    // A store with room for at least `size` entries of its own (at most the
+    // largest class), or null. Stores come from the pool like the blocks: a
+    // document makes and frees them by the ten thousand.
+    static dictionary_store *make_sized(size_t size)
+    {
+        size_t c = inline_class(size);
+        void *p = chunk_pool().take(ChunkPool::kBlockClasses + (int)c, bytes(kInlineSizes[c]));
+        if (!p)
+            return nullptr;
+        auto *st = new (p) dictionary_store;
+        st->inline_size = kInlineSizes[c];
+        return st;
+    }
+    static void destroy(dictionary_store *st)
+    {
+        size_t c = inline_class(st->inline_size);
+        st->~dictionary_store();
+        chunk_pool().give(st, ChunkPool::kBlockClasses + (int)c, bytes(kInlineSizes[c]));
+    }
 
     Held make(symbol *key, const atom *value, uint64_t flags)
     {
@@ -365,16 +411,17 @@ struct dictionary_store {
             spare = (t_dictionary_entry *)spare->value.value.obj;
         } else {
             if (block_used == block_size) {
-                // 2 in the store, 4 and 4, then 8, 16, 32 and 64 at a time:
-                // small dictionaries stay small, and a few blocks of each
-                // size fill a slab of the pool.
-                size_t size = !block_size       ? 2
+                // The store's own block, 4 and 4, then 8, 16, 32 and 64 at a
+                // time: small dictionaries stay small, and a few blocks of
+                // each size fill a slab of the pool.
+                bool own = !block_size && !block_count && inline_size;
+                size_t size = own               ? inline_size
                               : block_count < 2 ? 4
                               : block_size < 64 ? block_size * 2
                                                 : 64;
-                t_dictionary_entry *block = first;
-                TableRecord *records = first_records;
-                if (block_size) {
+                t_dictionary_entry *block = first();
+                TableRecord *records = first_records();
+                if (!own) {
                     EntryBlock *b = EntryBlock::make(size);
                     if (!b)
                         return {};
@@ -465,8 +512,8 @@ struct dictionary_store {
         };
         if (!block_size)
             return {};
-        Held found = scan((t_dictionary_entry *)first, (TableRecord *)first_records,
-                          blocks ? 2 : block_used);
+        Held found = inline_size ? scan(first(), first_records(), blocks ? inline_size : block_used)
+                                 : Held{};
         for (EntryBlock *b = blocks; !found.e && b; b = b->next)
             found = scan(b->entries(), b->records(), b == last_block ? block_used : b->size);
         return found;
@@ -504,6 +551,8 @@ struct dictionary_store {
 
 static_assert(EntryBlock::bytes(64) * 4 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
               "blocks per slab");
+static_assert(dictionary_store::bytes(16) * 8 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
+              "stores per slab");
 
 namespace {
 
@@ -514,6 +563,10 @@ void store_prefetch(const dictionary_store *st)
     const char *p = (const char *)st;
     for (size_t at = 0; at < offsetof(dictionary_store, mutex); at += 64)
         __builtin_prefetch(p + at);
+    const char *e = (const char *)st->first();
+    size_t bytes = std::min(st->inline_size, (size_t)2) * sizeof(t_dictionary_entry);
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(e + at);
 }
 
 // Locks the store, and with it both tables, for one step unless the
@@ -538,14 +591,14 @@ struct StoreLock {
 // The entries table keeps one slot list, so that it never reallocates its
 // slots under a reader that calls hashtab_ functions on another thread; the
 // dictionary's own lookups go through the store's index instead.
-bool tables_make(t_dictionary *d)
+bool tables_make(t_dictionary *d, size_t inline_size)
 {
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
     if (!hashtab_class())
         hashtab_initclass();
-    auto *st = new (std::nothrow) dictionary_store;
+    auto *st = dictionary_store::make_sized(inline_size);
     if (!st)
         return false;
     // Made here rather than by hashtab_new: the table, its slot array and
@@ -752,7 +805,7 @@ void tables_free(t_dictionary *d)
     x->slotcount = 0;
     object_free_embedded(&x->ob);
     held_lists_drop(d->order);
-    delete d->store;
+    dictionary_store::destroy(d->store);
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
@@ -955,12 +1008,15 @@ t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 
 KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d) { return d ? d->entries : nullptr; }
 
-KIV_EXPORT t_dictionary *dictionary_new(void)
+// Most dictionaries made one key at a time hold one or two.
+KIV_EXPORT t_dictionary *dictionary_new(void) { return dictionary_new_sized(2); }
+
+t_dictionary *dictionary_new_sized(size_t keys)
 {
     t_dictionary *d = (t_dictionary *)object_alloc(dictionary_class());
     if (!d)
         return nullptr;
-    if (!tables_make(d)) {
+    if (!tables_make(d, keys)) {
         object_free(d);
         return nullptr;
     }
