@@ -336,13 +336,19 @@ struct EntryBlock {
 // a dictionary call takes one lock, and the dictionary's own lookups go
 // through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
-    // What a lookup or a walk reads comes first, in lines store_prefetch
-    // asks for at once; the records the tables' own callers read come last.
-    t_linklist order;       // the dictionary's `order`
-    size_t count = 0;       // entries in both tables
-    size_t block_used = 0;  // entries handed out from the newest block
-    size_t block_size = 0;  // entries in the newest block
-    bool reused = false;    // an entry was made from the free list
+    // The records the tables' own callers read come first; then what a
+    // lookup or a walk reads, in lines prefetch() asks for at once, next to
+    // the store's own entries.
+    std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
+    t_hashtab table;             // the dictionary's `entries`
+    t_linklist first_slot;       // the table's one slot
+    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
+    std::vector<Held> retired;                   // out of both tables, not yet reusable
+    t_linklist order;                            // the dictionary's `order`
+    size_t count = 0;                            // entries in both tables
+    size_t block_used = 0;                       // entries handed out from the newest block
+    size_t block_size = 0;                       // entries in the newest block
+    bool reused = false;                         // an entry was made from the free list
     t_dictionary_entry *newest = nullptr;
     TableRecord *newest_records = nullptr;
     t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
@@ -350,13 +356,8 @@ struct dictionary_store {
     EntryBlock *blocks = nullptr;
     EntryBlock *last_block = nullptr;
     size_t block_count = 0;
-    std::vector<Held> index;     // empty while the store is small
-    size_t inline_size = 0;      // entries of the store's own block, which follows it
-    std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
-    t_hashtab table;             // the dictionary's `entries`
-    t_linklist first_slot;       // the table's one slot
-    t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
-    std::vector<Held> retired;                   // out of both tables, not yet reusable
+    std::vector<Held> index;  // empty while the store is small
+    size_t inline_size = 0;   // entries of the store's own block, which follows it
     // Then the store's own block: inline_size entries, then their records.
 
     static constexpr size_t kLinearMax = 8;
@@ -496,15 +497,24 @@ struct dictionary_store {
     // blocks, until fn answers true; that entry, or none. The blocks, not the
     // tables, say which entries exist: a call from outside that takes an
     // entry out of a table does not take it out of the dictionary.
-    template <typename Fn> Held each_live(Fn fn) const
+    // A walk that reads the values (values: true) asks ahead for them, and
+    // for the stores of the dictionaries among them.
+    template <typename Fn> Held each_live(Fn fn, bool values = false) const
     {
         auto scan = [&](t_dictionary_entry *entries, TableRecord *records, size_t used) -> Held {
             for (size_t i = 0; i < used; i++) {
                 t_dictionary_entry *e = &entries[i];
                 // A walk reads each object value where it lies, away from the
-                // entries: the next one is asked for while this one is used.
-                if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ)
-                    __builtin_prefetch(entries[i + 1].value.value.obj);
+                // entries: the next one is asked for while this one is used,
+                // and a dictionary's store while the entry before it is.
+                if (i + 2 < used && values && entries[i + 2].value.type == ATOM_OBJ)
+                    __builtin_prefetch(entries[i + 2].value.value.obj);
+                if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ) {
+                    if (values && owned_object(entries[i + 1].value, entries[i + 1].flags))
+                        prefetch_of(entries[i + 1].value.value.obj);
+                    else
+                        __builtin_prefetch(entries[i + 1].value.value.obj);
+                }
                 if (e->ob.magic == OBJECT_MAGIC && e->key && fn(Held{e, &records[i]}))
                     return {e, &records[i]};
             }
@@ -537,6 +547,23 @@ struct dictionary_store {
         return {};
     }
 
+    // Asks at once for the lines of the store a walk reads (its fields and
+    // first entries), which would otherwise arrive one after another.
+    void prefetch() const
+    {
+        const char *p = (const char *)&order;
+        const char *end = (const char *)(first() + std::min(inline_size, (size_t)2));
+        for (; p < end; p += 64)
+            __builtin_prefetch(p);
+    }
+    // The store of a value that is a dictionary.
+    static void prefetch_of(object *value)
+    {
+        if (object_class(value) == g_dictionary_class)
+            if (const dictionary_store *st = ((t_dictionary *)value)->store)
+                st->prefetch();
+    }
+
     ~dictionary_store()
     {
         table.ob.magic = 0;
@@ -556,18 +583,17 @@ static_assert(dictionary_store::bytes(16) * 8 + ChunkPool::kHeaderBytes <= Chunk
 
 namespace {
 
-// Asks at once for the lines of the store a walk reads (its fields and
-// first entries), which would otherwise arrive one after another.
-void store_prefetch(const dictionary_store *st)
+void store_prefetch(const dictionary_store *st) { st->prefetch(); }
+
+}  // namespace
+
+void dictionary_prefetch_value(object *value)
 {
-    const char *p = (const char *)st;
-    for (size_t at = 0; at < offsetof(dictionary_store, mutex); at += 64)
-        __builtin_prefetch(p + at);
-    const char *e = (const char *)st->first();
-    size_t bytes = std::min(st->inline_size, (size_t)2) * sizeof(t_dictionary_entry);
-    for (size_t at = 0; at < bytes; at += 64)
-        __builtin_prefetch(e + at);
+    if (atom_objectvalid(value))
+        dictionary_store::prefetch_of(value);
 }
+
+namespace {
 
 // Locks the store, and with it both tables, for one step unless the
 // dictionary is read-only (then one thread uses it and nothing needs
@@ -783,7 +809,7 @@ void tables_free(t_dictionary *d)
     store_prefetch(st);
     size_t released = 0;
     if (!st->reused) {
-        st->each_live(release);
+        st->each_live(release, true);
         released = st->count;
     } else {
         for (t_linklistelem *n = d->order->head; n; n = n->next)
@@ -906,10 +932,12 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
     // is quicker than following the order's nodes.
     if (!st->reused && st->order.lent == 1 && (size_t)st->order.count == st->count &&
         !st->order.pending) {
-        st->each_live([&](Held h) {
-            fn(h.e, arg);
-            return false;
-        });
+        st->each_live(
+            [&](Held h) {
+                fn(h.e, arg);
+                return false;
+            },
+            true);
         return;
     }
     for (t_linklistelem *node = d->order->head; node; node = node->next)
