@@ -346,18 +346,17 @@ struct dictionary_store {
     std::vector<Held> retired;                   // out of both tables, not yet reusable
     t_linklist order;                            // the dictionary's `order`
     size_t count = 0;                            // entries in both tables
-    size_t block_used = 0;                       // entries handed out from the newest block
-    size_t block_size = 0;                       // entries in the newest block
-    bool reused = false;                         // an entry was made from the free list
-    t_dictionary_entry *newest = nullptr;
-    TableRecord *newest_records = nullptr;
+    uint32_t block_used = 0;                     // entries handed out from the newest block
+    uint32_t block_size = 0;                     // entries in the newest block
+    uint32_t block_count = 0;                    // blocks from the pool
+    uint32_t inline_size = 0;             // entries of the store's own block, which follows it
+    bool reused = false;                  // an entry was made from the free list
     t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
-    // The blocks after first, oldest first.
+    // The blocks from the pool, oldest first; the newest block is the last
+    // one, or the store's own while there is none.
     EntryBlock *blocks = nullptr;
     EntryBlock *last_block = nullptr;
-    size_t block_count = 0;
     std::vector<Held> index;  // empty while the store is small
-    size_t inline_size = 0;   // entries of the store's own block, which follows it
     // Then the store's own block: inline_size entries, then their records.
 
     static constexpr size_t kLinearMax = 8;
@@ -392,7 +391,7 @@ struct dictionary_store {
         if (!p)
             return nullptr;
         auto *st = new (p) dictionary_store;
-        st->inline_size = kInlineSizes[c];
+        st->inline_size = (uint32_t)kInlineSizes[c];
         return st;
     }
     static void destroy(dictionary_store *st)
@@ -416,12 +415,10 @@ struct dictionary_store {
                 // time: small dictionaries stay small, and a few blocks of
                 // each size fill a slab of the pool.
                 bool own = !block_size && !block_count && inline_size;
-                size_t size = own               ? inline_size
-                              : block_count < 2 ? 4
-                              : block_size < 64 ? block_size * 2
-                                                : 64;
-                t_dictionary_entry *block = first();
-                TableRecord *records = first_records();
+                uint32_t size = own               ? inline_size
+                                : block_count < 2 ? 4
+                                : block_size < 64 ? block_size * 2
+                                                  : 64;
                 if (!own) {
                     EntryBlock *b = EntryBlock::make(size);
                     if (!b)
@@ -430,16 +427,17 @@ struct dictionary_store {
                     (last_block ? last_block->next : blocks) = b;
                     last_block = b;
                     block_count++;
-                    block = b->entries();
-                    records = b->records();
                 }
-                newest = block;
-                newest_records = records;
                 block_size = size;
                 block_used = 0;
             }
-            h.e = &newest[block_used];
-            h.t = &newest_records[block_used];
+            if (last_block) {
+                h.e = &last_block->entries()[block_used];
+                h.t = &last_block->records()[block_used];
+            } else {
+                h.e = &first()[block_used];
+                h.t = &first_records()[block_used];
+            }
             block_used++;
             h.t->slot_node = {};
             h.t->order_node = {};
@@ -552,7 +550,7 @@ struct dictionary_store {
     void prefetch() const
     {
         const char *p = (const char *)&order;
-        const char *end = (const char *)(first() + std::min(inline_size, (size_t)2));
+        const char *end = (const char *)(first() + std::min(inline_size, 2u));
         for (; p < end; p += 64)
             __builtin_prefetch(p);
     }
