@@ -181,8 +181,9 @@ namespace {
 // own: freed by the ten thousand into the allocator, they made it merge and
 // consolidate its free lists over and over. A
 // slab is 64 KB aligned to its size, its header first; a class keeps the
-// slabs that have room in a list and at most two empty ones, and gives the
-// other empty slabs back. Any thread; each class has its lock.
+// slabs that have room in a list and at most two empty ones, four over all
+// classes (a small patcher must not hold an idle slab of every class), and
+// gives the other empty slabs back. Any thread; each class has its lock.
 class ChunkPool
 {
 public:
@@ -206,6 +207,7 @@ public:
             POOL_POISON(s->fresh, kSlabBytes - kHeaderBytes);
             link(k, s);
             k.empty++;
+            empty_total_++;
         }
         void *p;
         if (s->free) {
@@ -217,8 +219,10 @@ public:
             s->fresh += bytes;
         }
         POOL_UNPOISON(p, bytes);
-        if (s->used++ == 0)
+        if (s->used++ == 0) {
             k.empty--;
+            empty_total_--;
+        }
         if (!s->free && s->fresh + bytes > (char *)s + kSlabBytes)
             unlink(k, s);
         return p;
@@ -236,11 +240,15 @@ public:
         POOL_POISON(p, bytes);
         if (was_full)
             link(k, s);
-        if (--s->used == 0 && ++k.empty > kEmptyKept) {
-            unlink(k, s);
-            k.empty--;
-            POOL_UNPOISON(s, kSlabBytes);
-            free(s);
+        if (--s->used == 0) {
+            k.empty++;
+            if (++empty_total_ > kEmptyTotal || k.empty > kEmptyKept) {
+                unlink(k, s);
+                k.empty--;
+                empty_total_--;
+                POOL_UNPOISON(s, kSlabBytes);
+                free(s);
+            }
         }
     }
 
@@ -265,7 +273,10 @@ private:
         Slab *room = nullptr;  // slabs with room
         size_t empty = 0;      // slabs with no chunk handed out
     };
+    // Empty slabs kept for reuse: a few a class, fewer over all classes.
     static constexpr size_t kEmptyKept = 2;
+    static constexpr size_t kEmptyTotal = 4;
+    std::atomic<size_t> empty_total_{0};
 
     static void link(Class &k, Slab *s)
     {
