@@ -181,9 +181,11 @@ namespace {
 // own: freed by the ten thousand into the allocator, they made it merge and
 // consolidate its free lists over and over. A
 // slab is 64 KB aligned to its size, its header first; a class keeps the
-// slabs that have room in a list and at most two empty ones, four over all
-// classes (a small patcher must not hold an idle slab of every class), and
-// gives the other empty slabs back. Any thread; each class has its lock.
+// slabs that have room in a list and at most two empty ones, twelve over
+// all classes (768 KB at most held idle: fewer and a document freed and read
+// again hands slabs back and takes them anew, each time faulting their pages
+// in again), and gives the other empty slabs back. Any thread; each class
+// has its lock.
 class ChunkPool
 {
 public:
@@ -275,7 +277,7 @@ private:
     };
     // Empty slabs kept for reuse: a few a class, fewer over all classes.
     static constexpr size_t kEmptyKept = 2;
-    static constexpr size_t kEmptyTotal = 4;
+    static constexpr size_t kEmptyTotal = 12;
     std::atomic<size_t> empty_total_{0};
 
     static void link(Class &k, Slab *s)
