@@ -176,16 +176,23 @@ namespace {
 // allocator one by one: a document's dictionaries are made and freed by the
 // ten thousand, and the allocator's merging of each freed block with its
 // neighbours cost more than the block's use, while slabs keep a document's
-// entries together in memory, so walking them reads fewer pages. (The
-// stores stay with the allocator: the few dictionaries a loaded box keeps
-// would pin slabs of the document's freed stores.) A
+// entries together in memory, so walking them reads fewer pages. The
+// stores come from slabs too, by the room they keep for entries of their
+// own: freed by the ten thousand into the allocator, they made it merge and
+// consolidate its free lists over and over. A
 // slab is 64 KB aligned to its size, its header first; a class keeps the
-// slabs that have room in a list and at most two empty ones, and gives the
-// other empty slabs back. Any thread; each class has its lock.
+// slabs that have room in a list and at most two empty ones, twelve over
+// all classes (768 KB at most held idle: fewer and a document freed and read
+// again hands slabs back and takes them anew, each time faulting their pages
+// in again), and gives the other empty slabs back. Any thread; each class
+// has its lock.
 class ChunkPool
 {
 public:
-    static constexpr int kClasses = 5;  // blocks of 4, 8, 16, 32 and 64 entries
+    // Blocks of 4, 8, 16, 32 and 64 entries, then the stores by the room
+    // they keep for entries of their own.
+    static constexpr int kBlockClasses = 5;
+    static constexpr int kClasses = kBlockClasses + 9;
     static constexpr size_t kSlabBytes = 64 * 1024;
 
     void *take(int c, size_t bytes)
@@ -202,6 +209,7 @@ public:
             POOL_POISON(s->fresh, kSlabBytes - kHeaderBytes);
             link(k, s);
             k.empty++;
+            empty_total_++;
         }
         void *p;
         if (s->free) {
@@ -213,8 +221,10 @@ public:
             s->fresh += bytes;
         }
         POOL_UNPOISON(p, bytes);
-        if (s->used++ == 0)
+        if (s->used++ == 0) {
             k.empty--;
+            empty_total_--;
+        }
         if (!s->free && s->fresh + bytes > (char *)s + kSlabBytes)
             unlink(k, s);
         return p;
@@ -232,11 +242,15 @@ public:
         POOL_POISON(p, bytes);
         if (was_full)
             link(k, s);
-        if (--s->used == 0 && ++k.empty > kEmptyKept) {
-            unlink(k, s);
-            k.empty--;
-            POOL_UNPOISON(s, kSlabBytes);
-            free(s);
+        if (--s->used == 0) {
+            k.empty++;
+            if (++empty_total_ > kEmptyTotal || k.empty > kEmptyKept) {
+                unlink(k, s);
+                k.empty--;
+                empty_total_--;
+                POOL_UNPOISON(s, kSlabBytes);
+                free(s);
+            }
         }
     }
 
@@ -261,7 +275,10 @@ private:
         Slab *room = nullptr;  // slabs with room
         size_t empty = 0;      // slabs with no chunk handed out
     };
+    // Empty slabs kept for reuse: a few a class, fewer over all classes.
     static constexpr size_t kEmptyKept = 2;
+    static constexpr size_t kEmptyTotal = 12;
+    std::atomic<size_t> empty_total_{0};
 
     static void link(Class &k, Slab *s)
     {
@@ -323,37 +340,79 @@ struct EntryBlock {
 // store, not by the object layer, in blocks that grow with the dictionary: a
 // document holds hundreds of thousands of entries and they are never
 // registered, retained or attached. A disposed entry goes onto the free list
-// for the next new key. The first few entries, the order list and the
-// entries table's first slot list live in the store itself: most
-// dictionaries of a document are small, and each allocation saved is one
-// less to make and free. The store's one mutex locks both tables' lists, so
+// for the next new key. The first entries, the order list and the entries
+// table's first slot list live in the store itself: most dictionaries of a
+// document are small, and each allocation saved is one less to make and
+// free. The room for entries of its own is chosen when the store is made: a
+// dictionary read from text gets room for the members it was read with, one
+// made by hand room for two. The store's one mutex locks both tables' lists, so
 // a dictionary call takes one lock, and the dictionary's own lookups go
 // through a key index of the store rather than the table's slot lists.
 struct dictionary_store {
-    // What a lookup or a walk reads comes first, in lines store_prefetch
-    // asks for at once; the records the tables' own callers read come last.
-    t_linklist order;       // the dictionary's `order`
-    size_t count = 0;       // entries in both tables
-    size_t block_used = 0;  // entries handed out from the newest block
-    size_t block_size = 0;  // entries in the newest block
-    bool reused = false;    // an entry was made from the free list
-    t_dictionary_entry *newest = nullptr;
-    TableRecord *newest_records = nullptr;
-    t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
-    // The blocks after first, oldest first.
-    EntryBlock *blocks = nullptr;
-    EntryBlock *last_block = nullptr;
-    size_t block_count = 0;
-    std::vector<Held> index;  // empty while the store is small
-    t_dictionary_entry first[2];
+    // The records the tables' own callers read come first; then what a
+    // lookup or a walk reads, in lines prefetch() asks for at once, next to
+    // the store's own entries.
     std::recursive_mutex mutex;  // the lists' lock too; a value freed under it may call back
     t_hashtab table;             // the dictionary's `entries`
     t_linklist first_slot;       // the table's one slot
     t_linklist *first_slots[1] = {&first_slot};  // the table's slot array
     std::vector<Held> retired;                   // out of both tables, not yet reusable
-    TableRecord first_records[2];
+    t_linklist order;                            // the dictionary's `order`
+    size_t count = 0;                            // entries in both tables
+    uint32_t block_used = 0;                     // entries handed out from the newest block
+    uint32_t block_size = 0;                     // entries in the newest block
+    uint32_t block_count = 0;                    // blocks from the pool
+    uint32_t inline_size = 0;             // entries of the store's own block, which follows it
+    bool reused = false;                  // an entry was made from the free list
+    t_dictionary_entry *spare = nullptr;  // free list, linked through value, record in flags
+    // The blocks from the pool, oldest first; the newest block is the last
+    // one, or the store's own while there is none.
+    EntryBlock *blocks = nullptr;
+    EntryBlock *last_block = nullptr;
+    std::vector<Held> index;  // empty while the store is small
+    // Then the store's own block: inline_size entries, then their records.
 
     static constexpr size_t kLinearMax = 8;
+    // The room a store keeps for entries of its own, one pool class each;
+    // more entries come in blocks from the pool.
+    static constexpr size_t kInlineSizes[] = {0, 1, 2, 3, 4, 6, 8, 12, 16};
+    static constexpr size_t kInlineClasses = sizeof kInlineSizes / sizeof kInlineSizes[0];
+
+    t_dictionary_entry *first() const { return (t_dictionary_entry *)(this + 1); }
+    TableRecord *first_records() const { return (TableRecord *)(first() + inline_size); }
+
+    static constexpr size_t bytes(size_t inline_size)
+    {
+        return sizeof(dictionary_store) +
+               inline_size * (sizeof(t_dictionary_entry) + sizeof(TableRecord));
+    }
+    static size_t inline_class(size_t size)
+    {
+        size_t c = 0;
+        while (c + 1 < kInlineClasses && kInlineSizes[c] < size)
+            c++;
+        return c;
+    }
+
+    // A store with room for at least `size` entries of its own (at most the
+    // largest class), or null. Stores come from the pool like the blocks: a
+    // document makes and frees them by the ten thousand.
+    static dictionary_store *make_sized(size_t size)
+    {
+        size_t c = inline_class(size);
+        void *p = chunk_pool().take(ChunkPool::kBlockClasses + (int)c, bytes(kInlineSizes[c]));
+        if (!p)
+            return nullptr;
+        auto *st = new (p) dictionary_store;
+        st->inline_size = (uint32_t)kInlineSizes[c];
+        return st;
+    }
+    static void destroy(dictionary_store *st)
+    {
+        size_t c = inline_class(st->inline_size);
+        st->~dictionary_store();
+        chunk_pool().give(st, ChunkPool::kBlockClasses + (int)c, bytes(kInlineSizes[c]));
+    }
 
     Held make(symbol *key, const atom *value, uint64_t flags)
     {
@@ -365,16 +424,15 @@ struct dictionary_store {
             spare = (t_dictionary_entry *)spare->value.value.obj;
         } else {
             if (block_used == block_size) {
-                // 2 in the store, 4 and 4, then 8, 16, 32 and 64 at a time:
-                // small dictionaries stay small, and a few blocks of each
-                // size fill a slab of the pool.
-                size_t size = !block_size       ? 2
-                              : block_count < 2 ? 4
-                              : block_size < 64 ? block_size * 2
-                                                : 64;
-                t_dictionary_entry *block = first;
-                TableRecord *records = first_records;
-                if (block_size) {
+                // The store's own block, 4 and 4, then 8, 16, 32 and 64 at a
+                // time: small dictionaries stay small, and a few blocks of
+                // each size fill a slab of the pool.
+                bool own = !block_size && !block_count && inline_size;
+                uint32_t size = own               ? inline_size
+                                : block_count < 2 ? 4
+                                : block_size < 64 ? block_size * 2
+                                                  : 64;
+                if (!own) {
                     EntryBlock *b = EntryBlock::make(size);
                     if (!b)
                         return {};
@@ -382,16 +440,17 @@ struct dictionary_store {
                     (last_block ? last_block->next : blocks) = b;
                     last_block = b;
                     block_count++;
-                    block = b->entries();
-                    records = b->records();
                 }
-                newest = block;
-                newest_records = records;
                 block_size = size;
                 block_used = 0;
             }
-            h.e = &newest[block_used];
-            h.t = &newest_records[block_used];
+            if (last_block) {
+                h.e = &last_block->entries()[block_used];
+                h.t = &last_block->records()[block_used];
+            } else {
+                h.e = &first()[block_used];
+                h.t = &first_records()[block_used];
+            }
             block_used++;
             h.t->slot_node = {};
             h.t->order_node = {};
@@ -452,15 +511,24 @@ struct dictionary_store {
     // blocks, until fn answers true; that entry, or none. The blocks, not the
     // tables, say which entries exist: a call from outside that takes an
     // entry out of a table does not take it out of the dictionary.
-    template <typename Fn> Held each_live(Fn fn) const
+    // A walk that reads the values (values: true) asks ahead for them, and
+    // for the stores of the dictionaries among them.
+    template <typename Fn> Held each_live(Fn fn, bool values = false) const
     {
         auto scan = [&](t_dictionary_entry *entries, TableRecord *records, size_t used) -> Held {
             for (size_t i = 0; i < used; i++) {
                 t_dictionary_entry *e = &entries[i];
                 // A walk reads each object value where it lies, away from the
-                // entries: the next one is asked for while this one is used.
-                if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ)
-                    __builtin_prefetch(entries[i + 1].value.value.obj);
+                // entries: the next one is asked for while this one is used,
+                // and a dictionary's store while the entry before it is.
+                if (i + 2 < used && values && entries[i + 2].value.type == ATOM_OBJ)
+                    __builtin_prefetch(entries[i + 2].value.value.obj);
+                if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ) {
+                    if (values && owned_object(entries[i + 1].value, entries[i + 1].flags))
+                        prefetch_of(entries[i + 1].value.value.obj);
+                    else
+                        __builtin_prefetch(entries[i + 1].value.value.obj);
+                }
                 if (e->ob.magic == OBJECT_MAGIC && e->key && fn(Held{e, &records[i]}))
                     return {e, &records[i]};
             }
@@ -468,8 +536,8 @@ struct dictionary_store {
         };
         if (!block_size)
             return {};
-        Held found = scan((t_dictionary_entry *)first, (TableRecord *)first_records,
-                          blocks ? 2 : block_used);
+        Held found = inline_size ? scan(first(), first_records(), blocks ? inline_size : block_used)
+                                 : Held{};
         for (EntryBlock *b = blocks; !found.e && b; b = b->next)
             found = scan(b->entries(), b->records(), b == last_block ? block_used : b->size);
         return found;
@@ -493,6 +561,23 @@ struct dictionary_store {
         return {};
     }
 
+    // Asks at once for the lines of the store a walk reads (its fields and
+    // first entries), which would otherwise arrive one after another.
+    void prefetch() const
+    {
+        const char *p = (const char *)&order;
+        const char *end = (const char *)(first() + std::min(inline_size, 2u));
+        for (; p < end; p += 64)
+            __builtin_prefetch(p);
+    }
+    // The store of a value that is a dictionary.
+    static void prefetch_of(object *value)
+    {
+        if (object_class(value) == g_dictionary_class)
+            if (const dictionary_store *st = ((t_dictionary *)value)->store)
+                st->prefetch();
+    }
+
     ~dictionary_store()
     {
         table.ob.magic = 0;
@@ -507,17 +592,22 @@ struct dictionary_store {
 
 static_assert(EntryBlock::bytes(64) * 4 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
               "blocks per slab");
+static_assert(dictionary_store::bytes(16) * 8 + ChunkPool::kHeaderBytes <= ChunkPool::kSlabBytes,
+              "stores per slab");
 
 namespace {
 
-// Asks at once for the lines of the store a walk reads (its fields and
-// first entries), which would otherwise arrive one after another.
-void store_prefetch(const dictionary_store *st)
+void store_prefetch(const dictionary_store *st) { st->prefetch(); }
+
+}  // namespace
+
+void dictionary_prefetch_value(object *value)
 {
-    const char *p = (const char *)st;
-    for (size_t at = 0; at < offsetof(dictionary_store, mutex); at += 64)
-        __builtin_prefetch(p + at);
+    if (atom_objectvalid(value))
+        dictionary_store::prefetch_of(value);
 }
+
+namespace {
 
 // Locks the store, and with it both tables, for one step unless the
 // dictionary is read-only (then one thread uses it and nothing needs
@@ -541,14 +631,14 @@ struct StoreLock {
 // The entries table keeps one slot list, so that it never reallocates its
 // slots under a reader that calls hashtab_ functions on another thread; the
 // dictionary's own lookups go through the store's index instead.
-bool tables_make(t_dictionary *d)
+bool tables_make(t_dictionary *d, size_t inline_size)
 {
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
     if (!hashtab_class())
         hashtab_initclass();
-    auto *st = new (std::nothrow) dictionary_store;
+    auto *st = dictionary_store::make_sized(inline_size);
     if (!st)
         return false;
     // Made here rather than by hashtab_new: the table, its slot array and
@@ -733,7 +823,7 @@ void tables_free(t_dictionary *d)
     store_prefetch(st);
     size_t released = 0;
     if (!st->reused) {
-        st->each_live(release);
+        st->each_live(release, true);
         released = st->count;
     } else {
         for (t_linklistelem *n = d->order->head; n; n = n->next)
@@ -755,7 +845,7 @@ void tables_free(t_dictionary *d)
     x->slotcount = 0;
     object_free_embedded(&x->ob);
     held_lists_drop(d->order);
-    delete d->store;
+    dictionary_store::destroy(d->store);
     d->entries = nullptr;
     d->order = nullptr;
     d->store = nullptr;
@@ -856,10 +946,12 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
     // is quicker than following the order's nodes.
     if (!st->reused && st->order.lent == 1 && (size_t)st->order.count == st->count &&
         !st->order.pending) {
-        st->each_live([&](Held h) {
-            fn(h.e, arg);
-            return false;
-        });
+        st->each_live(
+            [&](Held h) {
+                fn(h.e, arg);
+                return false;
+            },
+            true);
         return;
     }
     for (t_linklistelem *node = d->order->head; node; node = node->next)
@@ -958,12 +1050,15 @@ t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key)
 
 KIV_EXPORT t_hashtab *dictionary_gethashtab(t_dictionary *d) { return d ? d->entries : nullptr; }
 
-KIV_EXPORT t_dictionary *dictionary_new(void)
+// Most dictionaries made one key at a time hold one or two.
+KIV_EXPORT t_dictionary *dictionary_new(void) { return dictionary_new_sized(2); }
+
+t_dictionary *dictionary_new_sized(size_t keys)
 {
     t_dictionary *d = (t_dictionary *)object_alloc(dictionary_class());
     if (!d)
         return nullptr;
-    if (!tables_make(d)) {
+    if (!tables_make(d, keys)) {
         object_free(d);
         return nullptr;
     }

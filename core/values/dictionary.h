@@ -5,9 +5,19 @@
 
 #include "kiv/dictionary.h"
 
+#include <cstddef>
+
 // The classes, made on first use.
 kivclass *dictionary_class(void);
 kivclass *dictionary_entry_class(void);
+
+// An empty dictionary with room for `keys` entries before it allocates
+// more (dictionary_new makes room for two).
+t_dictionary *dictionary_new_sized(size_t keys);
+
+// Asks ahead for what a walk of the value reads first when it is a
+// dictionary (the value must be an object that exists, or null).
+void dictionary_prefetch_value(object *value);
 
 // The entry of a key without conversion, or null.
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key);

@@ -498,35 +498,47 @@ struct Parser {
         return true;
     }
 
-    // Stores the member of the dictvalue on top into the dictionary below it.
+    // Moves the member of the dictvalue on top, key and value, onto the
+    // dictionary's frame below it: the dictionary is made when it closes,
+    // with room for exactly its members.
     bool pop_member()
     {
         if (st.top_mode() != M_DICTVALUE || st.depth < 2)
             return false;
         auto &f = st.top();
         auto &below = st.frames[st.depth - 2];
-        if (f.atoms.size() != 2 || below.mode != M_DICTIONARY || below.atoms.empty())
+        if (f.atoms.size() != 2 || below.mode != M_DICTIONARY)
             return false;
-        t_dictionary *d = (t_dictionary *)below.atoms[0].value.obj;
-        symbol *key = f.atoms[0].value.sym;
-        atom value = f.atoms[1];
+        below.atoms.push_back(f.atoms[0]);
+        below.atoms.push_back(f.atoms[1]);
         f.atoms.clear();
         st.depth--;
-        if (dictionary_appendatom(d, key, &value) != 0) {
-            if (value.type == ATOM_OBJ && value.value.obj)
-                object_free(value.value.obj);
-            return false;
-        }
         return true;
     }
 
     bool pop_dictionary()
     {
-        if (st.top_mode() != M_DICTIONARY || st.top().atoms.size() != 1)
+        if (st.top_mode() != M_DICTIONARY)
             return false;
-        atom a = st.top().atoms[0];
-        st.top().atoms.clear();
+        std::vector<atom> &members = st.top().atoms;
+        t_dictionary *d = dictionary_new_sized(members.size() / 2);
+        if (!d)
+            return false;
+        dictionary_readonly(d, 1);
+        size_t i = 0;
+        for (; i + 1 < members.size(); i += 2)
+            if (dictionary_appendatom(d, members[i].value.sym, &members[i + 1]) != 0)
+                break;
+        if (i + 1 < members.size()) {
+            // Those not stored are freed with the frame.
+            members.erase(members.begin(), members.begin() + (ptrdiff_t)i);
+            object_free(d);
+            return false;
+        }
+        members.clear();
         st.depth--;
+        atom a;
+        atom_setobj(&a, d);
         return append_value(a);
     }
 
@@ -545,13 +557,7 @@ struct Parser {
         case A_BEGIN_OBJECT: {
             if (st.depth >= kMaxDepth)
                 return too_deep();
-            t_dictionary *d = dictionary_new();
-            if (!d)
-                return -1;
-            dictionary_readonly(d, 1);
-            atom a;
-            atom_setobj(&a, d);
-            st.push(M_DICTIONARY).atoms.push_back(a);
+            st.push(M_DICTIONARY);
             st.push(M_KEY);
             return 1;
         }

@@ -297,6 +297,12 @@ KIV_EXPORT long jsonwriter_writeatomarray(t_jsonwriter *w, t_atomarray *a)
     out_bytes(w, "[ ", 2);
     w->depth++;
     for (int64_t i = 0; i < a->count; i++) {
+        // An array of dictionaries reads each one's header, then its store:
+        // both are asked for an element or two ahead.
+        if (i + 2 < a->count && a->atoms[i + 2].type == ATOM_OBJ)
+            __builtin_prefetch(a->atoms[i + 2].value.obj);
+        if (i + 1 < a->count && a->atoms[i + 1].type == ATOM_OBJ)
+            dictionary_prefetch_value(a->atoms[i + 1].value.obj);
         if (i)
             out_bytes(w, ", ", 2);
         jsonwriter_writeatom(w, &a->atoms[i]);

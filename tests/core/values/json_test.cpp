@@ -8,6 +8,7 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
@@ -439,4 +440,42 @@ TEST(Json, DeepNestingIsAnErrorNotACrash)
     Parsed ok = parse(std::string(500, '[') + std::string(500, ']'));
     EXPECT_EQ(ok.result, 0);
     release(ok.value);
+}
+
+// A dictionary read from text keeps room for just the members it was read
+// with; growing and shrinking it afterwards must behave as for one made key
+// by key: the same order, lookups through both tables, and the same text.
+TEST(Json, ReadDictionariesChangeLikeMadeOnes)
+{
+    auto key = [](int i) { return gensym(("k" + std::to_string(i)).c_str()); };
+    for (int members : {0, 1, 2, 3, 5, 7, 12, 16, 17, 40, 70}) {
+        std::string text = "{";
+        t_dictionary *made = dictionary_new();
+        for (int i = 0; i < members; i++) {
+            text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+            dictionary_appendlong(made, key(i), i);
+        }
+        Parsed p = parse(text + "}");
+        ASSERT_EQ(p.result, 0) << members;
+        t_dictionary *read = (t_dictionary *)p.value.value.obj;
+        for (t_dictionary *d : {read, made}) {
+            for (int i = members; i < members + 20; i++)
+                dictionary_appendlong(d, key(i), i);
+            for (int i = 0; i < members + 20; i += 3)
+                dictionary_deleteentry(d, key(i));
+            for (int i = 0; i < members + 20; i += 6)
+                dictionary_appendlong(d, key(i), -i);
+        }
+        EXPECT_EQ(write_dictionary(read), write_dictionary(made)) << members;
+        long count = dictionary_getentrycount(made);
+        EXPECT_EQ(dictionary_getentrycount(read), count) << members;
+        EXPECT_EQ(hashtab_getsize(read->entries), count) << members;
+        for (int i = 0; i < members + 20; i++) {
+            object *found = nullptr;
+            bool there = i % 3 != 0 || i % 6 == 0;
+            EXPECT_EQ(hashtab_lookup(read->entries, key(i), &found) == 0, there) << members << i;
+        }
+        object_free(made);
+        release(p.value);
+    }
 }
