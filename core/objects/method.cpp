@@ -11,6 +11,7 @@
 #include "core/objects/class.h"
 #include "core/objects/funcall.h"
 #include "core/objects/mess.h"
+#include "core/objects/methodtable.h"
 #include "core/objects/rvlbridge.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
@@ -151,9 +152,18 @@ KIV_EXPORT messlist *class_fastmess(kivclass *c, symbol *s)
 {
     if (!c)
         return nullptr;
-    if (c->methods && c->message_count >= kHashedLookupCount) {
-        object *m = class_getmethod_object(c, s);
-        return m ? method_object_getmesslist(m) : nullptr;
+    if (c->message_count >= kHashedLookupCount) {
+        if (class_methods *t = methodtable_of(c); t && !t->materialized) {
+            if (t->registered) {
+                method_record *r = methodtable_find(t, s);
+                if (!r)
+                    return nullptr;
+                return r->made ? method_object_getmesslist(r->made) : &r->entry;
+            }
+        } else if (c->methods) {
+            object *m = class_getmethod_object(c, s);
+            return m ? method_object_getmesslist(m) : nullptr;
+        }
     }
     return class_messlist_find(c, s);
 }
