@@ -24,19 +24,17 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
 // Objects point into their class's message list (entry 1), so a list that
 // grows must not move under existing instances. Lists grow geometrically;
-// the capacity of each list this module made is kept here, and a block
-// that is outgrown is retired, never freed, because instances made before
-// the growth still point into it. Lists made elsewhere count as full. The
-// books are never destroyed: classes and their lists outlive every static.
-std::unordered_map<messlist *, int64_t> &g_messlist_capacity =
-    *new std::unordered_map<messlist *, int64_t>;
+// the capacity of the list a class made here holds is kept in its method
+// table, and a block that is outgrown is retired, never freed, because
+// instances made before the growth still point into it. Lists made
+// elsewhere count as full. The books are never destroyed: classes and their
+// lists outlive every static.
 std::vector<messlist *> &g_retired_messlists = *new std::vector<messlist *>;
 
 int64_t messlist_capacity_for(int64_t count)
@@ -44,39 +42,60 @@ int64_t messlist_capacity_for(int64_t count)
     return std::max<int64_t>(4, (int64_t)std::bit_ceil((uint64_t)count));
 }
 
-messlist *messlist_alloc(int64_t count)
+messlist *messlist_alloc(int64_t capacity)
 {
-    int64_t capacity = messlist_capacity_for(count);
-    messlist *list = (messlist *)sysmem_newptrclear((long)(capacity * (int64_t)sizeof(messlist)));
-    if (list)
-        g_messlist_capacity[list] = capacity;
-    return list;
+    return (messlist *)sysmem_newptrclear((long)(capacity * (int64_t)sizeof(messlist)));
 }
 
 void messlist_release(messlist *list)
 {
     if (!list)
         return;
-    g_messlist_capacity.erase(list);
     std::erase(g_retired_messlists, list);
     sysmem_freeptr(list);
 }
 
-// Room for one more entry at the end of the class's list; false when the
-// memory cannot be had (the list is then unchanged).
-bool messlist_grow(kivclass *c)
+// Room for one more entry at the end of the class's list (t is the class's
+// method table, or null); false when the memory cannot be had (the list is
+// then unchanged).
+bool messlist_grow(kivclass *c, class_methods *t)
 {
     int64_t count = c->message_count;
-    auto known = g_messlist_capacity.find(c->message_list);
-    int64_t capacity = known == g_messlist_capacity.end() ? count : known->second;
+    int64_t capacity = t && t->list == c->message_list ? t->list_capacity : count;
     if (count + 1 <= capacity)
         return true;
-    messlist *list = messlist_alloc(count + 1);
+    int64_t grown = messlist_capacity_for(count + 1);
+    messlist *list = messlist_alloc(grown);
     if (!list)
         return false;
     memcpy(list, c->message_list, (size_t)count * sizeof(messlist));
     g_retired_messlists.push_back(c->message_list);
     c->message_list = list;
+    if (t) {
+        t->list = list;
+        t->list_capacity = grown;
+    }
+    return true;
+}
+
+// Puts the entry in the class's list: over the first entry of its selector
+// when it replaces one, else at the end; false when the list cannot grow.
+bool messlist_put(kivclass *c, class_methods *t, const messlist &entry, bool replaces)
+{
+    if (replaces) {
+        for (int64_t i = 0; i < c->message_count; i++) {
+            if (c->message_list[i].selector == entry.selector) {
+                c->message_list[i] = entry;
+                break;
+            }
+        }
+        return true;
+    }
+    if (!messlist_grow(c, t))
+        return false;
+    c->message_list[c->message_count - 1] = entry;
+    memset(&c->message_list[c->message_count], 0, sizeof(messlist));
+    c->message_count++;
     return true;
 }
 
@@ -115,6 +134,7 @@ struct method_object_record {
 long class_addmethod_entry_objects(kivclass *c, const messlist &entry)
 {
     messlist_changed();
+    class_methods *t = methodtable_of(c);
     object *previous = nullptr;
     if (!(c->flags & CLASS_FLAG_METHODS_ONLY)) {
         _hashtab *methods = nullptr;
@@ -125,20 +145,8 @@ long class_addmethod_entry_objects(kivclass *c, const messlist &entry)
         }
         if (methods)
             hashtab_lookup(methods, entry.selector, &previous);
-        if (previous) {
-            for (int64_t i = 0; i < c->message_count; i++) {
-                if (c->message_list[i].selector == entry.selector) {
-                    c->message_list[i] = entry;
-                    break;
-                }
-            }
-        } else {
-            if (!messlist_grow(c))
-                return KIV_ERR_OUT_OF_MEM;
-            c->message_list[c->message_count - 1] = entry;
-            memset(&c->message_list[c->message_count], 0, sizeof(messlist));
-            c->message_count++;
-        }
+        if (!messlist_put(c, t, entry, previous != nullptr))
+            return KIV_ERR_OUT_OF_MEM;
     }
     object *m = method_object_new_messlist(const_cast<messlist *>(&entry));
     if (!m)
@@ -277,7 +285,7 @@ void sticky_changed(kivclass *c)
 // something asks for them; until then a message is a plain record.
 long class_addmethod_entry(kivclass *c, const messlist &entry)
 {
-    class_methods *t = g_method_object_class ? methodtable_enforce(c) : methodtable_of(c);
+    class_methods *t = methodtable_enforce(c);
     if (!t || t->materialized)
         return class_addmethod_entry_objects(c, entry);
     method_record *r = methodtable_find(t, entry.selector);
@@ -289,22 +297,11 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
         return class_addmethod_entry_objects(c, entry);
     }
     messlist_changed();
-    if (!(c->flags & CLASS_FLAG_METHODS_ONLY)) {
-        if (replaces) {
-            for (int64_t i = 0; i < c->message_count; i++) {
-                if (c->message_list[i].selector == entry.selector) {
-                    c->message_list[i] = entry;
-                    break;
-                }
-            }
-        } else {
-            if (!messlist_grow(c))
-                return KIV_ERR_OUT_OF_MEM;
-            c->message_list[c->message_count - 1] = entry;
-            memset(&c->message_list[c->message_count], 0, sizeof(messlist));
-            c->message_count++;
-        }
-    }
+    if (!(c->flags & CLASS_FLAG_METHODS_ONLY) && !messlist_put(c, t, entry, replaces))
+        return KIV_ERR_OUT_OF_MEM;
+    // Until the method-object class exists, messages get no method objects.
+    if (!g_method_object_class)
+        return 0;
     method_marks *marks = marks_current(c, t);
     if (r) {
         // The replaced message's method object goes, as it would from the
@@ -420,7 +417,7 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     class_readtypes(c->new_entry->types, type, ap, 6, true, nullptr);
     va_end(ap);
 
-    c->message_list = messlist_alloc(3);
+    c->message_list = messlist_alloc(messlist_capacity_for(3));
     if (!c->message_list) {
         error("class_new: could not allocate messlist handle");
         sysmem_freeptr(c->new_entry);
@@ -434,6 +431,10 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     c->message_list[1].function = (method)object_classname;
     c->message_list[1].types[0] = 9;
     c->message_count = 3;
+    if (class_methods *t = methodtable_enforce(c)) {
+        t->list = c->message_list;
+        t->list_capacity = messlist_capacity_for(3);
+    }
     return c;
 }
 

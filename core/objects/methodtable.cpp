@@ -15,114 +15,103 @@ void class_addmethods(kivclass *c, std::span<const class_methodentry> rows)
         class_addmethod(c, row.fn, row.name, row.type, 0);
 }
 
+class_map *g_class_map = nullptr;
+
 namespace {
 
-struct class_slot {
-    std::atomic<const kivclass *> key;
-    std::atomic<class_methods *> table;
-};
-
-struct class_map {
-    uint32_t mask;
-    uint32_t used;  // keys and tombstones
-    class_slot slots[1];
-};
-
-// Marks a slot whose class was freed; probes pass over it.
+// The key a freed class leaves in its slot; probes pass over it and an
+// insertion takes it again.
 const kivclass *const kForgotten = reinterpret_cast<const kivclass *>(uintptr_t{1});
 
-std::atomic<class_map *> g_class_map{nullptr};
 // Outgrown maps and indexes, which a reader on another thread may still be
 // probing. Never destroyed, like the classes themselves.
 std::vector<void *> &g_retired = *new std::vector<void *>;
 
-uint32_t class_hash(const kivclass *c)
-{
-    return (uint32_t)(((uintptr_t)c * UINT64_C(0x9E3779B97F4A7C15)) >> 40);
-}
-
 class_map *class_map_new(uint32_t capacity)
 {
-    size_t bytes = sizeof(class_map) + (capacity - 1) * sizeof(class_slot);
-    void *block = ::operator new(bytes, std::nothrow);
-    if (!block)
+    size_t bytes = sizeof(class_map) + (capacity - 1) * sizeof(class_map_slot);
+    auto *m = static_cast<class_map *>(::operator new(bytes, std::nothrow));
+    if (!m)
         return nullptr;
-    class_map *m = static_cast<class_map *>(block);
     m->mask = capacity - 1;
     m->used = 0;
-    for (uint32_t i = 0; i < capacity; i++) {
-        new (&m->slots[i].key) std::atomic<const kivclass *>(nullptr);
-        new (&m->slots[i].table) std::atomic<class_methods *>(nullptr);
-    }
+    m->live = 0;
+    for (uint32_t i = 0; i < capacity; i++)
+        m->slots[i] = {nullptr, nullptr};
     return m;
 }
 
+// Stores a class that is not in the map, in a freed slot when the probe
+// meets one first.
 void class_map_put(class_map *m, const kivclass *c, class_methods *t)
 {
-    uint32_t i = class_hash(c) & m->mask;
-    while (m->slots[i].key.load(std::memory_order_relaxed))
-        i = (i + 1) & m->mask;
-    m->slots[i].table.store(t, std::memory_order_relaxed);
-    m->slots[i].key.store(c, std::memory_order_release);
-    m->used++;
+    uint32_t i = methodtable_hash(c) & m->mask;
+    for (;; i = (i + 1) & m->mask) {
+        const kivclass *k = m->slots[i].key;
+        if (!k || k == kForgotten)
+            break;
+    }
+    if (!m->slots[i].key)
+        m->used++;
+    m->live++;
+    __atomic_store_n(&m->slots[i].table, t, __ATOMIC_RELAXED);
+    __atomic_store_n(&m->slots[i].key, c, __ATOMIC_RELEASE);
 }
 
-// Room for one more key, growing (and rehashing without tombstones) when
-// more than half the slots are taken.
+// Room for one more class: a map more than half taken is replaced by one
+// sized for the classes it holds (freed slots left behind).
 class_map *class_map_room()
 {
-    class_map *m = g_class_map.load(std::memory_order_relaxed);
+    class_map *m = g_class_map;
     if (m && (m->used + 1) * 2 <= m->mask + 1)
         return m;
-    uint32_t capacity = m ? (m->mask + 1) * 2 : 256;
+    uint32_t capacity = 256;
+    while (m && (m->live + 1) * 4 > capacity)
+        capacity *= 2;
     class_map *grown = class_map_new(capacity);
     if (!grown)
         return nullptr;
     if (m) {
         for (uint32_t i = 0; i <= m->mask; i++) {
-            const kivclass *k = m->slots[i].key.load(std::memory_order_relaxed);
+            const kivclass *k = m->slots[i].key;
             if (k && k != kForgotten)
-                class_map_put(grown, k, m->slots[i].table.load(std::memory_order_relaxed));
+                class_map_put(grown, k, m->slots[i].table);
         }
         g_retired.push_back(m);
     }
-    g_class_map.store(grown, std::memory_order_release);
+    __atomic_store_n(&g_class_map, grown, __ATOMIC_RELEASE);
     return grown;
-}
-
-class_slot *class_map_slot(const kivclass *c)
-{
-    class_map *m = g_class_map.load(std::memory_order_acquire);
-    if (!m || !c)
-        return nullptr;
-    for (uint32_t i = class_hash(c) & m->mask;; i = (i + 1) & m->mask) {
-        const kivclass *k = m->slots[i].key.load(std::memory_order_acquire);
-        if (k == c)
-            return &m->slots[i];
-        if (!k)
-            return nullptr;
-    }
 }
 
 void class_map_remove(const kivclass *c)
 {
-    if (class_slot *s = class_map_slot(c)) {
-        s->table.store(nullptr, std::memory_order_relaxed);
-        s->key.store(kForgotten, std::memory_order_release);
+    class_map *m = g_class_map;
+    if (!m || !c)
+        return;
+    for (uint32_t i = methodtable_hash(c) & m->mask;; i = (i + 1) & m->mask) {
+        const kivclass *k = m->slots[i].key;
+        if (!k)
+            return;
+        if (k == c) {
+            __atomic_store_n(&m->slots[i].table, nullptr, __ATOMIC_RELAXED);
+            __atomic_store_n(&m->slots[i].key, kForgotten, __ATOMIC_RELEASE);
+            m->live--;
+            return;
+        }
     }
 }
 
 bool index_put(method_slot *slots, uint32_t mask, method_record *r)
 {
     symbol *selector = r->entry.selector;
-    uint32_t i = (uint32_t)(((uintptr_t)selector * UINT64_C(0x9E3779B97F4A7C15)) >> 40) & mask;
+    uint32_t i = methodtable_hash(selector) & mask;
     while (slots[i].selector) {
         if (slots[i].selector == selector)
             return false;
         i = (i + 1) & mask;
     }
     slots[i].record = r;
-    std::atomic_ref<symbol *>(slots[i].selector).store(selector, std::memory_order_release);
+    __atomic_store_n(&slots[i].selector, selector, __ATOMIC_RELEASE);
     return true;
 }
 
@@ -130,7 +119,7 @@ bool index_put(method_slot *slots, uint32_t mask, method_record *r)
 bool index_room(class_methods *t)
 {
     uint32_t capacity = t->slots ? t->mask + 1 : 0;
-    if (t->slots && (t->used + 1) * 4 <= capacity * 3)
+    if (t->slots && (t->used + 1) * 2 <= capacity)
         return true;
     uint32_t grown = capacity ? capacity * 2 : 16;
     auto *slots = new (std::nothrow) method_slot[grown]();
@@ -139,8 +128,8 @@ bool index_room(class_methods *t)
     for (method_record &r : t->records)
         index_put(slots, grown - 1, &r);
     method_slot *old = t->slots;
-    std::atomic_ref<method_slot *>(t->slots).store(slots, std::memory_order_release);
-    std::atomic_ref<uint32_t>(t->mask).store(grown - 1, std::memory_order_release);
+    __atomic_store_n(&t->slots, slots, __ATOMIC_RELEASE);
+    __atomic_store_n(&t->mask, grown - 1, __ATOMIC_RELEASE);
     // A registered class may be looked up on another thread meanwhile.
     if (old && t->registered)
         g_retired.push_back(old);
@@ -150,12 +139,6 @@ bool index_room(class_methods *t)
 }
 
 }  // namespace
-
-class_methods *methodtable_of(const kivclass *c)
-{
-    class_slot *s = class_map_slot(c);
-    return s ? s->table.load(std::memory_order_relaxed) : nullptr;
-}
 
 class_methods *methodtable_enforce(kivclass *c)
 {
@@ -212,8 +195,8 @@ method_record *methodtable_add(class_methods *t, const messlist &entry)
 void methodtable_clear(class_methods *t)
 {
     method_slot *old = t->slots;
-    std::atomic_ref<uint32_t>(t->mask).store(0, std::memory_order_release);
-    std::atomic_ref<method_slot *>(t->slots).store(nullptr, std::memory_order_release);
+    __atomic_store_n(&t->mask, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&t->slots, nullptr, __ATOMIC_RELEASE);
     delete[] old;
     t->used = 0;
     t->records.clear();

@@ -61,10 +61,45 @@ struct class_methods {
     struct _hashtab *marks_table = nullptr;
     uint32_t marks_generation = 0;
     std::vector<kivclass *> sharers;  // the class and its aliases and copies
+    messlist *list = nullptr;         // the message list made for the class, and its room
+    int64_t list_capacity = 0;
 };
 
+// Classes to their tables, open-addressed, at most half full. Only the main
+// thread writes it: a slot is published by writing its key last, a freed
+// class leaves a key no class has, and a map that grows is retired, never
+// freed, so a reader on another thread never takes a lock.
+struct class_map_slot {
+    const kivclass *key;
+    class_methods *table;
+};
+struct class_map {
+    uint32_t mask;
+    uint32_t used;  // keys, freed ones included
+    uint32_t live;
+    class_map_slot slots[1];
+};
+extern class_map *g_class_map;
+
+inline uint32_t methodtable_hash(const void *p)
+{
+    return (uint32_t)(((uintptr_t)p * UINT64_C(0x9E3779B97F4A7C15)) >> 40);
+}
+
 // The class's table, or null when it has none.
-class_methods *methodtable_of(const kivclass *c);
+inline class_methods *methodtable_of(const kivclass *c)
+{
+    class_map *m = __atomic_load_n(&g_class_map, __ATOMIC_ACQUIRE);
+    if (!m)
+        return nullptr;
+    for (uint32_t i = methodtable_hash(c) & m->mask;; i = (i + 1) & m->mask) {
+        const kivclass *k = __atomic_load_n(&m->slots[i].key, __ATOMIC_ACQUIRE);
+        if (k == c)
+            return __atomic_load_n(&m->slots[i].table, __ATOMIC_RELAXED);
+        if (!k)
+            return nullptr;
+    }
+}
 // The class's table, made when missing; null when it cannot be made.
 class_methods *methodtable_enforce(kivclass *c);
 // Lets a copy of a class record find its original's table.
@@ -75,17 +110,17 @@ class_methods *methodtable_forget(kivclass *c);
 
 // The record of the selector, or null. The mask is read before the slots
 // and written after them, so a reader never probes past the array it holds.
+// The loads are plain builtins: the lookup keeps no frame of its own, so a
+// floating-point argument on its way through a method call is left alone.
 inline method_record *methodtable_find(const class_methods *t, const symbol *selector)
 {
-    auto *table = const_cast<class_methods *>(t);
-    uint32_t mask = std::atomic_ref<uint32_t>(table->mask).load(std::memory_order_acquire);
-    method_slot *slots =
-        std::atomic_ref<method_slot *>(table->slots).load(std::memory_order_acquire);
+    uint32_t mask = __atomic_load_n(&t->mask, __ATOMIC_ACQUIRE);
+    method_slot *slots = __atomic_load_n(&t->slots, __ATOMIC_ACQUIRE);
     if (!slots)
         return nullptr;
-    uint32_t i = (uint32_t)(((uintptr_t)selector * UINT64_C(0x9E3779B97F4A7C15)) >> 40) & mask;
+    uint32_t i = methodtable_hash(selector) & mask;
     for (;; i = (i + 1) & mask) {
-        symbol *s = std::atomic_ref<symbol *>(slots[i].selector).load(std::memory_order_acquire);
+        symbol *s = __atomic_load_n(&slots[i].selector, __ATOMIC_ACQUIRE);
         if (s == selector)
             return slots[i].record;
         if (!s)
