@@ -117,6 +117,107 @@ KIV_EXPORT long jbox_isbox(object *x)
 
 t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }
 
+// ---- The text field, made when first asked for ----
+
+namespace {
+
+// A box of a class that defers its text field keeps only its text until
+// something draws, measures, edits or reads the field: a patcher loaded and
+// never shown holds no fields. The record sits in b_pending and is gone
+// once the field is made.
+struct waiting_text {
+    char ready;  // jbox_ready ran
+    char text[1];
+};
+
+struct deferring_class {
+    kivclass *c;
+    jbox_fieldsetup setup;
+};
+std::vector<deferring_class> &deferring_classes()
+{
+    static std::vector<deferring_class> all;
+    return all;
+}
+
+const deferring_class *deferring(kivclass *c)
+{
+    for (const deferring_class &k : deferring_classes())
+        if (k.c == c)
+            return &k;
+    return nullptr;
+}
+
+// Only boxes of a deferring class use b_pending this way; for others the
+// word is left to the class.
+waiting_text *waiting_field(const t_jbox *b)
+{
+    if (b->b_textfield || !b->b_pending || !deferring(object_class(const_cast<object *>(&b->b_ob))))
+        return nullptr;
+    return (waiting_text *)b->b_pending;
+}
+
+bool defer_field(t_jbox *b, const char *text)
+{
+    if (!deferring(object_class(b)))
+        return false;
+    const size_t n = text ? strlen(text) : 0;
+    auto *w = (waiting_text *)sysmem_newptr((t_ptr_size)(offsetof(waiting_text, text) + n + 1));
+    if (!w)
+        return false;
+    w->ready = 0;
+    memcpy(w->text, text ? text : "", n + 1);
+    b->b_pending = w;
+    return true;
+}
+
+void make_field(t_jbox *b, const char *text, const waiting_text *w)
+{
+    atom owner;
+    atom_setobj(&owner, b);
+    b->b_textfield = (object *)object_new_typed(_sym_nobox, _sym_textfield, 1, &owner);
+    if (!b->b_textfield)
+        return;
+    if (text && *text)
+        textfield_settext((t_textfield *)b->b_textfield, text);
+    if (!w)
+        return;
+    if (const deferring_class *k = deferring(object_class(b)))
+        k->setup((t_textfield *)b->b_textfield);
+    if (w->ready)
+        object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+}
+
+}  // namespace
+
+void jbox_deferfield(kivclass *c, jbox_fieldsetup setup)
+{
+    if (c && setup && !deferring(c))
+        deferring_classes().push_back({c, setup});
+}
+
+t_textfield *jbox_textfield(t_jbox *b)
+{
+    if (!b)
+        return nullptr;
+    if (waiting_text *w = waiting_field(b)) {
+        make_field(b, w->text, w);
+        if (b->b_textfield) {
+            sysmem_freeptr(w);
+            b->b_pending = nullptr;
+        }
+    }
+    return (t_textfield *)b->b_textfield;
+}
+
+bool jbox_hastextfield(const t_jbox *b) { return b && (b->b_textfield || waiting_field(b)); }
+
+const char *jbox_waitingtext(const t_jbox *b)
+{
+    const waiting_text *w = b ? waiting_field(b) : nullptr;
+    return w ? w->text : nullptr;
+}
+
 // ---- Lifecycle ----
 
 KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
@@ -236,12 +337,9 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
-        atom owner;
-        atom_setobj(&owner, b);
-        b->b_textfield = (object *)object_new_typed(_sym_nobox, _sym_textfield, 1, &owner);
-        if (b->b_textfield && text && *text)
-            textfield_settext((t_textfield *)b->b_textfield, text);
-        if (b->b_textfield && d)
+        if (!defer_field(b, text))
+            make_field(b, text, nullptr);
+        if (d && jbox_hastextfield(b))
             apply_entry(b, d, _sym_textcolor);
     }
 
@@ -269,6 +367,8 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
     jbox_frozen_ready(b);
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+    else if (auto *w = waiting_field(b))
+        w->ready = 1;
     if (b->b_patcher)
         jpatcher_boxnotify(b->b_patcher, &b->b_ob, _sym_newobject);
     _sym_g_kiv_newest_box->thing = &b->b_ob;
@@ -289,6 +389,10 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
+    if (waiting_text *w = waiting_field(b)) {
+        sysmem_freeptr(w);
+        b->b_pending = nullptr;
+    }
     if (b->b_boxatoms)
         atombuf_free((t_atombuf *)b->b_boxatoms);
     b->b_boxatoms = nullptr;

@@ -80,8 +80,8 @@ long line_plugin(jpatchline_record *x)
     x->connected = 1;
     x->outlet = o;
     x->inlet = i;
-    if (x->wiretap_flags)
-        jpatchline_addwiretap(&x->ob, (long)x->wiretap_number, (long)x->wiretap_flags);
+    if (x->watch && x->watch->flags)
+        jpatchline_addwiretap(&x->ob, (long)x->watch->number, (long)x->watch->flags);
     jbox_sortoutlet(x->box1, o);
     line_notify(x, _sym_linechanged);
     line_patchlineupdate(x, 1);
@@ -136,7 +136,7 @@ bool midpoints_reserve(jpatchline_record *x, long count)
     if (!grown)
         return false;
     x->midpoints = grown;
-    x->capacity = count;
+    x->capacity = (int32_t)count;
     return true;
 }
 
@@ -314,15 +314,17 @@ void jpatchline_free(jpatchline_record *x)
     if (x->midpoints)
         sysmem_freeptr(x->midpoints);
     x->midpoints = nullptr;
+    delete x->watch;
+    x->watch = nullptr;
 }
 
 // The watchpoint object goes; what was asked for stays.
 void line_dropwiretap(jpatchline_record *x)
 {
-    if (!x->wiretap)
+    object *w = jpatchline_wiretap(x);
+    if (!w)
         return;
-    object *w = x->wiretap;
-    x->wiretap = nullptr;
+    x->watch->wiretap = nullptr;
     object_detach_byptr(x, w);
     wiretap_remove(w);
     object_free(w);
@@ -330,16 +332,17 @@ void line_dropwiretap(jpatchline_record *x)
 
 void line_removewiretap(jpatchline_record *x)
 {
-    x->wiretap_flags = x->wiretap_number = 0;
+    if (x->watch)
+        x->watch->flags = x->watch->number = 0;
     line_dropwiretap(x);
     line_notify(x, _sym_removewiretap);
 }
 
 void line_disablewiretap(jpatchline_record *x)
 {
-    if (x->wiretap) {
-        wiretap_set_flags(x->wiretap, 0);
-        x->wiretap_flags = 0;
+    if (object *w = jpatchline_wiretap(x)) {
+        wiretap_set_flags(w, 0);
+        x->watch->flags = 0;
     }
     line_notify(x, _sym_linechanged);
 }
@@ -354,8 +357,8 @@ long line_get_wiretap_info(jpatchline_record *x, void *, long *argc, atom **argv
     char alloc = 0;
     if (atom_alloc_array(2, argc, argv, &alloc))
         return -1;
-    atom_setlong(*argv, x->wiretap_number);
-    atom_setlong(*argv + 1, x->wiretap_flags);
+    atom_setlong(*argv, x->watch ? x->watch->number : 0);
+    atom_setlong(*argv + 1, x->watch ? x->watch->flags : 0);
     *argc = 2;
     return 0;
 }
@@ -377,7 +380,7 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
     char alloc = 0;
     if (atom_alloc_array(1, argc, argv, &alloc))
         return -1;
-    atom_setobj(*argv, x->wiretap);
+    atom_setobj(*argv, jpatchline_wiretap(x));
     *argc = 1;
     return 0;
 }
@@ -385,7 +388,8 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
 // Only the cord's own watchpoint reporting a new last message concerns it.
 void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (!x->wiretap || sender != x->wiretap || msg != _sym_attr_modified || !data)
+    object *w = jpatchline_wiretap(x);
+    if (!w || sender != w || msg != _sym_attr_modified || !data)
         return;
     symbol *name = (symbol *)object_method((object *)data, _sym_getname);
     if (name == _sym_lastmessage)
@@ -574,9 +578,9 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
             sysmem_freeptr(v);
         }
     }
-    if (x->wiretap) {
-        long number = wiretap_get_id(x->wiretap);
-        long flags = wiretap_get_flags(x->wiretap);
+    if (object *w = jpatchline_wiretap(x)) {
+        long number = wiretap_get_id(w);
+        long flags = wiretap_get_flags(w);
         dictionary_appendlong(d, _sym_watchpoint_id, number);
         dictionary_appendlong(d, _sym_watchpoint_flags, flags);
     }
@@ -589,10 +593,12 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
     jpatchline_record *x = jpatchline_cast(line);
     if (!x)
         return -1;
-    x->wiretap_flags = flags;
-    x->wiretap_number = number;
-    if (x->wiretap) {
-        wiretap_set_flags(x->wiretap, flags);
+    if (!x->watch)
+        x->watch = new jpatchline_watch{};
+    x->watch->flags = flags;
+    x->watch->number = number;
+    if (object *w = x->watch->wiretap) {
+        wiretap_set_flags(w, flags);
         line_notify(x, _sym_linechanged);
         return 0;
     }
@@ -602,8 +608,8 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
                             x->patcher, &x->ob, number, flags);
     if (!w)
         return -1;
-    x->wiretap = w;
-    x->wiretap_number = wiretap_get_id(w);
+    x->watch->wiretap = w;
+    x->watch->number = wiretap_get_id(w);
     object_attach_byptr_register(x, w, _sym_nobox);
     line_notify(x, _sym_addwiretap);
     return 0;
