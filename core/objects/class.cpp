@@ -31,10 +31,11 @@ namespace {
 // Objects point into their class's message list (entry 1), so a list that
 // grows must not move under existing instances. Lists grow geometrically;
 // the capacity of the list a class made here holds is kept in its method
-// table, and a block that is outgrown is retired, never freed, because
-// instances made before the growth still point into it. Lists made
-// elsewhere count as full. The books are never destroyed: classes and their
-// lists outlive every static.
+// table, and a block that is outgrown is retired, not freed, because
+// instances made before the growth still point into it: it goes with the
+// class. Lists made elsewhere count as full, and what they retire is kept
+// for good. The books are never destroyed: classes and their lists outlive
+// every static.
 std::vector<messlist *> &g_retired_messlists = *new std::vector<messlist *>;
 
 int64_t messlist_capacity_for(int64_t count)
@@ -69,7 +70,7 @@ bool messlist_grow(kivclass *c, class_methods *t)
     if (!list)
         return false;
     memcpy(list, c->message_list, (size_t)count * sizeof(messlist));
-    g_retired_messlists.push_back(c->message_list);
+    (t ? t->retired_lists : g_retired_messlists).push_back(c->message_list);
     c->message_list = list;
     if (t) {
         t->list = list;
@@ -522,6 +523,15 @@ KIV_EXPORT long class_free(kivclass *c)
         return KIV_ERR_INVALID_PTR;
     messlist_changed();
     classreg_forget(c);
+    // An alias or copy whose list outgrew the one it shares leaves its own
+    // to go with the original.
+    if (class_methods *shared = (c->flags & CLASS_FLAG_ALIAS) ? methodtable_of(c) : nullptr) {
+        bool held = false;
+        for (kivclass *sharer : shared->sharers)
+            held = held || (sharer != c && sharer->message_list == c->message_list);
+        if (!held && c->message_list)
+            shared->retired_lists.push_back(c->message_list);
+    }
     if (class_methods *t = methodtable_forget(c)) {
         for (method_record &r : t->records) {
             if (r.made)
@@ -529,6 +539,12 @@ KIV_EXPORT long class_free(kivclass *c)
             marks_release(r.marks);
         }
         marks_release(t->marks);
+        // A block an alias and its original both outgrew is retired twice.
+        std::sort(t->retired_lists.begin(), t->retired_lists.end());
+        auto end = std::unique(t->retired_lists.begin(), t->retired_lists.end());
+        for (auto it = t->retired_lists.begin(); it != end; ++it)
+            if (*it != c->message_list)
+                sysmem_freeptr(*it);
         methodtable_clear(t);
         delete t;
     }

@@ -63,6 +63,7 @@ struct class_methods {
     std::vector<kivclass *> sharers;  // the class and its aliases and copies
     messlist *list = nullptr;         // the message list made for the class, and its room
     int64_t list_capacity = 0;
+    std::vector<messlist *> retired_lists;  // outgrown blocks, freed with the class
 };
 
 // Classes to their tables, open-addressed, at most half full. Only the main

@@ -490,6 +490,25 @@ TEST(Class, FreeingAClassReleasesItsTables)
     class_addmethod(c, as_method(m_one), "ping", 0);
     class_extra_store(c, gensym("held"), object_alloc(make_class("held")));
     EXPECT_EQ(class_free(c), 0);  // the sanitizers check nothing leaks or is freed twice
+
+    // Lists outgrown by a class and by its alias (both from the block they
+    // shared) go with the class, each once.
+    kivclass *grown = make_class("grown");
+    auto add = [](kivclass *k, const char *prefix, int count) {
+        for (int i = 0; i < count; i++)
+            class_addmethod(k, as_method(m_one), (prefix + std::to_string(i)).c_str(), 0);
+    };
+    add(grown, "m", 20);
+    ASSERT_EQ(class_register(gensym("nobox"), grown), 0);
+    symbol *alias = gensym(unique_name("grown_alias").c_str());
+    ASSERT_EQ(class_alias(grown, alias), 0);
+    kivclass *a = class_findbyname(gensym("nobox"), alias);
+    ASSERT_NE(a, nullptr);
+    add(a, "a", 10);
+    add(grown, "g", 10);
+    EXPECT_NE(a->message_list, grown->message_list);
+    EXPECT_EQ(class_free(a), 0);
+    EXPECT_EQ(class_free(grown), 0);
 }
 
 TEST(Class, SymbolArraysSortByName)
