@@ -78,6 +78,22 @@ void apply_entry(t_jbox *b, t_dictionary *d, symbol *key)
         object_attr_setvalueof(b, key, argc, argv);
 }
 
+// The keys of a dictionary as they stand when it is made.
+class GivenKeys
+{
+public:
+    explicit GivenKeys(t_dictionary *from) : d(from) { dictionary_getkeys(d, &count, &keys); }
+    ~GivenKeys() { dictionary_freekeys(d, count, keys); }
+    GivenKeys(const GivenKeys &) = delete;
+    GivenKeys &operator=(const GivenKeys &) = delete;
+    bool has(symbol *key) const { return std::find(keys, keys + count, key) != keys + count; }
+
+private:
+    t_dictionary *d;
+    long count = 0;
+    symbol **keys = nullptr;
+};
+
 bool class_is_textbox(symbol *name)
 {
     return name == _sym_newobj || name == _sym_message || name == _sym_comment;
@@ -305,29 +321,37 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             if (dictionary_getatoms(d, _sym_rect, &n, &v) == 0 && n >= 4)
                 dictionary_appendatoms(d, _sym_patching_rect, n, v);
         }
-        apply_entry(b, d, _sym_patching_rect);
-        apply_entry(b, d, _sym_patching_position);
-        apply_entry(b, d, _sym_presentation);
-        {
+        // A box gives few of the many entries looked for here, and each
+        // missing one would cost a lookup: the keys it gives are read once.
+        GivenKeys given(d);
+        for (symbol *key : {_sym_patching_rect, _sym_patching_position, _sym_presentation})
+            if (given.has(key))
+                apply_entry(b, d, key);
+        if (given.has(_sym_presentation_rect)) {
             long n = 0;
             atom *v = nullptr;
             if (dictionary_getatoms(d, _sym_presentation_rect, &n, &v) == 0 && n >= 4 &&
                 atom_getfloat(v + 2) > 0 && atom_getfloat(v + 3) > 0)
                 object_attr_setvalueof(b, _sym_presentation_rect, n, v);
         }
-        apply_entry(b, d, _sym_presentation_position);
+        if (given.has(_sym_presentation_position))
+            apply_entry(b, d, _sym_presentation_position);
         for (symbol *key :
              {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
-            if (object_attr_get(b, key))
+            if (given.has(key) && object_attr_get(b, key))
                 apply_entry(b, d, key);
         dictionary_getsym(d, _sym_id, &given_id);
         for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
-            apply_entry(b, d, key);
+            if (given.has(key))
+                apply_entry(b, d, key);
         symbol *proto = nullptr;
-        if (dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
+        if (given.has(_sym_prototypename) &&
+            dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
             b->b_prototypename = proto;
-        dictionary_getsym(d, _sym_orderbefore, &orderbefore);
-        dictionary_getlong(d, _sym_orderfront, &orderfront);
+        if (given.has(_sym_orderbefore))
+            dictionary_getsym(d, _sym_orderbefore, &orderbefore);
+        if (given.has(_sym_orderfront))
+            dictionary_getlong(d, _sym_orderfront, &orderfront);
         jbox_keeptextinfo(b, d);
     }
     if (p)

@@ -116,15 +116,19 @@ object *line_resolve(object *patcher, const atom *a)
     return jpatcher_getnamedbox(patcher, atom_getsym(a));
 }
 
-bool line_end(object *patcher, t_dictionary *d, symbol *key, object **box, int64_t *index)
+// Reads one end of a cord from its entry; 1 when the dictionary has the
+// entry (of any length), else 0.
+long line_end(object *patcher, t_dictionary *d, symbol *key, object **box, int64_t *index)
 {
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, key, &n, &v) != 0 || n < 2)
-        return false;
-    *box = line_resolve(patcher, v);
-    *index = atom_getlong(v + 1);
-    return true;
+    if (dictionary_getatoms(d, key, &n, &v) != 0)
+        return 0;
+    if (n >= 2) {
+        *box = line_resolve(patcher, v);
+        *index = atom_getlong(v + 1);
+    }
+    return 1;
 }
 
 bool midpoints_reserve(jpatchline_record *x, long count)
@@ -226,11 +230,15 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     t_dictionary *d = nullptr;
     object *box1 = nullptr, *box2 = nullptr;
     int64_t outletnum = 0, inletnum = 0;
+    // Whether the dictionary gives more than the two ends: most cords don't,
+    // and then the optional entries are not looked for one by one.
+    bool more = false;
     if (argc >= 2 && atom_gettype(argv + 1) == ATOM_OBJ &&
         object_classname((object *)atom_getobj(argv + 1)) == _sym_dictionary) {
         d = (t_dictionary *)atom_getobj(argv + 1);
-        line_end(patcher, d, _sym_source, &box1, &outletnum);
-        line_end(patcher, d, _sym_destination, &box2, &inletnum);
+        long ends = line_end(patcher, d, _sym_source, &box1, &outletnum);
+        ends += line_end(patcher, d, _sym_destination, &box2, &inletnum);
+        more = dictionary_getentrycount(d) > ends;
     } else {
         long at = 1;
         if (argc - at >= 2) {
@@ -270,7 +278,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
             return nullptr;
         }
     }
-    if (d) {
+    if (more) {
         for (symbol *key : {_sym_hidden, _sym_color, _sym_midpoints, _sym_disabled}) {
             long n = 0;
             atom *v = nullptr;
@@ -290,7 +298,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->listed = 1;
     line_notify(x, _sym_newobject);
     int64_t number = 0, flags = 0;
-    if (d && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
+    if (more && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
         dictionary_getlong(d, _sym_watchpoint_flags, &flags) == 0)
         jpatchline_addwiretap(&x->ob, (long)number, (long)flags);
     return x;
