@@ -6,6 +6,7 @@
 #include "core/objects/class.h"
 
 #include "core/objects/classreg.h"
+#include "core/objects/methodtable.h"
 #include "core/objects/obex.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -22,19 +23,19 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <unordered_map>
+#include <new>
 #include <vector>
 
 namespace {
 
 // Objects point into their class's message list (entry 1), so a list that
 // grows must not move under existing instances. Lists grow geometrically;
-// the capacity of each list this module made is kept here, and a block
-// that is outgrown is retired, never freed, because instances made before
-// the growth still point into it. Lists made elsewhere count as full. The
-// books are never destroyed: classes and their lists outlive every static.
-std::unordered_map<messlist *, int64_t> &g_messlist_capacity =
-    *new std::unordered_map<messlist *, int64_t>;
+// the capacity of the list a class made here holds is kept in its method
+// table, and a block that is outgrown is retired, not freed, because
+// instances made before the growth still point into it: it goes with the
+// class. Lists made elsewhere count as full, and what they retire is kept
+// for good. The books are never destroyed: classes and their lists outlive
+// every static.
 std::vector<messlist *> &g_retired_messlists = *new std::vector<messlist *>;
 
 int64_t messlist_capacity_for(int64_t count)
@@ -42,39 +43,60 @@ int64_t messlist_capacity_for(int64_t count)
     return std::max<int64_t>(4, (int64_t)std::bit_ceil((uint64_t)count));
 }
 
-messlist *messlist_alloc(int64_t count)
+messlist *messlist_alloc(int64_t capacity)
 {
-    int64_t capacity = messlist_capacity_for(count);
-    messlist *list = (messlist *)sysmem_newptrclear((long)(capacity * (int64_t)sizeof(messlist)));
-    if (list)
-        g_messlist_capacity[list] = capacity;
-    return list;
+    return (messlist *)sysmem_newptrclear((long)(capacity * (int64_t)sizeof(messlist)));
 }
 
 void messlist_release(messlist *list)
 {
     if (!list)
         return;
-    g_messlist_capacity.erase(list);
     std::erase(g_retired_messlists, list);
     sysmem_freeptr(list);
 }
 
-// Room for one more entry at the end of the class's list; false when the
-// memory cannot be had (the list is then unchanged).
-bool messlist_grow(kivclass *c)
+// Room for one more entry at the end of the class's list (t is the class's
+// method table, or null); false when the memory cannot be had (the list is
+// then unchanged).
+bool messlist_grow(kivclass *c, class_methods *t)
 {
     int64_t count = c->message_count;
-    auto known = g_messlist_capacity.find(c->message_list);
-    int64_t capacity = known == g_messlist_capacity.end() ? count : known->second;
+    int64_t capacity = t && t->list == c->message_list ? t->list_capacity : count;
     if (count + 1 <= capacity)
         return true;
-    messlist *list = messlist_alloc(count + 1);
+    int64_t grown = messlist_capacity_for(count + 1);
+    messlist *list = messlist_alloc(grown);
     if (!list)
         return false;
     memcpy(list, c->message_list, (size_t)count * sizeof(messlist));
-    g_retired_messlists.push_back(c->message_list);
+    (t ? t->retired_lists : g_retired_messlists).push_back(c->message_list);
     c->message_list = list;
+    if (t) {
+        t->list = list;
+        t->list_capacity = grown;
+    }
+    return true;
+}
+
+// Puts the entry in the class's list: over the first entry of its selector
+// when it replaces one, else at the end; false when the list cannot grow.
+bool messlist_put(kivclass *c, class_methods *t, const messlist &entry, bool replaces)
+{
+    if (replaces) {
+        for (int64_t i = 0; i < c->message_count; i++) {
+            if (c->message_list[i].selector == entry.selector) {
+                c->message_list[i] = entry;
+                break;
+            }
+        }
+        return true;
+    }
+    if (!messlist_grow(c, t))
+        return false;
+    c->message_list[c->message_count - 1] = entry;
+    memset(&c->message_list[c->message_count], 0, sizeof(messlist));
+    c->message_count++;
     return true;
 }
 
@@ -108,10 +130,12 @@ struct method_object_record {
     messlist entry;
 };
 
-// Adds or replaces one message. The entry's types are complete.
-long class_addmethod_entry(kivclass *c, const messlist &entry)
+// Adds or replaces one message of a class that keeps its method objects in
+// its "methods" table. The entry's types are complete.
+long class_addmethod_entry_objects(kivclass *c, const messlist &entry)
 {
     messlist_changed();
+    class_methods *t = methodtable_of(c);
     object *previous = nullptr;
     if (!(c->flags & CLASS_FLAG_METHODS_ONLY)) {
         _hashtab *methods = nullptr;
@@ -122,20 +146,8 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
         }
         if (methods)
             hashtab_lookup(methods, entry.selector, &previous);
-        if (previous) {
-            for (int64_t i = 0; i < c->message_count; i++) {
-                if (c->message_list[i].selector == entry.selector) {
-                    c->message_list[i] = entry;
-                    break;
-                }
-            }
-        } else {
-            if (!messlist_grow(c))
-                return KIV_ERR_OUT_OF_MEM;
-            c->message_list[c->message_count - 1] = entry;
-            memset(&c->message_list[c->message_count], 0, sizeof(messlist));
-            c->message_count++;
-        }
+        if (!messlist_put(c, t, entry, previous != nullptr))
+            return KIV_ERR_OUT_OF_MEM;
     }
     object *m = method_object_new_messlist(const_cast<messlist *>(&entry));
     if (!m)
@@ -154,11 +166,168 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     return 0;
 }
 
+symbol *sym_object_clone()
+{
+    static symbol *s = gensym("object_clone");
+    return s;
+}
+
+void marks_release(method_marks *marks)
+{
+    if (!marks || --marks->refs > 0)
+        return;
+    for (object *attr : marks->attributes)
+        object_free(attr);
+    delete marks;
+}
+
+// The marks a message added now gets (a new reference), or null when the
+// class has no sticky method attributes. One set of clones serves every
+// message added while the sticky tables stay as they are.
+method_marks *marks_current(kivclass *c, class_methods *t)
+{
+    auto *sticky = (_hashtab *)class_extra_lookup(c, _sym_sticky_method);
+    if (!sticky)
+        return nullptr;
+    if (!t->marks || t->marks_table != sticky || t->marks_generation != t->sticky_generation) {
+        marks_release(t->marks);
+        t->marks = new (std::nothrow) method_marks{1, {}};
+        t->marks_table = sticky;
+        t->marks_generation = t->sticky_generation;
+        long count = 0;
+        symbol **names = nullptr;
+        hashtab_getkeys(sticky, &count, &names);
+        for (long i = 0; t->marks && i < count; i++) {
+            object *attr = nullptr;
+            if (hashtab_lookup(sticky, names[i], &attr) != 0 || !attr)
+                continue;
+            if (object *copy = (object *)object_method(attr, sym_object_clone()))
+                t->marks->attributes.push_back(copy);
+        }
+        if (names)
+            sysmem_freeptr(names);
+    }
+    if (t->marks)
+        t->marks->refs++;
+    return t->marks;
+}
+
+// The record's method object, made (with its marks) when first asked for;
+// null when it cannot be made.
+object *record_object(method_record *r)
+{
+    if (r->made)
+        return r->made;
+    object *m = method_object_new_messlist(&r->entry);
+    if (!m)
+        return nullptr;
+    if (r->marks) {
+        for (object *attr : r->marks->attributes) {
+            object *copy = (object *)object_method(attr, sym_object_clone());
+            if (copy && object_addattr(m, copy) != 0)
+                object_free(copy);
+        }
+        marks_release(r->marks);
+        r->marks = nullptr;
+    }
+    r->made = m;
+    return m;
+}
+
+// Turns the class's plain table into the "methods" table of method objects
+// (in the order the messages were first added) and has the class keep its
+// methods that way from now on.
+void class_methods_materialize(kivclass *c)
+{
+    class_methods *t = methodtable_enforce(c);
+    if (!t || t->materialized)
+        return;
+    messlist_changed();
+    t->materialized = true;
+    if (!t->records.empty()) {
+        _hashtab *table = class_extra_subtable(c, _sym_methods);
+        for (method_record &r : t->records) {
+            object *m = table ? record_object(&r) : r.made;
+            if (m && table)
+                hashtab_store(table, r.entry.selector, m);
+            else if (m)
+                object_free(m);
+            r.made = nullptr;
+            marks_release(r.marks);
+            r.marks = nullptr;
+        }
+        if (table && t->registered) {
+            hashtab_readonly(table, 1);
+            for (kivclass *sharer : t->sharers)
+                sharer->methods = table;
+        }
+    }
+    marks_release(t->marks);
+    t->marks = nullptr;
+    // Another thread may still be reading the records of a registered class.
+    if (!t->registered)
+        methodtable_clear(t);
+}
+
+// The class's plain table while it keeps one, else null.
+class_methods *plain_methods(const kivclass *c)
+{
+    class_methods *t = methodtable_of(c);
+    return t && !t->materialized ? t : nullptr;
+}
+
+void sticky_changed(kivclass *c)
+{
+    if (class_methods *t = methodtable_of(c))
+        t->sticky_generation++;
+}
+
+// Adds or replaces one message. Method objects are made only when
+// something asks for them; until then a message is a plain record.
+long class_addmethod_entry(kivclass *c, const messlist &entry)
+{
+    class_methods *t = methodtable_enforce(c);
+    if (!t || t->materialized)
+        return class_addmethod_entry_objects(c, entry);
+    method_record *r = methodtable_find(t, entry.selector);
+    bool replaces = r && !(c->flags & CLASS_FLAG_METHODS_ONLY);
+    // A message replacing an inherited one takes the old one's marks, which
+    // live on its method object.
+    if (replaces && c->superclass) {
+        class_methods_materialize(c);
+        return class_addmethod_entry_objects(c, entry);
+    }
+    messlist_changed();
+    if (!(c->flags & CLASS_FLAG_METHODS_ONLY) && !messlist_put(c, t, entry, replaces))
+        return KIV_ERR_OUT_OF_MEM;
+    // Until the method-object class exists, messages get no method objects.
+    if (!g_method_object_class)
+        return 0;
+    method_marks *marks = marks_current(c, t);
+    if (r) {
+        // The replaced message's method object goes, as it would from the
+        // table of objects.
+        if (r->made)
+            object_free(r->made);
+        r->made = nullptr;
+        marks_release(r->marks);
+        r->entry = entry;
+        r->marks = marks;
+    } else if ((r = methodtable_add(t, entry))) {
+        r->marks = marks;
+    } else {
+        marks_release(marks);
+    }
+    return 0;
+}
+
 kivclass *class_record_copy(kivclass *c)
 {
     kivclass *copy = (kivclass *)sysmem_newptr(sizeof(kivclass));
-    if (copy)
+    if (copy) {
         memcpy(copy, c, sizeof(kivclass));
+        methodtable_share(c, copy);
+    }
     return copy;
 }
 
@@ -249,7 +418,7 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     class_readtypes(c->new_entry->types, type, ap, 6, true, nullptr);
     va_end(ap);
 
-    c->message_list = messlist_alloc(3);
+    c->message_list = messlist_alloc(messlist_capacity_for(3));
     if (!c->message_list) {
         error("class_new: could not allocate messlist handle");
         sysmem_freeptr(c->new_entry);
@@ -263,6 +432,10 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     c->message_list[1].function = (method)object_classname;
     c->message_list[1].types[0] = 9;
     c->message_count = 3;
+    if (class_methods *t = methodtable_enforce(c)) {
+        t->list = c->message_list;
+        t->list_capacity = messlist_capacity_for(3);
+    }
     return c;
 }
 
@@ -350,6 +523,31 @@ KIV_EXPORT long class_free(kivclass *c)
         return KIV_ERR_INVALID_PTR;
     messlist_changed();
     classreg_forget(c);
+    // An alias or copy whose list outgrew the one it shares leaves its own
+    // to go with the original.
+    if (class_methods *shared = (c->flags & CLASS_FLAG_ALIAS) ? methodtable_of(c) : nullptr) {
+        bool held = false;
+        for (kivclass *sharer : shared->sharers)
+            held = held || (sharer != c && sharer->message_list == c->message_list);
+        if (!held && c->message_list)
+            shared->retired_lists.push_back(c->message_list);
+    }
+    if (class_methods *t = methodtable_forget(c)) {
+        for (method_record &r : t->records) {
+            if (r.made)
+                object_free(r.made);
+            marks_release(r.marks);
+        }
+        marks_release(t->marks);
+        // A block an alias and its original both outgrew is retired twice.
+        std::sort(t->retired_lists.begin(), t->retired_lists.end());
+        auto end = std::unique(t->retired_lists.begin(), t->retired_lists.end());
+        for (auto it = t->retired_lists.begin(); it != end; ++it)
+            if (*it != c->message_list)
+                sysmem_freeptr(*it);
+        methodtable_clear(t);
+        delete t;
+    }
     // An alias or copy shares its original's lists and tables: releasing
     // them here would pull them from under the original.
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
@@ -369,6 +567,9 @@ KIV_EXPORT long class_extra_storeflags(kivclass *c, symbol *key, object *value, 
 {
     if (!c || !key)
         return KIV_ERR_INVALID_PTR;
+    if (key == _sym_methods)
+        class_methods_materialize(c);
+    sticky_changed(c);
     _hashtab *extra = class_extra_enforce(c);
     if (!extra)
         return KIV_ERR_GENERIC;
@@ -384,6 +585,8 @@ KIV_EXPORT long class_extra_store(kivclass *c, symbol *key, object *value)
 KIV_EXPORT void *class_extra_lookup(kivclass *c, symbol *key)
 {
     object *value = nullptr;
+    if (c && key == _sym_methods && plain_methods(c))
+        class_methods_materialize(c);
     if (!c || !key || !c->extra || hashtab_lookup(c->extra, key, &value) != 0)
         return nullptr;
     return value;
@@ -393,6 +596,9 @@ KIV_EXPORT long class_sticky(kivclass *c, symbol *table_key, symbol *name, objec
 {
     if (!c || !table_key || !name || !value)
         return KIV_ERR_INVALID_PTR;
+    if (table_key == _sym_methods)
+        class_methods_materialize(c);
+    sticky_changed(c);
     _hashtab *table = class_extra_subtable(c, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
@@ -404,6 +610,7 @@ KIV_EXPORT long class_sticky_clear(kivclass *c, symbol *table_key, symbol *name)
 {
     if (!c || !table_key)
         return KIV_ERR_INVALID_PTR;
+    sticky_changed(c);
     _hashtab *table = (_hashtab *)class_extra_lookup(c, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
@@ -444,8 +651,15 @@ KIV_EXPORT symbol *class_nameget(kivclass *c) { return c ? c->name : nullptr; }
 
 KIV_EXPORT object *class_getmethod_object(kivclass *c, symbol *selector)
 {
+    if (!c || !selector)
+        return nullptr;
+    // Unregistered, a class answers none.
+    if (class_methods *t = plain_methods(c)) {
+        method_record *r = t->registered ? methodtable_find(t, selector) : nullptr;
+        return r ? record_object(r) : nullptr;
+    }
     object *m = nullptr;
-    if (!c || !c->methods || !selector || hashtab_lookup(c->methods, selector, &m) != 0)
+    if (!c->methods || hashtab_lookup(c->methods, selector, &m) != 0)
         return nullptr;
     return m;
 }
@@ -479,11 +693,24 @@ KIV_EXPORT long class_copy(symbol *name_space, symbol *name, symbol *new_name_sp
     return result;
 }
 
-namespace {
-
-// A class's method object for the selector, registered or not yet.
-object *method_object_in(kivclass *c, symbol *selector)
+void class_methods_register(kivclass *c)
 {
+    class_methods *t = plain_methods(c);
+    if (!t)
+        return;
+    t->registered = true;
+    // The extra table turns lock-free with the rest of the class, as it
+    // would hold the method objects.
+    if (!t->records.empty())
+        class_extra_enforce(c);
+}
+
+object *class_method_object(kivclass *c, symbol *selector)
+{
+    if (class_methods *t = plain_methods(c)) {
+        method_record *r = selector ? methodtable_find(t, selector) : nullptr;
+        return r ? record_object(r) : nullptr;
+    }
     if (object *m = class_getmethod_object(c, selector))
         return m;
     object *m = nullptr;
@@ -493,13 +720,14 @@ object *method_object_in(kivclass *c, symbol *selector)
     return m;
 }
 
-}  // namespace
-
 KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
 {
     if (!superclass || !subclass)
         return KIV_ERR_INVALID_PTR;
     messlist_changed();
+    // The subclass's messages carry marks from the messages they inherit, so
+    // it keeps them as objects from the start.
+    class_methods_materialize(subclass);
     subclass->superclass = superclass;
     subclass->tiny = superclass->tiny;
     subclass->noinlet = superclass->noinlet;
@@ -519,10 +747,10 @@ KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
         class_addmethod_entry(subclass, entry);
         // The subclass's message keeps the marks of the one it inherits and
         // says where it came from.
-        object *m = method_object_in(subclass, entry.selector);
+        object *m = class_method_object(subclass, entry.selector);
         if (!m)
             continue;
-        object *inherited = method_object_in(superclass, entry.selector);
+        object *inherited = class_method_object(superclass, entry.selector);
         object *marks = nullptr;
         if (inherited && object_obex_lookup(inherited, _sym_attributes, &marks) == 0 && marks)
             object_attrhash_apply(m, (_hashtab *)marks);

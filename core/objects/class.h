@@ -33,6 +33,14 @@ inline void messlist_changed() { g_messlist_epoch.fetch_add(1, std::memory_order
 // messages without method objects. Called once by obex_init.
 void method_object_initclass(void);
 
+// The class's method object for the selector, registered or not yet (made
+// when it was not made before); null when the class has no such message.
+object *class_method_object(kivclass *c, symbol *selector);
+
+// Registration's part of the method table: a class whose messages are plain
+// records answers their method objects from now on.
+void class_methods_register(kivclass *c);
+
 // The table stored under key in `outer`, made (with the default slot count
 // and the given container flags) and stored when missing; null when it
 // cannot be made.

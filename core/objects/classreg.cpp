@@ -194,6 +194,7 @@ KIV_EXPORT long class_register(symbol *name_space, kivclass *c)
     // Attribute defaults go into the class prototype, and a box class names
     // its file-style attribute under "file", once attributes and
     // dictionaries exist.
+    class_methods_register(c);
     if (c->attributes)
         hashtab_readonly(c->attributes, 1);
     if (c->extra) {

@@ -11,6 +11,7 @@
 #include "core/objects/class.h"
 #include "core/objects/funcall.h"
 #include "core/objects/mess.h"
+#include "core/objects/methodtable.h"
 #include "core/objects/rvlbridge.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
@@ -130,6 +131,21 @@ kivclass *class_level_get(object *x)
     return object_class(x);
 }
 
+// The entry the class's method table holds for the selector (its method
+// object's, once that is made), or null; null too while the class is
+// unregistered. Nothing is made for the asking. t is the class's table.
+messlist *method_table_entry(kivclass *c, class_methods *t, symbol *s)
+{
+    if (t && !t->materialized) {
+        method_record *r = t->registered ? methodtable_find(t, s) : nullptr;
+        if (!r)
+            return nullptr;
+        return r->made ? method_object_getmesslist(r->made) : &r->entry;
+    }
+    object *m = class_getmethod_object(c, s);
+    return m ? method_object_getmesslist(m) : nullptr;
+}
+
 }  // namespace
 
 KIV_EXPORT void *method_true(void *) { return (void *)1; }
@@ -151,9 +167,16 @@ KIV_EXPORT messlist *class_fastmess(kivclass *c, symbol *s)
 {
     if (!c)
         return nullptr;
-    if (c->methods && c->message_count >= kHashedLookupCount) {
-        object *m = class_getmethod_object(c, s);
-        return m ? method_object_getmesslist(m) : nullptr;
+    if (c->message_count >= kHashedLookupCount) {
+        class_methods *t = methodtable_of(c);
+        if (t && !t->materialized) {
+            if (t->registered) {
+                method_record *r = methodtable_find(t, s);
+                return !r ? nullptr : r->made ? method_object_getmesslist(r->made) : &r->entry;
+            }
+        } else if (c->methods) {
+            return method_table_entry(c, t, s);
+        }
     }
     return class_messlist_find(c, s);
 }
@@ -199,8 +222,14 @@ KIV_EXPORT messlist *object_mess(object *x, symbol *s)
     if (c->flags & CLASS_FLAG_OBJECT_METHODS) {
         // For such classes a miss is answered by method_false: the attribute
         // and decorator steps never run.
-        object *m = object_getmethod_object(x, s);
-        messlist *entry = m ? method_object_getmesslist(m) : nullptr;
+        object *table = nullptr;
+        object *m = nullptr;
+        messlist *entry = nullptr;
+        if (object_obex_lookup(x, _sym_methods, &table) == 0 && table &&
+            hashtab_lookup((_hashtab *)table, s, &m) == 0 && m)
+            entry = method_object_getmesslist(m);
+        else
+            entry = method_table_entry(c, methodtable_of(c), s);
         return entry ? entry : method_nonmethod_entry();
     }
     return class_fastmess(c, s);

@@ -1,14 +1,18 @@
-// A class's messages as a table of data: each row a name, a function and the
-// argument type, added to the class in order by class_addmethods. Used by
-// classes with many messages of one kind. Main thread, while the class is
-// being made.
+// A class's messages as data: rows added in order by class_addmethods, and
+// the plain method table a class keeps while nothing has asked for its
+// messages as objects. Main thread while a class is being made; the lookups
+// (methodtable_of, methodtable_find) may run on any thread.
 
 #pragma once
 
 #include "kiv/class.h"
 #include "kiv/method.h"
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <span>
+#include <vector>
 
 struct class_methodentry {
     const char *name;
@@ -18,3 +22,115 @@ struct class_methodentry {
 
 // class_addmethod for each row.
 void class_addmethods(kivclass *c, std::span<const class_methodentry> rows);
+
+// Clones of the class's sticky method attributes as they stood when a run of
+// messages was added; shared by those messages and given (cloned again) to
+// each method object when it is made.
+struct method_marks {
+    long refs;
+    std::vector<object *> attributes;
+};
+
+// One message of the class: the entry its method object holds, the object
+// once it was asked for, and the marks it gets when made.
+struct method_record {
+    messlist entry;
+    object *made;  // the method object, once asked for
+    method_marks *marks;
+};
+
+struct method_slot {
+    symbol *selector;
+    method_record *record;
+};
+
+// The plain method table. Records stay where they are (the index and
+// callers hold pointers to them) and keep the order they were first added
+// in, which is the order of the object table made from them. Once
+// `materialized`, the class keeps its method objects in the "methods" entry
+// of its extra table as before and the records are gone.
+struct class_methods {
+    std::deque<method_record> records;
+    method_slot *slots = nullptr;  // open-addressed, a power of two long
+    uint32_t mask = 0;
+    uint32_t used = 0;
+    bool registered = false;
+    bool materialized = false;
+    uint32_t sticky_generation = 0;  // raised by every change to the class's sticky tables
+    method_marks *marks = nullptr;   // the marks of the current sticky generation
+    struct _hashtab *marks_table = nullptr;
+    uint32_t marks_generation = 0;
+    std::vector<kivclass *> sharers;  // the class and its aliases and copies
+    messlist *list = nullptr;         // the message list made for the class, and its room
+    int64_t list_capacity = 0;
+    std::vector<messlist *> retired_lists;  // outgrown blocks, freed with the class
+};
+
+// Classes to their tables, open-addressed, at most half full. Only the main
+// thread writes it: a slot is published by writing its key last, a freed
+// class leaves a key no class has, and a map that grows is retired, never
+// freed, so a reader on another thread never takes a lock.
+struct class_map_slot {
+    const kivclass *key;
+    class_methods *table;
+};
+struct class_map {
+    uint32_t mask;
+    uint32_t used;  // keys, freed ones included
+    uint32_t live;
+    class_map_slot slots[1];
+};
+extern class_map *g_class_map;
+
+inline uint32_t methodtable_hash(const void *p)
+{
+    return (uint32_t)(((uintptr_t)p * UINT64_C(0x9E3779B97F4A7C15)) >> 40);
+}
+
+// The class's table, or null when it has none.
+inline class_methods *methodtable_of(const kivclass *c)
+{
+    class_map *m = __atomic_load_n(&g_class_map, __ATOMIC_ACQUIRE);
+    if (!m)
+        return nullptr;
+    for (uint32_t i = methodtable_hash(c) & m->mask;; i = (i + 1) & m->mask) {
+        const kivclass *k = __atomic_load_n(&m->slots[i].key, __ATOMIC_ACQUIRE);
+        if (k == c)
+            return __atomic_load_n(&m->slots[i].table, __ATOMIC_RELAXED);
+        if (!k)
+            return nullptr;
+    }
+}
+// The class's table, made when missing; null when it cannot be made.
+class_methods *methodtable_enforce(kivclass *c);
+// Lets a copy of a class record find its original's table.
+void methodtable_share(kivclass *original, kivclass *copy);
+// Forgets the class; when it owns its table (it is no alias or copy), the
+// table is returned for the caller to release, else null.
+class_methods *methodtable_forget(kivclass *c);
+
+// The record of the selector, or null. The mask is read before the slots
+// and written after them, so a reader never probes past the array it holds.
+// The loads are plain builtins: the lookup keeps no frame of its own, so a
+// floating-point argument on its way through a method call is left alone.
+inline method_record *methodtable_find(const class_methods *t, const symbol *selector)
+{
+    uint32_t mask = __atomic_load_n(&t->mask, __ATOMIC_ACQUIRE);
+    method_slot *slots = __atomic_load_n(&t->slots, __ATOMIC_ACQUIRE);
+    if (!slots)
+        return nullptr;
+    uint32_t i = methodtable_hash(selector) & mask;
+    for (;; i = (i + 1) & mask) {
+        symbol *s = __atomic_load_n(&slots[i].selector, __ATOMIC_ACQUIRE);
+        if (s == selector)
+            return slots[i].record;
+        if (!s)
+            return nullptr;
+    }
+}
+
+// Appends a record holding the entry; null when memory is short.
+method_record *methodtable_add(class_methods *t, const messlist &entry);
+// Drops every record and the index (the caller has taken or freed their
+// objects and marks). Only for a table nobody can be reading.
+void methodtable_clear(class_methods *t);

@@ -8,6 +8,7 @@
 #include "core/startup/kivobj.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/class.h"
 #include "core/objects/mess.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -126,15 +127,6 @@ t_dictionary *g_supportinfo = nullptr;
 
 symbol *S(const char *name) { return gensym(name); }
 
-object *method_object_of(kivclass *c, symbol *selector)
-{
-    object *m = nullptr;
-    t_hashtab *methods = (t_hashtab *)class_extra_lookup(c, S("methods"));
-    if (methods && hashtab_lookup(methods, selector, &m) != 0)
-        m = nullptr;
-    return m;
-}
-
 void add_messages(kivclass *c)
 {
     static const std::array<method, kMessageCount> fallbacks =
@@ -155,7 +147,7 @@ void add_messages(kivclass *c)
         class_addmethod(c, m.handler ? m.handler : fallbacks[i], m.selector, t[0], t[1], t[2], t[3],
                         t[4], t[5], t[6], 0L);
         if (m.mark == KIV_MARK_DOCUMENTED || m.mark == KIV_MARK_UNDOCUMENTED)
-            if (object *mo = method_object_of(c, S(m.selector)))
+            if (object *mo = class_method_object(c, S(m.selector)))
                 object_attr_setparse(mo, S("undocumented"),
                                      m.mark == KIV_MARK_DOCUMENTED ? "0" : "1");
     }
@@ -372,7 +364,7 @@ long kivobj_sethandler(const char *selector, method handler)
         if (list[i].selector != s)
             continue;
         list[i].function = handler;
-        if (object *mo = method_object_of(g_kiv_class, s))
+        if (object *mo = class_method_object(g_kiv_class, s))
             method_object_setmethod(mo, handler);
         return 0;
     }

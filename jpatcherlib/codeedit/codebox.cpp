@@ -9,6 +9,7 @@
 #include "kiv/codebox.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/class.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -648,10 +649,8 @@ KIV_EXPORT void codebox_initclass(void)
     };
     class_addmethods(c, messages);
     // Pasting is the editor's own; it is not a message for patchers to send.
-    object *pasting = nullptr;
-    if (auto *methods = (t_hashtab *)class_extra_lookup(c, gensym("methods")))
-        if (hashtab_lookup(methods, gensym("paste"), &pasting) == 0 && pasting)
-            object_addattr_parse(pasting, "undocumented", _sym_long, 0, "1");
+    if (object *pasting = class_method_object(c, gensym("paste")))
+        object_addattr_parse(pasting, "undocumented", _sym_long, 0, "1");
     class_addattr(c, (object *)attr_offset_new("syntax", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_codebox, syntax)));
     class_addattr(c, (object *)attr_offset_new("margin", _sym_int32, 0, nullptr,

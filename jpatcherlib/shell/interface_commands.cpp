@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "core/objects/callcast.h"
+#include "core/objects/class.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
@@ -327,25 +328,16 @@ struct Handler {
     long type;
 };
 
-object *method_object(kivclass *c, symbol *selector)
-{
-    object *m = nullptr;
-    auto *methods = (t_hashtab *)class_extra_lookup(c, _sym_methods);
-    if (!methods || hashtab_lookup(methods, selector, &m) != 0)
-        return nullptr;
-    return m;
-}
-
 // Replaces the receiver's answer to a message, keeping the message's
 // documentation mark.
 void replace(kivclass *c, const Handler &h)
 {
     static symbol *const mark = S("undocumented");
-    object *old = method_object(c, S(h.selector));
+    object *old = class_method_object(c, S(h.selector));
     bool marked = old && object_attr_get(old, mark);
     long value = marked ? object_attr_getlong(old, mark) : 0;
     class_addmethod(c, h.fn, h.selector, h.type, 0);
-    object *made = method_object(c, S(h.selector));
+    object *made = class_method_object(c, S(h.selector));
     if (marked && made && !object_attr_get(made, mark)) {
         object_addattr_parse(made, "undocumented", _sym_long, 0, "1");
         object_attr_setlong(made, mark, value);

@@ -2,10 +2,16 @@
 // lists, replacement of messages, the extra table and sticky tables, aliases,
 // copies, subclasses, registration in name spaces and lookup by name.
 
+#include "kiv/atomtext.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/method.h"
 #include "kiv/hashtab.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
@@ -212,6 +218,105 @@ TEST(Class, MethodObjectsMirrorEntriesOnceRegistered)
     object_free(empty);
 }
 
+// A class's method objects are made when something first asks for them; what
+// it then sees is what it would have seen had each been made as its message
+// was added: the marks of the sticky table as it stood at that moment, one
+// object per message, and the table of objects in the order the messages
+// came, with later messages added to it. Lookup by name answers the same
+// entries before and after the objects exist.
+TEST(Class, MethodObjectsMadeOnDemandCarryWhatTheirMessagesWereAddedWith)
+{
+    kivclass *c = make_class("c");
+    symbol *sticky = gensym("sticky_method");
+    symbol *mark = gensym("undocumented");
+    std::vector<symbol *> names;
+    auto add = [&](int i, void *(*f)(object *)) {
+        std::string name = "m" + std::to_string(i);
+        names.push_back(gensym(name.c_str()));
+        class_addmethod(c, as_method(f), name.c_str(), 0);
+    };
+    // 0-9 marked 1, 10-19 marked 2, 20-29 unmarked; 5 is replaced (unmarked)
+    // once the sticky table is gone.
+    ASSERT_EQ(class_sticky(c, sticky, mark,
+                           (object *)attribute_new_parse("undocumented", gensym("long"), 0, "1")),
+              0);
+    for (int i = 0; i < 10; i++)
+        add(i, m_one);
+    ASSERT_EQ(class_sticky(c, sticky, mark,
+                           (object *)attribute_new_parse("undocumented", gensym("long"), 0, "2")),
+              0);
+    for (int i = 10; i < 20; i++)
+        add(i, m_one);
+    ASSERT_EQ(class_sticky_clear(c, sticky, nullptr), 0);
+    for (int i = 20; i < 30; i++)
+        add(i, m_one);
+    class_addmethod(c, as_method(m_two), "m5", 0);
+    ASSERT_GE(c->message_count, 21) << "large enough to be looked up by hashing";
+    ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+
+    auto lookups_answer = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (size_t i = 0; i < names.size(); i++)
+            EXPECT_EQ(class_method(c, names[i]), as_method(i == 5 ? m_two : m_one))
+                << names[i]->name;
+        EXPECT_EQ(class_mess(c, gensym("missing")), nullptr);
+    };
+    lookups_answer("plain records");
+
+    object *early = class_getmethod_object(c, gensym("m3"));
+    ASSERT_NE(early, nullptr);
+    struct Case {
+        const char *name;
+        int64_t mark;  // -1: no mark
+        method fn;
+    } cases[] = {{"m0", 1, as_method(m_one)},  {"m5", -1, as_method(m_two)},
+                 {"m9", 1, as_method(m_one)},  {"m10", 2, as_method(m_one)},
+                 {"m19", 2, as_method(m_one)}, {"m20", -1, as_method(m_one)},
+                 {"m29", -1, as_method(m_one)}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        object *m = class_getmethod_object(c, gensym(k.name));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(class_getmethod_object(c, gensym(k.name)), m) << "one object per message";
+        EXPECT_EQ(method_object_getmethod(m), k.fn);
+        if (k.mark < 0)
+            EXPECT_EQ(object_attr_get(m, mark), nullptr);
+        else
+            EXPECT_EQ(object_attr_getlong(m, mark), k.mark);
+    }
+
+    // The table of objects, in the order a table filled message by message has.
+    t_hashtab *reference = hashtab_new(0);
+    hashtab_flags(reference, CONTAINER_FLAG_DATA);
+    for (symbol *s : names)
+        hashtab_storeflags(reference, s, (object *)s, CONTAINER_FLAG_DATA);
+    auto keys_of = [](t_hashtab *t) {
+        long count = 0;
+        symbol **keys = nullptr;
+        hashtab_getkeys(t, &count, &keys);
+        std::vector<symbol *> out(keys, keys + count);
+        sysmem_freeptr(keys);
+        return out;
+    };
+    auto *table = (t_hashtab *)class_extra_lookup(c, _sym_methods);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(c->methods, table);
+    EXPECT_EQ(keys_of(table), keys_of(reference));
+    object *held = nullptr;
+    EXPECT_EQ(hashtab_lookup(table, gensym("m3"), &held), 0);
+    EXPECT_EQ(held, early) << "an object made before the table is the one it holds";
+    object_free(reference);
+    lookups_answer("objects");
+
+    // An object's entry is what lookup answers, and later messages join the table.
+    method_object_setmethod(class_getmethod_object(c, gensym("m7")), as_method(m_two));
+    EXPECT_EQ(class_method(c, gensym("m7")), as_method(m_two));
+    class_addmethod(c, as_method(m_two), "later", 0);
+    EXPECT_EQ(hashtab_lookup(table, gensym("later"), &held), 0);
+    EXPECT_EQ(class_method(c, gensym("later")), as_method(m_two));
+    class_free(c);
+}
+
 TEST(Class, ExtraTableAndStickyTables)
 {
     kivclass *c = make_class("c");
@@ -385,6 +490,25 @@ TEST(Class, FreeingAClassReleasesItsTables)
     class_addmethod(c, as_method(m_one), "ping", 0);
     class_extra_store(c, gensym("held"), object_alloc(make_class("held")));
     EXPECT_EQ(class_free(c), 0);  // the sanitizers check nothing leaks or is freed twice
+
+    // Lists outgrown by a class and by its alias (both from the block they
+    // shared) go with the class, each once.
+    kivclass *grown = make_class("grown");
+    auto add = [](kivclass *k, const char *prefix, int count) {
+        for (int i = 0; i < count; i++)
+            class_addmethod(k, as_method(m_one), (prefix + std::to_string(i)).c_str(), 0);
+    };
+    add(grown, "m", 20);
+    ASSERT_EQ(class_register(gensym("nobox"), grown), 0);
+    symbol *alias = gensym(unique_name("grown_alias").c_str());
+    ASSERT_EQ(class_alias(grown, alias), 0);
+    kivclass *a = class_findbyname(gensym("nobox"), alias);
+    ASSERT_NE(a, nullptr);
+    add(a, "a", 10);
+    add(grown, "g", 10);
+    EXPECT_NE(a->message_list, grown->message_list);
+    EXPECT_EQ(class_free(a), 0);
+    EXPECT_EQ(class_free(grown), 0);
 }
 
 TEST(Class, SymbolArraysSortByName)
