@@ -48,6 +48,17 @@ extern "C" __attribute__((visibility("default"), used)) const char *__lsan_defau
     return "leak:libOSMesa.so\n";
 }
 
+// The leak checker's record of dynamic thread-local blocks goes wrong after
+// glibc grows a thread's block table for a library opened at run time (the
+// renderer behind the sketch is one): at exit its tracer reads a garbage range
+// and dies with signal 11 after every test has passed, in whichever test the
+// memory layout of the build happens to expose. Without that record the
+// blocks are scanned as the heap blocks they are.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
