@@ -23,7 +23,7 @@ struct saved_outlet {
     dll *connections;
     symbol *type;
     void *cache[2];
-    uint32_t cache_epoch;  // the tag belongs with the cache words it describes
+    uint32_t cache_tag;  // the tag belongs with the cache words it describes
 };
 
 }  // namespace
@@ -92,10 +92,10 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
                     mine->connections,
                     mine->type,
                     {mine->cache[0], mine->cache[1]},
-                    mine->cache_epoch};
+                    mine->cache_tag};
         mine->connections = given->connections;
         mine->type = given->type;
-        mine->cache[0] = mine->cache[1] = nullptr;
+        outlet_cache_clear(mine);
         n++;
         mine = mine->next;
         given = given->next;
@@ -106,7 +106,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
         saved[i].x->type = saved[i].type;
         saved[i].x->cache[0] = saved[i].cache[0];
         saved[i].x->cache[1] = saved[i].cache[1];
-        saved[i].x->cache_epoch = saved[i].cache_epoch;
+        saved[i].x->cache_tag = saved[i].cache_tag;
     }
     return result;
 }
@@ -124,7 +124,7 @@ KIV_EXPORT long outlet_addmonitor(outlet *x, object *monitor, void *receiver, sy
     if (!c)
         return (long)(intptr_t)monitor;
     dll_setmonitor(c, bits);
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     object_obex_chuck(c, key);
     return object_obex_storeflags(c, key, monitor, 1);
 }
@@ -139,7 +139,7 @@ KIV_EXPORT void outlet_removemonitor(outlet *x, void *receiver, symbol *key, lon
     if (!c)
         return;
     dll_setmonitor(c, c->monitor & ~bits);
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     object_obex_chuck(c, key);
 }
 
