@@ -88,11 +88,8 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
     outlet *mine = (outlet *)ob->outlets;
     outlet *given = outlets;
     while (mine && given && given != stop && n < kMaxSubstituted) {
-        saved[n] = {mine,
-                    mine->connections,
-                    mine->type,
-                    {mine->cache[0], mine->cache[1]},
-                    mine->cache_tag};
+        saved[n] = {
+            mine, mine->connections, mine->type, {mine->cache[0], mine->cache[1]}, mine->cache_tag};
         mine->connections = given->connections;
         mine->type = given->type;
         outlet_cache_clear(mine);

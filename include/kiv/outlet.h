@@ -23,12 +23,12 @@ typedef struct outlet {
   int64_t magic;
   struct dll *connections; /* the newest connection, or null */
   object *owner;
-  symbol *type;         /* what a typed outlet sends; null when untyped */
-  struct inlet *chain;  /* the inlet that passes messages into this outlet */
-  struct outlet *next;  /* the owner's next outlet, to the right */
-  char flags;           /* OUTLET_FLAG_... */
-  uint32_t cache_tag;   /* what the cache words hold; 0 while they hold nothing */
-  void *cache[2];       /* cleared whenever the connections change */
+  symbol *type;        /* what a typed outlet sends; null when untyped */
+  struct inlet *chain; /* the inlet that passes messages into this outlet */
+  struct outlet *next; /* the owner's next outlet, to the right */
+  char flags;          /* OUTLET_FLAG_... */
+  uint32_t cache_tag;  /* what the cache words hold; 0 while they hold nothing */
+  void *cache[2];      /* cleared whenever the connections change */
 } outlet;
 
 KIV_STATIC_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");
