@@ -59,12 +59,11 @@ inline void dll_setmonitor(dll *c, long bits)
     c->forwardable = c->to_outlet && !bits;
 }
 
-// Empties an outlet's cache words: every change of its connections (or of
-// what a send through them must see) does. The tag goes first, so a send
-// never takes the words for filled while they are being emptied.
+// Empties an outlet's cache words and their tag: every change of its
+// connections (or of what a send through them must see) does.
 inline void outlet_cache_clear(outlet *x)
 {
-    x->cache_tag = 0;
+    x->cache_epoch = 0;
     x->cache[0] = x->cache[1] = nullptr;
 }
 

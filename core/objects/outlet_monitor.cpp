@@ -23,7 +23,7 @@ struct saved_outlet {
     dll *connections;
     symbol *type;
     void *cache[2];
-    uint32_t cache_tag;  // the tag belongs with the cache words it describes
+    uint32_t cache_epoch;  // the tag belongs with the cache words it describes
 };
 
 }  // namespace
@@ -88,8 +88,11 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
     outlet *mine = (outlet *)ob->outlets;
     outlet *given = outlets;
     while (mine && given && given != stop && n < kMaxSubstituted) {
-        saved[n] = {
-            mine, mine->connections, mine->type, {mine->cache[0], mine->cache[1]}, mine->cache_tag};
+        saved[n] = {mine,
+                    mine->connections,
+                    mine->type,
+                    {mine->cache[0], mine->cache[1]},
+                    mine->cache_epoch};
         mine->connections = given->connections;
         mine->type = given->type;
         outlet_cache_clear(mine);
@@ -103,7 +106,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
         saved[i].x->type = saved[i].type;
         saved[i].x->cache[0] = saved[i].cache[0];
         saved[i].x->cache[1] = saved[i].cache[1];
-        saved[i].x->cache_tag = saved[i].cache_tag;
+        saved[i].x->cache_epoch = saved[i].cache_epoch;
     }
     return result;
 }

@@ -115,13 +115,10 @@ bool still_connected(outlet *x, dll *c)
 
 namespace {
 
-// An outlet's cache tag tells a send in one compare whether the cache words
-// serve it: a typed outlet's words hold its one receiver and the method found
-// for its type when the cord was made; an untyped outlet's, its receiver and
-// the method for one selector as of one method epoch. The two kinds of tag
-// never meet, and neither is ever 0 (empty).
+// The tag an untyped cache is filled with names the method epoch and the
+// selector together, so that one compare tells both. It is never 0, the tag
+// of every other outlet's cache, typed ones included.
 enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
-constexpr uint32_t typed_tag(cache_kind kind) { return 4u | kind; }
 inline uint32_t untyped_tag(uint32_t epoch, cache_kind kind) { return epoch << 4 | 8u | kind; }
 
 // The int and float sends differ only in the value's type: the selector
@@ -160,23 +157,24 @@ template <typename Value> inline auto call_value(Value v)
 }
 
 // Fills the cache words, the tag last: a word that changes under a tag that
-// still stands is never read with it.
+// still stands is never read with it. The method itself is kept (not its
+// message-list entry), so a cached send loads nothing more to call it.
 inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
 {
-    x->cache_tag = 0;
+    x->cache_epoch = 0;
     x->cache[0] = receiver;
     x->cache[1] = reinterpret_cast<void *>(fn);
-    x->cache_tag = tag;
+    x->cache_epoch = tag;
 }
 
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
 // the connection record. Any change of the connections clears them.
-inline void cache_fill(outlet *x, cache_kind kind)
+inline void cache_fill(outlet *x)
 {
     dll *c = x->connections;
     if (c && !c->next && !c->monitor)
-        cache_set(x, c->receiver, c->method_fn, typed_tag(kind));
+        cache_set(x, c->receiver, c->method_fn, 0);
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
@@ -186,7 +184,7 @@ inline void cache_fill(outlet *x, cache_kind kind)
 // current) and it is the method for the selector being sent.
 inline bool cached_untyped_valid(const outlet *x, cache_kind kind)
 {
-    return x->cache_tag == untyped_tag(messlist_epoch(), kind);
+    return x->cache_epoch == untyped_tag(messlist_epoch(), kind);
 }
 
 inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch, cache_kind kind)
@@ -198,14 +196,13 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoc
         cache_set(x, c->receiver, entry->function, untyped_tag(epoch, kind));
 }
 
-// Whether an outlet's cache words hold a method for the kind of message (a
-// typed outlet's receiver method for its own type, an untyped outlet's
-// current method for the selector), and which, in *fn.
-inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
+// Whether the filled cache words of an outlet hold a method for the selector
+// (a typed outlet's receiver method for its own type, an untyped outlet's
+// current method for the selector), and which, in *fn. A typed outlet's tag
+// is 0, so it takes no other selector for its own.
+inline bool cached_method(const outlet *x, symbol *selector, cache_kind kind, method *fn)
 {
-    const uint32_t tag = x->cache_tag;
-    if (KIV_LIKELY(tag == typed_tag(kind)) ||
-        (tag != 0 && tag == untyped_tag(messlist_epoch(), kind))) {
+    if (KIV_LIKELY(x->type == selector) || cached_untyped_valid(x, kind)) {
         *fn = reinterpret_cast<method>(x->cache[1]);
         return true;
     }
@@ -300,17 +297,17 @@ inline messlist *untyped_entry(dll *c, symbol *selector, cache_kind kind)
 // count itself; otherwise the walk has just read it). Nor does it mark
 // itself: the walk's own mark stands until the call returns.
 template <bool Careful, typename Call>
-inline bool forward_cached(dll *c, cache_kind kind, Call call)
+inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
     outlet *o = (outlet *)c->receiver;
-    if (!o->cache_tag)
+    if (!o->cache[0])
         return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     method fn;
-    if (!cached_method(o, kind, &fn))
+    if (!cached_method(o, selector, kind, &fn))
         return false;
     call((object *)o->cache[0], fn);
     return true;
@@ -419,9 +416,12 @@ KIV_EXPORT void *outlet_bang(outlet *x)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    method fn;
-    if (KIV_LIKELY(cached_method(x, CACHE_BANG, &fn)))
+    if (KIV_LIKELY(x->cache[0])) {
+        method fn;
+        if (KIV_UNLIKELY(!cached_method(x, S.bang, CACHE_BANG, &fn)))
+            return outlet_bang_walk(x);
         return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
+    }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -435,9 +435,9 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (x->type == S.bang) {
-        cache_fill(x, CACHE_BANG);
+        cache_fill(x);
         return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
-            if (forward_cached<careful>(c, CACHE_BANG, call_bang))
+            if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -448,7 +448,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         });
     }
     return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
-        if (forward_cached<careful>(c, CACHE_BANG, call_bang))
+        if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang, CACHE_BANG);
@@ -496,10 +496,13 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
     typedef value_send<Value> K;
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    method fn;
-    if (KIV_LIKELY(cached_method(x, K::kind, &fn)))
+    if (KIV_LIKELY(x->cache[0])) {
+        method fn;
+        if (KIV_UNLIKELY(!cached_method(x, K::selector(), K::kind, &fn)))
+            return outlet_value_walk(x, v);
         return send_cached(x, fn, call_value(v),
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
+    }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
             return (void *)1;
@@ -515,9 +518,9 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (x->type == K::selector()) {
-        cache_fill(x, K::kind);
+        cache_fill(x);
         return send_walk_all(x, recorded_value(v), [v](dll *c, auto careful) {
-            if (forward_cached<careful>(c, K::kind, call_value<Value>(v)))
+            if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -528,7 +531,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         });
     }
     return send_walk_all(x, recorded_value(v), [x, v](dll *c, auto careful) {
-        if (forward_cached<careful>(c, K::kind, call_value<Value>(v)))
+        if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector(), K::kind);
@@ -613,7 +616,7 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(count > 0 && atoms) && cached_untyped_valid(x, CACHE_LIST)) {
+    if (KIV_LIKELY(x->cache[0]) && count > 0 && atoms && cached_untyped_valid(x, CACHE_LIST)) {
         method fn = reinterpret_cast<method>(x->cache[1]);
         return send_cached(x, fn, call_list(count, atoms),
                            [=] { return outlet_list_careful(x, selector, count, atoms, fn); });

@@ -23,12 +23,12 @@ typedef struct outlet {
   int64_t magic;
   struct dll *connections; /* the newest connection, or null */
   object *owner;
-  symbol *type;        /* what a typed outlet sends; null when untyped */
-  struct inlet *chain; /* the inlet that passes messages into this outlet */
-  struct outlet *next; /* the owner's next outlet, to the right */
-  char flags;          /* OUTLET_FLAG_... */
-  uint32_t cache_tag;  /* what the cache words hold; 0 while they hold nothing */
-  void *cache[2];      /* cleared whenever the connections change */
+  symbol *type;         /* what a typed outlet sends; null when untyped */
+  struct inlet *chain;  /* the inlet that passes messages into this outlet */
+  struct outlet *next;  /* the owner's next outlet, to the right */
+  char flags;           /* OUTLET_FLAG_... */
+  uint32_t cache_epoch; /* the method epoch and selector the cache was filled for */
+  void *cache[2];       /* cleared whenever the connections change */
 } outlet;
 
 KIV_STATIC_ASSERT(offsetof(outlet, connections) == 16, "outlet.connections");
@@ -37,7 +37,7 @@ KIV_STATIC_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
 KIV_STATIC_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
 KIV_STATIC_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
 KIV_STATIC_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
-KIV_STATIC_ASSERT(offsetof(outlet, cache_tag) == 60, "outlet.cache_tag");
+KIV_STATIC_ASSERT(offsetof(outlet, cache_epoch) == 60, "outlet.cache_epoch");
 KIV_STATIC_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
 KIV_STATIC_ASSERT(sizeof(outlet) == 80, "outlet size");
 
