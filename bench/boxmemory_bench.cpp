@@ -1,15 +1,17 @@
 // The memory a patcher holds per box and per cord: a document of n "+ 1"
 // object boxes joined in a chain (n - 1 cords) is loaded and the heap's
 // growth is split into what the bare objects hold (the object with its
-// inlets and outlets, made without a box), what their cords hold, what a
-// text field holding the box's text holds, and what the box adds (box record,
-// its dictionaries, attributes). The
+// inlets and outlets, made without a box), what their cords hold, and what
+// the box adds (box record, its dictionaries, attributes); beside them, what
+// a text field holding the box's text holds, and what the fields add once
+// every box is asked for its own (as showing the patcher does). The
 // baseline is the same document parsed into plain dictionaries and held: the
 // box's own data as read from the file. Figures are bytes per box.
 
 #include "kiv/atom.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jbox.h"
 #include "kiv/json.h"
 #include "kiv/loadbang.h"
 #include "kiv/object.h"
@@ -54,7 +56,7 @@ void kivBoxMemory(benchmark::State &state)
 {
     long n = state.range(0);
     std::string text = document(n);
-    double objects = 0, cords = 0, fields_each = 0, whole = 0;
+    double objects = 0, cords = 0, fields_each = 0, whole = 0, shown = 0;
     for (auto _ : state) {
         // Bare objects, then their cords.
         double start = heap_bytes();
@@ -94,13 +96,22 @@ void kivBoxMemory(benchmark::State &state)
         object_free(doc);
         loadbang_clearqueue();
         whole = (heap_bytes() - start) / n;
+        // What the text fields add once every box has been asked for its
+        // field, as showing the patcher does.
+        double before_shown = heap_bytes();
+        for (object *box = jpatcher_get_firstobject(p); box; box = jbox_get_nextobject(box))
+            jbox_get_textfield(box);
+        shown = (heap_bytes() - before_shown) / n;
         object_free(p);
     }
     state.counters["per_box_B"] = whole;
     state.counters["object_B"] = objects;
     state.counters["cord_B"] = cords;
     state.counters["textfield_B"] = fields_each;
-    state.counters["box_B"] = whole - objects - cords - fields_each;
+    // A loaded box makes its text field when it is first shown or asked for:
+    // what the box adds is the rest of the patcher's growth.
+    state.counters["box_B"] = whole - objects - cords;
+    state.counters["shown_fields_B"] = shown;
 }
 
 void baseBoxMemory(benchmark::State &state)

@@ -17,6 +17,19 @@ namespace {
 // frames, two per object.
 constexpr int kMaxDepth = 200;
 
+// The bytes a string holds as they stand: not a control character, a quote
+// or a backslash.
+struct PlainBytes {
+    bool is[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 256; c++)
+            is[c] = c != '"' && c != '\\';
+    }
+    constexpr bool operator[](unsigned char c) const { return is[c]; }
+};
+constexpr PlainBytes kPlain;
+
 class Scanner
 {
 public:
@@ -74,6 +87,11 @@ private:
         *start = pos;
         *escaped = false;
         while (pos < n) {
+            // Plain characters, the bulk of any string, pass on one test.
+            while (pos < n && kPlain[(unsigned char)t[pos]])
+                pos++;
+            if (pos >= n)
+                break;
             unsigned char c = (unsigned char)t[pos];
             if (c < 0x20)
                 return false;

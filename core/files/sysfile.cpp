@@ -155,21 +155,36 @@ const char *text_break(long flags)
 void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pending_cr,
                     std::string &out)
 {
-    for (uint64_t i = 0; i < len; ++i) {
-        char c = text[i];
-        if (*pending_cr) {
-            *pending_cr = false;
-            if (c == '\n')
-                continue;
+    uint64_t i = 0;
+    if (*pending_cr && len) {
+        *pending_cr = false;
+        if (text[0] == '\n')
+            i = 1;
+    }
+    // Runs without a break are copied whole: a document is mostly such runs.
+    // The next CR and LF are each found once, not again for every break.
+    auto next = [&](char c, uint64_t from) {
+        const void *p = memchr(text + from, c, len - from);
+        return p ? (uint64_t)((const char *)p - text) : len;
+    };
+    uint64_t cr = next('\r', i), lf = next('\n', i);
+    while (i < len) {
+        if (cr < i)
+            cr = next('\r', i);
+        if (lf < i)
+            lf = next('\n', i);
+        uint64_t at = std::min(cr, lf);
+        out.append(text + i, at - i);
+        if (at == len)
+            break;
+        out += brk;
+        if (text[at] == '\r') {
+            if (at + 1 == len)
+                *pending_cr = true;
+            else if (text[at + 1] == '\n')
+                ++at;
         }
-        if (c == '\r') {
-            out += brk;
-            *pending_cr = true;
-        } else if (c == '\n') {
-            out += brk;
-        } else {
-            out += c;
-        }
+        i = at + 1;
     }
 }
 
@@ -177,6 +192,15 @@ bool valid_utf8(const unsigned char *s, uint64_t len)
 {
     uint64_t i = 0;
     while (i < len) {
+        // Eight plain ASCII bytes at a time.
+        if (i + 8 <= len) {
+            uint64_t word;
+            memcpy(&word, s + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = s[i];
         int extra;
         uint32_t cp;
@@ -220,9 +244,10 @@ const char *guess_encoding(const unsigned char *s, uint64_t len)
     if (len >= 2 && s[0] == 0xFE && s[1] == 0xFF)
         return "utf-16be";
     bool zero_even = false, zero_odd = false;
-    for (uint64_t i = 0; i < len; ++i)
-        if (!s[i])
-            (i & 1 ? zero_odd : zero_even) = true;
+    if (memchr(s, 0, len))
+        for (uint64_t i = 0; i < len; ++i)
+            if (!s[i])
+                (i & 1 ? zero_odd : zero_even) = true;
     if (zero_even || zero_odd) {
         if (len % 2 == 0 && zero_odd && !zero_even)
             return "utf-16le";

@@ -736,6 +736,11 @@ bool attr_isattribute(const object *x)
                  c == g_threadspecific_class);
 }
 
+method attr_record_method(object *x, symbol *which)
+{
+    return (method)m_getmethod((t_attr *)x, which);
+}
+
 AttrType attr_type_kind(symbol *type, bool filepath_ok)
 {
     const Syms &s = syms();

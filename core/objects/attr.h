@@ -29,3 +29,6 @@ void attr_type_write(AttrType t, char *p, const atom *a);
 
 // Whether x is an object of one of the four attribute classes.
 bool attr_isattribute(const object *x);
+// What "getmethod" answers for x, one of those objects, read from its record
+// without sending the message.
+method attr_record_method(object *x, symbol *which);

@@ -6,6 +6,7 @@
 // changed only on its owner's thread. Hook caches are filled once per class.
 
 #include "core/objects/attrtable.h"
+#include "core/objects/attr.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
@@ -58,10 +59,15 @@ symbol *attr_name(object *attr)
     return name && name != _sym_nothing ? name : nullptr;
 }
 
-// The attribute's getter ("get") or setter ("set"), or null.
+// The attribute's getter ("get") or setter ("set"), or null. The kernel's own
+// attribute records are read directly: every value set or read by name asks.
 method attr_accessor(object *attr, symbol *which)
 {
-    return attr ? (method)object_method(attr, _sym_getmethod, which) : nullptr;
+    if (!attr)
+        return nullptr;
+    if (attr_isattribute(attr))
+        return attr_record_method(attr, which);
+    return (method)object_method(attr, _sym_getmethod, which);
 }
 
 object *table_get(t_hashtab *table, symbol *name)
@@ -121,6 +127,10 @@ method table_attr_method(t_hashtab *table, symbol *selector, object **attr, long
 
 void attr_touched_set(object *attr)
 {
+    if (attr_isattribute(attr)) {
+        ((t_attr *)attr)->flags |= (int64_t)kTouchedFlag;
+        return;
+    }
     long flags = (long)object_method(attr, _sym_getflags);
     object_method(attr, _sym_setflags, (void *)(flags | (long)kTouchedFlag));
 }

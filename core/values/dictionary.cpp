@@ -431,7 +431,9 @@ struct dictionary_store {
         h *= 0x9E3779B97F4A7C15ull;
         return (size_t)(h >> 20) & mask;
     }
-    void index_rebuild()
+    // An entry just taken out (gone) is left out: its block still reads as
+    // live until it is released.
+    void index_rebuild(const t_dictionary_entry *gone = nullptr)
     {
         index.clear();
         if (count <= kLinearMax)
@@ -441,7 +443,8 @@ struct dictionary_store {
             size *= 2;
         index.assign(size, Held{});
         each_live([&](Held h) {
-            index_insert(h);
+            if (h.e != gone)
+                index_insert(h);
             return false;
         });
     }
@@ -1889,7 +1892,7 @@ long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
         if (!h.e)
             return 0;
         entry_remove(d, h);
-        d->store->index_rebuild();
+        d->store->index_rebuild(h.e);
     }
     if (keep_value)
         atom_setlong(&h.e->value, 0);

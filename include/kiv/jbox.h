@@ -64,7 +64,7 @@ typedef struct _jbox {
   int32_t b_textinfo_presentation_linecount;
   symbol *b_prototypename;
   char b_newobjtext;
-  char b_boxstate; /* 1 ready, 2 first layout pending */
+  char b_boxstate; /* 1 ready, 2 first layout pending, 4 empty object box */
   char b_textjustification;
   void *b_pending;
   long b_flags; /* the class's box flag word */

@@ -78,6 +78,22 @@ void apply_entry(t_jbox *b, t_dictionary *d, symbol *key)
         object_attr_setvalueof(b, key, argc, argv);
 }
 
+// The keys of a dictionary as they stand when it is made.
+class GivenKeys
+{
+public:
+    explicit GivenKeys(t_dictionary *from) : d(from) { dictionary_getkeys(d, &count, &keys); }
+    ~GivenKeys() { dictionary_freekeys(d, count, keys); }
+    GivenKeys(const GivenKeys &) = delete;
+    GivenKeys &operator=(const GivenKeys &) = delete;
+    bool has(symbol *key) const { return std::find(keys, keys + count, key) != keys + count; }
+
+private:
+    t_dictionary *d;
+    long count = 0;
+    symbol **keys = nullptr;
+};
+
 bool class_is_textbox(symbol *name)
 {
     return name == _sym_newobj || name == _sym_message || name == _sym_comment;
@@ -116,6 +132,107 @@ KIV_EXPORT long jbox_isbox(object *x)
 }
 
 t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }
+
+// ---- The text field, made when first asked for ----
+
+namespace {
+
+// A box of a class that defers its text field keeps only its text until
+// something draws, measures, edits or reads the field: a patcher loaded and
+// never shown holds no fields. The record sits in b_pending and is gone
+// once the field is made.
+struct waiting_text {
+    char ready;  // jbox_ready ran
+    char text[1];
+};
+
+struct deferring_class {
+    kivclass *c;
+    jbox_fieldsetup setup;
+};
+std::vector<deferring_class> &deferring_classes()
+{
+    static std::vector<deferring_class> all;
+    return all;
+}
+
+const deferring_class *deferring(kivclass *c)
+{
+    for (const deferring_class &k : deferring_classes())
+        if (k.c == c)
+            return &k;
+    return nullptr;
+}
+
+// Only boxes of a deferring class use b_pending this way; for others the
+// word is left to the class.
+waiting_text *waiting_field(const t_jbox *b)
+{
+    if (b->b_textfield || !b->b_pending || !deferring(object_class(const_cast<object *>(&b->b_ob))))
+        return nullptr;
+    return (waiting_text *)b->b_pending;
+}
+
+bool defer_field(t_jbox *b, const char *text)
+{
+    if (!deferring(object_class(b)))
+        return false;
+    const size_t n = text ? strlen(text) : 0;
+    auto *w = (waiting_text *)sysmem_newptr((t_ptr_size)(offsetof(waiting_text, text) + n + 1));
+    if (!w)
+        return false;
+    w->ready = 0;
+    memcpy(w->text, text ? text : "", n + 1);
+    b->b_pending = w;
+    return true;
+}
+
+void make_field(t_jbox *b, const char *text, const waiting_text *w)
+{
+    atom owner;
+    atom_setobj(&owner, b);
+    b->b_textfield = (object *)object_new_typed(_sym_nobox, _sym_textfield, 1, &owner);
+    if (!b->b_textfield)
+        return;
+    if (text && *text)
+        textfield_settext((t_textfield *)b->b_textfield, text);
+    if (!w)
+        return;
+    if (const deferring_class *k = deferring(object_class(b)))
+        k->setup((t_textfield *)b->b_textfield);
+    if (w->ready)
+        object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+}
+
+}  // namespace
+
+void jbox_deferfield(kivclass *c, jbox_fieldsetup setup)
+{
+    if (c && setup && !deferring(c))
+        deferring_classes().push_back({c, setup});
+}
+
+t_textfield *jbox_textfield(t_jbox *b)
+{
+    if (!b)
+        return nullptr;
+    if (waiting_text *w = waiting_field(b)) {
+        make_field(b, w->text, w);
+        if (b->b_textfield) {
+            sysmem_freeptr(w);
+            b->b_pending = nullptr;
+        }
+    }
+    return (t_textfield *)b->b_textfield;
+}
+
+bool jbox_hastextfield(const t_jbox *b) { return b && (b->b_textfield || waiting_field(b)); }
+
+const char *jbox_waitingtext(const t_jbox *b)
+{
+    const waiting_text *w = b ? waiting_field(b) : nullptr;
+    return w ? w->text : nullptr;
+}
 
 // ---- Lifecycle ----
 
@@ -204,29 +321,37 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
             if (dictionary_getatoms(d, _sym_rect, &n, &v) == 0 && n >= 4)
                 dictionary_appendatoms(d, _sym_patching_rect, n, v);
         }
-        apply_entry(b, d, _sym_patching_rect);
-        apply_entry(b, d, _sym_patching_position);
-        apply_entry(b, d, _sym_presentation);
-        {
+        // A box gives few of the many entries looked for here, and each
+        // missing one would cost a lookup: the keys it gives are read once.
+        GivenKeys given(d);
+        for (symbol *key : {_sym_patching_rect, _sym_patching_position, _sym_presentation})
+            if (given.has(key))
+                apply_entry(b, d, key);
+        if (given.has(_sym_presentation_rect)) {
             long n = 0;
             atom *v = nullptr;
             if (dictionary_getatoms(d, _sym_presentation_rect, &n, &v) == 0 && n >= 4 &&
                 atom_getfloat(v + 2) > 0 && atom_getfloat(v + 3) > 0)
                 object_attr_setvalueof(b, _sym_presentation_rect, n, v);
         }
-        apply_entry(b, d, _sym_presentation_position);
+        if (given.has(_sym_presentation_position))
+            apply_entry(b, d, _sym_presentation_position);
         for (symbol *key :
              {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
-            if (object_attr_get(b, key))
+            if (given.has(key) && object_attr_get(b, key))
                 apply_entry(b, d, key);
         dictionary_getsym(d, _sym_id, &given_id);
         for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
-            apply_entry(b, d, key);
+            if (given.has(key))
+                apply_entry(b, d, key);
         symbol *proto = nullptr;
-        if (dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
+        if (given.has(_sym_prototypename) &&
+            dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
             b->b_prototypename = proto;
-        dictionary_getsym(d, _sym_orderbefore, &orderbefore);
-        dictionary_getlong(d, _sym_orderfront, &orderfront);
+        if (given.has(_sym_orderbefore))
+            dictionary_getsym(d, _sym_orderbefore, &orderbefore);
+        if (given.has(_sym_orderfront))
+            dictionary_getlong(d, _sym_orderfront, &orderfront);
         jbox_keeptextinfo(b, d);
     }
     if (p)
@@ -236,12 +361,9 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
-        atom owner;
-        atom_setobj(&owner, b);
-        b->b_textfield = (object *)object_new_typed(_sym_nobox, _sym_textfield, 1, &owner);
-        if (b->b_textfield && text && *text)
-            textfield_settext((t_textfield *)b->b_textfield, text);
-        if (b->b_textfield && d)
+        if (!defer_field(b, text))
+            make_field(b, text, nullptr);
+        if (d && jbox_hastextfield(b))
             apply_entry(b, d, _sym_textcolor);
     }
 
@@ -269,6 +391,8 @@ KIV_EXPORT void jbox_ready(t_jbox *b)
     jbox_frozen_ready(b);
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+    else if (auto *w = waiting_field(b))
+        w->ready = 1;
     if (b->b_patcher)
         jpatcher_boxnotify(b->b_patcher, &b->b_ob, _sym_newobject);
     _sym_g_kiv_newest_box->thing = &b->b_ob;
@@ -289,6 +413,10 @@ KIV_EXPORT void jbox_free(t_jbox *b)
     if (b->b_textfield)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
+    if (waiting_text *w = waiting_field(b)) {
+        sysmem_freeptr(w);
+        b->b_pending = nullptr;
+    }
     if (b->b_boxatoms)
         atombuf_free((t_atombuf *)b->b_boxatoms);
     b->b_boxatoms = nullptr;

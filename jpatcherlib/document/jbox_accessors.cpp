@@ -324,12 +324,14 @@ KIV_EXPORT long jbox_get_color(object *box, t_jrgba *c)
 KIV_EXPORT object *jbox_get_textfield(object *box)
 {
     t_jbox *b = jbox_cast(box);
-    return b ? b->b_textfield : nullptr;
+    return (object *)jbox_textfield(b);
 }
 
 KIV_EXPORT const char *jbox_get_text(object *box)
 {
     t_jbox *b = jbox_cast(box);
+    if (const char *waiting = jbox_waitingtext(b))
+        return waiting;
     if (!b || !b->b_textfield)
         return nullptr;
     return textfield_getptr((t_textfield *)b->b_textfield);

@@ -302,8 +302,8 @@ long set_textcolor(t_jbox *b, void *, long argc, atom *argv)
         return -1;
     double c[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
                    argc >= 4 ? atom_getfloat(argv + 3) : 1.0};
-    if (b->b_textfield)
-        object_attr_setdouble_array(b->b_textfield, _sym_textcolor, 4, c);
+    if (t_textfield *tf = jbox_textfield(b))
+        object_attr_setdouble_array(tf, _sym_textcolor, 4, c);
     jbox_tellpatcher(b, _sym_textcolor);
     return 0;
 }
@@ -318,7 +318,7 @@ long get_patcher(t_jbox *b, void *, long *argc, atom **argv)
 }
 long get_textfield(t_jbox *b, void *, long *argc, atom **argv)
 {
-    return attr_answerobj(b->b_textfield, argc, argv);
+    return attr_answerobj((object *)jbox_textfield(b), argc, argv);
 }
 long get_description(t_jbox *b, void *, long *argc, atom **argv)
 {

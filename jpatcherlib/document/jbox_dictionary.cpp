@@ -251,7 +251,8 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
         dictionary_appendstring(d, _sym_text, text);
     // Texts of two lines or more record their line count for the first
     // layout in a view.
-    if (b->b_textfield && !object_attr_getlong(b->b_textfield, _sym_dontsave)) {
+    if (jbox_hastextfield(b) &&
+        (!b->b_textfield || !object_attr_getlong(b->b_textfield, _sym_dontsave))) {
         if (long n = jbox_linecount(b, _sym_patching_rect); n >= 2)
             dictionary_appendlong(d, _sym_linecount, n);
         if (long n = jbox_linecount(b, _sym_presentation_rect); n >= 2)

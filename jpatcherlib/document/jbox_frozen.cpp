@@ -12,6 +12,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -25,6 +26,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,38 @@ struct Values {
             sysmem_freeptr(v);
     }
 };
+
+bool is_placeholder(const atom *a)
+{
+    const char *t = a->type == ATOM_SYM && a->value.sym ? a->value.sym->name
+                    : a->type == ATOM_OBJ && atomisstring(a)
+                        ? string_getptr((t_string *)atom_getobj(a))
+                        : nullptr;
+    return t && t[0] == '#' && t[1] >= '0' && t[1] <= '9';
+}
+
+// The keys, in order, of the entries holding a word the arguments replace
+// ("#" and a digit first): most boxes have none, and then no entry is looked
+// up again. Values are read as they stand, strings left unconverted.
+std::vector<symbol *> keys_with_placeholders(t_dictionary *d)
+{
+    std::vector<symbol *> found;
+    auto check = [](t_dictionary_entry *e, void *into) {
+        atom v;
+        dictionary_entry_getvalue(e, &v);
+        long n = 1;
+        atom *values = &v;
+        if (v.type == ATOM_OBJ && atomisatomarray(&v))
+            atomarray_getatoms((t_atomarray *)atom_getobj(&v), &n, &values);
+        for (long i = 0; i < n && values; i++)
+            if (is_placeholder(values + i)) {
+                ((std::vector<symbol *> *)into)->push_back(dictionary_entry_getkey(e));
+                return;
+            }
+    };
+    dictionary_funall(d, check, &found);
+    return found;
+}
 
 bool replace_all(long n, atom *v, const std::vector<atom> &args)
 {
@@ -138,6 +172,9 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
 {
     if (!text || !*text || !(b->b_flags & JBOX_BINBUF))
         return text ? text : "";
+    // Only a word that starts with "#" is replaced.
+    if (!strchr(text, '#'))
+        return text;
     std::vector<atom> args = patcher_arguments(b);
     if (args.empty())
         return text;
@@ -165,17 +202,22 @@ std::string jbox_frozen_replacetext(t_jbox *b, const char *text)
 void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
 {
     const Syms &S = syms();
-    std::vector<atom> args = patcher_arguments(b);
-    if (args.empty() || !d)
+    if (!d)
         return;
-    long count = 0;
-    symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &count, &keys);
+    std::vector<symbol *> keys = keys_with_placeholders(d);
     t_dictionary *replaced = nullptr;
-    for (long i = 0; i < count; i++) {
-        symbol *key = keys[i];
+    // The arguments are asked for at the first entry that may take them.
+    std::vector<atom> args;
+    bool asked = false;
+    for (symbol *key : keys) {
         if (key == _sym_text || key == _sym_pound_P || key == _sym_replaced_args)
             continue;
+        if (!asked) {
+            args = patcher_arguments(b);
+            asked = true;
+        }
+        if (args.empty())
+            break;
         long oldn = 0;
         atom *oldv = nullptr;
         dictionary_replaceargs(d, key, (long)args.size(), args.data(), '#', 0, &oldn, &oldv);
@@ -199,8 +241,6 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d)
         }
         sysmem_freeptr(oldv);
     }
-    if (keys)
-        sysmem_freeptr(keys);
 }
 
 void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)

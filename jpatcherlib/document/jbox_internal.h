@@ -6,14 +6,16 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/textfield.h"
 
 #include <span>
 #include <string>
 #include <vector>
 
 // The bits of a box's b_boxstate: jbox_ready ran (changes are told to the
-// patcher), and the first layout in a view is still to come.
-enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2 };
+// patcher), the first layout in a view is still to come, and (object boxes)
+// the box has no text and holds a placeholder with one inlet and one outlet.
+enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2, JBOX_STATE_EMPTY = 0x4 };
 
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);
@@ -37,6 +39,19 @@ void *jbogus_makeoutlet(object *box, long index);
 void jbox_tellpatcher(t_jbox *b, symbol *what);
 // Replaces an owned text slot with a copy of text (null or "": empty).
 void jbox_storetext(char **slot, const char *text);
+
+// Boxes of a class given here make their text field when it is first asked
+// for (drawn, measured, edited, saved with a measurement, or read through
+// jbox_textfield), not in jbox_new; setup then gives the field the class's
+// settings, before it hears that the box is ready.
+typedef void (*jbox_fieldsetup)(t_textfield *tf);
+void jbox_deferfield(kivclass *c, jbox_fieldsetup setup);
+// The box's text field, made now if it waits; null for boxes without one.
+t_textfield *jbox_textfield(t_jbox *b);
+// True for a box with a text field, made or waiting.
+bool jbox_hastextfield(const t_jbox *b);
+// The text of a field still waiting to be made, or null.
+const char *jbox_waitingtext(const t_jbox *b);
 
 // The box attribute table (jbox_attrs.cpp): one row per box attribute, read
 // by registration, the default test and the dictionary writer.

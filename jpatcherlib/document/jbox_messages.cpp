@@ -411,7 +411,7 @@ KIV_EXPORT void jbox_get_helpname_for_namespace(object *box, symbol *name_space,
         }
         return;
     }
-    if (b->b_textfield) {
+    if (jbox_hastextfield(b)) {
         const char *text = jbox_get_text(box);
         std::string first = text ? text : "";
         first = first.substr(0, first.find(' '));

@@ -43,7 +43,7 @@ struct Measure {
     double minwidth = 0, minheight = 0;
 };
 
-t_textfield *field(t_jbox *b) { return (t_textfield *)b->b_textfield; }
+t_textfield *field(t_jbox *b) { return jbox_textfield(b); }
 
 Measure measure(t_jbox *b, double width, double height)
 {
@@ -243,7 +243,7 @@ void jbox_keeptextinfo(t_jbox *b, t_dictionary *d)
 // own: the counts it was loaded with stand.
 long jbox_linecount(t_jbox *b, symbol *which)
 {
-    if (!field(b))
+    if (!jbox_hastextfield(b))
         return 0;
     long kept[3];
     if ((b->b_boxstate & JBOX_STATE_LAYOUTPENDING) && kept_textinfo(b, kept))

@@ -25,6 +25,7 @@ struct jpatcher_note {
     symbol *kind;  // "boxnotify", "linenotify" or "patchernotify"
     symbol *what;
     object *about;
+    bool operator==(const jpatcher_note &) const = default;
 };
 
 struct jpatcher_record {
@@ -47,14 +48,17 @@ struct jpatcher_record {
     char hidenewboxes;
     uint64_t markmask;  // marking levels in use, one bit each
     int marklevel;
-    long loadbang_serial;                            // -1 until the first "loadbang"
-    long idcounter;                                  // last "obj-%ld" number handed out
-    object *loadparent;                              // thing of "#P" at creation
-    object *loadbox;                                 // thing of "#B" at creation
-    object *nextloadbang;                            // queue successor
-    long bulk;                                       // depth of open bulk brackets
-    std::vector<jpatcher_note> *deferred;            // held while a bulk bracket is open
-    std::unordered_set<std::string> *deferred_seen;  // the held ones, for coalescing
+    long loadbang_serial;                  // -1 until the first "loadbang"
+    long idcounter;                        // last "obj-%ld" number handed out
+    object *loadparent;                    // thing of "#P" at creation
+    object *loadbox;                       // thing of "#B" at creation
+    object *nextloadbang;                  // queue successor
+    long bulk;                             // depth of open bulk brackets
+    std::vector<jpatcher_note> *deferred;  // held while a bulk bracket is open
+    // The held notes by their three words, for coalescing: open addressing
+    // over their positions in deferred plus one (0 is a free slot), so a load,
+    // which holds two notes per box, pays a few bytes a note.
+    std::vector<uint32_t> *deferred_seen;
     char importing;
     char oldformat;
     char creating;

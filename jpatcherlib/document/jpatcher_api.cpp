@@ -40,7 +40,8 @@ KIV_EXPORT long jpatcher_deleteobj(object *patcher, object *box)
 
 KIV_EXPORT long jbox_settext(object *box, const char *text)
 {
-    if (!jbox_get_textfield(box))
+    // Only asks: the field of a box never shown is made on the main thread.
+    if (!jbox_hastextfield(jbox_cast(box)))
         return -1;
     symbol *s = gensym(text ? text : "");
     if (systhread_ismainthread())

@@ -19,11 +19,45 @@
 #include "kiv/systhread.h"
 
 #include <algorithm>
-#include <string>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-std::string note_key(const jpatcher_note &n) { return std::string((const char *)&n, sizeof n); }
+size_t note_hash(const jpatcher_note &n)
+{
+    uint64_t h = (uint64_t)(uintptr_t)n.about ^
+                 ((uint64_t)(uintptr_t)n.what * 0x9E3779B97F4A7C15u) ^
+                 ((uint64_t)(uintptr_t)n.kind * 0xC2B2AE3D27D4EB4Fu);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return (size_t)(h ^ (h >> 32));
+}
+
+// The slot of n in the table: the one holding it, or the free one where it
+// goes.
+uint32_t &note_slot(std::vector<uint32_t> &slots, const std::vector<jpatcher_note> &held,
+                    const jpatcher_note &n)
+{
+    const size_t mask = slots.size() - 1;
+    for (size_t at = note_hash(n) & mask;; at = (at + 1) & mask)
+        if (!slots[at] || held[slots[at] - 1] == n)
+            return slots[at];
+}
+
+// Sizes the table for the held notes and one more (at most half full) and
+// enters them all when it has to grow or after notes were taken out.
+void index_notes(std::vector<uint32_t> &slots, const std::vector<jpatcher_note> &held, bool rebuild)
+{
+    size_t size = slots.size() < 64 ? 64 : slots.size();
+    while (size < 2 * (held.size() + 1))
+        size *= 2;
+    if (!rebuild && size == slots.size())
+        return;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < held.size(); i++)
+        note_slot(slots, held, held[i]) = (uint32_t)(i + 1);
+}
 
 void deliver(object *patcher, const jpatcher_note &n)
 {
@@ -79,10 +113,14 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
             jpatcher_box_settemp(patcher, about, 1);
         if (!p->deferred) {
             p->deferred = new std::vector<jpatcher_note>();
-            p->deferred_seen = new std::unordered_set<std::string>();
+            p->deferred_seen = new std::vector<uint32_t>();
         }
-        if (p->deferred_seen->insert(note_key(n)).second)
+        index_notes(*p->deferred_seen, *p->deferred, false);
+        uint32_t &slot = note_slot(*p->deferred_seen, *p->deferred, n);
+        if (!slot) {
             p->deferred->push_back(n);
+            slot = (uint32_t)p->deferred->size();
+        }
         return;
     }
     deliver(patcher, n);
@@ -95,9 +133,10 @@ void jpatcher_forget(jpatcher_record *p, object *about)
     auto &v = *p->deferred;
     auto gone = std::remove_if(v.begin(), v.end(),
                                [&](const jpatcher_note &m) { return m.about == about; });
-    for (auto it = gone; it != v.end(); ++it)
-        p->deferred_seen->erase(note_key(*it));
+    if (gone == v.end())
+        return;
     v.erase(gone, v.end());
+    index_notes(*p->deferred_seen, v, true);
 }
 
 KIV_EXPORT void jpatcher_bulkbegin(object *patcher)
@@ -116,7 +155,8 @@ KIV_EXPORT void jpatcher_bulkend(object *patcher)
         return;
     std::vector<jpatcher_note> held;
     held.swap(*p->deferred);
-    p->deferred_seen->clear();
+    // The table goes too: a load leaves the patcher without its held notes.
+    std::vector<uint32_t>().swap(*p->deferred_seen);
     for (const jpatcher_note &n : held)
         deliver(patcher, n);
 }

@@ -80,8 +80,8 @@ long line_plugin(jpatchline_record *x)
     x->connected = 1;
     x->outlet = o;
     x->inlet = i;
-    if (x->wiretap_flags)
-        jpatchline_addwiretap(&x->ob, (long)x->wiretap_number, (long)x->wiretap_flags);
+    if (x->watch && x->watch->flags)
+        jpatchline_addwiretap(&x->ob, (long)x->watch->number, (long)x->watch->flags);
     jbox_sortoutlet(x->box1, o);
     line_notify(x, _sym_linechanged);
     line_patchlineupdate(x, 1);
@@ -116,15 +116,19 @@ object *line_resolve(object *patcher, const atom *a)
     return jpatcher_getnamedbox(patcher, atom_getsym(a));
 }
 
-bool line_end(object *patcher, t_dictionary *d, symbol *key, object **box, int64_t *index)
+// Reads one end of a cord from its entry; 1 when the dictionary has the
+// entry (of any length), else 0.
+long line_end(object *patcher, t_dictionary *d, symbol *key, object **box, int64_t *index)
 {
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, key, &n, &v) != 0 || n < 2)
-        return false;
-    *box = line_resolve(patcher, v);
-    *index = atom_getlong(v + 1);
-    return true;
+    if (dictionary_getatoms(d, key, &n, &v) != 0)
+        return 0;
+    if (n >= 2) {
+        *box = line_resolve(patcher, v);
+        *index = atom_getlong(v + 1);
+    }
+    return 1;
 }
 
 bool midpoints_reserve(jpatchline_record *x, long count)
@@ -136,7 +140,7 @@ bool midpoints_reserve(jpatchline_record *x, long count)
     if (!grown)
         return false;
     x->midpoints = grown;
-    x->capacity = count;
+    x->capacity = (int32_t)count;
     return true;
 }
 
@@ -226,11 +230,15 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     t_dictionary *d = nullptr;
     object *box1 = nullptr, *box2 = nullptr;
     int64_t outletnum = 0, inletnum = 0;
+    // Whether the dictionary gives more than the two ends: most cords don't,
+    // and then the optional entries are not looked for one by one.
+    bool more = false;
     if (argc >= 2 && atom_gettype(argv + 1) == ATOM_OBJ &&
         object_classname((object *)atom_getobj(argv + 1)) == _sym_dictionary) {
         d = (t_dictionary *)atom_getobj(argv + 1);
-        line_end(patcher, d, _sym_source, &box1, &outletnum);
-        line_end(patcher, d, _sym_destination, &box2, &inletnum);
+        long ends = line_end(patcher, d, _sym_source, &box1, &outletnum);
+        ends += line_end(patcher, d, _sym_destination, &box2, &inletnum);
+        more = dictionary_getentrycount(d) > ends;
     } else {
         long at = 1;
         if (argc - at >= 2) {
@@ -270,7 +278,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
             return nullptr;
         }
     }
-    if (d) {
+    if (more) {
         for (symbol *key : {_sym_hidden, _sym_color, _sym_midpoints, _sym_disabled}) {
             long n = 0;
             atom *v = nullptr;
@@ -290,7 +298,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->listed = 1;
     line_notify(x, _sym_newobject);
     int64_t number = 0, flags = 0;
-    if (d && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
+    if (more && dictionary_getlong(d, _sym_watchpoint_id, &number) == 0 &&
         dictionary_getlong(d, _sym_watchpoint_flags, &flags) == 0)
         jpatchline_addwiretap(&x->ob, (long)number, (long)flags);
     return x;
@@ -314,15 +322,17 @@ void jpatchline_free(jpatchline_record *x)
     if (x->midpoints)
         sysmem_freeptr(x->midpoints);
     x->midpoints = nullptr;
+    delete x->watch;
+    x->watch = nullptr;
 }
 
 // The watchpoint object goes; what was asked for stays.
 void line_dropwiretap(jpatchline_record *x)
 {
-    if (!x->wiretap)
+    object *w = jpatchline_wiretap(x);
+    if (!w)
         return;
-    object *w = x->wiretap;
-    x->wiretap = nullptr;
+    x->watch->wiretap = nullptr;
     object_detach_byptr(x, w);
     wiretap_remove(w);
     object_free(w);
@@ -330,16 +340,17 @@ void line_dropwiretap(jpatchline_record *x)
 
 void line_removewiretap(jpatchline_record *x)
 {
-    x->wiretap_flags = x->wiretap_number = 0;
+    if (x->watch)
+        x->watch->flags = x->watch->number = 0;
     line_dropwiretap(x);
     line_notify(x, _sym_removewiretap);
 }
 
 void line_disablewiretap(jpatchline_record *x)
 {
-    if (x->wiretap) {
-        wiretap_set_flags(x->wiretap, 0);
-        x->wiretap_flags = 0;
+    if (object *w = jpatchline_wiretap(x)) {
+        wiretap_set_flags(w, 0);
+        x->watch->flags = 0;
     }
     line_notify(x, _sym_linechanged);
 }
@@ -354,8 +365,8 @@ long line_get_wiretap_info(jpatchline_record *x, void *, long *argc, atom **argv
     char alloc = 0;
     if (atom_alloc_array(2, argc, argv, &alloc))
         return -1;
-    atom_setlong(*argv, x->wiretap_number);
-    atom_setlong(*argv + 1, x->wiretap_flags);
+    atom_setlong(*argv, x->watch ? x->watch->number : 0);
+    atom_setlong(*argv + 1, x->watch ? x->watch->flags : 0);
     *argc = 2;
     return 0;
 }
@@ -377,7 +388,7 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
     char alloc = 0;
     if (atom_alloc_array(1, argc, argv, &alloc))
         return -1;
-    atom_setobj(*argv, x->wiretap);
+    atom_setobj(*argv, jpatchline_wiretap(x));
     *argc = 1;
     return 0;
 }
@@ -385,7 +396,8 @@ long line_get_wiretap(jpatchline_record *x, void *, long *argc, atom **argv)
 // Only the cord's own watchpoint reporting a new last message concerns it.
 void line_notify_msg(jpatchline_record *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (!x->wiretap || sender != x->wiretap || msg != _sym_attr_modified || !data)
+    object *w = jpatchline_wiretap(x);
+    if (!w || sender != w || msg != _sym_attr_modified || !data)
         return;
     symbol *name = (symbol *)object_method((object *)data, _sym_getname);
     if (name == _sym_lastmessage)
@@ -574,9 +586,9 @@ KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d)
             sysmem_freeptr(v);
         }
     }
-    if (x->wiretap) {
-        long number = wiretap_get_id(x->wiretap);
-        long flags = wiretap_get_flags(x->wiretap);
+    if (object *w = jpatchline_wiretap(x)) {
+        long number = wiretap_get_id(w);
+        long flags = wiretap_get_flags(w);
         dictionary_appendlong(d, _sym_watchpoint_id, number);
         dictionary_appendlong(d, _sym_watchpoint_flags, flags);
     }
@@ -589,10 +601,12 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
     jpatchline_record *x = jpatchline_cast(line);
     if (!x)
         return -1;
-    x->wiretap_flags = flags;
-    x->wiretap_number = number;
-    if (x->wiretap) {
-        wiretap_set_flags(x->wiretap, flags);
+    if (!x->watch)
+        x->watch = new jpatchline_watch{};
+    x->watch->flags = flags;
+    x->watch->number = number;
+    if (object *w = x->watch->wiretap) {
+        wiretap_set_flags(w, flags);
         line_notify(x, _sym_linechanged);
         return 0;
     }
@@ -602,8 +616,8 @@ KIV_EXPORT long jpatchline_addwiretap(object *line, long number, long flags)
                             x->patcher, &x->ob, number, flags);
     if (!w)
         return -1;
-    x->wiretap = w;
-    x->wiretap_number = wiretap_get_id(w);
+    x->watch->wiretap = w;
+    x->watch->number = wiretap_get_id(w);
     object_attach_byptr_register(x, w, _sym_nobox);
     line_notify(x, _sym_addwiretap);
     return 0;

@@ -17,6 +17,15 @@ struct jpatchline_animation {
     char startanimated, endanimated, retract;
 };
 
+// The watchpoint a cord was asked for: kept while no watchpoint object
+// exists, so that plugging in makes it. Made at the first request; most
+// cords are never watched.
+struct jpatchline_watch {
+    int64_t flags;
+    int64_t number;
+    object *wiretap;  // owned
+};
+
 struct jpatchline_record {
     object ob;
     void *obex;
@@ -25,11 +34,11 @@ struct jpatchline_record {
     int64_t outletnum;
     object *box2;  // null while the end is loose
     int64_t inletnum;
-    void *outlet;       // kernel outlet, while connected
-    void *inlet;        // receiver of the connection, while connected
-    double *midpoints;  // x, y pairs; owned
-    long nummidpoints;
-    long capacity;
+    void *outlet;          // kernel outlet, while connected
+    void *inlet;           // receiver of the connection, while connected
+    double *midpoints;     // x, y pairs; owned
+    int32_t nummidpoints;  // at most kMaxMidpoints
+    int32_t capacity;
     t_jrgba color;
     double straightthresh;
     char disabled;
@@ -43,16 +52,18 @@ struct jpatchline_record {
     char pulsate;                     // read by the views
     char straightstart, straightend;  // keep the end bend points aligned
     char editactive;                  // suppresses the selection highlight
-    // The watchpoint asked for: kept while no watchpoint object exists, so
-    // that plugging in makes it.
-    int64_t wiretap_flags;
-    int64_t wiretap_number;
-    object *wiretap;                  // owned
+    jpatchline_watch *watch;          // owned; null until a watchpoint is asked for
     jpatchline_animation *animation;  // owned, while animating
     symbol *defpaintmethod;           // painter key for an untyped outlet
 };
 // The flags share one word: a patcher holds thousands of cords.
-static_assert(sizeof(jpatchline_record) == 216, "cord record");
+static_assert(sizeof(jpatchline_record) == 192, "cord record");
+
+// The cord's watchpoint object, or null.
+inline object *jpatchline_wiretap(const jpatchline_record *x)
+{
+    return x->watch ? x->watch->wiretap : nullptr;
+}
 
 kivclass *jpatchline_initclass(void);
 jpatchline_record *jpatchline_cast(object *x);

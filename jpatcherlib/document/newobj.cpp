@@ -57,11 +57,13 @@ namespace {
 
 struct t_jnewobj {
     t_jbox box;
-    double bgcolor[4];
-    long count;   // the box text as atoms
-    atom *atoms;  // owned
-    char empty;   // an empty box: a placeholder with one inlet and one outlet
+    // The first word of the box text when it is a symbol: the words are read
+    // again from the text when they are needed, so the box keeps no copy.
+    symbol *first;
 };
+
+// An empty box: a placeholder with one inlet and one outlet.
+bool is_empty(const t_jnewobj *x) { return (x->box.b_boxstate & JBOX_STATE_EMPTY) != 0; }
 
 kivclass *g_newobj_class = nullptr;
 kivclass *g_jbogus_class = nullptr;
@@ -109,31 +111,28 @@ symbol *box_namespace(t_jnewobj *x)
 // comma or a semicolon is an ordinary character ("expr pow($f1, 2)" keeps
 // its commas for the expression); only the old rule set, which ignores the
 // options, still makes separators of them.
-void parse_box_text(t_jnewobj *x, const char *text)
+using Words = std::vector<atom>;
+
+Words parse_box_text(t_jnewobj *x, const char *text)
 {
-    sysmem_freeptr(x->atoms);
-    x->atoms = nullptr;
-    x->count = 0;
-    if (!text || !*text)
-        return;
-    t_atombuf *words = nullptr;
-    char *cursor = const_cast<char *>(text);
-    atombuf_text_flags(&words, &cursor, (long)strlen(text),
-                       READATOM_COMMA_PLAIN | READATOM_SEMI_PLAIN);
-    if (words && words->count > 0) {
-        x->atoms = (atom *)sysmem_newptr((long)(words->count * (int64_t)sizeof(atom)));
-        if (x->atoms) {
-            memcpy(x->atoms, words->atoms, (size_t)words->count * sizeof(atom));
-            x->count = (long)words->count;
-        }
+    Words out;
+    if (text && *text) {
+        t_atombuf *words = nullptr;
+        char *cursor = const_cast<char *>(text);
+        atombuf_text_flags(&words, &cursor, (long)strlen(text),
+                           READATOM_COMMA_PLAIN | READATOM_SEMI_PLAIN);
+        if (words && words->count > 0)
+            out.assign(words->atoms, words->atoms + words->count);
+        atombuf_free(words);
     }
-    atombuf_free(words);
+    x->first = !out.empty() && atom_gettype(&out[0]) == ATOM_SYM ? atom_getsym(&out[0]) : nullptr;
+    return out;
 }
 
-bool text_has_separator(const t_jnewobj *x)
+bool text_has_separator(const Words &words)
 {
-    for (long i = 0; i < x->count; i++)
-        if (atom_gettype(x->atoms + i) == ATOM_SEMI || atom_gettype(x->atoms + i) == ATOM_COMMA)
+    for (const atom &a : words)
+        if (atom_gettype(&a) == ATOM_SEMI || atom_gettype(&a) == ATOM_COMMA)
             return true;
     return false;
 }
@@ -157,7 +156,7 @@ void replace_document_arguments(std::vector<atom> &words)
 // one) with the box's words as its arguments and the box as its box. Null
 // when no such document exists or it does not load; a document that names
 // itself is refused by the loader.
-object *load_abstraction(t_jnewobj *x, symbol *name)
+object *load_abstraction(t_jnewobj *x, symbol *name, Words &words)
 {
     char filename[2048];
     snprintf(filename, sizeof filename, "%s", name->name);
@@ -177,8 +176,8 @@ object *load_abstraction(t_jnewobj *x, symbol *name)
     }
     object *saved_box = _sym_pound_B->thing;
     _sym_pound_B->thing = &x->box.b_ob;
-    const long argc = std::min<long>(x->count - 1, 32767);
-    object *made = intload(filename, path, 0, (short)argc, x->atoms + 1, 0);
+    const long argc = std::min<long>((long)words.size() - 1, 32767);
+    object *made = intload(filename, path, 0, (short)argc, words.data() + 1, 0);
     _sym_pound_B->thing = saved_box;
     if (made && object_classname(made) != _sym_jpatcher) {
         object_free(made);
@@ -192,16 +191,16 @@ object *load_abstraction(t_jnewobj *x, symbol *name)
 // The object the text names, or null (the missing class is reported on the
 // box). An object that turns out to be a box cannot be held: it is freed and
 // the box keeps a placeholder, which bounds the retry at none.
-object *make_from_text(t_jnewobj *x, symbol *ns)
+object *make_from_text(t_jnewobj *x, symbol *ns, Words &words)
 {
-    symbol *name = atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms) : nullptr;
+    symbol *name = x->first;
     if (!name) {
         object_error(&x->box.b_ob, "%s", str_tr("object box text must start with a class name"));
         return nullptr;
     }
     kivclass *c = class_findbyname_casefree(ns, name);
     if (!c) {
-        if (object *abstraction = load_abstraction(x, name))
+        if (object *abstraction = load_abstraction(x, name, words))
             return abstraction;
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
@@ -212,7 +211,7 @@ object *make_from_text(t_jnewobj *x, symbol *ns)
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
-    std::vector<atom> args(x->atoms + 1, x->atoms + x->count);
+    std::vector<atom> args(words.begin() + 1, words.end());
     replace_document_arguments(args);
     g_kiv_newest = nullptr;
     object_newboxpending_set();
@@ -309,9 +308,9 @@ void apply_saved_attributes(object *held, t_dictionary *d)
 // The user-interface class the text's first word names, or null.
 kivclass *ui_class_of(t_jnewobj *x)
 {
-    if (x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
+    if (!x->first)
         return nullptr;
-    kivclass *c = class_findbyname_casefree(box_namespace(x), atom_getsym(x->atoms));
+    kivclass *c = class_findbyname_casefree(box_namespace(x), x->first);
     return c && class_is_ui(c) ? c : nullptr;
 }
 
@@ -319,12 +318,13 @@ kivclass *ui_class_of(t_jnewobj *x)
 // object box's place: the words in attribute form ("@name value ...") set
 // its attributes, and the box's position, id, name and visibility carry
 // over. The object box is freed; the box the patcher made is the answer.
-object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd)
+object *substitute_ui_box(t_jnewobj *x, t_dictionary *boxd, Words &words)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, _sym_kivclass, atom_getsym(x->atoms));
-    if (x->count > 1)
-        attr_args_dictionary(d, (short)std::min<long>(x->count - 1, 32767), x->atoms + 1);
+    dictionary_appendsym(d, _sym_kivclass, x->first);
+    if (words.size() > 1)
+        attr_args_dictionary(d, (short)std::min<long>((long)words.size() - 1, 32767),
+                             words.data() + 1);
     for (const char *key : {"patching", "presentation"}) {
         const std::string position = std::string(key) + "_position";
         const std::string rect = std::string(key) + "_rect";
@@ -380,15 +380,14 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
              JBOX_NODRAWBOX | JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWIOLOCKED |
                  JBOX_DRAWBACKGROUND,
              argc, argv);
-    x->bgcolor[0] = x->bgcolor[1] = x->bgcolor[2] = x->bgcolor[3] = 1.0;
-    parse_box_text(x, jbox_get_text(&x->box.b_ob));
+    Words words = parse_box_text(x, jbox_get_text(&x->box.b_ob));
 
     int64_t noeval = 0;
     dictionary_getlong(d, _sym_noeval, &noeval);
     symbol *ns = box_namespace(x);
     if (!dictionary_hasentry(d, _sym_save) && !noeval && ui_class_of(x)) {
         _sym_pound_B->thing = saved_box;
-        return substitute_ui_box(x, d);
+        return substitute_ui_box(x, d, words);
     }
     object *held = nullptr;
     if (jnewobj_containspatcher(&x->box.b_ob) && ns == _sym_box) {
@@ -397,16 +396,16 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         g_kiv_newest = nullptr;
         eval_save(x, d);
         held = g_kiv_newest;
-    } else if (text_has_separator(x)) {
+    } else if (text_has_separator(words)) {
         object_error(&x->box.b_ob, "%s", str_tr("object box has comma or semicolon"));
-    } else if (!noeval && x->count > 0) {
-        held = make_from_text(x, ns);
+    } else if (!noeval && !words.empty()) {
+        held = make_from_text(x, ns, words);
     } else {
-        x->empty = 1;
+        x->box.b_boxstate |= JBOX_STATE_EMPTY;
     }
     if (!held) {
         held = make_placeholder();
-        x->box.b_bogus = x->empty ? 0 : 1;
+        x->box.b_bogus = is_empty(x) ? 0 : 1;
     }
     x->box.b_object = held;
     g_kiv_newest = nullptr;
@@ -420,24 +419,26 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
             object_obex_chuck(held, _sym_pound_B);
             object_obex_storeflags(held, _sym_pound_B, &x->box.b_ob, CONTAINER_FLAG_REFERENCE);
         }
-        if (x->empty) {
+        if (is_empty(x)) {
             inlet_append(held, held, nullptr, nullptr);
             outlet_append(held, nullptr, nullptr);
         }
-        if (!x->box.b_bogus && !x->empty)
+        if (!x->box.b_bogus && !is_empty(x))
             apply_saved_attributes(held, d);
-    }
-    // An object box is typed into while the patcher is unlocked; Return
-    // ends the typing, and a click selects the box rather than the text.
-    if (auto *tf = (t_textfield *)x->box.b_textfield) {
-        object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
-        textfield_set_autofixwidth(tf, 1);
-        textfield_set_editonclick(tf, 0);
-        textfield_set_wantsreturn(tf, 0);
     }
     _sym_pound_B->thing = saved_box;
     jbox_ready(&x->box);
     return x;
+}
+
+// An object box is typed into while the patcher is unlocked; Return ends
+// the typing, and a click selects the box rather than the text.
+void jnewobj_fieldsetup(t_textfield *tf)
+{
+    object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+    textfield_set_autofixwidth(tf, 1);
+    textfield_set_editonclick(tf, 0);
+    textfield_set_wantsreturn(tf, 0);
 }
 
 void jnewobj_free(t_jnewobj *x)
@@ -447,8 +448,6 @@ void jnewobj_free(t_jnewobj *x)
     x->box.b_object = nullptr;
     if (held && held != &x->box.b_ob)
         object_free(held);
-    sysmem_freeptr(x->atoms);
-    x->atoms = nullptr;
     jbox_free(&x->box);
 }
 
@@ -459,7 +458,7 @@ void jnewobj_free(t_jnewobj *x)
 // and its non-default look.
 void jnewobj_enter(t_jnewobj *x)
 {
-    object *field = x->box.b_textfield;
+    object *field = (object *)jbox_textfield(&x->box);
     if (!field) {
         error("jnewobj_enter: no textfield!");
         return;
@@ -480,14 +479,14 @@ void jnewobj_enter(t_jnewobj *x)
         subpatcher_word ? nullptr : class_findbyname_casefree(_sym_box, gensym(word.c_str()));
     if (ui && !class_is_ui(ui))
         ui = nullptr;
-    const bool takes_text = held && !x->box.b_bogus && !x->empty &&
+    const bool takes_text = held && !x->box.b_bogus && !is_empty(x) &&
                             (object_class(held)->flags & kClassTakesNewText) &&
                             object_classname(held) == gensym(word.c_str());
     if (takes_text || (subpatcher_word && jnewobj_containspatcher(&x->box.b_ob))) {
-        parse_box_text(x, text);
-        if (x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM &&
-            object_getmethod(held, atom_getsym(x->atoms)))
-            typedmess(held, atom_getsym(x->atoms), (short)(x->count - 1), x->atoms + 1);
+        Words words = parse_box_text(x, text);
+        if (x->first && object_getmethod(held, x->first))
+            typedmess(held, x->first, (short)std::min<long>((long)words.size() - 1, 32767),
+                      words.data() + 1);
         return;
     }
     object *patcher = x->box.b_patcher;
@@ -541,7 +540,7 @@ long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
 {
     long r = jbox_appendtodictionary(&x->box, d);
     object *held = x->box.b_object;
-    if (!held || held == &x->box.b_ob || x->box.b_bogus || x->empty)
+    if (!held || held == &x->box.b_ob || x->box.b_bogus || is_empty(x))
         return r;
     if (object_classname(held) == _sym_jpatcher && !jnewobj_containspatcher(&x->box.b_ob))
         return r;
@@ -563,9 +562,8 @@ void jnewobj_postname(t_jnewobj *x, symbol **out)
     if (!out)
         return;
     if (x->box.b_bogus)
-        *out = x->count > 0 && atom_gettype(x->atoms) == ATOM_SYM ? atom_getsym(x->atoms)
-                                                                  : _sym_nothing;
-    else if (x->box.b_object && !x->empty)
+        *out = x->first ? x->first : _sym_nothing;
+    else if (x->box.b_object && !is_empty(x))
         *out = object_classname(x->box.b_object);
 }
 
@@ -605,10 +603,9 @@ void jnewobj_stdargs(t_dictionary *d, long argc, atom *argv)
 long jnewobj_containspatcher(object *box)
 {
     t_jnewobj *x = newobj_cast(box);
-    if (!x || x->count < 1 || atom_gettype(x->atoms) != ATOM_SYM)
+    if (!x || !x->first)
         return 0;
-    symbol *first = atom_getsym(x->atoms);
-    return first == _sym_p || first == _sym_patcher ? 1 : 0;
+    return x->first == _sym_p || x->first == _sym_patcher ? 1 : 0;
 }
 
 // Grows a placeholder object's inlets or outlets up to the index.
@@ -649,6 +646,7 @@ void jnewobj_initclass(void)
     c->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
     jbox_initclass(c, JBOX_TEXTFIELD | JBOX_COLOR | JBOX_FIXWIDTH | JBOX_TEXTJUSTIFICATIONATTR |
                           JBOX_BOXVIEW);
+    jbox_deferfield(c, jnewobj_fieldsetup);
     class_addmethod(c, as_method(jnewobj_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);

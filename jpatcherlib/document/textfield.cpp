@@ -41,11 +41,9 @@ struct _textfield {
     double textcolor[4];
     double bgcolor[4];      // behind the text; transparent black until set
     double textmargins[4];  // left, top, right, bottom
-    double em_width, em_height;
     symbol *emptytext;
     object *editview;
     t_jfont *cached_font;  // null: no valid measurement
-    long cached_flag;
     double cached_wrapwidth;
     double cached_width, cached_height;
     long cached_numlines;
@@ -53,7 +51,8 @@ struct _textfield {
     char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap,
         useellipsis, autoscroll, wantsreturn, wantstab, autofixwidth, isediting, underline,
         dontsave, visible, ready, justification, ownertextcolor;
-    void *extension;  // registration and clients
+    char cached_flag;  // whether the measurement was for a nonzero flag
+    void *extension;   // registration and clients
 };
 
 namespace {
@@ -136,11 +135,9 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     memcpy(x->textcolor, black, sizeof black);
     memcpy(x->textmargins, margins, sizeof margins);
     memset(x->bgcolor, 0, sizeof x->bgcolor);
-    x->em_width = x->em_height = 0;
     x->emptytext = _sym_nothing;
     x->editview = nullptr;
     x->cached_font = nullptr;
-    x->cached_flag = 0;
     x->cached_wrapwidth = x->cached_width = x->cached_height = 0;
     x->cached_numlines = 0;
     x->cached_minwidth = x->cached_minheight = 0;
@@ -391,12 +388,11 @@ KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width
         text += 'M';
     double emw = 0, emh = 0;
     jfont_get_em_dimensions(font, &emw, &emh);
-    x->em_width = std::ceil(emw - 0.0001);
-    x->em_height = std::ceil(emh - 0.0001);
-    if (*width < x->em_width)
-        *width = x->em_width;
-    if (*height < x->em_height)
-        *height = x->em_height;
+    const double em_width = std::ceil(emw - 0.0001), em_height = std::ceil(emh - 0.0001);
+    if (*width < em_width)
+        *width = em_width;
+    if (*height < em_height)
+        *height = em_height;
     const double *m = x->textmargins;
     const double wrap = x->wordwrap ? *width - m[0] - m[2] : kNoWrap;
     if (x->cached_font && (flag != 0) == (x->cached_flag != 0) &&
@@ -410,10 +406,10 @@ KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width
         x->cached_width = std::ceil(w - 0.0001) + m[0] + m[2];
         x->cached_height = std::ceil(h - 0.0001) + m[1] + m[3];
         x->cached_numlines = lines;
-        x->cached_minwidth = x->em_width + m[0] + m[2];
-        x->cached_minheight = x->em_height + m[1] + m[3];
+        x->cached_minwidth = em_width + m[0] + m[2];
+        x->cached_minheight = em_height + m[1] + m[3];
         x->cached_wrapwidth = wrap;
-        x->cached_flag = flag;
+        x->cached_flag = flag != 0;
         x->cached_font = font;
     }
     *width = x->cached_width;

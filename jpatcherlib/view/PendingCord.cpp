@@ -89,9 +89,8 @@ void pendingcord_takeappearance(object *pending, object *old, bool sourceMoves, 
         jpatchline_setcolor(pending, &from->color);
     jpatchline_set_hidden(pending, from->hidden);
     // The watchpoint keeps its number; the cord makes it when plugged in.
-    if (withWiretap && from->wiretap)
-        jpatchline_addwiretap(pending, wiretap_get_id(from->wiretap),
-                              wiretap_get_flags(from->wiretap));
+    if (object *w = withWiretap ? jpatchline_wiretap(from) : nullptr)
+        jpatchline_addwiretap(pending, wiretap_get_id(w), wiretap_get_flags(w));
     if (from->disabled)
         jpatchline_set_disabled(pending, 1);
 }

@@ -262,6 +262,16 @@ TEST(Sysfile, TextReaderDropsTheByteOrderMarkAndRefusesBinary)
     std::string raw("a\0\0\0b\0c", 7);
     EXPECT_EQ(read_text(raw, 0, &result), raw);
     EXPECT_EQ(result, -1);
+    // The same verdicts wherever the telling byte stands after plain text
+    // (the check passes plain text eight bytes at a time).
+    for (size_t lead = 0; lead < 18; lead++) {
+        const std::string plain(lead, 'a');
+        EXPECT_EQ(read_text(plain + "caf\x8E", 0), plain + "caf\xC3\xA9") << lead;
+        EXPECT_EQ(read_text(plain + "\xC3\xA9!", 0), plain + "\xC3\xA9!") << lead;
+        result = 0;
+        read_text(plain + std::string("b\0\0c", 4), 0, &result);
+        EXPECT_EQ(result, -1) << lead;
+    }
     // A maximum cuts a plain read.
     fs::path p = scratch("max.txt");
     write_file(p, "abcdef");

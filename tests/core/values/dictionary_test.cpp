@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,10 +409,28 @@ TEST(Dictionary, ManyKeysRemovedAndReAdded)
     auto key = [](int i) { return S(("k" + std::to_string(i)).c_str()); };
     for (int i = 0; i < 300; i++)
         ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
-    for (int i = 0; i < 300; i += 2)
+    // The keys in hash order are the entries there are, each once: none
+    // just deleted, none twice once its record is used again.
+    auto hash_order_keys = [&] {
+        long count = 0;
+        symbol **got = nullptr;
+        EXPECT_EQ(dictionary_getkeys(d, &count, &got), 0);
+        std::set<symbol *> distinct(got, got + count);
+        dictionary_freekeys(d, count, got);
+        EXPECT_EQ((long)distinct.size(), count);
+        EXPECT_EQ(distinct.count(nullptr), 0u);
+        for (symbol *k : distinct)
+            EXPECT_TRUE(dictionary_hasentry(d, k)) << k->name;
+        return count;
+    };
+    for (int i = 0; i < 300; i += 2) {
         ASSERT_EQ(dictionary_deleteentry(d, key(i)), 0);
-    for (int i = 300; i < 450; i++)
+        ASSERT_EQ(hash_order_keys(), 299 - i / 2);
+    }
+    for (int i = 300; i < 450; i++) {
         ASSERT_EQ(dictionary_appendlong(d, key(i), i), 0);
+        ASSERT_EQ(hash_order_keys(), i - 149);
+    }
     ASSERT_EQ(dictionary_getentrycount(d), 300);
     long n = 0;
     symbol **keys = nullptr;

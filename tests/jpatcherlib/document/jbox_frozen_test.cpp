@@ -103,6 +103,17 @@ TEST_F(FrozenTest, EntriesFromArgumentsAreAutoFrozenAndSaveUnreplaced)
     std::string saved = box_json(doc.first());
     EXPECT_NE(saved.find(R"("value":"#1")"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("frozen_box_attributes"), std::string::npos) << saved;
+
+    // A placeholder anywhere in a list is found.
+    Patcher rect(patcher_with(
+        "[0,7]",
+        R"({"kivclass":"kivtest.node","id":"obj-1","patching_rect":[10.0,"#1",40.0,22.0]})"));
+    ASSERT_NE(rect.first(), nullptr);
+    t_rect r{};
+    jbox_getrect(rect.first(), gensym("patching_rect"), &r);
+    EXPECT_EQ(r.y, 7.0);
+    saved = box_json(rect.first());
+    EXPECT_NE(saved.find(R"("#1")"), std::string::npos) << saved;
 }
 
 TEST_F(FrozenTest, UserFrozenAttributesKeepTheirValueAndAreListed)

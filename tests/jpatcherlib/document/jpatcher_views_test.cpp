@@ -177,3 +177,73 @@ TEST_F(PatcherViews, MakeviewAndGetboxviewMakeLinkedViews)
 }
 
 }  // namespace
+
+namespace {
+
+// A view that records which box each box note is about.
+std::vector<std::pair<std::string, object *>> &heard()
+{
+    static std::vector<std::pair<std::string, object *>> notes;
+    return notes;
+}
+
+void heard_boxnote(object *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 2 && atom_gettype(argv) == ATOM_SYM && atom_gettype(argv + 1) == ATOM_OBJ)
+        heard().emplace_back(atom_getsym(argv)->name, (object *)atom_getobj(argv + 1));
+}
+
+object *make_recording_view()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("kivtest.noteview", nullptr, nullptr, sizeof(object) + 64, nullptr, 0);
+        class_addmethod(k, as_method(heard_boxnote), "boxnotify", ATOM_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return (object *)object_alloc(c);
+}
+
+}  // namespace
+
+TEST_F(PatcherViews, ABulkUpdateDeliversEachNoteOnceInTheOrderFirstMade)
+{
+    view = make_recording_view();
+    jpatcher_linkview(patcher, view);
+    heard().clear();
+    jpatcher_beginbulkupdate(patcher);
+    std::vector<object *> made;
+    for (int k = 0; k < 150; ++k)  // enough held notes for the table to grow
+        made.push_back(
+            make_box(patcher, R"({"kivclass":"kivtest.node","patching_rect":[0,0,9,9]})"));
+    for (int round = 0; round < 3; ++round)
+        for (object *box : made) {
+            t_rect r = rect(box);
+            r.x += 1;
+            jbox_set_patching_rect(box, &r);
+        }
+    object *gone = made[70];
+    object_free(gone);
+    made.erase(made.begin() + 70);
+    const size_t before_end = heard().size();  // the freed box's own note only
+    jpatcher_finishbulkupdate(patcher);
+
+    std::vector<std::pair<std::string, object *>> expected;
+    for (object *box : made)
+        expected.emplace_back("newobject", box);
+    for (object *box : made)
+        expected.emplace_back("patching_rect", box);
+    std::vector<std::pair<std::string, object *>> delivered(heard().begin() + before_end,
+                                                            heard().end());
+    delivered.erase(std::remove_if(delivered.begin(), delivered.end(),
+                                   [](const auto &n) {
+                                       return n.first != "newobject" && n.first != "patching_rect";
+                                   }),
+                    delivered.end());
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(std::count_if(heard().begin(), heard().end(),
+                            [&](const auto &n) { return n.second == gone && n.first != "free"; }),
+              0);
+    jpatcher_unlinkview(patcher, view);
+}

@@ -337,3 +337,58 @@ TEST(NewObj, RetypingASubpatcherKeepsItsPatcher)
     EXPECT_EQ(doc.box("obj-1"), b);
     EXPECT_EQ(jbox_get_object(b), held);
 }
+
+TEST(NewObj, ABoxNeverShownMakesItsTextFieldWhenFirstAskedFor)
+{
+    struct Case {
+        const char *box;
+        const char *text;
+        bool field_at_once;  // its dictionary sets an attribute of the field
+    };
+    const Case cases[] = {
+        {R"({"kivclass":"newobj","id":"obj-1","text":"+ 1","patching_rect":[5.0,5.0,40.0,22.0]})",
+         "+ 1", false},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"",)"
+         R"("patching_rect":[5.0,5.0,40.0,22.0]})",
+         "", false},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"print a  long   name",)"
+         R"("linecount":2,"patching_rect":[5.0,5.0,40.0,35.0]})",
+         "print a  long   name", false},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"nosuch 1 2",)"
+         R"("patching_rect":[5.0,5.0,40.0,22.0]})",
+         "nosuch 1 2", false},
+        {R"({"kivclass":"newobj","id":"obj-1","text":"+ 1","textcolor":[1.0,0.0,0.0,1.0],)"
+         R"("patching_rect":[5.0,5.0,40.0,22.0]})",
+         "+ 1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        ConsoleCapture console;
+        Loaded lazy(one_box(c.box)), asked(one_box(c.box));
+        ASSERT_NE(lazy.p, nullptr);
+        ASSERT_NE(asked.p, nullptr);
+        auto *b = (t_jbox *)lazy.box("obj-1");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->b_textfield != nullptr, c.field_at_once);
+        EXPECT_STREQ(jbox_get_text(&b->b_ob), c.text);
+        // Written untouched, the box writes what a box whose field was made
+        // writes, and asking for its text made no field.
+        auto *tf = (t_textfield *)jbox_get_textfield(asked.box("obj-1"));
+        ASSERT_NE(tf, nullptr);
+        EXPECT_EQ(write_document(lazy.p), write_document(asked.p));
+        EXPECT_EQ(b->b_textfield != nullptr, c.field_at_once);
+        // The field made late holds the text and the object box's settings,
+        // and knows its box is ready.
+        EXPECT_STREQ(textfield_getptr(tf), c.text);
+        EXPECT_EQ(object_attr_getchar(tf, gensym("ready")), 1);
+        EXPECT_EQ(object_attr_getchar(tf, gensym("editwhenunlocked")), 1);
+        EXPECT_EQ(textfield_get_autofixwidth(tf), 1);
+        EXPECT_EQ(textfield_get_editonclick(tf), 0);
+        EXPECT_EQ(textfield_get_wantsreturn(tf), 0);
+        double colour[4] = {};
+        EXPECT_EQ(object_attr_getdouble_array(tf, gensym("textcolor"), 4, colour), 4);
+        EXPECT_EQ(colour[0], c.field_at_once ? 1.0 : 0.0);
+        EXPECT_EQ(jbox_get_textfield(&b->b_ob), jbox_get_textfield(&b->b_ob));
+        EXPECT_STREQ(jbox_get_text(&b->b_ob), c.text);
+    }
+}
