@@ -153,23 +153,109 @@ struct own_ranges {
     }
 };
 
+// The library's own dynamic symbols, found through its GNU hash table: a hash
+// and a short chain walk per name, where each dlsym also searches everything
+// the library links and takes the loader's lock and error frame. Only what
+// the library itself defines is found. A library without that table (an old
+// linker's) is asked through dlsym and own_ranges instead.
+class own_symbols
+{
+public:
+    explicit own_symbols(const link_map *m) : base_(m->l_addr)
+    {
+        for (const ElfW(Dyn) *d = m->l_ld; d && d->d_tag != DT_NULL; d++) {
+            if (d->d_tag == DT_SYMTAB)
+                symtab_ = (const ElfW(Sym) *)address(d->d_un.d_ptr);
+            else if (d->d_tag == DT_STRTAB)
+                strtab_ = (const char *)address(d->d_un.d_ptr);
+            else if (d->d_tag == DT_GNU_HASH)
+                table_ = (const uint32_t *)address(d->d_un.d_ptr);
+        }
+        if (!symtab_ || !strtab_ || !table_ || table_[0] == 0 || table_[2] == 0)
+            table_ = nullptr;
+    }
+
+    bool usable() const { return table_ != nullptr; }
+
+    // The symbol of that name the library defines, else null.
+    const ElfW(Sym) * find(const char *name) const
+    {
+        constexpr unsigned kBits = sizeof(ElfW(Addr)) * 8;
+        uint32_t h = 5381;
+        for (const unsigned char *c = (const unsigned char *)name; *c; c++)
+            h = h * 33 + *c;
+        const uint32_t buckets = table_[0], first = table_[1], words = table_[2], shift = table_[3];
+        const ElfW(Addr) *bloom = (const ElfW(Addr) *)(table_ + 4);
+        const ElfW(Addr) word = bloom[(h / kBits) % words];
+        const ElfW(Addr) mask =
+            ((ElfW(Addr))1 << (h % kBits)) | ((ElfW(Addr))1 << ((h >> shift) % kBits));
+        if ((word & mask) != mask)
+            return nullptr;
+        const uint32_t *bucket = (const uint32_t *)(bloom + words);
+        const uint32_t *chain = bucket + buckets;
+        uint32_t i = bucket[h % buckets];
+        if (i < first)
+            return nullptr;
+        for (;; i++) {
+            const uint32_t hash = chain[i - first];
+            const ElfW(Sym) &sym = symtab_[i];
+            if ((hash | 1) == (h | 1) && sym.st_shndx != SHN_UNDEF &&
+                strcmp(strtab_ + sym.st_name, name) == 0)
+                return &sym;
+            if (hash & 1)
+                return nullptr;
+        }
+    }
+
+    // The address of a symbol find() gave; null for one whose address only
+    // the loader can work out (an indirect function, thread-local data).
+    void *address_of(const ElfW(Sym) * sym) const
+    {
+        const unsigned type = ELF64_ST_TYPE(sym->st_info);
+        return type == STT_GNU_IFUNC || type == STT_TLS ? nullptr : (void *)(base_ + sym->st_value);
+    }
+
+private:
+    // The loader rewrites the dynamic section's addresses in place where it
+    // is writable; elsewhere they are still offsets from the load address.
+    uintptr_t address(ElfW(Addr) value) const { return value < base_ ? base_ + value : value; }
+
+    ElfW(Addr) base_;
+    const ElfW(Sym) *symtab_ = nullptr;
+    const char *strtab_ = nullptr;
+    const uint32_t *table_ = nullptr;
+};
+
 void bind(void *lib, const std::string &executable)
 {
     link_map *map = nullptr;
     if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || !map)
         return;
+    const own_symbols table(map);
     const own_ranges own(map);
-    if (auto abi_set = (void (*)(long))own.function(lib, "abi_set"))
+    auto function = [&](const char *name) -> void * {
+        if (!table.usable())
+            return own.function(lib, name);
+        const ElfW(Sym) *sym = table.find(name);
+        if (!sym)
+            return nullptr;
+        void *f = table.address_of(sym);
+        return f ? f : own.function(lib, name);
+    };
+    if (auto abi_set = (void (*)(long))function("abi_set"))
         abi_set(1);
     // "fset_" and the longest name of the table take 54 bytes.
-    char setter[256];
+    char setter[256] = "fset_";
+    constexpr size_t prefix = sizeof "fset_" - 1;
     long handed = 0, missing = 0;
     for (size_t i = 0; i < g_apibind_count; i++) {
         const apibind_entry &e = g_apibind_names[i];
         if (!e.address)
             continue;
-        snprintf(setter, sizeof setter, "fset_%s", e.name);
-        auto set = (void (*)(void *))own.function(lib, setter);
+        const size_t length = strnlen(e.name, sizeof setter - prefix - 1);
+        memcpy(setter + prefix, e.name, length);
+        setter[prefix + length] = 0;
+        auto set = (void (*)(void *))function(setter);
         if (set) {
             set(e.address);
             handed++;

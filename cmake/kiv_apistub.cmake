@@ -20,6 +20,9 @@ set_target_properties(kivapi PROPERTIES
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(kivapi PRIVATE -Wl,--no-undefined)
 endif()
+# Each slot starts at its stand-in's address: packed, those relocations take
+# a few hundred bytes for the loader to read, not forty kilobytes.
+target_link_options(kivapi PRIVATE -Wl,-z,pack-relative-relocs)
 kiv_bundle_info("${KIV_EXTERNALS_DIR}/KivAPI.framework" KivAPI com.orvane.kiv.KivAPI FMWK
   "${PROJECT_VERSION}" "")
 # The program binds the stub it finds beside the kernel: build it with Kiv.

@@ -51,18 +51,23 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
   COMPILE_DEFINITIONS KIV_SYSTEM_FRAMEWORKS="${KIV_SYSTEM_FRAMEWORKS_DIR}")
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")
-# The libraries the kernel calls directly: PCRE2 for regular expressions, ICU
-# for normalisation and calendars, expat for XML, OpenSSL's libcrypto for
-# base-64, digests and keys, zlib for compressed text, libzip for the zip
-# service of collectives. libcurl, for the translation update check, and
-# OSMesa, for the sketch's off-screen OpenGL, are only compiled against:
-# system/curl.cpp and system/osmesa.cpp load them on first use, so start-up
-# does not load their libraries (OSMesa brings LLVM).
+# The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
+# common part for normalisation and locales, expat for XML, zlib for
+# compressed text. libcurl, for the translation update check, OSMesa, for the
+# sketch's off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the
+# remote control's signatures, libzip, for the zip service of collectives, and
+# ICU's libicui18n, for dates as text and calendars, are only compiled
+# against: system/curl.cpp, system/osmesa.cpp, system/cryptolib.cpp,
+# system/kivzlib.cpp and core/base/sysdate.cpp load them on first use, so
+# start-up does not load their libraries (OSMesa brings LLVM).
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc icu-i18n expat libcrypto zlib libzip)
+  libpcre2-8 icu-uc expat zlib)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
-target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS})
+pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)
+pkg_check_modules(KIV_ZIP REQUIRED libzip)
+target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
+  ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
 target_link_options(kiv PRIVATE
   -Wl,--exclude-libs,ALL
@@ -77,9 +82,42 @@ target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # The toolkit's desktop theme query runs a child process; a program that can
 # show no window answers it without one (jpatcherlib/shell/themeprobe.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
+# Without a display named the toolkit's window system loads no X client
+# library (jpatcherlib/shell/xlibprobe.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(kiv PRIVATE -Wl,--no-undefined)
 endif()
 set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
+# An optimised build gives every function its own section and places the
+# functions that start-up runs (cmake/libkiv_startup.order, written by
+# scripts/startup-order) together at the front of the code: the kernel maps a
+# library's pages in blocks around each first touch, so start-up code spread
+# through the library makes most of it resident. Names the list no longer
+# matches are skipped; the order only moves code, never changes it.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(order ${CMAKE_SOURCE_DIR}/cmake/libkiv_startup.order)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order})
+  file(STRINGS ${order} names REGEX "^[^#]")
+  set(placed "")
+  foreach(name ${names})
+    string(APPEND placed "    *(.text.${name})\n")
+  endforeach()
+  set(script ${CMAKE_BINARY_DIR}/libkiv_startup.ld)
+  file(CONFIGURE OUTPUT ${script} CONTENT
+"/* Written by the build from cmake/libkiv_startup.order. */
+SECTIONS
+{
+  .text.kivstartup :
+  {
+@placed@  }
+}
+INSERT BEFORE .text;
+" @ONLY)
+  target_compile_options(kiv PRIVATE -ffunction-sections)
+  target_compile_options(kiv_juce PRIVATE -ffunction-sections)
+  target_link_options(kiv PRIVATE -Wl,-T,${script})
+  set_property(TARGET kiv APPEND PROPERTY LINK_DEPENDS ${script})
+endif()

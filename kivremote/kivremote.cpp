@@ -14,11 +14,8 @@
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "system/cryptolib.h"
 #include "system/localsocket.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <atomic>
 #include <cerrno>
@@ -515,7 +512,7 @@ std::string remote_token_new(void)
         got += (size_t)n;
     }
     std::string out = to_hex(bytes, sizeof bytes);
-    OPENSSL_cleanse(bytes, sizeof bytes);
+    explicit_bzero(bytes, sizeof bytes);
     return out;
 }
 
@@ -593,8 +590,9 @@ std::string remote_proof(const std::string &token, const char *role, const std::
     std::string message = std::string(role) + " " + challenge + " " + nonce;
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), token.data(), (int)token.size(), (const unsigned char *)message.data(),
-              message.size(), mac, &length))
+    const kiv_cryptolib *cl = cryptolib_load();
+    if (!cl || !cl->HMAC(cl->EVP_sha256(), token.data(), (int)token.size(),
+                         (const unsigned char *)message.data(), message.size(), mac, &length))
         return {};
     return to_hex(mac, length);
 }
@@ -618,7 +616,7 @@ bool handshake_line(void *connection, std::string *line)
     if (text) {
         if (err == 0)
             line->assign(text, (size_t)length);
-        OPENSSL_cleanse(text, (size_t)length);
+        explicit_bzero(text, (size_t)length);
         sysmem_freeptr(text);
     }
     return err == 0;
@@ -631,8 +629,9 @@ bool is_hex(const std::string &s, size_t count)
 
 bool proof_matches(const std::string &got, const std::string &expected)
 {
-    return !expected.empty() && got.size() == expected.size() &&
-           CRYPTO_memcmp(got.data(), expected.data(), expected.size()) == 0;
+    const kiv_cryptolib *cl = expected.empty() ? nullptr : cryptolib_load();
+    return cl && got.size() == expected.size() &&
+           cl->CRYPTO_memcmp(got.data(), expected.data(), expected.size()) == 0;
 }
 
 bool send_line(void *connection, const std::string &line)
@@ -717,12 +716,12 @@ long exchange(symbol *address, symbol *request, long argc, atom *argv, long flag
     }
     void *c = conn_new();
     if (!c) {
-        OPENSSL_cleanse(token.data(), token.size());
+        explicit_bzero(token.data(), token.size());
         return -1;
     }
     kivremote_cpost(0, "remoteobject_createconnection: calling connect\n");
     bool proved = conn_connect(c, address) == 0 && remote_handshake_client(c, token) == 0;
-    OPENSSL_cleanse(token.data(), token.size());
+    explicit_bzero(token.data(), token.size());
     if (!proved ||
         kivremote_sendmessage(c, request, argc, argv, flags, contentlength, content) != 0) {
         object_free(c);

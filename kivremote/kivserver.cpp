@@ -29,8 +29,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
@@ -523,7 +521,7 @@ void server_free(t_kivserver *x)
     qelem_free(x->service);
     if (!x->tokenpath->empty())
         unlink(x->tokenpath->c_str());
-    OPENSSL_cleanse(x->token->data(), x->token->size());
+    explicit_bzero(x->token->data(), x->token->size());
     delete x->token;
     delete x->tokenpath;
     systhread_cond_free(x->cond);

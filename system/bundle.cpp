@@ -113,9 +113,16 @@ bool read_file_bounded(const std::string &native, std::string *out)
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return false;
-    out->resize(kBundleInfoMax + 1);
-    in.read(out->data(), (std::streamsize)out->size());
-    out->resize((size_t)in.gcount());
+    // In pieces: an info file is a few hundred bytes, and a buffer of the
+    // whole bound would zero and make resident a megabyte for each bundle.
+    out->clear();
+    char piece[4096];
+    while (out->size() <= kBundleInfoMax) {
+        in.read(piece, sizeof piece);
+        if (in.gcount() <= 0)
+            break;
+        out->append(piece, (size_t)in.gcount());
+    }
     return out->size() <= kBundleInfoMax;
 }
 

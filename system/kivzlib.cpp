@@ -17,8 +17,11 @@
 #include "kiv/object.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
+#include "system/dynlib.h"
 
 #include <zip.h>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +32,49 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// libzip, loaded with the first zip or unzip rather than at start-up: only
+// collectives use it, and it brings libcrypto and libbz2 with it.
+struct zip_calls {
+    decltype(&::zip_open) open;
+    decltype(&::zip_close) close;
+    decltype(&::zip_discard) discard;
+    decltype(&::zip_strerror) strerror;
+    decltype(&::zip_dir_add) dir_add;
+    decltype(&::zip_source_file) source_file;
+    decltype(&::zip_file_add) file_add;
+    decltype(&::zip_source_free) source_free;
+    decltype(&::zip_fopen_index) fopen_index;
+    decltype(&::zip_fread) fread;
+    decltype(&::zip_fclose) fclose;
+    decltype(&::zip_get_num_entries) get_num_entries;
+    decltype(&::zip_get_name) get_name;
+};
+
+const zip_calls *zip_load()
+{
+    static zip_calls c;
+    static const bool loaded = [] {
+        void *lib = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+        bool ok = lib && dynlib_resolve(lib, "zip_open", &c.open) &&
+                  dynlib_resolve(lib, "zip_close", &c.close) &&
+                  dynlib_resolve(lib, "zip_discard", &c.discard) &&
+                  dynlib_resolve(lib, "zip_strerror", &c.strerror) &&
+                  dynlib_resolve(lib, "zip_dir_add", &c.dir_add) &&
+                  dynlib_resolve(lib, "zip_source_file", &c.source_file) &&
+                  dynlib_resolve(lib, "zip_file_add", &c.file_add) &&
+                  dynlib_resolve(lib, "zip_source_free", &c.source_free) &&
+                  dynlib_resolve(lib, "zip_fopen_index", &c.fopen_index) &&
+                  dynlib_resolve(lib, "zip_fread", &c.fread) &&
+                  dynlib_resolve(lib, "zip_fclose", &c.fclose) &&
+                  dynlib_resolve(lib, "zip_get_num_entries", &c.get_num_entries) &&
+                  dynlib_resolve(lib, "zip_get_name", &c.get_name);
+        if (!ok)
+            error("kivzlib: zip archives need libzip: %s", dlerror());
+        return ok;
+    }();
+    return loaded ? &c : nullptr;
+}
 
 struct t_kivzlib {
     object ob;
@@ -51,20 +97,21 @@ std::string native(symbol *s)
 // Adds the file or folder at source under the name in the archive.
 bool add_tree(zip_t *z, const fs::path &source, const std::string &name)
 {
+    const zip_calls *zl = zip_load();
     std::error_code ec;
     if (fs::is_directory(source, ec)) {
-        if (zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+        if (zl->dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
             return false;
         for (const auto &child : fs::directory_iterator(source, ec))
             if (!add_tree(z, child.path(), name + "/" + child.path().filename().string()))
                 return false;
         return !ec;
     }
-    zip_source_t *src = zip_source_file(z, source.c_str(), 0, -1);
+    zip_source_t *src = zl->source_file(z, source.c_str(), 0, -1);
     if (!src)
         return false;
-    if (zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-        zip_source_free(src);
+    if (zl->file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zl->source_free(src);
         return false;
     }
     return true;
@@ -73,22 +120,23 @@ bool add_tree(zip_t *z, const fs::path &source, const std::string &name)
 long kivzlib_zip(t_kivzlib *, symbol *source, symbol *destination)
 {
     const fs::path from = native(source), to = native(destination);
-    if (from.empty() || to.empty())
+    const zip_calls *zl = from.empty() || to.empty() ? nullptr : zip_load();
+    if (!zl)
         return -1;
     int err = 0;
-    zip_t *z = zip_open(to.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t *z = zl->open(to.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
         error("kivzlib: can't create %s (error %d)", to.c_str(), err);
         return -1;
     }
     if (!add_tree(z, from, from.filename().string())) {
-        error("kivzlib: can't add %s: %s", from.c_str(), zip_strerror(z));
-        zip_discard(z);
+        error("kivzlib: can't add %s: %s", from.c_str(), zl->strerror(z));
+        zl->discard(z);
         return -1;
     }
-    if (zip_close(z) != 0) {
-        error("kivzlib: can't write %s: %s", to.c_str(), zip_strerror(z));
-        zip_discard(z);
+    if (zl->close(z) != 0) {
+        error("kivzlib: can't write %s: %s", to.c_str(), zl->strerror(z));
+        zl->discard(z);
         return -1;
     }
     return 0;
@@ -96,14 +144,15 @@ long kivzlib_zip(t_kivzlib *, symbol *source, symbol *destination)
 
 bool copy_entry(zip_t *z, zip_uint64_t index, const fs::path &target)
 {
-    zip_file_t *f = zip_fopen_index(z, index, 0);
+    const zip_calls *zl = zip_load();
+    zip_file_t *f = zl->fopen_index(z, index, 0);
     if (!f)
         return false;
     FILE *out = fopen(target.c_str(), "wb");
     bool ok = out != nullptr;
     char buf[65536];
     while (ok) {
-        zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        zip_int64_t n = zl->fread(f, buf, sizeof buf);
         if (n < 0)
             ok = false;
         if (n <= 0)
@@ -112,29 +161,30 @@ bool copy_entry(zip_t *z, zip_uint64_t index, const fs::path &target)
     }
     if (out && fclose(out) != 0)
         ok = false;
-    zip_fclose(f);
+    zl->fclose(f);
     return ok;
 }
 
 long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
 {
     const fs::path from = native(zipfile), to = native(folder);
-    if (from.empty() || to.empty())
+    const zip_calls *zl = from.empty() || to.empty() ? nullptr : zip_load();
+    if (!zl)
         return -1;
     int err = 0;
-    zip_t *z = zip_open(from.c_str(), ZIP_RDONLY, &err);
+    zip_t *z = zl->open(from.c_str(), ZIP_RDONLY, &err);
     if (!z) {
         error("kivzlib: can't open %s (error %d)", from.c_str(), err);
         return -1;
     }
-    const zip_int64_t count = zip_get_num_entries(z, 0);
+    const zip_int64_t count = zl->get_num_entries(z, 0);
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; i++) {
-        const char *name = zip_get_name(z, (zip_uint64_t)i, ZIP_FL_ENC_GUESS);
+        const char *name = zl->get_name(z, (zip_uint64_t)i, ZIP_FL_ENC_GUESS);
         if (!name || !xpcoll_entrynameissafe(name)) {
             error("kivzlib: %s: entry name %s would leave the destination folder", from.c_str(),
                   name ? name : "(none)");
-            zip_discard(z);
+            zl->discard(z);
             return -1;
         }
         names.emplace_back(name);
@@ -156,7 +206,7 @@ long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
             result = -1;
         }
     }
-    zip_discard(z);
+    zl->discard(z);
     return result;
 }
 

@@ -12,10 +12,10 @@
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "system/cryptolib.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
-#include <openssl/bn.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -71,11 +71,14 @@ bool apply_key(const juce::RSAKey &key, const char *bytes, size_t length, juce::
 
 // ---- Key pairs ----
 
+// The bignum calls, once rsakey_createkeypair has loaded the library.
+const kiv_cryptolib &bn() { return *cryptolib_load(); }
+
 struct BnFree {
-    void operator()(BIGNUM *b) const { BN_clear_free(b); }
+    void operator()(BIGNUM *b) const { bn().BN_clear_free(b); }
 };
 struct CtxFree {
-    void operator()(BN_CTX *c) const { BN_CTX_free(c); }
+    void operator()(BN_CTX *c) const { bn().BN_CTX_free(c); }
 };
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
@@ -102,43 +105,43 @@ Bn random_prime(int bits, BN_CTX *ctx)
     for (;;) {
         if (!random_bytes(buf.data(), buf.size()))
             return nullptr;
-        Bn p(BN_bin2bn(buf.data(), (int)buf.size(), nullptr));
+        Bn p(bn().BN_bin2bn(buf.data(), (int)buf.size(), nullptr));
         if (!p)
             return nullptr;
-        for (int b = BN_num_bits(p.get()) - 1; b >= bits; --b)
-            BN_clear_bit(p.get(), b);
-        BN_set_bit(p.get(), bits - 1);
-        BN_set_bit(p.get(), bits - 2);
-        BN_set_bit(p.get(), 0);
-        OPENSSL_cleanse(buf.data(), buf.size());
-        while (BN_num_bits(p.get()) == bits) {
-            int r = BN_check_prime(p.get(), ctx, nullptr);
+        for (int b = bn().BN_num_bits(p.get()) - 1; b >= bits; --b)
+            bn().BN_clear_bit(p.get(), b);
+        bn().BN_set_bit(p.get(), bits - 1);
+        bn().BN_set_bit(p.get(), bits - 2);
+        bn().BN_set_bit(p.get(), 0);
+        explicit_bzero(buf.data(), buf.size());
+        while (bn().BN_num_bits(p.get()) == bits) {
+            int r = bn().BN_check_prime(p.get(), ctx, nullptr);
             if (r < 0)
                 return nullptr;
             if (r == 1)
                 return p;
-            BN_add_word(p.get(), 2);
+            bn().BN_add_word(p.get(), 2);
         }
     }
 }
 
 bool coprime(const BIGNUM *a, const BIGNUM *b, BN_CTX *ctx)
 {
-    Bn g(BN_new());
-    return g && BN_gcd(g.get(), a, b, ctx) && BN_is_one(g.get());
+    Bn g(bn().BN_new());
+    return g && bn().BN_gcd(g.get(), a, b, ctx) && bn().BN_is_one(g.get());
 }
 
 // The key text form of a bignum part: lower-case hex without leading zeros.
 std::string part_text(const BIGNUM *b)
 {
-    std::vector<unsigned char> bytes((size_t)BN_num_bytes(b));
-    BN_bn2bin(b, bytes.data());
+    std::vector<unsigned char> bytes((size_t)(bn().BN_num_bits(b) + 7) / 8);
+    bn().BN_bn2bin(b, bytes.data());
     juce::BigInteger v;
     for (unsigned char c : bytes) {
         v <<= 8;
         v += (int)c;
     }
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    explicit_bzero(bytes.data(), bytes.size());
     return v.toString(16).toStdString();
 }
 
@@ -177,30 +180,33 @@ KIV_EXPORT long rsakey_createkeypair(char **publickey, char **privatekey, long b
     if (!publickey || !privatekey || bits < 32 || bits > 16384)
         return -1;
     *publickey = *privatekey = nullptr;
-    std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+    if (!cryptolib_load())
+        return -1;
+    std::unique_ptr<BN_CTX, CtxFree> ctx(bn().BN_CTX_new());
     if (!ctx)
         return -1;
     int pbits = (int)bits / 2, qbits = (int)bits - pbits;
     Bn p = random_prime(pbits, ctx.get());
     Bn q = random_prime(qbits, ctx.get());
-    while (p && q && BN_cmp(p.get(), q.get()) == 0)
+    while (p && q && bn().BN_cmp(p.get(), q.get()) == 0)
         q = random_prime(qbits, ctx.get());
-    Bn n(BN_new()), p1(BN_dup(p.get())), q1(BN_dup(q.get())), m(BN_new()), e(BN_new());
-    if (!p || !q || !n || !p1 || !q1 || !m || !e || !BN_mul(n.get(), p.get(), q.get(), ctx.get()) ||
-        !BN_sub_word(p1.get(), 1) || !BN_sub_word(q1.get(), 1) ||
-        !BN_mul(m.get(), p1.get(), q1.get(), ctx.get()))
+    Bn n(bn().BN_new()), p1(bn().BN_dup(p.get())), q1(bn().BN_dup(q.get())), m(bn().BN_new()),
+        e(bn().BN_new());
+    if (!p || !q || !n || !p1 || !q1 || !m || !e ||
+        !bn().BN_mul(n.get(), p.get(), q.get(), ctx.get()) || !bn().BN_sub_word(p1.get(), 1) ||
+        !bn().BN_sub_word(q1.get(), 1) || !bn().BN_mul(m.get(), p1.get(), q1.get(), ctx.get()))
         return -1;
     // The public exponent as the interchange form has always chosen it: the
     // first of 3, 5, 9, 17, ... 65537 prime to both p-1 and q-1, else the
     // first such number from 4 up.
     bool found = false;
     for (unsigned long i = 2; i <= 65536 && !found; i *= 2)
-        found = BN_set_word(e.get(), i + 1) && coprime(e.get(), p1.get(), ctx.get()) &&
+        found = bn().BN_set_word(e.get(), i + 1) && coprime(e.get(), p1.get(), ctx.get()) &&
                 coprime(e.get(), q1.get(), ctx.get());
     for (unsigned long w = 4; !found; ++w)
-        found = BN_set_word(e.get(), w) && coprime(e.get(), p1.get(), ctx.get()) &&
+        found = bn().BN_set_word(e.get(), w) && coprime(e.get(), p1.get(), ctx.get()) &&
                 coprime(e.get(), q1.get(), ctx.get());
-    Bn d(BN_mod_inverse(nullptr, e.get(), m.get(), ctx.get()));
+    Bn d(bn().BN_mod_inverse(nullptr, e.get(), m.get(), ctx.get()));
     if (!d)
         return -1;
     std::string modulus = part_text(n.get());

@@ -7,19 +7,22 @@
 
 #include "core/base/sysdate.h"
 
+#include "kiv/console.h"
+#include "system/dynlib.h"
+
 #include <juce_core/juce_core.h>
-#include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/simpletz.h>
-#include <unicode/unistr.h>
+#include <unicode/ucal.h>
+#include <unicode/udat.h>
+#include <unicode/ustring.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,16 +92,48 @@ bool is_last_day_of_month(const t_datetime &d)
 }
 
 // The platform date styles (none 0, short 1, medium 2) in ICU's terms.
-icu::DateFormat::EStyle icu_style(int style)
+UDateFormatStyle icu_style(int style)
 {
     switch (style) {
     case 0:
-        return icu::DateFormat::kNone;
+        return UDAT_NONE;
     case 1:
-        return icu::DateFormat::kShort;
+        return UDAT_SHORT;
     default:
-        return icu::DateFormat::kMedium;
+        return UDAT_MEDIUM;
     }
+}
+
+// ICU's formatting half (libicui18n), loaded with the first date formatted or
+// calendar asked rather than at start-up. Its C names carry ICU's version.
+#define ICU_NAME_TEXT(name) #name
+#define ICU_NAME(name) ICU_NAME_TEXT(name)
+struct icu_i18n {
+    decltype(&::udat_open) open;
+    decltype(&::udat_format) format;
+    decltype(&::udat_close) close;
+    decltype(&::ucal_open) cal_open;
+    decltype(&::ucal_getAttribute) cal_attribute;
+    decltype(&::ucal_close) cal_close;
+};
+
+const icu_i18n *icu_i18n_load()
+{
+    static icu_i18n c;
+    static const bool loaded = [] {
+        void *lib =
+            dlopen("libicui18n.so." ICU_NAME(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+        bool ok = lib && dynlib_resolve(lib, ICU_NAME(udat_open), &c.open) &&
+                  dynlib_resolve(lib, ICU_NAME(udat_format), &c.format) &&
+                  dynlib_resolve(lib, ICU_NAME(udat_close), &c.close) &&
+                  dynlib_resolve(lib, ICU_NAME(ucal_open), &c.cal_open) &&
+                  dynlib_resolve(lib, ICU_NAME(ucal_getAttribute), &c.cal_attribute) &&
+                  dynlib_resolve(lib, ICU_NAME(ucal_close), &c.cal_close);
+        if (!ok)
+            error("dates as text need ICU's libicui18n: %s", dlerror());
+        return ok;
+    }();
+    return loaded ? &c : nullptr;
 }
 
 // The local offset from UTC in effect at the instant, in seconds east.
@@ -112,16 +147,42 @@ long local_offset_at(int64_t ms)
 
 std::string format_instant(int64_t ms, int date_style)
 {
-    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
-        icu_style(date_style), icu::DateFormat::kShort, icu::Locale::getDefault()));
-    if (!formatter)
+    const icu_i18n *icu = icu_i18n_load();
+    if (!icu)
         return {};
-    formatter->adoptTimeZone(new icu::SimpleTimeZone((int32_t)(local_offset_at(ms) * 1000),
-                                                     icu::UnicodeString("local")));
-    icu::UnicodeString text;
-    formatter->format((UDate)ms, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
+    // A zone of the offset the C library gives, without daylight rules, as
+    // ICU's custom zone name ("GMT+05:30:00").
+    long offset = local_offset_at(ms);
+    char zone[32];
+    snprintf(zone, sizeof zone, "GMT%c%02ld:%02ld:%02ld", offset < 0 ? '-' : '+',
+             std::labs(offset) / 3600, std::labs(offset) / 60 % 60, std::labs(offset) % 60);
+    UChar zone_id[32];
+    int32_t zone_length = 0;
+    for (; zone[zone_length]; zone_length++)
+        zone_id[zone_length] = (UChar)zone[zone_length];
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat *formatter = icu->open(UDAT_SHORT, icu_style(date_style), nullptr, zone_id,
+                                       zone_length, nullptr, 0, &status);
+    if (U_FAILURE(status) || !formatter)
+        return {};
+    std::vector<UChar> text(64);
+    int32_t length =
+        icu->format(formatter, (UDate)ms, text.data(), (int32_t)text.size(), nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        text.resize((size_t)length + 1);
+        length =
+            icu->format(formatter, (UDate)ms, text.data(), (int32_t)text.size(), nullptr, &status);
+    }
+    icu->close(formatter);
+    if (U_FAILURE(status))
+        return {};
+    std::string utf8((size_t)length * 3 + 1, '\0');
+    int32_t written = 0;
+    u_strToUTF8(utf8.data(), (int32_t)utf8.size(), &written, text.data(), length, &status);
+    if (U_FAILURE(status))
+        return {};
+    utf8.resize((size_t)written);
     return utf8;
 }
 
@@ -216,13 +277,16 @@ KIV_EXPORT void sysdateformat_strftimetodatetime(const char *text, t_datetime *o
 
 KIV_EXPORT long sysdateformat_firstweekday(void)
 {
+    const icu_i18n *icu = icu_i18n_load();
+    if (!icu)
+        return 1;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(
-        icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    UCalendar *calendar = icu->cal_open(nullptr, 0, nullptr, UCAL_DEFAULT, &status);
     if (U_FAILURE(status) || !calendar)
         return 1;
-    long first = (long)calendar->getFirstDayOfWeek(status);
-    return U_FAILURE(status) ? 1 : first;
+    long first = (long)icu->cal_attribute(calendar, UCAL_FIRST_DAY_OF_WEEK);
+    icu->cal_close(calendar);
+    return first;
 }
 
 KIV_EXPORT void sysdateformat_adjustfortimezone(t_datetime *date)

@@ -1,8 +1,10 @@
-// The per-object extension: a 3-slot hash table whose extension_record points
-// at the object's record of flags, registration, reference count and the
-// "#P"/"#B"/"#S" values. Where an object keeps it is its class's obex_offset:
-// a word inside the object, or the first inlet (an inlet-shaped container
-// when the object has none). Owner thread only, except the refcount (atomic).
+// The per-object extension: a small record of flags, reference count and the
+// "#P"/"#B" values, and, made when first needed, a 3-slot hash table with the
+// registration and attachment fields. Where an object keeps it is its class's
+// obex_offset: a word inside the object, or the first inlet (an inlet-shaped
+// container when the object has none). Owner thread only, except the refcount
+// (atomic) and the making of the record and of its rest, which any thread may
+// race the owner to.
 
 #include "core/objects/obex.h"
 #include "core/objects/object.h"
@@ -58,19 +60,21 @@ bool is_record_key(symbol *key)
 }
 
 // The record field a key is mirrored into; null for keys held only in the
-// table.
-void **record_field(obex_record *r, symbol *key)
+// table. "#P" and "#B" are in the record, the others in its rest.
+void **record_field(obex_record *r, obex_rare *q, symbol *key)
 {
-    if (key == _sym_attributes)
-        return (void **)&r->attributes;
     if (key == _sym_pound_P)
         return (void **)&r->patcher;
     if (key == _sym_pound_B)
         return (void **)&r->box;
+    if (!q)
+        return nullptr;
+    if (key == _sym_attributes)
+        return (void **)&q->attributes;
     if (key == _sym_time)
-        return &r->time_record;
+        return &q->time_record;
     if (key == sym_scheduler())
-        return (void **)&r->owner_scheduler;
+        return (void **)&q->owner_scheduler;
     return nullptr;
 }
 
@@ -113,72 +117,131 @@ bool obex_holdable_class(const kivclass *c)
     return !c->tiny;
 }
 
+// What the extension slot of an object whose class can hold one holds.
+void *class_slot_get(object *x, const kivclass *c)
+{
+    if (c->obex_offset > 0)
+        return std::atomic_ref<void *>(*(void **)((char *)x + c->obex_offset))
+            .load(std::memory_order_acquire);
+    if (!x->inlets)
+        return nullptr;
+    return first_inlet(x)->extension;
+}
+
 // The extension of a live object as its class places it.
 void *obex_slot_get(object *x)
 {
     kivclass *c = object_class(x);
-    if (!obex_holdable_class(c))
-        return nullptr;
-    if (c->obex_offset > 0)
-        return *(void **)((char *)x + c->obex_offset);
-    if (!x->inlets)
-        return nullptr;
-    return first_inlet(x)->extension;
+    return obex_holdable_class(c) ? class_slot_get(x, c) : nullptr;
+}
+
+// A record is kept in the slot with its lowest address bit set, which tells
+// it from a table handed in without reading either (another thread may be
+// changing the record's count).
+void *slot_value(obex_record *r) { return (void *)((uintptr_t)r | 1); }
+
+// A slot value that is a record, not a table handed in.
+obex_record *as_record(void *extension)
+{
+    return ((uintptr_t)extension & 1) ? (obex_record *)((uintptr_t)extension - 1) : nullptr;
 }
 
 bool obex_holdable(object *x) { return obex_holdable_class(object_class(x)); }
 
 }  // namespace
 
-namespace {
-
-// An extension made here is one block: the record, the table (an object
-// embedded in the block) and the table's three slots. Every box, its object
-// and text field, and every cord has one, so one allocation instead of three
-// and no live-object entry is what a patcher of many boxes saves most on.
-struct obex_block {
-    obex_record record;
-    _hashtab table;
-    t_linklist *slots[3];
-};
-
-// The block the extension table was made in, or null for a table made
-// elsewhere and handed to object_obex_set.
-obex_block *block_of(_hashtab *table)
+obex_record *obex_record_of(void *x)
 {
-    auto *r = (obex_record *)table->extension_record;
+    return atom_objectvalid(x) ? as_record(obex_slot_get((object *)x)) : nullptr;
+}
+
+bool obex_record_implied(void *x)
+{
+    kivclass *c = object_class(x);
+    return c && c->obex_offset > 0 && obex_holdable_class(c);
+}
+
+obex_record *obex_record_enforce(void *x)
+{
+    if (!atom_objectvalid(x) || !obex_holdable((object *)x))
+        return nullptr;
+    object *ob = (object *)x;
+    if (void *extension = obex_slot_get(ob))
+        return as_record(extension);
+    auto *r = new (std::nothrow) obex_record{};
     if (!r)
         return nullptr;
-    auto *b = (obex_block *)((char *)r - offsetof(obex_block, record));
-    return &b->table == table ? b : nullptr;
+    r->refcount.store(1, std::memory_order_relaxed);
+    kivclass *c = object_class(ob);
+    if (c->obex_offset > 0) {
+        // Another thread (a retain) may make the record at the same time:
+        // one of the two is kept.
+        void *expected = nullptr;
+        if (!std::atomic_ref<void *>(*(void **)((char *)ob + c->obex_offset))
+                 .compare_exchange_strong(expected, slot_value(r), std::memory_order_acq_rel)) {
+            delete r;
+            return as_record(expected);
+        }
+        return r;
+    }
+    if (object_obex_set(ob, slot_value(r)) != 0) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+obex_rare *obex_rare_enforce(obex_record *r)
+{
+    if (!r)
+        return nullptr;
+    std::atomic_ref<obex_rare *> slot(r->rare);
+    if (obex_rare *q = slot.load(std::memory_order_acquire))
+        return q;
+    if (!hashtab_class())
+        hashtab_initclass();
+    auto *q = new (std::nothrow) obex_rare{};
+    if (!q)
+        return nullptr;
+    object_embed(&q->table.ob, hashtab_class());
+    q->table.slotcount = 3;
+    q->table.slots = q->slots;
+    q->table.extension_record = r;
+    obex_rare *expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, q, std::memory_order_acq_rel)) {
+        object_free_embedded(&q->table.ob);
+        delete q;
+        return expected;
+    }
+    return q;
+}
+
+namespace {
+
+// The object's keyed table: a table handed in, or the one of its record's
+// rest, made when missing. Null when the object has no extension and
+// `make` is false, or when it can hold none.
+_hashtab *extension_table(void *x, bool make)
+{
+    if (!atom_objectvalid(x))
+        return nullptr;
+    void *extension = obex_slot_get((object *)x);
+    if (extension && !as_record(extension))
+        return (_hashtab *)extension;
+    obex_record *r = as_record(extension);
+    if (!r && make)
+        r = obex_record_enforce(x);
+    if (!r)
+        return nullptr;
+    obex_rare *q = make ? obex_rare_enforce(r) : obex_rare_of(r);
+    return q ? &q->table : nullptr;
 }
 
 }  // namespace
 
-void *obex_make(object *x)
-{
-    if (!hashtab_class())
-        hashtab_initclass();
-    obex_block *b = new (std::nothrow) obex_block{};
-    if (!b)
-        return nullptr;
-    b->record.refcount.store(1);
-    _hashtab *table = &b->table;
-    object_embed(&table->ob, hashtab_class());
-    table->slotcount = 3;
-    table->slots = b->slots;
-    table->extension_record = &b->record;
-    if (object_obex_set(x, table) != 0) {
-        object_free_embedded(&table->ob);
-        delete b;
-        return nullptr;
-    }
-    return table;
-}
-
 namespace {
 
-obex_record *record_of(void *x) { return obex_record_get(object_obex_get(x)); }
+obex_record *record_of(void *x) { return obex_record_of(x); }
 
 // The extension table under `key` of the object's extension, or null.
 _hashtab *obex_subtable(void *x, symbol *key)
@@ -189,15 +252,24 @@ _hashtab *obex_subtable(void *x, symbol *key)
     return (_hashtab *)table;
 }
 
+// Sets a flag of an existing record; an object showing a fresh record gets
+// a real one when a flag is raised.
 void record_setbit(void *x, uint64_t bit, long on)
 {
-    if (obex_record *r = record_of(x))
+    obex_record *r = record_of(x);
+    if (!r && on && obex_record_implied(x))
+        r = obex_record_enforce(x);
+    if (r)
         r->flags = on ? (r->flags | bit) : (r->flags & ~bit);
 }
 
 long record_setbit_enforced(void *x, uint64_t bit, long on)
 {
-    obex_record *r = obex_record_get(object_obex_enforce(x));
+    obex_record *r = record_of(x);
+    if (!r && !on && obex_record_implied(x))
+        return 0;
+    if (!r)
+        r = obex_record_enforce(x);
     if (!r)
         return KIV_ERR_GENERIC;
     r->flags = on ? (r->flags | bit) : (r->flags & ~bit);
@@ -206,18 +278,11 @@ long record_setbit_enforced(void *x, uint64_t bit, long on)
 
 }  // namespace
 
-obex_record *obex_record_get(void *extension)
-{
-    if (!atom_objectvalid(extension))
-        return nullptr;
-    return (obex_record *)((_hashtab *)extension)->extension_record;
-}
-
 KIV_EXPORT void *object_obex_get(void *x)
 {
-    if (!atom_objectvalid(x))
-        return nullptr;
-    return obex_slot_get((object *)x);
+    // An object that has, or shows, a record shows its table.
+    bool make = atom_objectvalid(x) && (obex_record_of(x) || obex_record_implied(x));
+    return extension_table(x, make);
 }
 
 KIV_EXPORT long object_obex_set(void *x, void *extension)
@@ -229,7 +294,8 @@ KIV_EXPORT long object_obex_set(void *x, void *extension)
     if (!obex_holdable(ob))
         return KIV_ERR_GENERIC;
     if (c->obex_offset > 0) {
-        *(void **)((char *)ob + c->obex_offset) = extension;
+        std::atomic_ref<void *>(*(void **)((char *)ob + c->obex_offset))
+            .store(extension, std::memory_order_release);
         return 0;
     }
     if (!ob->inlets) {
@@ -243,50 +309,49 @@ KIV_EXPORT long object_obex_set(void *x, void *extension)
     obex_container *inlet = first_inlet(ob);
     if (inlet->extension && extension) {
         error("object_obex_set_sneaky: already existing outlet object %s for %s",
-              object_classname(inlet->extension)->name, object_classname(ob)->name);
+              as_record(inlet->extension) ? "hashtab" : object_classname(inlet->extension)->name,
+              object_classname(ob)->name);
         return KIV_ERR_GENERIC;
     }
     inlet->extension = extension;
     return 0;
 }
 
-KIV_EXPORT void *object_obex_enforce(void *x)
-{
-    if (!atom_objectvalid(x) || !obex_holdable((object *)x))
-        return nullptr;
-    if (void *extension = object_obex_get(x))
-        return extension;
-    return obex_make((object *)x);
-}
+KIV_EXPORT void *object_obex_enforce(void *x) { return extension_table(x, true); }
 
 void object_obex_release(object *x)
 {
-    void *extension = object_obex_get(x);
+    void *extension = obex_slot_get(x);
     if (!extension)
         return;
+    // A client freed while attached stops observing first, so no registered
+    // object keeps a pointer to it.
+    registry_detach_all(x);
+    if (obex_record *r = as_record(extension)) {
+        if (obex_rare *q = obex_rare_of(r)) {
+            _hashtab *table = &q->table;
+            hashtab_chuckkey(table, _sym_dumpout);
+            // What the table holds goes as its free method would let it go;
+            // its slots are the record's, never the allocator's.
+            hashtab_clear(table);
+            table->slots = nullptr;
+            table->extension_record = nullptr;
+            object_free_embedded(&table->ob);
+            delete q;
+        }
+        object_obex_set(x, nullptr);
+        delete r;
+        return;
+    }
     if (!atom_objectvalid(extension)) {
         cpost("object_obex_free: %lx: bad obex object\n", (unsigned long)extension);
         return;
     }
+    // A table handed in from elsewhere was made, and is freed, as any table.
     _hashtab *table = (_hashtab *)extension;
-    // A client freed while attached stops observing first, so no registered
-    // object keeps a pointer to it.
-    registry_detach_all(x);
     hashtab_chuckkey(table, _sym_dumpout);
     hashtab_chuckkey(table, _sym_pound_P);
     hashtab_chuckkey(table, _sym_pound_B);
-    if (obex_block *b = block_of(table)) {
-        // What the table holds goes as its free method would let it go; its
-        // slots are the block's, never the allocator's.
-        hashtab_clear(table);
-        table->slots = nullptr;
-        table->extension_record = nullptr;
-        object_free_embedded(&table->ob);
-        object_obex_set(x, nullptr);
-        delete b;
-        return;
-    }
-    // A table handed in from elsewhere was made, and is freed, as any table.
     object_free(table);
     object_obex_set(x, nullptr);
 }
@@ -295,14 +360,28 @@ KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long
 {
     if (!key)
         return KIV_ERR_INVALID_PTR;
-    void *extension = object_obex_enforce(x);
-    if (!extension)
+    if (!atom_objectvalid(x) || !obex_holdable((object *)x))
         return KIV_ERR_GENERIC;
-    if (key != _sym_pound_P && key != _sym_pound_B && key != sym_scheduler())
-        hashtab_storeflags((_hashtab *)extension, key, value, flags);
-    if (obex_record *r = obex_record_get(extension))
-        if (void **field = record_field(r, key))
-            *field = value;
+    void *extension = obex_slot_get((object *)x);
+    if (extension && !as_record(extension)) {
+        // A table handed in has no record to hold "#P", "#B" or "#S".
+        if (key != _sym_pound_P && key != _sym_pound_B && key != sym_scheduler())
+            hashtab_storeflags((_hashtab *)extension, key, value, flags);
+        return 0;
+    }
+    obex_record *r = obex_record_enforce(x);
+    if (!r)
+        return KIV_ERR_GENERIC;
+    obex_rare *q = nullptr;
+    if (key != _sym_pound_P && key != _sym_pound_B) {
+        q = obex_rare_enforce(r);
+        if (!q)
+            return KIV_ERR_GENERIC;
+        if (key != sym_scheduler())
+            hashtab_storeflags(&q->table, key, value, flags);
+    }
+    if (void **field = record_field(r, q, key))
+        *field = value;
     return 0;
 }
 
@@ -328,15 +407,26 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     *value = nullptr;
     if (key == _sym_attributes)
         attrdefer_make(x);
-    void *extension = object_obex_get(x);
-    if (!extension || !key)
+    kivclass *c = key ? object_class(x) : nullptr;
+    if (!obex_holdable_class(c))
         return KIV_ERR_GENERIC;
-    obex_record *r = obex_record_get(extension);
-    if (r && is_record_key(key)) {
-        *value = (object *)*record_field(r, key);
+    void *extension = class_slot_get((object *)x, c);
+    obex_record *r = as_record(extension);
+    // Only a class with an extension word of its own shows a record it has
+    // not made yet.
+    if (!extension && c->obex_offset <= 0)
+        return KIV_ERR_GENERIC;
+    if (is_record_key(key) && (r || !extension)) {
+        // Without a record yet the object shows a fresh one: found, and null.
+        void **field = r ? record_field(r, obex_rare_of(r), key) : nullptr;
+        *value = field ? (object *)*field : nullptr;
         return 0;
     }
-    return hashtab_lookup((_hashtab *)extension, key, value) == 0 ? 0 : KIV_ERR_GENERIC;
+    _hashtab *table =
+        r ? (obex_rare_of(r) ? &obex_rare_of(r)->table : nullptr) : (_hashtab *)extension;
+    if (!table)
+        return KIV_ERR_GENERIC;
+    return hashtab_lookup(table, key, value) == 0 ? 0 : KIV_ERR_GENERIC;
 }
 
 KIV_EXPORT long object_obex_lookuplong(void *x, symbol *key, long *value)
@@ -359,10 +449,10 @@ KIV_EXPORT long object_obex_lookupsym(void *x, symbol *key, symbol **value)
 
 KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
 {
-    void *extension = object_obex_get(x);
-    if (!extension)
+    _hashtab *table = extension_table(x, false);
+    if (!table)
         return KIV_ERR_GENERIC;
-    return hashtab_chuckkey((_hashtab *)extension, key);
+    return hashtab_chuckkey(table, key);
 }
 
 KIV_EXPORT long object_obex_dumpout(void *x, symbol *selector, long count, atom *atoms)
@@ -400,7 +490,7 @@ KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name)
     if (!table)
         return KIV_ERR_GENERIC;
     if (!name || name == _sym_all)
-        return hashtab_delete((_hashtab *)object_obex_get(x), table_key);
+        return hashtab_delete(extension_table(x, false), table_key);
     return hashtab_delete(table, name);
 }
 
@@ -490,7 +580,7 @@ KIV_EXPORT long object_obex_posted_get(void *x)
 
 KIV_EXPORT long object_obex_posted_set(void *x, long on)
 {
-    if (!record_of(x))
+    if (!record_of(x) && !obex_record_implied(x))
         return KIV_ERR_GENERIC;
     record_setbit(x, OBEX_FLAG_POSTED, on);
     return 0;

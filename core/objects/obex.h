@@ -5,35 +5,46 @@
 
 #pragma once
 
+#include "kiv/hashtab.h"
 #include "kiv/obex.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-struct _hashtab;
-
-// The record an extension table points at (its extension_record field).
-// Registration fields and attachments change inside the global critical
-// region; refcount changes atomically; the rest belongs to the owner thread.
-// Every object with an extension has one (boxes, their objects and text
-// fields, cords), so it is kept to what it holds: the flags share a word
-// with the count.
+// An object's extension is made on the first use that needs it (a stored
+// value, a flag, a retain, a registration, an observer), so an object nothing
+// asks of pays nothing. Its record is in two parts: this one, which the
+// object's extension slot points at, holds what a box and its object need
+// ("#P", "#B", flags, the reference count); the rest (the keyed table,
+// registration, attachments) is made when first needed. Registration fields
+// and attachments change inside the global critical region; refcount changes
+// atomically; the rest belongs to the owner thread. The slot may instead hold
+// a table handed to object_obex_set, which has no record.
+struct obex_rare;
 struct obex_record {
     uint32_t flags;  // OBEX_FLAG_...
     std::atomic<int32_t> refcount;
+    object *patcher;       // "#P"
+    object *box;           // "#B"
+    method notify_method;  // 0 not looked up, (method)-1 none
+    obex_rare *rare;       // null until needed
+};
+static_assert(sizeof(obex_record) == 40, "one small block per object with an extension");
+
+// The keyed table and what only registered, observing or attribute-carrying
+// objects hold.
+struct obex_rare {
+    _hashtab table;
+    t_linklist *slots[3];
     symbol *name_space;       // where the object is registered, or null
     symbol *name;             // the name it is registered under
-    method notify_method;     // 0 not looked up, (method)-1 none
     _hashtab *attributes;     // also the table entry "attributes"
-    object *patcher;          // "#P", held only here
-    object *box;              // "#B", held only here
     void *time_record;        // also the table entry "time"
     object *owner_scheduler;  // "#S", held only here
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
 };
-static_assert(sizeof(obex_record) == 88, "one record per object with an extension");
 
 // The extension container: shaped exactly like an inlet record, so that the
 // inlet layer can take its extension over when a real first inlet arrives.
@@ -55,13 +66,23 @@ static_assert(sizeof(obex_container) == 80, "inlet-shaped record");
 static_assert(offsetof(obex_container, next) == 48, "next of inlets and outlets");
 static_assert(offsetof(obex_container, extension) == 72, "extension slot of the first inlet");
 
-// The record of an extension table, or null.
-obex_record *obex_record_get(void *extension);
-
-// Makes an extension for the object (a 3-slot table and a fresh record with
-// refcount 1) and stores it, without looking at what the slot held; null
-// when it cannot be made or held.
-void *obex_make(object *x);
+// The object's record, or null when it has none (yet) or its extension is a
+// table handed in.
+obex_record *obex_record_of(void *x);
+// The object's record, made (refcount 1) when it has none; null when the
+// object can hold no extension or its extension is a table handed in.
+obex_record *obex_record_enforce(void *x);
+// The rest of the record; null when not yet made.
+inline obex_rare *obex_rare_of(const obex_record *r)
+{
+    return r ? __atomic_load_n(&r->rare, __ATOMIC_ACQUIRE) : nullptr;
+}
+// The rest of the record, made when missing; null when it cannot be had.
+obex_rare *obex_rare_enforce(obex_record *r);
+// Whether an object of this kind shows a fresh record while it has none: a
+// class that keeps its extension in a word of its own, whose instances once
+// all got one at allocation (refcount 1, "#P" and "#B" found and null).
+bool obex_record_implied(void *x);
 
 // Releases the object's extension (detaches, frees the record and the table,
 // stores null). Part of the object's release.

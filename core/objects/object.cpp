@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -101,14 +102,16 @@ public:
         const Page *g = find(p >> kPageShift);
         return g && (g->bits[granule(p) >> 6] & bit(p)) != 0;
     }
-    void erase(uintptr_t p)
+    // Whether p was a member.
+    bool erase(uintptr_t p)
     {
         Page *g = find(p >> kPageShift);
-        if (!g)
-            return;
+        if (!g || !(g->bits[granule(p) >> 6] & bit(p)))
+            return false;
         g->bits[granule(p) >> 6] &= ~bit(p);
         if (!(g->bits[0] | g->bits[1] | g->bits[2] | g->bits[3]))
             remove(g);
+        return true;
     }
 
 private:
@@ -187,11 +190,11 @@ public:
         Hold hold(s.busy);
         s.addresses.insert((uintptr_t)p);
     }
-    void erase(const void *p)
+    bool erase(const void *p)
     {
         Stripe &s = stripe(p);
         Hold hold(s.busy);
-        s.addresses.erase((uintptr_t)p);
+        return s.addresses.erase((uintptr_t)p);
     }
     bool contains(const void *p)
     {
@@ -296,14 +299,15 @@ void release_sequence(object *x, bool embedded = false)
         return;
     }
     kivclass *c = object_class(x);
-    obex_record *r = obex_record_get(object_obex_get(x));
+    obex_record *r = obex_record_of(x);
     if (r && !embedded && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
         // Still referenced: one registration of the object is given up.
         registry_release_count(x);
         return;
     }
-    // An object without an extension record was never retained, registered
-    // or observed: there is no one to tell and nothing to give up.
+    // An object without an extension record was never retained, registered,
+    // observed or told anything: there is no one to tell and nothing to give
+    // up.
     if (r) {
         if ((r->flags & OBEX_FLAG_POSTED) && g_layer_hooks.object_freed)
             g_layer_hooks.object_freed(x);
@@ -334,10 +338,14 @@ void release_sequence(object *x, bool embedded = false)
         free_io_list(&x->outlets);
         free_io_list(&x->inlets);
     }
-    if (!embedded)
-        live_objects().erase(x);
+    bool allocated = !embedded && live_objects().erase(x);
     x->magic = 0;
-    if (!embedded)
+    // What object_alloc made is a plain block; anything else taken for an
+    // object is let go as the block it claims to be, and refused when it is
+    // none.
+    if (allocated)
+        free(x);
+    else if (!embedded)
         sysmem_freeptr(x);
 }
 
@@ -392,9 +400,13 @@ KIV_EXPORT object *object_alloc(kivclass *c)
         return nullptr;
     // A record smaller than its own header would be written past its end.
     size_t size = (size_t)std::max<int64_t>(c->instance_size, (int64_t)header_size(c));
-    object *x = (object *)sysmem_newptr(size);
-    if (!x)
+    // Objects are plain blocks without sysmem's header: a patcher holds
+    // several for every box, and only the release sequence frees them.
+    object *x = (object *)malloc(size);
+    if (!x) {
+        cpost("sysmem_newptr: unable to allocate block of size %lld!\n", (long long)size);
         return nullptr;
+    }
     x->messages = &c->message_list[1];
     x->magic = OBJECT_MAGIC;
     live_objects().insert(x);
@@ -404,9 +416,8 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     if (zero)
         memset((char *)x + header_size(c), 0, size - header_size(c));
     // A body left unzeroed must still not show a stale extension pointer.
-    bool has_slot =
-        c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size;
-    if (has_slot)
+    // The extension itself is made on its first use.
+    if (c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size)
         *(void **)((char *)x + c->obex_offset) = nullptr;
 
     if (!obex_initialized()) {
@@ -415,8 +426,6 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     }
     if (c->tiny && c->obex_offset <= 0)
         return x;
-    if (has_slot)
-        obex_make(x);
     if (c->flags & CLASS_FLAG_BOX) {
         if (object *patcher = bound_object(_sym_pound_P))
             object_obex_store(x, _sym_pound_P, patcher);
@@ -535,12 +544,16 @@ KIV_EXPORT object *object_clone_generic(object *x)
         return nullptr;
     // The copy keeps what allocation made for it: its extension (a word of
     // the body, or its first inlet) and its empty inlet and outlet lists.
-    void *extension = c->obex_offset > 0 ? object_obex_get(copy) : nullptr;
+    // A word of the body only when it lies inside the instance.
+    void **slot = c->obex_offset > 0 && c->obex_offset + (int64_t)sizeof(void *) <= c->instance_size
+                      ? (void **)((char *)copy + c->obex_offset)
+                      : nullptr;
+    void *extension = slot ? *slot : nullptr;
     void *inlets = c->tiny ? nullptr : copy->inlets;
     void *outlets = c->tiny ? nullptr : copy->outlets;
     memcpy(copy, x, (size_t)c->instance_size);
-    if (c->obex_offset > 0)
-        *(void **)((char *)copy + c->obex_offset) = extension;
+    if (slot)
+        *slot = extension;
     if (!c->tiny) {
         copy->inlets = inlets;
         copy->outlets = outlets;
@@ -565,7 +578,7 @@ KIV_EXPORT long object_release(object *x)
 
 KIV_EXPORT long object_retain(object *x)
 {
-    obex_record *r = obex_record_get(object_obex_enforce(x));
+    obex_record *r = obex_record_enforce(x);
     if (!r)
         return KIV_ERR_GENERIC;
     r->refcount.fetch_add(1, std::memory_order_acq_rel);
@@ -574,8 +587,12 @@ KIV_EXPORT long object_retain(object *x)
 
 KIV_EXPORT long object_canfree(object *x)
 {
-    obex_record *r = obex_record_get(object_obex_get(x));
-    return !r || r->refcount.load(std::memory_order_acquire) < 1 ? 1 : 0;
+    obex_record *r = obex_record_of(x);
+    // An object still without a record holds its creator's reference when
+    // its class would have given it one at allocation.
+    if (!r)
+        return obex_record_implied(x) ? 0 : 1;
+    return r->refcount.load(std::memory_order_acquire) < 1 ? 1 : 0;
 }
 
 KIV_EXPORT void object_zero(object *) {}

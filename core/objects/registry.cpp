@@ -103,7 +103,10 @@ symbol *sym_subscribe_attach()
 // tables compare keys by identity and never read them.
 symbol *ptr_key(const void *p) { return (symbol *)p; }
 
-obex_record *record_of(void *x) { return obex_record_get(object_obex_get(x)); }
+obex_record *record_of(void *x) { return obex_record_of(x); }
+
+// The registration and attachment part of the object's record, or null.
+obex_rare *rare_of(void *x) { return obex_rare_of(obex_record_of(x)); }
 
 // The keys of a table, copied so that the table may change while they are
 // visited.
@@ -227,9 +230,10 @@ reg_object *record_find(symbol *name_space, symbol *name)
 reg_object *record_of_registered(void *x)
 {
     obex_record *r = record_of(x);
-    if (!r || !(r->flags & OBEX_FLAG_REGISTERED) || !r->name_space || !r->name)
+    obex_rare *q = obex_rare_of(r);
+    if (!q || !(r->flags & OBEX_FLAG_REGISTERED) || !q->name_space || !q->name)
         return nullptr;
-    reg_object *ro = record_find(r->name_space, r->name);
+    reg_object *ro = record_find(q->name_space, q->name);
     return ro && ro->registered == x ? ro : nullptr;
 }
 
@@ -273,7 +277,7 @@ void unique_name_release(symbol *s)
 // Caller holds the global region.
 void attached_add(object *client, object *x)
 {
-    obex_record *r = obex_record_get(object_obex_enforce(client));
+    obex_rare *r = obex_rare_enforce(obex_record_enforce(client));
     if (!r)
         return;
     if (r->attached_count == 0) {
@@ -295,7 +299,7 @@ void attached_add(object *client, object *x)
 // Caller holds the global region.
 void attached_remove(object *client, object *x)
 {
-    obex_record *r = record_of(client);
+    obex_rare *r = rare_of(client);
     if (!r || r->attached_count <= 0)
         return;
     if (r->attached_count == 1) {
@@ -320,7 +324,7 @@ void attached_remove(object *client, object *x)
 // The object the client observes first, or null. Caller holds the region.
 object *attached_first(object *client)
 {
-    obex_record *r = record_of(client);
+    obex_rare *r = rare_of(client);
     if (!r || r->attached_count <= 0)
         return nullptr;
     if (r->attached_count == 1)
@@ -402,6 +406,9 @@ reg_subscription_entry *subscription_find(symbol *name_space, symbol *name, bool
 // Caller holds the global region.
 void subscribed_count_change(object *client, long delta)
 {
+    // A subscriber is told apart at its release by its record, so it has one.
+    if (delta > 0)
+        obex_record_enforce(client);
     if (!g_subscribed_clients) {
         g_subscribed_clients = table_new(0, CONTAINER_FLAG_DATA);
         if (!g_subscribed_clients)
@@ -484,8 +491,8 @@ std::vector<PendingSubscriber> subscribers_of(symbol *name_space, symbol *name)
 void attach_subscribers(symbol *name_space, symbol *name, object *x)
 {
     symbol *registered_name = name;
-    if (obex_record *r = record_of(x))
-        registered_name = r->name ? r->name : name;
+    if (obex_rare *q = rare_of(x))
+        registered_name = q->name ? q->name : name;
     for (const PendingSubscriber &s : subscribers_of(name_space, name)) {
         if (!s.client || !class_filter_accepts(s.class_name, x))
             continue;
@@ -506,16 +513,17 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
             *failed = true;
             return nullptr;
         }
-        object_obex_enforce(target);
+        obex_record_enforce(target);
     }
     reg_object *ro = reg_object_new(target, name);
     if (!ro)
         return x;
     hashtab_store(table, name, (object *)ro);
-    if (obex_record *r = record_of(target)) {
+    obex_record *r = record_of(target);
+    if (obex_rare *q = obex_rare_enforce(r)) {
         r->flags |= OBEX_FLAG_REGISTERED;
-        r->name_space = name_space;
-        r->name = name;
+        q->name_space = name_space;
+        q->name = name;
     }
     reg_object_pmap *pm = record_new<reg_object_pmap>(g_pmap_class);
     if (pm && obex_reg_pointermap()) {
@@ -576,7 +584,7 @@ void registry_detach_all(object *x)
         GlobalRegion region;
         subscriptions_drop_client(x);
     }
-    obex_record *r = record_of(x);
+    obex_rare *r = rare_of(x);
     if (!r || r->attached_count <= 0)
         return;
     if (kiv_debug)
@@ -656,7 +664,7 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
 {
     if (!x)
         return nullptr;
-    if (!object_obex_enforce(x))
+    if (!obex_rare_enforce(obex_record_enforce(x)))
         cpost("trying to register object, but no obex pointer\n");
     if (name == _sym_nothing) {
         object_unregister(x);
@@ -682,7 +690,7 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
         if (!table)
             return nullptr;
         bool old_held = false;
-        obex_record *r = record_of(x);
+        obex_rare *r = rare_of(x);
         if (r && r->name_space && r->name) {
             if (r->name_space != name_space) {
                 error("object_register: object already registered in %s, cannot reregister in %s",
@@ -727,13 +735,14 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
 KIV_EXPORT long object_unregister(void *x)
 {
     obex_record *r = record_of(x);
+    obex_rare *q = obex_rare_of(r);
     bool may_free = !r || r->refcount.load() < 1;
     bool was_registered = false;
     long result = 0;
-    if (r && (r->flags & OBEX_FLAG_REGISTERED) && r->name_space && r->name) {
+    if (q && (r->flags & OBEX_FLAG_REGISTERED) && q->name_space && q->name) {
         GlobalRegion region;
-        symbol *name_space = r->name_space;
-        symbol *name = r->name;
+        symbol *name_space = q->name_space;
+        symbol *name = q->name;
         t_hashtab *table = namespace_table(name_space, false);
         object *found = nullptr;
         reg_object *ro = nullptr;
@@ -763,8 +772,8 @@ KIV_EXPORT long object_unregister(void *x)
                     for (symbol *client : table_keys(ro->clients))
                         attached_remove((object *)client, (object *)x);
                     r->flags &= ~(uint64_t)(OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS);
-                    r->name_space = nullptr;
-                    r->name = nullptr;
+                    q->name_space = nullptr;
+                    q->name = nullptr;
                     if (obex_reg_pointermap())
                         hashtab_delete(obex_reg_pointermap(), ptr_key(x));
                     hashtab_delete(table, name);
@@ -775,7 +784,7 @@ KIV_EXPORT long object_unregister(void *x)
         }
     }
     if (!was_registered && may_free && r && (r->flags & OBEX_FLAG_AUTOSTIMULATE))
-        call_notify((object *)x, r->name, _sym_free, (object *)x, nullptr);
+        call_notify((object *)x, q ? q->name : nullptr, _sym_free, (object *)x, nullptr);
     return result;
 }
 
@@ -813,9 +822,10 @@ KIV_EXPORT long object_findregisteredbyptr(symbol **name_space, symbol **name, v
     if (!r)
         return KIV_ERR_GENERIC;
     GlobalRegion region;
+    obex_rare *q = obex_rare_of(r);
     if (name_space)
-        *name_space = r->name_space;
-    *name = r->name;
+        *name_space = q ? q->name_space : nullptr;
+    *name = q ? q->name : nullptr;
     return *name && (!name_space || *name_space) ? 0 : (long)KIV_ERR_GENERIC;
 }
 
@@ -962,7 +972,7 @@ KIV_EXPORT void *object_subscribe(symbol *name_space, symbol *name, symbol *clas
         return nullptr;
     if (!object_attach(name_space, name, client))
         return nullptr;
-    obex_record *r = record_of(x);
+    obex_rare *r = rare_of(x);
     call_notify((object *)client, r && r->name ? r->name : name, sym_subscribe_attach(), x, x);
     return x;
 }
@@ -995,8 +1005,9 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     if (!r)
         return 0;
     object *sender = (object *)x;
-    symbol *name = r->name;
-    symbol *name_space = r->name_space;
+    obex_rare *q = obex_rare_of(r);
+    symbol *name = q ? q->name : nullptr;
+    symbol *name_space = q ? q->name_space : nullptr;
     uint64_t flags = r->flags;
     kivclass *c = object_class(x);
     object *box = r->box;

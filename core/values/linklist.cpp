@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
 
 // A running walk, on the walking thread's stack, chained newest first in the
@@ -109,9 +110,11 @@ std::atomic_ref<int32_t> walk_counter(t_linklist *x)
     return std::atomic_ref<int32_t>(x->walk_count);
 }
 
+// Nodes are made and freed only here, so they do without the block header
+// of sysmem's pointers: a patcher holds one or more for every box and cord.
 t_linklistelem *node_new(void *item)
 {
-    t_linklistelem *n = (t_linklistelem *)sysmem_newptrclear(sizeof(t_linklistelem));
+    t_linklistelem *n = (t_linklistelem *)calloc(1, sizeof(t_linklistelem));
     if (n)
         n->object = item;
     return n;
@@ -244,7 +247,7 @@ void node_dispose(t_linklistelem *n)
         n->next = n->prev = nullptr;
         n->deleted = 0;
     } else {
-        sysmem_freeptr(n);
+        free(n);
     }
 }
 

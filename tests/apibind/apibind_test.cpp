@@ -8,6 +8,7 @@
 #include "kiv/atom.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
+#include "support/needed_libraries.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -186,39 +187,6 @@ fs::path place_framework(const fs::path &folder, const fs::path &stub)
     return executable;
 }
 
-// The libraries a shared object names as its needs (DT_NEEDED), read from its
-// section table: the dynamic section and the string table it links to.
-std::vector<std::string> needed_libraries(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> out;
-    Elf64_Ehdr eh;
-    if (bytes.size() < sizeof eh)
-        return out;
-    memcpy(&eh, bytes.data(), sizeof eh);
-    auto section = [&](size_t i, Elf64_Shdr *sh) {
-        size_t at = eh.e_shoff + i * sizeof *sh;
-        if (i >= eh.e_shnum || at + sizeof *sh > bytes.size())
-            return false;
-        memcpy(sh, bytes.data() + at, sizeof *sh);
-        return sh->sh_offset + sh->sh_size <= bytes.size();
-    };
-    Elf64_Shdr dyn, str;
-    for (size_t i = 0; i < eh.e_shnum; i++) {
-        if (!section(i, &dyn) || dyn.sh_type != SHT_DYNAMIC || !section(dyn.sh_link, &str))
-            continue;
-        for (size_t at = dyn.sh_offset; at + sizeof(Elf64_Dyn) <= dyn.sh_offset + dyn.sh_size;
-             at += sizeof(Elf64_Dyn)) {
-            Elf64_Dyn d;
-            memcpy(&d, bytes.data() + at, sizeof d);
-            if (d.d_tag == DT_NEEDED && d.d_un.d_val < str.sh_size)
-                out.emplace_back(bytes.data() + str.sh_offset + d.d_un.d_val);
-        }
-    }
-    return out;
-}
-
 bool ended_cleanly(const ProgramRun &run)
 {
     return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
@@ -394,19 +362,24 @@ TEST(ApiNames, LeftOutNamesAreExactlyTheOnesTheKernelLacks)
 
 // The whole protocol with a stand-in that has every setter: "abi_set" with 1
 // first, then each name Kiv has once, in table order, with the address the
-// process resolves that name to, and one unload when the program ends.
+// process resolves that name to, and one unload when the program ends. The
+// stand-in is linked with the GNU symbol hash table and with only the
+// classic one.
 TEST(ApiBinding, AbiSetFirstThenEverySetterOnceInTableOrderThenOneUnload)
 {
-    InstallTree tree("all");
-    if (!tree.ok)
-        GTEST_SKIP() << "no hard links here";
-    fs::path executable = place_framework(tree.program_folder(), KIV_RECORDING_STUB);
-    ProgramRun run = tree.run();
-    ASSERT_TRUE(ended_cleanly(run)) << run.out;
-    std::vector<std::string> got = tree.recorded(), want = full_record(executable);
-    EXPECT_EQ(got.size(), want.size());
-    EXPECT_EQ(first_difference(got, want), "");
-    EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
+    for (const char *stub : {KIV_RECORDING_STUB, KIV_RECORDING_SYSV_STUB}) {
+        SCOPED_TRACE(stub);
+        InstallTree tree("all");
+        if (!tree.ok)
+            GTEST_SKIP() << "no hard links here";
+        fs::path executable = place_framework(tree.program_folder(), stub);
+        ProgramRun run = tree.run();
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        std::vector<std::string> got = tree.recorded(), want = full_record(executable);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(first_difference(got, want), "");
+        EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
+    }
 }
 
 // A stub without "abi_set" and with a few setters gets exactly those, in
@@ -574,7 +547,8 @@ TEST(ApiStub, UnboundForwardingFunctionsAnswerZeroAndSayWhichOnce)
 TEST(ApiStub, AnExternalBuiltAgainstTheStubAnswersFromAPatcher)
 {
     const fs::path built = fs::path(KIV_TEST_EXTERNALS) / "apiexample.kvo";
-    std::vector<std::string> needs = needed_libraries(built / "Contents" / "Linux" / "apiexample");
+    std::vector<std::string> needs =
+        kivtest::needed_libraries(built / "Contents" / "Linux" / "apiexample");
     EXPECT_EQ(std::count(needs.begin(), needs.end(), "KivAPI"), 1) << testing::PrintToString(needs);
     EXPECT_EQ(
         std::count(needs.begin(), needs.end(), fs::path(KIV_LIBRARY_PATH).filename().string()), 0)

@@ -35,6 +35,7 @@
 #include "kiv/systimer.h"
 #include "support/binbuf_contents.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <link.h>
 #include <pthread.h>
 #include <string>
 #include <sys/wait.h>
@@ -475,6 +477,31 @@ TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
     kivlook_install(0);
     EXPECT_EQ(g_forks.load(), 0);
     kivlook_uninstall();
+}
+
+// Nor does it load the X client libraries only to find no display to open:
+// in a process where it was not made yet, making it loads no library at all.
+TEST(ToolkitDesktop, WithoutADisplayItLoadsNoLibrary)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        GTEST_SKIP() << "a display is set";
+    kivtest::in_fresh_process([] {
+        auto loads = [] {
+            unsigned long long adds = 0;
+            dl_iterate_phdr(
+                [](dl_phdr_info *info, size_t, void *data) {
+                    *(unsigned long long *)data = info->dlpi_adds;
+                    return 1;
+                },
+                &adds);
+            return adds;
+        };
+        const unsigned long long before = loads();
+        kivlook_install(0);
+        EXPECT_EQ(loads(), before);
+        kivlook_uninstall();
+    });
 }
 
 TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)

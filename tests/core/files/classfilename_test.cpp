@@ -118,6 +118,33 @@ TEST_F(BundleProperties, BrokenInformationFilesGiveNoProperties)
     }
 }
 
+// An information file is read whole however it falls across the reader's
+// pieces, up to the bound and not a byte over it; the padding sits before
+// the closing tags, so a lost tail fails to parse.
+TEST_F(BundleProperties, InformationFilesAreReadWholeUpToTheirBound)
+{
+    constexpr size_t kBound = 1 << 20;
+    const size_t sizes[] = {4095, 4096, 4097, 3 * 4096 + 1, kBound, kBound + 1};
+    int n = 0;
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string text = info("7.0.1", pair("colour", "red"));
+        ASSERT_LT(text.size(), size);
+        text.insert(text.size() - std::string("\t</dict>\n</dict>\n</plist>\n").size(),
+                    size - text.size(), ' ');
+        ASSERT_EQ(text.size(), size);
+        std::string name = "sized" + std::to_string(n++) + ".kvo";
+        bundle(name, text);
+        t_hashtab *table = hashtab_new(0);
+        const long got = classfilename_doreadproperties(name.c_str(), folder, table);
+        symbol *value = nullptr;
+        hashtab_lookupsym(table, gensym("colour"), &value);
+        EXPECT_EQ(got, size <= kBound ? 0 : -1);
+        EXPECT_EQ(value, size <= kBound ? gensym("red") : nullptr);
+        hashtab_chuck(table);
+    }
+}
+
 TEST_F(BundleProperties, SystemExternalsOfAnotherVersionAreReported)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -172,8 +174,11 @@ TEST(Object, AllocationWritesTheHeaderAndZeroesTheBody)
     EXPECT_EQ(x->ob.magic, OBJECT_MAGIC);
     EXPECT_EQ(x->ob.inlets, nullptr);
     EXPECT_EQ(x->ob.outlets, nullptr);
-    EXPECT_NE(x->extension, nullptr);  // made at allocation for a positive offset
-    EXPECT_EQ(object_obex_get(x), x->extension);
+    // The extension is made on its first use, and the word holds it from then.
+    EXPECT_EQ(x->extension, nullptr);
+    EXPECT_EQ(object_canfree(&x->ob), 0);  // the creator's reference, as with a record
+    EXPECT_NE(object_obex_get(x), nullptr);
+    EXPECT_NE(x->extension, nullptr);
     for (long a : x->args)
         EXPECT_EQ(a, 0);
     EXPECT_EQ(object_class(x), g_thing);
@@ -196,6 +201,26 @@ TEST(Object, AnUnzeroedBodyStillGetsAFreshExtension)
     events().clear();
     object_free(x);
     EXPECT_EQ(events().size(), 1u);
+}
+
+TEST(Object, FirstRetainsOnSeveralThreadsAreAllCounted)
+{
+    // The record is made by whichever retain comes first; none is lost.
+    make_thing();
+    for (int round = 0; round < 20; ++round) {
+        thing *x = (thing *)object_alloc(g_thing);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([x] { object_retain(&x->ob); });
+        for (std::thread &t : threads)
+            t.join();
+        events().clear();
+        for (int t = 0; t < 4; ++t)
+            object_release(&x->ob);
+        EXPECT_EQ(events(), std::vector<std::string>{});  // the creator's reference holds it
+        object_free(x);
+        EXPECT_EQ(events(), std::vector<std::string>{"thing_free 1"});
+    }
 }
 
 TEST(Object, TinyClassWithoutOffsetHasNoExtensionAndABodyAfterTwoWords)
@@ -409,7 +434,7 @@ TEST(Object, CloneCopiesTheBodyButNotTheExtension)
     EXPECT_EQ(object_class(copy), g_thing);
     EXPECT_EQ(copy->args[0], 7);
     EXPECT_EQ(copy->args[1], 8);
-    EXPECT_NE(copy->extension, nullptr);
+    EXPECT_NE(x->extension, nullptr);
     EXPECT_NE(copy->extension, x->extension);
     object *mine = nullptr;
     EXPECT_EQ(object_obex_lookup(copy, gensym("mine"), &mine), -1);
@@ -426,6 +451,29 @@ TEST(Object, CloneCopiesTheBodyButNotTheExtension)
     EXPECT_EQ(object_class(generic), plain);
     object_free(generic);
     object_free(p);
+
+    // An extension word said to lie past the instance is never written.
+    kivclass *outside = make_logged("outside", sizeof(object));
+    outside->obex_offset = sizeof(object);
+    object *o = object_alloc(outside);
+    object *o_copy = object_clone_generic(o);
+    ASSERT_NE(o_copy, nullptr);
+    object_free(o_copy);
+    object_free(o);
+}
+
+TEST(Object, AHeaderWrittenIntoAMemoryBlockIsFreedAsThatBlock)
+{
+    // Allocation's objects are plain blocks; an object header someone wrote
+    // into a block of their own still goes back as that block.
+    kivclass *c = make_logged("handmade", sizeof(object));
+    auto *x = (object *)sysmem_newptrclear(sizeof(object));
+    ASSERT_NE(x, nullptr);
+    x->messages = &c->message_list[1];
+    x->magic = OBJECT_MAGIC;
+    events().clear();
+    EXPECT_EQ(object_free(x), 0);
+    EXPECT_EQ(events(), std::vector<std::string>{"held_free"});
 }
 
 TEST(Object, UndersizedInstanceStillHoldsItsHeader)

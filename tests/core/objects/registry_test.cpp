@@ -417,26 +417,34 @@ TEST_F(Registry, SubscriptionAttachesOnlyToObjectsOfItsClass)
 
 TEST_F(Registry, FreedSubscriberIsNeverAttachedLater)
 {
-    kivclass *c = make_class("c");
-    symbol *ns = gensym("nobox");
-    symbol *name = gensym("registry_test_gone");
-    thing *gone = make(c, 1);
-    thing *stays = make(c, 2);
-    EXPECT_EQ(object_subscribe(ns, name, nullptr, gone), nullptr);
-    EXPECT_EQ(object_subscribe(ns, gensym("registry_test_other"), nullptr, gone), nullptr);
-    EXPECT_EQ(object_subscribe(ns, name, nullptr, stays), nullptr);
-    object_free(gone);
-    thing *x = make(c, 3);
-    ASSERT_EQ(object_register(ns, name, x), x);
-    EXPECT_EQ(messages_of(2), Strings{"subscribe_attach"});
-    EXPECT_EQ(messages_of(1), Strings{});
-    heard().clear();
-    object_notify(x, gensym("changed"), nullptr);
-    EXPECT_EQ(messages_of(2), Strings{"changed"});
-    EXPECT_EQ(heard().size(), 1u);
-    EXPECT_EQ(object_unsubscribe(ns, name, nullptr, stays), 0);
-    object_free(x);
-    object_free(stays);
+    // Subscribers whose extension is a word of their own and ones that keep
+    // it in their first inlet.
+    for (long offset : {(long)offsetof(thing, extension), 0L}) {
+        SCOPED_TRACE(offset);
+        heard().clear();
+        kivclass *c = make_class("c");
+        kivclass *client = make_class("client");
+        client->obex_offset = offset;
+        symbol *ns = gensym("nobox");
+        symbol *name = gensym(unique_name("registry_test_gone").c_str());
+        thing *gone = make(client, 1);
+        thing *stays = make(client, 2);
+        EXPECT_EQ(object_subscribe(ns, name, nullptr, gone), nullptr);
+        EXPECT_EQ(object_subscribe(ns, gensym("registry_test_other"), nullptr, gone), nullptr);
+        EXPECT_EQ(object_subscribe(ns, name, nullptr, stays), nullptr);
+        object_free(gone);
+        thing *x = make(c, 3);
+        ASSERT_EQ(object_register(ns, name, x), x);
+        EXPECT_EQ(messages_of(2), Strings{"subscribe_attach"});
+        EXPECT_EQ(messages_of(1), Strings{});
+        heard().clear();
+        object_notify(x, gensym("changed"), nullptr);
+        EXPECT_EQ(messages_of(2), Strings{"changed"});
+        EXPECT_EQ(heard().size(), 1u);
+        EXPECT_EQ(object_unsubscribe(ns, name, nullptr, stays), 0);
+        object_free(x);
+        object_free(stays);
+    }
 }
 
 TEST_F(Registry, ClientWithoutNotifyIsNeverAskedAgain)

@@ -1,6 +1,7 @@
 // Kernel start-up pieces: start-up folders (with their "disabled"
 // subfolders and the files of a package folder), the version number, the
-// audio extension's absence, the plug-in option words and key dispatch.
+// audio extension's absence, the plug-in option words, key dispatch and the
+// libraries the kernel library loads with it.
 
 #include "kiv/class.h"
 #include "kiv/classreg.h"
@@ -13,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/fresh_process.h"
+#include "support/needed_libraries.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,17 @@ TEST(StartupFiles, UnknownFileKindsAreSkippedAndPatchersOpen)
     startup_load_folder(tree.id("x"));
     EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
         << (console.texts().empty() ? "" : console.texts()[0]);
+}
+
+// Libraries only one feature uses are loaded by that feature, not with the
+// kernel: the loader would map and relocate them at every start.
+TEST(Startup, TheKernelLibraryNeedsNoLibraryOfASingleFeature)
+{
+    const std::vector<std::string> needs = kivtest::needed_libraries(KIV_LIBRARY_PATH);
+    ASSERT_FALSE(needs.empty());
+    for (const char *single : {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n"})
+        for (const std::string &need : needs)
+            EXPECT_NE(need.rfind(single, 0), 0u) << need;
 }
 
 TEST(Startup, VersionNumberAndPluginWords)
