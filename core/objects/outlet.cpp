@@ -187,7 +187,7 @@ void outlet_doadd(outlet *x, object *receiver)
     if (c->next)
         c->next->prev = c;
     x->connections = c;
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     receiver_index_add(x, receiver);
     if (inlet_is(receiver))
         inlet_notify((inlet *)receiver, x, c);
@@ -195,7 +195,7 @@ void outlet_doadd(outlet *x, object *receiver)
 
 void outlet_dorm(outlet *x, object *receiver)
 {
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     dll *c = x->connections;
     while (c && c->receiver != receiver)
         c = c->next;

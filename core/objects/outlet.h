@@ -12,13 +12,12 @@
 
 // A connection record: an object of class "dll" with a full header, so that
 // it can carry an extension (monitors are kept there). The fields after
-// `monitor` are this port's: the last untyped lookup, reused while the
-// receiver's class, the selector and the kernel's method epoch stay the
-// same (a method added to the class may answer where none did); and the
-// receiver's own
-// "list" function for lists (null: it has none, the list is spread over its
-// inlets), reused while the receiver's message list and the kernel's method
-// epoch stay the same.
+// `monitor` are this port's: the receiver's method entry for the last kind
+// of message looked up through an untyped walk (bang, int or float by name,
+// or the "list" entry a list goes to; null: it has none), reused while the
+// kernel's method epoch stays the same (a method added to a class may answer
+// where none did). One lookup per record keeps it at 88 bytes; a cord
+// carrying kinds in turn looks each up again.
 struct dll {
     object header;
     dll *next;         // made earlier
@@ -26,20 +25,17 @@ struct dll {
     object *receiver;  // an object, or an inlet record
     method method_fn;  // typed outlets: the receiver's function for the type
     long monitor;      // DLL_MONITOR_...
-    symbol *cached_selector;
-    messlist *cached_messages;
     messlist *cached_entry;
-    messlist *list_messages;  // null until the list function is looked up
-    messlist *list_entry;
-    uint32_t list_epoch;
-    uint32_t cached_epoch;  // in what was padding: the record keeps its size
-    bool to_outlet;         // the receiver is an outlet record (set once, when made)
-    bool forwardable;       // to_outlet and no monitor: see dll_setmonitor
+    uint32_t cached_epoch;
+    uint8_t cached_kind;  // 0 until a lookup is kept; then its kind, plus 1
+    bool to_outlet;       // the receiver is an outlet record (set once, when made)
+    bool forwardable;     // to_outlet and no monitor: see dll_setmonitor
 };
 static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
 static_assert(offsetof(dll, receiver) == 48, "dll.receiver");
 static_assert(offsetof(dll, method_fn) == 56, "dll.method");
 static_assert(offsetof(dll, monitor) == 64, "dll.monitor");
+static_assert(sizeof(dll) == 88, "a connection fits a 96-byte heap block");
 
 #define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
@@ -61,6 +57,14 @@ inline void dll_setmonitor(dll *c, long bits)
 {
     c->monitor = bits;
     c->forwardable = c->to_outlet && !bits;
+}
+
+// Empties an outlet's cache words and their tag: every change of its
+// connections (or of what a send through them must see) does.
+inline void outlet_cache_clear(outlet *x)
+{
+    x->cache_epoch = 0;
+    x->cache[0] = x->cache[1] = nullptr;
 }
 
 // Source records of inlets keep the source outlet in `method_fn`.

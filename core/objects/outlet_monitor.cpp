@@ -95,7 +95,7 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
                     mine->cache_epoch};
         mine->connections = given->connections;
         mine->type = given->type;
-        mine->cache[0] = mine->cache[1] = nullptr;
+        outlet_cache_clear(mine);
         n++;
         mine = mine->next;
         given = given->next;
@@ -124,7 +124,7 @@ KIV_EXPORT long outlet_addmonitor(outlet *x, object *monitor, void *receiver, sy
     if (!c)
         return (long)(intptr_t)monitor;
     dll_setmonitor(c, bits);
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     object_obex_chuck(c, key);
     return object_obex_storeflags(c, key, monitor, 1);
 }
@@ -139,7 +139,7 @@ KIV_EXPORT void outlet_removemonitor(outlet *x, void *receiver, symbol *key, lon
     if (!c)
         return;
     dll_setmonitor(c, c->monitor & ~bits);
-    x->cache[0] = x->cache[1] = nullptr;
+    outlet_cache_clear(x);
     object_obex_chuck(c, key);
 }
 

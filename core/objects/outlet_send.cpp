@@ -116,9 +116,10 @@ bool still_connected(outlet *x, dll *c)
 namespace {
 
 // The tag an untyped cache is filled with names the method epoch and the
-// selector together, so that one compare tells both.
+// selector together, so that one compare tells both. It is never 0, the tag
+// of every other outlet's cache, typed ones included.
 enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
-inline uint32_t cache_tag(uint32_t epoch, cache_kind kind) { return epoch * 4u + kind; }
+inline uint32_t untyped_tag(uint32_t epoch, cache_kind kind) { return epoch << 4 | 8u | kind; }
 
 // The int and float sends differ only in the value's type: the selector
 // they carry, how the value goes into an atom and the shape of the
@@ -155,26 +156,35 @@ template <typename Value> inline auto call_value(Value v)
     return [v](object *r, method fn) { as_fn<typename value_send<Value>::fn>(fn)(r, v); };
 }
 
+// Fills the cache words, the tag last: a word that changes under a tag that
+// still stands is never read with it. The method itself is kept (not its
+// message-list entry), so a cached send loads nothing more to call it.
+inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
+{
+    x->cache_epoch = 0;
+    x->cache[0] = receiver;
+    x->cache[1] = reinterpret_cast<void *>(fn);
+    x->cache_epoch = tag;
+}
+
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
 // the connection record. Any change of the connections clears them.
 inline void cache_fill(outlet *x)
 {
     dll *c = x->connections;
-    if (c && !c->next && !c->monitor) {
-        x->cache[0] = c->receiver;
-        x->cache[1] = reinterpret_cast<void *>(c->method_fn);
-    }
+    if (c && !c->next && !c->monitor)
+        cache_set(x, c->receiver, c->method_fn, 0);
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
-// and its last message-list entry in the cache words, filled only while the
-// receiver's class has no per-object methods. The entry stands while no
+// and the method of its last message in the cache words, filled only while
+// the receiver's class has no per-object methods. The method stands while no
 // message list has changed since (the method epoch it was filled at is
-// current) and it is the entry for the selector being sent.
-inline bool cached_entry_valid(outlet *x, cache_kind kind)
+// current) and it is the method for the selector being sent.
+inline bool cached_untyped_valid(const outlet *x, cache_kind kind)
 {
-    return x->cache_epoch == cache_tag(messlist_epoch(), kind);
+    return x->cache_epoch == untyped_tag(messlist_epoch(), kind);
 }
 
 inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoch, cache_kind kind)
@@ -182,24 +192,18 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoc
     // A typed outlet sending another type takes the untyped way too, but its
     // cache words hold its receiver's method, which an entry must not replace.
     if (!x->type && c == x->connections && !c->next && !c->monitor &&
-        !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS)) {
-        x->cache_epoch = cache_tag(epoch, kind);
-        x->cache[0] = c->receiver;
-        x->cache[1] = entry;
-    }
+        !(((kivclass *)c->receiver->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS))
+        cache_set(x, c->receiver, entry->function, untyped_tag(epoch, kind));
 }
 
-// Whether an outlet's cache words hold a method for the selector (a typed
-// outlet's receiver method for its own type, an untyped outlet's current
-// entry for the selector), and which, in *fn.
-inline bool cached_method(outlet *x, symbol *selector, cache_kind kind, method *fn)
+// Whether the filled cache words of an outlet hold a method for the selector
+// (a typed outlet's receiver method for its own type, an untyped outlet's
+// current method for the selector), and which, in *fn. A typed outlet's tag
+// is 0, so it takes no other selector for its own.
+inline bool cached_method(const outlet *x, symbol *selector, cache_kind kind, method *fn)
 {
-    if (KIV_LIKELY(x->type == selector)) {
+    if (KIV_LIKELY(x->type == selector) || cached_untyped_valid(x, kind)) {
         *fn = reinterpret_cast<method>(x->cache[1]);
-        return true;
-    }
-    if (!x->type && cached_entry_valid(x, kind)) {
-        *fn = ((messlist *)x->cache[1])->function;
         return true;
     }
     return false;
@@ -250,28 +254,36 @@ inline void *send_cached_careful(outlet *x, method fn, Call call, Walk walk)
     return (void *)1;
 }
 
+// Whether the connection's kept lookup is the one for this kind of message
+// as of this method epoch.
+inline bool lookup_kept(const dll *c, cache_kind kind, uint32_t epoch)
+{
+    return c->cached_kind == kind + 1 && c->cached_epoch == epoch;
+}
+
+inline messlist *lookup_keep(dll *c, cache_kind kind, uint32_t epoch, messlist *entry)
+{
+    c->cached_kind = (uint8_t)(kind + 1);
+    c->cached_epoch = epoch;
+    c->cached_entry = entry;
+    return entry;
+}
+
 // The message-list entry an untyped outlet's connection calls for the
-// selector, reusing the connection's last lookup while the receiver's class
-// has no per-object methods.
-inline messlist *untyped_entry(dll *c, symbol *selector)
+// selector (of the given kind), reusing the connection's last lookup while
+// the receiver's class has no per-object methods.
+inline messlist *untyped_entry(dll *c, symbol *selector, cache_kind kind)
 {
     object *r = c->receiver;
-    messlist *messages = r->messages;
     uint32_t epoch = messlist_epoch();
-    if (KIV_LIKELY(c->cached_selector == selector && c->cached_messages == messages &&
-                   c->cached_epoch == epoch) &&
-        !(((kivclass *)messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS))
+    if (KIV_LIKELY(lookup_kept(c, kind, epoch)) &&
+        !(((kivclass *)r->messages[-1].selector)->flags & CLASS_FLAG_OBJECT_METHODS))
         return c->cached_entry;
     messlist *entry = object_mess(r, selector);
     kivclass *k = object_class(r);
-    if (k && !(k->flags & CLASS_FLAG_OBJECT_METHODS) && messages) {
-        c->cached_selector = selector;
-        c->cached_messages = messages;
-        c->cached_epoch = epoch;
-        c->cached_entry = entry;
-    } else {
-        c->cached_selector = nullptr;
-    }
+    if (k && !(k->flags & CLASS_FLAG_OBJECT_METHODS) && r->messages)
+        return lookup_keep(c, kind, epoch, entry);
+    c->cached_kind = 0;
     return entry;
 }
 
@@ -439,7 +451,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
-        messlist *entry = untyped_entry(c, S.bang);
+        messlist *entry = untyped_entry(c, S.bang, CACHE_BANG);
         if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
             nomess(c->receiver, S.bang);
             return;
@@ -522,7 +534,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
-        messlist *entry = untyped_entry(c, K::selector());
+        messlist *entry = untyped_entry(c, K::selector(), K::kind);
         if (KIV_UNLIKELY(!entry || entry->selector != K::selector())) {
             nomess(c->receiver, K::selector());
             return;
@@ -551,18 +563,13 @@ namespace {
 // is a receiver stdlist treats apart (tiny records, per-object methods).
 inline messlist *list_entry(dll *c, uint32_t epoch)
 {
-    object *r = c->receiver;
-    messlist *messages = r->messages;
-    if (KIV_LIKELY(c->list_messages == messages && c->list_epoch == epoch))
-        return c->list_entry;
-    kivclass *k = object_class(r);
+    if (KIV_LIKELY(lookup_kept(c, CACHE_LIST, epoch)))
+        return c->cached_entry;
+    kivclass *k = object_class(c->receiver);
     messlist *entry = nullptr;
     if (k && !k->tiny && !(k->flags & CLASS_FLAG_OBJECT_METHODS))
         entry = class_fastmess(k, S.list);
-    c->list_messages = messages;
-    c->list_epoch = epoch;
-    c->list_entry = entry;
-    return entry;
+    return lookup_keep(c, CACHE_LIST, epoch, entry);
 }
 
 __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, long count,
@@ -609,9 +616,8 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0]) && !x->type && count > 0 && atoms &&
-        cached_entry_valid(x, CACHE_LIST)) {
-        method fn = ((messlist *)x->cache[1])->function;
+    if (KIV_LIKELY(x->cache[0]) && count > 0 && atoms && cached_untyped_valid(x, CACHE_LIST)) {
+        method fn = reinterpret_cast<method>(x->cache[1]);
         return send_cached(x, fn, call_list(count, atoms),
                            [=] { return outlet_list_careful(x, selector, count, atoms, fn); });
     }
@@ -656,7 +662,7 @@ KIV_EXPORT void *outlet_disint(outlet *x, int64_t n)
             as_fn<int_fn>(c->method_fn)(c->receiver, n);
             return;
         }
-        messlist *entry = untyped_entry(c, S.int_);
+        messlist *entry = untyped_entry(c, S.int_, CACHE_INT);
         if (!entry || entry->selector != S.int_)
             nomess(c->receiver, S.int_);
         else

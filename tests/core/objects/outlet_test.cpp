@@ -225,35 +225,106 @@ TEST_F(OutletTest, AListThroughOneConnectionFollowsItsChanges)
         object_free(x);
 }
 
-// An untyped outlet with one receiver keeps the method of the last
-// selector it sent; a send of another selector must reach that selector's
-// own method, however the sends alternate.
-TEST_F(OutletTest, AnUntypedOutletWithOneReceiverSendsEachSelectorToItsOwnMethod)
+// An untyped outlet with one receiver keeps the method of the last selector
+// it sent, and each connection of one with more keeps its last lookup; a
+// send of another selector must reach that selector's own method, however
+// the sends alternate.
+TEST_F(OutletTest, AnUntypedOutletSendsEachSelectorToItsOwnMethod)
 {
     kivclass *c = make_class("selectors", INT | FLOAT | BANG | LIST);
-    node *sender = make_node(c, "S", nullptr), *a = make_node(c, "A");
-    outlet_add(sender->out, a);
-    atom two[2];
+    for (int receivers : {1, 2}) {
+        SCOPED_TRACE(receivers);
+        g_log.clear();
+        node *sender = make_node(c, "S", nullptr), *a = make_node(c, "A"), *b = make_node(c, "B");
+        outlet_add(sender->out, a);
+        if (receivers == 2)
+            outlet_add(sender->out, b);
+        atom two[2];
+        atom_setlong(&two[0], 1);
+        atom_setlong(&two[1], 2);
+        const std::vector<std::pair<std::function<void()>, std::string>> sends = {
+            {[&] { outlet_int(sender->out, 1); }, "int 1"},
+            {[&] { outlet_int(sender->out, 2); }, "int 2"},
+            {[&] { outlet_float(sender->out, 0.5); }, "float 0.500000"},
+            {[&] { outlet_bang(sender->out); }, "bang"},
+            {[&] { outlet_bang(sender->out); }, "bang"},
+            {[&] { outlet_list(sender->out, nullptr, 2, two); }, "list 2"},
+            {[&] { outlet_float(sender->out, 1.5); }, "float 1.500000"},
+            {[&] { outlet_int(sender->out, 3); }, "int 3"},
+            {[&] { outlet_list(sender->out, nullptr, 2, two); }, "list 2"},
+            {[&] { outlet_bang(sender->out); }, "bang"},
+        };
+        std::vector<std::string> expected;
+        for (const auto &send : sends) {
+            send.first();
+            if (receivers == 2)
+                expected.push_back("B " + send.second);
+            expected.push_back("A " + send.second);
+        }
+        EXPECT_EQ(g_log, expected);
+        for (node *x : {sender, a, b})
+            object_free(x);
+    }
+}
+
+void new_int(node *x, int64_t n) { log_line(x, "new int " + std::to_string(n)); }
+void new_float(node *x, double f) { log_line(x, "new float " + std::to_string(f)); }
+void new_bang(node *x) { log_line(x, "new bang"); }
+void new_list(node *x, symbol *, long count, atom *)
+{
+    log_line(x, "new list " + std::to_string(count));
+}
+
+// What an untyped outlet or its connections keep of a receiver's methods
+// never outlives a change of them: once the class's method for a selector is
+// replaced, the next send of it reaches the new one.
+TEST_F(OutletTest, AnUntypedSendReachesTheMethodItsReceiverHasNow)
+{
+    struct Case {
+        const char *selector;
+        method replacement;
+        long type;
+        std::function<void(outlet *)> send;
+        std::string what;
+    };
+    static atom two[2];
     atom_setlong(&two[0], 1);
     atom_setlong(&two[1], 2);
-    const std::vector<std::function<void()>> sends = {
-        [&] { outlet_int(sender->out, 1); },
-        [&] { outlet_int(sender->out, 2); },
-        [&] { outlet_float(sender->out, 0.5); },
-        [&] { outlet_bang(sender->out); },
-        [&] { outlet_bang(sender->out); },
-        [&] { outlet_list(sender->out, nullptr, 2, two); },
-        [&] { outlet_float(sender->out, 1.5); },
-        [&] { outlet_int(sender->out, 3); },
-        [&] { outlet_list(sender->out, nullptr, 2, two); },
+    const Case cases[] = {
+        {"int", as_method(new_int), ATOM_LONG, [](outlet *o) { outlet_int(o, 7); }, "int 7"},
+        {"float", as_method(new_float), ATOM_FLOAT, [](outlet *o) { outlet_float(o, 0.5); },
+         "float 0.500000"},
+        {"bang", as_method(new_bang), 0, [](outlet *o) { outlet_bang(o); }, "bang"},
+        {"list", as_method(new_list), ATOM_GIMME,
+         [](outlet *o) { outlet_list(o, nullptr, 2, two); }, "list 2"},
     };
-    for (const auto &send : sends)
-        send();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"A int 1", "A int 2", "A float 0.500000", "A bang",
-                                               "A bang", "A list 2", "A float 1.500000", "A int 3",
-                                               "A list 2"}));
-    for (node *x : {sender, a})
-        object_free(x);
+    for (const Case &k : cases)
+        for (int receivers : {1, 2}) {
+            SCOPED_TRACE(std::string(k.selector) + " to " + std::to_string(receivers));
+            g_log.clear();
+            kivclass *c = make_class("replaced", INT | FLOAT | BANG | LIST);
+            node *sender = make_node(c, "S", nullptr), *a = make_node(c, "A"),
+                 *b = make_node(c, "B");
+            outlet_add(sender->out, a);
+            if (receivers == 2)
+                outlet_add(sender->out, b);
+            k.send(sender->out);
+            k.send(sender->out);
+            if (k.type)
+                class_addmethod(c, k.replacement, k.selector, (int)k.type, 0);
+            else
+                class_addmethod(c, k.replacement, k.selector, 0);
+            k.send(sender->out);
+            std::vector<std::string> expected;
+            for (const char *age : {"", "", "new "}) {
+                if (receivers == 2)
+                    expected.push_back(std::string("B ") + age + k.what);
+                expected.push_back(std::string("A ") + age + k.what);
+            }
+            EXPECT_EQ(g_log, expected);
+            for (node *x : {sender, a, b})
+                object_free(x);
+        }
 }
 
 TEST_F(OutletTest, ConnectionCheck)
