@@ -237,12 +237,6 @@ _hashtab *extension_table(void *x, bool make)
     return q ? &q->table : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-obex_record *record_of(void *x) { return obex_record_of(x); }
-
 // The extension table under `key` of the object's extension, or null.
 _hashtab *obex_subtable(void *x, symbol *key)
 {
@@ -256,7 +250,7 @@ _hashtab *obex_subtable(void *x, symbol *key)
 // a real one when a flag is raised.
 void record_setbit(void *x, uint64_t bit, long on)
 {
-    obex_record *r = record_of(x);
+    obex_record *r = obex_record_of(x);
     if (!r && on && obex_record_implied(x))
         r = obex_record_enforce(x);
     if (r)
@@ -265,7 +259,7 @@ void record_setbit(void *x, uint64_t bit, long on)
 
 long record_setbit_enforced(void *x, uint64_t bit, long on)
 {
-    obex_record *r = record_of(x);
+    obex_record *r = obex_record_of(x);
     if (!r && !on && obex_record_implied(x))
         return 0;
     if (!r)
@@ -554,7 +548,7 @@ KIV_EXPORT long object_chuckattr(void *x, symbol *name)
 
 KIV_EXPORT long object_obex_flags_get(void *x)
 {
-    obex_record *r = record_of(x);
+    obex_record *r = obex_record_of(x);
     return r ? (long)r->flags : 0;
 }
 
@@ -580,7 +574,7 @@ KIV_EXPORT long object_obex_posted_get(void *x)
 
 KIV_EXPORT long object_obex_posted_set(void *x, long on)
 {
-    if (!record_of(x) && !obex_record_implied(x))
+    if (!obex_record_of(x) && !obex_record_implied(x))
         return KIV_ERR_GENERIC;
     record_setbit(x, OBEX_FLAG_POSTED, on);
     return 0;
