@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -213,9 +214,15 @@ method_marks *marks_current(kivclass *c, class_methods *t)
 }
 
 // The record's method object, made (with its marks) when first asked for;
-// null when it cannot be made.
+// null when it cannot be made. A message sent on the scheduler's thread can
+// ask at the same time as the main thread: one of them makes the object and
+// spends the marks, the other takes what it made.
 object *record_object(method_record *r)
 {
+    if (object *made = __atomic_load_n(&r->made, __ATOMIC_ACQUIRE))
+        return made;
+    static std::mutex &making = *new std::mutex;
+    std::lock_guard<std::mutex> lock(making);
     if (r->made)
         return r->made;
     object *m = method_object_new_messlist(&r->entry);
@@ -230,7 +237,7 @@ object *record_object(method_record *r)
         marks_release(r->marks);
         r->marks = nullptr;
     }
-    r->made = m;
+    __atomic_store_n(&r->made, m, __ATOMIC_RELEASE);
     return m;
 }
 

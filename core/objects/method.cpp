@@ -140,7 +140,8 @@ messlist *method_table_entry(kivclass *c, class_methods *t, symbol *s)
         method_record *r = t->registered ? methodtable_find(t, s) : nullptr;
         if (!r)
             return nullptr;
-        return r->made ? method_object_getmesslist(r->made) : &r->entry;
+        object *made = __atomic_load_n(&r->made, __ATOMIC_ACQUIRE);
+        return made ? method_object_getmesslist(made) : &r->entry;
     }
     object *m = class_getmethod_object(c, s);
     return m ? method_object_getmesslist(m) : nullptr;
