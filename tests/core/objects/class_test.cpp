@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -519,4 +520,36 @@ TEST(Class, SymbolArraysSortByName)
     EXPECT_STREQ(s[1]->name, "apple");
     EXPECT_STREQ(s[2]->name, "banana");
     EXPECT_STREQ(s[3]->name, "pear");
+}
+
+TEST(Class, MethodObjectsAskedForOnTwoThreadsAreMadeOnce)
+{
+    kivclass *c = make_class("c");
+    symbol *mark = gensym("undocumented");
+    ASSERT_EQ(class_sticky(c, gensym("sticky_method"), mark,
+                           (object *)attribute_new_parse("undocumented", gensym("long"), 0, "1")),
+              0);
+    std::vector<symbol *> names;
+    for (int i = 0; i < 40; i++) {
+        std::string name = "m" + std::to_string(i);
+        names.push_back(gensym(name.c_str()));
+        class_addmethod(c, as_method(m_one), name.c_str(), 0);
+    }
+    ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+
+    // The first sends to a class's messages can come from the scheduler's
+    // thread and the main thread at once.
+    std::vector<object *> seen[2];
+    auto ask = [&](int side) {
+        for (symbol *name : names)
+            seen[side].push_back(class_getmethod_object(c, name));
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    for (size_t i = 0; i < names.size(); i++) {
+        ASSERT_NE(seen[0][i], nullptr) << names[i]->name;
+        EXPECT_EQ(seen[0][i], seen[1][i]) << names[i]->name;
+        EXPECT_EQ(object_attr_getlong(seen[0][i], mark), 1) << names[i]->name;
+    }
 }
