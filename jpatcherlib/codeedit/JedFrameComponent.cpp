@@ -3,7 +3,7 @@
 #include "jpatcherlib/codeedit/JedFrameComponent.h"
 
 #include "jpatcherlib/codeedit/jedtext.h"
-#include "jpatcherlib/view/FindBar.h"
+#include "jpatcherlib/view/frame/FindBar.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"

@@ -19,7 +19,7 @@
 #include "jpatcherlib/codeedit/jed_internal.h"
 #include "jpatcherlib/codeedit/jedtext.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
-#include "jpatcherlib/view/FindBar.h"
+#include "jpatcherlib/view/frame/FindBar.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

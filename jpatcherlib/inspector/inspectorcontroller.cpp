@@ -32,7 +32,7 @@
 #include "kiv/translation.h"
 
 #include "core/objects/attranswer.h"
-#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "kiv/defer.h"
 #include "kiv/patcherview.h"
 

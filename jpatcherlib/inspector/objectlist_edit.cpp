@@ -4,7 +4,7 @@
 
 #include "kiv/objectlist.h"
 
-#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"

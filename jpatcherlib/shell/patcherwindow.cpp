@@ -7,7 +7,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
-#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"

@@ -14,7 +14,7 @@
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
-#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"

@@ -6,9 +6,9 @@
 // edited). New boxes are always made through the patcher's edit controller,
 // one undoable step each. Main thread only.
 
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherKeys.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"

@@ -6,11 +6,11 @@
 // reached through the view's interface hooks. Main thread.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
-#include "jpatcherlib/view/PaletteTargetComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherFrameComponent.h"
-#include "jpatcherlib/view/PatcherToolbarComponent.h"
-#include "jpatcherlib/view/ScaleTool.h"
+#include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
+#include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
+#include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"

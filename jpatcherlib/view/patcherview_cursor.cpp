@@ -3,8 +3,8 @@
 // cursors set on a view's canvas or on a box's components. Main thread only.
 
 #include "jpatcherlib/graphics/jinput.h"
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
 
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"

@@ -5,8 +5,8 @@
 // bar belongs to the view's frame, which registers itself as the view's
 // find host; without one nothing happens. Main thread.
 
-#include "jpatcherlib/view/FindBar.h"
-#include "jpatcherlib/view/PatcherComponent.h"
+#include "jpatcherlib/view/frame/FindBar.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"

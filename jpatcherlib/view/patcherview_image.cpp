@@ -4,10 +4,10 @@
 // the document's boxes and cords are never touched, so a picture marks
 // nothing dirty, records no undo step and makes no other view flicker.
 
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherContentComponent.h"
-#include "jpatcherlib/view/PatchlineComponent.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 

@@ -1,11 +1,11 @@
 // Read-only answers about a view's components for the tests, which reach
 // the library through its C functions only.
 
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherContentComponent.h"
-#include "jpatcherlib/view/PatchlineComponent.h"
-#include "jpatcherlib/view/boxlayer.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/canvas/PatchlineComponent.h"
+#include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "kiv/patcherview.h"

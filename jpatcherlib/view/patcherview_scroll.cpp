@@ -5,10 +5,10 @@
 // tick taken from the time left, so a late tick only makes a longer step.
 // Main thread.
 
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherContentComponent.h"
-#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"

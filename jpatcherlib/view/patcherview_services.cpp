@@ -9,10 +9,10 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
-#include "jpatcherlib/view/BoxComponent.h"
-#include "jpatcherlib/view/Magnifier.h"
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherContentComponent.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/popups/Magnifier.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"

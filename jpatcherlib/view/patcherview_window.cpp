@@ -4,11 +4,11 @@
 // to a canvas rectangle, toolbar attributes and title. Registered on the
 // "patcherview" class by patcherview_window_addmethods. Main thread only.
 
-#include "jpatcherlib/view/PatcherComponent.h"
-#include "jpatcherlib/view/PatcherFrameComponent.h"
-#include "jpatcherlib/view/PatcherTabbedComponent.h"
-#include "jpatcherlib/view/PatcherToolbarComponent.h"
-#include "jpatcherlib/view/SidebarDrawerController.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
+#include "jpatcherlib/view/frame/PatcherTabbedComponent.h"
+#include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"

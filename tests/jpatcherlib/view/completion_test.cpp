@@ -5,7 +5,7 @@
 // section, and clicks in a box's editor reaching its object and the popup.
 // The provider is a small test object answering from a table.
 
-#include "jpatcherlib/view/CompletionOrder.h"
+#include "jpatcherlib/view/gestures/CompletionOrder.h"
 #include "jpatcherlib/view/headless_view.h"
 
 #include "core/objects/callcast.h"

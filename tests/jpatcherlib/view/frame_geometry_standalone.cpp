@@ -2,7 +2,7 @@
 // window on made-up monitors, the toolbar layout length along the long side,
 // and the zoom that shows a canvas rectangle.
 
-#include "jpatcherlib/view/PatcherFrameGeometry.h"
+#include "jpatcherlib/view/frame/PatcherFrameGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The magnifier's arithmetic without a display: where the lens opens, the
 // canvas rectangle its view shows, the view's span and the settings button.
 
-#include "jpatcherlib/view/MagnifierGeometry.h"
+#include "jpatcherlib/view/popups/MagnifierGeometry.h"
 
 #include <gtest/gtest.h>
 

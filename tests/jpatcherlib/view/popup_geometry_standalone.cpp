@@ -3,8 +3,8 @@
 // monitor, the animation's start line, following the owner's window and the
 // outline with its arrow; and the child-window placement over a host.
 
-#include "jpatcherlib/view/ChildWindow.h"
-#include "jpatcherlib/view/PopupHolderGeometry.h"
+#include "jpatcherlib/view/popups/ChildWindow.h"
+#include "jpatcherlib/view/popups/PopupHolderGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // waits while a hold is pending over the item and starts a drag once the
 // mouse leaves it, or at once without a hold; context clicks are left alone.
 
-#include "jpatcherlib/view/ToolbarItemPress.h"
+#include "jpatcherlib/view/frame/ToolbarItemPress.h"
 
 #include <gtest/gtest.h>
 

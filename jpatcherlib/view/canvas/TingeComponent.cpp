@@ -1,0 +1,233 @@
+// The tinge highlight and the view's "tinge" and "fadetinge" messages (see
+// TingeComponent.h).
+
+#include "jpatcherlib/view/canvas/TingeComponent.h"
+
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/patcherview.h"
+
+#include "core/objects/callcast.h"
+#include "core/objects/methodtable.h"
+#include "kiv/atom.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/patcherview.h"
+#include "kiv/symbol.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kGrow = 4.0, kCornerRadius = 9.0, kAlphaStep = 0.05;
+
+// The look's tinge while the interface definition names none.
+const juce::Colour kDefaultTinge(0xff3d8bff);
+
+}  // namespace
+
+TingeComponent::TingeComponent(juce::Rectangle<double> r, PatcherComponent &o)
+    : ZoomableComponent(o.getZoomController()), owner(o),
+      canvasRect(r.getX() - kGrow, r.getY() - kGrow, r.getWidth() + 2 * kGrow,
+                 r.getHeight() + 2 * kGrow)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void TingeComponent::show(bool keep)
+{
+    owner.getLayer(PatcherComponent::feedback).addAndMakeVisible(this);
+    toFront(false);
+    updateComponentBounds();
+    alpha = 0.5;
+    fading = false;
+    if (!jcolor_getjucecolor(gensym("patcher_tinge_object"), colour))
+        colour = kDefaultTinge;
+    if (!keep)
+        startTimer(kWaitMs);
+}
+
+void TingeComponent::startFade()
+{
+    fading = true;
+    startTimer(kStepMs);
+}
+
+void TingeComponent::timerCallback()
+{
+    if (!fading) {
+        fading = true;
+        startTimer(kStepMs);
+    }
+    repaint();
+    if (alpha > 0.05) {
+        alpha -= kAlphaStep;
+        return;
+    }
+    stopTimer();
+    delete this;
+}
+
+void TingeComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    g.setColour(colour.withMultipliedAlpha((float)alpha));
+    g.fillRoundedRectangle(getLocalBounds().toFloat(),
+                           (float)(kCornerRadius * owner.getZoomFactor()));
+}
+
+void TingeComponent::getBoundsCanvasRelative(double &x, double &y, double &width, double &height)
+{
+    x = canvasRect.getX();
+    y = canvasRect.getY();
+    width = canvasRect.getWidth();
+    height = canvasRect.getHeight();
+}
+
+TingeHandle *PatcherComponent::tinge(juce::Rectangle<double> rect, bool scroll, bool animate,
+                                     bool keep)
+{
+    (void)animate;
+    if (scroll && viewport->isVerticalScrollBarShown() && viewport->isHorizontalScrollBarShown()) {
+        int wx = 0, wy = 0;
+        canvasToWorld(rect.getX(), rect.getY(), wx, wy);
+        const juce::Point<int> at = content->getLocalPoint(world, juce::Point<int>(wx, wy));
+        viewport->setViewPosition(at.x - viewport->getViewWidth() / 2,
+                                  at.y - viewport->getViewHeight() / 2);
+    }
+    auto *t = new TingeComponent(rect, *this);
+    t->show(keep);
+    auto *handle = new TingeHandle();
+    handle->tinge = t;
+    return handle;
+}
+
+void PatcherComponent::fadeTinge(TingeHandle *handle)
+{
+    if (!handle)
+        return;
+    if (TingeComponent *t = handle->tinge.getComponent())
+        t->startFade();
+    delete handle;
+}
+
+namespace {
+
+// "tinge" (count, boxes, data atoms or null, scroll, animate, keep): the
+// boxes that do not highlight themselves get one tinge over their span; a
+// handle when kept, else null.
+void *view_tinge(object *view, long count, atom *boxes, atom *data, long scroll, long animate,
+                 long keep)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    object *patcher = patcherview_get_patcher(view);
+    if (!pc || !patcher || count <= 0 || !boxes)
+        return nullptr;
+    std::vector<atom> shown;
+    for (long i = 0; i < count; i++) {
+        object *box = jpatcher_boxfromatom(patcher, boxes + i);
+        if (!box)
+            continue;
+        long handled = 0;
+        if (object *o = jbox_get_object(box))
+            if (zgetfn(o, gensym("tingeaction")))
+                object_method(o, gensym("tingeaction"), data ? data + i : nullptr, &handled);
+        if (handled)
+            continue;
+        atom a;
+        atom_setobj(&a, box);
+        shown.push_back(a);
+    }
+    if (shown.empty())
+        return nullptr;
+    t_rect span{};
+    if (jpatcher_boxspan(patcher, view, (long)shown.size(), shown.data(), &span) != 0 ||
+        span.width <= 0 || span.height <= 0)
+        return nullptr;
+    TingeHandle *h =
+        pc->tinge({span.x, span.y, span.width, span.height}, scroll != 0, animate != 0, keep != 0);
+    if (keep)
+        return h;
+    delete h;
+    return nullptr;
+}
+
+void view_fadetinge(object *view, void *handle)
+{
+    if (PatcherComponent *pc = patcherview_getcomponent(view))
+        pc->fadeTinge((TingeHandle *)handle);
+    else
+        delete (TingeHandle *)handle;
+}
+
+const class_methodentry kTingeMethods[] = {
+    {"tinge", as_method(view_tinge), ATOM_CANT},
+    {"fadetinge", as_method(view_fadetinge), ATOM_CANT},
+};
+
+std::vector<TingeComponent *> tinges_of(PatcherComponent &pc)
+{
+    std::vector<TingeComponent *> out;
+    juce::Component &layer = pc.getLayer(PatcherComponent::feedback);
+    for (int i = 0; i < layer.getNumChildComponents(); i++)
+        if (auto *t = dynamic_cast<TingeComponent *>(layer.getChildComponent(i)))
+            out.push_back(t);
+    return out;
+}
+
+}  // namespace
+
+void patcherview_tinge_addmethods(kivclass *c) { class_addmethods(c, kTingeMethods); }
+
+KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    if (!pc || !what || !out || n < 1)
+        return -1;
+    std::vector<TingeComponent *> all = tinges_of(*pc);
+    auto is = [what](const char *name) { return std::strcmp(what, name) == 0; };
+    if (is("count")) {
+        out[0] = (double)all.size();
+        return 1;
+    }
+    if (is("tick")) {
+        for (TingeComponent *t : all)
+            t->tick();
+        out[0] = (double)tinges_of(*pc).size();
+        return 1;
+    }
+    if (all.empty())
+        return -1;
+    TingeComponent *t = all.back();
+    if (is("alpha")) {
+        out[0] = t->getAlpha();
+        return 1;
+    }
+    if (is("bounds") && n >= 4) {
+        double x, y, w, h;
+        t->getBoundsCanvasRelative(x, y, w, h);
+        out[0] = x;
+        out[1] = y;
+        out[2] = w;
+        out[3] = h;
+        return 4;
+    }
+    if (is("pixel") && n >= 2) {
+        // The alpha of one pixel of the tinge painted alone.
+        juce::Image image(juce::Image::ARGB, juce::jmax(1, t->getWidth()),
+                          juce::jmax(1, t->getHeight()), true);
+        {
+            juce::Graphics g(image);
+            t->paintEntireComponent(g, false);
+        }
+        out[0] = image.getPixelAt((int)out[0], (int)out[1]).getFloatAlpha();
+        return 1;
+    }
+    return -1;
+}

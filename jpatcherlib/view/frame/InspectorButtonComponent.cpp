@@ -1,0 +1,77 @@
+// The inspector button beside the box under the pointer. Pressing it opens
+// the box's modify menu in patchers of the "box" name space; dragging out
+// of it shows it released and dragging back in pressed again.
+
+#include "jpatcherlib/view/frame/InspectorButtonComponent.h"
+
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/popups/CircleMenu.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/ZoomController.h"
+
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+InspectorButtonComponent::InspectorButtonComponent(BoxComponent &b)
+    : ZoomableComponent(b.getZoomController()), box(b)
+{
+    shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {}));
+    setComponentEffect(&shadow);
+    box.addComponentListener(this);
+}
+
+InspectorButtonComponent::~InspectorButtonComponent() { box.removeComponentListener(this); }
+
+void InspectorButtonComponent::boundsFor(double boxX, double boxY, double boxHeight, double margin,
+                                         double zoom, double &x, double &y, double &size)
+{
+    size = 16.0 / (zoom > 0 ? zoom : 1.0);
+    y = boxY + boxHeight * 0.5 - size * 0.5;
+    x = boxX + 1.5 * margin - size;
+}
+
+void InspectorButtonComponent::getBoundsCanvasRelative(double &x, double &y, double &width,
+                                                       double &height)
+{
+    double bx = 0, by = 0, bw = 0, bh = 0;
+    box.getBoundsCanvasRelative(bx, by, bw, bh);
+    boundsFor(bx, by, bh, BoxComponent::getMargin(), getZoomController().getZoomFactor(), x, y,
+              width);
+    height = width;
+}
+
+void InspectorButtonComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    CircleMenuComponent::paintLogoCircle(g, 14.0f, isMouseOver(), pressed);
+}
+
+void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
+{
+    pressed = true;
+    repaint();
+    // Over an object box being typed into the button stands for the object
+    // list, which opens nothing here; other name spaces have no modify menu.
+    PatcherComponent &owner = box.getPatcherComponent();
+    const bool objectList =
+        object_classname(box.getObject()) == gensym("newobj") && owner.getCurrentEditBox() == &box;
+    if (objectList || jpatcher_get_classnamespace(owner.getPatcher()) != gensym("box"))
+        return;
+    // The menu is modal: this button may be gone when it returns.
+    CircleMenuComponent::showModifyMenu(box, owner);
+}
+
+void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    const bool over = contains(e.getPosition());
+    if (over != pressed) {
+        pressed = over;
+        repaint();
+    }
+}
+
+void InspectorButtonComponent::mouseUp(const juce::MouseEvent &)
+{
+    pressed = false;
+    repaint();
+}

@@ -1,0 +1,43 @@
+// Layer jpatcherlib/view. InspectorButtonComponent: the round button the
+// view shows at the left of the box under the pointer; a click opens the
+// box's modify menu. It follows its box when the box moves or is resized
+// and stays 16 pixels square at every zoom. The view keeps at most one and
+// deletes it when it is no longer wanted.
+
+#pragma once
+
+#include "jpatcherlib/view/canvas/ZoomableComponent.h"
+
+class BoxComponent;
+
+class InspectorButtonComponent : public ZoomableComponent, public juce::ComponentListener
+{
+public:
+    explicit InspectorButtonComponent(BoxComponent &box);
+    ~InspectorButtonComponent() override;
+
+    // The bounds for a box at those canvas bounds, margin and zoom: a
+    // square of 16 / zoom units, centred on the box's height, its right
+    // edge 1.5 margins inside the box's left edge.
+    static void boundsFor(double boxX, double boxY, double boxHeight, double margin, double zoom,
+                          double &x, double &y, double &size);
+
+    void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
+    void paint(juce::Graphics &g, const juce::AffineTransform &) override;
+    void mouseEnter(const juce::MouseEvent &) override { repaint(); }
+    void mouseExit(const juce::MouseEvent &) override { repaint(); }
+    void mouseDown(const juce::MouseEvent &) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &) override;
+    void componentMovedOrResized(juce::Component &, bool, bool) override
+    {
+        updateComponentBounds();
+    }
+
+    bool isPressed() const { return pressed; }
+
+private:
+    BoxComponent &box;
+    bool pressed = false;
+    juce::DropShadowEffect shadow;
+};

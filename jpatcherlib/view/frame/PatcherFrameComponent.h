@@ -1,0 +1,140 @@
+// Layer jpatcherlib/view. PatcherFrameComponent: what a patcher window shows
+// for one view. It holds the view's PatcherComponent (or the tabs, while the
+// patcher shows sub-patchers on tabs) and arranges around it four pinnable
+// toolbars, the bars that slide out under the top toolbar (an empty toolbar
+// bar, the find bar, the message bar), the sidebar drawer with its divider
+// and, on request, a screen that catches clicks. When the drawer opens or a
+// toolbar is pinned it moves and sizes its window so that the patcher keeps
+// its place on screen, inside the monitor. Made and owned by its view (or by
+// the view that shows it in a drawer); main thread only.
+
+#pragma once
+
+#include "jpatcherlib/view/frame/PatcherFrameBars.h"
+#include "jpatcherlib/view/frame/PatcherFrameGeometry.h"
+#include "jpatcherlib/widgets/MessageBarComponent.h"
+#include "kiv/jgraphics.h"
+#include "kiv/types.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class PatcherComponent;
+class FindComponent;
+class PatcherFrameFindHost;
+class PatcherTabbedComponent;
+class PatcherToolbarComponent;
+
+class PatcherFrameComponent : public juce::Component,
+                              public juce::ComponentListener,
+                              public MessageBarComponentListener,
+                              public juce::ChangeListener,
+                              public DividerComponentListener
+{
+public:
+    // toolbarMode: 0 toolbars hidden, 1 shown and always pinned, 2 pinnable.
+    enum { toolbarsHidden = 0, toolbarsPinned = 1, toolbarsPinnable = 2 };
+
+    explicit PatcherFrameComponent(object *patcherview);
+    ~PatcherFrameComponent() override;
+
+    object *getPatcherview() const { return patcherview; }
+    // The view shown now: the current tab's, else the frame's own.
+    object *getCurrentPatcherview() const;
+    PatcherComponent *getCurrentPatcherComponent() const;
+    PatcherTabbedComponent *getTabbedComponent() const;
+    PatcherToolbarComponent *getToolbar(int side) const;
+    // The first item of that name, searching sides 0 to 3.
+    juce::Component *getToolbarItemComponent(symbol *name) const;
+    int getToolbarMode() const { return toolbarMode; }
+
+    bool isFindVisible() const { return shownHeight(findBarContainer) > 0; }
+    // Whether the message bar shows the patcher's first obtrusive error.
+    bool isMessageBarVisible() const { return shownHeight(messageBarContainer) > 0; }
+    bool isToolbarBarVisible() const { return shownHeight(toolbarBarContainer) > 0; }
+    int getToolbarBarHeight() const { return shownHeight(toolbarBarContainer); }
+    int getTopBarsHeight() const;
+    int getBarsHeightAboveContent() const;
+    void expandRectByBars(t_rect *r) const;
+    int getOpenDrawerWidth() const;
+    bool barsHaveKeyboardFocus() const;
+    bool isDrawerOpen() const { return drawerOpen; }
+    DrawerComponent *getDrawer() const { return drawer.get(); }
+    bool isWindowAnimating() const { return windowAnimating; }
+
+    juce::Rectangle<int> getContentBounds() const;
+    juce::Rectangle<int> getFrameBoundsForContentBounds(juce::Rectangle<int> r) const;
+    juce::Rectangle<int> getMonitorRectReducedByWindowBorders() const;
+    void ensureWindowIsStillOnMonitor();
+    void cancelWindowAnimation();
+
+    void setToolbarVisibility(int mode, bool animate);
+    void updateToolbars();
+    void updateToolbarItems();
+    void refreshToolbarStates();
+    void toolbarLayoutChanged(PatcherToolbarComponent *toolbar);
+    // The space the toolbar takes in the layout now (0 when none).
+    int getToolbarSpace(int side) const;
+
+    void openDrawer(juce::Component *content);
+    void updateDrawerButtonState(symbol *) {}
+    void setFindVisible(bool visible, bool selectAllVisible);
+    void updateObtrusiveErrors();
+    void updateTabs();
+    void addClickScreen(object *owner, juce::BorderSize<int> uncovered);
+    void removeClickScreen();
+    PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen.get(); }
+
+    void layoutComponents();
+
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+    void componentMovedOrResized(juce::Component &c, bool wasMoved, bool wasResized) override;
+    void messageBarClicked(MessageBarComponent *) override;
+    void messageBarClearButtonClicked(MessageBarComponent *) override;
+    void messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *) override;
+    void changeListenerCallback(juce::ChangeBroadcaster *) override;
+    void dividerMouseDown() override;
+    void dividerMouseUp() override {}
+
+private:
+    // The bars are made after the toolbars, which already ask for them.
+    static int shownHeight(const std::unique_ptr<PatcherFrameBarContainerComponent> &bar)
+    {
+        return bar ? bar->getShownHeight() : 0;
+    }
+    juce::Component *getContent() const;
+    void layoutClickScreen();
+    bool isPeerFullScreen() const;
+
+    object *patcherview;
+    juce::Component::SafePointer<PatcherTabbedComponent> tabbedComponent;
+    juce::Component::SafePointer<PatcherComponent> patcherComponent;
+    std::unique_ptr<MessageBarComponent> messageBar;
+    std::unique_ptr<PatcherFrameComponentFocusContainer> focusContainer;
+    std::unique_ptr<PatcherToolbarComponent> toolbars[4];
+    int toolbarMode = toolbarsPinned;
+    std::unique_ptr<DividerComponent> divider;
+    std::unique_ptr<DrawerComponent> drawer;
+    bool windowAnimating = false;
+    juce::Component *animationTarget = nullptr;
+    bool drawerOpen = false;
+    bool fullScreen = false;
+    bool toolbarVisibilityAnimating = false;
+    juce::Rectangle<int> expectedContentScreenBounds;
+    int drawerShortfall = 0;
+    std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen;
+    juce::BorderSize<int> clickScreenUncovered;
+    std::unique_ptr<PatcherFrameBarContainerComponent> toolbarBarContainer, findBarContainer,
+        messageBarContainer;
+
+    // The find bar in the find-bar place (FindBarFrame.cpp).
+public:
+    FindComponent *getFindComponent() const;
+
+private:
+    std::unique_ptr<PatcherFrameFindHost> findHost;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatcherFrameComponent)
+};

@@ -1,0 +1,368 @@
+// Cord handles (placement along the cord, paint, the cord-end move they
+// start) and the locked view's cord delete button.
+
+#include "jpatcherlib/view/gestures/CordHandles.h"
+#include "jpatcherlib/graphics/jinput.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/canvas/PatchlineComponent.h"
+#include "jpatcherlib/view/gestures/Selection.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/jbox.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
+#include "kiv/jpatchline_geometry.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kHandleSide = 12.0;
+constexpr float kRadius = 3.0f;
+// Cursor types: the arrow, and the arrow with a plus while alt copies.
+constexpr long kArrowCursor = 1;
+constexpr long kCopyingCursor = 5;
+
+juce::MouseEvent relative_to(const juce::MouseEvent &e, PatcherComponent &pc)
+{
+    return e.getEventRelativeTo(&pc.getContentComponent());
+}
+
+}  // namespace
+
+// ---- Handles ----
+
+PatchlineHandleComponent::PatchlineHandleComponent(PatcherComponent &p, PatchlineComponent *c,
+                                                   int i)
+    : ZoomableComponent(p.getZoomController()), pc(p), index(i)
+{
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+    outline = index == 0 ? juce::Colour(0, 100, 0) : juce::Colour(139, 0, 0);
+    fill = index == 0 ? juce::Colour(144, 238, 144) : juce::Colour(255, 0, 0);
+    moveHandleToPatchline(c);
+}
+
+PatchlineHandleComponent::~PatchlineHandleComponent() { moveHandleToPatchline(nullptr); }
+
+void PatchlineHandleComponent::moveHandleToPatchline(PatchlineComponent *c)
+{
+    if (PatchlineComponent *old = cord.getComponent())
+        old->removeComponentListener(this);
+    cord = c;
+    if (c)
+        c->addComponentListener(this);
+}
+
+PatchlineComponent *PatchlineHandleComponent::getCord() const { return cord.getComponent(); }
+
+object *PatchlineHandleComponent::getBox() const
+{
+    PatchlineComponent *c = cord.getComponent();
+    if (!c)
+        return nullptr;
+    return index == 0 ? jpatchline_get_box1(c->getObject()) : jpatchline_get_box2(c->getObject());
+}
+
+long PatchlineHandleComponent::getIndex() const
+{
+    PatchlineComponent *c = cord.getComponent();
+    if (!c)
+        return -1;
+    return index == 0 ? jpatchline_get_outletnum(c->getObject())
+                      : jpatchline_get_inletnum(c->getObject());
+}
+
+double PatchlineHandleComponent::handleOffset(double length)
+{
+    return length < 17.4 ? std::max((length - 12) * 0.5, -3.0) : 3.6;
+}
+
+void PatchlineHandleComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
+{
+    x = y = w = h = 0;
+    PatchlineComponent *c = cord.getComponent();
+    if (!c)
+        return;
+    const juce::Path path = c->getCanvasPath();
+    if (path.isEmpty())
+        return;
+    const float L = path.getLength();
+    const float d = (float)handleOffset(L);
+    juce::Point<float> P, Q;
+    if (index == 0) {
+        if (d >= 0) {
+            P = path.getPointAlongPath(d);
+            Q = path.getPointAlongPath(d + 6);
+        } else {
+            P = path.getPointAlongPath(0).translated(0, d);
+            Q = P.translated(0, 6);
+        }
+    } else if (d >= 0) {
+        const float e = L - d - 6;
+        P = path.getPointAlongPath(e);
+        Q = path.getPointAlongPath(e + 6);
+    } else {
+        Q = path.getPointAlongPath(L).translated(0, -d);
+        P = Q.translated(0, -6);
+    }
+    const float len = P.getDistanceFrom(Q);
+    centre = len > 0 ? P + (Q - P) * (3.0f / len) : P;
+    x = centre.x - kHandleSide / 2;
+    y = centre.y - kHandleSide / 2;
+    w = h = kHandleSide;
+}
+
+void PatchlineHandleComponent::paint(juce::Graphics &g, const juce::AffineTransform &t)
+{
+    if (isMouseButtonDown())
+        return;
+    juce::Path circle;
+    circle.addEllipse(centre.x - kRadius, centre.y - kRadius, 2 * kRadius, 2 * kRadius);
+    circle.applyTransform(t.translated((float)-getX(), (float)-getY()));
+    g.setColour(fill.withAlpha(over ? 1.0f : 0.3f));
+    g.fillPath(circle);
+    g.setColour(outline);
+    g.strokePath(circle, juce::PathStrokeType(1.0f));
+}
+
+bool PatchlineHandleComponent::hitTest(int x, int y)
+{
+    double cx, cy;
+    pc.componentPositionToCanvas(*this, x, y, cx, cy);
+    return juce::Point<float>((float)cx, (float)cy).getDistanceFrom(centre) <= kRadius + 1;
+}
+
+void PatchlineHandleComponent::mouseEnter(const juce::MouseEvent &e)
+{
+    over = true;
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
+    pc.getMouse().setPatchlineHandleComponent(this);
+    repaint();
+}
+
+void PatchlineHandleComponent::mouseExit(const juce::MouseEvent &)
+{
+    over = false;
+    repaint();
+    if (!isMouseButtonDown())
+        pc.getMouse().setPatchlineHandleComponent(nullptr);
+}
+
+void PatchlineHandleComponent::mouseMove(const juce::MouseEvent &e)
+{
+    setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
+    pc.getMouse().canvasMove(relative_to(e, pc));
+}
+
+void PatchlineHandleComponent::mouseDown(const juce::MouseEvent &e)
+{
+    pc.getMouse().setPatchlineHandleComponent(this);
+    pc.getMouse().canvasDown(relative_to(e, pc));
+}
+
+void PatchlineHandleComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    pc.getMouse().canvasDrag(relative_to(e, pc));
+}
+
+void PatchlineHandleComponent::mouseUp(const juce::MouseEvent &e)
+{
+    juce::Component::SafePointer<PatchlineHandleComponent> self(this);
+    pc.getMouse().canvasUp(relative_to(e, pc));
+    if (self)
+        pc.getMouse().setPatchlineHandleComponent(nullptr);
+}
+
+// ---- Handles on the patcher component ----
+
+PatchlineHandleComponent *PatcherMouse::getActiveHandle() const
+{
+    return activeHandle.getComponent();
+}
+
+PatchlineDeleterComponent *PatcherMouse::getDeleter() const { return deleter.getComponent(); }
+
+void PatcherMouse::setPatchlineHandleComponent(PatchlineHandleComponent *h)
+{
+    if (h) {
+        activeHandle = h;
+        return;
+    }
+    activeHandle = nullptr;
+    updatePatchlineHandles();
+}
+
+void PatcherMouse::updatePatchlineHandles()
+{
+    PatchlineHandleComponent *active = activeHandle.getComponent();
+    std::vector<std::unique_ptr<PatchlineHandleComponent>> keep;
+    for (auto &h : handles)
+        if (h.get() == active)
+            keep.push_back(std::move(h));
+    handles.swap(keep);
+    keep.clear();
+    if (active) {
+        active->updateComponentBounds();
+        return;
+    }
+    if (pc.getLocked())
+        return;
+    for (object *l : pc.getSelectedLines()) {
+        PatchlineComponent *lc = pc.lineComponentFromLine(l);
+        if (!lc)
+            continue;
+        const long points = jpatchline_get_nummidpoints(l) + 2;
+        for (int index : {0, (int)points - 1}) {
+            auto h = std::make_unique<PatchlineHandleComponent>(pc, lc, index);
+            pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(h.get());
+            h->updateComponentBounds();
+            handles.push_back(std::move(h));
+        }
+    }
+}
+
+bool PatcherMouse::dragCordEnd(const juce::MouseEvent &e)
+{
+    PatchlineHandleComponent *h = activeHandle.getComponent();
+    if (cordEndMove || !h || !h->getCord())
+        return false;
+    cordEndMove = true;
+    const bool end = h->getHandleIndex() != 0;
+    cordEndDuplicate = e.mods.isAltDown();
+    indexSpacing = 0;
+    segmented = false;
+    object *c = controller();
+    openTransaction(cordEndDuplicate ? "Duplicate Connection" : "Move Patch Cords");
+    startBox = h->getBox();
+    indexBase = h->getIndex();
+    std::vector<object *> lines = pc.getSelectedLines(), removed;
+    if (cordEndDuplicate)
+        pc.setSelectedLines({});
+    for (object *l : lines) {
+        object *moved = end ? jpatchline_get_box2(l) : jpatchline_get_box1(l);
+        if (moved != startBox)
+            continue;
+        object *kept = end ? jpatchline_get_box1(l) : jpatchline_get_box2(l);
+        const long keptIndex = end ? jpatchline_get_outletnum(l) : jpatchline_get_inletnum(l);
+        const long movedIndex = end ? jpatchline_get_inletnum(l) : jpatchline_get_outletnum(l);
+        if (!cordEndDuplicate)
+            removed.push_back(l);
+        if (object *p = startConnecting(kept, keptIndex, end)) {
+            pendingOffsets.back() = movedIndex;
+            // The handle under the mouse goes with the cord it belongs to,
+            // and the new cords show selected, as the old ones did.
+            if (PatchlineComponent *shown = pendingLineComponent(p)) {
+                if (movedIndex == indexBase)
+                    h->moveHandleToPatchline(shown);
+                pc.changeSelectedLines({p}, {});
+            }
+            double x, y;
+            toCanvas(worldPoint(e), x, y);
+            // A duplicate is a new cord: it takes the look, not the watchpoint.
+            pendingcord_takeappearance(p, l, !end, x, y, !cordEndDuplicate);
+        }
+    }
+    if (!removed.empty() && c)
+        jpatchercontroller_removelines(c, (long)removed.size(), removed.data());
+    // The handle under the mouse stays (it takes the drag) until the release.
+    updatePendingLinesEndpoint(worldPoint(e));
+    return true;
+}
+
+// ---- The delete button ----
+
+PatchlineDeleterComponent::PatchlineDeleterComponent(PatcherComponent &p, PatchlineComponent &c,
+                                                     juce::Point<int> world)
+    : ZoomableComponent(p.getZoomController()), pc(p), cord(&c)
+{
+    pc.worldToCanvas(world.x - 8, world.y - 8, cx, cy);
+    shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {0, 0}));
+    setComponentEffect(&shadow);
+}
+
+PatchlineComponent *PatchlineDeleterComponent::getCord() const { return cord.getComponent(); }
+
+void PatchlineDeleterComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
+{
+    x = cx;
+    y = cy;
+    w = h = size;
+}
+
+void PatchlineDeleterComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    const float s = (float)size * (float)getZoomController().getZoomFactor();
+    juce::Colour red = juce::Colour(0xffff0000).withAlpha(0.85f);
+    g.setColour(pressed ? red.darker(0.25f) : red);
+    g.fillEllipse(0, 0, s, s);
+    g.setColour(juce::Colours::white);
+    const float a = 4.0f * s / (float)size, b = s - a;
+    g.drawLine(a, a, b, b);
+    g.drawLine(a, b, b, a);
+}
+
+void PatchlineDeleterComponent::mouseExit(const juce::MouseEvent &)
+{
+    if (!pressed)
+        pc.getMouse().makeDeleterDisappear(this, nullptr);
+}
+
+void PatchlineDeleterComponent::mouseDown(const juce::MouseEvent &)
+{
+    pressed = true;
+    repaint();
+}
+
+void PatchlineDeleterComponent::mouseUp(const juce::MouseEvent &e)
+{
+    // The release reaches the button that took the press wherever the
+    // pointer is: only a release over it deletes the cord.
+    const bool over = pressed && getLocalBounds().contains(e.getPosition());
+    pc.getMouse().makeDeleterDisappear(this, over ? cord.getComponent() : nullptr);
+}
+
+void PatcherMouse::lockedLineEditMouseMove(const juce::MouseEvent &e)
+{
+    if (!object_attr_getlong(pc.getPatcher(), gensym("lockededit")))
+        return;
+    int segment = 0;
+    PatchlineComponent *lc = getPatchLineForMouseEvent(e, &segment);
+    if (!lc)
+        return;
+    if (PatchlineDeleterComponent *d = deleter.getComponent()) {
+        if (d->getCord() == lc)
+            return;
+        delete d;
+    }
+    const juce::Point<int> w = worldPoint(e);
+    auto *d = new PatchlineDeleterComponent(pc, *lc, w);
+    pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(d);
+    d->setBounds(w.x - 8, w.y - 8, 16, 16);
+    deleter = d;
+}
+
+void PatcherMouse::makeDeleterDisappear(PatchlineDeleterComponent *d, PatchlineComponent *cord)
+{
+    object *line = cord ? cord->getObject() : nullptr;
+    if (d == deleter.getComponent())
+        deleter = nullptr;
+    // The button may be the component whose handler runs now: it goes once
+    // that handler has returned.
+    juce::Component::SafePointer<PatchlineDeleterComponent> safe(d);
+    juce::MessageManager::callAsync([safe] { delete safe.getComponent(); });
+    if (d)
+        d->setVisible(false);
+    if (object *c = line ? controller() : nullptr) {
+        jpatchercontroller_removelines(c, 1, &line);
+        jpatcher_updatedirty(pc.getPatcher());
+    }
+}

@@ -1,0 +1,226 @@
+// The box scaling tool's grips, its scaling of positions, sizes and bend
+// points, and its opening and closing.
+
+#include "jpatcherlib/view/gestures/ScaleTool.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/gestures/PatcherMouse.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/jbox.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatcher_views.h"
+#include "kiv/attrtable.h"
+#include "kiv/mess.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cmath>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+double prop(BoxComponent &bc, const char *id, double fallback)
+{
+    const juce::var *v = bc.getProperties().getVarPointer(juce::Identifier(id));
+    return v ? (double)*v : fallback;
+}
+
+}  // namespace
+
+BoxScalingComponent::BoxScalingComponent(PatcherComponent &p)
+    : ZoomableComponent(p.getZoomController()), pc(p)
+{
+    group = pc.getSelectedBoxes();
+    std::vector<atom> a(group.size());
+    for (size_t i = 0; i < group.size(); i++)
+        atom_setobj(&a[i], group[i]);
+    long n = 0;
+    atom *out = nullptr;
+    if (!a.empty())
+        jpatcher_getfullyconnectedlines(pc.getPatcher(), (long)a.size(), a.data(), &n, &out);
+    for (long i = 0; i < n; i++)
+        lines.push_back((object *)atom_getobj(out + i));
+    if (out)
+        sysmem_freeptr(out);
+}
+
+void BoxScalingComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
+{
+    std::vector<atom> a(group.size());
+    for (size_t i = 0; i < group.size(); i++)
+        atom_setobj(&a[i], group[i]);
+    t_rect span = {};
+    if (!a.empty() &&
+        jpatcher_boxspan(pc.getPatcher(), pc.getView(), (long)a.size(), a.data(), &span) == 0)
+        frame = {span.x, span.y, span.width, span.height};
+    x = frame.getX() - inset;
+    y = frame.getY() - inset;
+    w = frame.getWidth() + 2 * inset;
+    h = frame.getHeight() + 2 * inset;
+}
+
+void BoxScalingComponent::resized()
+{
+    const float w = (float)frame.getWidth(), h = (float)frame.getHeight();
+    const float g = gripSize, f = g / 2;
+    const float at[8][2] = {{-f, -f},       {w / 2 - f, -f},
+                            {w - f, -f},    {w - f, std::round(h / 2) - f},
+                            {w - f, h - f}, {std::round(w / 2) - f, h - f},
+                            {-f, h - f},    {-f, h / 2 - f}};
+    for (int i = 0; i < 8; i++)
+        grips[i] = {at[i][0], at[i][1], g, g};
+    grips[8] = {0, 0, w, h};
+}
+
+int BoxScalingComponent::whichSizingRect(int x, int y) const
+{
+    const double z = getZoomController().getZoomFactor();
+    const float px = (float)(x / z - inset), py = (float)(y / z - inset);
+    for (int i = 0; i < 9; i++)
+        if (grips[i].getX() <= px && px < grips[i].getRight() && grips[i].getY() <= py &&
+            py < grips[i].getBottom())
+            return i;
+    return -1;
+}
+
+bool BoxScalingComponent::hitTest(int x, int y) { return whichSizingRect(x, y) >= 0; }
+
+void BoxScalingComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    t_jrgba bg = {1, 1, 1, 1};
+    jpatcher_get_editing_bgcolor(pc.getPatcher(), &bg);
+    const juce::Colour c =
+        juce::Colour::fromFloatRGBA((float)bg.red, (float)bg.green, (float)bg.blue, 1.0f)
+            .contrasting(0.75f)
+            .withAlpha(0.75f);
+    const float z = (float)getZoomController().getZoomFactor();
+    g.setColour(c);
+    for (const auto &r : grips)
+        g.drawRect(r.translated((float)inset - 0.5f, (float)inset - 0.5f) * z, z);
+}
+
+void BoxScalingComponent::mouseDown(const juce::MouseEvent &e)
+{
+    pressGrip = whichSizingRect(e.x, e.y);
+    pressFrame = frame;
+}
+
+void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    if (pressGrip < 0)
+        return;
+    PatcherMouse &mouse = pc.getMouse();
+    const double z = getZoomController().getZoomFactor();
+    if (!dragging) {
+        mouse.beginMoveBoxes(group, "Scale", true);
+        dragging = true;
+    }
+    if (pressGrip == 8) {
+        mouse.moveBoxes(e.getDistanceFromDragStartX() / z, e.getDistanceFromDragStartY() / z);
+        updateComponentBounds();
+        return;
+    }
+    const double dx = e.getDistanceFromDragStartX() / z, dy = e.getDistanceFromDragStartY() / z;
+    const double x0 = pressFrame.getX(), y0 = pressFrame.getY(), w0 = pressFrame.getWidth(),
+                 h0 = pressFrame.getHeight();
+    double L = x0, T = y0, R = x0 + w0, B = y0 + h0;
+    if (pressGrip == 0 || pressGrip == 6 || pressGrip == 7)
+        L += dx;
+    if (pressGrip == 2 || pressGrip == 3 || pressGrip == 4)
+        R += dx;
+    if (pressGrip == 0 || pressGrip == 1 || pressGrip == 2)
+        T += dy;
+    if (pressGrip == 4 || pressGrip == 5 || pressGrip == 6)
+        B += dy;
+    if (e.mods.isShiftDown())
+        PatcherMouse::constrainAspectRatio(pressGrip, L, T, R, B, x0, y0, w0, h0);
+    if (w0 <= 0 || h0 <= 0)
+        return;
+    const double sx = (R - L) / w0, sy = (B - T) / h0;
+    const bool keepSizes = e.mods.isCommandDown();
+    symbol *which = S(pc.getPresentation() ? "presentation_rect" : "patching_rect");
+    object *c = jpatcher_get_controller(pc.getPatcher());
+    jpatcher_beginbulkupdate(pc.getPatcher());
+    for (object *box : group) {
+        BoxComponent *bc = pc.boxComponentFromBox(box);
+        if (!bc)
+            continue;
+        const double bx = prop(*bc, "start_x", 0), by = prop(*bc, "start_y", 0),
+                     bw = prop(*bc, "start_width", 0), bh = prop(*bc, "start_height", 0);
+        const bool keep = keepSizes || jbox_get_nogrow(box);
+        const double x = (bx - x0) * sx + L, y = (by - y0) * sy + T;
+        double w = bw, h = bh;
+        if (!keep) {
+            w = (bx + bw - x0) * sx + L - x;
+            if (jbox_get_growy(box) && !jbox_get_growboth(box))
+                h = w;
+            else if (jbox_get_growboth(box))
+                h = (by + bh - y0) * sy + T - y;
+            else
+                h = bw > 0 ? bh * w / bw : bh;
+        }
+        jpatchercontroller_setboxrect(c, which, 1, box, x, y, w, h);
+    }
+    jpatcher_finishbulkupdate(pc.getPatcher());
+    if (startMidpoints.empty())
+        for (object *l : lines) {
+            long n = 0;
+            atom *v = nullptr;
+            std::vector<double> m;
+            if (object_attr_getvalueof(l, S("midpoints"), &n, &v) == 0)
+                for (long i = 0; i < n; i++)
+                    m.push_back(atom_getfloat(v + i));
+            if (v)
+                sysmem_freeptr(v);
+            startMidpoints.push_back(m);
+        }
+    for (size_t i = 0; i < lines.size() && i < startMidpoints.size(); i++) {
+        const std::vector<double> &m = startMidpoints[i];
+        if (m.size() < 2)
+            continue;
+        std::vector<atom> a(m.size());
+        for (size_t k = 0; k + 1 < m.size(); k += 2) {
+            atom_setfloat(&a[k], (m[k] - x0) * sx + L);
+            atom_setfloat(&a[k + 1], (m[k + 1] - y0) * sy + T);
+        }
+        object *line = lines[i];
+        jpatchercontroller_setattr(c, S("midpoints"), 0, (long)a.size(), a.data(), 1, &line);
+    }
+    updateComponentBounds();
+}
+
+void BoxScalingComponent::mouseUp(const juce::MouseEvent &)
+{
+    if (dragging)
+        pc.getMouse().endMoveBoxes();
+    dragging = false;
+    startMidpoints.clear();
+    updateComponentBounds();
+}
+
+namespace ScaleTool {
+
+void toggle(PatcherComponent &pc)
+{
+    PatcherMouse &m = pc.getMouse();
+    if (m.getScaleTool()) {
+        close(pc);
+        return;
+    }
+    if (pc.getSelectedBoxes().empty() || pc.getLocked())
+        return;
+    auto tool = std::make_unique<BoxScalingComponent>(pc);
+    pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(tool.get());
+    tool->updateComponentBounds();
+    m.setScaleTool(std::move(tool));
+}
+
+void close(PatcherComponent &pc) { pc.getMouse().setScaleTool(nullptr); }
+
+}  // namespace ScaleTool
