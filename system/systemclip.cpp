@@ -5,7 +5,7 @@
 // text this process keeps, so copy and paste still work inside one run.
 // Main thread.
 
-#include "kiv/interface.h"
+#include "kiv/systemclip.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

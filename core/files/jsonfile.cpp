@@ -12,7 +12,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
-#include "kiv/jpatcher.h"
+#include "kiv/jsonfile.h"
 #include "kiv/object.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"

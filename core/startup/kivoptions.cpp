@@ -20,7 +20,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
-#include "kiv/interface.h"
+#include "kiv/keycommands.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/nametab.h"

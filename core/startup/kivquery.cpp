@@ -19,7 +19,7 @@
 #include "kiv/symbol.h"
 #include "kiv/defer.h"
 #include "kiv/fileops.h"
-#include "kiv/interface.h"
+#include "kiv/systemclip.h"
 #include "kiv/json.h"
 #include "kiv/preferences.h"
 #include "kiv/jcrypto.h"

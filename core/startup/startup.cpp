@@ -24,7 +24,6 @@
 #include "kiv/fileops.h"
 #include "kiv/legacy.h"
 #include "kiv/loader.h"
-#include "kiv/jmenu.h"
 #include "kiv/localize.h"
 #include "kiv/mess.h"
 #include "kiv/msgstack.h"

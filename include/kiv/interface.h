@@ -1,6 +1,6 @@
 /* The application commands of the "kiv" receiver that need the shell: new
    patchers, the Window menu and the window commands, the menu update for
-   the front window, web pages in a window, and the system clipboard. Main
+   the front window and web pages in a window. Main
    thread, except where a function says otherwise. */
 #ifndef KIV_INTERFACE_H
 #define KIV_INTERFACE_H
@@ -8,6 +8,8 @@
 #include "kiv/atomarray.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
+#include "kiv/keycommands.h"
+#include "kiv/systemclip.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -39,19 +41,6 @@ KIV_EXPORT void windowitem_makemenutitle(t_windowitem *item, char *buffer, long 
 KIV_EXPORT long windowitem_comparetitles(t_windowitem *a, t_windowitem *b);
 KIV_EXPORT void windowitem_free(t_windowitem *item);
 
-/* User key commands ("definecommand"), as the patcher view lists them: the
-   keys of a context in case-insensitive order with their instruction texts
-   (the empty symbol when none), only those enabled in the name space; the
-   two arrays are new blocks the caller frees (sysmem_freeptr); count 0 and
-   no arrays when none is left. A record is enabled when its selector is
-   "keycommandmenu", in the name space "box", or for "insertobj" when the
-   name space has the class. */
-KIV_EXPORT void interface_getkeycommands(symbol *name_space, symbol *context, long *count,
-                                         symbol ***keys, symbol ***instructions);
-KIV_EXPORT long interface_keycommand_enabled(t_atomarray *record, symbol *name_space);
-/* The key that inserts an object of the class, or null. */
-KIV_EXPORT symbol *interface_insertobj_lookup(symbol *classname);
-
 /* The Examples menu (the "listexamples" enumeration): the "Examples" folder
    of the shared user-data folder as submenus, looked up once; 0. The filter
    refuses (non-zero) folders named "lib" and files that are not patchers
@@ -63,17 +52,6 @@ KIV_EXPORT long examples_filter(t_fourcc type, const char *name);
 KIV_EXPORT long examples_openbyid(long id);
 KIV_EXPORT long examples_openbyname(const char *name);
 KIV_EXPORT long examples_open(const char *name, short path);
-
-/* The system clipboard. puttext and putpatchertext put length bytes of
-   UTF-8 text (the empty text for null); 0. gettext stores the length of the
-   clipboard's text and, with a handle, copies it there zero-terminated: 0
-   with a handle, -1 without. getimage: -1 when the clipboard holds no image
-   (this platform's clipboard carries text only); clear does nothing, -1. */
-KIV_EXPORT long systemclip_puttext(const char *text, long length);
-KIV_EXPORT long systemclip_putpatchertext(const char *text, long length);
-KIV_EXPORT long systemclip_gettext(long *length, char **handle); /* a t_handle */
-KIV_EXPORT long systemclip_getimage(void **surface);
-KIV_EXPORT long systemclip_clear(void);
 
 KIV_END_C
 

@@ -9,6 +9,7 @@
 
 #include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
 #include "kiv/jundo.h"
 #include "kiv/types.h"
 
@@ -238,20 +239,6 @@ KIV_EXPORT long jpatchercontroller_pastenameddictionaryat(object *controller, sy
 /* "script" on a patcher: its sub-commands edit the patcher by scripting
    name. */
 KIV_EXPORT void jpatcher_script(object *patcher, symbol *s, long argc, atom *argv);
-
-/* An error shown in the message bar of the nearest window that shows the
-   patcher (once per text), else posted to the console. */
-KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, const char *message,
-                                               object *owner, long param, const char *linktext,
-                                               const char *hyperlink, symbol *dontshowid);
-KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,
-                                         const char *linktext, const char *hyperlink,
-                                         symbol *dontshowid);
-KIV_EXPORT long jpatcher_getobtrusiveerrorcount(object *patcher);
-/* "JSON" for the "box" name space, else the name space's fifth character and
-   its first three in upper case ("dsp.morl" gives "mDSP"). */
-KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher);
-KIV_EXPORT uint32_t jpatcher_filetype(object *patcher);
 
 /* The editor log (folder "KivEditorLogFiles" of the preferences folder). */
 KIV_EXPORT short jpatchercontroller_logfolder(void);

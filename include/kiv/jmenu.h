@@ -8,15 +8,13 @@
 #ifndef KIV_JMENU_H
 #define KIV_JMENU_H
 
+#include "kiv/interfacetypes.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
 
 typedef struct _dictionary t_dictionary;
-typedef struct _jcommand t_jcommand;
-typedef struct _jmenu t_jmenu;
-typedef struct _jmenuitem t_jmenuitem;
 typedef struct _jmenubar t_jmenubar;
 typedef struct _jcolor t_jcolor;
 

@@ -10,6 +10,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jsonfile.h"
 #include "kiv/loadbang.h"
 #include "kiv/patcher.h"
 #include "kiv/types.h"
@@ -271,10 +272,23 @@ KIV_EXPORT long get_boxcolor_index_from_jrgba(const t_jrgba *c);
    that name is sent "pupdate" (box, sub-patcher). */
 KIV_EXPORT void jpatcher_dopupdate(symbol *filename);
 
-/* Dictionaries as JSON files: 0, or an error with a console line (nothing
-   is kept from a file that does not read whole). */
-KIV_EXPORT long dictionary_read(const char *filename, short path, t_dictionary **d);
-KIV_EXPORT long dictionary_write(t_dictionary *d, const char *filename, short path);
+/* Sends "loadbang" to the patcher and every patcher nested in it,
+   innermost first. */
+KIV_EXPORT void loadbang_patcher(object *patcher);
+
+/* An error shown in the message bar of the nearest window that shows the
+   patcher (once per text), else posted to the console. */
+KIV_EXPORT void jpatcher_error_obtrusive_owner(object *patcher, object *about, const char *message,
+                                               object *owner, long param, const char *linktext,
+                                               const char *hyperlink, symbol *dontshowid);
+KIV_EXPORT void jpatcher_error_obtrusive(object *patcher, object *about, const char *message,
+                                         const char *linktext, const char *hyperlink,
+                                         symbol *dontshowid);
+KIV_EXPORT long jpatcher_getobtrusiveerrorcount(object *patcher);
+/* "JSON" for the "box" name space, else the name space's fifth character and
+   its first three in upper case ("dsp.morl" gives "mDSP"). */
+KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher);
+KIV_EXPORT uint32_t jpatcher_filetype(object *patcher);
 
 KIV_END_C
 

@@ -5,15 +5,12 @@
 #ifndef KIV_JTOOLBAR_H
 #define KIV_JTOOLBAR_H
 
+#include "kiv/interfacetypes.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 
 KIV_BEGIN_C
 
-typedef struct _jtoolbar t_jtoolbar;
-typedef struct _jtoolbaritem t_jtoolbaritem;
-typedef struct _jtoolbargroup t_jtoolbargroup;
-typedef struct _jcontrol t_jcontrol;
 typedef struct _jcommandgroup t_jcommandgroup;
 
 /* Builders the loader calls for the "controls", "commandgroups", "toolbars"

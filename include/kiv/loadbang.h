@@ -18,9 +18,6 @@ KIV_EXPORT void loadbang_clearqueue(void);
 /* Takes the object out of the queue and out of a dispatch under way (an
    object freed meanwhile is never sent anything). */
 KIV_EXPORT void loadbang_deleteobject(object *x);
-/* Sends "loadbang" to the patcher and every patcher nested in it,
-   innermost first. */
-KIV_EXPORT void loadbang_patcher(object *patcher);
 
 KIV_END_C
 

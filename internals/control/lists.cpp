@@ -18,7 +18,6 @@
 #include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/preset.h"
 #include "kiv/symbol.h"
 
 #include <vector>

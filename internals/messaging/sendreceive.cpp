@@ -19,7 +19,6 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/preset.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 #include "kiv/through.h"

@@ -17,7 +17,6 @@
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
-#include "kiv/preset.h"
 #include "kiv/setclock.h"
 #include "kiv/symbol.h"
 

@@ -23,7 +23,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/jdrag.h"
 #include "kiv/jfill.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/dictionary.h"
 #include "jpatcherlib/styles/jfill_internal.h"

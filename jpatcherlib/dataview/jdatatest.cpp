@@ -20,7 +20,7 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/sysmem.h"
 
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "kiv/method.h"
 #include "kiv/patcher.h"
 #include "kiv/object.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
 

@@ -24,7 +24,6 @@
 #include "kiv/eventcontext.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
-#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"

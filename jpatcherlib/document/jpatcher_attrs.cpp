@@ -16,7 +16,7 @@
 #include "kiv/class.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/jpatcher_views.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

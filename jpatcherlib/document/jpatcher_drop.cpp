@@ -16,7 +16,6 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
-#include "kiv/dictobj.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

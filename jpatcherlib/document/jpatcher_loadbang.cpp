@@ -14,7 +14,6 @@
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
-#include "kiv/loadbang.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

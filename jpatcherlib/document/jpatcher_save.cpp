@@ -21,7 +21,6 @@
 #include "kiv/filetypes.h"
 #include "kiv/filewatcher.h"
 #include "kiv/jpatcher.h"
-#include "kiv/jedit.h"
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/json.h"

@@ -26,7 +26,7 @@
 #include "kiv/msgstack.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 

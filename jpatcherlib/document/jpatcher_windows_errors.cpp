@@ -14,7 +14,6 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
-#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/jpatcher_views.h"

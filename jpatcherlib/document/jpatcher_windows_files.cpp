@@ -19,7 +19,6 @@
 #include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
-#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_services.h"

@@ -18,7 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/wiretap.h"

@@ -7,7 +7,6 @@
 #include "core/base/layerhooks.h"
 #include "kiv/clipboard.h"
 #include "kiv/jpatcher.h"
-#include "kiv/loadbang.h"
 #include "kiv/mgraphics.h"
 #include "kiv/patcher.h"
 #include "kiv/sketch.h"

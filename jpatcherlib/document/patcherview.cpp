@@ -2,7 +2,7 @@
 // view, put to whatever object stands for it through its attributes and
 // methods. Main thread.
 
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/attribute_access.h"

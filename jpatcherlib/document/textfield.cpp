@@ -21,7 +21,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -14,7 +14,7 @@
 #include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/sysmem.h"
 
 #include <string>

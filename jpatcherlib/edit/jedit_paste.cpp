@@ -13,7 +13,6 @@
 #include "kiv/clipboard.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
-#include "kiv/dictobj.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"

@@ -16,7 +16,6 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/dictobj.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"

@@ -26,7 +26,7 @@
 #include "kiv/swatches.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

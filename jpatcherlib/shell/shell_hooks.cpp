@@ -22,6 +22,7 @@
 #include "kiv/interface.h"
 #include "kiv/jclue.h"
 #include "kiv/jcommand.h"
+#include "kiv/jtoolbar.h"
 #include "kiv/kivapplication.h"
 #include "kiv/reveal.h"
 

@@ -4,7 +4,7 @@
 
 #include "jpatcherlib/shell/jm.h"
 
-#include "kiv/sysinfo.h"
+#include "kiv/sysmenu.h"
 
 #include <cctype>
 #include <cstring>

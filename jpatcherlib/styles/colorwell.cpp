@@ -23,7 +23,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"

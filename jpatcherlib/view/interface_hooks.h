@@ -7,8 +7,7 @@
 
 #pragma once
 
-#include "kiv/jmenu.h"
-#include "kiv/jtoolbar.h"
+#include "kiv/interfacetypes.h"
 
 struct view_interface_hooks {
     t_jtoolbar *(*toolbar_lookup)(symbol *name);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "jpatcherlib/view/frame/ToolbarItemPress.h"
-#include "kiv/jtoolbar.h"
+#include "kiv/interfacetypes.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

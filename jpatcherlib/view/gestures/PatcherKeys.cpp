@@ -20,7 +20,7 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
-#include "kiv/interface.h"
+#include "kiv/keycommands.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"

@@ -4,6 +4,7 @@
 // as they always did.
 
 #include "kiv/sysinfo.h"
+#include "kiv/sysmenu.h"
 
 #include <gtest/gtest.h>
 
