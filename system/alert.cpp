@@ -7,7 +7,7 @@
 
 #include "kiv/sysalert.h"
 
-#include "core/startup/kivoptions.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/console.h"
 #include "kiv/systhread.h"
@@ -60,7 +60,7 @@ KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *expl
         window,
         systhread_ismainthread() ? 1 : 0};
     long cancel = sysalert_cancelbutton(&alert);
-    if (kivoptions_dialogsuppress())
+    if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
         return cancel;
     if (!queued().empty()) {
         long answer = queued().front();

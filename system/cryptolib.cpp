@@ -5,7 +5,7 @@
 #include "system/cryptolib.h"
 
 #include "kiv/console.h"
-#include "system/dynlib.h"
+#include "core/base/dynlib.h"
 
 namespace {
 

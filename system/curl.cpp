@@ -4,7 +4,7 @@
 #include "system/curl.h"
 
 #include "kiv/console.h"
-#include "system/dynlib.h"
+#include "core/base/dynlib.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kiv/jdialog.h"
 
-#include "core/startup/kivoptions.h"
+#include "core/base/layerhooks.h"
 
 #include "kiv/console.h"
 #include "kiv/path.h"
@@ -45,7 +45,7 @@ long answer(const t_jdialog_request *request, char *name, short *path, t_fourcc 
 {
     // Scripts that test the system without anyone at the screen ask every
     // dialog to answer "cancelled" at once.
-    if (kivoptions_dialogsuppress())
+    if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
         return 1;
     if (answers().empty()) {
         if (g_panel)

@@ -17,7 +17,7 @@
 #include "kiv/object.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
-#include "system/dynlib.h"
+#include "core/base/dynlib.h"
 
 #include <zip.h>
 

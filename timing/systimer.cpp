@@ -9,7 +9,6 @@
 #include "core/base/layerhooks.h"
 #include "core/base/systhread.h"
 #include "kiv/console.h"
-#include "kiv/symbol.h"
 
 #include <algorithm>
 #include <atomic>
@@ -158,8 +157,6 @@ KIV_EXPORT void systimer_start(void)
 {
     if (g_running.load())
         return;
-    if (symbol *s = gensym("systimer_notifystartiovector"))
-        s->thing = (object *)(void *)systimer_notifystartiovector;
     if (mactimer_start() == 0)
         g_running.store(true);
 }

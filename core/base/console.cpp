@@ -8,7 +8,6 @@
 #include "core/base/console.h"
 
 #include "core/base/layerhooks.h"
-#include "core/values/atom.h"
 #include "core/base/strings.h"
 
 #include <atomic>
@@ -18,8 +17,8 @@
 
 namespace {
 
-constexpr size_t kLineBytes = 2048;  // at most 2047 characters and the terminator
-constexpr long kConsoleFlags = 7;    // a complete line: start, add, end
+constexpr size_t kLineBytes = kConsoleLineBytes;
+constexpr long kConsoleFlags = 7;  // a complete line: start, add, end
 
 std::atomic<long> g_errorcount{0};
 std::atomic<bool> g_mirror{false};
@@ -114,15 +113,6 @@ KIV_EXPORT void object_error_obtrusive(object *x, const char *fmt, ...)
 KIV_EXPORT void poststring(const char *s) { console_line(nullptr, CONSOLE_POST, s ? s : ""); }
 
 KIV_EXPORT void postlong(long n) { post("%ld", n); }
-
-KIV_EXPORT void postatom(const atom *a)
-{
-    char text[kLineBytes];
-    text[0] = 0;
-    appendatom_sized(a, text, sizeof text);
-    if (text[0])
-        poststring(text);
-}
 
 KIV_EXPORT void xsetpost(void) { poststring("\n"); }
 

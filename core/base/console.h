@@ -6,6 +6,11 @@
 
 #include "kiv/console.h"
 
+#include <cstddef>
+
+/* The bytes of one console line: at most 2047 characters and the terminator. */
+constexpr size_t kConsoleLineBytes = 2048;
+
 /* Receives every error line with the object it is attributed to (or null),
    after the line has gone to the console and before the error is counted.
    Null (the default, while no error listener exists) stops the dispatch. */

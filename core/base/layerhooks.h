@@ -1,6 +1,8 @@
 // Calls the kernel (core/, timing/, system/) makes into the layers above it:
 // the libraries beside it, remote objects, the MIDI system, the parameter
-// layer, the patcher library and its shell, and the built-in objects. Each
+// layer, the patcher library and its shell, and the built-in objects; and
+// the calls the rest of the kernel makes into its start-up (core/startup),
+// which sits above it. Each
 // layer fills its entries when libkiv.so loads, from its own registration;
 // the kernel calls an entry only when it is set and otherwise goes on as if
 // that layer had nothing to do. Each layer has one start-up slot, run in its
@@ -32,6 +34,17 @@ struct layer_hooks {
     void (*api_bind)(void);
     void (*api_report)(void);
     void (*api_unbind)(void);
+
+    // ---- Kernel start-up (core/startup) ----
+    // The "kiv" object (null before it is made); a handler of the "kiv"
+    // class's message replaced (non-zero when the class has no such
+    // message); the overdrive lock the message stack holds while the
+    // debugger stops; whether alerts and dialogs are suppressed.
+    object *(*kiv_object)(void);
+    long (*kiv_sethandler)(const char *selector, method handler);
+    void (*overdrive_lock)(long v);
+    void (*overdrive_unlock)(long v);
+    long (*dialog_suppress)(void);
 
     // ---- The thread layer ----
     // A thread the thread layer started is ending: the object layer frees the

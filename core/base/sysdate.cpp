@@ -8,7 +8,7 @@
 #include "core/base/sysdate.h"
 
 #include "kiv/console.h"
-#include "system/dynlib.h"
+#include "core/base/dynlib.h"
 
 #include <juce_core/juce_core.h>
 #include <unicode/ucal.h>

@@ -11,7 +11,6 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
 #include "core/objects/object.h"
 #include "core/objects/outlet.h"
 #include "kiv/atom.h"
@@ -485,7 +484,8 @@ KIV_EXPORT void message_debug_pop_outlet(t_msg_stack *x, outlet *)
         // scheduler may run in overdrive again.
         g_ignorebreaks.store(0);
         tracing_set(0);
-        kiv_unlockoverdrive(kivobj_get(), 0);
+        if (g_layer_hooks.overdrive_unlock)
+            g_layer_hooks.overdrive_unlock(0);
     }
 }
 
@@ -609,7 +609,8 @@ KIV_EXPORT void trace_enable(long on)
     if (g_msg_trace.load() == want)
         return;
     if (want)
-        kiv_lockoverdrive(kivobj_get(), 0);
+        if (g_layer_hooks.overdrive_lock)
+            g_layer_hooks.overdrive_lock(0);
     g_msg_tracewait.store(0);
     if (!want && msg_debug_canstep()) {
         // Paused at a step: the chain runs to its end, then tracing goes off
@@ -619,7 +620,8 @@ KIV_EXPORT void trace_enable(long on)
     }
     tracing_set(want);
     if (!want)
-        kiv_unlockoverdrive(kivobj_get(), 0);
+        if (g_layer_hooks.overdrive_unlock)
+            g_layer_hooks.overdrive_unlock(0);
 }
 
 KIV_EXPORT long trace_isenabled(void) { return g_msg_trace.load(); }

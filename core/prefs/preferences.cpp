@@ -7,7 +7,7 @@
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
-#include "core/startup/kivobj.h"
+#include "core/base/layerhooks.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/attr.h"
 #include "kiv/path.h"
@@ -173,7 +173,7 @@ void kiv_settranslation(object *, symbol *language)
 // ---- the "kiv" receiver ----
 
 // Every use of the receiver in the preference modules comes through here.
-object *prefs_kiv(void) { return (object *)kivobj_get(); }
+object *prefs_kiv(void) { return g_layer_hooks.kiv_object ? g_layer_hooks.kiv_object() : nullptr; }
 
 kivclass *prefs_kivclass(void) { return object_class(prefs_kiv()); }
 
@@ -183,7 +183,7 @@ KIV_EXPORT kivclass *preferences_class(void) { return prefs_kivclass(); }
 // the table does not have joins the class with a list of atoms.
 void prefs_kiv_sethandler(const char *selector, method fn)
 {
-    if (kivobj_sethandler(selector, fn) != 0)
+    if (!g_layer_hooks.kiv_sethandler || g_layer_hooks.kiv_sethandler(selector, fn) != 0)
         class_addmethod(prefs_kivclass(), fn, selector, ATOM_GIMME, 0);
 }
 

@@ -703,6 +703,7 @@ KIV_EXPORT void sched_init(void)
     bind("##suspend##", &g_suspend_outlet);
     bind("##_initialenable_##", (void *)1);
     bind("sched_start", (void *)systimer_start);
+    bind("systimer_notifystartiovector", (void *)systimer_notifystartiovector);
     bind("__takeover", &g_takeover_record);
     bind("sched_disablequeue", (void *)sched_disablequeue);
     bind("clock_setowner", (void *)clock_setowner);

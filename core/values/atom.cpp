@@ -4,6 +4,7 @@
 // messages. Nothing here locks: an atom belongs to its caller, and the text
 // buffers of atom_string and attostr are per thread.
 
+#include "core/base/console.h"
 #include "core/base/threadbuffer.h"
 #include "core/values/atom.h"
 #include "core/values/symbol.h"
@@ -550,6 +551,16 @@ void appendatom_sized(const atom *a, char *text, size_t size)
 
 // The caller sized the text; the kernel itself uses the sized form.
 KIV_EXPORT void appendatom(const atom *a, char *text) { appendatom_sized(a, text, SIZE_MAX); }
+
+// One atom as one console line, cut to the console's line length.
+KIV_EXPORT void postatom(const atom *a)
+{
+    char text[kConsoleLineBytes];
+    text[0] = 0;
+    appendatom_sized(a, text, sizeof text);
+    if (text[0])
+        poststring(text);
+}
 
 long atoms_totext_sized(char *text, size_t size, long argc, const atom *argv)
 {

@@ -6,7 +6,7 @@
 
 #include "kiv/sysinfo.h"
 
-#include "core/base/sysinfo.h"
+#include "core/startup/sysinfo.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/strings.h"
