@@ -1,13 +1,116 @@
 #!/bin/sh
-# The kernel sits below the patcher library, the built-in objects and the
-# parameter layer: no file under core/ may include from them. Those layers
-# reach the kernel's callers through the hook table in core/base/layerhooks.h.
-# Prints each offending line and fails when there is one.
-root="${1:?usage: layers_check.sh SOURCE_DIR}"
-found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](jpatcherlib|internals|parameter|kivremote|midisystem)/' "$root/core")
-if [ -n "$found" ]; then
-    echo "core/ includes from a layer above the kernel:"
-    echo "$found"
+# No source file of libkiv.so includes a header of a folder ranked above its
+# own (tests/core/layer_ranks.txt). A header under a folder belongs to that
+# folder. A header of include/kiv/ belongs to the folder that defines most of
+# the functions it declares (read from the object files' symbols), so that a
+# kernel file reaching the patcher library through kiv/jpatcher.h counts the
+# same as one including jpatcherlib/document/ directly; a header that
+# declares no function of the library (types, error codes) belongs to none.
+# A ranked folder without a row in README.md's layout table fails too.
+# Prints each offending line with both folders, and fails when there is one.
+# usage: layers_check.sh SOURCE_DIR RANKS OBJECT...   (the objects of the kiv target)
+root="${1:?usage: layers_check.sh SOURCE_DIR RANKS OBJECT...}"
+ranks="${2:?usage: layers_check.sh SOURCE_DIR RANKS OBJECT...}"
+shift 2
+[ "$#" -gt 0 ] || { echo "no object files given"; exit 2; }
+[ -r "$ranks" ] || { echo "cannot read $ranks"; exit 2; }
+[ -d "$root/include/kiv" ] || { echo "no include/kiv under $root"; exit 2; }
+here=$(dirname "$0")
+
+dirs=$(awk "$(cat "$here/layer_ranks.awk")"'
+BEGIN { read_ranks(ARGV[1]); for (d in rank) print d; exit }' "$ranks" | sort)
+files=$(for dir in $dirs; do
+    for f in "$root/$dir"/*.c "$root/$dir"/*.cpp "$root/$dir"/*.h "$root/$dir"/*.inc; do
+        [ -f "$f" ] && echo "${f#"$root"/}"
+    done
+done)
+
+# One stream, in the order the pass needs it: the functions the objects
+# define ("def SYMBOL OBJECT"), the functions each header of include/kiv/
+# declares ("decl HEADER NAME"), every file of the tree ("file PATH"), then
+# every include line of the ranked folders ("include FILE:LINE:TEXT").
+report=$(
+    nm -A --defined-only "$@" | awk '{
+        c = index($0, ":")
+        n = split(substr($0, c + 1), f, " ")
+        if (n == 3 && f[2] ~ /^[TW]$/)
+            print "def", f[3], substr($0, 1, c - 1)
+    }'
+    for h in "$root"/include/kiv/*.h; do
+        sed -n 's/.*KIV_EXPORT[^(]*[^A-Za-z0-9_(]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' "$h" |
+            sed "s|^|decl kiv/${h##*/} |"
+    done
+    (cd "$root" && find . -path ./build -prune -o -type f -print) | sed 's|^\./|file |'
+    (cd "$root" && echo "$files" |
+        xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' /dev/null) |
+        sed 's/^/include /'
+)
+report=$(echo "$report" | awk -v ranksfile="$ranks" "$(cat "$here/layer_ranks.awk")"'
+BEGIN { read_ranks(ranksfile) }
+function folder(path) { sub(/\/[^\/]*$/, "", path); return path }
+# a/b/../c -> a/c
+function normal(path,    n, p, out, i, k) {
+    n = split(path, p, "/")
+    k = 0
+    for (i = 1; i <= n; i++) {
+        if (p[i] == "." || p[i] == "") continue
+        if (p[i] == ".." && k > 0) { k--; continue }
+        out[++k] = p[i]
+    }
+    path = out[1]
+    for (i = 2; i <= k; i++) path = path "/" out[i]
+    return path
+}
+# Each header goes to the folder defining most of its functions, the
+# lowest-ranked one on a tie.
+function owners(    k, p, h, d) {
+    for (k in count) {
+        split(k, p, SUBSEP)
+        h = p[1]; d = p[2]
+        if (!(h in owner) || count[k] > count[h SUBSEP owner[h]] ||
+            (count[k] == count[h SUBSEP owner[h]] && rank[d] < rank[owner[h]]))
+            owner[h] = d
+    }
+}
+$1 == "def" {
+    if (!($2 in where)) {
+        file = $3
+        sub(/^.*\/kiv\.dir\/(\.\/)?/, "", file)
+        where[$2] = folder(file)
+    }
+    next
+}
+$1 == "decl" { if ($3 in where) count[$2 SUBSEP where[$3]]++; next }
+$1 == "file" { exists[$2] = 1; next }
+$1 == "include" {
+    if (!decided) { owners(); decided = 1 }
+    line = substr($0, 9)
+    c = index(line, ":"); file = substr(line, 1, c - 1); line = substr(line, c + 1)
+    c = index(line, ":"); at = file ":" substr(line, 1, c - 1)
+    name = line
+    sub(/^[^"<]*["<]/, "", name); sub(/[">].*$/, "", name)
+    from = folder(file)
+    if (name ~ /^kiv\//) {
+        if (!(name in owner)) next
+        target = owner[name]
+    } else if (name in exists) {
+        target = folder(name)
+    } else if (normal(from "/" name) in exists) {
+        target = folder(normal(from "/" name))
+    } else
+        next
+    if ((target in rank) && rank[target] > rank[from])
+        print "upward include: " at " " name " (" target " " rank[target] " over " from " " rank[from] ")"
+}' | sort)
+
+# The README's layout table is the map of the folders: each ranked one has
+# its row.
+rows=$(for dir in $dirs; do
+    grep -qF "| \`$dir/\` |" "$root/README.md" || echo "folder without a row in README.md's layout: $dir"
+done)
+report=$(printf '%s\n%s\n' "$rows" "$report" | sed '/^$/d')
+if [ -n "$report" ]; then
+    echo "$report"
     exit 1
 fi
 exit 0

@@ -13,15 +13,8 @@ shift
 [ -r "$ranks" ] || { echo "cannot read $ranks"; exit 2; }
 # One line per symbol: the object's source path (what follows kiv.dir/), then
 # nm's fields.
-report=$(nm -A "$@" | awk -v ranksfile="$ranks" '
-BEGIN {
-    while ((getline line < ranksfile) > 0) {
-        sub(/#.*/, "", line)
-        if (split(line, f, " ") >= 2)
-            rank[f[2]] = f[1] + 0
-    }
-    close(ranksfile)
-}
+report=$(nm -A "$@" | awk -v ranksfile="$ranks" "$(cat "$(dirname "$0")/layer_ranks.awk")"'
+BEGIN { read_ranks(ranksfile) }
 {
     c = index($0, ":")
     file = substr($0, 1, c - 1)
