@@ -40,7 +40,7 @@ report=$(
         sed -n 's/.*KIV_EXPORT[^(]*[^A-Za-z0-9_(]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' "$h" |
             sed "s|^|decl kiv/${h##*/} |"
     done
-    (cd "$root" && find . -path ./build -prune -o -type f -print) | sed 's|^\./|file |'
+    (cd "$root" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -print) | sed 's|^\./|file |'
     (cd "$root" && echo "$files" |
         xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' /dev/null) |
         sed 's/^/include /'
