@@ -1,0 +1,143 @@
+// Typing into boxes of a real patcher window with real key presses and
+// clicks (the X server's test extension; the tests run themselves again
+// under Xvfb): every key of a name typed at a normal pace reaches the box
+// while the completion list is open, also after the list's look changed.
+
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/patcherview.h"
+#include "support/console_capture.h"
+
+#include "jpatcherlib/view/headless_view.h"
+#include "jpatcherlib/view/editaids_support.h"
+#include "jpatcherlib/view/keys_support.h"
+#include "jpatcherlib/view/window_support.h"
+#include "jpatcherlib/view/xinput_support.h"
+
+#include "jpatcherlib/display_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kivtest;
+
+// "3" into "+ 1" into "print sum".
+const char *kPatcher =
+    R"({"patcher": {"rect": [80.0, 80.0, 420.0, 300.0], "locked": 0, "boxes": [)"
+    R"({"box": {"kivclass": "message", "id": "msg", "text": "3", "patching_rect": [200.0, 20.0, 50.0, 22.0]}},)"
+    R"({"box": {"kivclass": "newobj", "id": "plus", "text": "+ 1", "patching_rect": [40.0, 60.0, 60.0, 22.0]}},)"
+    R"({"box": {"kivclass": "newobj", "id": "print", "text": "print sum", "patching_rect": [40.0, 150.0, 80.0, 22.0]}}],)"
+    R"( "lines": [{"patchline": {"source": ["msg", 0], "destination": ["plus", 0]}},)"
+    R"( {"patchline": {"source": ["plus", 0], "destination": ["print", 0]}}]}})";
+
+class TypingWindow
+{
+public:
+    bool open(const char *file)
+    {
+        kivapplication_init();
+        define_new_box_keys();
+        const char *tmp = std::getenv("TMPDIR");
+        const std::filesystem::path path = std::filesystem::path(tmp ? tmp : "/tmp") / file;
+        std::ofstream(path) << kPatcher;
+        patcher = open_window_file(path);
+        if (!patcher)
+            return false;
+        run_for(400);
+        view = jpatcher_get_firstview(patcher);
+        if (!view || !input.ok())
+            return false;
+        // The keyboard goes where the pointer is, and the window is asked
+        // for it: a click on the empty canvas.
+        clickAt(330, 250);
+        return true;
+    }
+    ~TypingWindow()
+    {
+        if (patcher) {
+            jpatcher_markclean(patcher);
+            object_method(patcher, gensym("wclose"));
+            run_for(100);
+        }
+    }
+    object *box(const char *id) { return jpatcher_getboxfromid(patcher, gensym(id)); }
+    std::string text(const char *id)
+    {
+        const char *t = box(id) ? jbox_get_text(box(id)) : nullptr;
+        return t ? t : "(none)";
+    }
+    void clickAt(double cx, double cy, int count = 1)
+    {
+        long sx = 0, sy = 0;
+        patcherview_canvas_to_screen(view, cx, cy, &sx, &sy);
+        input.click(sx, sy, count);
+    }
+    // A click inside a box, clear of its inlets and outlets.
+    void clickBox(const char *id, int count = 1)
+    {
+        t_rect r{};
+        jbox_get_patching_rect(box(id), &r);
+        clickAt(r.x + r.width / 2, r.y + r.height / 2, count);
+    }
+    // A new object box under the pointer, from the "n" key.
+    void newBox(double cx, double cy)
+    {
+        long sx = 0, sy = 0;
+        patcherview_canvas_to_screen(view, cx, cy, &sx, &sy);
+        input.moveTo(sx, sy);
+        input.key("n");
+    }
+    std::vector<object *> selected() { return view_selectedboxes(view); }
+    std::string completion() { return probe(view, "completion"); }
+    // The newest box of the patcher (a new one goes last).
+    object *newest()
+    {
+        object *last = nullptr;
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            last = b;
+        return last;
+    }
+
+    XInput input;
+    object *patcher = nullptr;
+    object *view = nullptr;
+};
+
+TEST(TypingWindow, EveryKeyOfANameTypedWithTheListOpenReachesTheBox)
+{
+    if (!with_display())
+        return;
+    TypingWindow w;
+    ASSERT_TRUE(w.open("typing_keys.kivpat"));
+    w.newBox(250, 200);
+    w.input.type("pr");
+    std::string shown = w.completion();
+    ASSERT_EQ(field(shown, "list"), "1") << "the list is open while typing: " << shown;
+    EXPECT_EQ(field(shown, "keepskeys"), "1") << shown;
+    EXPECT_EQ(field(shown, "focus"), "1") << shown;
+    // A look change puts the list's window on the desktop anew: it stays a
+    // window that takes no keys.
+    EXPECT_EQ(probe(w.view, "completionlook"), "changed\n");
+    run_for(100);
+    shown = w.completion();
+    EXPECT_EQ(field(shown, "keepskeys"), "1") << shown;
+    w.input.type("int sum");
+    shown = w.completion();
+    EXPECT_EQ(field(shown, "text"), "print sum") << "every key reached the box: " << shown;
+    EXPECT_EQ(field(shown, "focus"), "1") << shown;
+    w.input.key("Return");
+    EXPECT_EQ(w.completion(), "edit=0\n");
+    object *made = w.newest();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(jbox_get_text(made), "print sum");
+    EXPECT_EQ(w.selected(), std::vector<object *>{made}) << "Return leaves the box selected";
+}
+
+}  // namespace
