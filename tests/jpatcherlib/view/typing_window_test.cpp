@@ -1,7 +1,8 @@
 // Typing into boxes of a real patcher window with real key presses and
 // clicks (the X server's test extension; the tests run themselves again
 // under Xvfb): every key of a name typed at a normal pace reaches the box
-// while the completion list is open, also after the list's look changed.
+// while the completion list is open, also after the list's look changed;
+// Escape, Return, Tab and a click outside end the edit with the typed text.
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -138,6 +139,61 @@ TEST(TypingWindow, EveryKeyOfANameTypedWithTheListOpenReachesTheBox)
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(jbox_get_text(made), "print sum");
     EXPECT_EQ(w.selected(), std::vector<object *>{made}) << "Return leaves the box selected";
+}
+
+// Each way of ending an edit keeps what was typed; Escape closes an open
+// list first; Tab with the list open takes the suggestion and goes on.
+TEST(TypingWindow, EscapeReturnTabAndAClickOutsideEndTheEditWithTheTypedText)
+{
+    if (!with_display())
+        return;
+    struct Case {
+        const char *what;
+        const char *typed;
+        std::vector<const char *> keys;  // then, "click" clicks the empty canvas
+        const char *made;
+        bool selected;
+    };
+    const std::vector<Case> cases = {
+        {"Return", "+ 5", {"Return"}, "+ 5", true},
+        {"Tab", "+ 5", {"Tab"}, "+ 5", false},
+        {"a click outside", "+ 5", {"click"}, "+ 5", false},
+        {"Escape", "+ 5", {"Escape"}, "+ 5", false},
+        {"Escape closes the list, a second ends", "pri", {"Escape", "Escape"}, "print", false},
+        {"Tab takes the suggestion, Return ends",
+         "pri",
+         {"Tab", "space", "a", "Return"},
+         "print a",
+         true},
+    };
+    TypingWindow w;
+    ASSERT_TRUE(w.open("typing_ends.kivpat"));
+    double y = 90;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.newBox(150, y);
+        w.input.type(c.typed);
+        ASSERT_NE(field(w.completion(), "text"), "") << w.completion();
+        for (size_t i = 0; i < c.keys.size(); i++) {
+            if (std::string(c.keys[i]) == "click") {
+                w.clickAt(330, 30);
+                continue;
+            }
+            if (i + 1 < c.keys.size()) {
+                EXPECT_NE(w.completion(), "edit=0\n") << "still typing before " << c.keys[i];
+            }
+            w.input.key(c.keys[i]);
+            if (i == 0 && c.keys.size() > 1 && std::string(c.keys[0]) == "Escape") {
+                EXPECT_EQ(field(w.completion(), "list"), "0") << w.completion();
+            }
+        }
+        EXPECT_EQ(w.completion(), "edit=0\n") << "the edit ended";
+        object *made = w.newest();
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(jbox_get_text(made), c.made);
+        EXPECT_EQ(w.selected() == std::vector<object *>{made}, c.selected);
+        y += 25;
+    }
 }
 
 }  // namespace
