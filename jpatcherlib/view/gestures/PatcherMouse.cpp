@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
@@ -472,7 +473,12 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
         !sizing && !lockedAtPress && !duplicated) {
         object *box = boxComponent.getObject();
         if (!pressMods.isShiftDown() && !pressMods.isAltDown() && !pressMods.isPopupMenu()) {
-            selection_selectonly(pc, box);
+            // A click on a box that was already selected (the second click
+            // of a double-click too) opens its text for typing.
+            if (editOnRelease && !patcherkeys_debuggerholds() && boxComponent.beginEdit(nullptr))
+                selection_deselectall(pc);
+            else
+                selection_selectonly(pc, box);
         } else if (pressMods.isShiftDown() && !addedByThisPress) {
             selection_deselect(pc, box);
         }

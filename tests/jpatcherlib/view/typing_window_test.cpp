@@ -2,7 +2,8 @@
 // clicks (the X server's test extension; the tests run themselves again
 // under Xvfb): every key of a name typed at a normal pace reaches the box
 // while the completion list is open, also after the list's look changed;
-// Escape, Return, Tab and a click outside end the edit with the typed text.
+// Escape, Return, Tab and a click outside end the edit with the typed text;
+// a double-click or Return opens an object box and a message box for typing.
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -194,6 +195,57 @@ TEST(TypingWindow, EscapeReturnTabAndAClickOutsideEndTheEditWithTheTypedText)
         EXPECT_EQ(w.selected() == std::vector<object *>{made}, c.selected);
         y += 25;
     }
+}
+
+// A double-click, or Return on the selected box, opens its text; what is
+// typed replaces it (the whole text is selected when the edit opens).
+TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickAndReturn)
+{
+    if (!with_display())
+        return;
+    struct Case {
+        const char *id;
+        bool doubleClick;
+        const char *typed;
+        const char *made;
+    };
+    const std::vector<Case> cases = {
+        {"msg", true, "4", "4"},
+        {"msg", false, "6", "6"},
+        {"plus", true, "+ 2", "+ 2"},
+        {"plus", false, "+ 7", "+ 7"},
+    };
+    TypingWindow w;
+    ASSERT_TRUE(w.open("typing_open.kivpat"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.doubleClick ? " double-click" : " Return"));
+        w.clickAt(330, 250);
+        ASSERT_TRUE(w.selected().empty());
+        if (c.doubleClick) {
+            w.clickBox(c.id, 2);
+        } else {
+            w.clickBox(c.id);
+            ASSERT_EQ(w.selected(), std::vector<object *>{w.box(c.id)});
+            w.input.key("Return");
+        }
+        ASSERT_NE(w.completion(), "edit=0\n") << "the box is open for typing";
+        w.input.type(c.typed);
+        w.input.key("Return");
+        EXPECT_EQ(w.completion(), "edit=0\n");
+        EXPECT_EQ(w.text(c.id), c.made);
+    }
+    // The message typed is the one it sends: locked, a click on it prints
+    // 6 + 7 through the cords.
+    w.clickAt(330, 250);
+    object_method(w.view, gensym("lock"));
+    run_for(100);
+    ConsoleCapture console;
+    w.clickBox("msg");
+    bool seen = false;
+    for (const ConsoleLine &line : console.lines())
+        seen = seen || (line.source == "sum" && line.text == "13");
+    EXPECT_TRUE(seen);
+    object_method(w.view, gensym("lock"));
 }
 
 }  // namespace
