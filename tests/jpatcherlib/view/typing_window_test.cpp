@@ -3,7 +3,8 @@
 // under Xvfb): every key of a name typed at a normal pace reaches the box
 // while the completion list is open, also after the list's look changed;
 // Escape, Return, Tab and a click outside end the edit with the typed text;
-// a double-click or Return opens an object box and a message box for typing.
+// a double-click, Return or a typed key opens an object box and a message
+// box for typing.
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -197,45 +198,55 @@ TEST(TypingWindow, EscapeReturnTabAndAClickOutsideEndTheEditWithTheTypedText)
     }
 }
 
-// A double-click, or Return on the selected box, opens its text; what is
-// typed replaces it (the whole text is selected when the edit opens).
-TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickAndReturn)
+// A double-click, Return on the selected box, or (with "Typing Edits
+// Selected Box" on) a key typed on it opens its text; what is typed replaces
+// it (the whole text is selected when the edit opens).
+TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickReturnAndTyping)
 {
     if (!with_display())
         return;
+    enum Opening { doubleClick, returnKey, typing };
     struct Case {
         const char *id;
-        bool doubleClick;
+        Opening opening;
         const char *typed;
-        const char *made;
     };
     const std::vector<Case> cases = {
-        {"msg", true, "4", "4"},
-        {"msg", false, "6", "6"},
-        {"plus", true, "+ 2", "+ 2"},
-        {"plus", false, "+ 7", "+ 7"},
+        {"msg", doubleClick, "4"},  {"plus", doubleClick, "+ 2"}, {"msg", returnKey, "6"},
+        {"plus", returnKey, "+ 7"}, {"msg", typing, "5"},         {"plus", typing, "+ 8"},
     };
     TypingWindow w;
     ASSERT_TRUE(w.open("typing_open.kivpat"));
+    atom on, off;
+    atom_setlong(&on, 1);
+    atom_setlong(&off, 0);
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.id) + (c.doubleClick ? " double-click" : " Return"));
+        SCOPED_TRACE(std::string(c.id) + " " + c.typed);
         w.clickAt(330, 250);
         ASSERT_TRUE(w.selected().empty());
-        if (c.doubleClick) {
+        std::string rest = c.typed;
+        if (c.opening == doubleClick) {
             w.clickBox(c.id, 2);
         } else {
             w.clickBox(c.id);
             ASSERT_EQ(w.selected(), std::vector<object *>{w.box(c.id)});
-            w.input.key("Return");
+            send_kiv("autoboxedit", {c.opening == typing ? on : off});
+            if (c.opening == returnKey) {
+                w.input.key("Return");
+            } else {
+                w.input.type(rest.substr(0, 1));
+                rest = rest.substr(1);
+            }
+            send_kiv("autoboxedit", {off});
         }
         ASSERT_NE(w.completion(), "edit=0\n") << "the box is open for typing";
-        w.input.type(c.typed);
+        w.input.type(rest);
         w.input.key("Return");
         EXPECT_EQ(w.completion(), "edit=0\n");
-        EXPECT_EQ(w.text(c.id), c.made);
+        EXPECT_EQ(w.text(c.id), c.typed);
     }
     // The message typed is the one it sends: locked, a click on it prints
-    // 6 + 7 through the cords.
+    // 5 + 8 through the cords.
     w.clickAt(330, 250);
     object_method(w.view, gensym("lock"));
     run_for(100);
