@@ -98,6 +98,18 @@ public:
         input.key("n");
     }
     std::vector<object *> selected() { return view_selectedboxes(view); }
+    // Runs the application until the check holds (the input is handled in
+    // its own time on a busy machine), for at most a few seconds.
+    template <typename F> bool until(F check)
+    {
+        for (int i = 0; i < 250; i++) {
+            if (check())
+                return true;
+            run_for(20);
+        }
+        return check();
+    }
+    bool editing() { return completion() != "edit=0\n"; }
     std::string completion() { return probe(view, "completion"); }
     // The newest box of the patcher (a new one goes last).
     object *newest()
@@ -121,8 +133,9 @@ TEST(TypingWindow, EveryKeyOfANameTypedWithTheListOpenReachesTheBox)
     ASSERT_TRUE(w.open("typing_keys.kivpat"));
     w.newBox(250, 200);
     w.input.type("pr");
+    ASSERT_TRUE(w.until([&] { return field(w.completion(), "list") == "1"; }))
+        << "the list is open while typing: " << w.completion();
     std::string shown = w.completion();
-    ASSERT_EQ(field(shown, "list"), "1") << "the list is open while typing: " << shown;
     EXPECT_EQ(field(shown, "keepskeys"), "1") << shown;
     EXPECT_EQ(field(shown, "focus"), "1") << shown;
     // A look change puts the list's window on the desktop anew: it stays a
@@ -132,11 +145,12 @@ TEST(TypingWindow, EveryKeyOfANameTypedWithTheListOpenReachesTheBox)
     shown = w.completion();
     EXPECT_EQ(field(shown, "keepskeys"), "1") << shown;
     w.input.type("int sum");
+    EXPECT_TRUE(w.until([&] { return field(w.completion(), "text") == "print sum"; }))
+        << "every key reached the box: " << w.completion();
     shown = w.completion();
-    EXPECT_EQ(field(shown, "text"), "print sum") << "every key reached the box: " << shown;
     EXPECT_EQ(field(shown, "focus"), "1") << shown;
     w.input.key("Return");
-    EXPECT_EQ(w.completion(), "edit=0\n");
+    EXPECT_TRUE(w.until([&] { return !w.editing(); }));
     object *made = w.newest();
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(jbox_get_text(made), "print sum");
@@ -175,21 +189,22 @@ TEST(TypingWindow, EscapeReturnTabAndAClickOutsideEndTheEditWithTheTypedText)
         SCOPED_TRACE(c.what);
         w.newBox(150, y);
         w.input.type(c.typed);
-        ASSERT_NE(field(w.completion(), "text"), "") << w.completion();
+        ASSERT_TRUE(w.until([&] { return field(w.completion(), "text") != ""; })) << w.completion();
         for (size_t i = 0; i < c.keys.size(); i++) {
             if (std::string(c.keys[i]) == "click") {
                 w.clickAt(330, 30);
                 continue;
             }
             if (i + 1 < c.keys.size()) {
-                EXPECT_NE(w.completion(), "edit=0\n") << "still typing before " << c.keys[i];
+                EXPECT_TRUE(w.editing()) << "still typing before " << c.keys[i];
             }
             w.input.key(c.keys[i]);
             if (i == 0 && c.keys.size() > 1 && std::string(c.keys[0]) == "Escape") {
-                EXPECT_EQ(field(w.completion(), "list"), "0") << w.completion();
+                EXPECT_TRUE(w.until([&] { return field(w.completion(), "list") == "0"; }))
+                    << w.completion();
             }
         }
-        EXPECT_EQ(w.completion(), "edit=0\n") << "the edit ended";
+        EXPECT_TRUE(w.until([&] { return !w.editing(); })) << "the edit ended";
         object *made = w.newest();
         ASSERT_NE(made, nullptr);
         EXPECT_STREQ(jbox_get_text(made), c.made);
@@ -223,13 +238,14 @@ TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickReturnAndTypin
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + c.typed);
         w.clickAt(330, 250);
-        ASSERT_TRUE(w.selected().empty());
+        ASSERT_TRUE(w.until([&] { return w.selected().empty(); }));
         std::string rest = c.typed;
         if (c.opening == doubleClick) {
             w.clickBox(c.id, 2);
         } else {
             w.clickBox(c.id);
-            ASSERT_EQ(w.selected(), std::vector<object *>{w.box(c.id)});
+            ASSERT_TRUE(
+                w.until([&] { return w.selected() == std::vector<object *>{w.box(c.id)}; }));
             send_kiv("autoboxedit", {c.opening == typing ? on : off});
             if (c.opening == returnKey) {
                 w.input.key("Return");
@@ -239,10 +255,10 @@ TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickReturnAndTypin
             }
             send_kiv("autoboxedit", {off});
         }
-        ASSERT_NE(w.completion(), "edit=0\n") << "the box is open for typing";
+        ASSERT_TRUE(w.until([&] { return w.editing(); })) << "the box is open for typing";
         w.input.type(rest);
         w.input.key("Return");
-        EXPECT_EQ(w.completion(), "edit=0\n");
+        EXPECT_TRUE(w.until([&] { return !w.editing(); }));
         EXPECT_EQ(w.text(c.id), c.typed);
     }
     // The message typed is the one it sends: locked, a click on it prints
@@ -252,10 +268,12 @@ TEST(TypingWindow, ObjectAndMessageBoxesOpenForTypingOnDoubleClickReturnAndTypin
     run_for(100);
     ConsoleCapture console;
     w.clickBox("msg");
-    bool seen = false;
-    for (const ConsoleLine &line : console.lines())
-        seen = seen || (line.source == "sum" && line.text == "13");
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w.until([&] {
+        for (const ConsoleLine &line : console.lines())
+            if (line.source == "sum" && line.text == "13")
+                return true;
+        return false;
+    }));
     object_method(w.view, gensym("lock"));
 }
 
