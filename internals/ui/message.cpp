@@ -95,6 +95,15 @@ void message_parse(t_message *x, const char *text)
     binbuf_text(x->text, h, length);
     sysmem_freehandle(h);
 }
+// Typing ends: the message becomes what was typed.
+void message_enter(t_message *x)
+{
+    const char *text = jbox_get_text(&x->box.b_ob);
+    binbuf_clear(x->text);
+    if (text && *text)
+        message_parse(x, text);
+}
+
 // The box's text, for saving.
 void *message_getbinbuf(t_message *x) { return x->text; }
 
@@ -130,6 +139,13 @@ void *message_new(symbol *, long argc, atom *argv)
         jbox_new(&x->box, JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_DRAWBACKGROUND, argc, argv);
         x->box.b_object = &x->box.b_ob;
         x->inbox = 1;
+        // Typed into in an unlocked patcher (a click plays it in a locked
+        // one); Return ends the typing.
+        if (auto *tf = (t_textfield *)jbox_get_textfield(&x->box.b_ob)) {
+            object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+            textfield_set_editonclick(tf, 0);
+            textfield_set_wantsreturn(tf, 0);
+        }
         if (const char *text = jbox_get_text(&x->box.b_ob); text && *text)
             message_parse(x, text);
     } else {
@@ -170,6 +186,7 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_list), "list", ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_anything), "anything", ATOM_GIMME, 0);
     class_addmethod(c, as_method(message_set), "set", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(message_enter), "enter", 0);
     class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_mousedown), "mousedown", ATOM_CANT, 0);

@@ -313,8 +313,18 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
             const juce::Point<int> at = e->getScreenPosition();
             shown << " under="
                   << (popup->getScreenX() == at.x && popup->getScreenY() >= at.y + e->getHeight());
+            const int keep = juce::ComponentPeer::windowIsTemporary |
+                             juce::ComponentPeer::windowIgnoresKeyPresses;
+            juce::ComponentPeer *peer = popup->getPeer();
+            shown << " keepskeys=" << (!peer || (peer->getStyleFlags() & keep) == keep);
         }
-        shown << "\n";
+        shown << " focus=" << e->hasKeyboardFocus(false) << "\n";
+    } else if (w == "completionlook") {
+        // The popup's look changes, as when the interface colours change.
+        if (!popup)
+            return -1;
+        popup->sendLookAndFeelChange();
+        shown << "changed\n";
     } else if (w == "findbar") {
         FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
         if (!bar)

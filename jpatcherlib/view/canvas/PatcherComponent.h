@@ -178,6 +178,9 @@ public:
     // A box component that goes away while edited is only forgotten.
     void forgetEditBox(BoxComponent *bc);
     BoxComponent *getCurrentEditBox() const { return editBox; }
+    // Ends the edit of whichever patcher component of this one's tree has
+    // an open edit box (the edited box component may be gone afterwards).
+    void endEditInTree();
     void setEditBoxCaretPosition(int position);
     void setEditBoxHighlightedRegion(int start, int count);
     BoxComponent *getFocusedChildBoxComponent() const;

@@ -61,8 +61,10 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
     const int code = key.getKeyCode();
     if (code == ' ' && key.getTextCharacter() == ' ')
         textfield.handleSpaceBar();
+    // Escape first closes a shown completion list; with none it ends the
+    // edit as Return does.
     if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey ||
-         code == juce::KeyPress::tabKey) &&
+         code == juce::KeyPress::tabKey || code == juce::KeyPress::escapeKey) &&
         textfield.handleCompletionKey(key))
         return true;
     const bool pass = boxComponent.keyPressedFilter(k);
@@ -80,7 +82,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
         k = juce::KeyPress(juce::KeyPress::returnKey);
     }
     const bool isTab = k.getKeyCode() == juce::KeyPress::tabKey;
-    if ((!wantsReturn && isReturn) || (!wantsTab && isTab)) {
+    const bool isEscape = k.getKeyCode() == juce::KeyPress::escapeKey;
+    if ((!wantsReturn && isReturn) || (!wantsTab && isTab) || isEscape) {
         // The edit may make the object anew: this editor, its box component
         // and the box itself can be gone afterwards.
         PatcherComponent &owner = boxComponent.getPatcherComponent();
@@ -586,6 +589,16 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
     else if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
     object_attr_touch(view, S("editbox"));
+}
+
+void PatcherComponent::endEditInTree()
+{
+    PatcherComponent &top = getTopLevelPatcherComponent();
+    PatcherComponent *holder = top.editHolder.getComponent();
+    if (!holder)
+        holder = this;
+    if (BoxComponent *bc = holder->editBox)
+        bc->endEdit();
 }
 
 void PatcherComponent::forgetEditBox(BoxComponent *bc)

@@ -360,6 +360,12 @@ void AutoCompletionComponent::updateListBox(const juce::String &text, bool show)
         setContentComponentSize(350, juce::jlimit(7, 10, listBox->getNumRows()) * 20);
 }
 
+int AutoCompletionComponent::getDesktopWindowStyleFlags() const
+{
+    return juce::ResizableWindow::getDesktopWindowStyleFlags() |
+           juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
+}
+
 void AutoCompletionComponent::makeListBox()
 {
     listBox = std::make_unique<HierarchicalListBox>("completion", this);
@@ -372,8 +378,7 @@ void AutoCompletionComponent::makeListBox()
     setContentOwned(contentComponent, false);
     if (!isOnDesktop() && have_display()) {
         adjustWindowPosition();
-        addToDesktop(getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsTemporary |
-                     juce::ComponentPeer::windowIgnoresKeyPresses);
+        addToDesktop(getDesktopWindowStyleFlags());
         setAlwaysOnTop(true);
     }
     setVisible(true);

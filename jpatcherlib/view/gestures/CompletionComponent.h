@@ -98,6 +98,11 @@ public:
     // juce::Component
     void paint(juce::Graphics &g) override;
     void resized() override;
+    // juce::TopLevelWindow: the window is put back on the desktop with
+    // these flags whenever its look changes, so they must always say that
+    // it is temporary and ignores keys, or it would take the keyboard from
+    // the box being typed into.
+    int getDesktopWindowStyleFlags() const override;
 
     // HierarchicalListBoxModel
     int getNumSections() override;

@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
@@ -282,6 +283,7 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     toCanvas(w, cx, cy);
 
     const bool useBox = safe.getComponent() == currentUseBox.getComponent();
+    bool played = false;
     if ((lockedAtPress || e.mods.isCommandDown() ||
          (useBox && hit != hitInlet && hit != hitOutlet)) &&
         pending.empty() && hit != hitSizing) {
@@ -291,14 +293,20 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         long code = 0, idx = 0;
         jbox_hittest(box, pc.getView(), kiv_modifiers_from_juce_modifier_keys(e.mods, 0), &code,
                      &idx, cx, cy);
-        if (code != 0) {
-            lastPoint = w;
-            return true;
-        }
-        set_unlockedinteraction(pc, false);
+        played = code != 0;
+        if (!played)
+            set_unlockedinteraction(pc, false);
     }
+    // A press anywhere but on the sizing handles ends the typing in a box;
+    // the edited box may be made anew, and be this one.
+    if (hit != hitSizing)
+        pc.endEditInTree();
     if (!safe)
         return false;
+    if (played) {
+        lastPoint = w;
+        return true;
+    }
 
     if (hit == hitNothing) {
         if (!pending.empty()) {
@@ -465,7 +473,12 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
         !sizing && !lockedAtPress && !duplicated) {
         object *box = boxComponent.getObject();
         if (!pressMods.isShiftDown() && !pressMods.isAltDown() && !pressMods.isPopupMenu()) {
-            selection_selectonly(pc, box);
+            // A click on a box that was already selected (the second click
+            // of a double-click too) opens its text for typing.
+            if (editOnRelease && !patcherkeys_debuggerholds() && boxComponent.beginEdit(nullptr))
+                selection_deselectall(pc);
+            else
+                selection_selectonly(pc, box);
         } else if (pressMods.isShiftDown() && !addedByThisPress) {
             selection_deselect(pc, box);
         }
@@ -635,6 +648,7 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
     band = {w.x, w.y, 0, 0};
     history.clear();
     record(w);
+    pc.endEditInTree();
     setCurrentUseBox(nullptr);
     lockedAtPress = pc.getLocked();
     // A right click on the empty canvas, locked or not, shows what the

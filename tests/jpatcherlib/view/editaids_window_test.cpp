@@ -14,6 +14,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/patcherview_mouse.h"
 
+#include "jpatcherlib/view/editaids_support.h"
 #include "jpatcherlib/view/keys_support.h"
 #include "jpatcherlib/view/window_support.h"
 
@@ -29,22 +30,6 @@ using namespace kivtest;
 object *open_patcher(const char *name, const char *boxes)
 {
     return open_window_patcher(name, "80.0, 80.0, 420.0, 260.0", boxes);
-}
-
-std::string probe(object *view, const char *what)
-{
-    char out[1024] = "";
-    return patcherview_editaids_probe(view, what, out, sizeof out) >= 0 ? out : "failed";
-}
-
-// The value of "key=" in a probe line (up to the next space).
-std::string field(const std::string &line, const std::string &key)
-{
-    const size_t at = line.find(key + "=");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + key.size() + 1;
-    return line.substr(from, line.find_first_of(" \n", from) - from);
 }
 
 std::string row(const std::string &line, size_t index)

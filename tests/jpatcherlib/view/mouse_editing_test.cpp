@@ -1,6 +1,7 @@
 // Editing a patcher view with the mouse, driven by synthetic mouse events:
 // clicks and Shift-clicks select, the rubber band selects by area, dragging
-// moves (one undo step, Shift locks an axis, Alt duplicates from 4 pixels),
+// moves (one undo step, Shift locks an axis, Alt duplicates from 4 pixels,
+// a cord follows each step of a move of one of its boxes),
 // the handles size (width-only boxes, the object's limits keep the anchored
 // edge), neighbours snap at the margin, the scaling
 // tool gives the handles back when it closes; the window rectangle drawn
@@ -9,6 +10,7 @@
 #include "mouse_support.h"
 
 #include "kiv/jpatcher_services.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/jpatchline.h"
 
 namespace {
@@ -107,6 +109,45 @@ TEST_F(MouseEditing, DraggingMovesTheSelectionAsOneUndoStep)
     EXPECT_EQ(rect("a").x, 40);
     EXPECT_EQ(rect("a").y, 40);
     EXPECT_EQ(rect("b").x, 200);
+}
+
+// Where the cord is drawn after each step, against where it is drawn once
+// every cord has been placed anew: the same, for either end's box, by the
+// mouse and by the arrow keys.
+TEST_F(MouseEditing, ACordIsRedrawnAtEachStepOfAMoveOfOneOfItsBoxes)
+{
+    ASSERT_EQ(jpatcher_connect(patcher, box("a"), 0, box("c"), 0), 0);
+    object *cord = jpatcher_get_firstline(patcher);
+    ASSERT_NE(cord, nullptr);
+    auto drawn = [&] {
+        double out[4] = {0, 0, 0, 0};
+        EXPECT_EQ(patcherview_probe(view, "linebounds", cord, out, 4), 4);
+        return std::vector<double>(out, out + 4);
+    };
+    auto placedAnew = [&] {
+        jpatcher_notifyalllineschanged(patcher);
+        return drawn();
+    };
+    for (const char *id : {"a", "c"}) {
+        SCOPED_TRACE(id);
+        const t_rect r = rect(id);
+        const double cx = r.x + 30, cy = r.y + 10;
+        press(cx, cy);
+        for (int step = 1; step <= 3; step++) {
+            const std::vector<double> before = drawn();
+            drag(cx + 7 * step, cy + 5 * step);
+            const std::vector<double> now = drawn();
+            EXPECT_NE(now, before) << "step " << step;
+            EXPECT_EQ(now, placedAnew()) << "step " << step;
+        }
+        release(cx + 21, cy + 15);
+        double key[3] = {29, 0, 0};  // the right arrow
+        const std::vector<double> before = drawn();
+        ASSERT_EQ(patcherview_keys_probe(view, "press", key, 3), 1);
+        const std::vector<double> now = drawn();
+        EXPECT_NE(now, before);
+        EXPECT_EQ(now, placedAnew());
+    }
 }
 
 TEST_F(MouseEditing, ShiftLocksAMoveToOneAxis)
