@@ -6,14 +6,13 @@
 
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
-#include "jpatcherlib/view/frame/CloseButton.h"
+#include "jpatcherlib/view/gestures/CloseButton.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
-#include "jpatcherlib/view/frame/SearchBar.h"
+#include "jpatcherlib/view/PatcherviewFrame.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/canvas/jglbox.h"
-#include "jpatcherlib/view/popups/PopupHolder.h"
 #include "jpatcherlib/view/patcherview_services.h"
 #include "core/objects/attranswer.h"
 #include "core/values/atom.h"
@@ -891,12 +890,15 @@ void patcherview_initclass()
     if (g_class)
         return;
     patcherview_initjuce();
-    // Services, popup holders and the magnifier (patcherview_services.cpp).
-    jpopupholder_initclass();
+    // Services and the magnifier (patcherview_services.cpp), the popups' and
+    // the frame's classes.
+    if (g_patcherview_popup_hooks.initclasses)
+        g_patcherview_popup_hooks.initclasses();
     boxlayer_initclass();
     jglbox_initclass();
     closebutton_initclass();
-    toolbarsearchbar_initclass();
+    if (g_patcherview_frame_hooks.initclasses)
+        g_patcherview_frame_hooks.initclasses();
     kivclass *c = class_new("patcherview", as_method(patcherview_new), as_method(patcherview_free),
                             sizeof(t_patcherview), nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_patcherview, obex));
@@ -929,7 +931,6 @@ void patcherview_initclass()
     patcherview_tinge_addmethods(c);
     patcherview_boxevents_addmethods(c);
     patcherview_scroll_addmethods(c);
-    jpatcherholder_initclass();
     class_register(S("nobox"), c);
     g_class = c;
 }

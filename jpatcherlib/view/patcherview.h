@@ -12,7 +12,7 @@
 #include <vector>
 
 class PatcherComponent;
-class PatcherFrameComponent;
+class PatcherviewFrame;
 class FindBarHost;
 typedef struct _dictionary t_dictionary;
 
@@ -51,7 +51,7 @@ struct t_patcherview {
     object *findmaster;
     object *drawercontroller;
     // Window life and frame (patcherview_window.cpp).
-    PatcherFrameComponent *frame;  // owned; made with a window the view made, or for a drawer
+    PatcherviewFrame *frame;  // owned; made with a window the view made, or for a drawer
     char skipnextactivation;
     char suppressclosebang;
     std::vector<object *> *tempwindows;  // owns none of the windows

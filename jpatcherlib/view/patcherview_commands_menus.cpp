@@ -8,8 +8,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
-#include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
+#include "jpatcherlib/view/PatcherviewFrame.h"
 #include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -92,11 +91,8 @@ long toolbarcommandvisible(t_patcherview *x, symbol *s, long flag)
 
 void updatevisibletoolbarcommands(t_patcherview *x)
 {
-    if (!x->frame)
-        return;
-    for (int side = 0; side < 4; side++)
-        if (PatcherToolbarComponent *t = x->frame->getToolbar(side))
-            t->updateAllItemPositions(false);
+    if (x->frame)
+        x->frame->updateToolbarItemPositions();
 }
 
 void invalidatetoolbar(t_patcherview *x)

@@ -5,7 +5,7 @@
 // bar belongs to the view's frame, which registers itself as the view's
 // find host; without one nothing happens. Main thread.
 
-#include "jpatcherlib/view/frame/FindBar.h"
+#include "jpatcherlib/view/FindBarHost.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
@@ -61,45 +61,45 @@ FindBarHost *host_of(t_patcherview *x)
     return it == g_find.end() ? nullptr : it->second.host;
 }
 
-FindComponent *bar_of(t_patcherview *x)
+FindBarControls *bar_of(t_patcherview *x)
 {
     FindBarHost *h = host_of(x);
-    return h ? &h->getFindComponent() : nullptr;
+    return h ? &h->getFindControls() : nullptr;
 }
 
 void setfindenablement(t_patcherview *x, long on)
 {
-    if (FindComponent *b = bar_of(x))
+    if (FindBarControls *b = bar_of(x))
         b->setFindEnablement(on != 0);
 }
 
 void setfindresult1text(t_patcherview *x, const char *text)
 {
-    if (FindComponent *b = bar_of(x))
+    if (FindBarControls *b = bar_of(x))
         b->setFindResult1Text(juce::String::fromUTF8(text ? text : ""));
 }
 
 void setfindresult2text(t_patcherview *x, const char *text)
 {
-    if (FindComponent *b = bar_of(x))
+    if (FindBarControls *b = bar_of(x))
         b->setFindResult2Text(juce::String::fromUTF8(text ? text : ""));
 }
 
 void setfindflags(t_patcherview *x, long flags)
 {
-    if (FindComponent *b = bar_of(x))
+    if (FindBarControls *b = bar_of(x))
         b->setFindFlags((unsigned long)flags);
 }
 
 void getfindflags(t_patcherview *x, long *flags)
 {
-    if (FindComponent *b = bar_of(x); b && flags)
+    if (FindBarControls *b = bar_of(x); b && flags)
         *flags = (long)b->getFindFlags();
 }
 
 void setfindtext(t_patcherview *x, const char *text)
 {
-    if (FindComponent *b = bar_of(x))
+    if (FindBarControls *b = bar_of(x))
         b->setFindText(juce::String::fromUTF8(text ? text : ""));
 }
 
@@ -109,7 +109,7 @@ void getfindtext(t_patcherview *x, char **out)
     if (!out)
         return;
     *out = nullptr;
-    FindComponent *b = bar_of(x);
+    FindBarControls *b = bar_of(x);
     if (!b)
         return;
     const std::string text = b->getFindText().toStdString();
@@ -383,5 +383,5 @@ void patcherview_find(object *view)
     s.shownUnlocked = true;
     if (x->locked)
         s.shownLocked = true;
-    h->getFindComponent().setFindMaster(target);
+    h->getFindControls().setFindMaster(target);
 }

@@ -72,7 +72,7 @@ class StandInFrame : public FindBarHost
 public:
     // The stand-in goes with its view.
     void findViewFreed(object *view) override { g_frames.erase(view); }
-    FindComponent &getFindComponent() override { return bar; }
+    FindBarControls &getFindControls() override { return bar; }
     void setFindVisible(bool visible, bool selectAll) override
     {
         shown = visible;
@@ -326,10 +326,11 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
         popup->sendLookAndFeelChange();
         shown << "changed\n";
     } else if (w == "findbar") {
-        FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+        PatcherFrameComponent *frame = static_cast<PatcherFrameComponent *>(x->frame);
+        FindComponent *bar = frame ? frame->getFindComponent() : nullptr;
         if (!bar)
             return textout_copy("frame=0\n", out, size);
-        shown << "shown=" << x->frame->isFindVisible() << " height=" << bar->getHeight()
+        shown << "shown=" << frame->isFindVisible() << " height=" << bar->getHeight()
               << " focus=" << bar->getTextEditor().hasKeyboardFocus(true)
               << " master=" << (bar->getFindMaster() == view) << " text=" << bar->getFindText()
               << " [" << bar->getResultLabel1().getText() << "] contenttop=" << pc->getY() << "\n";
@@ -351,7 +352,8 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
         shown << "closed\n";
     } else if (w == "findescape") {
         // Escape typed into the find bar's field, as the toolkit hands it on.
-        FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
+        PatcherFrameComponent *frame = static_cast<PatcherFrameComponent *>(x->frame);
+        FindComponent *bar = frame ? frame->getFindComponent() : nullptr;
         if (!bar)
             return -1;
         bar->getTextEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));

@@ -8,7 +8,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/frame/SidebarDrawerController.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"
@@ -205,7 +205,7 @@ void inspector(t_patcherview *x, symbol *, long argc, atom *argv)
     // its root: the view is its own root then.)
     t_patcherview *r = patcherview_cast(root) ? patcherview_cast(root) : x;
     if (r->drawercontroller)
-        drawercontroller_clicked(r->drawercontroller, gensym_tr("Inspector"));
+        g_patcherview_frame_hooks.drawer_clicked(r->drawercontroller, gensym_tr("Inspector"));
 }
 
 const class_methodentry kMessages[] = {

@@ -6,11 +6,11 @@
 // Main thread only.
 
 #include "jpatcherlib/view/patcherview_services.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
-#include "jpatcherlib/view/popups/Magnifier.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -296,7 +296,8 @@ void patcherview_initjuce()
     // faces themselves are looked for when first drawn or measured.
     quittask_install(as_method(patcherview_quittask), nullptr);
     patcherview_eventcontextlistener();
-    magnifier_sethandler();
+    if (g_patcherview_popup_hooks.toolkit_started)
+        g_patcherview_popup_hooks.toolkit_started();
 }
 
 void patcherview_uninitjuce()
@@ -309,7 +310,8 @@ void patcherview_uninitjuce()
 
 void patcherview_quittask()
 {
-    magnifier_shutdown();
+    if (g_patcherview_popup_hooks.toolkit_stopping)
+        g_patcherview_popup_hooks.toolkit_stopping();
     patcherview_uninitjuce();
     kivworkspace_destroy();
 }

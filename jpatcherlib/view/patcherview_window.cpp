@@ -5,10 +5,8 @@
 // "patcherview" class by patcherview_window_addmethods. Main thread only.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
-#include "jpatcherlib/view/frame/PatcherTabbedComponent.h"
-#include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
-#include "jpatcherlib/view/frame/SidebarDrawerController.h"
+#include "jpatcherlib/view/PatcherviewFrame.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -333,8 +331,8 @@ void *view_currenttabpatcherview(t_patcherview *x, object **out)
 {
     object *v = &x->ob;
     t_patcherview *root = root_view(x);
-    if (root->frame && root->frame->getTabbedComponent())
-        if (object *t = root->frame->getTabbedComponent()->getCurrentTabPatcherview())
+    if (root->frame)
+        if (object *t = root->frame->getCurrentTabPatcherview())
             v = t;
     if (out)
         *out = v;
@@ -399,10 +397,11 @@ void view_opendrawerwithpatcherview(t_patcherview *x, object *view)
         if (!x->drawercontroller)
             return;
         if (x->patcher && object_attr_getlong(x->patcher, S("ishelpfile")))
-            drawercontroller_reference(x->drawercontroller, 1);
+            g_patcherview_frame_hooks.drawer_reference(x->drawercontroller, 1);
         else
-            drawercontroller_clicked(x->drawercontroller,
-                                     drawercontroller_defaulttab(x->drawercontroller));
+            g_patcherview_frame_hooks.drawer_clicked(
+                x->drawercontroller,
+                g_patcherview_frame_hooks.drawer_defaulttab(x->drawercontroller));
         return;
     }
     t_patcherview *old = patcherview_cast(current);
@@ -411,7 +410,7 @@ void view_opendrawerwithpatcherview(t_patcherview *x, object *view)
         view_invis(old);
     }
     if (!shown->frame)
-        shown->frame = new PatcherFrameComponent(&shown->ob);
+        shown->frame = g_patcherview_frame_hooks.frame_new(&shown->ob);
     shown->window = x->window;
     dovisible(shown, 0);
     juce::Component *c = nullptr;
@@ -437,10 +436,10 @@ void view_kivwindow(t_patcherview *x)
 {
     t_patcherview *root = root_view(x);
     if (!root->owner && root->drawercontroller)
-        drawercontroller_kivwindow(root->drawercontroller,
-                                   root->frame && root->frame->isDrawerOpen() ? 1 : 0);
+        g_patcherview_frame_hooks.drawer_kivwindow(
+            root->drawercontroller, root->frame && root->frame->isDrawerOpen() ? 1 : 0);
     else
-        drawercontroller_kivwindow(nullptr, 0);
+        g_patcherview_frame_hooks.drawer_kivwindow(nullptr, 0);
 }
 
 // ---- Geometry ----
@@ -462,7 +461,7 @@ long set_visiblecanvasrect(t_patcherview *x, void *, long argc, atom *argv)
     const juce::Rectangle<double> r(atom_getfloat(argv), atom_getfloat(argv + 1),
                                     atom_getfloat(argv + 2), atom_getfloat(argv + 3));
     PatcherViewport &v = x->component->getViewport();
-    const double zoom = patcherframe::zoomToShow(
+    const double zoom = g_patcherview_frame_hooks.zoomtoshow(
         r, x->component->getViewSpan(), v.getWidth(), v.getHeight(), v.isHorizontalScrollBarShown(),
         v.isVerticalScrollBarShown(), v.getScrollBarThickness());
     // Through the attribute, so that its clients hear of the new zoom.
@@ -566,9 +565,8 @@ long set_toolbarvisible(t_patcherview *x, void *, long argc, atom *argv)
         return 0;
     x->toolbarvisible = on;
     if (x->frame) {
-        x->frame->setToolbarVisibility(on ? PatcherFrameComponent::toolbarsPinnable
-                                          : PatcherFrameComponent::toolbarsHidden,
-                                       true);
+        x->frame->setToolbarVisibility(
+            on ? PatcherviewFrame::toolbarsPinnable : PatcherviewFrame::toolbarsHidden, true);
         if (on)
             x->frame->updateToolbars();
     }
@@ -592,7 +590,7 @@ void toolbar_item_bounds(t_patcherview *x, symbol *name, t_rect *r, long *side)
 {
     if (!r)
         return;
-    PatcherFrameComponent *frame = x->frame ? x->frame : root_view(x)->frame;
+    PatcherviewFrame *frame = x->frame ? x->frame : root_view(x)->frame;
     juce::Component *item = frame && name ? frame->getToolbarItemComponent(name) : nullptr;
     if (!item) {
         *r = {0, 0, 0, 0};
@@ -601,8 +599,8 @@ void toolbar_item_bounds(t_patcherview *x, symbol *name, t_rect *r, long *side)
     const auto b = item->getScreenBounds();
     *r = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
     if (side)
-        if (auto *t = item->findParentComponentOfClass<PatcherToolbarComponent>())
-            *side = t->getSide();
+        if (const int s = frame->getToolbarSideOf(item); s >= 0)
+            *side = s;
 }
 
 void view_gettoolbaritemscreenboundsandbar(t_patcherview *x, symbol *name, t_rect *r, long *side)
@@ -836,8 +834,8 @@ void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *
         (windowclass == S("jwind") && !givenwindow) || windowclass == S("tarskwind");
     if (!framed || !x->component)
         return;
-    x->drawercontroller = drawercontroller_new(&x->ob);
-    x->frame = new PatcherFrameComponent(&x->ob);
+    x->drawercontroller = g_patcherview_frame_hooks.drawer_new(&x->ob);
+    x->frame = g_patcherview_frame_hooks.frame_new(&x->ob);
     const auto content = x->component->getBounds();
     auto b = x->frame->getFrameBoundsForContentBounds(content);
     if (content.getPosition().isOrigin())
@@ -880,8 +878,8 @@ bool patcherview_window_getrect(t_patcherview *x, double r[4])
 {
     if (owner_rect(x, "getrect", r))
         return true;
-    juce::Component *content = x->frame && x->frame->getTabbedComponent()
-                                   ? (juce::Component *)x->frame->getTabbedComponent()
+    juce::Component *content = x->frame && x->frame->getTabsComponent()
+                                   ? x->frame->getTabsComponent()
                                    : (juce::Component *)x->component;
     if (!content || !content->isShowing())
         return false;
@@ -923,12 +921,7 @@ long patcherview_revealintab(object *view)
         return -1;
     t_patcherview *root = root_view(x);
     dovisible(root, 1);
-    PatcherTabbedComponent *tabs = root->frame ? root->frame->getTabbedComponent() : nullptr;
-    const int index = tabs ? tabs->getIndexForPatcherview(view) : -1;
-    if (index < 0)
-        return -1;
-    tabs->setCurrentTabIndex(index, true);
-    return 0;
+    return root->frame && root->frame->showTabOfPatcherview(view) ? 0 : -1;
 }
 
 object *patcherview_getmixerpatcherowner(object *view)
@@ -946,12 +939,8 @@ void patcherview_savetoolbarpins(object *view)
     t_patcherview *x = patcherview_cast(view);
     if (!x || !x->frame || !x->patcher)
         return;
-    long bits = 0;
-    for (int side = 0; side < 4; side++)
-        if (PatcherToolbarComponent *t = x->frame->getToolbar(side); t && !t->isPinned())
-            bits += PatcherToolbarComponent::pinBit(side);
     atom a;
-    atom_setlong(&a, bits);
+    atom_setlong(&a, x->frame->getUnpinnedToolbarBits());
     object_attr_setvalueof(x->patcher, S("toolbars_unpinned_last_save"), 1, &a);
 }
 
@@ -960,17 +949,11 @@ long patcherview_releasetoolbar(object *view, long sideflag)
     t_patcherview *x = patcherview_cast(view);
     if (!x || !x->frame)
         return 0;
-    for (int side = 0; side < 4; side++)
-        if (PatcherToolbarComponent::pinBit(side) == sideflag)
-            if (PatcherToolbarComponent *t = x->frame->getToolbar(side))
-                return t->setHoldOpen(false);
-    return 0;
+    return x->frame->releaseToolbarHold(sideflag);
 }
 
 void patcherview_window_addmethods(kivclass *c)
 {
-    // The toolbar controls and captions the frame shows come with it.
-    toolbaritems_initclasses();
     class_addmethods(c, kWindowMethods);
     struct Attr {
         const char *name, *type;

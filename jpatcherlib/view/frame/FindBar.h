@@ -7,7 +7,8 @@
 
 #pragma once
 
-#include "jpatcherlib/view/frame/CloseButton.h"
+#include "jpatcherlib/view/FindBarHost.h"
+#include "jpatcherlib/view/gestures/CloseButton.h"
 #include "jpatcherlib/widgets/ClearableTextEditor.h"
 
 #include "kiv/object.h"
@@ -33,6 +34,7 @@ private:
 };
 
 class FindComponent : public juce::Component,
+                      public FindBarControls,
                       public juce::TextEditor::Listener,
                       public juce::Button::Listener,
                       public ClearableTextEditorListener
@@ -50,15 +52,15 @@ public:
     explicit FindComponent(bool selectAllVisible);
     ~FindComponent() override;
 
-    void setFindMaster(object *master) { findMaster = master; }
+    void setFindMaster(object *master) override { findMaster = master; }
     object *getFindMaster() const { return findMaster; }
-    unsigned long getFindFlags() const { return findFlags; }
-    void setFindFlags(unsigned long newFlags) { findFlags = newFlags; }
-    void setFindEnablement(bool enabled);
-    void setFindResult1Text(const juce::String &text);
-    void setFindResult2Text(const juce::String &text);
-    void setFindText(const juce::String &text);
-    juce::String getFindText() const;
+    unsigned long getFindFlags() const override { return findFlags; }
+    void setFindFlags(unsigned long newFlags) override { findFlags = newFlags; }
+    void setFindEnablement(bool enabled) override;
+    void setFindResult1Text(const juce::String &text) override;
+    void setFindResult2Text(const juce::String &text) override;
+    void setFindText(const juce::String &text) override;
+    juce::String getFindText() const override;
     void activateFind(bool active);
     void setSelectAllVisible(bool visible);
     void findComponentLabelClicked(FindComponentLabel &label);
@@ -99,20 +101,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FindComponent)
 };
 
-// What shows a view's find bar: the view's frame (or the frame of the
-// window whose "assoc" view it is). The frame registers itself with
-// patcherview_setfindhost.
-class FindBarHost
-{
-public:
-    virtual ~FindBarHost() = default;
-    virtual FindComponent &getFindComponent() = 0;
-    // Shows or hides the bar; selectAll says whether Select All is offered.
-    virtual void setFindVisible(bool visible, bool selectAll) = 0;
-    // The view registered with this host is being freed.
-    virtual void findViewFreed(object *) {}
-};
-
 class PatcherFrameComponent;
 
 // The find bar of a patcher frame: it hangs in the frame's find-bar place
@@ -123,7 +111,8 @@ class PatcherFrameFindHost : public FindBarHost
 public:
     PatcherFrameFindHost(PatcherFrameComponent &frame, object *view);
     ~PatcherFrameFindHost() override;
-    FindComponent &getFindComponent() override { return bar; }
+    FindComponent &getFindComponent() { return bar; }
+    FindBarControls &getFindControls() override { return bar; }
     void setFindVisible(bool visible, bool selectAll) override;
     void findViewFreed(object *) override { view = nullptr; }
 

@@ -121,6 +121,25 @@ PatcherTabbedComponent *PatcherFrameComponent::getTabbedComponent() const
     return tabbedComponent.getComponent();
 }
 
+juce::Component *PatcherFrameComponent::getTabsComponent() const
+{
+    return tabbedComponent.getComponent();
+}
+
+object *PatcherFrameComponent::getCurrentTabPatcherview() const
+{
+    return tabbedComponent ? tabbedComponent->getCurrentTabPatcherview() : nullptr;
+}
+
+bool PatcherFrameComponent::showTabOfPatcherview(object *view)
+{
+    const int index = tabbedComponent ? tabbedComponent->getIndexForPatcherview(view) : -1;
+    if (index < 0)
+        return false;
+    tabbedComponent->setCurrentTabIndex(index, true);
+    return true;
+}
+
 object *PatcherFrameComponent::getCurrentPatcherview() const
 {
     if (tabbedComponent)
@@ -150,6 +169,37 @@ juce::Component *PatcherFrameComponent::getToolbarItemComponent(symbol *name) co
                     return c;
     }
     return nullptr;
+}
+
+int PatcherFrameComponent::getToolbarSideOf(juce::Component *item) const
+{
+    auto *t = item ? item->findParentComponentOfClass<PatcherToolbarComponent>() : nullptr;
+    return t ? t->getSide() : -1;
+}
+
+long PatcherFrameComponent::getUnpinnedToolbarBits() const
+{
+    long bits = 0;
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent *t = getToolbar(side); t && !t->isPinned())
+            bits += PatcherToolbarComponent::pinBit(side);
+    return bits;
+}
+
+long PatcherFrameComponent::releaseToolbarHold(long sideflag)
+{
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent::pinBit(side) == sideflag)
+            if (PatcherToolbarComponent *t = getToolbar(side))
+                return t->setHoldOpen(false);
+    return 0;
+}
+
+void PatcherFrameComponent::updateToolbarItemPositions()
+{
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent *t = getToolbar(side))
+            t->updateAllItemPositions(false);
 }
 
 int PatcherFrameComponent::getTopBarsHeight() const

@@ -10,6 +10,7 @@
 
 #pragma once
 
+#include "jpatcherlib/view/PatcherviewFrame.h"
 #include "jpatcherlib/view/frame/PatcherFrameBars.h"
 #include "jpatcherlib/view/frame/PatcherFrameGeometry.h"
 #include "jpatcherlib/widgets/MessageBarComponent.h"
@@ -26,16 +27,13 @@ class PatcherFrameFindHost;
 class PatcherTabbedComponent;
 class PatcherToolbarComponent;
 
-class PatcherFrameComponent : public juce::Component,
+class PatcherFrameComponent : public PatcherviewFrame,
                               public juce::ComponentListener,
                               public MessageBarComponentListener,
                               public juce::ChangeListener,
                               public DividerComponentListener
 {
 public:
-    // toolbarMode: 0 toolbars hidden, 1 shown and always pinned, 2 pinnable.
-    enum { toolbarsHidden = 0, toolbarsPinned = 1, toolbarsPinnable = 2 };
-
     explicit PatcherFrameComponent(object *patcherview);
     ~PatcherFrameComponent() override;
 
@@ -44,9 +42,14 @@ public:
     object *getCurrentPatcherview() const;
     PatcherComponent *getCurrentPatcherComponent() const;
     PatcherTabbedComponent *getTabbedComponent() const;
+    juce::Component *getTabsComponent() const override;
+    object *getCurrentTabPatcherview() const override;
+    bool showTabOfPatcherview(object *view) override;
     PatcherToolbarComponent *getToolbar(int side) const;
-    // The first item of that name, searching sides 0 to 3.
-    juce::Component *getToolbarItemComponent(symbol *name) const;
+    juce::Component *getToolbarItemComponent(symbol *name) const override;
+    int getToolbarSideOf(juce::Component *item) const override;
+    long getUnpinnedToolbarBits() const override;
+    long releaseToolbarHold(long sideflag) override;
     int getToolbarMode() const { return toolbarMode; }
 
     bool isFindVisible() const { return shownHeight(findBarContainer) > 0; }
@@ -57,33 +60,33 @@ public:
     int getTopBarsHeight() const;
     int getBarsHeightAboveContent() const;
     void expandRectByBars(t_rect *r) const;
-    int getOpenDrawerWidth() const;
+    int getOpenDrawerWidth() const override;
     bool barsHaveKeyboardFocus() const;
-    bool isDrawerOpen() const { return drawerOpen; }
+    bool isDrawerOpen() const override { return drawerOpen; }
     DrawerComponent *getDrawer() const { return drawer.get(); }
     bool isWindowAnimating() const { return windowAnimating; }
 
     juce::Rectangle<int> getContentBounds() const;
-    juce::Rectangle<int> getFrameBoundsForContentBounds(juce::Rectangle<int> r) const;
+    juce::Rectangle<int> getFrameBoundsForContentBounds(juce::Rectangle<int> r) const override;
     juce::Rectangle<int> getMonitorRectReducedByWindowBorders() const;
     void ensureWindowIsStillOnMonitor();
     void cancelWindowAnimation();
 
-    void setToolbarVisibility(int mode, bool animate);
-    void updateToolbars();
-    void updateToolbarItems();
+    void setToolbarVisibility(int mode, bool animate) override;
+    void updateToolbars() override;
+    void updateToolbarItems() override;
+    void updateToolbarItemPositions() override;
     void refreshToolbarStates();
     void toolbarLayoutChanged(PatcherToolbarComponent *toolbar);
     // The space the toolbar takes in the layout now (0 when none).
     int getToolbarSpace(int side) const;
 
-    void openDrawer(juce::Component *content);
-    void updateDrawerButtonState(symbol *) {}
+    void openDrawer(juce::Component *content) override;
     void setFindVisible(bool visible, bool selectAllVisible);
-    void updateObtrusiveErrors();
-    void updateTabs();
-    void addClickScreen(object *owner, juce::BorderSize<int> uncovered);
-    void removeClickScreen();
+    void updateObtrusiveErrors() override;
+    void updateTabs() override;
+    void addClickScreen(object *owner, juce::BorderSize<int> uncovered) override;
+    void removeClickScreen() override;
     PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen.get(); }
 
     void layoutComponents();

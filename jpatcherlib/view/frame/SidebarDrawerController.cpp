@@ -195,8 +195,6 @@ const class_methodentry kMethods[] = {
 
 }  // namespace
 
-view_tool_hooks g_view_tool_hooks;
-
 void drawercontroller_initclass()
 {
     if (g_class)

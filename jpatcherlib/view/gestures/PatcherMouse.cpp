@@ -5,7 +5,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
-#include "jpatcherlib/view/popups/CircleMenu.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -39,6 +39,13 @@
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
+
+// The circle menu of an inlet lives with the popups, a layer above.
+void show_inlet_menu(BoxComponent &box, object *view, long inlet)
+{
+    if (g_patcherview_popup_hooks.inlet_menu)
+        g_patcherview_popup_hooks.inlet_menu(box, view, inlet);
+}
 
 // The patcher's own items of the canvas's context menu ("contextmenu" with
 // a count of 0 asks for them), shown at a screen point; the chosen one
@@ -358,7 +365,7 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         // A popup click on an inlet of a box in a box patcher offers what
         // the inlet can take.
         if (jpatcher_is_box_namespace(pc.getPatcher()))
-            CircleMenuComponent::showInletMenu(*safe.getComponent(), pc.getView(), index);
+            show_inlet_menu(*safe.getComponent(), pc.getView(), index);
         if (!safe)
             return false;
         select = true;
@@ -485,7 +492,7 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
     } else if (!hadPending && pressHit == hitInlet && e.mouseWasClicked() &&
                !pressMods.isPopupMenu() && jpatcher_is_box_namespace(pc.getPatcher())) {
         juce::Component::SafePointer<BoxComponent> safe(&boxComponent);
-        CircleMenuComponent::showInletMenu(boxComponent, pc.getView(), pressIndex);
+        show_inlet_menu(boxComponent, pc.getView(), pressIndex);
         if (!safe) {
             resetPress();
             return false;

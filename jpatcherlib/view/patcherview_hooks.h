@@ -1,0 +1,69 @@
+// Layer jpatcherlib/view. The records through which the view object, its
+// canvas and its gestures reach what sits a layer above them: the frame
+// around a view (view/frame/) and the popups over it (view/popups/), and the
+// tools of the drawer and the tab menus (inspector, shell). Each layer fills
+// its entries when libkiv.so loads; an unset entry means the part is missing
+// (no frame, no popup, nothing shown). Written before main runs and only read
+// afterwards: no lock.
+
+#pragma once
+
+#include "kiv/types.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BoxComponent;
+class PatcherviewFrame;
+
+// The drawer's tools and the view's relays to what lives above the view:
+// the console (shell), the inspector, the reveal of objects (shell) and the
+// tab menu of documentation tabs (reference pages). Each layer fills its
+// entries when libkiv.so loads; an unset entry means the tool is missing
+// (no view, nothing shown). Written before main runs, only read afterwards.
+struct view_tool_hooks {
+    // A patcher view showing the console, for a drawer (indrawer 1).
+    object *(*console_makeview)(symbol *name, long indrawer);
+    // The inspector controller for the view's selection (sidebar 1: the
+    // controller of the view's window's drawer) and its showing, which
+    // answers the inspector's view.
+    object *(*inspector_setup)(object *view, long count, atom *atoms, long sidebar);
+    object *(*inspector_vis)(object *controller, long nameedit);
+    // Reveals the objects in their patcher, tinging their boxes with the text.
+    void (*object_show)(long count, object **objects, atom *text);
+    // The action menu of a documentation tab at a screen point.
+    void (*tabmenu_popup)(object *view, const char *tabname, long x, long y);
+};
+extern view_tool_hooks g_view_tool_hooks;
+
+// The frame's part (view/frame/frame_hooks.cpp).
+struct patcherview_frame_hooks {
+    // Registers the frame's kernel classes (the toolbar search bar, the
+    // toolbar controls and captions) once.
+    void (*initclasses)();
+    // A new frame for the view, owned by the caller.
+    PatcherviewFrame *(*frame_new)(object *view);
+    // The zoom at which the canvas rectangle fills the viewport of that size
+    // (scroll bars shown or not, of that thickness), within the view's span.
+    double (*zoomtoshow)(juce::Rectangle<double> r, juce::Rectangle<double> span, double width,
+                         double height, bool hscroll, bool vscroll, double thickness);
+    // The view's drawer controller and what the view asks of it.
+    object *(*drawer_new)(object *view);
+    void (*drawer_clicked)(object *controller, symbol *tabname);
+    void (*drawer_reference)(object *controller, long indrawer);
+    void (*drawer_kivwindow)(object *controller, long indrawer);
+    symbol *(*drawer_defaulttab)(object *controller);
+};
+extern patcherview_frame_hooks g_patcherview_frame_hooks;
+
+// The popups' part (view/popups/popups_hooks.cpp).
+struct patcherview_popup_hooks {
+    // Registers the popup holders' and the holder windows' kernel classes once.
+    void (*initclasses)();
+    // The toolkit has started (the magnifier's handler goes in) and is about
+    // to stop (the magnifier goes).
+    void (*toolkit_started)();
+    void (*toolkit_stopping)();
+    // The circle menu of an inlet of the box, for the view.
+    void (*inlet_menu)(BoxComponent &box, object *view, long inlet);
+};
+extern patcherview_popup_hooks g_patcherview_popup_hooks;
