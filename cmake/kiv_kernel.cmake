@@ -80,10 +80,10 @@ target_link_options(kiv PRIVATE -Wl,-z,pack-relative-relocs -Wl,-O1)
 # go straight to them rather than through the procedure linkage table.
 target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # The toolkit's desktop theme query runs a child process; a program that can
-# show no window answers it without one (jpatcherlib/shell/themeprobe.cpp).
+# show no window answers it without one (system/toolkit_childprocess.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
 # Without a display named the toolkit's window system loads no X client
-# library (jpatcherlib/shell/xlibprobe.cpp).
+# library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
