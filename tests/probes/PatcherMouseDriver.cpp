@@ -12,8 +12,7 @@
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/gestures/SnapGuides.h"
 #include "jpatcherlib/view/patcherview.h"
-
-#include "kiv/patcherview_mouse.h"
+#include "tests/probes/probes.h"
 
 #include <algorithm>
 #include <cstring>

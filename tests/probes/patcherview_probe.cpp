@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
