@@ -15,8 +15,8 @@ foreach(folder ${KIV_KERNEL_FOLDERS})
   list(APPEND KIV_KERNEL_SOURCES ${found})
 endforeach()
 # The probes reach the components' C++ classes, which the library keeps to
-# itself, so they are compiled into it, in a build with tests or benchmarks
-# only; a few that lean on one file's private state stay in that file, under
+# itself, so they are compiled into it, in a build with tests, benchmarks or
+# fuzz targets only; a few that lean on one file's private state stay in that file, under
 # the same condition (KIV_TEST_PROBES).
 if(KIV_TEST_PROBES)
   file(GLOB probes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/probes/*.cpp)

@@ -1,9 +1,9 @@
-/* The probes: C functions through which the tests (and the benchmarks of the
-   patcher view) drive the patcher library's components and read what they
-   show, as they reach the library through its C functions only. They are
-   compiled into libkiv.so only in a build with tests or benchmarks
-   (KIV_TEST_PROBES), so the shipped library neither defines nor exports
-   them and include/kiv/ declares none. Main thread only. */
+/* The probes: C functions through which the tests (and the patcher view's
+   benchmarks and the fuzz targets) drive the library's components and read
+   what they show, as they reach the library through its C functions only.
+   They are compiled into libkiv.so only in a build with tests, benchmarks or
+   fuzz targets (KIV_TEST_PROBES), so the shipped library neither defines
+   nor exports them and include/kiv/ declares none. Main thread only. */
 #ifndef KIV_TESTS_PROBES_H
 #define KIV_TESTS_PROBES_H
 
