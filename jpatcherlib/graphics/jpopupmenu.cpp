@@ -40,9 +40,9 @@ struct HoverListener {
 };
 HoverListener g_hover;
 
-// What shows a menu in place of the toolkit's modal show, when something is
-// set (the tests' stand-in): the menu, the target area on the screen and the
-// default item in, the chosen id out.
+// The stand-in for the toolkit's modal show that the tests set (null: the
+// toolkit shows the menu): it gets the menu, the target area on the screen
+// and the default item, and answers the chosen id.
 struct ShowHook {
     long (*fn)(void *ctx, t_jpopupmenu *menu, t_rect target, long defitemid) = nullptr;
     void *ctx = nullptr;
