@@ -41,8 +41,8 @@ case "${1:-}" in
     ;;
   bench)
     scripts/install-deps
-    cmake --preset release
-    cmake --build --preset release -j "$jobs"
+    cmake --preset bench
+    cmake --build --preset bench -j "$jobs"
     bench/run
     ;;
   *)

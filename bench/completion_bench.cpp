@@ -19,6 +19,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "../tests/probes/probes.h"
 
 #include <benchmark/benchmark.h>
 

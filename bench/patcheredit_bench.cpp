@@ -16,7 +16,7 @@
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "../tests/probes/probes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

@@ -18,6 +18,7 @@
 #include "kiv/symbol.h"
 
 #include "support/patcher_grid.h"
+#include "../tests/probes/probes.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>

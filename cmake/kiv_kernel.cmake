@@ -14,6 +14,14 @@ foreach(folder ${KIV_KERNEL_FOLDERS})
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(APPEND KIV_KERNEL_SOURCES ${found})
 endforeach()
+# The probes reach the components' C++ classes, which the library keeps to
+# itself, so they are compiled into it, in a build with tests, benchmarks or
+# fuzz targets only; a few that lean on one file's private state stay in that file, under
+# the same condition (KIV_TEST_PROBES).
+if(KIV_TEST_PROBES)
+  file(GLOB probes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/probes/*.cpp)
+  list(APPEND KIV_KERNEL_SOURCES ${probes})
+endif()
 
 # The common symbols' access macros (_sym_<name> for the field s_<name>) are
 # written from the rows of include/kiv/commonsyms_table.inc, the one list of
@@ -51,6 +59,9 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
   COMPILE_DEFINITIONS KIV_SYSTEM_FRAMEWORKS="${KIV_SYSTEM_FRAMEWORKS_DIR}")
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
   KIV_VERSION_TEXT="${PROJECT_VERSION}")
+if(KIV_TEST_PROBES)
+  target_compile_definitions(kiv PRIVATE KIV_TEST_PROBES=1)
+endif()
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
 # common part for normalisation and locales, expat for XML, zlib for
 # compressed text. libcurl, for the translation update check, OSMesa, for the
@@ -80,10 +91,10 @@ target_link_options(kiv PRIVATE -Wl,-z,pack-relative-relocs -Wl,-O1)
 # go straight to them rather than through the procedure linkage table.
 target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # The toolkit's desktop theme query runs a child process; a program that can
-# show no window answers it without one (jpatcherlib/shell/themeprobe.cpp).
+# show no window answers it without one (system/toolkit_childprocess.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
 # Without a display named the toolkit's window system loads no X client
-# library (jpatcherlib/shell/xlibprobe.cpp).
+# library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.

@@ -2,6 +2,7 @@
 // the file or leak; a refused file leaves every swatch as it was, and a taken
 // one writes back and reads again to the same swatches.
 
+#include "../tests/probes/probes.h"
 #include "support/prefs_home.h"
 
 #include "kiv/swatches.h"

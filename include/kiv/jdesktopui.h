@@ -36,17 +36,6 @@ KIV_EXPORT t_jgraphics *jdesktopui_get_jgraphics(t_jdesktopui *dui);
 /* The current opacity, 1 for a null window. */
 KIV_EXPORT double jdesktopui_getopacity(t_jdesktopui *dui);
 
-/* For tests: fades read the clock in ms (null: the toolkit's counter) and
-   run one timer tick when asked, so that no result depends on how fast a
-   test runs; whether the window is shown and fading; and the window painted
-   as the desktop shows it, written as a PNG file at a native path (0, or -1). */
-typedef unsigned int (*jdesktopui_clockfn)(void);
-KIV_EXPORT void jdesktopui_setclock(jdesktopui_clockfn fn);
-KIV_EXPORT void jdesktopui_tick(t_jdesktopui *dui);
-KIV_EXPORT long jdesktopui_isvisible(t_jdesktopui *dui);
-KIV_EXPORT long jdesktopui_isfading(t_jdesktopui *dui);
-KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath);
-
 KIV_END_C
 
 #endif

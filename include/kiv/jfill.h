@@ -53,22 +53,8 @@ KIV_EXPORT void fill_colorat(const t_jfill *fill, t_jrgba *out, double position)
 /* The attribute's "fill" attribute-attribute, 0 when absent. */
 KIV_EXPORT long object_attr_getfill(void *x, symbol *attrname);
 
-/* The colour boxes ("colorwell", "colorpopup"), for the tests, which reach
-   them through C functions only. colorpopup_getopen: the popup on screen,
-   or null. The probes play one step and write what it showed into out;
-   they answer the text's length, or -1 for a step that cannot be played.
-   colorwell_probe steps: "pixel W H X Y" and "pressed PX W H X Y" (the
-   well's swatch painted at W by H, pressed at x PX: the colour at (X, Y) as
-   AARRGGBB); "drag" (the description a drag out of the well carries).
-   colorpopup_probe steps: "describe" (palette label, flags, mode, fill
-   type, the popup's screen rectangle); "swatch I" (a click on swatch I);
-   "drag I J" (pressed on I, released on J); "opacity V" (the slider moved
-   to V); "filltype" (a click on the fill-type bar); "mode M" (a click on
-   gradient colour button M); "at X Y" (the swatch under a point);
-   "shot PATH" (the popup painted over the window under it, as a PNG). */
+/* The colour popup on screen, or null. */
 KIV_EXPORT object *colorpopup_getopen(void);
-KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long size);
-KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size);
 
 KIV_END_C
 

@@ -86,17 +86,6 @@ KIV_EXPORT long jpopupmenu_getlook(t_jpopupmenu *menu, t_jrgba colors[5], double
 /* The size the menu opens at. */
 KIV_EXPORT void jpopupmenu_getsize(t_jpopupmenu *menu, long *width, long *height);
 
-/* Stands in for the modal show (tests): it gets the menu, the target area in
-   screen coordinates and defitemid, and answers the chosen id. Null: the
-   toolkit shows menus again. */
-typedef long (*jpopupmenu_showhook)(void *ctx, t_jpopupmenu *menu, t_rect target, long defitemid);
-KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx);
-/* The menu open on screen now: a key pressed in it (a toolkit key code:
-   "up", "down", "return", "escape") and its picture as a PNG file at a
-   native path. -1 when no menu is open. */
-KIV_EXPORT long jpopupmenu_open_presskey(const char *key);
-KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath);
-
 KIV_END_C
 
 #endif

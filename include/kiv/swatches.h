@@ -25,8 +25,6 @@ KIV_EXPORT long swatches_fromdictionary(t_dictionary *d);
 KIV_EXPORT t_dictionary *swatches_todictionary(void);
 /* First use: the file in the preferences folder, then its old name. */
 KIV_EXPORT void swatches_init(void);
-/* The table back to the defaults and not yet loaded (tests). */
-KIV_EXPORT void swatches_reset(void);
 /* Swatch i as four doubles; 0, or -1 for an index outside 0..55. */
 KIV_EXPORT long swatches_getcolor(long i, double *rgba);
 KIV_EXPORT long swatches_setcolor(long i, const double *rgba);

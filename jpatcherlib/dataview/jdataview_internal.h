@@ -210,18 +210,6 @@ KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
 // given row is at the top, and answers how many rows were painted: what the
 // scrolling benchmark measures.
 KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow);
-// One step of user input on a cell, written as text (DataViewProbe.cpp):
-// the text's length, or -1 for a step that cannot be played.
-KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row, const char *step,
-                                    char *out, long size);
-// The mouse moved to (x, y) in the table of the model's first view on a
-// display, given to its window as the display gives it (DataViewHover.cpp);
-// -1 when no view of the model is on the screen.
-KIV_EXPORT long jdataview_mousemoveprobe(t_jdataview *dv, double x, double y);
-// The information button of that view as text: "none", or "shown" (or
-// "waiting" before it stands on the screen), its screen rectangle and
-// `bubble "TEXT"`; with hover set, the mouse first moves onto it.
-KIV_EXPORT long jdataview_infobuttonprobe(t_jdataview *dv, long hover, char *out, long size);
 KIV_END_C
 
 DataViewSink *jdataview_firstview(t_jdataview *x);

@@ -12,6 +12,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 // The system's modifier bits for the toolkit's modifier keys (jgraphics_utils).
 long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
 
@@ -23,7 +27,8 @@ constexpr int kWindowStyle =
     juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
 static_assert(kWindowStyle == 1026, "the desktop window's style bits");
 
-jdesktopui_clockfn g_clock = nullptr;
+// The fades' clock in ms; null: the toolkit's counter.
+unsigned int (*g_clock)(void) = nullptr;
 
 uint32_t now_ms() { return g_clock ? g_clock() : juce::Time::getMillisecondCounter(); }
 
@@ -229,6 +234,7 @@ KIV_EXPORT t_jgraphics *jdesktopui_get_jgraphics(t_jdesktopui *dui)
 
 KIV_EXPORT double jdesktopui_getopacity(t_jdesktopui *dui) { return dui ? dui->opacity : 1.0; }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT void jdesktopui_setclock(jdesktopui_clockfn fn) { g_clock = fn; }
 
 KIV_EXPORT void jdesktopui_tick(t_jdesktopui *dui)
@@ -255,5 +261,6 @@ KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath)
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? 0 : -1;
 }
+#endif  // KIV_TEST_PROBES
 
 KIV_END_C

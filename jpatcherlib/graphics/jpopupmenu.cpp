@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <string>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 // The dark style's colours: text, background, highlighted text, highlighted
@@ -36,8 +40,11 @@ struct HoverListener {
 };
 HoverListener g_hover;
 
+// The stand-in for the toolkit's modal show that the tests set (null: the
+// toolkit shows the menu): it gets the menu, the target area on the screen
+// and the default item, and answers the chosen id.
 struct ShowHook {
-    jpopupmenu_showhook fn = nullptr;
+    long (*fn)(void *ctx, t_jpopupmenu *menu, t_rect target, long defitemid) = nullptr;
     void *ctx = nullptr;
 };
 ShowHook g_showhook;
@@ -58,6 +65,7 @@ juce::Point<int> menu_size(t_jpopupmenu *menu)
     return {w + 2 * border, h + 2 * border};
 }
 
+#if KIV_TEST_PROBES
 // The open menu's window: the toolkit runs it as the modal component.
 juce::Component *open_menu()
 {
@@ -65,6 +73,7 @@ juce::Component *open_menu()
         return nullptr;
     return juce::Component::getCurrentlyModalComponent();
 }
+#endif  // KIV_TEST_PROBES
 
 using jg::have_display;
 
@@ -431,6 +440,7 @@ KIV_EXPORT void jpopupmenu_getsize(t_jpopupmenu *menu, long *width, long *height
         *height = size.y;
 }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx)
 {
     g_showhook.fn = fn;
@@ -467,5 +477,6 @@ KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath)
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? 0 : -1;
 }
+#endif  // KIV_TEST_PROBES
 
 KIV_END_C

@@ -16,6 +16,10 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 const char *const kFileName = "swatches.kivswatches";
@@ -120,12 +124,14 @@ KIV_EXPORT void swatches_init(void)
         swatches_read(kOldFileName, path);
 }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT void swatches_reset(void)
 {
     ColourSwatches::table() = ColourSwatches::defaults();
     ColourSwatches::changed = false;
     ColourSwatches::loaded = false;
 }
+#endif  // KIV_TEST_PROBES
 
 KIV_EXPORT long swatches_getcolor(long i, double *rgba)
 {

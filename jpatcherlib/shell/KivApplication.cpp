@@ -17,6 +17,7 @@
 #include "jpatcherlib/shell/alertwindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "system/toolkit_childprocess.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -409,8 +410,10 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     // a peer process reach the remote-object server.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (std::strcmp(argv[i], "--headless") == 0) {
             g_headless = true;
+            toolkit_childprocess_setheadless(true);
+        }
         line += (i > 1 ? " " : "");
         line += argv[i];
     }

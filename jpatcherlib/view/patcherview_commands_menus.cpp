@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
@@ -171,6 +175,7 @@ const class_methodentry kMenuMethods[] = {
 
 void patcherview_menus_addmethods(kivclass *c) { class_addmethods(c, kMenuMethods); }
 
+#if KIV_TEST_PROBES
 namespace {
 
 // What the stand-in for the shell's popup saw, and what it answers.
@@ -218,6 +223,7 @@ KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x,
 }
 
 KIV_END_C
+#endif  // KIV_TEST_PROBES
 
 // ---- The component's target marker and scale command ----
 

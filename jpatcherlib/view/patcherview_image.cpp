@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <string>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 // Takes the picture with the selection look off; with selectionOnly the
@@ -103,6 +107,7 @@ double patcherview_export_zoom(long dpi)
 
 KIV_BEGIN_C
 
+#if KIV_TEST_PROBES
 KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
@@ -111,6 +116,7 @@ KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect)
     const juce::Image image = snapshot(*pc, rect, false, true);
     return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
 }
+#endif  // KIV_TEST_PROBES
 
 KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
                                                        atom *boxes, long selectionOnly, long,

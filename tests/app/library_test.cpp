@@ -2,13 +2,19 @@
 // exported API: C names, nothing mangled, nothing from the static framework.
 
 #include "kiv/startup.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +35,101 @@ std::set<std::string> definedDynamicSymbols()
     return names;
 }
 
+namespace fs = std::filesystem;
+
+// The names of the probes tests/probes/probes.h declares: the word before
+// the "(" that follows each KIV_EXPORT.
+std::set<std::string> probeNames()
+{
+    const std::string header = kivtest::read_text(KIV_SOURCE_DIR "/tests/probes/probes.h");
+    std::set<std::string> names;
+    for (size_t at = header.find("KIV_EXPORT"); at != std::string::npos;
+         at = header.find("KIV_EXPORT", at + 1)) {
+        size_t end = header.find('(', at);
+        size_t begin = end;
+        while (begin > at &&
+               (std::isalnum((unsigned char)header[begin - 1]) || header[begin - 1] == '_'))
+            begin--;
+        if (end != std::string::npos && begin < end)
+            names.insert(header.substr(begin, end - begin));
+    }
+    return names;
+}
+
+// The probe a line names as a function (the name followed by "("), or "".
+std::string probeNamed(const std::string &line, const std::set<std::string> &names)
+{
+    for (const std::string &name : names)
+        for (size_t at = line.find(name + "("); at != std::string::npos;
+             at = line.find(name + "(", at + 1))
+            if (at == 0 || !(std::isalnum((unsigned char)line[at - 1]) || line[at - 1] == '_'))
+                return name;
+    return "";
+}
+
+// Every place outside the tests where a line starts a declaration or a
+// definition of a probe that a build without the probes would compile:
+// "file:line name". Lines inside "#if KIV_TEST_PROBES" are left out.
+std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
+{
+    std::vector<std::string> found;
+    const fs::path root = KIV_SOURCE_DIR;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string leaf = it->path().filename().string();
+        if (it->is_directory() && (leaf == "tests" || leaf == "bench" || leaf == "fuzz" ||
+                                   leaf.rfind("build", 0) == 0 || leaf[0] == '.')) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() ||
+            !(ext == ".c" || ext == ".cpp" || ext == ".h" || ext == ".inc"))
+            continue;
+        std::istringstream text(kivtest::read_text(it->path().string()));
+        std::vector<bool> guards;  // one per open conditional: true for the probes' own
+        std::string line;
+        for (int number = 1; std::getline(text, line); number++) {
+            if (line.rfind("#if", 0) == 0)
+                guards.push_back(line.find("KIV_TEST_PROBES") != std::string::npos);
+            else if ((line.rfind("#else", 0) == 0 || line.rfind("#elif", 0) == 0) &&
+                     !guards.empty())
+                guards.back() = false;
+            else if (line.rfind("#endif", 0) == 0 && !guards.empty())
+                guards.pop_back();
+            const bool guarded = std::find(guards.begin(), guards.end(), true) != guards.end();
+            if (guarded || line.empty() || std::isspace((unsigned char)line[0]))
+                continue;
+            if (std::string name = probeNamed(line, names); !name.empty())
+                found.push_back(fs::relative(it->path(), root).string() + ":" +
+                                std::to_string(number) + " " + name);
+        }
+    }
+    return found;
+}
+
 }  // namespace
+
+// The probes are in this library, built with the tests, and a build without
+// them compiles none: no public header declares one, and outside the tests
+// each sits under the probes' condition.
+TEST(Library, ProbesStayOutOfTheShippedLibrary)
+{
+    const std::set<std::string> probes = probeNames();
+    ASSERT_GT(probes.size(), 20u);
+    const std::set<std::string> exported = definedDynamicSymbols();
+    for (const std::string &name : probes)
+        EXPECT_EQ(exported.count(name), 1u) << "probe not in the test build: " << name;
+    for (const std::string &where : unguardedProbes(probes))
+        ADD_FAILURE() << "probe outside the probes' condition: " << where;
+    for (const auto &entry : fs::directory_iterator(KIV_SOURCE_DIR "/include/kiv")) {
+        std::istringstream text(kivtest::read_text(entry.path().string()));
+        std::string line;
+        while (std::getline(text, line))
+            if (std::string name = probeNamed(line, probes); !name.empty())
+                ADD_FAILURE() << entry.path().filename().string() << " declares " << name;
+    }
+}
 
 TEST(Library, ExportsOnlyCLinkageApi)
 {

@@ -23,6 +23,10 @@
 
 #include <cstring>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 const juce::Identifier BoxComponent::PROP_BOXCOMPONENT("BoxComponent");
 
 namespace {
@@ -472,14 +476,8 @@ void BoxComponent::repaintCanvasInset(double inset)
     repaint(area);
 }
 
-// For the tests: the area the box's component last repainted inside its
-// frame (x, y, width, height), then the component's width and height and
-// its margin; -1 when that component repainted none since it was made.
-KIV_BEGIN_C
-KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
-KIV_END_C
-
-long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n)
+#if KIV_TEST_PROBES
+KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
     BoxComponent *bc = pc && box ? pc->boxComponentFromBox(box) : nullptr;
@@ -497,6 +495,7 @@ long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n)
         out[i] = values[i];
     return 7;
 }
+#endif  // KIV_TEST_PROBES
 
 void BoxComponent::notify_rect() { updateComponentBounds(); }
 

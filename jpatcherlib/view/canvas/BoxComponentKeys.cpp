@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
@@ -358,6 +362,7 @@ const class_methodentry kBoxEventMethods[] = {
 
 void patcherview_boxevents_addmethods(kivclass *c) { class_addmethods(c, kBoxEventMethods); }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size)
 {
@@ -463,3 +468,4 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
         return -1;
     return 0;
 }
+#endif  // KIV_TEST_PROBES

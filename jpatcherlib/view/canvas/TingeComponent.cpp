@@ -24,6 +24,10 @@
 #include <cstring>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 constexpr double kGrow = 4.0, kCornerRadius = 9.0, kAlphaStep = 0.05;
@@ -171,6 +175,7 @@ const class_methodentry kTingeMethods[] = {
     {"fadetinge", as_method(view_fadetinge), ATOM_CANT},
 };
 
+#if KIV_TEST_PROBES
 std::vector<TingeComponent *> tinges_of(PatcherComponent &pc)
 {
     std::vector<TingeComponent *> out;
@@ -180,11 +185,13 @@ std::vector<TingeComponent *> tinges_of(PatcherComponent &pc)
             out.push_back(t);
     return out;
 }
+#endif  // KIV_TEST_PROBES
 
 }  // namespace
 
 void patcherview_tinge_addmethods(kivclass *c) { class_addmethods(c, kTingeMethods); }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
@@ -231,3 +238,4 @@ KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *o
     }
     return -1;
 }
+#endif  // KIV_TEST_PROBES

@@ -697,19 +697,3 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
     if (wasResized && (&c == patcherComponent.getComponent() || &c == getTabbedComponent()))
         layoutComponents();
 }
-
-// ---- The message bar, for the tests ----
-
-KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char *out, long size)
-{
-    PatcherFrameComponent *frame = nullptr;
-    if (view)
-        object_method(view, S("getframecomponent"), &frame);
-    if (!frame || !what || !out || size <= 0)
-        return -1;
-    // The bar's own clear button: it dismisses the first error shown.
-    if (std::string(what) == "clear")
-        frame->messageBarClearButtonClicked(nullptr);
-    const int n = std::snprintf(out, (size_t)size, "shown=%d\n", frame->isMessageBarVisible());
-    return n < 0 ? -1 : std::min<long>(n, size - 1);
-}

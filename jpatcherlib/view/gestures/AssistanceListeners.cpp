@@ -39,13 +39,19 @@
 #include <string>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 // The clock the assistance delays are measured with; the tests' probe sets
 // a clock of its own.
 uint32_t (*g_clock)() = systime_ms;
+#if KIV_TEST_PROBES
 uint32_t g_fixed_time = 0;
 uint32_t fixed_clock() { return g_fixed_time; }
+#endif  // KIV_TEST_PROBES
 
 bool command_down() { return juce::ModifierKeys::currentModifiers.isCommandDown(); }
 
@@ -632,6 +638,7 @@ void PatcherComponent::addEditingAidListeners()
         mouse->addListener(l);
 }
 
+#if KIV_TEST_PROBES
 // ---- The tests' way in ----
 
 namespace {
@@ -723,3 +730,4 @@ KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what)
             g_answer = s->getText();
     return g_answer.c_str();
 }
+#endif  // KIV_TEST_PROBES

@@ -30,6 +30,10 @@
 #include <cstring>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 void PatcherComponent::dropped(const juce::String &description, juce::Component *source, int x,
                                int y)
 {
@@ -227,6 +231,7 @@ void PatcherComponent::updateDragoverFeedback(bool remove)
     g_badged = badged;
 }
 
+#if KIV_TEST_PROBES
 namespace {
 
 // One stage of a drag on the box under the canvas point, at the point the
@@ -327,3 +332,4 @@ KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const cha
         return -1;
     return 0;
 }
+#endif  // KIV_TEST_PROBES

@@ -38,6 +38,10 @@
 #include <string>
 #include <vector>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
@@ -415,6 +419,7 @@ bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
     return false;
 }
 
+#if KIV_TEST_PROBES
 // ---- For the tests, which reach the library through its C functions ----
 
 // "press" (key code, modifiers, character[, x, y]): the key typed into the
@@ -476,3 +481,4 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
     pc->setKeyCommandPoint(std::nullopt);
     return handled ? 1 : 0;
 }
+#endif  // KIV_TEST_PROBES

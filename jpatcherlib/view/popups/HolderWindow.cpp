@@ -31,6 +31,10 @@
 #include <cstring>
 #include <memory>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 namespace {
 
 bool can_show_windows() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(); }
@@ -646,11 +650,13 @@ const class_methodentry kHolderMethods[] = {
     {"paintsbackground", as_method(holder_paintsbackground), ATOM_CANT},
 };
 
+#if KIV_TEST_PROBES
 t_jpatcherholder *holder_cast(object *x)
 {
     return x && g_holder_class && object_classname(x) == _sym_jpatcherholder ? (t_jpatcherholder *)x
                                                                              : nullptr;
 }
+#endif  // KIV_TEST_PROBES
 
 }  // namespace
 
@@ -666,6 +672,7 @@ void jpatcherholder_initclass()
     g_holder_class = c;
 }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *box, long code,
                                      double *out, long n)
 {
@@ -711,3 +718,4 @@ KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *b
         return -1;
     return 1;
 }
+#endif  // KIV_TEST_PROBES

@@ -23,7 +23,6 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/popupholder.h"
 #include "kiv/symbol.h"
 
 #include <algorithm>
@@ -630,41 +629,3 @@ JPopupHolderComponent *jpopupholder_getcomponent(object *holder)
                ? ((t_jpopupholder *)holder)->component
                : nullptr;
 }
-
-KIV_BEGIN_C
-
-KIV_EXPORT long jpopupholder_writeimage(object *holder, const char *filename)
-{
-    JPopupHolderComponent *c = jpopupholder_getcomponent(holder);
-    if (!c || !filename || !*filename || c->getWidth() <= 0 || c->getHeight() <= 0)
-        return -1;
-    const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), false, 1.0f);
-    juce::File file(juce::String::fromUTF8(filename));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
-}
-
-KIV_EXPORT long jpopupholder_probe(object *holder, double *out, long n)
-{
-    JPopupHolderComponent *c = jpopupholder_getcomponent(holder);
-    if (!c || !out)
-        return -1;
-    const juce::Rectangle<int> b = c->getBounds();
-    double values[8] = {(double)c->getArrowTip().x, (double)c->getArrowTip().y,
-                        (double)c->getArrowEdge(),  (double)b.getX(),
-                        (double)b.getY(),           (double)b.getWidth(),
-                        (double)b.getHeight(),      0.0};
-    juce::Component *screen = c->getClickScreen();
-    bool intercepts = false, children = false;
-    if (screen)
-        screen->getInterceptsMouseClicks(intercepts, children);
-    values[7] = screen ? (intercepts ? 1.0 : 0.0) : -1.0;
-    const long count = std::min(n, 8L);
-    for (long i = 0; i < count; i++)
-        out[i] = values[i];
-    return count;
-}
-
-KIV_END_C

@@ -23,6 +23,7 @@
 #include "kiv/fileops.h"
 #include "kiv/jgraphics.h"
 #include "kiv/patcherview.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

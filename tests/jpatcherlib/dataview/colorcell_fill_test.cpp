@@ -12,6 +12,7 @@
 #include "kiv/jfill.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

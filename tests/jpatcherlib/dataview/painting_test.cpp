@@ -10,6 +10,7 @@
 #include "kiv/defer.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

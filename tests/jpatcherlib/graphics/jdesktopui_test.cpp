@@ -11,6 +11,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "support/test_classes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "kiv/jpopupmenu.h"
 #include "kiv/jwind.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
 

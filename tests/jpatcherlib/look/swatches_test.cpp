@@ -10,6 +10,7 @@
 #include "kiv/fileops.h"
 #include "kiv/preferences.h"
 #include "kiv/swatches.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

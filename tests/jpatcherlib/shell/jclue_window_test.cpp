@@ -21,6 +21,7 @@
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

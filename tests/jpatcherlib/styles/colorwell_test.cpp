@@ -13,6 +13,7 @@
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

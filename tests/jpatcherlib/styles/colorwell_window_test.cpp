@@ -9,6 +9,7 @@
 #include "support/console_capture.h"
 
 #include "jpatcherlib/styles/locked_window_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

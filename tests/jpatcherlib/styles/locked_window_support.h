@@ -13,7 +13,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/symbol.h"
 #include "support/temp_tree.h"
 

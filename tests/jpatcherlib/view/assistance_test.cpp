@@ -10,6 +10,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/headless_view.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/method.h"
-
-extern "C" long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
+#include "probes/probes.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "kiv/path.h"
 #include "kiv/patcherview.h"
 #include "kiv/templates.h"
+#include "probes/probes.h"
 
 #include <filesystem>
 #include <fstream>

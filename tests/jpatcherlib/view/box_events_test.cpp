@@ -20,7 +20,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/preferences.h"
 
 #include <string>

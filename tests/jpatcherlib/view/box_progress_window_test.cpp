@@ -14,6 +14,7 @@
 #include "jpatcherlib/view/keys_support.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <cstdlib>
 #include <filesystem>

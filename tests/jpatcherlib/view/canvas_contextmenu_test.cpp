@@ -11,7 +11,7 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "kiv/sysmem.h"
 
 #include "jpatcherlib/view/keys_support.h"
+#include "probes/probes.h"
 
 namespace {
 

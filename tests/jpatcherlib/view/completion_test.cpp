@@ -18,7 +18,7 @@
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -24,6 +24,7 @@
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/headless_view.h"
 #include "support/temp_tree.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kiv/jwind.h"
 #include "kiv/jbox.h"
 #include "kiv/kivapplication.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 
 #include "jpatcherlib/view/editaids_support.h"
 #include "jpatcherlib/view/keys_support.h"

@@ -6,6 +6,7 @@
 #include "kiv/jpopupmenu.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

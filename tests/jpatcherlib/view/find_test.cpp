@@ -16,6 +16,7 @@
 #include "kiv/sysmem.h"
 
 #include "jpatcherlib/patcher_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

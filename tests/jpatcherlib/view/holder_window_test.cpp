@@ -13,6 +13,7 @@
 #include "kiv/symbol.h"
 
 #include "jpatcherlib/view/headless_view.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

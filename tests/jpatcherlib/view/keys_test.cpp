@@ -10,6 +10,7 @@
 #include "kiv/sysmem.h"
 
 #include "jpatcherlib/view/keys_support.h"
+#include "probes/probes.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/wiretap.h"
+#include "probes/probes.h"
 
 namespace {
 

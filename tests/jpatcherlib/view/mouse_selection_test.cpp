@@ -15,6 +15,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
+#include "probes/probes.h"
 
 #include <set>
 #include <string>

@@ -17,7 +17,7 @@
 #include "kiv/jpatcher_geometry.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

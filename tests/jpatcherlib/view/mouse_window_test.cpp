@@ -12,7 +12,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 #include "kiv/symbol.h"
 
 #include "jpatcherlib/display_support.h"

@@ -15,7 +15,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
-#include "kiv/popupholder.h"
+#include "probes/probes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

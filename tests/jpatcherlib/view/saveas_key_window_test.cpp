@@ -14,6 +14,7 @@
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "support/test_classes.h"
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/headless_view.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

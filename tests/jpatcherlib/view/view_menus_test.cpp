@@ -24,6 +24,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view/keys_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

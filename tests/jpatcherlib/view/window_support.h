@@ -13,6 +13,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -5,23 +5,32 @@
 // a headless start-up, so that one question is answered "no theme" without a
 // child. Every other child process the toolkit starts goes ahead. The link
 // routes the toolkit's ChildProcess::start(const String&, int) here
-// (cmake/kiv_kernel.cmake); a member function takes its object first.
+// (cmake/kiv_kernel.cmake); a member function takes its object first. The
+// program says it runs headless before it makes the toolkit's desktop.
 
-#include "kiv/kivapplication.h"
+#include "system/toolkit_childprocess.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
+std::atomic<bool> g_headless{false};
+
 bool canShowWindows()
 {
     const char *display = std::getenv("DISPLAY");
-    return !kivapplication_isheadless() && display && *display;
+    return !g_headless.load(std::memory_order_relaxed) && display && *display;
 }
 
 }  // namespace
+
+void toolkit_childprocess_setheadless(bool headless)
+{
+    g_headless.store(headless, std::memory_order_relaxed);
+}
 
 extern "C" bool __real__ZN4juce12ChildProcess5startERKNS_6StringEi(juce::ChildProcess *self,
                                                                    const juce::String &command,

@@ -7,23 +7,17 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "tests/probes/probe_answer.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
-long answer(double *out, long n, std::initializer_list<double> values)
-{
-    long i = 0;
-    for (double v : values)
-        if (i < n)
-            out[i++] = v;
-    return i;
-}
+using probes::answer;
 
 long bounds(double *out, long n, const juce::Component *c)
 {

@@ -1,4 +1,4 @@
-// The label cell's editing played for scripts and tests (DataViewProbe.cpp
+// The label cell's editing played for the tests (DataViewProbe.cpp
 // hands it the steps that start "edit:"). Each step makes the cell in the
 // probe's view and writes what it showed:
 //   "window ok TEXT", "window cancel"  the cell's button opens a stand-in
@@ -34,6 +34,7 @@
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/jdataview.h"

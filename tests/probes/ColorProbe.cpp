@@ -1,11 +1,12 @@
-// For scripts and tests, which reach the library through its C functions
+// For the tests, which reach the library through its C functions
 // only: steps of user input played on a colour well's swatch or on the open
 // colour popup, with what they showed written as text (the steps are listed
-// in kiv/jfill.h).
+// in tests/probes/probes.h).
 
 #include "core/base/textout.h"
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/object.h"
 #include "kiv/symbol.h"

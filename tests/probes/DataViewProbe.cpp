@@ -1,4 +1,4 @@
-// For scripts and tests, which reach the library through its C functions
+// For the tests, which reach the library through its C functions
 // only: one step of user input played on one cell of a model shown in a
 // view of its own, with what it showed written as text. Steps:
 //   "menu N"     a click on the cell, the column menu answered with item N
@@ -38,6 +38,7 @@
 #include "jpatcherlib/dataview/DataTableComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"

@@ -12,15 +12,16 @@
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/gestures/SnapGuides.h"
 #include "jpatcherlib/view/patcherview.h"
-
-#include "kiv/patcherview_mouse.h"
+#include "tests/probes/probe_answer.h"
+#include "tests/probes/probes.h"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 
 namespace {
+
+using probes::answer;
 
 juce::ModifierKeys juce_mods(long m, bool button)
 {
@@ -50,15 +51,6 @@ std::map<object *, Press> &presses()
 {
     static std::map<object *, Press> p;
     return p;
-}
-
-long answer(double *out, long n, std::initializer_list<double> values)
-{
-    long i = 0;
-    for (double v : values)
-        if (i < n)
-            out[i++] = v;
-    return i;
 }
 
 }  // namespace

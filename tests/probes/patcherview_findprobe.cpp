@@ -16,6 +16,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "tests/probes/probes.h"
 
 #include "kiv/jpatcher.h"
 #include "kiv/patcherview.h"

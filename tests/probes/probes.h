@@ -1,0 +1,249 @@
+/* The probes: C functions through which the tests (and the patcher view's
+   benchmarks and the fuzz targets) drive the library's components and read
+   what they show, as they reach the library through its C functions only.
+   They are compiled into libkiv.so only in a build with tests, benchmarks or
+   fuzz targets (KIV_TEST_PROBES), so the shipped library neither defines
+   nor exports them and include/kiv/ declares none. Main thread only. */
+#ifndef KIV_TESTS_PROBES_H
+#define KIV_TESTS_PROBES_H
+
+#include "kiv/jdataview.h"
+#include "kiv/jdesktopui.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jmenu.h"
+#include "kiv/jpopupmenu.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* ---- The patcher view ---- */
+
+/* For the tests: a picture of the view's content as the screen shows it,
+   selection and editing marks included (of the canvas rectangle when it has
+   a size); a new surface, or null. */
+KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect);
+/* Runs one stage of a drag on the view's component as the toolkit would
+   ("interested", "enter", "move", "exit", "drop", "dropoutside" (no source
+   component), "hovering"; "file..." stages take paths one a line; "movebox"
+   and "movedone" with a box id: the drag-over badges as during and after a
+   move of that box; "badgex", "badgey", "badgesize": the canvas place of
+   the badge on that box, -1 when none; "boxinterested", "boxenter",
+   "boxexit", "boxdrop": the stage on the box under the canvas point (x, y),
+   -1 when none). */
+KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const char *description,
+                                      double x, double y);
+/* The view's tinges for the tests: "count", "tick" (runs each tinge's timer
+   once; answers the count left), and of the newest one "alpha", "bounds"
+   (canvas) and "pixel" (the alpha at out[0], out[1] of it painted alone). */
+KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *out, long n);
+/* The editing aids for the tests: "enteroutlet", "exitoutlet", "enterinlet",
+   "exitinlet", "enterbox", "exitbox" with the box and port index put the
+   pointer there and tell the listeners ("connectbegin", "connectend" the
+   gesture), answering the assistance delay now pending (0 when none);
+   "clock" fixes the assistance clock at index ms; "inlethilite",
+   "outlethilite", "hover" of the box; "meter" the lit segments for the
+   level in out[0]; "listeners" their count. patcherview_assisttext: "clue"
+   (the connect hint) and "readout" (the last move or size readout). */
+KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *about, long index,
+                                        double *out, long n);
+KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what);
+/* A palette window's click screen for the tests: "move", "click",
+   "doubleclick" over the box (null: no box), "key" with a key code; then
+   "trackingbox" (1 when the box is the tracking box), "tracked",
+   "hascaption", "prototype" (its number, then its canvas rectangle) and
+   "aspect" (the kept aspect ratio, 0 when none). */
+KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *box, long code,
+                                     double *out, long n);
+/* What the tests ask of a view's components, as numbers in out (at most n;
+   some questions read their input from out too); the count written, or -1
+   for an unknown question or a missing component. Questions: "boxcount",
+   "linecount", "boxbounds" and "linebounds" (about: the box or cord; x y w
+   h in world pixels), "visible" (about), "layer" (about: the layer index of
+   the box's component), "margin", "hittolerance", "linehit" (about: the
+   cord; in: world x y; out: 1 or 0), "gridbrush" (width height driftx
+   drifty cellwidth cellheight builds), "cordslayerabove" (1 when cords are
+   stacked over the foreground boxes), "paintcount" (about), "framelayer"
+   (about: 1 when the box keeps a frame layer), "framelayervalid" (about),
+   "animation" (about: 1 while the cord shows the debugger's dot); and one
+   action, "setiohilite" (about; in: index, outlet flag). */
+KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
+                                  long n);
+/* For the tests: user steps, one a line, played on a completion popup for
+   the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
+   shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
+   bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
+   "click next|prev|selectall|done", "return", "escape", "results2",
+   "picture PNGPATH"); the steps "show", "sections" and "rows SECTION"
+   (popup) and "show" and "width" (bar) write what is shown as lines into
+   out. The length written, or -1 (no subject, or out too small: the text
+   is cut). */
+KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps, char *out,
+                                             long size);
+KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *out, long size);
+/* For the tests: the circle menu's rules. "hit" (in: box x y w h, margin,
+   point x y: 1 on the button, else 0), "commandid" (in: menu item id),
+   "enumid" (in: menu item id, index), "inletid" (in: position, index),
+   "menuitemof" (in: a chosen id), "enumerate" (in: menu item id; names:
+   the enumeration's answer, added to popup under the header "Test
+   Items": the number of items added); and the palette target's
+   "palettealpha" (in: ticks: the alpha in tenths) and the inspector
+   button's "inspectorbounds" (in: box x y height, zoom, 0 x | 1 y | 2 size:
+   in hundredths of a canvas unit). The find bar's steps also take
+   "reference [TEXT]": the reference command, TEXT standing for the text of
+   a box being edited. -1 for an unknown question. */
+KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in, long n,
+                                             t_jpopupmenu *popup, symbol **names, long count);
+/* Keys for the tests: "press" (key code, modifiers, character[, x, y]) types
+   a key into the box being edited or on the canvas, answering 1 when it was
+   handled; "windowpress" (the same values) types it into the view's window
+   as the keyboard does, so that the window's shortcuts see it (-1 without a
+   window); "pendinglines" (flag); "downcount"; "dupspan" (4 values). -1 for
+   anything else. */
+KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n);
+/* For the tests: "popupmenu" (menu, x, y) sent to the view while the shell's
+   popup is stood in for by one that shows nothing and answers chosen; what
+   reached it (the menu, the window, the point x y into at) and the view's
+   answer. -1 without a view. */
+KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x, long y,
+                                            long chosen, t_jmenu **shown, object **window,
+                                            long *at);
+/* The editing aids of a view in a real window, for the tests: "completion"
+   (the popup of the box being typed into), "findbar" (the frame's find bar)
+   as a line of text in out; "findescape" types Escape into the find bar;
+   "palettetarget" (the marker's canvas rectangle, or none); "modifymenu ID"
+   opens the modify menu of the box with that id; "picture PNGPATH" writes
+   the window with the completion popup over it. The length written, or
+   -1. */
+KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char *out, long size);
+/* The message bar of a view's window frame, for the tests: "shown" writes
+   "shown=1" or "shown=0" in out; "clear" first presses the bar's clear
+   button. The length written, or -1 for a view without a frame. */
+KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char *out, long size);
+/* A box's component in the view, for the tests: "key" (key code and
+   character, no modifiers: 1 when the object took the key), "filter"
+   (system key code, modifiers, character: whether the object's
+   "keyfilter" lets the key through, then the key as it left the filter),
+   "keysreleased" (the held keys are let go), "focusgained", "focuslost",
+   "hasfocus", "wantsfocus", "tooltip" (the text into text, its length), "tipdelay", "tipplace" (box
+   x y w h, tip w h: the tip's x y), "progress" (1 with the bar's x y w h in
+   the component and the margin, else 0), "hover" (0 enter, 1 move, 2 exit:
+   what the box's mouse listener hears), "wheel" (canvas x y, y increment:
+   the wheel turned over the box), "contain" (x y w h: the box gets a
+   component of its own holding one child there), "child" (that child's
+   presses, drags and releases, and 1 while it is the mouse target),
+   "grabfocus" (the component takes the keyboard focus: 1 when it has it).
+   -1 for no component or an unknown question. */
+KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
+                                            long n, char *text, long size);
+
+/* Mouse input to a patcher view: a synthetic toolkit mouse event at a point
+   goes to the component the toolkit would pick there (a box, a sizing
+   handle, a cord handle, the canvas), and the drags and the release go to
+   the component that took the press, as while a button is held. what:
+   "down", "drag", "up", "move" at the canvas point (x, y); "screendown"
+   and the like at the screen point. modifiers: the system's mask (1
+   Command, 2 Shift, 4 Ctrl, 8 Option, 32 right button); clicks: the
+   click count of a press or release. 0, or -1 for no view component, an
+   unknown kind, no component at the point, or a drag or release without a
+   press. */
+KIV_EXPORT long patcherview_mouseevent(object *view, const char *what, double x, double y,
+                                       long modifiers, long clicks);
+
+/* Answers about the mouse editing state into out (at most n values); the
+   count, or -1 when there is no such answer. what: "nearstate" (hit code,
+   index), "nearbox" (1 when the mouse-near component is about's box
+   component), "pending" (pending cords), "segmented", "bandactive",
+   "sizinghandles" (count: selected boxes show them once in sight),
+   "sizinghandle" (index in out[0]: position, mode, canvas x, y, w, h), "cordhandles" (count), "cordhandle" (index in out[0]:
+   handle index, canvas x, y, w, h), "guides" (count), "guide" (index in
+   out[0]: canvas x, y, w, h), "scaletool" (1 when open, then its frame),
+   "deleter" (1 when shown, then its world bounds), "usebox" (1 when about
+   is the current use box), "inpress", "snapmargin", "retraction" (the
+   time a dropped pending cord takes to retract, for out[0] immediately and
+   out[1] Shift held), "activehandle" (1 when a cord handle is under the
+   mouse, then the index among the pending cords of the cord it sits on
+   (-1 for none) and its handle index), "selectedpending" (selected cords
+   that are pending, all selected cords). */
+KIV_EXPORT long patcherview_mouseprobe(object *view, const char *what, object *about, double *out,
+                                       long n);
+
+/* ---- Popup holders ("jpopupholder") ---- */
+
+/* For the tests: writes a PNG picture of the holder's window (outline,
+   arrow and content) to the file; 0, or -1 for anything but a holder or a
+   file that cannot be written. */
+KIV_EXPORT long jpopupholder_writeimage(object *holder, const char *filename);
+/* For the tests: the arrow's tip (screen x, y), its edge (0 top, 1 left, 2
+   bottom, 3 right), the window's bounds (x, y, w, h) and whether its click
+   screen takes clicks (1, 0, or -1 without one) into out (8 values); the
+   count written, or -1 for anything but a holder. */
+KIV_EXPORT long jpopupholder_probe(object *holder, double *out, long n);
+
+/* ---- Popup menus ---- */
+
+/* Stands in for the modal show: it gets the menu, the target area in
+   screen coordinates and defitemid, and answers the chosen id. Null: the
+   toolkit shows menus again. */
+typedef long (*jpopupmenu_showhook)(void *ctx, t_jpopupmenu *menu, t_rect target, long defitemid);
+KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx);
+/* The menu open on screen now: a key pressed in it (a toolkit key code:
+   "up", "down", "return", "escape") and its picture as a PNG file at a
+   native path. -1 when no menu is open. */
+KIV_EXPORT long jpopupmenu_open_presskey(const char *key);
+KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath);
+
+/* ---- Desktop windows (jdesktopui) ---- */
+
+/* Fades read the clock in ms (null: the toolkit's counter) and
+   run one timer tick when asked, so that no result depends on how fast a
+   test runs; whether the window is shown and fading; and the window painted
+   as the desktop shows it, written as a PNG file at a native path (0, or -1). */
+typedef unsigned int (*jdesktopui_clockfn)(void);
+KIV_EXPORT void jdesktopui_setclock(jdesktopui_clockfn fn);
+KIV_EXPORT void jdesktopui_tick(t_jdesktopui *dui);
+KIV_EXPORT long jdesktopui_isvisible(t_jdesktopui *dui);
+KIV_EXPORT long jdesktopui_isfading(t_jdesktopui *dui);
+KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath);
+
+/* ---- The colour boxes ---- */
+
+/* The colour boxes ("colorwell", "colorpopup"): each probe plays one step
+   and writes what it showed into out; it answers the text's length, or -1
+   for a step that cannot be played.
+   colorwell_probe steps: "pixel W H X Y" and "pressed PX W H X Y" (the
+   well's swatch painted at W by H, pressed at x PX: the colour at (X, Y) as
+   AARRGGBB); "drag" (the description a drag out of the well carries).
+   colorpopup_probe steps: "describe" (palette label, flags, mode, fill
+   type, the popup's screen rectangle); "swatch I" (a click on swatch I);
+   "drag I J" (pressed on I, released on J); "opacity V" (the slider moved
+   to V); "filltype" (a click on the fill-type bar); "mode M" (a click on
+   gradient colour button M); "at X Y" (the swatch under a point);
+   "shot PATH" (the popup painted over the window under it, as a PNG). */
+KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long size);
+KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size);
+/* The swatch table back to the defaults and not yet loaded. */
+KIV_EXPORT void swatches_reset(void);
+
+/* ---- Data views ---- */
+
+/* One step of user input on a cell, written as text (DataViewProbe.cpp):
+   the text's length, or -1 for a step that cannot be played. */
+KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row, const char *step,
+                                    char *out, long size);
+/* The mouse moved to (x, y) in the table of the model's first view on a
+   display, given to its window as the display gives it; -1 when no view of
+   the model is on the screen. */
+KIV_EXPORT long jdataview_mousemoveprobe(t_jdataview *dv, double x, double y);
+/* The information button of that view as text: "none", or "shown" (or
+   "waiting" before it stands on the screen), its screen rectangle and
+   `bubble "TEXT"`; with hover set, the mouse first moves onto it. */
+KIV_EXPORT long jdataview_infobuttonprobe(t_jdataview *dv, long hover, char *out, long size);
+
+/* The area the box's component last repainted inside its frame (x, y,
+   width, height), then the component's width and height and its margin; -1
+   when that component repainted none since it was made. */
+KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
+
+KIV_END_C
+
+#endif
