@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kiv/patcherview.h"
+#include "probes/probes.h"
 
 #include <string>
 
