@@ -90,6 +90,10 @@ $1 == "include" {
     name = line
     sub(/^[^"<]*["<]/, "", name); sub(/[">].*$/, "", name)
     from = folder(file)
+    # The probes declare test-only functions of every layer, each defined in
+    # the file of its own layer under KIV_TEST_PROBES; their header is a list of
+    # names, not a layer of its own.
+    if (name == "tests/probes/probes.h") next
     if (name ~ /^kiv\//) {
         if (!(name in owner)) next
         target = owner[name]
