@@ -19,6 +19,10 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
+#include "kiv/jcommand.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatchline.h"
+#include "kiv/translation.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_views.h"
@@ -39,6 +43,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 extern "C" void jwind_init(void);
 
@@ -63,6 +69,7 @@ struct t_patcherwindow {
 kivclass *g_class = nullptr;
 std::map<object *, t_patcherwindow *> g_windows;  // patcher -> its window's owner
 std::set<t_patcherwindow *> g_all;                // every one not yet freed
+bool g_newdocument = false;                       // File > New is opening its window
 
 symbol *S(const char *name) { return gensym(name); }
 
@@ -76,21 +83,120 @@ void *getcomponent(t_patcherwindow *x, juce::Component **out)
     return nullptr;
 }
 
-// Edit > Cut, Copy, Paste, Clear and Find: the view's own commands, which work on
-// its selection or on the text of the box being edited.
-void edit_command(t_patcherwindow *x, symbol *s, long, atom *)
+PatcherComponent *component_of(t_patcherwindow *x)
+{
+    return x->view ? patcherview_getcomponent(x->view) : nullptr;
+}
+
+object *controller_of(t_patcherwindow *x)
+{
+    return x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+}
+
+bool view_locked(t_patcherwindow *x)
+{
+    t_patcherview *v = patcherview_cast(x->view);
+    return !v || v->locked;
+}
+
+// The commands the view runs itself, on its selection or on the text of
+// the box being edited; the menu's "clear" is the view's "clr".
+symbol *view_command_name(symbol *s) { return s == S("clear") ? S("clr") : s; }
+
+void view_command(t_patcherwindow *x, symbol *s, long, atom *)
 {
     if (!x->view)
         return;
     atom rv;
-    object_method_typed(x->view, s == S("clear") ? S("clr") : s, 0, nullptr, &rv);
+    object_method_typed(x->view, view_command_name(s), 0, nullptr, &rv);
 }
 
-// Edit > Lock and Ctrl+E: the view locks or unlocks.
-void lock(t_patcherwindow *x)
+// Undo and redo take back or redo the controller's last step; a box open
+// for typing closes first, so that what was typed is a step of its own.
+void undo_command(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    object *c = controller_of(x);
+    if (!c)
+        return;
+    if (PatcherComponent *pc = component_of(x))
+        pc->endEditBox();
+    if (s == S("undo") && jpatchercontroller_canundo(c))
+        jpatchercontroller_undo(c);
+    else if (s == S("redo") && jpatchercontroller_canredo(c))
+        jpatchercontroller_redo(c);
+}
+
+// Select All: all the text of the box being edited, else every box and
+// cord of an unlocked view.
+void selectall(t_patcherwindow *x, symbol *, long, atom *)
+{
+    PatcherComponent *pc = component_of(x);
+    if (!pc || !x->patcher)
+        return;
+    if (pc->getCurrentEditBox()) {
+        pc->setEditBoxHighlightedRegion(0, -1);
+        return;
+    }
+    if (view_locked(x))
+        return;
+    std::vector<object *> boxes, lines;
+    for (object *b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject(b))
+        boxes.push_back(b);
+    for (object *l = jpatcher_get_firstline(x->patcher); l; l = jpatchline_get_nextline(l))
+        lines.push_back(l);
+    pc->setSelectedBoxes(boxes);
+    pc->setSelectedLines(lines);
+}
+
+// Edit > Lock and Ctrl+E: the view locks or unlocks (the menu's argument,
+// the item's id, says nothing here).
+void lock(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (t_patcherview *v = patcherview_cast(x->view))
         patcherview_setlocked(x->view, !v->locked);
+}
+
+// The inspector for the selection, in the window's sidebar drawer.
+void inspector(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        object_method_typed(x->view, S("inspector"), 0, nullptr, nullptr);
+}
+
+// The menu item of an undo step carries its name: "Undo Move".
+long undo_enabled(t_patcherwindow *x, symbol *s)
+{
+    object *c = controller_of(x);
+    const bool undo = s == S("undo");
+    const bool can = c && (undo ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
+    const char *step =
+        can ? (undo ? jpatchercontroller_topundoname(c) : jpatchercontroller_topredoname(c))
+            : nullptr;
+    const char *verb = str_tr(undo ? "Undo" : "Redo");
+    const std::string text = step && *step ? std::string(verb) + " " + step : verb;
+    jmenu_command_settext(s, gensym(text.c_str()));
+    return can ? 1 : 0;
+}
+
+// Whether a command of the window's menus can run now; the view answers
+// for its own commands. Lock's tick shows the view's state.
+long updatecommand(t_patcherwindow *x, symbol *s, long *)
+{
+    if (s == S("undo") || s == S("redo"))
+        return undo_enabled(x, s);
+    if (s == S("lock")) {
+        jmenu_command_setstate(s, view_locked(x) ? 1 : 0);
+        return x->view ? 1 : 0;
+    }
+    if (s == S("selectall")) {
+        PatcherComponent *pc = component_of(x);
+        return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
+    }
+    for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find"})
+        if (s == S(name))
+            return x->view && object_method(x->view, S("updatecommand"), view_command_name(s)) ? 1
+                                                                                               : 0;
+    return 1;
 }
 
 void free_deferred(t_patcherwindow *x)
@@ -205,6 +311,13 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     x->view = patcherview_newheadless(x->patcher);
     if (x->view) {
         object_attach_byptr(x, x->view);
+        // An editable document (read from a file or made by File > New)
+        // that names no toolbar shows the editor's; the program's own
+        // windows made of patchers keep theirs.
+        symbol *toolbar = object_attr_getsym(x->patcher, S("toolbarid"));
+        if ((!toolbar || !*toolbar->name) && !jpatcher_get_noedit(x->patcher) &&
+            (x->filename || g_newdocument))
+            object_attr_setsym(x->view, S("toolbarid"), S("patchereditor"));
         // The window shows the view in its frame, toolbars and drawer around it.
         patcherview_window_attachframe(x->view, x->windowrect);
     }
@@ -238,6 +351,16 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
         g_windows.erase(x->patcher);
         x->patcher = nullptr;
         close(x);
+        return nullptr;
+    }
+    // The edited mark follows the document's edit history: an undo back to
+    // the saved state clears it again.
+    if (msg == _sym_dirty) {
+        const char dirty = jpatcher_get_dirty(x->patcher) ? 1 : 0;
+        if (dirty != x->dirty) {
+            x->dirty = dirty;
+            object_attr_touch(x, _sym_dirty);
+        }
         return nullptr;
     }
     if (msg != _sym_attr_modified || !data)
@@ -309,9 +432,14 @@ void initclass()
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
     class_addmethod(c, as_method(save), "save", 0);
     class_addmethod(c, as_method(saveas), "saveas", 0);
-    class_addmethod(c, as_method(lock), "lock", 0);
-    for (const char *edit : {"cut", "copy", "paste", "clear", "find"})
-        class_addmethod(c, as_method(edit_command), edit, ATOM_GIMME, 0);
+    for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find"})
+        class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
+    for (const char *step : {"undo", "redo"})
+        class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);
+    class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(lock), "lock", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
     class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
@@ -411,14 +539,19 @@ KIV_EXPORT void patcherwindow_init(void)
     }
 }
 
-// A new patcher of the document model in a window titled "UntitledN".
+// A new patcher of the document model in a window titled "UntitledN",
+// unlocked for editing.
 KIV_EXPORT object *patcherwindow_newpatcher(void)
 {
     t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("locked"), 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
-    if (patcher)
+    if (patcher) {
+        g_newdocument = true;
         jpatcher_vis(patcher);
+        g_newdocument = false;
+    }
     return patcher;
 }
 

@@ -173,6 +173,14 @@ const class_methodentry kMenuMethods[] = {
 
 }  // namespace
 
+void patcherview_popupcontextmenu(object *view, const char *name, int sx, int sy)
+{
+    t_patcherview *x = patcherview_cast(view);
+    t_jmenu *menu = x ? viewif::menu_lookup(S(name)) : nullptr;
+    if (menu)
+        popupmenu(x, menu, sx, sy);
+}
+
 void patcherview_menus_addmethods(kivclass *c) { class_addmethods(c, kMenuMethods); }
 
 namespace {
