@@ -163,7 +163,46 @@ void inspector(t_patcherwindow *x, symbol *, long, atom *)
         object_method_typed(x->view, S("inspector"), 0, nullptr, nullptr);
 }
 
-// The menu item of an undo step carries its name: "Undo Move".
+// What the Undo and Redo items call the edit controller's steps named by
+// key; a step named in words ("Move Box") keeps its name.
+const struct {
+    const char *key, *label;
+} kStepLabels[] = {
+    {"insertobject", "New Object"},
+    {"insertobjects", "New Objects"},
+    {"insertline", "New Patch Cord"},
+    {"insertlines", "New Patch Cords"},
+    {"connect", "Connect"},
+    {"removeline", "Delete Patch Cord"},
+    {"removelines", "Delete Patch Cords"},
+    {"cut", "Cut"},
+    {"paste", "Paste"},
+    {"pastereplace", "Paste Replace"},
+    {"dup", "Duplicate"},
+    {"moveboxes", "Move"},
+    {"movelines", "Move Patch Cords"},
+    {"setboxrect", "Resize"},
+    {"setattr", "Change Attribute"},
+    {"setglobalattr", "Change Attribute"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"setdefaults", "Set Defaults"},
+    {"applyprototype", "Apply Prototype"},
+    {"fixwidth", "Fix Width"},
+    {"lineup", "Line Up"},
+    {"lineupconnections", "Line Up Connections"},
+    {"typing", "Typing"},
+    {"replaceboxeswithfile", "Replace Boxes"},
+};
+
+const char *step_label(const char *step)
+{
+    for (const auto &l : kStepLabels)
+        if (std::strcmp(step, l.key) == 0)
+            return str_tr(l.label);
+    return step;
+}
+
+// The menu item of an undo step carries its name: "Undo Move Box".
 long undo_enabled(t_patcherwindow *x, symbol *s)
 {
     object *c = controller_of(x);
@@ -173,7 +212,7 @@ long undo_enabled(t_patcherwindow *x, symbol *s)
         can ? (undo ? jpatchercontroller_topundoname(c) : jpatchercontroller_topredoname(c))
             : nullptr;
     const char *verb = str_tr(undo ? "Undo" : "Redo");
-    const std::string text = step && *step ? std::string(verb) + " " + step : verb;
+    const std::string text = step && *step ? std::string(verb) + " " + step_label(step) : verb;
     jmenu_command_settext(s, gensym(text.c_str()));
     return can ? 1 : 0;
 }
@@ -262,8 +301,10 @@ void *getwind(t_patcherwindow *x, object **out)
     return x->wind;
 }
 
-long save(t_patcherwindow *x) { return jwind_save((t_jwind *)x->wind); }
-long saveas(t_patcherwindow *x) { return jwind_saveas((t_jwind *)x->wind); }
+// File > Save and Save As (the menu's argument, the item's id, says
+// nothing here).
+long save(t_patcherwindow *x, symbol *, long, atom *) { return jwind_save((t_jwind *)x->wind); }
+long saveas(t_patcherwindow *x, symbol *, long, atom *) { return jwind_saveas((t_jwind *)x->wind); }
 
 // The save dialog's questions, answered in the place the window gives.
 long getdeftype(t_patcherwindow *, t_fourcc *type)
@@ -430,8 +471,8 @@ void initclass()
     class_addmethod(c, as_method(close), "close", ATOM_CANT, 0);
     class_addmethod(c, as_method(saveto), "saveto", ATOM_CANT, 0);
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
-    class_addmethod(c, as_method(save), "save", 0);
-    class_addmethod(c, as_method(saveas), "saveas", 0);
+    class_addmethod(c, as_method(save), "save", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(saveas), "saveas", ATOM_GIMME, 0);
     for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find"})
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
     for (const char *step : {"undo", "redo"})

@@ -9,6 +9,7 @@
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/patcher_support.h"
+#include "support/console_capture.h"
 #include "support/test_classes.h"
 
 #include "kiv/atom.h"
@@ -220,6 +221,7 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
     ASSERT_NE(view, nullptr);
     object *c = jpatcher_get_controller(patcher);
     ASSERT_NE(c, nullptr);
+    kivtest::ConsoleCapture console;
 
     // Nothing selected: the selection's commands are greyed, not silent.
     for (const char *command : {"cut", "copy", "dup", "clear"})
@@ -237,10 +239,10 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
     EXPECT_EQ(boxCount(patcher), 4);
     ASSERT_EQ(enabled("undo"), 1);
     const std::string undoDup = textOf("undo");
-    EXPECT_EQ(undoDup, std::string("Undo ") + jpatchercontroller_topundoname(c));
+    EXPECT_EQ(undoDup, "Undo Duplicate");
     press(w, 'Z');
     EXPECT_EQ(boxCount(patcher), 2);
-    EXPECT_EQ(textOf("redo"), std::string("Redo ") + jpatchercontroller_topredoname(c));
+    EXPECT_EQ(textOf("redo"), "Redo Duplicate");
     press(w, 'Z', true);
     EXPECT_EQ(boxCount(patcher), 4);
     choose("undo");
@@ -278,6 +280,11 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
     EXPECT_EQ(jbox_get_kivclass(pasted), S("message"));
 
     EXPECT_EQ(enabled("find"), 1);
+    // Every command reached a method that takes the menu's argument.
+    for (const std::string &line : console.texts()) {
+        EXPECT_EQ(line.find("understand"), std::string::npos) << line;
+        EXPECT_EQ(line.find("arguments"), std::string::npos) << line;
+    }
     jpatcher_markclean(patcher);
     EXPECT_EQ(jwind_closeall(), 0);
 }
