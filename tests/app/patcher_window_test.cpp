@@ -355,13 +355,13 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
     atom_setobj(&a, box);
     object_attr_setvalueof(view, S("selectedboxes"), 1, &a);
     kivtest::run_for(200);
-    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("patcher_window_selected.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("editor_window_selected.png").c_str()), 0);
 
     // The box menu, as a right click on the box shows it, offers the
     // selection's commands.
     t_jmenu *menu = jmenu_lookup(S("boxcontextmenu"));
     ASSERT_NE(menu, nullptr);
-    g_menuimage = kivtest::shot("patcher_window_boxmenu.png");
+    g_menuimage = kivtest::shot("editor_window_boxmenu.png");
     defer_low(nullptr, kivtest::as_method(captureAndDismissMenu), nullptr, 0, nullptr);
     double r[4] = {0, 0, 0, 0};
     object_attr_getdouble_array(w, S("rect"), 4, r);
@@ -380,7 +380,7 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
     press(w, 'I');
     kivtest::run_for(600);
     EXPECT_GT(drawerWidth(view), 0);
-    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("patcher_window_inspector.png").c_str()), 0);
+    EXPECT_EQ(jwind_writeimage(w, kivtest::shot("editor_window_inspector.png").c_str()), 0);
     EXPECT_EQ(jwind_closeall(), 0);
     // The window's sidebar inspector goes after its window, on the loop.
     kivtest::run_for(400);
