@@ -24,6 +24,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -286,6 +287,46 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
         EXPECT_EQ(line.find("arguments"), std::string::npos) << line;
     }
     jpatcher_markclean(patcher);
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
+// No menu item is silent: every one the bar enables reaches a receiver that
+// takes its message; the rest are greyed.
+TEST_F(EditorWindow, EveryEnabledMenuItemReachesAReceiverOfItsMessage)
+{
+    if (!kivtest::with_display())
+        return;
+    t_jwind *w = nullptr;
+    object *patcher = showDocument(&w);
+    ASSERT_NE(w, nullptr);
+    atom a;
+    atom_setobj(&a, jpatcher_get_firstobject(patcher));
+    object_attr_setvalueof(jpatcher_get_firstview(patcher), S("selectedboxes"), 1, &a);
+    t_jmenubar *bar = jmenubar_get();
+    long checked = 0;
+    for (long m = 0; m < jmenubar_getmenucount(bar); m++) {
+        t_jmenu *menu = jmenubar_getmenu(bar, m);
+        object_method(kiv(), S("updatemenu"), menu);
+        for (long i = 1; i <= jmenu_getitemcount(menu); ++i) {
+            t_jmenuitem *item = jmenu_getitem(menu, i);
+            t_jcommand *command = jmenuitem_getcommand(item);
+            if (jmenuitem_getkind(item) != JMENUITEM_COMMAND || !command ||
+                !jmenuitem_getenabled(item))
+                continue;
+            symbol *target = jcommand_gettarget(command);
+            object *receiver = target == S("owner")      ? (object *)object_method(w, S("getassoc"))
+                               : target == S("window")   ? (object *)w
+                               : target && *target->name ? (object *)target->thing
+                                                         : kiv();
+            symbol *message = jcommand_getmessage(command);
+            // (A message may set an attribute of that name.)
+            EXPECT_TRUE(receiver &&
+                        (zgetfn(receiver, message) || object_attr_get(receiver, message)))
+                << jmenu_gettitle(menu)->name << " > " << message->name;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 20);
     EXPECT_EQ(jwind_closeall(), 0);
 }
 
