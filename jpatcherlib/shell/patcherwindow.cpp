@@ -1,9 +1,11 @@
 // The owner of a patcher's window: it answers the window's owner messages
-// for its patcher (component, title, edited mark, saving, closing, the lock
-// command) and shows the patcher through a patcher view of its own, whose
-// component is the window's content. "vis" on a patcher makes one on first
-// use and brings its window forward; with no display ("--headless")
-// nothing opens. Closing the window closes the document. Main thread.
+// for its patcher (component, title, the edited mark that follows the
+// document's edit history, saving, closing) and the Edit menu's commands,
+// and shows the patcher through a patcher view of its own, whose patcher
+// frame (toolbars, tabs, drawer) is the window's content. "vis" on a
+// patcher makes one on first use and brings its window forward; with no
+// display ("--headless") nothing opens. Closing the window closes the
+// document. Main thread.
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
@@ -604,7 +606,7 @@ KIV_EXPORT void patcherwindow_setlistwindow(object *patcher, long on)
         found->second->listwindow = on ? 1 : 0;
 }
 
-// Closes every stand-in window's document at shutdown.
+// Closes every patcher window's document at shutdown.
 KIV_EXPORT void patcherwindow_freeall(void)
 {
     while (!g_all.empty())

@@ -1,7 +1,7 @@
 // The shell's entries in the kernel's hook table (its start-up slot, the
 // interface definition; the console's line queue; the main-thread event
 // handler's service requests; menu check marks) and in the document model's
-// record (the patcher's stand-in window, untitled names, text windows).
+// record (the patcher's window, untitled names, text windows).
 // Filled when libkiv.so loads.
 
 #include "core/base/layerhooks.h"
