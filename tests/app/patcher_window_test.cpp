@@ -31,6 +31,7 @@
 #include "kiv/sysalert.h"
 #include "kiv/sysmem.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview_mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -372,14 +373,16 @@ TEST_F(EditorWindow, EditsMarkTheWindowAndClosingOrQuittingAsksFirst)
 // The popup menu, once it is up: its picture is taken and Escape closes it.
 std::string g_menuimage;
 bool g_menushown = false;
+int g_menutries = 0;
 
 void captureAndDismissMenu(void *, symbol *, short, atom *)
 {
-    if (jwind_modal_writeimage(g_menuimage.c_str()) != 0) {
+    // A menu that never comes up stops the tries after a while.
+    if (jwind_modal_writeimage(g_menuimage.c_str()) != 0 && ++g_menutries < 500) {
         defer_low(nullptr, kivtest::as_method(captureAndDismissMenu), nullptr, 0, nullptr);
         return;
     }
-    g_menushown = jwind_modal_keypress("escape", 0) == 0;
+    g_menushown = g_menutries < 500 && jwind_modal_keypress("escape", 0) == 0;
 }
 
 TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
@@ -398,16 +401,16 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
     kivtest::run_for(200);
     EXPECT_EQ(jwind_writeimage(w, kivtest::shot("editor_window_selected.png").c_str()), 0);
 
-    // The box menu, as a right click on the box shows it, offers the
-    // selection's commands.
+    // A right click on the box shows the box menu, with the selection's
+    // commands on.
     t_jmenu *menu = jmenu_lookup(S("boxcontextmenu"));
     ASSERT_NE(menu, nullptr);
     g_menuimage = kivtest::shot("editor_window_boxmenu.png");
+    g_menushown = false;
     defer_low(nullptr, kivtest::as_method(captureAndDismissMenu), nullptr, 0, nullptr);
-    double r[4] = {0, 0, 0, 0};
-    object_attr_getdouble_array(w, S("rect"), 4, r);
-    object_method(view, S("popupmenu"), menu, (void *)(intptr_t)(r[0] + 80),
-                  (void *)(intptr_t)(r[1] + 60));
+    const long kRightButton = 32;
+    EXPECT_EQ(patcherview_mouseevent(view, "down", 60, 50, kRightButton, 1), 0);
+    patcherview_mouseevent(view, "up", 60, 50, kRightButton, 1);
     EXPECT_TRUE(g_menushown) << "the menu was shown";
     std::vector<std::string> on;
     for (long i = 1; i <= jmenu_getitemcount(menu); ++i) {
