@@ -331,6 +331,29 @@ TEST_F(EditorWindow, EveryEnabledMenuItemReachesAReceiverOfItsMessage)
     EXPECT_EQ(jwind_closeall(), 0);
 }
 
+// Answers the close questions by the title of a button, and counts them.
+struct Asker {
+    const char *choose = "Cancel";
+    std::vector<std::string> asked;
+    static long answer(void *ctx, const t_sysalert *alert)
+    {
+        auto *a = static_cast<Asker *>(ctx);
+        a->asked.push_back(alert->text);
+        for (int b = 0; b < 3; b++)
+            if (alert->buttons[b] && std::string(alert->buttons[b]) == a->choose)
+                return b + 1;
+        return 0;
+    }
+    // Runs the loop until the next question was answered (a quit asks on
+    // a later turn of the loop).
+    bool waitForQuestion(size_t count)
+    {
+        for (int i = 0; i < 100 && asked.size() < count; i++)
+            kivtest::run_for(50);
+        return asked.size() >= count;
+    }
+};
+
 TEST_F(EditorWindow, EditsMarkTheWindowAndClosingOrQuittingAsksFirst)
 {
     if (!kivtest::with_display())
@@ -350,23 +373,24 @@ TEST_F(EditorWindow, EditsMarkTheWindowAndClosingOrQuittingAsksFirst)
     EXPECT_EQ(object_attr_getchar(owner, S("dirty")), 0);
     press(w, 'Z', true);
 
-    // The alert's buttons: 1 Save, 2 Cancel, 3 Don't Save.
-    sysalert_queueanswer(2);
+    Asker asker;
+    sysalert_setanswerer(&Asker::answer, &asker);
     press(w, 'W');
-    kivtest::run_for(200);
+    ASSERT_TRUE(asker.waitForQuestion(1));
+    EXPECT_NE(asker.asked[0].find("Save changes"), std::string::npos) << asker.asked[0];
     ASSERT_EQ(jwind_getcount(), 1) << "Cancel keeps the window";
     EXPECT_EQ(boxCount(patcher), 4) << "and the edits";
     EXPECT_EQ(object_attr_getchar(owner, S("dirty")), 1);
 
-    sysalert_queueanswer(2);
     object_method_typed(kiv(), S("quit"), 0, nullptr, nullptr);
-    kivtest::run_for(200);
+    ASSERT_TRUE(asker.waitForQuestion(2)) << "quitting asks";
     ASSERT_EQ(jwind_getcount(), 1) << "Cancel keeps the program";
     EXPECT_EQ(boxCount(patcher), 4);
 
-    sysalert_queueanswer(3);
+    asker.choose = "Don't Save";
     EXPECT_EQ(jwind_close(w), 0);
     kivtest::run_for(200);
+    sysalert_setanswerer(nullptr, nullptr);
     EXPECT_EQ(jwind_getcount(), 0) << "Don't Save closes it";
 }
 
