@@ -30,6 +30,7 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -604,6 +605,28 @@ KIV_EXPORT void patcherwindow_setlistwindow(object *patcher, long on)
     auto found = g_windows.find(patcher);
     if (found != g_windows.end())
         found->second->listwindow = on ? 1 : 0;
+}
+
+// Window > Console, Ctrl+M and the sidebar's Console button: the console
+// shows in the sidebar drawer of the active patcher window while that
+// drawer is open, else in its own window.
+KIV_EXPORT void patcherwindow_showconsole(void)
+{
+    // The drawer shows the window itself when it cannot hold the console.
+    static bool inDrawer = false;
+    object *kiv = gensym("kiv")->thing;
+    auto *w = kiv ? (t_jwind *)object_attr_getobj(kiv, S("activewindow")) : nullptr;
+    auto *x = w && w->active ? (t_patcherwindow *)w->owner : nullptr;
+    long width = 0;
+    if (!inDrawer && x && g_all.count(x) && x->view)
+        object_method(x->view, S("getdrawerwidth"), &width);
+    if (width > 0) {
+        inDrawer = true;
+        object_method(x->view, S("kivwindow"));
+        inDrawer = false;
+        return;
+    }
+    KivConsoleWindow::show();
 }
 
 // Closes every patcher window's document at shutdown.

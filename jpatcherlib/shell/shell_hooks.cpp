@@ -45,11 +45,12 @@ void shell_startup()
 }
 
 extern "C" void jwind_init(void);
+extern "C" void patcherwindow_showconsole(void);
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;
     g_layer_hooks.console_line = object_poststring;
-    g_layer_hooks.console_show = KivConsoleWindow::show;
+    g_layer_hooks.console_show = patcherwindow_showconsole;
     g_layer_hooks.request_scheduler = kivapplication_requestscheduler;
     g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;
     g_layer_hooks.request_poll = kivapplication_requestpoll;

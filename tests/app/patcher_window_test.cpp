@@ -448,7 +448,16 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
     press(w, 'I');
     kivtest::run_for(600);
     EXPECT_GT(drawerWidth(view), 0);
+    object *drawer = (object *)object_attr_getobj(view, S("drawercontroller"));
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_STREQ(object_attr_getsym(drawer, S("activeviewname"))->name, "Inspector");
     EXPECT_EQ(jwind_writeimage(w, kivtest::shot("editor_window_inspector.png").c_str()), 0);
+
+    // With the drawer open the console shows there.
+    press(w, 'M');
+    kivtest::run_for(300);
+    EXPECT_STREQ(object_attr_getsym(drawer, S("activeviewname"))->name, "Kiv");
+    EXPECT_GT(drawerWidth(view), 0);
     EXPECT_EQ(jwind_closeall(), 0);
     // The window's sidebar inspector goes after its window, on the loop.
     kivtest::run_for(400);
