@@ -146,6 +146,13 @@ std::vector<object *> selected(object *view, const char *which)
     return out;
 }
 
+void selectBox(object *view, object *box)
+{
+    atom a;
+    atom_setobj(&a, box);
+    object_attr_setvalueof(view, S("selectedboxes"), 1, &a);
+}
+
 const char *kDocument =
     R"({"patcher": {"rect": [60.0, 60.0, 480.0, 300.0], "locked": 0,
   "boxes": [
@@ -270,10 +277,7 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
     press(w, 'Z');
     EXPECT_EQ(boxCount(patcher), 2);
     object *message = jbox_get_nextobject(jpatcher_get_firstobject(patcher));
-    object_attr_setvalueof(view, S("selectedboxes"), 0, nullptr);
-    atom one;
-    atom_setobj(&one, message);
-    object_attr_setvalueof(view, S("selectedboxes"), 1, &one);
+    selectBox(view, message);
     press(w, 'C');
     EXPECT_EQ(enabled("paste"), 1);
     press(w, 'V');
@@ -300,9 +304,7 @@ TEST_F(EditorWindow, EveryEnabledMenuItemReachesAReceiverOfItsMessage)
     t_jwind *w = nullptr;
     object *patcher = showDocument(&w);
     ASSERT_NE(w, nullptr);
-    atom a;
-    atom_setobj(&a, jpatcher_get_firstobject(patcher));
-    object_attr_setvalueof(jpatcher_get_firstview(patcher), S("selectedboxes"), 1, &a);
+    selectBox(jpatcher_get_firstview(patcher), jpatcher_get_firstobject(patcher));
     t_jmenubar *bar = jmenubar_get();
     long checked = 0;
     for (long m = 0; m < jmenubar_getmenucount(bar); m++) {
@@ -419,9 +421,7 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
     object *view = jpatcher_get_firstview(patcher);
     EXPECT_EQ(drawerWidth(view), 0);
     object *box = jpatcher_get_firstobject(patcher);
-    atom a;
-    atom_setobj(&a, box);
-    object_attr_setvalueof(view, S("selectedboxes"), 1, &a);
+    selectBox(view, box);
     kivtest::run_for(200);
     EXPECT_EQ(jwind_writeimage(w, kivtest::shot("editor_window_selected.png").c_str()), 0);
 
