@@ -1,5 +1,5 @@
 // A patcher's window messages (jpatcher_windows.cpp) and the calls of the
-// shell's stand-in window (patcherwindow.cpp) that the document reaches
+// shell's patcher window (patcherwindow.cpp) that the document reaches
 // through its hook record (jpatcher_hooks.h). Main thread only.
 
 #pragma once
@@ -47,7 +47,7 @@ object *jpatcher_findview(object *patcher, long flags, object **home);
 // window that shows x's patcher, nothing more when none does.
 void jpatcher_kernel_obtrusiveerror(object *x, const char *text);
 
-// The window object of the patcher's stand-in window while it shows, or
+// The window object of the patcher's window while it shows, or
 // null; closing it closes the document.
 object *patcherwindow_getwind(object *patcher);
 void patcherwindow_close(object *patcher);

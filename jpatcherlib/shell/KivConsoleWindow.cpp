@@ -4,6 +4,7 @@
 // holds no copy of their text.
 
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "jpatcherlib/shell/KivMenuModel.h"
 
 #include "core/files/replacefile.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -312,6 +313,11 @@ void KivConsolePanel::rowsChanged()
 
 // Hidden, the console is remembered where it stood, and it stays hidden at
 // the next start-up unless it is the quit that closes it.
+bool KivConsoleWindow::keyPressed(const juce::KeyPress &key)
+{
+    return KivMenuModel::processKey(key, nullptr) || juce::DocumentWindow::keyPressed(key);
+}
+
 void KivConsoleWindow::closeButtonPressed()
 {
     store_rect(getBounds());

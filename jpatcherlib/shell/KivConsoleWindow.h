@@ -94,6 +94,8 @@ public:
     long saveTo(const char *name, short path) { return panel.saveTo(name, path); }
 
     void closeButtonPressed() override;
+    // The menus' keys the panel leaves (Ctrl+N, Ctrl+Q ...) run their commands.
+    bool keyPressed(const juce::KeyPress &key) override;
 
 private:
     KivConsolePanel panel;

@@ -8,6 +8,7 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "kiv/interface.h"
+#include "kiv/jcommand.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -136,6 +137,28 @@ juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String &)
 }
 
 void KivMenuModel::menuItemSelected(int id, int) { interface_process(nullptr, id); }
+
+// Menu shortcuts: the Command key is Ctrl and Option is Alt.
+bool KivMenuModel::processKey(const juce::KeyPress &key, void *window)
+{
+    auto mods = key.getModifiers();
+    if (!mods.isCommandDown())
+        return false;
+    long modifiers =
+        (mods.isShiftDown() ? JSHORTCUT_SHIFT : 0) | (mods.isAltDown() ? JSHORTCUT_ALT : 0);
+    int code = key.getKeyCode();
+    long fkey = code >= juce::KeyPress::F1Key && code <= juce::KeyPress::F35Key
+                    ? code - juce::KeyPress::F1Key + 1
+                    : 0;
+    long ch = code > 0 && code < 128 ? (long)code : (long)key.getTextCharacter();
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        ch = 9;
+    t_jcommand *command = jcommand_fromkey(ch, fkey, modifiers);
+    if (!command)
+        return false;
+    jmenu_process(jcommand_getid(command), window);
+    return true;
+}
 
 extern "C" KIV_EXPORT void jmenu_startup(void)
 {

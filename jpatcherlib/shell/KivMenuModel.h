@@ -26,6 +26,10 @@ public:
 
     // The framework menu of one menu record, items enumerated in place.
     static juce::PopupMenu buildMenu(t_jmenu *menu, int depth = 0);
+    // A key with the command key held runs the command it is the shortcut
+    // of, for the window given (null: a window with no window object);
+    // false when it is no command's key.
+    static bool processKey(const juce::KeyPress &key, void *window);
 
 private:
     KivMenuModel() = default;

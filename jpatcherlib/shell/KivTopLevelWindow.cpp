@@ -224,26 +224,9 @@ void KivTopLevelWindow::bringToFront()
 
 void KivTopLevelWindow::closeButtonPressed() { jwind_close(windowObject); }
 
-// Menu shortcuts: the Command key is Ctrl and Option is Alt.
 bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
 {
-    auto mods = key.getModifiers();
-    if (!mods.isCommandDown())
-        return juce::DocumentWindow::keyPressed(key);
-    long modifiers =
-        (mods.isShiftDown() ? JSHORTCUT_SHIFT : 0) | (mods.isAltDown() ? JSHORTCUT_ALT : 0);
-    int code = key.getKeyCode();
-    long fkey = code >= juce::KeyPress::F1Key && code <= juce::KeyPress::F35Key
-                    ? code - juce::KeyPress::F1Key + 1
-                    : 0;
-    long ch = code > 0 && code < 128 ? (long)code : (long)key.getTextCharacter();
-    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
-        ch = 9;
-    t_jcommand *command = jcommand_fromkey(ch, fkey, modifiers);
-    if (!command)
-        return juce::DocumentWindow::keyPressed(key);
-    jmenu_process(jcommand_getid(command), windowObject);
-    return true;
+    return KivMenuModel::processKey(key, windowObject) || juce::DocumentWindow::keyPressed(key);
 }
 
 int KivTopLevelWindow::getDesktopWindowStyleFlags() const

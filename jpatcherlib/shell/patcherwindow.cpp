@@ -1,9 +1,11 @@
 // The owner of a patcher's window: it answers the window's owner messages
-// for its patcher (component, title, edited mark, saving, closing, the lock
-// command) and shows the patcher through a patcher view of its own, whose
-// component is the window's content. "vis" on a patcher makes one on first
-// use and brings its window forward; with no display ("--headless")
-// nothing opens. Closing the window closes the document. Main thread.
+// for its patcher (component, title, the edited mark that follows the
+// document's edit history, saving, closing) and the Edit menu's commands,
+// and shows the patcher through a patcher view of its own, whose patcher
+// frame (toolbars, tabs, drawer) is the window's content. "vis" on a
+// patcher makes one on first use and brings its window forward; with no
+// display ("--headless") nothing opens. Closing the window closes the
+// document. Main thread.
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
@@ -19,11 +21,16 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
+#include "kiv/jcommand.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatchline.h"
+#include "kiv/translation.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -39,6 +46,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 extern "C" void jwind_init(void);
 
@@ -63,6 +72,7 @@ struct t_patcherwindow {
 kivclass *g_class = nullptr;
 std::map<object *, t_patcherwindow *> g_windows;  // patcher -> its window's owner
 std::set<t_patcherwindow *> g_all;                // every one not yet freed
+bool g_newdocument = false;                       // File > New is opening its window
 
 symbol *S(const char *name) { return gensym(name); }
 
@@ -76,21 +86,159 @@ void *getcomponent(t_patcherwindow *x, juce::Component **out)
     return nullptr;
 }
 
-// Edit > Cut, Copy, Paste, Clear and Find: the view's own commands, which work on
-// its selection or on the text of the box being edited.
-void edit_command(t_patcherwindow *x, symbol *s, long, atom *)
+PatcherComponent *component_of(t_patcherwindow *x)
+{
+    return x->view ? patcherview_getcomponent(x->view) : nullptr;
+}
+
+object *controller_of(t_patcherwindow *x)
+{
+    return x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+}
+
+bool view_locked(t_patcherwindow *x)
+{
+    t_patcherview *v = patcherview_cast(x->view);
+    return !v || v->locked;
+}
+
+// The commands the view runs itself, on its selection or on the text of
+// the box being edited; the menu's "clear" is the view's "clr".
+symbol *view_command_name(symbol *s) { return s == S("clear") ? S("clr") : s; }
+
+void view_command(t_patcherwindow *x, symbol *s, long, atom *)
 {
     if (!x->view)
         return;
     atom rv;
-    object_method_typed(x->view, s == S("clear") ? S("clr") : s, 0, nullptr, &rv);
+    object_method_typed(x->view, view_command_name(s), 0, nullptr, &rv);
 }
 
-// Edit > Lock and Ctrl+E: the view locks or unlocks.
-void lock(t_patcherwindow *x)
+// Undo and redo take back or redo the controller's last step; a box open
+// for typing closes first, so that what was typed is a step of its own.
+void undo_command(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    object *c = controller_of(x);
+    if (!c)
+        return;
+    if (PatcherComponent *pc = component_of(x))
+        pc->endEditBox();
+    if (s == S("undo") && jpatchercontroller_canundo(c))
+        jpatchercontroller_undo(c);
+    else if (s == S("redo") && jpatchercontroller_canredo(c))
+        jpatchercontroller_redo(c);
+}
+
+// Select All: all the text of the box being edited, else every box and
+// cord of an unlocked view.
+void selectall(t_patcherwindow *x, symbol *, long, atom *)
+{
+    PatcherComponent *pc = component_of(x);
+    if (!pc || !x->patcher)
+        return;
+    if (pc->getCurrentEditBox()) {
+        pc->setEditBoxHighlightedRegion(0, -1);
+        return;
+    }
+    if (view_locked(x))
+        return;
+    std::vector<object *> boxes, lines;
+    for (object *b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject(b))
+        boxes.push_back(b);
+    for (object *l = jpatcher_get_firstline(x->patcher); l; l = jpatchline_get_nextline(l))
+        lines.push_back(l);
+    pc->setSelectedBoxes(boxes);
+    pc->setSelectedLines(lines);
+}
+
+// Edit > Lock and Ctrl+E: the view locks or unlocks (the menu's argument,
+// the item's id, says nothing here).
+void lock(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (t_patcherview *v = patcherview_cast(x->view))
         patcherview_setlocked(x->view, !v->locked);
+}
+
+// The inspector for the selection, in the window's sidebar drawer.
+void inspector(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        object_method_typed(x->view, S("inspector"), 0, nullptr, nullptr);
+}
+
+// What the Undo and Redo items call the edit controller's steps named by
+// key; a step named in words ("Move Box") keeps its name.
+const struct {
+    const char *key, *label;
+} kStepLabels[] = {
+    {"insertobject", "New Object"},
+    {"insertobjects", "New Objects"},
+    {"insertline", "New Patch Cord"},
+    {"insertlines", "New Patch Cords"},
+    {"connect", "Connect"},
+    {"removeline", "Delete Patch Cord"},
+    {"removelines", "Delete Patch Cords"},
+    {"cut", "Cut"},
+    {"paste", "Paste"},
+    {"pastereplace", "Paste Replace"},
+    {"dup", "Duplicate"},
+    {"moveboxes", "Move"},
+    {"movelines", "Move Patch Cords"},
+    {"setboxrect", "Resize"},
+    {"setattr", "Change Attribute"},
+    {"setglobalattr", "Change Attribute"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"setdefaults", "Set Defaults"},
+    {"applyprototype", "Apply Prototype"},
+    {"fixwidth", "Fix Width"},
+    {"lineup", "Line Up"},
+    {"lineupconnections", "Line Up Connections"},
+    {"typing", "Typing"},
+    {"replaceboxeswithfile", "Replace Boxes"},
+};
+
+const char *step_label(const char *step)
+{
+    for (const auto &l : kStepLabels)
+        if (std::strcmp(step, l.key) == 0)
+            return str_tr(l.label);
+    return step;
+}
+
+// The menu item of an undo step carries its name: "Undo Move Box".
+long undo_enabled(t_patcherwindow *x, symbol *s)
+{
+    object *c = controller_of(x);
+    const bool undo = s == S("undo");
+    const bool can = c && (undo ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
+    const char *step =
+        can ? (undo ? jpatchercontroller_topundoname(c) : jpatchercontroller_topredoname(c))
+            : nullptr;
+    const char *verb = str_tr(undo ? "Undo" : "Redo");
+    const std::string text = step && *step ? std::string(verb) + " " + step_label(step) : verb;
+    jmenu_command_settext(s, gensym(text.c_str()));
+    return can ? 1 : 0;
+}
+
+// Whether a command of the window's menus can run now; the view answers
+// for its own commands. Lock's tick shows the view's state.
+long updatecommand(t_patcherwindow *x, symbol *s, long *)
+{
+    if (s == S("undo") || s == S("redo"))
+        return undo_enabled(x, s);
+    if (s == S("lock")) {
+        jmenu_command_setstate(s, view_locked(x) ? 1 : 0);
+        return x->view ? 1 : 0;
+    }
+    if (s == S("selectall")) {
+        PatcherComponent *pc = component_of(x);
+        return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
+    }
+    for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find"})
+        if (s == S(name))
+            return x->view && object_method(x->view, S("updatecommand"), view_command_name(s)) ? 1
+                                                                                               : 0;
+    return 1;
 }
 
 void free_deferred(t_patcherwindow *x)
@@ -156,8 +304,10 @@ void *getwind(t_patcherwindow *x, object **out)
     return x->wind;
 }
 
-long save(t_patcherwindow *x) { return jwind_save((t_jwind *)x->wind); }
-long saveas(t_patcherwindow *x) { return jwind_saveas((t_jwind *)x->wind); }
+// File > Save and Save As (the menu's argument, the item's id, says
+// nothing here).
+long save(t_patcherwindow *x, symbol *, long, atom *) { return jwind_save((t_jwind *)x->wind); }
+long saveas(t_patcherwindow *x, symbol *, long, atom *) { return jwind_saveas((t_jwind *)x->wind); }
 
 // The save dialog's questions, answered in the place the window gives.
 long getdeftype(t_patcherwindow *, t_fourcc *type)
@@ -205,6 +355,13 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
     x->view = patcherview_newheadless(x->patcher);
     if (x->view) {
         object_attach_byptr(x, x->view);
+        // An editable document (read from a file or made by File > New)
+        // that names no toolbar shows the editor's; the program's own
+        // windows made of patchers keep theirs.
+        symbol *toolbar = object_attr_getsym(x->patcher, S("toolbarid"));
+        if ((!toolbar || !*toolbar->name) && !jpatcher_get_noedit(x->patcher) &&
+            (x->filename || g_newdocument))
+            object_attr_setsym(x->view, S("toolbarid"), S("patchereditor"));
         // The window shows the view in its frame, toolbars and drawer around it.
         patcherview_window_attachframe(x->view, x->windowrect);
     }
@@ -238,6 +395,16 @@ void *notify(t_patcherwindow *x, symbol *, symbol *msg, void *sender, void *data
         g_windows.erase(x->patcher);
         x->patcher = nullptr;
         close(x);
+        return nullptr;
+    }
+    // The edited mark follows the document's edit history: an undo back to
+    // the saved state clears it again.
+    if (msg == _sym_dirty) {
+        const char dirty = jpatcher_get_dirty(x->patcher) ? 1 : 0;
+        if (dirty != x->dirty) {
+            x->dirty = dirty;
+            object_attr_touch(x, _sym_dirty);
+        }
         return nullptr;
     }
     if (msg != _sym_attr_modified || !data)
@@ -307,11 +474,16 @@ void initclass()
     class_addmethod(c, as_method(close), "close", ATOM_CANT, 0);
     class_addmethod(c, as_method(saveto), "saveto", ATOM_CANT, 0);
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
-    class_addmethod(c, as_method(save), "save", 0);
-    class_addmethod(c, as_method(saveas), "saveas", 0);
-    class_addmethod(c, as_method(lock), "lock", 0);
-    for (const char *edit : {"cut", "copy", "paste", "clear", "find"})
-        class_addmethod(c, as_method(edit_command), edit, ATOM_GIMME, 0);
+    class_addmethod(c, as_method(save), "save", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(saveas), "saveas", ATOM_GIMME, 0);
+    for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find"})
+        class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
+    for (const char *step : {"undo", "redo"})
+        class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);
+    class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(lock), "lock", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);
     class_addmethod(c, as_method(notify), "notify", ATOM_CANT, 0);
@@ -411,14 +583,19 @@ KIV_EXPORT void patcherwindow_init(void)
     }
 }
 
-// A new patcher of the document model in a window titled "UntitledN".
+// A new patcher of the document model in a window titled "UntitledN",
+// unlocked for editing.
 KIV_EXPORT object *patcherwindow_newpatcher(void)
 {
     t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("locked"), 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
-    if (patcher)
+    if (patcher) {
+        g_newdocument = true;
         jpatcher_vis(patcher);
+        g_newdocument = false;
+    }
     return patcher;
 }
 
@@ -430,7 +607,29 @@ KIV_EXPORT void patcherwindow_setlistwindow(object *patcher, long on)
         found->second->listwindow = on ? 1 : 0;
 }
 
-// Closes every stand-in window's document at shutdown.
+// Window > Console, Ctrl+M and the sidebar's Console button: the console
+// shows in the sidebar drawer of the active patcher window while that
+// drawer is open, else in its own window.
+KIV_EXPORT void patcherwindow_showconsole(void)
+{
+    // The drawer shows the window itself when it cannot hold the console.
+    static bool inDrawer = false;
+    object *kiv = gensym("kiv")->thing;
+    auto *w = kiv ? (t_jwind *)object_attr_getobj(kiv, S("activewindow")) : nullptr;
+    auto *x = w && w->active ? (t_patcherwindow *)w->owner : nullptr;
+    long width = 0;
+    if (!inDrawer && x && g_all.count(x) && x->view)
+        object_method(x->view, S("getdrawerwidth"), &width);
+    if (width > 0) {
+        inDrawer = true;
+        object_method(x->view, S("kivwindow"));
+        inDrawer = false;
+        return;
+    }
+    KivConsoleWindow::show();
+}
+
+// Closes every patcher window's document at shutdown.
 KIV_EXPORT void patcherwindow_freeall(void)
 {
     while (!g_all.empty())

@@ -1,7 +1,7 @@
 // The shell's entries in the kernel's hook table (its start-up slot, the
 // interface definition; the console's line queue; the main-thread event
 // handler's service requests; menu check marks) and in the document model's
-// record (the patcher's stand-in window, untitled names, text windows).
+// record (the patcher's window, untitled names, text windows).
 // Filled when libkiv.so loads.
 
 #include "core/base/layerhooks.h"
@@ -46,11 +46,12 @@ void shell_startup()
 }
 
 extern "C" void jwind_init(void);
+extern "C" void patcherwindow_showconsole(void);
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;
     g_layer_hooks.console_line = object_poststring;
-    g_layer_hooks.console_show = KivConsoleWindow::show;
+    g_layer_hooks.console_show = patcherwindow_showconsole;
     g_layer_hooks.request_scheduler = kivapplication_requestscheduler;
     g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;
     g_layer_hooks.request_poll = kivapplication_requestpoll;

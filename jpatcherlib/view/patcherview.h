@@ -85,6 +85,9 @@ double patcherview_export_zoom(long dpi);
 
 // Window life, frame and geometry (patcherview_window.cpp).
 void patcherview_window_addmethods(kivclass *c);
+// The right-click menu of the interface definition by that name (box, cord
+// or canvas) at a screen point, for the view's window.
+void patcherview_popupcontextmenu(object *view, const char *name, int sx, int sy);
 // Makes the drawer controller and the frame when the view makes its own
 // window of that class.
 void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *givenwindow);

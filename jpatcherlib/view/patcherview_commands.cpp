@@ -218,6 +218,17 @@ long view_updatecommand(t_patcherview *x, symbol *s)
         if (handled)
             return answer;
     }
+    // A command the view does not run itself (undo, lock, ...) is the
+    // window's: the object its window sends commands to answers for it, as
+    // it does in the menus, so a toolbar button and its menu item agree.
+    method enabler = nullptr;
+    if (object_getenabler(x, s, &enabler) != 0 || !enabler) {
+        object *target = x->window ? (object *)object_method(x->window, S("getassoc")) : nullptr;
+        if (target && !patcherview_cast(target) && zgetfn(target, S("updatecommand"))) {
+            long handled = 0;
+            return (long)object_method(target, S("updatecommand"), s, &handled);
+        }
+    }
     return object_commandenabled(x, s);
 }
 

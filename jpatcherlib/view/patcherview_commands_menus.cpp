@@ -173,6 +173,16 @@ const class_methodentry kMenuMethods[] = {
 
 }  // namespace
 
+void patcherview_popupcontextmenu(object *view, const char *name, int sx, int sy)
+{
+    // The menu's commands go to the window's command target: a view shown
+    // without a window offers none.
+    t_patcherview *x = patcherview_cast(view);
+    t_jmenu *menu = x && x->window ? viewif::menu_lookup(S(name)) : nullptr;
+    if (menu)
+        popupmenu(x, menu, sx, sy);
+}
+
 void patcherview_menus_addmethods(kivclass *c) { class_addmethods(c, kMenuMethods); }
 
 #if KIV_TEST_PROBES

@@ -197,7 +197,7 @@ TEST_F(ShellWindows, NewPatcherOpensUntitledWindowsListedByTitleUnderTheMenuBar)
     std::string names;
     for (long i = 0; i < jmenubar_getmenucount(bar); ++i)
         names += std::string(jmenu_gettitle(jmenubar_getmenu(bar, i))->name) + " ";
-    EXPECT_EQ(names, "File Edit Options Window Help ");
+    EXPECT_EQ(names, "Kiv File Edit Options Window Help ");
 
     // File > New, as the menu runs it.
     t_jcommand *newpatcher = jcommand_lookup(gensym("newpatcher"));

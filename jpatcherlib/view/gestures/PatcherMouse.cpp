@@ -388,6 +388,12 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
             selection_selectonly(pc, box);
         }
     }
+    if (select && safe && e.mods.isPopupMenu() && hit != hitInlet) {
+        resetPress();
+        patcherview_popupcontextmenu(pc.getView(), "boxcontextmenu", e.getScreenX(),
+                                     e.getScreenY());
+        return false;
+    }
     lastPoint = w;
     history.clear();
     record(w);
@@ -613,6 +619,9 @@ void PatcherMouse::handleClickOnPatchline(const juce::MouseEvent &e, PatchlineCo
         selection_selectline(pc, line, true);
         if (e.mods.isPopupMenu()) {
             popupToggle = !popupToggle;
+            resetPress();
+            patcherview_popupcontextmenu(pc.getView(), "cordcontextmenu", e.getScreenX(),
+                                         e.getScreenY());
             return;
         }
         if (segment >= 1 && segment < jpatchline_get_nummidpoints(line)) {
@@ -659,9 +668,11 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
     setCurrentUseBox(nullptr);
     lockedAtPress = pc.getLocked();
     // A right click on the empty canvas, locked or not, shows what the
-    // patcher offers there.
+    // patcher offers there, else the interface definition's canvas menu.
     if (int seg = 0; e.mods.isPopupMenu() && pending.empty() && !getPatchLineForMouseEvent(e, &seg))
-        show_patcher_contextmenu(pc.getPatcher(), e.getScreenPosition());
+        if (!show_patcher_contextmenu(pc.getPatcher(), e.getScreenPosition()))
+            patcherview_popupcontextmenu(pc.getView(), "patchercontextmenu", e.getScreenX(),
+                                         e.getScreenY());
     if (lockedAtPress)
         return;
     object_notify(pc.getView(), S("startdrag"), nullptr);

@@ -258,8 +258,8 @@ TEST(Interface, StartUpLoadsTheProgramsOwnDefinition)
     kivtest::in_fresh_process([] {
         t_jmenubar *bar = jmenubar_get();
         ASSERT_NE(bar, nullptr);
-        ASSERT_EQ(jmenubar_getmenucount(bar), 5);
-        EXPECT_STREQ(jmenu_gettitle(jmenubar_getmenu(bar, 0))->name, "File");
+        ASSERT_EQ(jmenubar_getmenucount(bar), 6);
+        EXPECT_STREQ(jmenu_gettitle(jmenubar_getmenu(bar, 0))->name, "Kiv");
         // The application menu reaches these through fixed ids.
         EXPECT_EQ(jcommand_getid(jcommand_lookup(gensym("quit"))),
                   (long)FOUR_CHAR_CODE('q', 'u', 'i', 't'));
