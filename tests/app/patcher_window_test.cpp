@@ -31,7 +31,7 @@
 #include "kiv/sysalert.h"
 #include "kiv/sysmem.h"
 #include "kiv/patcher.h"
-#include "kiv/patcherview_mouse.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
