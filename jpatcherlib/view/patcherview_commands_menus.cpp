@@ -234,24 +234,3 @@ KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x,
 
 KIV_END_C
 #endif  // KIV_TEST_PROBES
-
-// ---- The component's target marker and scale command ----
-
-// A new marker replaces the old one.
-void PatcherComponent::showTarget(int x, int y)
-{
-    hideTarget();
-    auto *target = new PaletteTargetComponent(getZoomController(), x, y);
-    target->setInterceptsMouseClicks(false, false);
-    getLayer(feedback).addAndMakeVisible(target);
-    target->updateComponentBounds();
-    paletteTarget = target;
-}
-
-void PatcherComponent::hideTarget()
-{
-    delete paletteTarget.getComponent();
-    paletteTarget = nullptr;
-}
-
-void PatcherComponent::menu_scale() { ScaleTool::toggle(*this); }

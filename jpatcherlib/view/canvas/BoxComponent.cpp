@@ -2,8 +2,15 @@
 // own "paint", inlets and outlets, the selection frame and editing marks.
 
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "core/objects/methodtable.h"
+#include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_messages.h"
+#include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/gestures/BoxTextEditor.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
+#include "jpatcherlib/view/gestures/CompletionComponent.h"
+#include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/document/jbox_internal.h"
@@ -12,16 +19,28 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/dictionary.h"
+#include "kiv/gesture.h"
 #include "kiv/jbox.h"
 #include "kiv/jboxlayer.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher.h"
 #include "kiv/patcherview.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
+#include "kiv/textfield.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if KIV_TEST_PROBES
 #include "tests/probes/probes.h"
@@ -607,3 +626,898 @@ void BoxComponent::invalidateFrameIfChanged(const BoxDrawParams &p)
     frameThickness = p.borderThickness;
     frameCorner = p.cornerSize;
 }
+
+// Box component mouse events: each asks the patcher component first (it
+// selects, moves, sizes and connects), and when it answers so, the object
+// gets the event with the point relative to the box's rectangle. This is
+// how a locked patcher is played. A box whose own component holds child
+// components, played in an unlocked view, hands the click to the child
+// under the press (the mouse target) until the release.
+
+namespace {
+
+// The process-wide point the drag deltas of "mousedragdelta" start from.
+juce::Point<int> s_lastorigin;
+
+using MouseFn = long (*)(object *, object *, t_pt, long);
+
+void *gesture_owner() { return (void *)1; }
+
+}  // namespace
+
+void BoxComponent::getMouseCoordinatesAndModifiers(const juce::MouseEvent &e, t_pt &pt,
+                                                   long &modifiers)
+{
+    PatcherComponent &pc = getPatcherComponent();
+    double cx = 0, cy = 0;
+    const juce::Point<int> p = e.getEventRelativeTo(this).getPosition();
+    pc.componentPositionToCanvas(*this, p.x, p.y, cx, cy);
+    t_rect r = {};
+    jbox_get_rect_for_view(box, pc.getView(), &r);
+    pt = {cx - r.x, cy - r.y};
+    modifiers = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
+}
+
+long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, symbol *selector)
+{
+    t_pt pt;
+    long mods = 0;
+    getMouseCoordinatesAndModifiers(e, pt, mods);
+    static symbol *const down = gensym("mousedown"), *const up = gensym("mouseup");
+    if (selector == down) {
+        if (usergesture_isowner(gesture_owner()))
+            usergesture_end();
+        usergesture_begin(gesture_owner());
+    }
+    long r = 0;
+    object *target = object_method_direct_getobject(box, selector);
+    if (method m = object_method_direct_getmethod(box, selector); m && target)
+        r = as_fn<MouseFn>(m)(target, getPatcherComponent().getView(), pt, mods);
+    if (selector == up && usergesture_isowner(gesture_owner()))
+        usergesture_end();
+    return r;
+}
+
+void BoxComponent::mouseDown(const juce::MouseEvent &e)
+{
+    juce::Component::SafePointer<BoxComponent> self(this);
+    PatcherComponent &pc = getPatcherComponent();
+    PatcherMouse &mouse = pc.getMouse();
+    long hit = 0, index = 0;
+    gotMouseDown = false;
+    bool unlockedPlay = false;
+    if (!pc.getLocked() && !mouse.hasPendingLines() &&
+        sendMouseMessage(e, gensym("wantsunlockedinteraction")) != 0) {
+        unlockedPlay = true;
+        const juce::Point<int> w = e.getEventRelativeTo(&pc.getWorldComponent()).getPosition();
+        double cx, cy;
+        pc.worldToCanvas(w.x, w.y, cx, cy);
+        jbox_hittest(box, pc.getView(), kiv_modifiers_from_juce_modifier_keys(e.mods, 0), &hit,
+                     &index, cx, cy);
+        if (hit != 2 && hit != 3) {
+            pc.setSelectedBoxes({});
+            pc.setSelectedLines({});
+            if (contained)
+                contained->setWantsKeyboardFocus(true);
+            mouse.setCurrentUseBox(this);
+        } else {
+            hit = index = 0;
+            unlockedPlay = false;
+        }
+    }
+    if (!mouse.boxDown(e, *this, (int)hit, (int)index, true) || !self)
+        return;
+    // The click took the keyboard focus before the press was known to
+    // play the object: the object hears of it now.
+    if (unlockedPlay && hasKeyboardFocus(true))
+        handleFocusGained(juce::Component::focusChangedByMouseClick);
+    if (!self)
+        return;
+    if (pc.getLocked()) {
+        // With help in locked patchers, Option with the popup click asks
+        // for help instead of the object's own menu.
+        const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
+        if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, gensym("boxcontextmenu")) != 0)
+            return;
+    } else if (TextfieldComponent *tf = getTextfieldComponent(); tf && !isViewHolder()) {
+        tf->mouseDown(e.getEventRelativeTo(tf));
+    } else if (passToContainedChild(e, unlockedPlay)) {
+        return;
+    }
+    if (!self)
+        return;
+    gotMouseDown = true;
+    savedCursor = getMouseCursor();
+    sendMouseMessage(e, gensym("mousedown"));
+    if (self && jbox_get_mousedragdelta(box) && gotMouseDown) {
+        s_lastorigin = e.getMouseDownScreenPosition();
+        savedCursor = getMouseCursor();
+        setMouseCursor(juce::MouseCursor::NoCursor);
+    }
+}
+
+bool BoxComponent::passToContainedChild(const juce::MouseEvent &e, bool unlockedPlay)
+{
+    if (!contained || !(containedClicks || containedChildClicks) ||
+        (e.mods.isCommandDown() && e.mods.isShiftDown()))
+        return false;
+    contained->setInterceptsMouseClicks(containedClicks, containedChildClicks);
+    juce::Component *child = getComponentAt(e.getPosition());
+    if (!child || child == this) {
+        contained->setInterceptsMouseClicks(false, false);
+        return false;
+    }
+    juce::Component::SafePointer<BoxComponent> self(this);
+    mouseTarget = child;
+    if (unlockedPlay)
+        child->toFront(true);
+    child->mouseDown(e.getEventRelativeTo(child));
+    if (!self)
+        return true;
+    savedCursor = getMouseCursor();
+    if (juce::Component *target = mouseTarget.getComponent())
+        setMouseCursor(target->getMouseCursor());
+    return true;
+}
+
+void BoxComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    if (juce::Component *target = mouseTarget.getComponent()) {
+        target->mouseDrag(e.getEventRelativeTo(target));
+        if (juce::Component *still = mouseTarget.getComponent())
+            setMouseCursor(still->getMouseCursor());
+        return;
+    }
+    if (!getPatcherComponent().getMouse().boxDrag(e, *this))
+        return;
+    if (!jbox_get_mousedragdelta(box)) {
+        sendMouseMessage(e, gensym("mousedrag"));
+        return;
+    }
+    const juce::Point<int> now = e.getScreenPosition();
+    const juce::Point<int> d = now - s_lastorigin;
+    s_lastorigin = now;
+    if (d.x == 0 && d.y == 0)
+        return;
+    long mods = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
+    symbol *s = gensym("mousedragdelta");
+    object *target = object_method_direct_getobject(box, s);
+    if (method m = object_method_direct_getmethod(box, s); m && target)
+        as_fn<MouseFn>(m)(target, getPatcherComponent().getView(), t_pt{(double)d.x, (double)d.y},
+                          mods);
+    // An endless relative drag: the hidden cursor is kept away from the
+    // screen's edges.
+    juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+                                    e.getMouseDownScreenPosition())
+                                    ? juce::Desktop::getInstance()
+                                          .getDisplays()
+                                          .getDisplayForPoint(e.getMouseDownScreenPosition())
+                                          ->userArea
+                                    : juce::Rectangle<int>();
+    area = area.reduced(10);
+    if (!area.isEmpty() && !area.contains(now)) {
+        const juce::Point<int> centre(area.getX() + area.getWidth() / 2,
+                                      area.getY() + area.getHeight() / 2);
+        jmouse_setposition_global(centre.x, centre.y);
+        s_lastorigin = centre;
+    }
+}
+
+void BoxComponent::mouseUp(const juce::MouseEvent &e)
+{
+    juce::Component::SafePointer<BoxComponent> self(this);
+    if (juce::Component *target = mouseTarget.getComponent()) {
+        target->mouseUp(e.getEventRelativeTo(target));
+        if (!self)
+            return;
+        static symbol *const continuous = gensym("unlockedinteraction_continuousfocus");
+        const bool keep = zgetfn(box, continuous) && object_method(box, continuous) != nullptr;
+        if (!keep) {
+            PatcherComponent &pc = getPatcherComponent();
+            mouseTarget = nullptr;
+            if (t_patcherview *v = patcherview_cast(pc.getView()))
+                v->unlockedinteraction = 0;
+            pc.getMouse().setCurrentUseBox(nullptr);
+            if (contained && !pc.getLocked())
+                contained->setInterceptsMouseClicks(false, false);
+            setMouseCursor(savedCursor);
+            pc.getMouse().boxUp(e, *this);
+            return;
+        }
+    }
+    if (!getPatcherComponent().getMouse().boxUp(e, *this)) {
+        if (usergesture_isowner(gesture_owner()))
+            usergesture_end();
+        return;
+    }
+    if (!self || !gotMouseDown)
+        return;
+    if (jbox_get_mousedragdelta(box)) {
+        jmouse_setposition_global(e.getMouseDownScreenPosition().x,
+                                  e.getMouseDownScreenPosition().y);
+        setMouseCursor(savedCursor);
+        sendMouseMessage(e.withNewPosition(e.getMouseDownPosition()), gensym("mouseup"));
+    } else {
+        sendMouseMessage(e, gensym("mouseup"));
+    }
+    if (self)
+        gotMouseDown = false;
+}
+
+void BoxComponent::mouseMove(const juce::MouseEvent &e)
+{
+    if (getPatcherComponent().getMouse().boxMove(e, *this))
+        sendMouseMessage(e, gensym("mousemove"));
+}
+
+void BoxComponent::mouseEnter(const juce::MouseEvent &e)
+{
+    if (getPatcherComponent().getMouse().boxEnter(e, *this))
+        sendMouseMessage(e, gensym("mouseenter"));
+}
+
+void BoxComponent::mouseExit(const juce::MouseEvent &e)
+{
+    if (getPatcherComponent().getMouse().boxExit(e, *this))
+        sendMouseMessage(e, gensym("mouseleave"));
+}
+
+void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)
+{
+    if (getPatcherComponent().getMouse().boxDoubleClick(e, *this))
+        sendMouseMessage(e, gensym("mousedoubleclick"));
+}
+
+void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w)
+{
+    PatcherComponent &pc = getPatcherComponent();
+    if (!pc.getMouse().boxWheel(e, *this)) {
+        // An object played in an unlocked view may take the wheel itself.
+        static symbol *const direct = gensym("mousewheeldirect");
+        method m = zgetfn(box, direct);
+        if (m && !pc.getLocked() && !pc.getMouse().hasPendingLines() &&
+            sendMouseMessage(e, gensym("wantsunlockedinteraction")) != 0) {
+            as_fn<void (*)(object *, object *, const juce::MouseEvent *, double, double)>(m)(
+                box, pc.getView(), &e, (double)w.deltaX, (double)w.deltaY);
+            return;
+        }
+        // Otherwise the patcher around the box scrolls.
+        juce::Component::mouseWheelMove(e, w);
+        return;
+    }
+    symbol *s = gensym("mousewheel");
+    object *target = object_method_direct_getobject(box, s);
+    method m = object_method_direct_getmethod(box, s);
+    if (!m || !target || !zgetfn(target, s)) {
+        juce::Component::mouseWheelMove(e, w);
+        return;
+    }
+    t_pt pt;
+    long mods = 0;
+    getMouseCoordinatesAndModifiers(e, pt, mods);
+    as_fn<long (*)(object *, object *, t_pt, long, double, double)>(m)(
+        target, pc.getView(), pt, mods, (double)w.deltaX, (double)w.deltaY);
+}
+
+// Box component keys, focus, hint, progress bar and watchers: keys reach
+// the object only when the patcher component lets them (a locked view, or
+// the object played in an unlocked one), every key the object heard going
+// down also goes up for it, the hint shows only where a player sees it,
+// and the patcher's box listeners hear of the mouse over each box.
+
+namespace {
+
+// Keys handed to an object as "key" whose "keyup" is still due; shared by
+// all boxes (only one has the keyboard at a time).
+std::vector<juce::KeyPress> &pressed_keys()
+{
+    static std::vector<juce::KeyPress> keys;
+    return keys;
+}
+
+bool same_key(const juce::KeyPress &a, const juce::KeyPress &b)
+{
+    return a.getKeyCode() == b.getKeyCode() && a.getModifiers() == b.getModifiers();
+}
+
+class BoxComponentMouseListener : public juce::MouseListener
+{
+public:
+    explicit BoxComponentMouseListener(BoxComponent &b) : bc(b)
+    {
+        bc.addMouseListener(this, false);
+    }
+    ~BoxComponentMouseListener() override { bc.removeMouseListener(this); }
+
+    void mouseMove(const juce::MouseEvent &) override
+    {
+        if (tracks()) {
+            patcherview_set_tooltip_tracking(1);
+            patcherview_track_tooltip_for_component(&bc);
+        } else if (bc.getPatcherComponent().getLocked() && patcherview_get_tooltip_tracking())
+            patcherview_stop_tooltip_tracking();
+        tell(S("boxmousemove"));
+    }
+    void mouseEnter(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_start_tooltip_tracking();
+        tell(S("boxmouseenter"));
+    }
+    void mouseExit(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_stop_tooltip_tracking();
+        tell(S("boxmouseleave"));
+    }
+    void mouseDrag(const juce::MouseEvent &) override
+    {
+        if (tracks())
+            patcherview_track_tooltip_for_component(&bc);
+    }
+
+private:
+    // In a locked view, a box whose hint follows the mouse.
+    bool tracks() const
+    {
+        return bc.getPatcherComponent().getLocked() && jbox_get_hinttrack(bc.getObject());
+    }
+    void tell(symbol *what)
+    {
+        jpatcher_record *p = jpatcher_cast(bc.getPatcherComponent().getPatcher());
+        t_linklist *listeners = p ? jpatcher_extra_get(p)->boxlisteners : nullptr;
+        if (!listeners)
+            return;
+        // A listener may leave the list as it hears: the list is walked
+        // from a copy.
+        std::vector<object *> all;
+        for (long i = 0; i < linklist_getsize(listeners); i++)
+            all.push_back((object *)linklist_getindex(listeners, i));
+        for (object *l : all)
+            if (zgetfn(l, what))
+                object_method(l, what, bc.getObject(), bc.getPatcherComponent().getView());
+    }
+
+    BoxComponent &bc;
+};
+
+class MyComponentMovementWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit MyComponentMovementWatcher(BoxComponent &b) : juce::ComponentMovementWatcher(&b), bc(b)
+    {}
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized(bool, bool) override { bc.boxScreenRectChanged(); }
+    void componentPeerChanged() override { componentMovedOrResized(true, false); }
+    void componentVisibilityChanged() override
+    {
+        object *box = bc.getObject();
+        if (zgetfn(box, S("boxvisibilitychanged")))
+            object_method(box, S("boxvisibilitychanged"), bc.getPatcherComponent().getView(),
+                          (void *)(intptr_t)(bc.isVisible() ? 1 : 0));
+    }
+
+private:
+    BoxComponent &bc;
+};
+
+// A box's own component with one child, for the tests: the child counts
+// the presses, drags and releases it is given.
+class ProbeChild : public juce::Component
+{
+public:
+    void mouseDown(const juce::MouseEvent &) override { downs++; }
+    void mouseDrag(const juce::MouseEvent &) override { drags++; }
+    void mouseUp(const juce::MouseEvent &) override { ups++; }
+    int downs = 0, drags = 0, ups = 0;
+};
+
+class ProbeContained : public juce::Component
+{
+public:
+    ProbeContained() { addAndMakeVisible(child); }
+    ProbeChild child;
+};
+
+BoxComponent *box_component(object *view, object *box)
+{
+    PatcherComponent *pc = patcherview_getcomponent(view);
+    return pc && box ? pc->boxComponentFromBox(box) : nullptr;
+}
+
+void view_startprogress(object *view, object *box, double *progress)
+{
+    if (BoxComponent *bc = box_component(view, box))
+        bc->startProgress(progress);
+}
+
+void view_stopprogress(object *view, object *box)
+{
+    if (BoxComponent *bc = box_component(view, box))
+        bc->stopProgress();
+}
+
+const class_methodentry kBoxEventMethods[] = {
+    {"startprogress", as_method(view_startprogress), ATOM_CANT},
+    {"stopprogress", as_method(view_stopprogress), ATOM_CANT},
+};
+
+}  // namespace
+
+bool BoxComponent::keyPressed(const juce::KeyPress &key)
+{
+    PatcherComponent &pc = getPatcherComponent();
+    if (!pc.keyPressed(key, this))
+        return false;
+    std::vector<juce::KeyPress> &keys = pressed_keys();
+    if (std::none_of(keys.begin(), keys.end(), [&](auto &k) { return same_key(k, key); }))
+        keys.push_back(key);
+    if (pc.sendKeyMessageToObject(jbox_get_object(box), key, S("key")))
+        return true;
+    // Escape that the object did not take leaves the box for the patcher.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        pc.getContentComponent().grabKeyboardFocus();
+    return false;
+}
+
+void BoxComponent::releaseKeys(bool onlyReleased)
+{
+    std::vector<juce::KeyPress> &keys = pressed_keys();
+    for (size_t i = keys.size(); i-- > 0;) {
+        if (onlyReleased && juce::KeyPress::isKeyCurrentlyDown(keys[i].getKeyCode()))
+            continue;
+        const juce::KeyPress k = keys[i];
+        keys.erase(keys.begin() + (long)i);
+        getPatcherComponent().sendKeyMessageToObject(jbox_get_object(box), k, S("keyup"));
+    }
+}
+
+bool BoxComponent::keyStateChanged(bool)
+{
+    releaseKeys(true);
+    return false;
+}
+
+void BoxComponent::focusLost(FocusChangeType)
+{
+    // A key let go after the box lost the keyboard still ends for the object.
+    releaseKeys(false);
+}
+
+void BoxComponent::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    if (hasKeyboardFocus(true))
+        handleFocusGained(cause);
+    else
+        handleFocusLost(cause);
+}
+
+void BoxComponent::handleFocusGained(FocusChangeType cause)
+{
+    PatcherComponent &pc = getPatcherComponent();
+    if (!pc.focusGained(cause, this)) {
+        repaint();
+        return;
+    }
+    object_method(box, S("focusgained"), pc.getView());
+    hasFocus = true;
+    if (getTextfieldComponent() && !isViewHolder()) {
+        object *tf = jbox_get_textfield(box);
+        if (!tf || !object_attr_getlong(tf, S("noactivate")))
+            beginEdit(nullptr);
+    }
+}
+
+void BoxComponent::handleFocusLost(FocusChangeType)
+{
+    juce::Component::SafePointer<BoxComponent> self(this);
+    PatcherComponent &pc = getPatcherComponent();
+    if (mouseTarget || pc.getMouse().getCurrentUseBox() == this) {
+        if (contained && !pc.getLocked())
+            contained->setInterceptsMouseClicks(false, false);
+        mouseTarget = nullptr;
+        if (t_patcherview *v = patcherview_cast(pc.getView()))
+            v->unlockedinteraction = 0;
+        pc.getMouse().setCurrentUseBox(nullptr);
+    }
+    if (!self)
+        return;
+    repaint();
+    if (hasFocus) {
+        hasFocus = false;
+        object_method(box, S("focuslost"), pc.getView());
+    }
+}
+
+juce::String BoxComponent::getTooltip()
+{
+    if (!getPatcherComponent().getLocked() || object_attr_getlong(box, S("hint_disabled")))
+        return {};
+    const char *hint = jbox_get_hint(box);
+    return hint ? juce::String::fromUTF8(hint) : juce::String();
+}
+
+int BoxComponent::getDelayBeforeTipAppears()
+{
+    long ms = 0;
+    if (object *o = jbox_get_object(box); o && zgetfn(o, S("gethintdelay")))
+        object_method(o, S("gethintdelay"), &ms);
+    return (int)ms;
+}
+
+void BoxComponent::setTooltipBounds(juce::Rectangle<int> &tip)
+{
+    tip = boxtip_place(getScreenBounds(), tip);
+}
+
+juce::Rectangle<int> boxtip_place(juce::Rectangle<int> box, juce::Rectangle<int> tip)
+{
+    // Centred under the box, its centre half its height below the bottom.
+    return tip.withPosition(box.getX() + box.getWidth() / 2 - tip.getWidth() / 2,
+                            box.getBottom() + tip.getHeight() / 2);
+}
+
+void BoxComponent::startProgress(double *progress)
+{
+    if (progressBar || !progress)
+        return;
+    progressBar = std::make_unique<juce::ProgressBar>(*progress);
+    progressBar->setPercentageDisplay(false);
+    t_jrgba bg = {1, 1, 1, 1};
+    object_attr_getjrgba(box, S("bgcolor"), &bg);
+    const juce::Colour fill = juce::Colour::fromFloatRGBA((float)bg.red, (float)bg.green,
+                                                          (float)bg.blue, (float)bg.alpha);
+    progressBar->setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0x00ffffffu));
+    progressBar->setColour(juce::ProgressBar::foregroundColourId,
+                           fill.contrasting(1.0f).withAlpha(0.5f));
+    // The bar shows the box; the box keeps the mouse.
+    progressBar->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(progressBar.get());
+    layoutProgress();
+}
+
+void BoxComponent::stopProgress()
+{
+    if (!progressBar)
+        return;
+    removeChildComponent(progressBar.get());
+    progressBar.reset();
+}
+
+void BoxComponent::layoutProgress()
+{
+    if (progressBar) {
+        const int m = getScaledMargin();
+        progressBar->setBounds(m, m, std::max(0, getWidth() - 2 * m),
+                               std::max(0, getHeight() - 2 * m));
+    }
+}
+
+object *BoxComponent::getDragReference() { return getPatcherComponent().getView(); }
+
+void BoxComponent::initWatchers()
+{
+    mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
+    // Only objects that ask pay for being told of every move.
+    if (zgetfn(box, S("boxscreenrectchanged")) || zgetfn(box, S("boxvisibilitychanged")))
+        movementWatcher = std::make_unique<MyComponentMovementWatcher>(*this);
+}
+
+void BoxComponent::boxScreenRectChanged()
+{
+    if (movementWatcher && zgetfn(box, S("boxscreenrectchanged")))
+        object_method(box, S("boxscreenrectchanged"), getPatcherComponent().getView());
+}
+
+void BoxComponent::showAutocompletion()
+{
+    if (textfield)
+        textfield->showAutocompletion();
+}
+
+namespace {
+
+// The wider a box may grow while the user types into it, when the text
+// field fixes its width itself.
+constexpr double kMaxGrowWidth = 600;
+
+}  // namespace
+
+void BoxComponent::initTextEditing()
+{
+    object *tf = jbox_get_textfield(box);
+    if (!tf)
+        return;
+    textfield = std::make_unique<TextfieldComponent>(*this, tf, field_flag(tf, "editwhenunlocked"));
+    addAndMakeVisible(textfield.get());
+    layoutTextfield();
+}
+
+void BoxComponent::layoutTextfield()
+{
+    if (!textfield)
+        return;
+    double l = 0, t = 0, r = 0, b = 0;
+    textfield_get_textmargins((t_textfield *)textfield->getTextfield(), &l, &t, &r, &b);
+    const double z = getPatcherComponent().getZoomFactor();
+    const int m = getScaledMargin();
+    const int x = m + (int)std::lround(l * z), y = m + (int)std::lround(t * z);
+    const int w = getWidth() - m - x - (int)std::lround(r * z);
+    const int h = getHeight() - m - y - (int)std::lround(b * z);
+    textfield->setBounds(x, y, std::max(0, w), std::max(0, h));
+}
+
+juce::TextEditor *BoxComponent::getTextEditor() const
+{
+    return textfield ? textfield->getEditor() : nullptr;
+}
+
+bool BoxComponent::beginEdit(const juce::KeyPress *key)
+{
+    if (!textfield || isViewHolder())
+        return false;
+    if (!getPatcherComponent().getLocked() && !textfield->getEditWhenUnlocked())
+        return false;
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+    textfield->beginEdit(key);
+    repaint();
+    return true;
+}
+
+void BoxComponent::endEdit()
+{
+    if (!textfield || isViewHolder())
+        return;
+    juce::Component::SafePointer<BoxComponent> self(this);
+    notify_canhilite(getPatcherComponent().getLocked());
+    const bool hadFocus = hasKeyboardFocus(true);
+    textfield->endEdit();
+    if (self && hadFocus)
+        grabKeyboardFocus();
+}
+
+bool BoxComponent::isEditing() const { return textfield && textfield->isEditing(); }
+
+bool BoxComponent::canCutOrCopyTextEditing() const
+{
+    return textfield && textfield->canCutOrCopy();
+}
+
+void BoxComponent::menu_copy()
+{
+    if (juce::TextEditor *e = getTextEditor())
+        e->copy();
+}
+
+void BoxComponent::menu_cut()
+{
+    if (juce::TextEditor *e = getTextEditor()) {
+        e->copy();
+        e->cut();
+        textfieldComponentNotifyTextChangedFromMenuCommand();
+    }
+}
+
+void BoxComponent::menu_paste()
+{
+    if (juce::TextEditor *e = getTextEditor()) {
+        e->paste();
+        textfieldComponentNotifyTextChangedFromMenuCommand();
+    }
+}
+
+void BoxComponent::menu_clear()
+{
+    if (juce::TextEditor *e = getTextEditor()) {
+        e->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+        textfieldComponentNotifyTextChangedFromMenuCommand();
+    }
+}
+
+void BoxComponent::setTextCaretPosition(int position)
+{
+    if (juce::TextEditor *e = getTextEditor())
+        e->setCaretPosition(position);
+}
+
+void BoxComponent::setTextHighlightedRegion(int start, int count)
+{
+    if (juce::TextEditor *e = getTextEditor()) {
+        if (count < 0)
+            count = e->getTotalNumChars();
+        e->setHighlightedRegion({start, std::max(start, start + count)});
+    }
+}
+
+void BoxComponent::insertText(const char *text)
+{
+    juce::TextEditor *e = getTextEditor();
+    if (!e || !text)
+        return;
+    e->clear();
+    e->setCaretPosition(0);
+    const juce::String s = juce::String::fromUTF8(text);
+    e->insertTextAtCaret(s);
+    // Characters, not bytes: the caret goes to the end of a text with
+    // accents too.
+    e->setCaretPosition(s.length());
+    textfield->flushTextChange();
+}
+
+void BoxComponent::textfieldComponentNotifyTextChanged(const char *text)
+{
+    if (!textfield)
+        return;
+    auto *tf = (t_textfield *)textfield->getTextfield();
+    textfield_settext(tf, text ? text : "");
+    if (!textfield->getEditWhenUnlocked())
+        return;
+    object *view = getPatcherComponent().getView();
+    t_rect r;
+    if (!getBoxRect(r))
+        return;
+    double W = r.width, H = r.height;
+    if (preferences_getlong("autofixwidth") && textfield_get_autofixwidth(tf)) {
+        const juce::Rectangle<double> v = getPatcherComponent().getVisibleCanvasRect();
+        W = std::min(kMaxGrowWidth, v.getRight() - r.x - 5);
+    }
+    long lines = 0;
+    double minW = 0, minH = 0;
+    textfield_getlayoutinfo(tf, 1, &W, &H, &lines, &minW, &minH);
+    if (minW > r.width) {
+        W = r.width = minW;
+        textfield_getlayoutinfo(tf, 1, &W, &H, &lines, &minW, &minH);
+    }
+    if (W > r.width)
+        r.width = W + 3.0;
+    if (minH > H)
+        H = minH;
+    r.height = H;
+    jbox_set_rect_for_view(box, view, &r);
+    updateComponentBounds();
+}
+
+void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
+{
+    if (textfield)
+        textfield->flushTextChange();
+    call_if_present(box, S("textchangedfrommenu"));
+}
+
+void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int character,
+                                                          const juce::String &word)
+{
+    juce::Component::SafePointer<BoxComponent> self(this);
+    if (method m = zgetfn(box, S("mousedownonchar")))
+        as_fn<void (*)(object *, object *, long, long, const char *)>(m)(box, box, index, character,
+                                                                         word.toRawUTF8());
+    if (self && textfield)
+        textfield->completionMouseDown();
+}
+
+bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
+{
+    method m = zgetfn(box, S("keyfilter"));
+    if (!m)
+        return true;
+    // The object reads and changes the key in the system's own terms.
+    long keycode = patcherkeys_keycode(key), character = patcherkeys_character(key);
+    long modifiers = patcherkeys_modifiers(key, patcherkeys_isrepeat(key));
+    object *view = getPatcherComponent().getView();
+    const long pass = as_fn<long (*)(object *, object *, long *, long *, long *)>(m)(
+        box, view, &keycode, &modifiers, &character);
+    key = patcherkeys_keypress(keycode, modifiers, character);
+    return pass != 0;
+}
+
+void patcherview_boxevents_addmethods(kivclass *c) { class_addmethods(c, kBoxEventMethods); }
+
+#if KIV_TEST_PROBES
+KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
+                                            long n, char *text, long size)
+{
+    BoxComponent *bc = box_component(view, box);
+    if (!bc || !what)
+        return -1;
+    const std::string w = what;
+    auto answer = [&](std::initializer_list<double> values) {
+        long i = 0;
+        for (double v : values)
+            if (io && i < n)
+                io[i++] = v;
+        return i;
+    };
+    if (w == "key" && io && n >= 2) {
+        const juce::KeyPress key((int)io[0], juce::ModifierKeys(), (juce::juce_wchar)io[1]);
+        return answer({bc->keyPressed(key) ? 1.0 : 0.0});
+    }
+    if (w == "filter" && io && n >= 3) {
+        juce::KeyPress key = patcherkeys_keypress((long)io[0], (long)io[1], (long)io[2]);
+        const bool pass = bc->keyPressedFilter(key);
+        return answer({pass ? 1.0 : 0.0, (double)patcherkeys_keycode(key),
+                       (double)patcherkeys_modifiers(key, false),
+                       (double)patcherkeys_character(key)});
+    }
+    if (w == "contain" && io && n >= 4) {
+        // A contained component over the whole box, its child at (x, y, w,
+        // h) in the box component.
+        auto *c = new ProbeContained;
+        c->setBounds(bc->getLocalBounds());
+        c->child.setBounds((int)io[0], (int)io[1], (int)io[2], (int)io[3]);
+        bc->setContainedComponent(c);
+        c->setBounds(bc->getLocalBounds());
+        return 0;
+    }
+    if (w == "child") {
+        auto *c = dynamic_cast<ProbeContained *>(bc->getContainedComponent());
+        if (!c)
+            return -1;
+        return answer({(double)c->child.downs, (double)c->child.drags, (double)c->child.ups,
+                       bc->getMouseTarget() == &c->child ? 1.0 : 0.0});
+    }
+    if (w == "grabfocus") {
+        bc->grabKeyboardFocus();
+        return answer({bc->hasKeyboardFocus(true) ? 1.0 : 0.0});
+    }
+    if (w == "keysreleased")
+        return answer({bc->keyStateChanged(false) ? 1.0 : 0.0});
+    if (w == "focusgained")
+        bc->handleFocusGained(juce::Component::focusChangedDirectly);
+    else if (w == "focuslost") {
+        bc->focusLost(juce::Component::focusChangedDirectly);
+        bc->handleFocusLost(juce::Component::focusChangedDirectly);
+    } else if (w == "hasfocus")
+        return answer({bc->hasObjectFocus() ? 1.0 : 0.0});
+    else if (w == "wantsfocus")
+        return answer({bc->getWantsKeyboardFocus() ? 1.0 : 0.0});
+    else if (w == "tooltip") {
+        const juce::String tip = bc->getTooltip();
+        if (text && size > 0)
+            std::snprintf(text, (size_t)size, "%s", tip.toRawUTF8());
+        return answer({(double)tip.length()});
+    } else if (w == "tipdelay")
+        return answer({(double)bc->getDelayBeforeTipAppears()});
+    else if (w == "tipplace" && io && n >= 6) {
+        const juce::Rectangle<int> r = boxtip_place(
+            {(int)io[0], (int)io[1], (int)io[2], (int)io[3]}, {0, 0, (int)io[4], (int)io[5]});
+        return answer({(double)r.getX(), (double)r.getY()});
+    } else if (w == "hover" && io && n >= 1) {
+        // The mouse listener hears an enter (0), a move (1) or an exit (2).
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
+                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        juce::MouseListener *l = bc->getBoxMouseListener();
+        if (io[0] == 0)
+            l->mouseEnter(e);
+        else if (io[0] == 1)
+            l->mouseMove(e);
+        else
+            l->mouseExit(e);
+    } else if (w == "wheel" && io && n >= 3) {
+        // The wheel at a canvas point over the box, turned by io[2].
+        PatcherComponent &pc = bc->getPatcherComponent();
+        int wx = 0, wy = 0;
+        pc.canvasToWorld(io[0], io[1], wx, wy);
+        const juce::Point<float> at =
+            bc->getLocalPoint(&pc.getWorldComponent(), juce::Point<int>(wx, wy)).toFloat();
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
+                                 false);
+        juce::MouseWheelDetails wheel{0.0f, (float)io[2], false, false, false};
+        bc->mouseWheelMove(e, wheel);
+    } else if (w == "progress") {
+        juce::ProgressBar *bar = bc->getProgressBar();
+        if (!bar)
+            return answer({0.0});
+        const juce::Rectangle<int> b = bar->getBounds();
+        return answer({1.0, (double)b.getX(), (double)b.getY(), (double)b.getWidth(),
+                       (double)b.getHeight(), (double)bc->getScaledMargin()});
+    } else
+        return -1;
+    return 0;
+}
+#endif  // KIV_TEST_PROBES

@@ -3,27 +3,70 @@
 // document and with the view's lock and presentation states.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "core/objects/methodtable.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
+#include "jpatcherlib/view/canvas/PatcherComponentListener.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
+#include "jpatcherlib/view/canvas/TingeComponent.h"
+#include "jpatcherlib/view/gestures/AssistanceListeners_shared.h"
+#include "jpatcherlib/view/gestures/BoxTextEditor.h"
+#include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
+#include "jpatcherlib/view/gestures/CompletionComponent.h"
+#include "jpatcherlib/view/gestures/CordHandles.h"
+#include "jpatcherlib/view/gestures/PatcherDrop_shared.h"
+#include "jpatcherlib/view/gestures/PatcherKeys.h"
+#include "jpatcherlib/view/gestures/PatcherKeys_shared.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/ViewHolderBoxComponent.h"
+#include "jpatcherlib/view/gestures/ScaleTool.h"
+#include "jpatcherlib/view/gestures/Selection.h"
+#include "jpatcherlib/view/gestures/SnapGuides.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
+#include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
+#include "tests/probes/probes.h"
 
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commands.h"
+#include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/jdrag.h"
+#include "kiv/jedit.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpopupmenu.h"
+#include "kiv/keycommands.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher.h"
+#include "kiv/preferences.h"
+#include "kiv/startup.h"
 #include "kiv/symbol.h"
+#include "kiv/sysdate.h"
+#include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 const juce::Identifier PatcherComponent::PROP_SELECTED("selected");
 
@@ -859,3 +902,1024 @@ void PatcherComponent::focusGained(FocusChangeType)
     if (content->isShowing())
         content->grabKeyboardFocus();
 }
+
+TingeHandle *PatcherComponent::tinge(juce::Rectangle<double> rect, bool scroll, bool animate,
+                                     bool keep)
+{
+    (void)animate;
+    if (scroll && viewport->isVerticalScrollBarShown() && viewport->isHorizontalScrollBarShown()) {
+        int wx = 0, wy = 0;
+        canvasToWorld(rect.getX(), rect.getY(), wx, wy);
+        const juce::Point<int> at = content->getLocalPoint(world, juce::Point<int>(wx, wy));
+        viewport->setViewPosition(at.x - viewport->getViewWidth() / 2,
+                                  at.y - viewport->getViewHeight() / 2);
+    }
+    auto *t = new TingeComponent(rect, *this);
+    t->show(keep);
+    auto *handle = new TingeHandle();
+    handle->tinge = t;
+    return handle;
+}
+
+void PatcherComponent::fadeTinge(TingeHandle *handle)
+{
+    if (!handle)
+        return;
+    if (TingeComponent *t = handle->tinge.getComponent())
+        t->startFade();
+    delete handle;
+}
+
+namespace {
+
+class BoxIOComponentListener : public PatcherComponentListener
+{
+public:
+    void freeingPatcherComponent(PatcherComponent &) override { delete this; }
+    void mouseEnterOutletArea(PatcherComponent &pc) override { hilite(pc, true, true); }
+    void mouseEnterInletArea(PatcherComponent &pc) override { hilite(pc, false, true); }
+    void mouseExitOutletArea(PatcherComponent &pc) override { hilite(pc, true, false); }
+    void mouseExitInletArea(PatcherComponent &pc) override { hilite(pc, false, false); }
+    void mouseEnterBox(PatcherComponent &pc) override
+    {
+        if (command_down())
+            return;
+        if (BoxComponent *bc = near_box(pc)) {
+            bc->setHover(true);
+            bc->repaint();
+            hovered = bc;
+        }
+    }
+    void mouseExitBox(PatcherComponent &) override
+    {
+        if (BoxComponent *bc = hovered.getComponent()) {
+            bc->setHover(false);
+            bc->repaint();
+        }
+        hovered = nullptr;
+    }
+
+private:
+    void hilite(PatcherComponent &pc, bool outlet, bool on)
+    {
+        if (on && command_down())
+            return;
+        if (BoxComponent *bc = near_box(pc))
+            bc->setIOHilite(on ? pc.getMouse().getMouseNearIndex() : -1, outlet);
+    }
+
+    juce::Component::SafePointer<BoxComponent> hovered;
+};
+
+class PatchlinePatcherComponentListener : public PatcherComponentListener, private juce::Timer
+{
+public:
+    void freeingPatcherComponent(PatcherComponent &) override { delete this; }
+    void mouseEnterLine(PatcherComponent &pc) override
+    {
+        endHover();
+        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
+        if (!lc)
+            return;
+        lc->setMouseIsOver(true);
+        hovered = lc;
+        content = &pc.getContentComponent();
+        long n = 0;
+        atom *mid = nullptr;
+        const long i = pc.getMouse().getMouseNearIndex();
+        if (object_attr_getvalueof(lc->getObject(), gensym("midpoints"), &n, &mid) == 0 && i >= 1 &&
+            i < n / 2) {
+            const double x0 = atom_getfloat(mid + 2 * (i - 1)), y0 = atom_getfloat(mid + 2 * i - 1),
+                         x1 = atom_getfloat(mid + 2 * i), y1 = atom_getfloat(mid + 2 * i + 1);
+            content->setMouseCursor(x0 == x1   ? juce::MouseCursor::LeftRightResizeCursor
+                                    : y0 == y1 ? juce::MouseCursor::UpDownResizeCursor
+                                               : juce::MouseCursor::UpDownLeftRightResizeCursor);
+        }
+        if (mid)
+            sysmem_freeptr(mid);
+    }
+    void mouseEnterOutletArea(PatcherComponent &) override { endHover(); }
+    void mouseEnterInletArea(PatcherComponent &) override { endHover(); }
+    void mouseEnterBox(PatcherComponent &) override { endHover(); }
+    void mouseExitLine(PatcherComponent &) override
+    {
+        if (hovered)
+            startTimer(150);
+    }
+    void freeingLine(PatcherComponent &, juce::Component *line) override
+    {
+        if (line == hovered.getComponent())
+            endHover();
+    }
+
+private:
+    void timerCallback() override { endHover(); }
+    void endHover()
+    {
+        if (PatchlineComponent *lc = hovered.getComponent())
+            lc->setMouseIsOver(false);
+        hovered = nullptr;
+        if (juce::Component *c = content.getComponent())
+            c->setMouseCursor(juce::MouseCursor::NormalCursor);
+        stopTimer();
+    }
+
+    juce::Component::SafePointer<PatchlineComponent> hovered;
+    juce::Component::SafePointer<juce::Component> content;
+};
+
+class SignalProbePatcherComponentListener : public PatcherComponentListener, private juce::Timer
+{
+public:
+    void freeingPatcherComponent(PatcherComponent &) override
+    {
+        stop();
+        delete this;
+    }
+    void mouseEnterLine(PatcherComponent &pc) override { start(pc); }
+    void mouseEnterLineLocked(PatcherComponent &pc) override { start(pc); }
+    void mouseExitLine(PatcherComponent &) override { stop(); }
+    void mouseExitLineLocked(PatcherComponent &) override { stop(); }
+    void freeingLine(PatcherComponent &, juce::Component *line) override
+    {
+        if (line == cord.getComponent())
+            stop();
+    }
+
+private:
+    static bool probing() { return preferences_getlong("probeenable") != 0; }
+
+    object *line() const
+    {
+        PatchlineComponent *lc = cord.getComponent();
+        return lc ? lc->getObject() : nullptr;
+    }
+
+    // The cord's current value, and its text when asked.
+    double probeValue(std::string *text)
+    {
+        atom values[16];
+        long n = 16;
+        object *l = line();
+        if (!l || !zgetfn(l, gensym("getprobevalue")))
+            return 0;
+        object_method(l, gensym("getprobevalue"), (void *)0, &n, values);
+        if (text) {
+            if (n >= 1 &&
+                (atom_gettype(values) == ATOM_LONG || atom_gettype(values) == ATOM_FLOAT)) {
+                char number[64];
+                snprintf(number, sizeof number, "%.4f", atom_getfloat(values));
+                *text = number;
+            } else if (n >= 1) {
+                long size = 0;
+                char *words = nullptr;
+                if (atom_gettext(n, values, &size, &words, 0) == 0 && words)
+                    *text = std::string(words).substr(0, 64);
+                if (words)
+                    sysmem_freeptr(words);
+            }
+        }
+        return n >= 2 && atom_gettype(values + 1) == ATOM_FLOAT ? atom_getfloat(values + 1) : 0;
+    }
+
+    void start(PatcherComponent &pc)
+    {
+        auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
+        object *l = lc ? lc->getObject() : nullptr;
+        if (!l || !zgetfn(l, gensym("startprobe")))
+            return;
+        long index = -1;
+        object_method(l, gensym("startprobe"), &index);
+        if (index < 0)
+            return;
+        cord = lc;
+        if (!probing()) {
+            show();
+            return;
+        }
+        // Only the objects behind signal outlets answer "startprobe" with an
+        // index, so a cord that got this far carries signal.
+        if (can_show_windows()) {
+            auto *b = new SignalBubbleMessageComponent();
+            b->setFadeTimes(250, 250);
+            b->setRound(8.0);
+            b->setMargins(12, 8, 10);
+            b->setMinimumWidth(53);
+            b->addToDesktop(kBubbleStyle);
+            std::string text;
+            b->value = probeValue(&text);
+            const juce::Point<int> at = juce::Desktop::getMousePosition();
+            b->showAt(juce::Rectangle<int>(at.x - 16, at.y - 16, 32, 32),
+                      juce::String::fromUTF8(text.c_str()));
+            bubble = b;
+        }
+        startTimer(100);
+    }
+    void show()
+    {
+        object *l = line();
+        long flag = 0;
+        const double value = probeValue(nullptr);
+        if (l && zgetfn(l, gensym("showprobe")))
+            object_method(l, gensym("showprobe"), &flag, (void *)&value);
+        if (flag) {
+            startTimer(100);
+            if (PatchlineComponent *lc = cord.getComponent())
+                lc->repaint();
+        }
+    }
+    void timerCallback() override
+    {
+        if (!probing()) {
+            show();
+            return;
+        }
+        SignalBubbleMessageComponent *b = bubble.getComponent();
+        if (!b)
+            return;
+        std::string text;
+        b->value = probeValue(&text);
+        static int ticks = 1;
+        if (++ticks > 2) {
+            b->setText(juce::String::fromUTF8(text.c_str()));
+            ticks = 0;
+        }
+        b->repaint();
+    }
+    void stop()
+    {
+        stopTimer();
+        object *l = line();
+        if (!probing() && l && zgetfn(l, gensym("exitprobe"))) {
+            long flag = 0;
+            object_method(l, gensym("exitprobe"), &flag);
+            if (flag)
+                cord.getComponent()->repaint();
+        }
+        if ((bubble.getComponent() || notSignal) && l && zgetfn(l, gensym("endprobe")))
+            object_method(l, gensym("endprobe"));
+        if (SignalBubbleMessageComponent *b = bubble.getComponent())
+            b->deleteMe();
+        bubble = nullptr;
+        notSignal = false;
+        cord = nullptr;
+    }
+
+    juce::Component::SafePointer<SignalBubbleMessageComponent> bubble;
+    juce::Component::SafePointer<PatchlineComponent> cord;
+    bool notSignal = false;
+};
+
+}  // namespace
+
+void PatcherComponent::addEditingAidListeners()
+{
+    editingAids = {new AssistancePatcherComponentListener(), new SizingPatcherComponentListener(),
+                   new SignalProbePatcherComponentListener(),
+                   new PatchlinePatcherComponentListener(), new BoxIOComponentListener()};
+    for (PatcherComponentListener *l : editingAids)
+        mouse->addListener(l);
+}
+
+void PatcherComponent::beginEditBox(object *box, const char *text)
+{
+    BoxComponent *bc = patcherkeys_debuggerholds() ? nullptr : boxComponentFromBox(box);
+    if (!bc)
+        return;
+    setSelectedBoxes({});
+    setSelectedLines({});
+    bc->beginEdit(nullptr);
+    if (text)
+        bc->insertText(text);
+}
+
+BoxComponent *PatcherComponent::endEditBox()
+{
+    if (!editBox)
+        return nullptr;
+    t_dictionary *moniker = jpatcher_monikerforobject(patcher, editBox->getObject());
+    editBox->endEdit();
+    object *found = moniker ? jpatcher_objectformoniker(patcher, (object *)moniker) : nullptr;
+    if (moniker)
+        object_free(moniker);
+    return found ? boxComponentFromBox(found) : nullptr;
+}
+
+void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
+{
+    PatcherComponent &top = getTopLevelPatcherComponent();
+    // One box is edited in a whole tree of patcher components.
+    if (bc && top.editHolder && top.editHolder.getComponent() != this) {
+        PatcherComponent *other = top.editHolder.getComponent();
+        top.editHolder = nullptr;
+        if (other->editBox)
+            other->editBox->endEdit();
+        other->editBox = nullptr;
+    }
+    if (editBox && editBox != bc) {
+        editBox->invalidateFrame();
+        editBox->repaint();
+    }
+    editBox = bc;
+    if (bc)
+        top.editHolder = this;
+    else if (top.editHolder.getComponent() == this)
+        top.editHolder = nullptr;
+    object_attr_touch(view, S("editbox"));
+}
+
+void PatcherComponent::endEditInTree()
+{
+    PatcherComponent &top = getTopLevelPatcherComponent();
+    PatcherComponent *holder = top.editHolder.getComponent();
+    if (!holder)
+        holder = this;
+    if (BoxComponent *bc = holder->editBox)
+        bc->endEdit();
+}
+
+void PatcherComponent::forgetEditBox(BoxComponent *bc)
+{
+    if (!bc || editBox != bc)
+        return;
+    editBox = nullptr;
+    PatcherComponent &top = getTopLevelPatcherComponent();
+    if (top.editHolder.getComponent() == this)
+        top.editHolder = nullptr;
+    object_attr_touch(view, S("editbox"));
+}
+
+void PatcherComponent::setEditBoxCaretPosition(int position)
+{
+    if (editBox)
+        editBox->setTextCaretPosition(position);
+}
+
+void PatcherComponent::setEditBoxHighlightedRegion(int start, int count)
+{
+    if (editBox)
+        editBox->setTextHighlightedRegion(start, count);
+}
+
+namespace {
+
+constexpr float kBadgeSize = 16.0f;
+
+// The boxes that received badges in the second pass of the last update.
+std::vector<object *> g_badged;
+
+bool moving_or_sizing(BoxComponent *bc)
+{
+    return bc && ((bool)bc->getProperties().getWithDefault("dragging_box", false) ||
+                  (bool)bc->getProperties().getWithDefault("sizing_box", false));
+}
+
+symbol *rect_name(PatcherComponent &pc)
+{
+    return gensym(pc.getPresentation() ? "presentation_rect" : "patching_rect");
+}
+
+// The patcher's boxes whose rectangle meets the box's, only those whose
+// object understands "testdragoverfeedback" when asked.
+std::vector<object *> meeting(PatcherComponent &pc, object *box, bool understanding)
+{
+    std::vector<object *> out;
+    t_rect r{};
+    jbox_get_rect_for_view(box, pc.getView(), &r);
+    long n = 0;
+    atom *boxes = nullptr;
+    if (jpatcher_getboxes(pc.getPatcher(), &n, &boxes) != 0)
+        return out;
+    jpatcher_rectintersectsboxrect(pc.getPatcher(), &r, rect_name(pc), &n, boxes);
+    if (understanding)
+        jpatcher_understands(pc.getPatcher(), gensym("testdragoverfeedback"), &n, boxes);
+    for (long i = 0; i < n; i++)
+        out.push_back((object *)atom_getobj(boxes + i));
+    sysmem_freeptr(boxes);
+    return out;
+}
+
+long test_feedback(object *asked, object *about)
+{
+    object *o = jbox_get_object(asked);
+    return o && zgetfn(o, gensym("testdragoverfeedback"))
+               ? (long)(intptr_t)object_method(o, gensym("testdragoverfeedback"), about)
+               : 0;
+}
+
+class DragoverFeedbackBadgeComponent : public ZoomableComponent
+{
+public:
+    DragoverFeedbackBadgeComponent(BoxComponent &b, object *o)
+        : ZoomableComponent(b.getZoomController()), boxComponent(b), object_(o)
+    {
+        shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 1, {}));
+        setComponentEffect(&shadow);
+        setInterceptsMouseClicks(false, false);
+    }
+    ~DragoverFeedbackBadgeComponent() override
+    {
+        if (svg)
+            jsvg_destroy(svg);
+    }
+
+    using ZoomableComponent::paint;
+    void paint(juce::Graphics &g, const juce::AffineTransform &) override
+    {
+        if (!object_)
+            return;
+        if (!svg && !asked) {
+            // The picture is asked for and loaded once, on the first paint.
+            asked = true;
+            symbol *name = nullptr;
+            if (object *o = jbox_get_object(object_))
+                if (zgetfn(o, gensym("drawdragoverfeedback")))
+                    object_method(o, gensym("drawdragoverfeedback"), &name);
+            if (name)
+                jsvg_load_cached(name, &svg);
+        }
+        if (!svg)
+            return;
+        const float scale = (float)getWidth() / kBadgeSize;
+        g.setColour(juce::Colours::white);
+        g.drawEllipse(juce::Rectangle<float>(0, 0, kBadgeSize, kBadgeSize) * scale, 3.0f * scale);
+        double w = 0, h = 0;
+        jsvg_get_size(svg, &w, &h);
+        if (w <= 0 || h <= 0)
+            return;
+        const float inner = juce::jmax(0.0f, kBadgeSize - 1) * scale;
+        const float fit = juce::jmin(inner / (float)w, inner / (float)h);
+        const float x = 0.5f * scale + (inner - (float)w * fit) / 2,
+                    y = 0.5f * scale + (inner - (float)h * fit) / 2;
+        if (t_jgraphics *jg = jgraphics_create_internal(
+                g, juce::AffineTransform::scale(fit).translated(x, y), w, h)) {
+            jsvg_render(svg, jg);
+            jgraphics_destroy(jg);
+        }
+    }
+    void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override
+    {
+        t_rect r{};
+        jbox_get_rect_for_view(boxComponent.getObject(),
+                               boxComponent.getPatcherComponent().getView(), &r);
+        x = r.x + r.width - kBadgeSize;
+        y = r.y;
+        width = height = kBadgeSize;
+    }
+    bool hasPicture() const { return svg != nullptr; }
+
+private:
+    BoxComponent &boxComponent;
+    object *object_;
+    juce::DropShadowEffect shadow;
+    t_jsvg *svg = nullptr;
+    bool asked = false;
+};
+
+}  // namespace
+
+void PatcherComponent::dropped(const juce::String &description, juce::Component *source, int x,
+                               int y)
+{
+    stopHover();
+    t_jdrag *drag = getDrag(description);
+    if (!drag)
+        return;
+    const juce::Point<int> screen = localPointToGlobal(juce::Point<int>(x, y));
+    double cx = 0, cy = 0;
+    componentPositionToCanvas(*this, x, y, cx, cy);
+    jdrag_setglobalcoords(drag, screen.x, screen.y);
+    // New boxes land at the canvas point, each coordinate truncated.
+    sendDrop(drag, source, (int)cx, (int)cy);
+}
+
+juce::Component *PatcherComponent::addDragoverFeedbackBadge(BoxComponent *bc, object *o)
+{
+    auto *badge = new DragoverFeedbackBadgeComponent(*bc, o);
+    getLayer(badges).addChildComponent(badge);
+    badge->setComponentID(badge_id(bc->getObject()));
+    badge->updateComponentBounds();
+    badge->setVisible(true);
+    badge->repaint();
+    return badge;
+}
+
+void PatcherComponent::updateDragoverFeedback(bool remove)
+{
+    std::vector<BoxComponent *> moving;
+    for (int i = 0; i < getNumBoxComponents(); i++)
+        if (moving_or_sizing(getBoxComponent(i)))
+            moving.push_back(getBoxComponent(i));
+    if (moving.empty() && !remove)
+        return;
+    juce::Component &layer = getLayer(badges);
+    auto find_badge = [&layer](object *box) { return layer.findChildWithID(badge_id(box)); };
+    std::vector<object *> second;
+    for (BoxComponent *m : moving) {
+        object *M = m->getObject();
+        juce::Component *badge = find_badge(M);
+        bool gave = false;
+        for (object *B : meeting(*this, M, true)) {
+            if (B == M) {
+                second.push_back(M);
+                continue;
+            }
+            if (!test_feedback(B, M))
+                continue;
+            if (!badge)
+                badge = addDragoverFeedbackBadge(m, B);
+            else
+                badge->repaint();
+            gave = true;
+        }
+        if (badge && (remove || !gave))
+            delete badge;
+    }
+    std::vector<object *> badged;
+    if (!remove)
+        for (object *M : second)
+            for (object *B : meeting(*this, M, false)) {
+                BoxComponent *bc = boxComponentFromBox(B);
+                if (B == M || !bc || !test_feedback(M, B))
+                    continue;
+                if (juce::Component *badge = find_badge(B))
+                    badge->repaint();
+                else
+                    addDragoverFeedbackBadge(bc, M);
+                badged.push_back(B);
+            }
+    for (object *B : g_badged)
+        if (std::find(badged.begin(), badged.end(), B) == badged.end())
+            delete find_badge(B);
+    g_badged = badged;
+}
+
+namespace {
+
+int arrow_direction(const juce::KeyPress &key)
+{
+    const int code = key.getKeyCode();
+    return code == juce::KeyPress::upKey      ? 1
+           : code == juce::KeyPress::downKey  ? 2
+           : code == juce::KeyPress::leftKey  ? 3
+           : code == juce::KeyPress::rightKey ? 4
+                                              : 0;
+}
+
+std::vector<atom> atoms_of(const std::vector<object *> &objects)
+{
+    std::vector<atom> out(objects.size());
+    for (size_t i = 0; i < objects.size(); i++)
+        atom_setobj(&out[i], objects[i]);
+    return out;
+}
+
+std::vector<object *> take_objects(long count, atom *atoms)
+{
+    std::vector<object *> out;
+    for (long i = 0; i < count; i++)
+        if (object *o = (object *)atom_getobj(atoms + i))
+            if (std::find(out.begin(), out.end(), o) == out.end())
+                out.push_back(o);
+    sysmem_freeptr(atoms);
+    return out;
+}
+
+// Cords entering (to = true) or leaving the boxes, in cord list order.
+std::vector<object *> cords_of(object *patcher, const std::vector<object *> &boxes, bool to)
+{
+    std::vector<atom> a = atoms_of(boxes);
+    long n = 0;
+    atom *lines = nullptr;
+    const long err = to ? jpatcher_getlinestoboxes(patcher, (long)a.size(), a.data(), &n, &lines)
+                        : jpatcher_getlinesfromboxes(patcher, (long)a.size(), a.data(), &n, &lines);
+    if (err != 0)
+        return {};
+    return take_objects(n, lines);
+}
+
+object *kiv_object() { return S("kiv")->thing; }
+
+// The key-command record for the key's character, trying the other case
+// when the first has none.
+t_atomarray *lookup_keycommand(juce::juce_wchar c)
+{
+    object *kiv = kiv_object();
+    if (!kiv || c <= ' ' || c > 0x7f)
+        return nullptr;
+    for (juce::juce_wchar ch :
+         {c, juce::CharacterFunctions::isLowerCase(c) ? juce::CharacterFunctions::toUpperCase(c)
+                                                      : juce::CharacterFunctions::toLowerCase(c)}) {
+        const char text[2] = {(char)ch, 0};
+        atom args[2], result;
+        atom_setsym(args, S("patcher"));
+        atom_setsym(args + 1, S(text));
+        atom_setsym(&result, S(""));
+        object_method_typed(kiv, S("lookupcommand"), 2, args, &result);
+        if (atom_gettype(&result) != ATOM_OBJ || !atom_getobj(&result))
+            continue;
+        auto *record = (t_atomarray *)atom_getobj(&result);
+        long count = 0;
+        atom *atoms = nullptr;
+        if (atomarray_getatoms(record, &count, &atoms) == 0 && count >= 3 &&
+            atom_gettype(atoms + 2) == ATOM_SYM && *atom_getsym(atoms + 2)->name)
+            return record;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool PatcherComponent::keyPressed(const juce::KeyPress &, BoxComponent *)
+{
+    return getUnlockedInteraction() || getLocked();
+}
+
+bool PatcherComponent::focusGained(FocusChangeType, BoxComponent *)
+{
+    return getUnlockedInteraction() || getLocked();
+}
+
+bool PatcherComponent::sendKeyMessageToObject(object *o, const juce::KeyPress &key, symbol *message)
+{
+    method m = o ? zgetfn(o, message) : nullptr;
+    if (!m)
+        return false;
+    const bool repeated = patcherkeys_isrepeat(key);
+    return as_fn<long (*)(object *, object *, long, long, long)>(m)(
+               o, view, patcherkeys_keycode(key), patcherkeys_modifiers(key, repeated),
+               patcherkeys_character(key)) != 0;
+}
+
+void PatcherComponent::abandonPendingLine(bool) { pendingLines = false; }
+
+juce::Point<double> PatcherComponent::getKeyCommandPoint()
+{
+    if (keyCommandPoint || !getPeer())
+        return keyCommandPoint ? *keyCommandPoint : juce::Point<double>();
+    const juce::Point<int> w = getWorldComponent().getMouseXYRelative();
+    double x = 0, y = 0;
+    worldToCanvas(w.x, w.y, x, y);
+    return {x, y};
+}
+
+bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
+{
+    const juce::juce_wchar ch = key.getTextCharacter();
+    const bool hz = ch == 'H' || ch == 'Z' || ch == 'h' || ch == 'z';
+    const bool escape = key.getKeyCode() == juce::KeyPress::escapeKey;
+    // The pointer hides until the mouse moves (a window is needed for it).
+    if (getPeer())
+        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    if (hasPendingLines()) {
+        if (escape) {
+            abandonPendingLine(true);
+            return true;
+        }
+        if (!hz)
+            return true;
+    }
+    t_patcherview *v = patcherview_cast(view);
+    const juce::ModifierKeys mods = key.getModifiers();
+    const int direction = arrow_direction(key);
+    bool handled = false;
+    const bool pressing = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && !hz;
+    // Editing keys: refused answers at once, without the key delegate
+    // or the key objects hearing of it.
+    enum class Edit { refused, done, passed };
+    auto edit = [&]() -> Edit {
+        std::vector<object *> boxes = getSelectedBoxes(), lines = getSelectedLines();
+        if (mods.isCommandDown()) {
+            // Walks from the selected box to its neighbour on that side.
+            if (!direction)
+                return Edit::refused;
+            object *next = nullptr;
+            if (!boxes.empty())
+                jpatcher_findnextbox(patcher, view, boxes.front(), direction, 0, nullptr, &next);
+            else
+                next = jpatcher_get_firstobject(patcher);
+            if (!next)
+                return Edit::refused;
+            setSelectedLines({});
+            setSelectedBoxes({next});
+            return Edit::done;
+        }
+        if (mods.isAltDown() && !getPresentation() && direction) {
+            if (lines.size() == 1 && boxes.size() != 1) {
+                object *line = lines.front();
+                object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
+                if (direction == 1 || direction == 2) {
+                    setSelectedLines({});
+                    setSelectedBoxes({direction == 1 ? from : to});
+                } else {
+                    std::vector<object *> near = cords_of(patcher, {from}, false);
+                    for (object *l : cords_of(patcher, {to}, true))
+                        if (std::find(near.begin(), near.end(), l) == near.end())
+                            near.push_back(l);
+                    auto at = std::find(near.begin(), near.end(), line);
+                    long i = at == near.end() ? 0 : (long)(at - near.begin());
+                    i = std::clamp(i + (direction == 3 ? -1L : 1L), 0L, (long)near.size() - 1);
+                    if (!near.empty())
+                        setSelectedLines({near[(size_t)i]});
+                }
+                return Edit::done;
+            }
+            if (boxes.size() == 1) {
+                if (direction == 1 || direction == 2) {
+                    std::vector<object *> found = cords_of(patcher, boxes, direction == 1);
+                    setSelectedBoxes({});
+                    setSelectedLines(found);
+                }
+                return Edit::done;
+            }
+        }
+        if (key.getKeyCode() == juce::KeyPress::tabKey) {
+            setSelectedBoxes({});
+            setSelectedLines({});
+            if (isShowing())
+                grabKeyboardFocus();
+            return Edit::done;
+        }
+        double gx = 1, gy = 1;
+        const bool snap = v && v->gridsnap;
+        if (snap != mods.isShiftDown())
+            jpatcher_get_gridsize(patcher, &gx, &gy);
+        if (direction && !boxes.empty() && !isActingOnBoxes()) {
+            const double dx = direction == 3 ? -gx : direction == 4 ? gx : 0;
+            const double dy = direction == 1 ? -gy : direction == 2 ? gy : 0;
+            if (object *c = jpatcher_get_controller(patcher))
+                jpatchercontroller_moveboxes(
+                    c, S(getPresentation() ? "presentation_rect" : "patching_rect"), dx, dy,
+                    (long)boxes.size(), boxes.data());
+            return Edit::done;
+        }
+        const int code = key.getKeyCode();
+        if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
+            (!boxes.empty() || !lines.empty())) {
+            if (!patcherkeys_debuggerholds())
+                deleteSelection();
+            return Edit::done;
+        }
+        object *kiv = kiv_object();
+        const bool autoedit = kiv && object_attr_getlong(kiv, S("autoboxedit_patching")) != 0;
+        if (boxes.size() == 1 && lines.empty() && !escape &&
+            (autoedit || code == juce::KeyPress::returnKey) && !mods.isCommandDown() &&
+            !mods.isAltDown() && !patcherkeys_debuggerholds()) {
+            BoxComponent *bc = boxComponentFromBox(boxes.front());
+            if (bc && bc->beginEdit(&key)) {
+                setSelectedBoxes({});
+                return Edit::done;
+            }
+        }
+        if (!patcherkeys_isrepeat(key))
+            if (t_atomarray *record = lookup_keycommand(ch)) {
+                long count = 0;
+                atom *atoms = nullptr;
+                atomarray_getatoms(record, &count, &atoms);
+                symbol *message = atom_getsym(atoms + 2);
+                if (message == S("nothing"))
+                    return Edit::passed;
+                if (interface_keycommand_enabled(record, jpatcher_get_classnamespace(patcher))) {
+                    juce::Point<double> p = getKeyCommandPoint();
+                    if (snap)
+                        jpatcher_snappointtogrid(patcher, &p.x, &p.y);
+                    // Key commands act where the pointer is (a new box goes
+                    // under it).
+                    if (method m = zgetfn(view, message))
+                        as_fn<void (*)(object *, long, atom *, double, double)>(m)(
+                            view, count - 3, atoms + 3, p.x, p.y);
+                    return Edit::done;
+                }
+            }
+        return Edit::passed;
+    };
+    if (!getLocked() && !pressing) {
+        const Edit e = edit();
+        if (e == Edit::refused)
+            return false;
+        handled = e == Edit::done;
+    }
+    if (v && v->keydelegate)
+        handled = sendKeyMessageToObject(v->keydelegate, key, S("key"));
+    if (patcherkeys_debuggerholds())
+        return handled;
+    const bool repeated = patcherkeys_isrepeat(key);
+    const long c = patcherkeys_character(key), u = (long)key.getTextCharacter();
+    const long m = patcherkeys_modifiers(key, repeated), k = patcherkeys_keycode(key);
+    std::vector<juce::KeyPress> &down = keys_down();
+    bool report = true;
+    for (size_t i = down.size(); i-- > 0;)
+        if (down[i].getKeyCode() == key.getKeyCode()) {
+            if (repeated) {
+                report = false;
+            } else {
+                const juce::KeyPress &was = down[i];
+                kiv_unicodekeyup(patcherkeys_character(was), (long)was.getTextCharacter(),
+                                 patcherkeys_modifiers(was, false), patcherkeys_keycode(was));
+                down.erase(down.begin() + (long)i);
+            }
+            break;
+        }
+    const bool nested = &getTopLevelPatcherComponent() != this;
+    if (report && !nested) {
+        kiv_unicodekeydown(c, u, m, k);
+        down.push_back(key);
+    }
+    if (escape && !handled && zgetfn(view, S("finddoneclicked")))
+        object_method(view, S("finddoneclicked"));
+    return handled;
+}
+
+bool PatcherComponent::keyStateChangedFromContentComponent(bool)
+{
+    std::vector<juce::KeyPress> &down = keys_down();
+    t_patcherview *v = patcherview_cast(view);
+    for (size_t i = down.size(); i-- > 0;) {
+        const juce::KeyPress was = down[i];
+        if (juce::KeyPress::isKeyCurrentlyDown(was.getKeyCode()) || was.isCurrentlyDown())
+            continue;
+        kiv_unicodekeyup(patcherkeys_character(was), (long)was.getTextCharacter(),
+                         patcherkeys_modifiers(was, false), patcherkeys_keycode(was));
+        down.erase(down.begin() + (long)i);
+        if (v && v->keydelegate)
+            sendKeyMessageToObject(v->keydelegate, was, S("keyup"));
+    }
+    return false;
+}
+
+void PatcherComponent::mouseMove(const juce::MouseEvent &e) { mouse->canvasMove(e); }
+
+void PatcherComponent::mouseEnter(const juce::MouseEvent &) {}
+
+void PatcherComponent::mouseExit(const juce::MouseEvent &) {}
+
+void PatcherComponent::mouseDown(const juce::MouseEvent &e) { mouse->canvasDown(e); }
+
+void PatcherComponent::mouseDrag(const juce::MouseEvent &e) { mouse->canvasDrag(e); }
+
+void PatcherComponent::mouseUp(const juce::MouseEvent &e) { mouse->canvasUp(e); }
+
+namespace {
+
+// In a locked view the clipboard commands are the focused box's own.
+bool send_to_focused_box(PatcherComponent &pc, const char *message)
+{
+    if (!pc.getLocked())
+        return false;
+    if (BoxComponent *bc = pc.getFocusedChildBoxComponent())
+        if (zgetfn(bc->getObject(), S(message)))
+            object_method(bc->getObject(), S(message), pc.getView());
+    return true;
+}
+
+}  // namespace
+
+BoxComponent *PatcherComponent::getFocusedChildBoxComponent() const
+{
+    for (const auto &bc : boxComponents)
+        if (bc->hasKeyboardFocus(true))
+            return bc.get();
+    return nullptr;
+}
+
+void PatcherComponent::menu_copy(bool compressed)
+{
+    if (editBox) {
+        editBox->menu_copy();
+        return;
+    }
+    if (send_to_focused_box(*this, "bcopy"))
+        return;
+    std::vector<object *> boxes = getSelectedBoxes();
+    if (object *c = jpatcher_get_controller(patcher); c && !boxes.empty())
+        jpatchercontroller_copyboxes(c, (long)boxes.size(), boxes.data(), compressed ? 1 : 0);
+}
+
+void PatcherComponent::menu_cut()
+{
+    if (editBox) {
+        editBox->menu_cut();
+        return;
+    }
+    if (send_to_focused_box(*this, "bcut"))
+        return;
+    std::vector<object *> boxes = getSelectedBoxes();
+    if (object *c = jpatcher_get_controller(patcher); c && !boxes.empty())
+        jpatchercontroller_cutboxes(c, (long)boxes.size(), boxes.data());
+}
+
+void PatcherComponent::menu_paste(bool contextual)
+{
+    if (editBox) {
+        editBox->menu_paste();
+        return;
+    }
+    if (send_to_focused_box(*this, "bpaste"))
+        return;
+    object *c = jpatcher_get_controller(patcher);
+    if (!c)
+        return;
+    setSelectedLines({});
+    jpatchercontroller_setpatcherview(c, view);
+    if (contextual) {
+        const juce::Point<double> p = getKeyCommandPoint();
+        jpatchercontroller_pasteat(c, p.x, p.y);
+    } else {
+        jpatchercontroller_paste(c);
+    }
+    jpatchercontroller_setpatcherview(c, nullptr);
+}
+
+void PatcherComponent::menu_clear()
+{
+    if (editBox) {
+        editBox->menu_clear();
+        return;
+    }
+    if (send_to_focused_box(*this, "bclear"))
+        return;
+    deleteSelection();
+}
+
+void PatcherComponent::deleteSelection()
+{
+    object *c = jpatcher_get_controller(patcher);
+    std::vector<object *> boxes = getSelectedBoxes(), lines = getSelectedLines();
+    if (!c || (boxes.empty() && lines.empty()))
+        return;
+    // Boxes and cords together are one step; either alone is the
+    // controller's own step.
+    const bool both = !boxes.empty() && !lines.empty();
+    if (both)
+        jpatchercontroller_begintransaction(c, "delete");
+    // Cords that end on a removed box go with it; only the others remain.
+    if (!boxes.empty())
+        jpatchercontroller_removeobjects(c, (long)boxes.size(), boxes.data());
+    std::vector<object *> left;
+    for (object *l : lines)
+        if (lineComponentFromLine(l))
+            left.push_back(l);
+    if (!left.empty())
+        jpatchercontroller_removelines(c, (long)left.size(), left.data());
+    if (both)
+        jpatchercontroller_endtransaction(c);
+}
+
+void PatcherComponent::menu_dup()
+{
+    if (getLocked())
+        return;
+    if (editBox) {
+        object *edited = editBox->getObject();
+        t_dictionary *moniker = jpatcher_monikerforobject(patcher, edited);
+        endEditBox();
+        object *found = moniker ? jpatcher_objectformoniker(patcher, (object *)moniker) : nullptr;
+        if (moniker)
+            object_free(moniker);
+        if (found) {
+            std::vector<object *> boxes = getSelectedBoxes();
+            boxes.push_back(found);
+            setSelectedBoxes(boxes);
+        }
+    }
+    std::vector<object *> boxes = getSelectedBoxes();
+    object *c = jpatcher_get_controller(patcher);
+    if (boxes.empty() || !c)
+        return;
+    std::vector<atom> a = atoms_of(boxes);
+    t_rect span = {0, 0, 0, 0};
+    jpatcher_boxspan(patcher, view, (long)a.size(), a.data(), &span);
+    const t_rect last = dupSpan;
+    jpatchercontroller_setpatcherview(c, view);
+    // A copy that was moved and is duplicated again lands at the same
+    // displacement from it as it has from its own original.
+    const bool remembered = last.width != 0 || last.height != 0;
+    if (remembered) {
+        jpatcher_setoffset(patcher, span.x - last.x, span.y - last.y);
+        jpatchercontroller_disableoffset(c, 1);
+    }
+    setSelectedLines({});
+    jpatchercontroller_duplicateboxes(c, (long)boxes.size(), boxes.data());
+    jpatchercontroller_setpatcherview(c, nullptr);
+    jpatchercontroller_disableoffset(c, 0);
+    dupSpan = span;
+}
+
+// A new marker replaces the old one.
+void PatcherComponent::showTarget(int x, int y)
+{
+    hideTarget();
+    auto *target = new PaletteTargetComponent(getZoomController(), x, y);
+    target->setInterceptsMouseClicks(false, false);
+    getLayer(feedback).addAndMakeVisible(target);
+    target->updateComponentBounds();
+    paletteTarget = target;
+}
+
+void PatcherComponent::hideTarget()
+{
+    delete paletteTarget.getComponent();
+    paletteTarget = nullptr;
+}
+
+void PatcherComponent::menu_scale() { ScaleTool::toggle(*this); }

@@ -1,14 +1,23 @@
 // The canvas behind boxes and cords: background, device area and grid.
 
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "core/objects/callcast.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/gestures/CordHandles.h"
+#include "jpatcherlib/view/gestures/PatcherKeys_shared.h"
+#include "jpatcherlib/view/gestures/ScaleTool.h"
+#include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
+#include "kiv/jpopupmenu.h"
 #include "kiv/mess.h"
 #include "kiv/attribute_access.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
 
 #include <cmath>
@@ -172,4 +181,32 @@ void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
         return;
     g.setColour(juce::Colour(0, 0, 205).withAlpha(0.25f));
     g.drawRect(owner.getViewport().getViewArea(), 6);
+}
+
+bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
+{
+    return owner.keyPressedFromContentComponent(key);
+}
+
+bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
+{
+    owner.keyStateChangedFromContentComponent(isKeyDown);
+    return false;
+}
+
+void PatcherContentComponent::mouseEnter(const juce::MouseEvent &e) { owner.mouseEnter(e); }
+
+void PatcherContentComponent::mouseExit(const juce::MouseEvent &e) { owner.mouseExit(e); }
+
+void PatcherContentComponent::mouseDown(const juce::MouseEvent &e) { owner.mouseDown(e); }
+
+void PatcherContentComponent::mouseMove(const juce::MouseEvent &e) { owner.mouseMove(e); }
+
+void PatcherContentComponent::mouseDrag(const juce::MouseEvent &e) { owner.mouseDrag(e); }
+
+void PatcherContentComponent::mouseUp(const juce::MouseEvent &e) { owner.mouseUp(e); }
+
+void PatcherContentComponent::mouseDoubleClick(const juce::MouseEvent &e)
+{
+    owner.mouseDoubleClick(e);
 }

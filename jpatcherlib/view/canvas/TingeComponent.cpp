@@ -94,33 +94,6 @@ void TingeComponent::getBoundsCanvasRelative(double &x, double &y, double &width
     height = canvasRect.getHeight();
 }
 
-TingeHandle *PatcherComponent::tinge(juce::Rectangle<double> rect, bool scroll, bool animate,
-                                     bool keep)
-{
-    (void)animate;
-    if (scroll && viewport->isVerticalScrollBarShown() && viewport->isHorizontalScrollBarShown()) {
-        int wx = 0, wy = 0;
-        canvasToWorld(rect.getX(), rect.getY(), wx, wy);
-        const juce::Point<int> at = content->getLocalPoint(world, juce::Point<int>(wx, wy));
-        viewport->setViewPosition(at.x - viewport->getViewWidth() / 2,
-                                  at.y - viewport->getViewHeight() / 2);
-    }
-    auto *t = new TingeComponent(rect, *this);
-    t->show(keep);
-    auto *handle = new TingeHandle();
-    handle->tinge = t;
-    return handle;
-}
-
-void PatcherComponent::fadeTinge(TingeHandle *handle)
-{
-    if (!handle)
-        return;
-    if (TingeComponent *t = handle->tinge.getComponent())
-        t->startFade();
-    delete handle;
-}
-
 namespace {
 
 // "tinge" (count, boxes, data atoms or null, scroll, animate, keep): the

@@ -7,6 +7,8 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
+#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
+#include "jpatcherlib/view/patcherview.h"
 
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -202,4 +204,24 @@ void FindComponent::resized()
     doneButton.setTopLeftPosition(w - 5 - 13, (h - 13) / 2);
     resultLabel2.setTopLeftPosition(w - 5 - resultLabel2.getWidth(), 3);
     resultLabel1.setTopLeftPosition(resultLabel2.getX() - resultLabel1.getWidth(), 3);
+}
+
+PatcherFrameFindHost::PatcherFrameFindHost(PatcherFrameComponent &f, object *v) : frame(f), view(v)
+{
+    if (view)
+        patcherview_setfindhost(view, this);
+}
+
+PatcherFrameFindHost::~PatcherFrameFindHost()
+{
+    // A view that is being freed has let go of its host already.
+    if (view)
+        patcherview_releasefindhost(view, this);
+}
+
+void PatcherFrameFindHost::setFindVisible(bool visible, bool selectAll)
+{
+    bar.setSelectAllVisible(selectAll);
+    frame.setFindVisible(visible, selectAll);
+    bar.activateFind(visible);
 }

@@ -697,3 +697,8 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
     if (wasResized && (&c == patcherComponent.getComponent() || &c == getTabbedComponent()))
         layoutComponents();
 }
+
+FindComponent *PatcherFrameComponent::getFindComponent() const
+{
+    return findHost ? &findHost->getFindComponent() : nullptr;
+}

@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/view/gestures/BoxTextEditor.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
@@ -32,19 +33,7 @@ namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
-bool field_flag(object *tf, const char *name) { return object_attr_getlong(tf, S(name)) != 0; }
-
-// The wider a box may grow while the user types into it, when the text
-// field fixes its width itself.
-constexpr double kMaxGrowWidth = 600;
-
 object *controller_of(object *patcher) { return jpatcher_get_controller(patcher); }
-
-void call_if_present(object *box, symbol *name)
-{
-    if (box && zgetfn(box, name))
-        object_method(box, name, box);
-}
 
 }  // namespace
 
@@ -352,274 +341,77 @@ void TextfieldComponent::endEdit()
         object_method(view, S("updatefind"));
 }
 
-// ---- The box component's text operations ----
+namespace {
 
-void BoxComponent::initTextEditing()
+// What answers the popup's questions for a box: the object's own answer to
+// "autocompletion", else the box itself when its class speaks the
+// completion protocol (the object box does).
+object *completion_provider(object *box)
 {
-    object *tf = jbox_get_textfield(box);
-    if (!tf)
-        return;
-    textfield = std::make_unique<TextfieldComponent>(*this, tf, field_flag(tf, "editwhenunlocked"));
-    addAndMakeVisible(textfield.get());
-    layoutTextfield();
+    if (!box)
+        return nullptr;
+    if (zgetfn(box, gensym("autocompletion")))
+        return (object *)object_method(box, gensym("autocompletion"));
+    if (zgetfn(box, gensym("autocompletion_query")) && zgetfn(box, gensym("tokenmode")))
+        return box;
+    return nullptr;
 }
 
-void BoxComponent::layoutTextfield()
+}  // namespace
+
+void TextfieldComponent::createAutoCompletion()
 {
-    if (!textfield)
+    completion.reset();
+    if (!editor || boxComponent.getPatcherComponent().getLocked())
+        return;
+    object *provider = completion_provider(boxComponent.getObject());
+    if (!provider)
         return;
     double l = 0, t = 0, r = 0, b = 0;
-    textfield_get_textmargins((t_textfield *)textfield->getTextfield(), &l, &t, &r, &b);
-    const double z = getPatcherComponent().getZoomFactor();
-    const int m = getScaledMargin();
-    const int x = m + (int)std::lround(l * z), y = m + (int)std::lround(t * z);
-    const int w = getWidth() - m - x - (int)std::lround(r * z);
-    const int h = getHeight() - m - y - (int)std::lround(b * z);
-    textfield->setBounds(x, y, std::max(0, w), std::max(0, h));
+    textfield_get_textmargins((t_textfield *)textfield, &l, &t, &r, &b);
+    completion = std::make_unique<AutoCompletionComponent>(&boxComponent, *editor, provider, b);
 }
 
-juce::TextEditor *BoxComponent::getTextEditor() const
+void TextfieldComponent::deleteAutoCompletion() { completion.reset(); }
+
+void TextfieldComponent::showAutocompletion()
 {
-    return textfield ? textfield->getEditor() : nullptr;
+    if (completion && !boxComponent.getPatcherComponent().getLocked())
+        completion->tryToComplete(false);
 }
 
-bool BoxComponent::beginEdit(const juce::KeyPress *key)
+bool TextfieldComponent::handleSpaceBar()
 {
-    if (!textfield || isViewHolder())
+    if (completion && completion->isOnDesktop())
+        completion->handleSpaceBar();
+    return false;
+}
+
+// Arrows and Tab choose in a shown list instead of moving the caret or
+// ending the edit.
+bool TextfieldComponent::handleCompletionKey(const juce::KeyPress &key)
+{
+    if (!completion || !completion->listBoxVisible())
         return false;
-    if (!getPatcherComponent().getLocked() && !textfield->getEditWhenUnlocked())
-        return false;
-    setWantsKeyboardFocus(false);
-    setMouseClickGrabsKeyboardFocus(false);
-    textfield->beginEdit(key);
-    repaint();
+    completion->notifyKeyPressed(key);
     return true;
 }
 
-void BoxComponent::endEdit()
+void TextfieldComponent::completionKeyPressed(const juce::KeyPress &key)
 {
-    if (!textfield || isViewHolder())
-        return;
-    juce::Component::SafePointer<BoxComponent> self(this);
-    notify_canhilite(getPatcherComponent().getLocked());
-    const bool hadFocus = hasKeyboardFocus(true);
-    textfield->endEdit();
-    if (self && hadFocus)
-        grabKeyboardFocus();
+    if (completion)
+        completion->notifyKeyPressed(key);
 }
 
-bool BoxComponent::isEditing() const { return textfield && textfield->isEditing(); }
-
-bool BoxComponent::canCutOrCopyTextEditing() const
+void TextfieldComponent::completionTextChanged()
 {
-    return textfield && textfield->canCutOrCopy();
+    if (completion)
+        completion->notifyTextChanged();
 }
 
-void BoxComponent::menu_copy()
+// A click may move the caret into another word: the list follows it.
+void TextfieldComponent::completionMouseDown()
 {
-    if (juce::TextEditor *e = getTextEditor())
-        e->copy();
-}
-
-void BoxComponent::menu_cut()
-{
-    if (juce::TextEditor *e = getTextEditor()) {
-        e->copy();
-        e->cut();
-        textfieldComponentNotifyTextChangedFromMenuCommand();
-    }
-}
-
-void BoxComponent::menu_paste()
-{
-    if (juce::TextEditor *e = getTextEditor()) {
-        e->paste();
-        textfieldComponentNotifyTextChangedFromMenuCommand();
-    }
-}
-
-void BoxComponent::menu_clear()
-{
-    if (juce::TextEditor *e = getTextEditor()) {
-        e->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
-        textfieldComponentNotifyTextChangedFromMenuCommand();
-    }
-}
-
-void BoxComponent::setTextCaretPosition(int position)
-{
-    if (juce::TextEditor *e = getTextEditor())
-        e->setCaretPosition(position);
-}
-
-void BoxComponent::setTextHighlightedRegion(int start, int count)
-{
-    if (juce::TextEditor *e = getTextEditor()) {
-        if (count < 0)
-            count = e->getTotalNumChars();
-        e->setHighlightedRegion({start, std::max(start, start + count)});
-    }
-}
-
-void BoxComponent::insertText(const char *text)
-{
-    juce::TextEditor *e = getTextEditor();
-    if (!e || !text)
-        return;
-    e->clear();
-    e->setCaretPosition(0);
-    const juce::String s = juce::String::fromUTF8(text);
-    e->insertTextAtCaret(s);
-    // Characters, not bytes: the caret goes to the end of a text with
-    // accents too.
-    e->setCaretPosition(s.length());
-    textfield->flushTextChange();
-}
-
-void BoxComponent::textfieldComponentNotifyTextChanged(const char *text)
-{
-    if (!textfield)
-        return;
-    auto *tf = (t_textfield *)textfield->getTextfield();
-    textfield_settext(tf, text ? text : "");
-    if (!textfield->getEditWhenUnlocked())
-        return;
-    object *view = getPatcherComponent().getView();
-    t_rect r;
-    if (!getBoxRect(r))
-        return;
-    double W = r.width, H = r.height;
-    if (preferences_getlong("autofixwidth") && textfield_get_autofixwidth(tf)) {
-        const juce::Rectangle<double> v = getPatcherComponent().getVisibleCanvasRect();
-        W = std::min(kMaxGrowWidth, v.getRight() - r.x - 5);
-    }
-    long lines = 0;
-    double minW = 0, minH = 0;
-    textfield_getlayoutinfo(tf, 1, &W, &H, &lines, &minW, &minH);
-    if (minW > r.width) {
-        W = r.width = minW;
-        textfield_getlayoutinfo(tf, 1, &W, &H, &lines, &minW, &minH);
-    }
-    if (W > r.width)
-        r.width = W + 3.0;
-    if (minH > H)
-        H = minH;
-    r.height = H;
-    jbox_set_rect_for_view(box, view, &r);
-    updateComponentBounds();
-}
-
-void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
-{
-    if (textfield)
-        textfield->flushTextChange();
-    call_if_present(box, S("textchangedfrommenu"));
-}
-
-void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int character,
-                                                          const juce::String &word)
-{
-    juce::Component::SafePointer<BoxComponent> self(this);
-    if (method m = zgetfn(box, S("mousedownonchar")))
-        as_fn<void (*)(object *, object *, long, long, const char *)>(m)(box, box, index, character,
-                                                                         word.toRawUTF8());
-    if (self && textfield)
-        textfield->completionMouseDown();
-}
-
-bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
-{
-    method m = zgetfn(box, S("keyfilter"));
-    if (!m)
-        return true;
-    // The object reads and changes the key in the system's own terms.
-    long keycode = patcherkeys_keycode(key), character = patcherkeys_character(key);
-    long modifiers = patcherkeys_modifiers(key, patcherkeys_isrepeat(key));
-    object *view = getPatcherComponent().getView();
-    const long pass = as_fn<long (*)(object *, object *, long *, long *, long *)>(m)(
-        box, view, &keycode, &modifiers, &character);
-    key = patcherkeys_keypress(keycode, modifiers, character);
-    return pass != 0;
-}
-
-// ---- The patcher component's edit box ----
-
-void PatcherComponent::beginEditBox(object *box, const char *text)
-{
-    BoxComponent *bc = patcherkeys_debuggerholds() ? nullptr : boxComponentFromBox(box);
-    if (!bc)
-        return;
-    setSelectedBoxes({});
-    setSelectedLines({});
-    bc->beginEdit(nullptr);
-    if (text)
-        bc->insertText(text);
-}
-
-BoxComponent *PatcherComponent::endEditBox()
-{
-    if (!editBox)
-        return nullptr;
-    t_dictionary *moniker = jpatcher_monikerforobject(patcher, editBox->getObject());
-    editBox->endEdit();
-    object *found = moniker ? jpatcher_objectformoniker(patcher, (object *)moniker) : nullptr;
-    if (moniker)
-        object_free(moniker);
-    return found ? boxComponentFromBox(found) : nullptr;
-}
-
-void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
-{
-    PatcherComponent &top = getTopLevelPatcherComponent();
-    // One box is edited in a whole tree of patcher components.
-    if (bc && top.editHolder && top.editHolder.getComponent() != this) {
-        PatcherComponent *other = top.editHolder.getComponent();
-        top.editHolder = nullptr;
-        if (other->editBox)
-            other->editBox->endEdit();
-        other->editBox = nullptr;
-    }
-    if (editBox && editBox != bc) {
-        editBox->invalidateFrame();
-        editBox->repaint();
-    }
-    editBox = bc;
-    if (bc)
-        top.editHolder = this;
-    else if (top.editHolder.getComponent() == this)
-        top.editHolder = nullptr;
-    object_attr_touch(view, S("editbox"));
-}
-
-void PatcherComponent::endEditInTree()
-{
-    PatcherComponent &top = getTopLevelPatcherComponent();
-    PatcherComponent *holder = top.editHolder.getComponent();
-    if (!holder)
-        holder = this;
-    if (BoxComponent *bc = holder->editBox)
-        bc->endEdit();
-}
-
-void PatcherComponent::forgetEditBox(BoxComponent *bc)
-{
-    if (!bc || editBox != bc)
-        return;
-    editBox = nullptr;
-    PatcherComponent &top = getTopLevelPatcherComponent();
-    if (top.editHolder.getComponent() == this)
-        top.editHolder = nullptr;
-    object_attr_touch(view, S("editbox"));
-}
-
-void PatcherComponent::setEditBoxCaretPosition(int position)
-{
-    if (editBox)
-        editBox->setTextCaretPosition(position);
-}
-
-void PatcherComponent::setEditBoxHighlightedRegion(int start, int count)
-{
-    if (editBox)
-        editBox->setTextHighlightedRegion(start, count);
+    if (completion)
+        completion->notifyMouseDown();
 }

@@ -94,33 +94,6 @@ void box_limits(object *box, symbol *which, t_rect &r)
         jbox_checksize(b, which, &r);
 }
 
-std::vector<atom> PatcherMouse::snapCandidates(const juce::Rectangle<int> &seen,
-                                               const std::vector<BoxComponent *> &boxes)
-{
-    // While a gesture lasts only its own boxes move: the others in sight
-    // are found once for each view position, not at every step. Those
-    // deleted meanwhile drop out.
-    const bool gesture = moving || sizing;
-    if (!gesture || !snapSightValid || seen != snapSightFor) {
-        snapSight.clear();
-        for (int i = 0; i < pc.getNumBoxComponents(); i++)
-            if (BoxComponent *bc = pc.getBoxComponent(i);
-                bc->isVisible() && bc->getBounds().intersects(seen) &&
-                std::find(boxes.begin(), boxes.end(), bc) == boxes.end())
-                snapSight.emplace_back(bc);
-        snapSightFor = seen;
-        snapSightValid = gesture;
-    }
-    std::vector<atom> out;
-    for (const auto &bc : snapSight)
-        if (bc) {
-            atom a;
-            atom_setobj(&a, bc->getObject());
-            out.push_back(a);
-        }
-    return out;
-}
-
 void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<BoxComponent *> &boxes,
                 BoxComponent *reference, int edges, bool apply)
 {
@@ -360,11 +333,4 @@ void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<Box
         }
         jpatchercontroller_setboxrect(c, which, 1, box, r.x, r.y, r.width, r.height);
     }
-}
-
-void PatcherMouse::clearGuides() { guides.clear(); }
-
-void PatcherMouse::addGuide(double x1, double y1, double x2, double y2)
-{
-    guides.push_back(std::make_unique<AlignmentGuideComponent>(pc, x1, y1, x2, y2));
 }
