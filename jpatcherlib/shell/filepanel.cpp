@@ -61,24 +61,113 @@ long text_prompt(const t_jdialog_request *r, char *text)
     return 0;
 }
 
+// The panel's title: the caller's prompt, else the name of what the panel does.
+juce::String title_of(const char *prompt, const char *otherwise)
+{
+    return juce::String::fromUTF8(prompt && *prompt ? prompt : str_tr(otherwise));
+}
+
+// The file name box of a browser: its only text editor.
+juce::TextEditor *filename_box(juce::FileBrowserComponent &browser)
+{
+    for (juce::Component *child : browser.getChildren())
+        if (auto *editor = dynamic_cast<juce::TextEditor *>(child))
+            return editor;
+    return nullptr;
+}
+
+// Return on a typed path to a file chooses it, as a double-click on it does;
+// the toolkit alone only moves to the file's folder and waits for a second
+// Return. A typed folder is still entered.
+void choose_typed_file(juce::FileBrowserComponent &browser)
+{
+    juce::TextEditor *box = filename_box(browser);
+    if (!box)
+        return;
+    box->onReturnKey = [&browser, box, enter = box->onReturnKey] {
+        const juce::String typed = box->getText();
+        const juce::File file = browser.getRoot().getChildFile(typed);
+        if (enter)
+            enter();
+        if (typed.containsChar(juce::File::getSeparatorChar()) && !file.isDirectory() &&
+            file.getParentDirectory().isDirectory() && browser.currentFileIsValid())
+            browser.fileDoubleClicked(file);
+    };
+}
+
+// The chooser's window, which hands the keyboard it is given to the file
+// name box, its text selected: a name or a path is typed at once, replacing
+// the suggested one, as in any file chooser; Escape there cancels.
+class NameFirstDialog : public juce::FileChooserDialogBox
+{
+public:
+    NameFirstDialog(const juce::String &title, juce::FileBrowserComponent &browser, bool warn)
+        : juce::FileChooserDialogBox(title, {}, browser, warn,
+                                     browser.findColour(juce::AlertWindow::backgroundColourId))
+    {
+        if (juce::TextEditor *box = filename_box(browser); box && !box->isReadOnly()) {
+            box->setSelectAllWhenFocused(true);
+            // The box keeps Escape from the Cancel button's shortcut.
+            box->onEscapeKey = [this] { exitModalState(0); };
+            name = box;
+        }
+    }
+
+    void focusGained(FocusChangeType) override
+    {
+        if (name && name->isShowing())
+            name->grabKeyboardFocus();
+    }
+
+private:
+    juce::Component::SafePointer<juce::TextEditor> name;
+};
+
+// Shows the toolkit's chooser modally with the browser's flags; true after a
+// choice (OK), with the chosen items in the browser's order.
+bool run_chooser(const juce::String &title, int flags, const juce::File &start,
+                 const juce::String &patterns, std::vector<std::string> &chosen)
+{
+    const bool files = (flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+    const bool folders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    juce::WildcardFileFilter filter(files ? patterns : juce::String(),
+                                    folders ? juce::String("*") : juce::String(), "");
+    juce::FileBrowserComponent browser(flags, start, &filter, nullptr);
+    if (files && (flags & juce::FileBrowserComponent::canSelectMultipleItems) == 0)
+        choose_typed_file(browser);
+    NameFirstDialog box(title, browser,
+                        (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0);
+    if (!box.show())
+        return false;
+    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+        chosen.push_back(browser.getSelectedFile(i).getFullPathName().toStdString());
+    return true;
+}
+
 }  // namespace
 
 long filepanel_answer(void *, const t_jdialog_request *r, char *name, short *path, t_fourcc *type)
 {
     if (r->kind == JDIALOG_TEXT)
         return text_prompt(r, name);
-    juce::String title = juce::String::fromUTF8(r->prompt ? r->prompt : "");
     juce::File start = folder_of(r->startfolder);
     if (r->kind == JDIALOG_SAVE && r->suggested && *r->suggested)
         start = (start == juce::File() ? juce::File::getCurrentWorkingDirectory() : start)
                     .getChildFile(juce::String::fromUTF8(r->suggested));
-    juce::FileChooser chooser(title, start, patterns_of(r->types, r->count), false);
-    bool chosen = r->kind == JDIALOG_OPEN   ? chooser.browseForFileToOpen()
-                  : r->kind == JDIALOG_SAVE ? chooser.browseForFileToSave(true)
-                                            : chooser.browseForDirectory();
-    if (!chosen)
+    using Browser = juce::FileBrowserComponent;
+    const int flags = r->kind == JDIALOG_OPEN   ? Browser::openMode | Browser::canSelectFiles
+                      : r->kind == JDIALOG_SAVE ? Browser::saveMode | Browser::canSelectFiles |
+                                                      Browser::warnAboutOverwriting
+                                                : Browser::openMode | Browser::canSelectDirectories;
+    const char *otherwise = r->kind == JDIALOG_OPEN   ? "Open"
+                            : r->kind == JDIALOG_SAVE ? "Save As"
+                                                      : "Choose Folder";
+    std::vector<std::string> chosen;
+    if (!run_chooser(title_of(r->prompt, otherwise), flags, start, patterns_of(r->types, r->count),
+                     chosen) ||
+        chosen.empty())
         return 1;
-    std::string full = chooser.getResult().getFullPathName().toStdString();
+    const std::string &full = chosen.front();
     char chosen_name[KIV_PATH_MAX] = "";
     short chosen_path = 0;
     long failed = r->kind == JDIALOG_SAVE
@@ -108,16 +197,8 @@ bool filepanel_chooseseveral(const char *prompt, short startfolder, const t_four
         flags |= juce::FileBrowserComponent::canSelectFiles;
     if (mode & 2)
         flags |= juce::FileBrowserComponent::canSelectDirectories;
-    juce::String patterns = patterns_of(types, count);
-    juce::WildcardFileFilter filter(patterns.isEmpty() ? "*" : patterns, "*", "");
-    juce::FileBrowserComponent browser(flags, folder_of(startfolder), &filter, nullptr);
-    juce::FileChooserDialogBox box(juce::String::fromUTF8(prompt ? prompt : ""), {}, browser, false,
-                                   juce::Colours::lightgrey);
-    if (!box.show())
-        return false;
-    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
-        chosen.push_back(browser.getSelectedFile(i).getFullPathName().toStdString());
-    return true;
+    return run_chooser(title_of(prompt, "Open"), flags, folder_of(startfolder),
+                       patterns_of(types, count), chosen);
 }
 
 void filepanel_install(void)

@@ -1,0 +1,640 @@
+#!/usr/bin/env python3
+"""Drives the real program as a user does: `kiv` under its own Xvfb display
+with openbox as the window manager, fed only real X input (xdotool), checked
+through the files it saves, the console's text and screenshots.
+
+Each scenario runs in a fresh display and fresh HOME, XDG and TMPDIR folders.
+No step waits a fixed time for the program: each polls for what it expects
+(a window, the keyboard focus, boxes drawn, a file's contents, a console
+line) up to a bounded timeout, so a slow machine only makes a run slower;
+the X server keeps the order of the events sent between two such checks. A failure names what was awaited and keeps the
+scenario's folder: the program's output, the console and a screenshot.
+
+    kiv_user.py --program build/test/bin/kiv --quit app/quit.kivpat SCENARIO
+    kiv_user.py --list
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from itertools import accumulate
+
+TIMEOUT = 30.0  # seconds any one awaited thing may take
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it answers something true; fails naming `what`."""
+    end = time.monotonic() + timeout
+    while True:
+        got = probe()
+        if got:
+            return got
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def patcher_json(path):
+    """The saved document, or None while it is missing or half written."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)["patcher"]
+    except (OSError, ValueError, KeyError):
+        return None
+
+
+def boxes_of(patcher):
+    return [b["box"] for b in patcher.get("boxes", [])]
+
+
+def box_with(patcher, text):
+    for b in boxes_of(patcher):
+        if b.get("text") == text:
+            return b
+    raise Failure("no box \"%s\" in the saved document" % text)
+
+
+def cords_of(patcher):
+    """The cords as (source text, outlet, destination text, inlet)."""
+    texts = {b["id"]: b.get("text", "") for b in boxes_of(patcher)}
+    out = set()
+    for line in patcher.get("lines", []):
+        p = line["patchline"]
+        out.add((texts.get(p["source"][0]), p["source"][1],
+                 texts.get(p["destination"][0]), p["destination"][1]))
+    return out
+
+
+def document(boxes, cords, locked):
+    """A document of object and message boxes: (id, class, text, x, y, ins,
+    outs), saved locked or unlocked."""
+    return {"patcher": {
+        "fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0], "locked": locked,
+        "boxes": [{"box": {"kivclass": c, "text": t, "patching_rect": [x, y, 60.0, 22.0],
+                           "id": i, "numinlets": ins, "numoutlets": outs}}
+                  for (i, c, t, x, y, ins, outs) in boxes],
+        "lines": [{"patchline": {"source": [s, o], "destination": [d, n]}}
+                  for (s, o, d, n) in cords]}}
+
+
+class Screen:
+    """A picture of the whole display as rows of dark (1) and light (0)
+    pixels, with each row's and column's running count of dark ones, so
+    that the outline of a box can be looked for at every place at once."""
+
+    def __init__(self, ppm_path):
+        with open(ppm_path, "rb") as f:
+            data = f.read()
+        fields, pos = [], 0
+        while len(fields) < 4:  # P6, width, height, maximum
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        pixels = data[pos + 1:]
+        self.width, self.height = int(fields[1]), int(fields[2])
+        if int(fields[3]) != 255:
+            raise Failure("the screenshot is not of 8-bit channels")
+        w, h = self.width, self.height
+        # Dark: darker than a box's fill (a grey of about 220), as its
+        # outline (about 145) is.
+        red, green, blue = pixels[0::3], pixels[1::3], pixels[2::3]
+        dark = bytes(1 if r + g + b < 560 else 0 for r, g, b in zip(red, green, blue))
+        self.rows = [[0] + list(accumulate(dark[y * w:(y + 1) * w])) for y in range(h)]
+        self.cols = [[0] + list(accumulate(dark[x::w])) for x in range(w)]
+
+    def dark(self, x, y):
+        return self.cols[x][y + 1] - self.cols[x][y] == 1
+
+    def dark_share(self, x, y, w, h):
+        """The share of the rectangle's top and sides that is dark."""
+        if x < 0 or y < 0 or x + w >= self.width or y + h >= self.height:
+            return 1.0
+        top = self.rows[y][x + w] - self.rows[y][x]
+        left = self.cols[x][y + h] - self.cols[x][y]
+        right = self.cols[x + w - 1][y + h] - self.cols[x + w - 1][y]
+        return (top + left + right) / float(w + 2 * h)
+
+    def outline(self, x, y, w, h):
+        """How much a box's outline seems to start there: dark on its top
+        and sides, light just outside them. The bottom is left out, since
+        the program sets a box's height by its font."""
+        h = min(h, 20) - 4
+        return self.dark_share(x, y, w, h) - self.dark_share(x - 3, y - 3, w + 6, h + 3)
+
+
+class Session:
+    """One scenario's display, window manager, folders and program."""
+
+    def __init__(self, program, name, keep):
+        self.program = program
+        self.name = name
+        self.keep = keep
+        self.folder = tempfile.mkdtemp(prefix="kiv-user-%s-" % name)
+        self.home = os.path.join(self.folder, "home")
+        for sub in ("config", "data", "cache", "tmp"):
+            os.makedirs(os.path.join(self.home, sub))
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "TMPDIR": os.path.join(self.home, "tmp"),
+            # As in the test program: the software renderer's worker threads
+            # and its shader cache stay out of the sanitizers' way.
+            "LP_NUM_THREADS": "0",
+            "MESA_SHADER_CACHE_DISABLE": "true",
+            # Under the sanitizers a leak check at exit would make the exit
+            # status depend on what the X and font libraries keep; memory
+            # errors still end the program with a failure.
+            "ASAN_OPTIONS": "detect_leaks=0:intercept_tls_get_addr=0",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("DISPLAY", None)
+        self.processes = []
+        self.kiv = None
+        self.focus = None
+        self.shots = 0
+
+    # ---- the display and the window manager ----
+
+    def start_display(self):
+        reader, writer = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.folder, "xvfb.txt"), "w"))
+        os.close(writer)
+        self.processes.append(xvfb)
+        number = b""
+        with os.fdopen(reader, "rb") as r:
+            while not number.endswith(b"\n"):
+                chunk = r.read(1)
+                if not chunk:
+                    raise Failure("Xvfb gave no display number: " +
+                                  read(os.path.join(self.folder, "xvfb.txt")))
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdout=subprocess.DEVNULL,
+                              stderr=open(os.path.join(self.folder, "openbox.txt"), "w"))
+        self.processes.append(wm)
+        wait_for("the window manager", lambda: self.x(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0)
+
+    def x(self, *command, check=False):
+        """Runs an X tool on this display; its standard output."""
+        run = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+        if check and run.returncode != 0:
+            raise Failure("%s failed" % " ".join(command))
+        return run.stdout
+
+    # ---- the program ----
+
+    def start(self, *documents):
+        """Starts kiv with the documents named, the console mirrored to its
+        standard error, which the scenario reads; with none, as a user
+        starts it, with no mirror (a first document would be the mirror's
+        message)."""
+        arguments = list(documents)
+        if arguments:
+            mirror = os.path.join(self.folder, "mirror.txt")
+            with open(mirror, "w") as f:
+                f.write("kiv setmirrortoconsole 1;\n")
+            arguments.insert(0, mirror)
+        self.out = os.path.join(self.folder, "kiv-out.txt")
+        self.err = os.path.join(self.folder, "kiv-console.txt")
+        self.kiv = subprocess.Popen([self.program] + arguments, env=self.env,
+                                    cwd=self.folder, stdin=subprocess.DEVNULL,
+                                    stdout=open(self.out, "w"), stderr=open(self.err, "w"))
+        self.processes.append(self.kiv)
+
+    def console(self):
+        return read(self.err)
+
+    def wait_console(self, line):
+        wait_for("the console line \"%s\"" % line,
+                 lambda: ("\n" + line + "\n") in ("\n" + self.console()))
+
+    def running(self):
+        return self.kiv is not None and self.kiv.poll() is None
+
+    def windows(self):
+        """The program's visible windows: {id: title}."""
+        ids = self.x("xdotool", "search", "--onlyvisible", "--class", "^Kiv$").split()
+        return {w: self.x("xdotool", "getwindowname", w).strip() for w in ids}
+
+    def window(self, title, timeout=TIMEOUT):
+        """Waits for the window whose title is `title` (an edited mark after
+        it allowed); its id."""
+        def find():
+            for w, t in self.windows().items():
+                if t == title or t.rstrip("* ").rstrip() == title:
+                    return w
+            return None
+        if not self.running():
+            raise Failure("the program ended before its window \"%s\" showed" % title)
+        return wait_for("the window \"%s\"" % title, find, timeout)
+
+    def new_window(self, before, title=None):
+        """Waits for a window of the program that was not up before, other
+        than its console (which may show late), with the title when one is
+        given."""
+        def find():
+            for w, t in self.windows().items():
+                if w not in before and t != "Kiv Console" and title in (None, t):
+                    return w
+            return None
+        what = "a new window" + (" titled \"%s\"" % title if title is not None else "")
+        return wait_for(what + " of the program", find)
+
+    def gone(self, window):
+        wait_for("window %s to close" % window, lambda: window not in self.windows())
+
+    def activate(self, window):
+        """Brings the window to the front with the keyboard focus; the keys
+        typed from now on go to it."""
+        self.focus = window
+        self.x("xdotool", "windowactivate", "--sync", window, check=True)
+        self.focused()
+
+    def focused(self):
+        """Waits until the window that should have the keyboard has it (a
+        window the program opens by itself, its console, may take it first)."""
+        def has():
+            if self.x("xdotool", "getwindowfocus").strip() == self.focus:
+                return True
+            self.x("xdotool", "windowactivate", self.focus)
+            return False
+        if self.focus:
+            wait_for("window %s to take the focus" % self.focus, has)
+
+    def key(self, *keys):
+        self.focused()
+        self.x("xdotool", "key", "--delay", "60", *keys, check=True)
+
+    def type(self, text):
+        self.focused()
+        # About ten keys a second, a brisk typist.
+        self.x("xdotool", "type", "--delay", "100", text, check=True)
+
+    def click(self, x, y, count=1):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat",
+               str(count), "--delay", "80", "1", check=True)
+
+    def drag(self, x0, y0, x1, y1):
+        """Presses at one place, moves in steps as a hand does, releases."""
+        self.x("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1", check=True)
+        steps = 8
+        for i in range(1, steps + 1):
+            self.x("xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * i // steps),
+                   str(y0 + (y1 - y0) * i // steps), check=True)
+        self.x("xdotool", "mouseup", "1", check=True)
+
+    def geometry(self, window):
+        """The window's top left on the screen."""
+        out = self.x("xdotool", "getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    def screenshot(self, label):
+        self.shots += 1
+        path = os.path.join(self.folder, "%02d-%s.png" % (self.shots, label))
+        self.x("import", "-window", "root", path)
+        return path
+
+    def screen(self):
+        path = os.path.join(self.folder, "screen.ppm")
+        self.x("import", "-window", "root", "-depth", "8", path, check=True)
+        return Screen(path)
+
+    def locate(self, window, rects):
+        """The boxes with the document's rectangles as they are drawn on the
+        screen, (x, y, width, height) each: the canvas's origin is where the
+        rectangles match outlines on the screen, looked for until the boxes
+        are drawn; a box's height is its drawn left edge's."""
+        # Several boxes are told from the window's own edges more surely
+        # than one.
+        assert len(rects) > 1
+        wx, wy = self.geometry(window)
+        rects = [tuple(int(round(v)) for v in r) for r in rects]
+        found = [0.0, None]
+
+        def match():
+            screen = self.screen()
+            best, where = 0.0, None
+            for oy in range(wy - 40, wy + 240):
+                for ox in range(wx - 10, wx + 90):
+                    score = sum(screen.outline(ox + x, oy + y, w, h)
+                                for (x, y, w, h) in rects) / len(rects)
+                    if score > best:
+                        best, where = score, (ox, oy)
+            found[0], found[1] = max(found[0], best), screen
+            return where if best >= 0.8 else None
+        try:
+            ox, oy = wait_for("the boxes drawn", match)
+        except Failure:
+            raise Failure("the boxes are not on the screen where the document has them "
+                          "(best match %.2f)" % found[0])
+        screen = found[1]
+        drawn = []
+        for (x, y, w, h) in rects:
+            bottom = oy + y
+            while bottom < oy + y + 3 * h and screen.dark(ox + x, bottom):
+                bottom += 1
+            drawn.append((ox + x, oy + y, w, bottom - (oy + y)))
+        return drawn
+
+    # ---- the end ----
+
+    def close(self, failed):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if failed or self.keep:
+            print("kept: " + self.folder)
+        else:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def outlet(box):
+    """A point on a drawn box's first outlet."""
+    x, y, w, h = box
+    return x + 4, y + h - 2
+
+
+def inlet(box):
+    x, y, w, h = box
+    return x + 4, y + 2
+
+
+def middle(box):
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
+def reopen_headless(s, path, quit_patcher):
+    """Runs the saved document headless; its console."""
+    try:
+        run = subprocess.run([s.program, "--headless", path, quit_patcher], env=s.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure("the document reopened headless did not end")
+    return run.stdout
+
+
+def wait_saved(path, probe, what):
+    """Waits until the document at path is saved and answers probe(); the
+    saved document."""
+    def saved():
+        patcher = patcher_json(path)
+        return patcher if patcher is not None and probe(patcher) else None
+    return wait_for(what, saved)
+
+
+# ---- scenarios ----
+
+def build_save_reopen(s, quit_patcher):
+    """A patch built by typing boxes and dragging cords, saved through the
+    Save As chooser, prints its sum when opened again headless."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    texts = ["loadbang", "t 3", "+ 5", "print"]
+    for i, text in enumerate(texts):
+        # A double-click on the empty canvas makes an object box there, open
+        # for typing; a click elsewhere on the canvas ends the edit.
+        s.click(wx + 60, wy + 110 + 70 * i, count=2)
+        s.type(text)
+        s.click(wx + 420, wy + 400)
+    path = os.path.join(s.folder, "built.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    title = s.windows().get(chooser, "")
+    if title != "Save As":
+        raise Failure("the save chooser's title is \"%s\", not \"Save As\"" % title)
+    s.screenshot("save-as")
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4,
+                         "the saved document with four boxes")
+    found = sorted(b.get("text", "") for b in boxes_of(patcher))
+    if found != sorted(texts):
+        raise Failure("the saved boxes are %s, not %s" % (found, texts))
+    window = s.window("built.kivpat")
+    rects = [box_with(patcher, t)["patching_rect"] for t in texts]
+    drawn = s.locate(window, rects)
+    for a, b in zip(drawn, drawn[1:]):
+        s.drag(*outlet(a), *inlet(b))
+    s.screenshot("cords")
+    s.key("ctrl+s")
+    want = {("loadbang", 0, "t 3", 0), ("t 3", 0, "+ 5", 0), ("+ 5", 0, "print", 0)}
+    wait_saved(path, lambda p: cords_of(p) == want, "the saved document with its three cords")
+    out = reopen_headless(s, path, quit_patcher)
+    if "print: 8\n" not in out:
+        raise Failure("the document reopened headless did not print 8:\n" + out)
+
+
+def message_box_prints(s, quit_patcher):
+    """A click on the message box "3" of a locked window sends it through
+    "+ 5" to "print", which prints 8 on the console (mirrored as the line's
+    text alone)."""
+    path = os.path.join(s.folder, "message.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "3", 40, 40, 2, 1),
+                            ("obj-2", "newobj", "+ 5", 40, 100, 2, 1),
+                            ("obj-3", "newobj", "print", 40, 160, 1, 0)],
+                           [("obj-1", 0, "obj-2", 0), ("obj-2", 0, "obj-3", 0)], 1), f)
+    s.start(path)
+    window = s.window("message.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("3", "+ 5", "print")])[0]
+    if "\n8\n" in s.console():
+        raise Failure("8 was printed before the click")
+    s.click(*middle(message))
+    s.wait_console("8")
+
+
+def unlocked_fixture(s):
+    """Opens a small document saved unlocked; its window and path."""
+    path = os.path.join(s.folder, "edit.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "newobj", "loadbang", 40, 40, 1, 1),
+                            ("obj-2", "newobj", "print", 40, 120, 1, 0)],
+                           [("obj-1", 0, "obj-2", 0)], 0), f)
+    s.start(path)
+    window = s.window("edit.kivpat")
+    s.activate(window)
+    return window, path
+
+
+def move_undo_redo(s, quit_patcher):
+    """A dragged box is saved where it was dropped; Undo puts it back and
+    Redo moves it again."""
+    window, path = unlocked_fixture(s)
+    x, y = middle(s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                                    for t in ("print", "loadbang")])[0])
+    s.drag(x, y, x + 150, y + 60)
+
+    def saved(probe, what):
+        s.key("ctrl+s")
+        p = wait_saved(path, lambda p: probe(box_with(p, "print")["patching_rect"][:2]), what)
+        return box_with(p, "print")["patching_rect"][:2]
+
+    # Where a snapping grid puts the box is the program's choice; it must
+    # have gone to the right and down.
+    moved = saved(lambda at: at[0] > 140 and at[1] > 150, "the moved box saved to the right")
+    s.key("ctrl+z")
+    saved(lambda at: at == [40, 120], "the box saved back at 40 120 after Undo")
+    s.key("ctrl+shift+z")
+    saved(lambda at: at == moved, "the box saved at %s again after Redo" % moved)
+
+
+def delete_all_undo(s, quit_patcher):
+    """Select All and Delete leave an empty document; Undo brings the
+    boxes and their cord back."""
+    window, path = unlocked_fixture(s)
+    s.key("ctrl+a", "Delete", "ctrl+s")
+    wait_saved(path, lambda p: not boxes_of(p) and not p.get("lines"),
+               "the document saved with no box after Select All and Delete")
+    s.key("ctrl+z", "ctrl+s")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 2 and cords_of(p) ==
+               {("loadbang", 0, "print", 0)}, "the boxes and their cord saved after Undo")
+
+
+def edit_and_ask(s, keys):
+    """Moves a box, then presses keys that should ask about the unsaved
+    change; the question's window."""
+    window, path = unlocked_fixture(s)
+    x, y = middle(s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                                    for t in ("print", "loadbang")])[0])
+    s.drag(x, y, x + 100, y + 40)
+    original = read(path)
+    before = s.windows()
+    s.key(keys)
+    # A question is an alert, a window with no title.
+    question = s.new_window(before, "")
+    s.activate(question)
+    s.screenshot("question")
+    return window, path, question, original
+
+
+def close_dirty_cancel(s, quit_patcher):
+    """Closing an edited window asks first; Cancel keeps the window and
+    leaves the file as it was."""
+    window, path, question, original = edit_and_ask(s, "ctrl+w")
+    s.key("Escape")
+    s.gone(question)
+    if window not in s.windows():
+        raise Failure("Cancel did not keep the window")
+    s.activate(window)
+    if read(path) != original:
+        raise Failure("Cancel changed the file")
+    # The edit is still there to be asked about.
+    before = s.windows()
+    s.key("ctrl+w")
+    s.new_window(before, "")
+
+
+def quit_asks(s, quit_patcher):
+    """Ctrl+Q with an edited window asks first: Cancel keeps the program,
+    Don't Save ends it with status 0 and the file as it was."""
+    window, path, question, original = edit_and_ask(s, "ctrl+q")
+    s.key("Escape")
+    s.gone(question)
+    if not s.running() or window not in s.windows():
+        raise Failure("Cancel did not keep the program and its window")
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+q")
+    s.activate(s.new_window(before, ""))
+    s.key("ctrl+d")
+    wait_for("the program to end", lambda: not s.running())
+    if s.kiv.returncode != 0:
+        raise Failure("the program ended with status %d" % s.kiv.returncode)
+    if read(path) != original:
+        raise Failure("Don't Save changed the file")
+
+
+SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
+                                    delete_all_undo, close_dirty_cancel, quit_asks)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", help="the kiv program to drive")
+    parser.add_argument("--quit", help="the patcher that ends a headless run")
+    parser.add_argument("--keep", action="store_true", help="keep the folder after a pass")
+    parser.add_argument("--list", action="store_true", help="list the scenarios")
+    parser.add_argument("scenario", nargs="?")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(SCENARIOS))
+        return 0
+    if args.scenario not in SCENARIOS or not args.program or not args.quit:
+        parser.error("a --program, a --quit and one of: " + ", ".join(SCENARIOS))
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "import"):
+        if shutil.which(tool) is None:
+            print("missing: %s (scripts/install-deps installs it)" % tool)
+            return 1
+    session = Session(os.path.abspath(args.program), args.scenario, args.keep)
+    failed = True
+    try:
+        session.start_display()
+        SCENARIOS[args.scenario](session, os.path.abspath(args.quit))
+        failed = False
+    except Exception as e:  # a failed step, or the driver's own fault
+        print("FAILED %s: %s" % (args.scenario, e if isinstance(e, Failure) else repr(e)))
+        if "DISPLAY" in session.env:
+            print("screenshot: " + session.screenshot("failure"))
+            print("windows: %s" % session.windows())
+        print("---- console ----\n" + (session.console() if session.kiv else ""))
+    finally:
+        session.close(failed)
+    if not failed:
+        print("passed: " + args.scenario)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
