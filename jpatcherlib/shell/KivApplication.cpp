@@ -40,6 +40,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -64,6 +65,30 @@ void printToStdout(void *, object *, long, const char *source, const char *text)
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// Stops the message loop. The toolkit's loop on Linux sleeps until one of
+// its sources is ready, and a callback that runs a nested loop (an alert
+// answered while quitting) shares the outer dispatch's list of ready
+// callbacks: once the nested loop has emptied it, the outer dispatch reports
+// nothing done and goes back to sleep with the stop already seen, so the
+// program would wait for the next mouse move to end. A byte on a pipe of our
+// own makes the loop wake once more and see the stop.
+void stopMessageLoop()
+{
+    juce::JUCEApplicationBase::quit();
+    static int wake[2] = {-1, -1};
+    if (wake[0] < 0) {
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        juce::LinuxEventLoop::registerFdCallback(wake[0], [](int fd) {
+            char bytes[16];
+            while (read(fd, bytes, sizeof bytes) > 0) {
+            }
+        });
+    }
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
 }
 
 // SIGINT and SIGTERM end the program as a quit would: the handler only writes
@@ -96,7 +121,7 @@ void watchQuitSignals()
         while (read(g_signalPipe[0], &byte, 1) == 1) {
             std::lock_guard<std::mutex> lock(g_signalLock);
             if (g_takingQuitRequests)
-                juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+                juce::MessageManager::callAsync(stopMessageLoop);
         }
     }).detach();
 }
@@ -142,7 +167,7 @@ long kivapplication_quit(KivApplicationObject *x, long force)
     if (x->runDepth > 0)
         x->runDepth--;
     else if (force)
-        juce::MessageManager::callAsync([] { juce::JUCEApplicationBase::quit(); });
+        juce::MessageManager::callAsync(stopMessageLoop);
     return 0;
 }
 
