@@ -3,6 +3,7 @@
 // clock for the head; unsetting takes it out of whichever list it is in. Used
 // on the thread of the time base's scheduler.
 
+#include "kiv/commonsyms.h"
 #include "kiv/itmclock.h"
 
 #include "core/objects/callcast.h"
@@ -22,7 +23,7 @@ kivclass *itmclock_class()
     if (!g_itmclock_class) {
         kivclass *c = class_new("itmclock", nullptr, as_method(itmclock_class_free),
                                 (long)sizeof(itm_event), nullptr, 0);
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
         g_itmclock_class = c;
     }
     return g_itmclock_class;

@@ -151,7 +151,7 @@ void kivpcre_add_result(const char *subject, size_t length, const PCRE2_SIZE *ov
         PCRE2_SIZE start = ovector[2 * i], end = ovector[2 * i + 1];
         atom g;
         if (start == PCRE2_UNSET || end < start)
-            atom_setsym(&g, gensym(""));
+            atom_setsym(&g, _sym_nothing);
         else
             g = text_toatom(subject + start, end - start);
         atomarray_appendatom(groups, &g);
@@ -353,7 +353,7 @@ KIV_EXPORT void kivpcre_init(void)
     class_addmethod(c, as_method(kivpcre_set_substitution_string), "set_substitution_string",
                     ATOM_CANT, 0);
     class_addmethod(c, as_method(kivpcre_execute), "execute", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_kivpcre_class = c;
 }
 

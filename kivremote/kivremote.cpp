@@ -11,6 +11,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -899,9 +900,9 @@ KIV_EXPORT long remote_object_method_typed_flags(void *ro, symbol *s, long argc,
                 }
                 // Made without arguments: every constructor word is zero, so a
                 // constructor that takes a text, a count or atoms sees none.
-                object *o =
-                    allowed ? (object *)object_new(gensym("nobox"), cls, nullptr, nullptr, nullptr)
-                            : nullptr;
+                object *o = allowed
+                                ? (object *)object_new(_sym_nobox, cls, nullptr, nullptr, nullptr)
+                                : nullptr;
                 if (!o) {
                     err = -1;
                 } else {
@@ -1000,7 +1001,7 @@ KIV_EXPORT void kivremote_init(void)
         namedpipeconnection_initclass();
         kivclass *c = class_new("remoteobject", nullptr, as_method(remoteobject_free), sizeof(t_ro),
                                 nullptr, 0);
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
         g_remoteobject_class = c;
         kivserver_initclass();
         // The system's own containers read their bytes as JSON or plain text

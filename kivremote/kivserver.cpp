@@ -21,6 +21,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/legacy.h"
@@ -212,8 +213,8 @@ void run_request(t_kivserver *x, Context *c)
             // The class may belong to the audio extension, which registers
             // its classes when its first object is made.
             cpost("loading audio lib!\n");
-            if (!gensym("dsp")->thing)
-                if (void *osc = object_new(gensym("box"), gensym("cycle~")))
+            if (!_sym_dsp->thing)
+                if (void *osc = object_new(_sym_box, gensym("cycle~")))
                     object_free(osc);
             o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
         }
@@ -573,7 +574,7 @@ void kivserver_initclass(void)
     class_addmethod(c, as_method(server_greetconnection), "greetconnection", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_admitconnection), "admitconnection", ATOM_CANT, 0);
     class_addmethod(c, as_method(server_abandonconnection), "abandonconnection", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_server_class = c;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "system/localsocket.h"
@@ -282,6 +283,6 @@ void namedpipeconnection_initclass(void)
                          as_method(np_startlistening), as_method(np_stoplistening),
                          as_method(np_isconnected), as_method(np_write), as_method(np_read),
                          as_method(np_readline), as_method(np_waitforclientdisconnect)});
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -20,6 +20,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
@@ -184,14 +185,14 @@ void remotekivpathsync_initclass(void)
     class_addmethod(c, as_method(pathsync_removepath), "removepath", ATOM_GIMMEBACK, 0);
     class_addmethod(c, as_method(pathsync_getallpaths), "getallpaths", ATOM_GIMMEBACK, 0);
     class_addmethod(c, as_method(pathsync_addpaths), "addpaths", ATOM_GIMMEBACK, 0);
-    class_addattr(c, (object *)attr_offset_new("localobjid", gensym("symbol"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("localobjid", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_remotekivpathsync, localobjid)));
-    class_addattr(c, (object *)attr_offset_new("remoteobjid", gensym("symbol"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("remoteobjid", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_remotekivpathsync, remoteobjid)));
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
     // A connecting peer makes its sync object here by class name.
-    kivserver_allowclass(gensym("nobox"), gensym("remotekivpathsync"));
+    kivserver_allowclass(_sym_nobox, gensym("remotekivpathsync"));
 }
 
 void remotekivpathsync_notify(short pathid, symbol *selector, long subfolders)

@@ -11,6 +11,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -568,7 +569,7 @@ void tcpconnection_initclass(void)
                          as_method(conn_m_isconnected), as_method(conn_m_write),
                          as_method(conn_m_read), as_method(conn_m_readline),
                          as_method(conn_m_waitforclientdisconnect)});
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     kiv::remote::g_class = c;
 }
 
@@ -599,16 +600,16 @@ void conn_setdeadline(void *c, int ms_from_now)
 // Message calls by name, so that another transport class can stand in.
 long conn_connect(void *c, symbol *address)
 {
-    return (long)object_method(c, gensym("connect"), address);
+    return (long)object_method(c, _sym_connect, address);
 }
-long conn_disconnect(void *c) { return (long)object_method(c, gensym("disconnect")); }
+long conn_disconnect(void *c) { return (long)object_method(c, _sym_disconnect); }
 long conn_write(void *c, const char *bytes, long count)
 {
-    return (long)object_method(c, gensym("write"), bytes, (void *)count);
+    return (long)object_method(c, _sym_write, bytes, (void *)count);
 }
 long conn_read(void *c, char *buffer, long count)
 {
-    return (long)object_method(c, gensym("read"), buffer, (void *)count);
+    return (long)object_method(c, _sym_read, buffer, (void *)count);
 }
 long conn_readline(void *c, char **text, long *length)
 {

@@ -5,6 +5,7 @@
 // port and driver lists change on the main thread only. Dispatch runs on
 // the thread that polls the global scheduler (a clock the enqueue arms).
 
+#include "kiv/commonsyms.h"
 #include "kiv/sysmidi.h"
 
 #include "core/base/layerhooks.h"
@@ -364,21 +365,36 @@ void sysmidi_dispatchpacket(t_sysmidiport *port, const unsigned char *bytes, lon
 
 const sysmidi_syms &sysmidi_s()
 {
-    static const sysmidi_syms s = {gensym("#SM"),           gensym("#SM_DI"),
-                                   gensym("#MD"),           gensym("mididriverinfo"),
-                                   gensym("setup"),         gensym("openports"),
-                                   gensym("portenable"),    gensym("saveprefs"),
-                                   gensym("stop"),          gensym("suspend"),
-                                   gensym("resume"),        gensym("setupdialog"),
-                                   gensym("createinport"),  gensym("createoutport"),
-                                   gensym("deleteinport"),  gensym("deleteoutport"),
-                                   gensym("innum"),         gensym("outnum"),
-                                   gensym("inportdeleted"), gensym("outportdeleted"),
-                                   gensym("infolist"),      gensym("coremidi"),
-                                   gensym("kiv"),           gensym("midi"),
-                                   gensym("driverselect"),  gensym(""),
-                                   gensym("createport"),    gensym("portabbrev"),
-                                   gensym("portoffset"),    gensym("nobox")};
+    static const sysmidi_syms s = {gensym("#SM"),
+                                   gensym("#SM_DI"),
+                                   gensym("#MD"),
+                                   gensym("mididriverinfo"),
+                                   gensym("setup"),
+                                   gensym("openports"),
+                                   _sym_portenable,
+                                   gensym("saveprefs"),
+                                   _sym_stop,
+                                   gensym("suspend"),
+                                   gensym("resume"),
+                                   gensym("setupdialog"),
+                                   gensym("createinport"),
+                                   gensym("createoutport"),
+                                   gensym("deleteinport"),
+                                   gensym("deleteoutport"),
+                                   gensym("innum"),
+                                   gensym("outnum"),
+                                   gensym("inportdeleted"),
+                                   gensym("outportdeleted"),
+                                   gensym("infolist"),
+                                   _sym_coremidi,
+                                   _sym_kiv,
+                                   gensym("midi"),
+                                   gensym("driverselect"),
+                                   _sym_nothing,
+                                   gensym("createport"),
+                                   gensym("portabbrev"),
+                                   gensym("portoffset"),
+                                   _sym_nobox};
     return s;
 }
 
@@ -777,10 +793,10 @@ KIV_EXPORT void sysmidi_listportitems(long flags, t_sysmidiport *current, long i
     long total = n + 1 + ((flags & 1) ? 0 : 2);
     auto **out = (symbol **)sysmem_newptrclear(sizeof(symbol *) * total);
     long k = 0;
-    out[k++] = gensym("-");
+    out[k++] = _sym_dash;
     if (!(flags & 1)) {
         out[k++] = gensym(current ? "All Devices by Channel" : "!All Devices by Channel");
-        out[k++] = gensym("-");
+        out[k++] = _sym_dash;
     }
     for (long i = 0; i < n; i++) {
         auto *p = (t_sysmidiport *)linklist_getindex(l, i);

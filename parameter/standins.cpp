@@ -14,6 +14,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
@@ -43,7 +44,7 @@ void *hub_new(object *patcher)
         return nullptr;
     x->patcher = patcher;
     if (patcher)
-        object_attach_byptr_register(x, patcher, S("nobox"));
+        object_attach_byptr_register(x, patcher, _sym_nobox);
     return x;
 }
 
@@ -68,10 +69,10 @@ void *hub_notify(t_parameterhub *x, symbol *, symbol *msg, void *sender, void *d
 {
     if (sender != x->patcher)
         return nullptr;
-    if (msg == S("free")) {
+    if (msg == _sym_free) {
         x->patcher = nullptr;
-    } else if (msg == S("attr_modified") && data &&
-               object_method((object *)data, S("getname")) == S("embedsnapshot")) {
+    } else if (msg == _sym_attr_modified && data &&
+               object_method((object *)data, _sym_getname) == S("embedsnapshot")) {
         object_notify(x, S("updateembedsnapshotstate"), nullptr);
     }
     return nullptr;
@@ -135,23 +136,23 @@ void parameter_standins_init(void)
         kivclass *c = class_new("parameterhub", as_method(hub_new), as_method(hub_free),
                                 sizeof(t_parameterhub), nullptr, ATOM_CANT, 0);
         class_addmethods(c, kHubMethods);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         g_hubclass = c;
     }
     if (!g_mixerownerclass) {
         kivclass *c = class_new("mixerpatcherowner", as_method(mixerowner_new), nullptr,
                                 sizeof(t_mixerowner), nullptr, ATOM_CANT, 0);
-        class_addattr(c, (object *)attr_offset_new("started", S("long"), 0, nullptr, nullptr,
+        class_addattr(c, (object *)attr_offset_new("started", _sym_long, 0, nullptr, nullptr,
                                                    (long)offsetof(t_mixerowner, started)));
         class_addattr(c,
-                      (object *)attr_offset_new("exclusivepatcher", S("long"), 0, nullptr, nullptr,
+                      (object *)attr_offset_new("exclusivepatcher", _sym_long, 0, nullptr, nullptr,
                                                 (long)offsetof(t_mixerowner, exclusivepatcher)));
-        class_addattr(c, (object *)attr_offset_new("uniquename", S("symbol"), 0, nullptr, nullptr,
+        class_addattr(c, (object *)attr_offset_new("uniquename", _sym_symbol, 0, nullptr, nullptr,
                                                    (long)offsetof(t_mixerowner, uniquename)));
         class_addcommand(c, as_method(mixerowner_audiopower),
                          as_method(mixerowner_audiopower_enabled), nullptr, "audiopower");
         class_addtypedwrapper(c, as_method(mixerowner_new_typed), "new", ATOM_GIMME, 0);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         g_mixerownerclass = c;
     }
 }

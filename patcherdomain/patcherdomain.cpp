@@ -3,6 +3,7 @@
 // inlet and outlet arrays, and the connection handlers that keep the graph
 // acyclic and in step with the cords. Main thread only.
 
+#include "kiv/commonsyms.h"
 #include "kiv/patcherdomain.h"
 
 #include "jpatcherlib/document/classfactory.h"
@@ -32,7 +33,7 @@ namespace {
 symbol *patcher_space(object *x)
 {
     object *p = nullptr;
-    if (!x || object_obex_lookup(x, gensym("#P"), &p) != 0 || !p)
+    if (!x || object_obex_lookup(x, _sym_pound_P, &p) != 0 || !p)
         return nullptr;
     // The patcher itself is the name space: a symbol made from its address.
     char name[64];
@@ -108,7 +109,7 @@ KIV_EXPORT t_multinode *patcherdomain_node_new(object *x, symbol *domain, long i
     t_multigraph *g = (t_multigraph *)object_findregistered(space, domain);
     if (!g) {
         object *p = nullptr;
-        object_obex_lookup(x, gensym("#P"), &p);
+        object_obex_lookup(x, _sym_pound_P, &p);
         g = multigraph_new(p, 1);
         if (g)
             object_register(space, domain, g);
@@ -156,8 +157,8 @@ KIV_EXPORT long patcherdomain_namespace_init(symbol *name_space, classfactory_cr
     if (creator && !jpatcher_classfactory_find(name_space))
         jpatcher_classfactory_make(name_space, creator);
     // Object boxes and comments work in every domain.
-    static symbol *const s_box = gensym("box"), *const s_newobj = gensym("newobj"),
-                         *const s_comment = gensym("comment");
+    static symbol *const s_box = _sym_box, *const s_newobj = _sym_newobj,
+                         *const s_comment = _sym_comment;
     if (!class_findbyname(name_space, s_newobj)) {
         class_copy(s_box, s_newobj, name_space, s_newobj);
         class_copy(s_box, s_comment, name_space, s_comment);

@@ -6,6 +6,7 @@
 // every watcher's due time; the watcher's other fields belong to the main
 // thread.
 
+#include "kiv/commonsyms.h"
 #include "kiv/filewatcher.h"
 
 #include "core/objects/callcast.h"
@@ -196,7 +197,7 @@ void filewatcher_initclass(void)
                             (long)sizeof(t_filewatcher), nullptr, 0);
     class_addmethod(c, as_method(filewatcher_start), "start", ATOM_CANT, 0);
     class_addmethod(c, as_method(filewatcher_stop), "stop", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_filewatcher_class = c;
 }
 

@@ -13,6 +13,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
 #include "kiv/pathname.h"
@@ -214,7 +215,7 @@ long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
 
 void kivzlib_initclass(void)
 {
-    if (class_findbyname(gensym("nobox"), gensym("kivzlib")))
+    if (class_findbyname(_sym_nobox, gensym("kivzlib")))
         return;
     kivclass *c = class_new("kivzlib", as_method(kivzlib_new), nullptr, sizeof(t_kivzlib), nullptr,
                             ATOM_GIMME, 0);
@@ -223,5 +224,5 @@ void kivzlib_initclass(void)
     g_kivzlib_class = c;
     class_addmethod(c, as_method(kivzlib_zip), "zip", ATOM_CANT, 0);
     class_addmethod(c, as_method(kivzlib_unzip), "unzip", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
 }

@@ -102,7 +102,7 @@ KIV_EXPORT void *binbuf_make(t_binbuf *x, short argc, atom *argv, void *target)
 
 KIV_EXPORT long binbuf_chkload(t_binbuf *x)
 {
-    static symbol *const names[] = {gensym("table"), gensym("new"), gensym("kiv"), gensym("#N")};
+    static symbol *const names[] = {_sym_table, _sym_new, _sym_kiv, _sym_pound_N};
     symbol *s = nullptr;
     if (!x || !first_symbol(x, &s))
         return 0;
@@ -147,7 +147,7 @@ KIV_EXPORT void *binbuf_loadeval(t_binbuf *x, short argc, atom *argv, void *targ
 {
     if (!x || !x->storage)
         return nullptr;
-    static symbol *const table = gensym("table");
+    static symbol *const table = _sym_table;
     int64_t **values = nullptr;
     long count = 0;
     long r = binbuf_gethandle(x, &values, &count, table);

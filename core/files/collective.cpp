@@ -9,6 +9,7 @@
 #include "core/files/collective.h"
 
 #include "kiv/charset.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
@@ -369,10 +370,10 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
         if (!e)
             return KIV_FILEERR_IO;
         e->collective = owner;
-        e->decryptor = gensym("");
+        e->decryptor = _sym_nothing;
         // An entry without an "fnam" sub-chunk keeps the empty name: no
         // lookup by name finds it, and nothing that reads names meets null.
-        e->name = e->lookupname = gensym("");
+        e->name = e->lookupname = _sym_nothing;
         out->push_back(e);
         if (!read_entry(c, e) || (uint64_t)e->offset + e->size > length)
             return -1;

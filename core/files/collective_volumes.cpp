@@ -14,6 +14,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/docloader.h"
@@ -109,7 +110,7 @@ void xpcoll_initclass()
         return;
     class_addmethod(c, as_method(xpcoll_fopen), "fopen", ATOM_CANT, 0);
     class_addmethod(c, as_method(xpcoll_fclose), "fclose", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_xpcoll_class = c;
 }
 
@@ -145,7 +146,7 @@ t_xpcentry *new_entry(t_xpcoll *x, const char *name, t_fourcc type, long flags, 
     e->type = type;
     e->flags = flags;
     e->moddate = moddate;
-    e->decryptor = gensym("");
+    e->decryptor = _sym_nothing;
     return e;
 }
 
@@ -505,7 +506,7 @@ KIV_EXPORT long xpcoll_openentry(t_xpcoll *x, t_xpcentry *e, t_filehandle *fh)
             f = nullptr;
         }
     }
-    if (!f || e->decryptor != gensym("")) {
+    if (!f || e->decryptor != _sym_nothing) {
         if (f)
             sysfile_close(f);
         error("Unable to open entry %s", e->name->name);
@@ -596,7 +597,7 @@ KIV_EXPORT void xpcoll_load(t_xpcoll *x, long argc, atom *argv)
                 if (x->client)
                     x->client(x->client_data, x, patcher);
                 else
-                    object_method(patcher, gensym("vis"));
+                    object_method(patcher, _sym_vis);
             }
     x->loading = false;
     xpcoll_dereference(x);

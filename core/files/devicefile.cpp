@@ -9,6 +9,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -158,12 +159,12 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
     if (t_dictionary *d = dictionary_fromjson(text.c_str())) {
         object *P = nullptr, *version = nullptr;
         int64_t major = 5;
-        if (dictionary_getdictionary(d, gensym("patcher"), &P) == 0 && P &&
+        if (dictionary_getdictionary(d, _sym_patcher, &P) == 0 && P &&
             dictionary_getdictionary((t_dictionary *)P, gensym("appversion"), &version) == 0 &&
             version)
             dictionary_getlong((t_dictionary *)version, gensym("major"), &major);
         object_free(d);
-        if (object *kiv = gensym("kiv")->thing)
+        if (object *kiv = _sym_kiv->thing)
             object_method(kiv, gensym("checkpatcherversion"), (void *)(intptr_t)major);
     }
     return lowload_jpatcher_frombuffer(text.data(), (long)text.size());

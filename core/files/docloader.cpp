@@ -19,6 +19,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
@@ -91,12 +92,12 @@ LoaderState &state()
 
 symbol *sym_box()
 {
-    static symbol *s = gensym("box");
+    static symbol *s = _sym_box;
     return s;
 }
 symbol *sym_nobox()
 {
-    static symbol *s = gensym("nobox");
+    static symbol *s = _sym_nobox;
     return s;
 }
 
@@ -226,12 +227,12 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
     bool nested = lowload_preload(path);
     object *x = json ? jpatcher_load_namespace(name, path, argc, argv, sym_box())
                      : load_text(name, path, argc, argv, startup);
-    if (x && object_getmethod(x, gensym("filename"))) {
+    if (x && object_getmethod(x, _sym_filename)) {
         atom a[3];
         atom_setsym(a, named);
         atom_setlong(a + 1, path);
         atom_setlong(a + 2, 0);
-        object_method_typed(x, gensym("filename"), 3, a, nullptr);
+        object_method_typed(x, _sym_filename, 3, a, nullptr);
     }
     recurse_leave();
     lowload_postload(x, nested);
@@ -276,13 +277,13 @@ object *build_fromdictionary(const char *name, short path, object *d, long argc,
                              symbol *name_space, bool consumable)
 {
     object *pd = nullptr;
-    if (!d || dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &pd) != 0 || !pd) {
+    if (!d || dictionary_getdictionary((t_dictionary *)d, _sym_patcher, &pd) != 0 || !pd) {
         error(str_tr("patcher file %s missing patcher!"), name ? name : "");
         return nullptr;
     }
     t_dictionary *P = (t_dictionary *)pd;
-    static symbol *const s_arguments = gensym("arguments"), *const s_filename = gensym("filename"),
-                         *const s_vol = gensym("vol"),
+    static symbol *const s_arguments = _sym_arguments, *const s_filename = _sym_filename,
+                         *const s_vol = _sym_vol,
                          *const s_classnamespace = gensym("classnamespace");
     dictionary_deleteentry(P, s_arguments);
     if (argc > 0 && argv)
@@ -306,7 +307,7 @@ object *build_fromdictionary(const char *name, short path, object *d, long argc,
         args.assign(argv, argv + argc);
     object *saved_consumable = state().consumable;
     state().consumable = consumable ? &P->ob : nullptr;
-    object *x = (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 1, &a);
+    object *x = (object *)object_new_typed(sym_nobox(), _sym_jpatcher, 1, &a);
     state().consumable = saved_consumable;
     state().arguments.pop_back();
     return x;
@@ -379,7 +380,7 @@ bool build_streamed(const char *name, short path, const char *text, long length,
         d = (object *)atom_getobj(&out);
     else if (atom_gettype(&out) == ATOM_OBJ)
         object_free((object *)atom_getobj(&out));
-    if (d && (dictionary_getdictionary((t_dictionary *)d, gensym("patcher"), &P) != 0 || !P)) {
+    if (d && (dictionary_getdictionary((t_dictionary *)d, _sym_patcher, &P) != 0 || !P)) {
         object_free(d);
         d = nullptr;
     }
@@ -412,7 +413,7 @@ object *build_frombuffer(const char *name, short path, const char *text, long le
     if (!text || length <= 0) {
         if (g_layer_hooks.jpatcher_initclass)
             g_layer_hooks.jpatcher_initclass();
-        return (object *)object_new_typed(sym_nobox(), gensym("jpatcher"), 0, nullptr);
+        return (object *)object_new_typed(sym_nobox(), _sym_jpatcher, 0, nullptr);
     }
     LoaderState &S = state();
     const bool cache = may_cache && S.jsoncache && name && *name;
@@ -633,7 +634,7 @@ KIV_EXPORT object *nameload_unique_internal(const char *name, short path, t_four
         const char *dot = strrchr(name, '.');
         if (dot && !strcasecmp(dot, ".kivhelp"))
             object_attr_setlong(x, gensym("ishelpfile"), 1);
-        object_method(x, gensym("vis"));
+        object_method(x, _sym_vis);
     }
     return x;
 }
@@ -691,7 +692,7 @@ KIV_EXPORT object *stringload(const char *name)
         return nullptr;
     object *x = fileload_unique(filename, path, 0, 0);
     if (x)
-        object_method(x, gensym("vis"));
+        object_method(x, _sym_vis);
     return x;
 }
 
@@ -701,7 +702,7 @@ long startupfile(const char *name, short path, t_fourcc type)
         return 0;
     symbol *comment = gensym("//");
     object *before = comment->thing;
-    comment->thing = gensym("kiv")->thing;
+    comment->thing = _sym_kiv->thing;
     if (!type)
         type = kText;
     // Start-up files are message text; a patcher among them opens as one.
@@ -709,7 +710,7 @@ long startupfile(const char *name, short path, t_fourcc type)
     bool loaded = x != nullptr || type == kText;
     comment->thing = before;
     if (x)
-        object_method(x, gensym("front"));
+        object_method(x, _sym_front);
     return loaded ? 1 : 0;
 }
 
@@ -740,7 +741,7 @@ KIV_EXPORT long dropload(const char *name, short path)
         return g_layer_hooks.opened_load ? g_layer_hooks.opened_load(name, path, type) : 0;
     object *x = fileload_unique(name, path, type, 1);
     if (x)
-        object_method(x, gensym("vis"));
+        object_method(x, _sym_vis);
     return 1;
 }
 

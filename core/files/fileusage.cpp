@@ -7,6 +7,7 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
@@ -102,6 +103,6 @@ KIV_EXPORT void fileusage_addfiletype(void *buffer, long value, const char *name
     symbol *typename_ = nullptr;
     fileformat_filetypetosym(type, &typename_);
     atom t;
-    atom_setsym(&t, typename_ ? typename_ : gensym(""));
+    atom_setsym(&t, typename_ ? typename_ : _sym_nothing);
     report(buffer, "addfiletype", {long_atom(value), sym_atom(found), long_atom(where), t});
 }

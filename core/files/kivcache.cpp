@@ -5,6 +5,7 @@
 // manager's queue element: its clock may fire on the timer thread, and only
 // the queue element's task, on the main thread, touches the file.
 
+#include "kiv/commonsyms.h"
 #include "kiv/kivcache.h"
 
 #include "core/objects/callcast.h"
@@ -53,12 +54,12 @@ void make_manager()
 {
     if (g_manager)
         return;
-    kivclass *c = class_findbyname(gensym("nobox"), gensym("kivcache"));
+    kivclass *c = class_findbyname(_sym_nobox, gensym("kivcache"));
     if (!c) {
         c = class_new("kivcache", nullptr, nullptr, sizeof(kivcache), nullptr, 0);
         if (!c)
             return;
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
     }
     kivcache *x = (kivcache *)object_alloc(c);
     if (!x)
@@ -144,12 +145,12 @@ KIV_EXPORT void kivcache_usefile(const char *cachedname, short srcpath, const ch
         int64_t modified = 0;
         bool hasfull = false, hasdate = false;
         source_facts(srcpath, srcname, &full, &modified, &hasfull, &hasdate);
-        dictionary_deleteentry(e, S("path"));
-        dictionary_deleteentry(e, S("modified"));
+        dictionary_deleteentry(e, _sym_path);
+        dictionary_deleteentry(e, _sym_modified);
         if (hasfull)
-            dictionary_appendstring(e, S("path"), full.c_str());
+            dictionary_appendstring(e, _sym_path, full.c_str());
         if (hasdate)
-            dictionary_appendlong(e, S("modified"), modified);
+            dictionary_appendlong(e, _sym_modified, modified);
     }
     if (fresh)
         dictionary_appenddictionary(g_info, S(cachedname), (object *)e);
@@ -169,8 +170,8 @@ KIV_EXPORT long kivcache_checkfile(const char *cachedname, short srcpath, const 
         return 1;
     int64_t recorded = 0;
     const char *path = nullptr;
-    if (dictionary_getlong(e, S("modified"), &recorded) != 0 ||
-        dictionary_getstring(e, S("path"), &path) != 0 || !path)
+    if (dictionary_getlong(e, _sym_modified, &recorded) != 0 ||
+        dictionary_getstring(e, _sym_path, &path) != 0 || !path)
         return 0;
     std::string full;
     int64_t modified = 0;

@@ -3,6 +3,7 @@
 #include "core/files/loadstate.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
 
 #include <cstring>
@@ -40,7 +41,7 @@ bool binbuf_ispatchertext(t_binbuf *x)
     long ti = 0, vi = 0;
     atom a;
     return x && binbuf_getatom(x, &ti, &vi, &a) == 0 && a.type == ATOM_SYM &&
-           a.value.sym == gensym("#N");
+           a.value.sym == _sym_pound_N;
 }
 
 long loader_geterror() { return g_load_error; }

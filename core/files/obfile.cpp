@@ -18,6 +18,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/byteorder.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
@@ -540,10 +541,10 @@ void *obfile_new(symbol *, long argc, atom *argv)
     t_obfile *x = (t_obfile *)object_alloc(s_obfile_class);
     if (!x)
         return nullptr;
-    x->filename = gensym("");
+    x->filename = _sym_nothing;
     x->path = 0;
     x->typelist_count = 0;
-    x->filetype = gensym("");
+    x->filetype = _sym_nothing;
     x->byteorder = s_words.native;
     x->linebreak = s_words.native;
     x->access = s_words.read;
@@ -570,9 +571,9 @@ void obfile_initclass(void)
 {
     if (s_obfile_class)
         return;
-    s_words = {gensym("big"),  gensym("little"), gensym("native"),
-               gensym("dos"),  gensym("mac"),    gensym("unix"),
-               gensym("read"), gensym("write"),  gensym("readwrite")};
+    s_words = {gensym("big"), gensym("little"), gensym("native"),
+               gensym("dos"), gensym("mac"),    gensym("unix"),
+               _sym_read,     _sym_write,       gensym("readwrite")};
     for (int b = 0; b < 256; b++) {
         char text[2] = {(char)b, 0};
         s_bytes[b] = gensym(text);
@@ -602,7 +603,7 @@ void obfile_initclass(void)
         {"readfloat64", as_method(m_readfloat64), ATOM_GIMMEBACK},
     };
     class_addmethods(c, messages);
-    symbol *sym = gensym("symbol"), *lng = gensym("long");
+    symbol *sym = _sym_symbol, *lng = _sym_long;
     class_addattr(c, (object *)attr_offset_new("filename", sym, 0, nullptr, nullptr,
                                                offsetof(t_obfile, filename)));
     class_addattr(c, (object *)attr_offset_array_new("typelist", sym, kTypeListSize, 0, nullptr,
@@ -626,6 +627,6 @@ void obfile_initclass(void)
                                              as_method(set_position)));
     class_addattr(c,
                   (object *)attribute_new("eof", lng, 0, as_method(get_eof), as_method(set_eof)));
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     s_obfile_class = c;
 }

@@ -13,6 +13,7 @@
 #include "core/files/projects.h"
 #include "core/files/searchpath.h"
 #include "core/base/layerhooks.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/legacy.h"
@@ -629,7 +630,7 @@ KIV_EXPORT void path_addpath(short pathid, long subfolders, long row)
         std::string name = full_name(pathid);
         if (!name.empty())
             path_setprefstring(PATH_LIST_SEARCH, row, gensym(name.c_str()), subfolders,
-                               gensym("<none>"), 0);
+                               _sym_bracket_none, 0);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/files/path.h"
 #include "core/files/pathname.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "core/objects/callcast.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -133,7 +134,7 @@ t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
                                         (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
         class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged",
                         ATOM_CANT, 0);
-        class_register(gensym("nobox"), s_folderwatch_class);
+        class_register(_sym_nobox, s_folderwatch_class);
     }
     t_folderwatch *x = (t_folderwatch *)object_alloc(s_folderwatch_class);
     if (!x)

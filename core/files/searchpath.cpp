@@ -9,6 +9,7 @@
 #include "core/files/path.h"
 #include "core/files/pathname.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/mess.h"
@@ -39,7 +40,7 @@ std::vector<Row> s_path_searchpath;  // index 0 is row 1
 bool s_table_made = false;
 symbol *s_helppath = nullptr;
 
-symbol *none() { return gensym("<none>"); }
+symbol *none() { return _sym_bracket_none; }
 
 void fill(long from, long to)
 {

@@ -3,6 +3,7 @@
 // dictionary in the same order and writes it as JSON text. The payload is
 // copied in and out, never shared. Main thread.
 
+#include "kiv/commonsyms.h"
 #include "kiv/snapshot.h"
 #include "core/files/jsonfile.h"
 
@@ -60,24 +61,24 @@ void make_classes()
         return;
     g_reader = class_new("snapshotreader", nullptr, as_method(reader_free),
                          sizeof(t_snapshotreader), nullptr, 0);
-    class_register(gensym("nobox"), g_reader);
+    class_register(_sym_nobox, g_reader);
     g_writer = class_new("snapshotwriter", nullptr, as_method(writer_free),
                          sizeof(t_snapshotwriter), nullptr, 0);
-    class_register(gensym("nobox"), g_writer);
+    class_register(_sym_nobox, g_writer);
 }
 
 void take_fields(t_snapshotreader *x)
 {
     t_dictionary *d = x->dictionary;
     if (!d || dictionary_getsym(d, gensym("filetype"), &x->filetype) != 0 ||
-        dictionary_getsym(d, gensym("type"), &x->type) != 0 ||
-        dictionary_getlong(d, gensym("version"), &x->version) != 0 ||
-        dictionary_getsym(d, gensym("name"), &x->name) != 0)
+        dictionary_getsym(d, _sym_type, &x->type) != 0 ||
+        dictionary_getlong(d, _sym_version, &x->version) != 0 ||
+        dictionary_getsym(d, _sym_name, &x->name) != 0)
         return;
     if (dictionary_getsym(d, gensym("origin"), &x->origin) != 0)
-        x->origin = gensym("");
+        x->origin = _sym_nothing;
     if (dictionary_getsym(d, gensym("subtype"), &x->subtype) != 0)
-        x->subtype = gensym("");
+        x->subtype = _sym_nothing;
     if (dictionary_getlong(d, gensym("snapshot_is_zipped"), &x->zipped) != 0)
         x->zipped = 0;
     object *payload = nullptr;
@@ -106,10 +107,10 @@ void assemble(t_snapshotwriter *x)
     t_dictionary *d = x->dictionary;
     dictionary_clear(d);
     dictionary_appendsym(d, gensym("filetype"), gensym("OQZSnapshot"));
-    dictionary_appendlong(d, gensym("version"), 1);
-    dictionary_appendsym(d, gensym("name"), x->name);
+    dictionary_appendlong(d, _sym_version, 1);
+    dictionary_appendsym(d, _sym_name, x->name);
     dictionary_appendsym(d, gensym("origin"), x->origin);
-    dictionary_appendsym(d, gensym("type"), x->type);
+    dictionary_appendsym(d, _sym_type, x->type);
     dictionary_appendsym(d, gensym("subtype"), x->subtype);
     if (x->zipped)
         dictionary_appendlong(d, gensym("snapshot_is_zipped"), 1);
@@ -171,8 +172,8 @@ KIV_EXPORT t_snapshotwriter *snapshotwriter_new(symbol *name, symbol *origin, co
     t_snapshotwriter *x = (t_snapshotwriter *)object_alloc(g_writer);
     if (!x)
         return nullptr;
-    x->name = name ? name : gensym("");
-    x->origin = origin ? origin : gensym("");
+    x->name = name ? name : _sym_nothing;
+    x->origin = origin ? origin : _sym_nothing;
     x->type = gensym(type);
     x->subtype = gensym(subtype);
     return x;

@@ -19,6 +19,7 @@
 #include "kiv/attr.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -48,11 +49,10 @@ struct Syms {
 
 const Syms &syms()
 {
-    static const Syms s = {gensym(""),          gensym("get"),     gensym("set"),
-                           gensym("atom"),      gensym("filter"),  gensym("getsize"),
-                           gensym("char"),      gensym("long"),    gensym("int32"),
-                           gensym("atom_long"), gensym("float32"), gensym("float64"),
-                           gensym("symbol"),    gensym("object"),  gensym("pointer")};
+    static const Syms s = {
+        _sym_nothing, _sym_get,     _sym_set,    _sym_atom,   _sym_filter,
+        _sym_getsize, _sym_char,    _sym_long,   _sym_int32,  gensym("atom_long"),
+        _sym_float32, _sym_float64, _sym_symbol, _sym_object, _sym_pointer};
     return s;
 }
 
@@ -706,7 +706,7 @@ kivclass *make_attr_class(const char *name, method constructor, method destructo
         return nullptr;
     class_addmethods(c, kCommonMessages);
     class_addmethods(c, own);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     return c;
 }
 
@@ -762,7 +762,7 @@ AttrType attr_type_kind(symbol *type, bool filepath_ok)
         return AttrType::Object;
     if (type == s.atom)
         return AttrType::Atom;
-    if (filepath_ok && type == gensym("filepath"))
+    if (filepath_ok && type == _sym_filepath)
         return AttrType::Filepath;
     return AttrType::Unknown;
 }
@@ -922,8 +922,8 @@ KIV_EXPORT t_attr *attribute_threadspecific_new(const char *name, symbol *type, 
     attr_fill(&x->attr, name, type_or_atom(type), flags, get, set, as_method(threadspecific_get),
               as_method(threadspecific_set));
     // The value list is an atom array once that class is registered.
-    x->values = class_getifloaded(gensym("nobox"), gensym("atomarray"))
-                    ? (object *)object_new(gensym("nobox"), gensym("atomarray"), (void *)0, nullptr)
+    x->values = class_getifloaded(_sym_nobox, _sym_atomarray)
+                    ? (object *)object_new(_sym_nobox, _sym_atomarray, (void *)0, nullptr)
                     : nullptr;
     x->key = 0;
     systhread_key_create(&x->key, nullptr);

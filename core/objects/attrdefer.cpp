@@ -8,6 +8,7 @@
 #include "core/objects/attrtable.h"
 
 #include "kiv/atomtext.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 
 #include <atomic>
@@ -34,7 +35,7 @@ std::atomic<long> g_count{0};
 
 bool keepable(object *attr, symbol *type)
 {
-    symbol *t = type && *type->name ? type : gensym("atom");
+    symbol *t = type && *type->name ? type : _sym_atom;
     return attr_isattribute(attr) && attr_type_kind(t, false) != AttrType::Unknown;
 }
 

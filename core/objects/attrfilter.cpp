@@ -96,16 +96,16 @@ long add_clip(void *attr, const char *install, bool scaling, double scale, doubl
 {
     if (!attr)
         return KIV_ERR_GENERIC;
-    object *f = (object *)object_new(_sym_nobox, gensym("attr_filter_clip"));
+    object *f = (object *)object_new(_sym_nobox, _sym_attr_filter_clip);
     if (!f)
         return KIV_ERR_GENERIC;
-    object_attr_setsym(f, gensym("type"), (symbol *)object_method(attr, gensym("gettype")));
-    object_attr_setfloat(f, gensym("min"), min);
+    object_attr_setsym(f, _sym_type, (symbol *)object_method(attr, _sym_gettype));
+    object_attr_setfloat(f, _sym_min, min);
     object_attr_setfloat(f, gensym("vav"), vav);
     if (scaling)
-        object_attr_setfloat(f, gensym("scale"), scale);
-    object_attr_setlong(f, gensym("usemin"), usemin);
-    object_attr_setlong(f, gensym("usemax"), usemax);
+        object_attr_setfloat(f, _sym_scale, scale);
+    object_attr_setlong(f, _sym_usemin, usemin);
+    object_attr_setlong(f, _sym_usemax, usemax);
     if (scaling)
         object_attr_setlong(f, gensym("usescale"), 1);
     if ((long)object_method(attr, gensym(install), f) != 0)
@@ -176,7 +176,7 @@ KIV_EXPORT t_attr_filter_clip *attr_filter_clip_new(void)
     t_attr_filter_clip *x = (t_attr_filter_clip *)object_alloc(g_clip_class);
     if (!x)
         return nullptr;
-    x->type = gensym("float64");
+    x->type = _sym_float64;
     x->scale = 1.0;
     x->min = 0.0;
     x->vav = 1.0;

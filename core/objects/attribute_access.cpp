@@ -146,7 +146,7 @@ void apply_entry(t_dictionary_entry *entry, void *x)
     dictionary_entry_getvalue(entry, &v);
     long count = 1;
     atom *atoms = &v;
-    if (atomisatomarray(&v) && !object_attr_attr_getlong(x, key, gensym("atomarray"))) {
+    if (atomisatomarray(&v) && !object_attr_attr_getlong(x, key, _sym_atomarray)) {
         t_atomarray *array = (t_atomarray *)atom_getobj(&v);
         count = 0;
         atoms = nullptr;
@@ -166,7 +166,7 @@ void apply_entry(t_dictionary_entry *entry, void *x)
         const char *text = string_getptr((t_string *)atom_getobj(&v));
         atom_setsym(&v, gensym(text ? text : ""));
     } else if (v.type == ATOM_SYM && !v.value.sym) {
-        atom_setsym(&v, gensym(""));
+        atom_setsym(&v, _sym_nothing);
     }
     object_attr_setvalueof(x, key, count, atoms);
 }
@@ -174,7 +174,7 @@ void apply_entry(t_dictionary_entry *entry, void *x)
 void check_entry(t_dictionary_entry *entry, void *x)
 {
     symbol *key = dictionary_entry_getkey(entry);
-    if (!key || key == gensym("#P") || settable_from_dictionary(x, key))
+    if (!key || key == _sym_pound_P || settable_from_dictionary(x, key))
         return;
     object_error((object *)x, "invalid attribute %s", key->name);
 }

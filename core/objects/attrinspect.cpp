@@ -5,6 +5,7 @@
 // Stateless apart from the symbol wrapper class; main thread.
 
 #include "kiv/attrquery.h"
+#include "kiv/commonsyms.h"
 
 #include "callcast.h"
 #include "kiv/atom.h"
@@ -112,7 +113,7 @@ KIV_EXPORT void symobj_initclass(void)
     if (symobj_class)
         return;
     symobj_class = class_new("symobj", nullptr, nullptr, sizeof(SymObj), nullptr, 0, 0);
-    class_register(gensym("nobox"), symobj_class);
+    class_register(_sym_nobox, symobj_class);
 }
 
 KIV_EXPORT long object_attr_hasdefault(void *x, symbol *name)
@@ -132,7 +133,7 @@ KIV_EXPORT long object_attr_jboxattr(void *x, symbol *name)
 
 KIV_EXPORT long object_attr_getenumvals(void *x, symbol *name, long *count, atom **atoms)
 {
-    return object_attr_attr_getvalueof(x, name, gensym("enumvals"), count, atoms);
+    return object_attr_attr_getvalueof(x, name, _sym_enumvals, count, atoms);
 }
 
 KIV_EXPORT long object_attr_getenumenabled(void *x, symbol *name, long *count, atom **atoms)
@@ -178,17 +179,17 @@ KIV_EXPORT symbol *object_attr_geteditortype(void *x, symbol *name)
     if (!*style->name) {
         symbol *type = attr_type(x, name);
         if (value_count(x, name) >= 2 || is_name(type, {"atom", "symbol"}))
-            return gensym("text");
+            return _sym_text;
         if (is_name(type, {"float32", "float64"}))
-            return gensym("flonum");
+            return _sym_flonum;
         if (is_name(type, {"char", "long"}))
-            return gensym("number");
+            return _sym_number;
         if (is_name(type, {"text_onesymbol"}))
-            return gensym("text_onesymbol");
-        return gensym("text");
+            return _sym_text_onesymbol;
+        return _sym_text;
     }
     if (!std::strcmp(style->name, "enum") && is_name(name, {"fontsize", "default_fontsize"}))
-        return gensym("fontsize");
+        return _sym_fontsize;
     return style;
 }
 
@@ -216,13 +217,13 @@ bool parameter_category(void *x, symbol *name)
 
 KIV_EXPORT long object_attr_isparam(void *x, symbol *name)
 {
-    return x && name && object_attr_get(x, name) &&
-           object_attr_get(x, gensym("parameter_enable")) && parameter_category(x, name);
+    return x && name && object_attr_get(x, name) && object_attr_get(x, _sym_parameter_enable) &&
+           parameter_category(x, name);
 }
 
 KIV_EXPORT long object_attr_params_purgeable(void *x, symbol *name)
 {
-    symbol *enable = gensym("parameter_enable");
+    symbol *enable = _sym_parameter_enable;
     return x && name && name != enable && object_attr_get(x, name) && object_attr_get(x, enable) &&
            object_attr_getlong(x, enable) == 0 && parameter_category(x, name);
 }
@@ -238,19 +239,19 @@ KIV_EXPORT long object_attr_inspectable(void *x, symbol *name)
 
 KIV_EXPORT long object_attr_getunitsyms(void *x, symbol *name, long *count, atom **atoms)
 {
-    object_method(x, gensym("getunitsyms"), name, count, atoms);
+    object_method(x, _sym_getunitsyms, name, count, atoms);
     return 0;
 }
 
 KIV_EXPORT long object_attr_getunits(void *x, symbol *name, char *text, long size)
 {
-    object_method(x, gensym("getunitstext"), name, text, (void *)(intptr_t)size);
+    object_method(x, _sym_getunitstext, name, text, (void *)(intptr_t)size);
     return 0;
 }
 
 KIV_EXPORT long object_attr_setunits(void *x, symbol *name, symbol *units)
 {
-    object_method(x, gensym("setunitsym"), name, units);
+    object_method(x, _sym_setunitsym, name, units);
     return 0;
 }
 
@@ -280,14 +281,13 @@ KIV_EXPORT long object_attr_gettext_frozen(void *x, symbol *name, long frozen, l
         // Two decimals keep the frozen value short beside the label.
         atom_gettext(count, atoms, size, text, 65 | ATOM_TEXT_KEEPZEROS);
     } else if (atom_gettype(atoms) == ATOM_OBJ) {
-        if (object_getmethod(x, gensym("getattrtext")))
-            object_method(x, gensym("getattrtext"), name, (void *)(intptr_t)count, atoms, size,
-                          text);
+        if (object_getmethod(x, _sym_getattrtext))
+            object_method(x, _sym_getattrtext, name, (void *)(intptr_t)count, atoms, size, text);
         else
             atom_gettext(1, atoms, size, text, 0);
     } else {
         // The attribute's own formatting decides; we allocate for the caller.
-        long flags = object_attr_geteditortype(x, name) == gensym("text_onesymbol") ? 3 : 1;
+        long flags = object_attr_geteditortype(x, name) == _sym_text_onesymbol ? 3 : 1;
         long got = 0;
         char *made = nullptr;
         void *target = object_attr_gettarget(x, name);
@@ -340,9 +340,9 @@ KIV_EXPORT symbol *jinspector_classname(void *x)
 {
     if (!x)
         return nullptr;
-    if (object_getmethod(x, gensym("helpname"))) {
+    if (object_getmethod(x, _sym_helpname)) {
         char buf[512] = "";
-        object_method(x, gensym("helpname"), buf);
+        object_method(x, _sym_helpname, buf);
         buf[sizeof buf - 1] = 0;
         // A help name left empty names nothing: the class name stands.
         if (buf[0])

@@ -435,7 +435,7 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     int64_t marker = CLASS_MESSLIST_MARKER;
     c->message_list[0].selector = (symbol *)c;
     memcpy(c->message_list[0].types, &marker, sizeof marker);
-    c->message_list[1].selector = gensym("classname");
+    c->message_list[1].selector = _sym_classname;
     c->message_list[1].function = (method)object_classname;
     c->message_list[1].types[0] = 9;
     c->message_count = 3;
@@ -761,7 +761,7 @@ KIV_EXPORT long class_subclass(kivclass *superclass, kivclass *subclass)
         object *marks = nullptr;
         if (inherited && object_obex_lookup(inherited, _sym_attributes, &marks) == 0 && marks)
             object_attrhash_apply(m, (_hashtab *)marks);
-        object_addattr_atoms(m, "derived", gensym("symbol"), 0, 1, &derived);
+        object_addattr_atoms(m, "derived", _sym_symbol, 0, 1, &derived);
     }
     if (superclass->attributes) {
         long count = 0;
@@ -804,7 +804,7 @@ void method_object_initclass(void)
     class_addmethod(c, (method)method_object_setname_imp, "setname", 9, 0);
     class_addmethod(c, (method)method_object_getmesslist_imp, "getmesslist", 9, 0);
     class_addmethod(c, (method)method_object_setmesslist_imp, "setmesslist", 9, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
 }
 
 KIV_EXPORT object *method_object_new(method function, const char *name, ...)

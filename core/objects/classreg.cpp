@@ -323,7 +323,7 @@ KIV_EXPORT kivclass *class_findbyname_casefree(symbol *name_space, symbol *name)
 KIV_EXPORT symbol *class_namespace(kivclass *c)
 {
     symbol *s = (symbol *)class_extra_lookup(c, sym_namespace());
-    return s ? s : gensym("");
+    return s ? s : _sym_nothing;
 }
 
 KIV_EXPORT symbol *object_namespace(object *x) { return class_namespace(object_class(x)); }

@@ -92,7 +92,7 @@ long add_state(void *x, symbol *name, const char *state_name, long state)
 {
     atom a;
     atom_setlong(&a, state);
-    return object_attr_addattr_atoms(x, name, state_name, gensym("char"), 0, 1, &a);
+    return object_attr_addattr_atoms(x, name, state_name, _sym_char, 0, 1, &a);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ KIV_EXPORT long object_attr_setdisabled(void *x, symbol *name, long state)
         }
     }
     hashtab_storelong(t, name, state ? 1 : 0);
-    object_notify(x, gensym("attr_setdisabled"), attr);
+    object_notify(x, _sym_attr_setdisabled, attr);
     return 0;
 }
 
@@ -181,7 +181,7 @@ KIV_EXPORT long object_attr_setinvisible(void *x, symbol *name, long state)
         object_attr_setlong(attr, _sym_invisible, state);
     else
         add_state(x, name, "invisible", state);
-    object_notify(x, gensym("attr_setinvisible"), attr);
+    object_notify(x, _sym_attr_setinvisible, attr);
     return 0;
 }
 
@@ -201,7 +201,7 @@ KIV_EXPORT long object_attr_freeze(void *x, symbol *name, long state)
     } else if (!state) {
         result = KIV_ERR_GENERIC;  // never frozen: nothing to thaw
     } else {
-        object_attr_addattr_atoms(x, name, "freezevalue", gensym("atom"), 0, count, atoms);
+        object_attr_addattr_atoms(x, name, "freezevalue", _sym_atom, 0, count, atoms);
         add_state(x, name, "frozen", state);
     }
     if (atoms)

@@ -12,6 +12,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -218,10 +219,10 @@ void *eventreporter_new(symbol *, long, atom *)
 
 void eventreporter_anything(eventreporter *x, symbol *, long, atom *)
 {
-    static symbol *const s_none = gensym("<none>");
-    static symbol *const s_filename = gensym("filename");
+    static symbol *const s_none = _sym_bracket_none;
+    static symbol *const s_filename = _sym_filename;
     static symbol *const s_project = gensym("project");
-    static symbol *const s_name = gensym("name");
+    static symbol *const s_name = _sym_name;
     symbol *kind = s_none, *variant = s_none, *classname = s_none, *patcher = s_none,
            *project = s_none;
     intptr_t detail = 0;
@@ -279,6 +280,6 @@ KIV_EXPORT void eventreporter_init(void)
     class_addmethod(c, as_method(eventreporter_bang), "bang", 0);
     class_addmethod(c, as_method(eventreporter_int), "int", ATOM_LONG, 0);
     class_addmethod(c, as_method(eventreporter_float), "float", ATOM_FLOAT, 0);
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_eventreporter_class = c;
 }

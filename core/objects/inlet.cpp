@@ -5,6 +5,7 @@
 // message came through. Records are made and freed on the owner's thread;
 // passing messages takes no lock (the current proxy is per thread).
 
+#include "kiv/commonsyms.h"
 #include "kiv/inlet.h"
 
 #include "core/base/runonce.h"
@@ -61,13 +62,13 @@ void inlet_class_free(inlet *x) { inlet_free(x); }
 
 void make_class()
 {
-    S.bang = gensym("bang");
-    S.int_ = gensym("int");
-    S.float_ = gensym("float");
-    S.list = gensym("list");
+    S.bang = _sym_bang;
+    S.int_ = _sym_int;
+    S.float_ = _sym_float;
+    S.list = _sym_list;
     S.fixfix = gensym("fixfix");
-    S.anything = gensym("anything");
-    S.container = gensym("obex_container");
+    S.anything = _sym_anything;
+    S.container = _sym_obex_container;
     kivclass *c =
         class_new("inlet", nullptr, as_method(inlet_class_free), sizeof(inlet), nullptr, 0);
     if (!c)

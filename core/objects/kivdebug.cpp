@@ -57,7 +57,7 @@ KIV_EXPORT long kivdebug_initclass(void)
         class_new("kivdebug", as_method(kivdebug_new), nullptr, sizeof(t_kivdebug), nullptr, 0);
     if (!c)
         return 0;
-    class_addattr(c, (object *)attr_offset_new("enabledebug", gensym("char"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("enabledebug", _sym_char, 0, nullptr, nullptr,
                                                offsetof(t_kivdebug, enabledebug)));
     class_register(_sym_nobox, c);
     g_class = c;
@@ -94,7 +94,7 @@ KIV_EXPORT long kivdebug_setatoms(symbol *name, long count, atom *atoms)
         return -1;
     std::lock_guard<std::recursive_mutex> guard(g_publish_mutex);
     if (!object_attr_get(x, name)) {
-        long err = object_addattr_atoms(x, name->name, gensym("atom"), 0, 0, nullptr);
+        long err = object_addattr_atoms(x, name->name, _sym_atom, 0, 0, nullptr);
         if (err)
             return err;
     }

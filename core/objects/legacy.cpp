@@ -156,7 +156,7 @@ kivclass *record_install(install_record *r, messlist **destination)
             class_addmethod(&r->klass, sendbox, "sendbox", ATOM_GIMME, 0);
         } else {
             char types[8] = {ATOM_GIMME, 0, 0, 0, 0, 0, 0, 0};
-            record_add(gensym("sendbox"), sendbox, types);
+            record_add(_sym_sendbox, sendbox, types);
         }
     }
     kivclass *copy = class_record_alloc();
@@ -483,7 +483,7 @@ object *legacy_newobject(void)
     if (x) {
         g_newobject_record = *x;
         object_free(x);
-        gensym("#N")->thing = &g_newobject_record;
+        _sym_pound_N->thing = &g_newobject_record;
         g_newobject_made = true;
     }
     g_newobject_making = false;
@@ -525,10 +525,10 @@ KIV_EXPORT void *outlet_atoms(void *o, short count, atom *atoms)
                                count > 1 ? atoms + 1 : nullptr);
     case ATOM_LONG:
         return count == 1 ? outlet_int(x, atom_getlong(&atoms[0]))
-                          : outlet_list(x, gensym("list"), count, atoms);
+                          : outlet_list(x, _sym_list, count, atoms);
     case ATOM_FLOAT:
         return count == 1 ? outlet_float(x, atom_getfloat(&atoms[0]))
-                          : outlet_list(x, gensym("list"), count, atoms);
+                          : outlet_list(x, _sym_list, count, atoms);
     default:
         return nullptr;
     }
@@ -581,7 +581,7 @@ KIV_EXPORT void evnum_incr(void)
     // The main thread's queue and the timer thread's poll both count events
     // in overdrive: the empty symbol's thing is cleared atomically, and only
     // when something is there.
-    std::atomic_ref<object *> thing(gensym("")->thing);
+    std::atomic_ref<object *> thing(_sym_nothing->thing);
     if (thing.load(std::memory_order_relaxed))
         thing.store(nullptr, std::memory_order_relaxed);
 }

@@ -160,7 +160,7 @@ messlist *method_nonmethod_entry(void)
 
 messlist *method_free_entry(void)
 {
-    static messlist entry = {gensym("free"), funcall_method(object_free), {}};
+    static messlist entry = {_sym_free, funcall_method(object_free), {}};
     return &entry;
 }
 

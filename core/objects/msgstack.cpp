@@ -132,7 +132,7 @@ void notify_clients(t_msg_stack *x)
         object_notify(x, _sym_modified, nullptr);
 }
 
-object *application() { return gensym("kivapplication")->thing; }
+object *application() { return _sym_kivapplication->thing; }
 
 // ---- node attributes ----
 
@@ -167,15 +167,15 @@ object *patcher_of(object *x)
     object *patcher = nullptr;
     if (!x)
         return nullptr;
-    if (object_obex_lookup(x, gensym("#P"), &patcher) == 0 && patcher)
+    if (object_obex_lookup(x, _sym_pound_P, &patcher) == 0 && patcher)
         return patcher;
-    return (object *)object_attr_getobj(x, gensym("patcher"));
+    return (object *)object_attr_getobj(x, _sym_patcher);
 }
 
 long node_patchersym(t_msg_stack_node *x, void *, long *count, atom **atoms)
 {
     object *patcher = patcher_of(x->target);
-    symbol *name = patcher ? object_attr_getsym(patcher, gensym("name")) : nullptr;
+    symbol *name = patcher ? object_attr_getsym(patcher, _sym_name) : nullptr;
     return one_symbol(count, atoms, name ? name : _sym_bracket_none);
 }
 
@@ -187,7 +187,7 @@ long node_breakpoint(t_msg_stack_node *x, void *, long *count, atom **atoms)
     if (x->watchpoint)
         atom_setlong(*atoms, x->watchpoint);
     else
-        atom_setsym(*atoms, gensym(""));
+        atom_setsym(*atoms, _sym_nothing);
     return 0;
 }
 
@@ -210,7 +210,7 @@ void node_attribute(const char *name, const char *type, method get, const char *
 {
     class_addattr(g_node_class,
                   (object *)attribute_new(name, gensym(type), kAttrFlags, get, nullptr));
-    class_attr_addattr_format(g_node_class, gensym(name), "label", gensym("symbol"), 0, "s",
+    class_attr_addattr_format(g_node_class, gensym(name), "label", _sym_symbol, 0, "s",
                               gensym(label));
 }
 
@@ -280,7 +280,7 @@ void make_classes()
     class_addmethod(g_stack_class, as_method(stack_gettop), "getstacktop", ATOM_CANT, 0);
     class_addmethod(g_stack_class, as_method(stack_addclient), "addclient", ATOM_CANT, 0);
     class_addmethod(g_stack_class, as_method(stack_removeclient), "removeclient", ATOM_CANT, 0);
-    class_register(gensym("nobox"), g_stack_class);
+    class_register(_sym_nobox, g_stack_class);
 
     g_node_class = class_new("msg_stack_node", nullptr, as_method(node_free),
                              sizeof(t_msg_stack_node), nullptr, 0);
@@ -294,11 +294,11 @@ void make_classes()
     node_attribute("patchersym", "symbol", as_method(node_patchersym), "Patcher Name");
     node_attribute("breakpoint", "symbol", as_method(node_breakpoint), "Watchpoint Number");
     node_attribute("senderclasssym", "symbol", as_method(node_senderclasssym), "Sender Class");
-    class_register(gensym("nobox"), g_node_class);
+    class_register(_sym_nobox, g_node_class);
 
     g_stats_class = class_new("msg_stack_stats", nullptr, as_method(stats_free),
                               sizeof(t_msg_stack_stats), nullptr, 0);
-    class_register(gensym("nobox"), g_stats_class);
+    class_register(_sym_nobox, g_stats_class);
 
     gensym("__MSG_STACK_CURRENT__")->thing = (object *)(void *)as_method(msg_stack_current);
 }
@@ -320,14 +320,13 @@ object *node_hilite(t_msg_stack_node *node)
     // without them (headless) the debugger does without.
     if (g_layer_hooks.object_reveal)
         g_layer_hooks.object_reveal(node->sender, 1);
-    object_method(cord, gensym("pulsate"), (void *)1);
+    object_method(cord, _sym_pulsate, (void *)1);
     // Without the watchpoint module the watchpoint's own "id" attribute is
     // the number it would answer.
-    object *wiretap = (object *)object_attr_getobj(cord, gensym("wiretap"));
+    object *wiretap = (object *)object_attr_getobj(cord, _sym_wiretap);
     if (wiretap)
-        node->watchpoint = g_layer_hooks.wiretap_id
-                               ? g_layer_hooks.wiretap_id(wiretap)
-                               : (long)object_attr_getlong(wiretap, gensym("id"));
+        node->watchpoint = g_layer_hooks.wiretap_id ? g_layer_hooks.wiretap_id(wiretap)
+                                                    : (long)object_attr_getlong(wiretap, _sym_id);
     return cord;
 }
 
@@ -338,14 +337,14 @@ void poll_autostep(object *)
     if (g_autostep.load() && (int32_t)(uint32_t)(now_ms() - g_nextsteptime.load()) > 0)
         msg_debug_step();
     if (g_poller)
-        object_method(g_poller, gensym("set"));
+        object_method(g_poller, _sym_set);
 }
 
 // The application is quitting: the hold turns into an abort.
 bool application_quitting()
 {
-    object *kiv = gensym("kiv")->thing;
-    return kiv && object_islive(kiv) && object_attr_getlong(kiv, gensym("quitting")) != 0;
+    object *kiv = _sym_kiv->thing;
+    return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
 }
 
 bool traced_thread() { return systhread_ismainthread() || !scheduler_any_threads_possible(); }
@@ -500,13 +499,12 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
     object *app = application();
     if (!x || !app)
         return;  // no nested loop to hold in
-    object *poller =
-        (object *)object_new(gensym("nobox"), gensym("sysqelem"), x, as_method(poll_autostep));
+    object *poller = (object *)object_new(_sym_nobox, _sym_sysqelem, x, as_method(poll_autostep));
     object *outer_poller = g_poller;
     g_poller = poller;
     if (poller)
-        object_method(poller, gensym("set"));
-    if (object *kiv = gensym("kiv")->thing) {
+        object_method(poller, _sym_set);
+    if (object *kiv = _sym_kiv->thing) {
         atom flags[2];
         atom_setlong(flags + 0, 0);
         atom_setlong(flags + 1, 1);
@@ -523,7 +521,7 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
         g_stepping.store(0);
         g_wantabort.store(1);
     } else if (cord) {
-        object_method(cord, gensym("pulsate"), (void *)0);
+        object_method(cord, _sym_pulsate, (void *)0);
     }
     g_intraceloop.store(0);
     g_poller = outer_poller;
@@ -537,7 +535,7 @@ KIV_EXPORT void msg_debug_step(void)
 {
     if (g_intraceloop.load())
         if (object *app = application())
-            object_method(app, gensym("quit"));
+            object_method(app, _sym_quit);
 }
 
 KIV_EXPORT void msg_debug_continue(void)

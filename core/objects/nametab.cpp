@@ -8,6 +8,7 @@
 
 #include "kiv/class.h"
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/legacy.h"
@@ -114,7 +115,7 @@ KIV_EXPORT void nametab_add(symbol *class_name, symbol *file_name, symbol *help_
         return;
     e->class_name = class_name;
     e->file_name = file_name;
-    e->help_name = !help_name || help_name == gensym("") ? file_name : help_name;
+    e->help_name = !help_name || help_name == _sym_nothing ? file_name : help_name;
     object *held = nullptr;
     t_linklist *list = nullptr;
     if (hashtab_lookup(g_byfile, file_name, &held) == 0 && held) {
@@ -190,7 +191,7 @@ KIV_EXPORT void nametab_makealiases(symbol *file_name)
     long entries = list ? linklist_getsize(list) : 0;
     for (long i = 0; i < entries; i++) {
         t_nametab_entry *e = (t_nametab_entry *)linklist_getindex(list, i);
-        if (!class_getifloaded_casefree(gensym("box"), e->class_name))
+        if (!class_getifloaded_casefree(_sym_box, e->class_name))
             alias(e->class_name->name);
     }
 }

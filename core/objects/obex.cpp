@@ -646,7 +646,7 @@ KIV_EXPORT long obex_init(void)
         error("couldn't make class namespace");
         return KIV_ERR_GENERIC;
     }
-    symbol *nobox = gensym("nobox");
+    symbol *nobox = _sym_nobox;
     class_register(nobox, linklist_class());
     class_register(nobox, hashtab_class());
     class_register(nobox, hashtab_entry_class());

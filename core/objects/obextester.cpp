@@ -13,6 +13,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
@@ -78,7 +79,7 @@ void *tester_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->attrint = 0;
-    x->attrsym = S("");
+    x->attrsym = _sym_nothing;
     for (int i = 0; i < 4; i++)
         x->attrintarray[i] = 10 * i;
     attr_dictionary_process(x, (t_dictionary *)d);
@@ -166,7 +167,7 @@ long attrchar_set(obex_tester *x, void *, long count, atom *atoms)
 object *method_object_of(kivclass *c, const char *selector)
 {
     object *m = nullptr;
-    auto *methods = (t_hashtab *)class_extra_lookup(c, S("methods"));
+    auto *methods = (t_hashtab *)class_extra_lookup(c, _sym_methods);
     if (!methods || hashtab_lookup(methods, S(selector), &m) != 0)
         return nullptr;
     return m;
@@ -175,13 +176,13 @@ object *method_object_of(kivclass *c, const char *selector)
 void method_mark(kivclass *c, const char *selector, const char *mark)
 {
     if (object *m = method_object_of(c, selector))
-        object_addattr_parse(m, mark, S("long"), 0, "1");
+        object_addattr_parse(m, mark, _sym_long, 0, "1");
 }
 
 void sticky_attr(kivclass *c, const char *name, const char *text)
 {
-    t_attr *a = attribute_new_parse(name, S("symbol"), 0, text);
-    if (a && class_sticky(c, S("sticky_attr"), S(name), (object *)a) != 0)
+    t_attr *a = attribute_new_parse(name, _sym_symbol, 0, text);
+    if (a && class_sticky(c, _sym_sticky_attr, S(name), (object *)a) != 0)
         object_free(a);
 }
 
@@ -216,34 +217,34 @@ kivclass *tester_class_new(void)
     method_mark(c, "myhiddenmess", "obsolete");
     method_mark(c, "cant", "documentable");
 
-    symbol *sticky = S("sticky_attr");
+    symbol *sticky = _sym_sticky_attr;
     sticky_attr(c, "category", "group1");
     sticky_attr(c, "anotherthing", "so damn sticky");
-    add_attr(c, attr_offset_new("attrchar", S("char"), 0, as_method(attrchar_get),
+    add_attr(c, attr_offset_new("attrchar", _sym_char, 0, as_method(attrchar_get),
                                 as_method(attrchar_set), offsetof(obex_tester, attrchar)));
-    add_attr(c, attr_offset_new("attrint", S("long"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("attrint", _sym_long, 0, nullptr, nullptr,
                                 offsetof(obex_tester, attrint)));
     sticky_attr(c, "category", "group2");
-    add_attr(c, attr_offset_new("attrfloat", S("float32"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("attrfloat", _sym_float32, 0, nullptr, nullptr,
                                 offsetof(obex_tester, attrfloat)));
-    add_attr(c, attr_offset_new("attrsym", S("symbol"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("attrsym", _sym_symbol, 0, nullptr, nullptr,
                                 offsetof(obex_tester, attrsym)));
-    class_sticky_clear(c, sticky, S("category"));
-    add_attr(c, attr_offset_array_new("attrintarray", S("long"), 4, 0, nullptr, nullptr, 0,
+    class_sticky_clear(c, sticky, _sym_category);
+    add_attr(c, attr_offset_array_new("attrintarray", _sym_long, 4, 0, nullptr, nullptr, 0,
                                       offsetof(obex_tester, attrintarray)));
     class_sticky_clear(c, sticky, nullptr);
-    add_attr(c, attr_offset_array_new("attratomarray", S("atom"), 4, 0, nullptr, nullptr,
+    add_attr(c, attr_offset_array_new("attratomarray", _sym_atom, 4, 0, nullptr, nullptr,
                                       offsetof(obex_tester, attratomarray_count),
                                       offsetof(obex_tester, attratomarray)));
 
-    class_attr_addattr_parse(c, S("attrchar"), "default", S("char"), 0, "5");
-    class_attr_addattr_parse(c, S("attrchar"), "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, S("attrint"), "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, S("attrfloat"), "default", S("float32"), 0, "27.");
-    class_attr_addattr_parse(c, S("attratomarray"), "default", S("atom"), 0, "wacky 2 39. stuff");
+    class_attr_addattr_parse(c, S("attrchar"), "default", _sym_char, 0, "5");
+    class_attr_addattr_parse(c, S("attrchar"), "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, S("attrint"), "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, S("attrfloat"), "default", _sym_float32, 0, "27.");
+    class_attr_addattr_parse(c, S("attratomarray"), "default", _sym_atom, 0, "wacky 2 39. stuff");
     static double floats[4] = {1., 2., 3., 4.};
-    class_attr_addattr_format(c, S("attratomarray"), "squigglestuff", S("atom"), 0, "cDsp", 0, 4,
-                              floats, S("five"), "6 seven 8.");
+    class_attr_addattr_format(c, S("attratomarray"), "squigglestuff", _sym_atom, 0, "cDsp", 0, 4,
+                              floats, _sym_five, "6 seven 8.");
     return c;
 }
 
@@ -259,7 +260,7 @@ void subclass_int(obex_tester *x, long long n)
 {
     say("SUBCLASS int %lld", n);
     say("SUBCLASS calling super int");
-    object_super_method(x, S("int"), (void *)(intptr_t)n);
+    object_super_method(x, _sym_int, (void *)(intptr_t)n);
     say("SUBCLASS calling fakebang");
     object_this_method(x, S("fakebang"));
 }
@@ -273,7 +274,7 @@ kivclass *subclass_class_new(kivclass *super)
     class_subclass(super, c);
     class_addmethod(c, as_method(tester_bang), "fakebang", 0);
     class_addmethod(c, as_method(subclass_int), "int", ATOM_LONG, 0);
-    add_attr(c, attr_offset_new("anotherattrint", S("long"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("anotherattrint", _sym_long, 0, nullptr, nullptr,
                                 offsetof(obex_tester_subclass, anotherattrint)));
     return c;
 }
@@ -287,8 +288,8 @@ void obextester_initclass(void)
     g_tester_class = tester_class_new();
     if (!g_tester_class)
         return;
-    class_register(S("nobox"), g_tester_class);
+    class_register(_sym_nobox, g_tester_class);
     g_subclass_class = subclass_class_new(g_tester_class);
     if (g_subclass_class)
-        class_register(S("nobox"), g_subclass_class);
+        class_register(_sym_nobox, g_subclass_class);
 }

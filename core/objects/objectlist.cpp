@@ -5,6 +5,7 @@
 // controller live with the inspector (jpatcherlib/inspector); this file
 // reads and writes objects directly only.
 
+#include "kiv/commonsyms.h"
 #include "kiv/objectlist.h"
 
 #include "kiv/attr.h"
@@ -49,7 +50,7 @@ bool member(t_objectlist *x, object *o)
     return false;
 }
 
-bool is_patcher(object *o) { return o && object_classname(o) == gensym("jpatcher"); }
+bool is_patcher(object *o) { return o && object_classname(o) == _sym_jpatcher; }
 
 symbol **names_copy(const std::vector<symbol *> &names, long *count, bool always)
 {
@@ -337,7 +338,7 @@ KIV_EXPORT void objectlist_notify(t_objectlist *x, symbol *message, void *data)
 KIV_EXPORT void objectlist_attach(t_objectlist *x, object *client)
 {
     for (int64_t i = 0; x && i < x->count; i++)
-        object_attach_byptr_register(client, x->objects[i], gensym("box"));
+        object_attach_byptr_register(client, x->objects[i], _sym_box);
 }
 
 KIV_EXPORT void objectlist_detach(t_objectlist *x, object *client)
@@ -367,7 +368,7 @@ KIV_EXPORT object *objectlist_addattr(t_objectlist *x, symbol *name, symbol *typ
         if (count > 0 && atoms)
             object_attr_setvalueof(x->objects[i], name, count, atoms);
         // The mark that tells a user's own attribute from the class's.
-        object_attr_addattr_parse(x->objects[i], name, "instanceattr", gensym("long"), 0, "1");
+        object_attr_addattr_parse(x->objects[i], name, "instanceattr", _sym_long, 0, "1");
         if (i == 0)
             first = (object *)a;
     }
@@ -509,7 +510,7 @@ KIV_EXPORT long objectlist_attr_getunits(t_objectlist *x, symbol *name, char *te
 KIV_EXPORT long objectlist_attr_getunitsyms(t_objectlist *x, symbol *name, long *count,
                                             atom **atoms)
 {
-    return object_attr_attr_getvalueof(objectlist_getfirst(x), name, gensym("units"), count, atoms);
+    return object_attr_attr_getvalueof(objectlist_getfirst(x), name, _sym_units, count, atoms);
 }
 
 KIV_EXPORT long objectlist_attr_gettext_frozen(t_objectlist *x, symbol *name, long *size,

@@ -6,6 +6,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -42,6 +43,6 @@ void objref_initclass(void)
         return;
     class_addmethod(c, as_method(objref_decorator), "decorator", ATOM_CANT, 0);
     class_addmethod(c, as_method(object_clone_generic), "object_clone", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_objref_class = c;
 }

@@ -5,6 +5,8 @@
 
 #include "core/objects/outlet_send.h"
 
+#include "kiv/commonsyms.h"
+
 #include <unordered_map>
 
 using namespace outlet_parts;
@@ -44,21 +46,21 @@ void dll_class_free(dll *x)
 
 void make_classes()
 {
-    S.bang = gensym("bang");
-    S.int_ = gensym("int");
-    S.float_ = gensym("float");
-    S.list = gensym("list");
-    S.anything = gensym("anything");
+    S.bang = _sym_bang;
+    S.int_ = _sym_int;
+    S.float_ = _sym_float;
+    S.list = _sym_list;
+    S.anything = _sym_anything;
     S.fixfix = gensym("fixfix");
     S.checkin = gensym("checkin");
-    S.monitor = gensym("monitor");
-    S.patcher = gensym("#P");
-    S.box = gensym("#B");
-    S.jpatcher = gensym("jpatcher");
+    S.monitor = _sym_monitor;
+    S.patcher = _sym_pound_P;
+    S.box = _sym_pound_B;
+    S.jpatcher = _sym_jpatcher;
     S.freelines = gensym("freelinesconnectedto");
     S.userconnect = gensym("userconnect");
     S.errordismissed = gensym("errordismissed");
-    S.nobox = gensym("nobox");
+    S.nobox = _sym_nobox;
 
     g_outlet_class =
         class_new("outlet", nullptr, as_method(outlet_class_free), sizeof(outlet), nullptr, 0);

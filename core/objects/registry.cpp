@@ -558,7 +558,7 @@ void registry_initclasses(void)
     // to the user.
     if (g_reg_object_class) {
         t_attr *refcount =
-            attr_offset_new("refcount", gensym("long"), ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET,
+            attr_offset_new("refcount", _sym_long, ATTR_FLAG_NOUSERGET | ATTR_FLAG_NOUSERSET,
                             nullptr, nullptr, offsetof(reg_object, refcount));
         if (refcount && class_addattr(g_reg_object_class, (object *)refcount) != 0)
             object_free(refcount);

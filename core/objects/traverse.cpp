@@ -8,6 +8,7 @@
 #include "core/values/atom.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -25,9 +26,9 @@ struct traverse_symbols {
 const traverse_symbols &S()
 {
     static const traverse_symbols s = {
-        gensym("jpatcher"),   gensym("bpatcher"),   gensym("newobj"),    gensym("understands"),
-        gensym("subpatcher"), gensym("getvnewobj"), gensym("getparent"), gensym("traverseunique"),
-        gensym("iterate"),    gensym("jwind"),      gensym("nobox")};
+        _sym_jpatcher,   _sym_bpatcher,        _sym_newobj,         _sym_understands,
+        _sym_subpatcher, gensym("getvnewobj"), gensym("getparent"), gensym("traverseunique"),
+        _sym_iterate,    _sym_jwind,           _sym_nobox};
     return s;
 }
 
@@ -120,7 +121,7 @@ KIV_EXPORT long patcher_boxname(object *, object *box, symbol **name)
         return KIV_ERR_GENERIC;
     // Boxes get scripting names with the patcher document model; until
     // then every box is unnamed.
-    *name = gensym("");
+    *name = _sym_nothing;
     return 0;
 }
 

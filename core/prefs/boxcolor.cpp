@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "kiv/boxcolor.h"
+#include "kiv/commonsyms.h"
 #include "core/files/replacefile.h"
 
 #include "core/prefs/boxcolor.h"
@@ -84,7 +85,7 @@ void run_message(const std::vector<atom> &message)
     if (message.size() < 2 || atom_gettype(&message[0]) != ATOM_SYM ||
         atom_gettype(&message[1]) != ATOM_SYM)
         return;
-    if (atom_getsym(&message[0]) != gensym("kiv") || atom_getsym(&message[1]) != gensym("boxcolor"))
+    if (atom_getsym(&message[0]) != _sym_kiv || atom_getsym(&message[1]) != gensym("boxcolor"))
         return;
     boxcolor_message((long)message.size() - 2, message.data() + 2);
 }

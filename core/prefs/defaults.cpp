@@ -5,6 +5,7 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defaults.h"
 
 #include "core/prefs/prefsfile.h"
@@ -59,7 +60,7 @@ Atoms get_value(object *x, symbol *name)
     long n = 0;
     atom *av = nullptr;
     Atoms out;
-    if (object_attr_attr_getvalueof(x, name, S("value"), &n, &av) == 0 && av)
+    if (object_attr_attr_getvalueof(x, name, _sym_value, &n, &av) == 0 && av)
         out.assign(av, av + n);
     if (av)
         sysmem_freeptr(av);
@@ -68,7 +69,7 @@ Atoms get_value(object *x, symbol *name)
 
 void put_value(object *x, symbol *name, const Atoms &v)
 {
-    object_attr_addattr_atoms(x, name, "value", S("atom"), 0, (long)v.size(),
+    object_attr_addattr_atoms(x, name, "value", _sym_atom, 0, (long)v.size(),
                               const_cast<atom *>(v.data()));
 }
 
@@ -88,7 +89,7 @@ long def_set(void *owner, void *attr, long count, atom *atoms)
 {
     object *x = (object *)owner;
     symbol *name = ((t_attr *)attr)->name;
-    if (!object_attr_attr_get(x, name, S("value")))
+    if (!object_attr_attr_get(x, name, _sym_value))
         return KIV_ERR_GENERIC;
     Atoms old = get_value(x, name);
     Atoms fresh(atoms, atoms + std::max(count, 0L));
@@ -100,18 +101,18 @@ long def_set(void *owner, void *attr, long count, atom *atoms)
     change.classname = nullptr;
     long n = 0;
     atom *av = nullptr;
-    if (object_attr_attr_getvalueof(x, name, S("attrname"), &n, &av) == 0 && n > 0)
+    if (object_attr_attr_getvalueof(x, name, _sym_attrname, &n, &av) == 0 && n > 0)
         change.attrname = atom_getsym(av);
     if (av)
         sysmem_freeptr(av), av = nullptr;
-    if (object_attr_attr_getvalueof(x, name, S("classname"), &n, &av) == 0 && n > 0)
+    if (object_attr_attr_getvalueof(x, name, _sym_classname, &n, &av) == 0 && n > 0)
         change.classname = atom_getsym(av);
     if (av)
         sysmem_freeptr(av);
     change.newcount = (long)fresh.size();
     change.newatoms = fresh.data();
     change.name = name;
-    object_notify(x, S("defaultvaluechanged"), &change);
+    object_notify(x, _sym_defaultvaluechanged, &change);
     put_value(x, name, fresh);
     if (x == g_singleton)
         g_dirty = true;
@@ -127,7 +128,7 @@ kivclass *defaults_class()
     g_defclass =
         class_new("defaults", nullptr, nullptr, sizeof(object) + sizeof(void *), nullptr, 0);
     add_methods(g_defclass);
-    class_register(S("nobox"), g_defclass);
+    class_register(_sym_nobox, g_defclass);
     return g_defclass;
 }
 
@@ -135,16 +136,16 @@ symbol *category_of(symbol *given, symbol *classname)
 {
     if (given && *given->name)
         return given;
-    if (classname == S("jpatcher"))
+    if (classname == _sym_jpatcher)
         return S("Patcher");
-    return classname ? classname : S("");
+    return classname ? classname : _sym_nothing;
 }
 
 void set_attrattr_sym(object *x, symbol *name, const char *key, symbol *value)
 {
     atom a;
-    atom_setsym(&a, value ? value : S(""));
-    object_attr_addattr_atoms(x, name, key, S("symbol"), 0, 1, &a);
+    atom_setsym(&a, value ? value : _sym_nothing);
+    object_attr_addattr_atoms(x, name, key, _sym_symbol, 0, 1, &a);
 }
 
 // Adds a default to x (or updates the one there).
@@ -158,27 +159,27 @@ object *define(object *x, symbol *classname, symbol *attrname, symbol *label, sy
     symbol *name = S(n.c_str());
     object *attr = object_attr_get(x, name);
     if (!attr) {
-        attr = (object *)attribute_new(name->name, S("atom"), 0, as_method(def_get),
+        attr = (object *)attribute_new(name->name, _sym_atom, 0, as_method(def_get),
                                        as_method(def_set));
         if (!attr)
             return nullptr;
         object_addattr(x, attr);
     }
     put_value(x, name, value);
-    set_attrattr_sym(x, name, "label", label && *label->name ? symbol_tr(label) : S(""));
+    set_attrattr_sym(x, name, "label", label && *label->name ? symbol_tr(label) : _sym_nothing);
     if (style)
         set_attrattr_sym(x, name, "style", style);
     set_attrattr_sym(x, name, "classname", classname);
     set_attrattr_sym(x, name, "attrname", attrname);
     if (nchoices > 0 && choices)
-        object_attr_addattr_atoms(x, name, "enumvals", S("atom"), 0, nchoices, choices);
+        object_attr_addattr_atoms(x, name, "enumvals", _sym_atom, 0, nchoices, choices);
     symbol *cat = category_of(category, classname);
     g_categories.insert(cat);
     set_attrattr_sym(x, name, "category", cat);
     if (cat == S("Patcher")) {
         atom one;
         atom_setlong(&one, 1);
-        object_attr_addattr_atoms(x, name, "category_first", S("atom"), 0, 1, &one);
+        object_attr_addattr_atoms(x, name, "category_first", _sym_atom, 0, 1, &one);
     }
     if (t_dictionary *proto = record ? dictionary_prototypefromclass(defaults_class()) : nullptr)
         if (!value.empty())
@@ -226,7 +227,7 @@ Atoms class_default_value(kivclass *c, symbol *attrname)
         out.assign(av, av + n);
     if (av)
         sysmem_freeptr(av), av = nullptr;
-    if (out.empty() && class_attr_attr_getvalueof(c, attrname, S("defaultname"), &n, &av) == 0 &&
+    if (out.empty() && class_attr_attr_getvalueof(c, attrname, _sym_defaultname, &n, &av) == 0 &&
         av)
         out.assign(av, av + n);
     if (av)
@@ -244,8 +245,8 @@ object *parent_of(object *p)
 {
     if (!p || p == (object *)-1)
         return nullptr;
-    if (object_attr_get(p, S("parentpatcher")))
-        return (object *)object_attr_getobj(p, S("parentpatcher"));
+    if (object_attr_get(p, _sym_parentpatcher))
+        return (object *)object_attr_getobj(p, _sym_parentpatcher);
     return ispatcher(p) && g_layer_hooks.patcher_parent ? g_layer_hooks.patcher_parent(p) : nullptr;
 }
 
@@ -258,7 +259,7 @@ KIV_EXPORT object *defaults_getinstance(void)
     if (g_singleton)
         return g_singleton;
     g_singleton = defaults_new();
-    object_register(S("nobox"), symbol_unique(), g_singleton);
+    object_register(_sym_nobox, symbol_unique(), g_singleton);
     S("defs")->thing = g_singleton;
     return g_singleton;
 }
@@ -298,7 +299,7 @@ KIV_EXPORT void defaults_register(kivclass *c, symbol *attrname)
     if (!object_attr_get(x, name)) {
         long nc = 0;
         atom *choices = nullptr;
-        class_attr_attr_getvalueof(c, attrname, S("enumvals"), &nc, &choices);
+        class_attr_attr_getvalueof(c, attrname, _sym_enumvals, &nc, &choices);
         if (value.empty()) {
             atom zero;
             atom_setlong(&zero, 0);
@@ -313,7 +314,7 @@ KIV_EXPORT void defaults_register(kivclass *c, symbol *attrname)
     Atoms had = get_value(x, name);
     long nl = 0;
     atom *lv = nullptr;
-    bool nolabel = object_attr_attr_getvalueof(x, name, S("label"), &nl, &lv) != 0 || nl < 1 ||
+    bool nolabel = object_attr_attr_getvalueof(x, name, _sym_label, &nl, &lv) != 0 || nl < 1 ||
                    lv[0].type != ATOM_SYM || !*atom_getsym(lv)->name;
     if (lv)
         sysmem_freeptr(lv);
@@ -342,11 +343,11 @@ KIV_EXPORT long defaults_attr_getvalueof(object *x, symbol *attrname, long *coun
     std::string n = std::string(object_classname(x)->name) + "_" + attrname->name;
     symbol *name = S(n.c_str());
     object *local = nullptr;
-    if (object_obex_lookup(x, S("defaults"), &local) != 0 || !local) {
+    if (object_obex_lookup(x, _sym_defaults, &local) != 0 || !local) {
         local = nullptr;
         object *patcher = nullptr;
-        if (object_obex_lookup(x, S("#P"), &patcher) == 0 && patcher &&
-            (object_obex_lookup(patcher, S("defaults"), &local) != 0))
+        if (object_obex_lookup(x, _sym_pound_P, &patcher) == 0 && patcher &&
+            (object_obex_lookup(patcher, _sym_defaults, &local) != 0))
             local = nullptr;
     }
     object *from = local && object_attr_get(local, name) ? local : g_singleton;
@@ -446,16 +447,16 @@ KIV_EXPORT long defaults_definefromtext(object *x, const char *text)
             continue;
         t_dictionary *e = (t_dictionary *)items[i].value.obj;
         symbol *cls = nullptr, *attr = nullptr, *style = nullptr, *label = nullptr;
-        if (dictionary_getsym(e, S("class"), &cls) != 0 ||
+        if (dictionary_getsym(e, _sym_class, &cls) != 0 ||
             dictionary_getsym(e, S("attr"), &attr) != 0 || !cls || !attr || !*cls->name ||
             !*attr->name)
             continue;
-        dictionary_getsym(e, S("style"), &style);
-        dictionary_getsym(e, S("label"), &label);
+        dictionary_getsym(e, _sym_style, &style);
+        dictionary_getsym(e, _sym_label, &label);
         Atoms value;
         long n = 0;
         atom *av = nullptr;
-        if (dictionary_copyatoms(e, S("default"), &n, &av) == 0 && av)
+        if (dictionary_copyatoms(e, _sym_default, &n, &av) == 0 && av)
             value.assign(av, av + n);
         if (av)
             sysmem_freeptr(av), av = nullptr;
@@ -469,7 +470,7 @@ KIV_EXPORT long defaults_definefromtext(object *x, const char *text)
             value.push_back(zero);
         }
         long nc = 0;
-        dictionary_copyatoms(e, S("enumvals"), &nc, &av);
+        dictionary_copyatoms(e, _sym_enumvals, &nc, &av);
         bool choicesplain = true;
         for (long k = 0; k < nc; k++)
             choicesplain = choicesplain && av[k].type != ATOM_OBJ;
@@ -516,7 +517,7 @@ KIV_EXPORT long defaults_startup(void)
     if (err)
         return err;
     t_dictionary *sub = nullptr;
-    preferences_restore(x, kDefaultsFile, S("defaults"), 0, &g_filedict, &sub);
+    preferences_restore(x, kDefaultsFile, _sym_defaults, 0, &g_filedict, &sub);
     g_dirty = false;  // reading the file is not a change
     return 0;
 }
@@ -525,7 +526,7 @@ KIV_EXPORT void defaults_shutdown(void)
 {
     short path = 0;
     if (g_singleton && g_dirty && preferences_path("", 1, &path) == 0)
-        preferences_savefile(g_singleton, S("defaults"), kDefaultsFile, 0,
+        preferences_savefile(g_singleton, _sym_defaults, kDefaultsFile, 0,
                              PREFERENCES_SAVE_ALL | PREFERENCES_SAVE_CHANGEDONLY);
     g_dirty = false;
     if (g_filedict)
@@ -655,7 +656,7 @@ void defs_initnameddefault(object *x, symbol *, long argc, atom *argv)
         return;
     long nc = 0;
     atom *choices = nullptr;
-    object_attr_attr_getvalueof(g_singleton, name, S("enumvals"), &nc, &choices);
+    object_attr_attr_getvalueof(g_singleton, name, _sym_enumvals, &nc, &choices);
     define(x, cls, attr, attrattr_sym(g_singleton, name, "label"),
            attrattr_sym(g_singleton, name, "style"), attrattr_sym(g_singleton, name, "category"),
            nc, choices, get_value(g_singleton, name), false);
@@ -705,7 +706,7 @@ void defs_loadskin(object *x, symbol *, long argc, atom *argv)
     if (!folder || argc < 1 || argv[0].type != ATOM_SYM || !skin_file(atom_getsym(argv), &file))
         return;
     t_dictionary *d = nullptr;
-    preferences_restore(x, file.c_str(), S("defaults"), folder, &d, nullptr);
+    preferences_restore(x, file.c_str(), _sym_defaults, folder, &d, nullptr);
     if (d)
         object_free(d);
 }
@@ -720,7 +721,7 @@ void defs_saveskin(object *x, symbol *, long, atom *)
     std::string file;
     if (!name || !*name->name || !skin_file(name, &file))
         return;
-    preferences_savefile(x, S("defaults"), file.c_str(), folder, PREFERENCES_SAVE_ALL);
+    preferences_savefile(x, _sym_defaults, file.c_str(), folder, PREFERENCES_SAVE_ALL);
 }
 
 // Writes the definitions a class carries as "<class>.kivdefines" into the
@@ -732,7 +733,7 @@ void defs_dumpclass(object *, symbol *, long argc, atom *argv)
     symbol *cname = atom_getsym(argv);
     symbol *ns = argc > 1 && argv[1].type == ATOM_SYM && *atom_getsym(argv + 1)->name
                      ? atom_getsym(argv + 1)
-                     : S("box");
+                     : _sym_box;
     kivclass *c = class_findbyname(ns, cname);
     if (!c) {
         object_error(nullptr, "defaults dump: unknown class %s", cname->name);
@@ -757,15 +758,15 @@ void defs_dumpclass(object *, symbol *, long argc, atom *argv)
     for (symbol *attr : names) {
         long n = 0;
         atom *av = nullptr;
-        if (class_attr_attr_getvalueof(c, attr, S("defaultname"), &n, &av) != 0 || n < 1) {
+        if (class_attr_attr_getvalueof(c, attr, _sym_defaultname, &n, &av) != 0 || n < 1) {
             if (av)
                 sysmem_freeptr(av);
             continue;
         }
         t_dictionary *e = dictionary_new();
-        append_value(e, S("default"), n, av);
+        append_value(e, _sym_default, n, av);
         sysmem_freeptr(av);
-        dictionary_appendsym(e, S("class"), cname);
+        dictionary_appendsym(e, _sym_class, cname);
         dictionary_appendsym(e, S("attr"), attr);
         for (const char *key : {"label", "style", "enumvals"}) {
             n = 0;

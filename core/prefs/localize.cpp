@@ -4,6 +4,7 @@
 // before that (or with no "interfaces" folder) every look-up falls back to
 // the identifier itself.
 
+#include "kiv/commonsyms.h"
 #include "kiv/localize.h"
 
 #include "core/files/jsonfile.h"
@@ -78,7 +79,7 @@ KIV_EXPORT long localize_class_fromdictionary(t_dictionary *entry)
         if (dictionary_getsym(element, syms().id, &id) != 0 || !id)
             return;
         if (dictionary_getsym(element, syms().label, &label) != 0 || !label)
-            label = gensym("");  // an item without a label is looked up as not found
+            label = _sym_nothing;  // an item without a label is looked up as not found
         else
             label = symbol_tr(label);
         hashtab_storesym(items, id, label);

@@ -4,6 +4,7 @@
 // needed. The reader takes only lines of the form it writes and skips the
 // rest. Main thread only.
 
+#include "kiv/commonsyms.h"
 #include "kiv/recent.h"
 #include "core/files/replacefile.h"
 
@@ -340,7 +341,7 @@ KIV_EXPORT long recent_openfile(const char *name, short path, uint32_t type)
                  (name && strstr(name, ".kivlesson"));
     if (name && !other)
         if (object *document = fileload(name, path))
-            object_method(document, gensym("vis"));
+            object_method(document, _sym_vis);
     return (long)time(nullptr);
 }
 

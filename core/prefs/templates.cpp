@@ -4,6 +4,7 @@
 // files kept per class in the "object-prototypes" folders.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/templates.h"
 
@@ -165,7 +166,7 @@ KIV_EXPORT long templates_applytopatcher(object *patcher, const char *name)
     if (prefsfile_readjson(found, &d) != PrefsRead::ok || !d)
         return KIV_ERR_GENERIC;
     object *po = nullptr;
-    if (dictionary_getdictionary(d, S("patcher"), &po) != 0 || !po) {
+    if (dictionary_getdictionary(d, _sym_patcher, &po) != 0 || !po) {
         object_free(d);
         return KIV_ERR_GENERIC;
     }
@@ -175,7 +176,7 @@ KIV_EXPORT long templates_applytopatcher(object *patcher, const char *name)
     dictionary_getkeys_ordered(pd, &count, &keys);
     for (long i = 0; i < count; i++) {
         symbol *key = keys[i];
-        if (!in_template_table(key) && !object_attr_attr_getlong(patcher, key, S("save")))
+        if (!in_template_table(key) && !object_attr_attr_getlong(patcher, key, _sym_save))
             continue;
         long n = 0;
         atom *av = nullptr;
@@ -184,7 +185,7 @@ KIV_EXPORT long templates_applytopatcher(object *patcher, const char *name)
         if (plain_atoms(n, av))
             object_attr_setvalueof(patcher, renamed(key), n, av);
         // The open-time grid flags: only the stored value 2 means on.
-        if (key == S("gridonopen") || key == S("gridsnaponopen")) {
+        if (key == _sym_gridonopen || key == _sym_gridsnaponopen) {
             long on = (n == 1 && av[0].type == ATOM_LONG && atom_getlong(av) == 2) ? 1 : 0;
             object_obex_storelong(patcher, key, on);
         }
@@ -217,13 +218,13 @@ KIV_EXPORT long templates_savepatcher(object *patcher, const char *name, long as
     // The patcher form: every attribute it saves, and the template settings.
     t_dictionary *outer = dictionary_new();
     t_dictionary *pd = dictionary_new();
-    dictionary_appenddictionary(outer, S("patcher"), (object *)pd);
+    dictionary_appenddictionary(outer, _sym_patcher, (object *)pd);
     long count = 0;
     symbol **names = nullptr;
     object_attr_getnames(patcher, &count, &names);
     for (long i = 0; i < count; i++) {
         symbol *attr = names[i];
-        if (!in_template_table(attr) && !object_attr_attr_getlong(patcher, attr, S("save")))
+        if (!in_template_table(attr) && !object_attr_attr_getlong(patcher, attr, _sym_save))
             continue;
         long n = 0;
         atom *av = nullptr;
@@ -242,7 +243,7 @@ KIV_EXPORT long templates_savepatcher(object *patcher, const char *name, long as
         err = prefsfile_writetext(folder + "/" + file, text);
     if (!err && asdefault) {
         symbol *ns = object_attr_getsym(patcher, S("classnamespace"));
-        templates_setdefault(S(name), ns ? ns : S("box"));
+        templates_setdefault(S(name), ns ? ns : _sym_box);
     }
     return err;
 }
@@ -251,15 +252,15 @@ KIV_EXPORT void templates_setdefault(symbol *name, symbol *classnamespace)
 {
     if (!classnamespace)
         return;
-    if (!name || name == gensym_tr("<none>") || name == S("<none>") || !*name->name)
-        name = S("");
+    if (!name || name == gensym_tr("<none>") || name == _sym_bracket_none || !*name->name)
+        name = _sym_nothing;
     g_default_templates[classnamespace] = name;
 }
 
 KIV_EXPORT symbol *templates_getdefault(symbol *classnamespace)
 {
     auto it = g_default_templates.find(classnamespace);
-    return it == g_default_templates.end() ? S("") : it->second;
+    return it == g_default_templates.end() ? _sym_nothing : it->second;
 }
 
 KIV_EXPORT void templates_getnames(long *count, symbol ***names)
@@ -437,7 +438,7 @@ KIV_EXPORT void prototype_init5(void)
         return;
     kivclass *c = class_new("protoxxx", nullptr, nullptr, sizeof(object), nullptr, 0);
     class_addmethod(c, as_method(protoxxx_anything), "anything", ATOM_GIMME, 0);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     S("#XXX")->thing = object_alloc(c);
     for (short root : roots) {
         std::string native = path_native(root);

@@ -4,6 +4,7 @@
 // naming other conversions than the English ones.
 
 #include "core/objects/callcast.h"
+#include "kiv/commonsyms.h"
 #include "kiv/translation.h"
 
 #include "core/files/fileops.h"
@@ -486,7 +487,7 @@ KIV_EXPORT void translation_init(void)
             t_dictionary *v = nullptr;
             if (prefsfile_readjson((f / "versioninfo.json").string(), &v) == PrefsRead::ok && v) {
                 int64_t version = 0;
-                dictionary_getlong(v, S("version"), &version);
+                dictionary_getlong(v, _sym_version, &version);
                 r.version = version;
                 object_free(v);
             }
@@ -526,8 +527,8 @@ KIV_EXPORT void translation_initpreferences(void)
     kivclass *c = prefs_kivclass();
     atom one;
     atom_setlong(&one, 1);
-    class_attr_addattr_atoms(c, S("translation"), "basic", S("long"), 0, 1, &one);
-    class_attr_addattr_parse(c, S("translation"), "enumvals", S("atom"), 0,
+    class_attr_addattr_atoms(c, S("translation"), "basic", _sym_long, 0, 1, &one);
+    class_attr_addattr_parse(c, S("translation"), "enumvals", _sym_atom, 0,
                              translation_languagelist());
 }
 
@@ -833,7 +834,7 @@ void check_language(const std::string &base, symbol *name, int64_t version)
             return;
         }
         t_dictionary *v = dictionary_new();
-        dictionary_appendlong(v, S("version"), version);
+        dictionary_appendlong(v, _sym_version, version);
         std::string text;
         if (prefsfile_tojson(v, &text))
             prefsfile_writetext(folder + "/versioninfo.json", text);

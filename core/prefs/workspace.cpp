@@ -5,6 +5,7 @@
 // the newest file a finished process left behind. The patcher lists are bookkeeping only: the
 // object never owns a patcher. Main thread only.
 
+#include "kiv/commonsyms.h"
 #include "kiv/workspace.h"
 
 #include "core/objects/callcast.h"
@@ -123,12 +124,12 @@ KIV_EXPORT t_kivworkspace *kivworkspace_get(void)
                             sizeof(t_kivworkspace), nullptr, 0);
         if (!g_class)
             return nullptr;
-        class_register(gensym("nobox"), g_class);
+        class_register(_sym_nobox, g_class);
     }
     g_workspace = (t_kivworkspace *)workspace_new();
     if (g_workspace)
-        if (object *kiv = gensym("kiv")->thing)
-            object_obex_store(kiv, gensym("workspace"), (object *)g_workspace);
+        if (object *kiv = _sym_kiv->thing)
+            object_obex_store(kiv, _sym_workspace, (object *)g_workspace);
     return g_workspace;
 }
 
@@ -137,10 +138,10 @@ KIV_EXPORT void kivworkspace_destroy(void)
     t_kivworkspace *x = g_workspace;
     if (!x)
         return;
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     object *stored = nullptr;
-    if (kiv && object_obex_lookup(kiv, gensym("workspace"), &stored) == 0 && stored == (object *)x)
-        object_obex_chuck(kiv, gensym("workspace"));
+    if (kiv && object_obex_lookup(kiv, _sym_workspace, &stored) == 0 && stored == (object *)x)
+        object_obex_chuck(kiv, _sym_workspace);
     object_free(x);
 }
 

@@ -17,6 +17,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"
 #include "kiv/obex.h"
@@ -328,7 +329,7 @@ KIV_EXPORT void sysqelem_initclass(void)
         return;
     class_addmethod(c, as_method(sysqelem_set), "set", ATOM_CANT, 0);
     class_addmethod(c, as_method(sysqelem_unset), "unset", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_sysqelem_class = c;
 }
 
@@ -568,9 +569,9 @@ KIV_EXPORT void *defer_sys_low(void *x, method fn, symbol *s, short argc, atom *
     DeferredCall *call = deferredcall_new(x, fn, s, argc, argv);
     if (!call)
         return nullptr;
-    call->syselement = (sysqelem *)object_new_imp(gensym("nobox"), gensym("sysqelem"), call,
-                                                  (void *)as_method(defer_exec), nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr);
+    call->syselement =
+        (sysqelem *)object_new_imp(_sym_nobox, _sym_sysqelem, call, (void *)as_method(defer_exec),
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!call->syselement) {
         sysmem_freeptr(call->atoms);
         sysmem_freeptr(call);

@@ -5,6 +5,7 @@
 // with the degrees. During a parallel run the scheduler's mutex guards its
 // lists and counts; visit functions run without it.
 
+#include "kiv/commonsyms.h"
 #include "kiv/multigraph.h"
 
 #include "core/objects/callcast.h"
@@ -68,7 +69,7 @@ t_linklist **resize_lists(t_linklist **lists, long old_count, long new_count)
 void node_free(t_multinode *node)
 {
     // Every edge still attached leaves the node at its other end.
-    symbol *disconnect = gensym("disconnect");
+    symbol *disconnect = _sym_disconnect;
     for (long i = 0; i < node->numinputs; i++)
         for (long j = 0, n = linklist_getsize(node->inputs[i]); j < n; j++)
             object_method(linklist_getindex(node->inputs[i], j), disconnect, node);
@@ -354,7 +355,7 @@ KIV_EXPORT void multigraph_init(void)
 {
     if (g_node_class)
         return;
-    symbol *nobox = gensym("nobox");
+    symbol *nobox = _sym_nobox;
     kivclass *edge = class_new("multiedge", nullptr, as_method(edge_free),
                                (long)sizeof(t_multiedge), nullptr, 0);
     class_addmethod(edge, as_method(edge_disconnect_message), "disconnect", ATOM_CANT, 0);
@@ -490,7 +491,7 @@ KIV_EXPORT long multigraph_add(t_multigraph *g, t_multinode *node)
         linklist_append(g->sources, node);
     if (node->outdegree == 0)
         linklist_append(g->sinks, node);
-    object_notify(g, gensym("add"), node);
+    object_notify(g, _sym_add, node);
     return linklist_getsize(g->nodes);
 }
 
@@ -502,7 +503,7 @@ KIV_EXPORT long multigraph_remove(t_multigraph *g, t_multinode *node)
     linklist_chuckobject(g->nodes, node);
     linklist_chuckobject(g->sources, node);
     linklist_chuckobject(g->sinks, node);
-    object_notify(g, gensym("remove"), node);
+    object_notify(g, _sym_remove, node);
     return linklist_getsize(g->nodes);
 }
 
@@ -521,7 +522,7 @@ KIV_EXPORT long multigraph_connect_relaxed(t_multigraph *g, t_multinode *source,
     update_membership(g, source, sin, sout);
     if (destination != source)
         update_membership(g, destination, din, dout);
-    object_notify(g, gensym("connect"), e);
+    object_notify(g, _sym_connect, e);
     return 0;
 }
 
@@ -545,7 +546,7 @@ KIV_EXPORT long multigraph_disconnect(t_multigraph *g, t_multinode *source, long
     t_multiedge *e = find_edge(source, outlet, destination, inlet);
     if (!e)
         return -1;
-    object_notify(g, gensym("disconnect"), e);
+    object_notify(g, _sym_disconnect, e);
     long sin = source->indegree, sout = source->outdegree;
     long din = destination->indegree, dout = destination->outdegree;
     multinode_disconnect(source, outlet, destination, inlet);

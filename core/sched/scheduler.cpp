@@ -8,6 +8,8 @@
 #include "core/sched/clock_parts.h"
 #include "core/values/atom.h"
 
+#include "kiv/commonsyms.h"
+
 namespace clock_parts {
 
 t_scheduler *g_global = nullptr;
@@ -212,13 +214,13 @@ kivclass *clock_parts::scheduler_class(void)
             return;
         // The patcher that makes a scheduler names itself its owner; users
         // only read it.
-        class_addattr(c, (object *)attr_offset_new("owner", gensym("object"),
+        class_addattr(c, (object *)attr_offset_new("owner", _sym_object,
                                                    ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET, nullptr,
                                                    nullptr, (long)offsetof(_scheduler, owner)));
-        class_addattr(c, (object *)attribute_new("chaintoglobal", gensym("long"), 0,
+        class_addattr(c, (object *)attribute_new("chaintoglobal", _sym_long, 0,
                                                  as_method(chaintoglobal_get),
                                                  as_method(chaintoglobal_set)));
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
         g_scheduler_class = c;
     });
     return g_scheduler_class;
@@ -290,7 +292,7 @@ KIV_EXPORT t_scheduler *scheduler_set(t_scheduler *s)
 KIV_EXPORT t_scheduler *scheduler_fromobject(void *x)
 {
     static symbol *const sym_S = gensym("#S");
-    static symbol *const sym_P = gensym("#P");
+    static symbol *const sym_P = _sym_pound_P;
     if (!is_kernel_object(x) || !atom_objectvalid(x))
         return scheduler_getglobal();
     object *found = nullptr;

@@ -6,6 +6,7 @@
 // one; the busy count is raised before a slot is signalled. Lock order: slot
 // mutex, then pool mutex (the pooled thread); the executor never holds both.
 
+#include "kiv/commonsyms.h"
 #include "kiv/sysparallel.h"
 
 #include "core/objects/callcast.h"
@@ -242,13 +243,13 @@ KIV_EXPORT void sysparallel_initclass(void)
     class_addmethod(c, as_method(task_workerproc_message), "workerproc", ATOM_CANT, 0);
     class_addmethod(c, as_method(task_data_message), "data", ATOM_CANT, 0);
     add_field_attrs(c, kTaskAttrs);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
 
     kivclass *w = class_new("sysparallel_worker", nullptr, as_method(sysparallel_worker_free),
                             (long)sizeof(t_sysparallel_worker), nullptr, 0);
     class_addmethod(w, as_method(worker_execute_message), "execute", ATOM_CANT, 0);
     add_field_attrs(w, kWorkerAttrs);
-    class_register(gensym("nobox"), w);
+    class_register(_sym_nobox, w);
 
     g_normal_pool = pool_new();
     g_worker_class = w;

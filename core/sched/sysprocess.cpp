@@ -4,6 +4,7 @@
 // Children we launched are reaped here, so that an ended child does not
 // linger as a zombie that still looks alive.
 
+#include "kiv/commonsyms.h"
 #include "kiv/sysprocess.h"
 
 #include "core/objects/callcast.h"
@@ -275,9 +276,9 @@ kivclass *watcher_class()
     std::call_once(once, [] {
         kivclass *c = class_new("sysprocesswatcher", nullptr, as_method(watcher_free),
                                 sizeof(t_watcher), nullptr, 0);
-        class_addattr(c, (object *)attr_offset_new("pid", gensym("long"), 0, nullptr, nullptr,
+        class_addattr(c, (object *)attr_offset_new("pid", _sym_long, 0, nullptr, nullptr,
                                                    offsetof(t_watcher, pid)));
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
         g_watcher_class = c;
     });
     return g_watcher_class;

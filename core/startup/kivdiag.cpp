@@ -15,6 +15,7 @@
 #include "kiv/classfilename.h"
 #include "kiv/clock.h"
 #include "kiv/collective.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
@@ -338,7 +339,7 @@ void *kiv_findertest(t_kiv *)
 void *kiv_externs(t_kiv *)
 {
     post("Installed external objects");
-    t_hashtab *box = class_namespace_fromsym(gensym("box"));
+    t_hashtab *box = class_namespace_fromsym(_sym_box);
     if (!box)
         return nullptr;
     long count = 0;
@@ -348,7 +349,7 @@ void *kiv_externs(t_kiv *)
     std::sort(sorted.begin(), sorted.end(),
               [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
     for (symbol *name : sorted) {
-        kivclass *c = class_findbyname(gensym("box"), name);
+        kivclass *c = class_findbyname(_sym_box, name);
         short path = c ? class_getpath(c) : 0;
         if (path == 0)
             continue;
@@ -373,7 +374,7 @@ void *kiv_externs(t_kiv *)
 // The value of a property of the bundle a loaded class came from.
 void *kiv_printproperty(t_kiv *, symbol *class_name, symbol *property)
 {
-    kivclass *c = class_name ? class_findbyname(gensym("box"), class_name) : nullptr;
+    kivclass *c = class_name ? class_findbyname(_sym_box, class_name) : nullptr;
     symbol *value = c && property ? class_getproperty(c, property) : nullptr;
     if (value)
         post("property %s of %s is %s", property->name, class_name->name, value->name);
@@ -405,9 +406,8 @@ void *kiv_membench(t_kiv *x)
 {
     rand_setseed(0);
     rerand();
-    long overdrive = object_attr_get(x, gensym("overdrive"))
-                         ? object_attr_getchar(x, gensym("overdrive"))
-                         : sched_getoverdrive();
+    long overdrive = object_attr_get(x, _sym_overdrive) ? object_attr_getchar(x, _sym_overdrive)
+                                                        : sched_getoverdrive();
     cpost(overdrive ? "membench: overdrive is on\n" : "membench: overdrive is off\n");
     // One run at a time on the clock: a second "membench" before the first
     // clock fired only runs here.

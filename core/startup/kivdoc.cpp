@@ -13,6 +13,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/compat.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
@@ -239,7 +240,7 @@ void show_documentation(t_kiv *x, long argc, atom *argv, bool new_window)
         kiv_urlencode(name.c_str(), encoded.data());
         encoded.resize(strlen(encoded.c_str()));
         symbol *address = gensym((prefix + encoded).c_str());
-        object_new(gensym("nobox"), gensym("unibrowser"), address, nullptr,
+        object_new(_sym_nobox, gensym("unibrowser"), address, nullptr,
                    (void *)(intptr_t)(new_window || OptionKeyDown()));
         return;
     }

@@ -11,6 +11,7 @@
 #include "core/objects/object.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/docloader.h"
@@ -67,7 +68,7 @@ void openfile_now(t_kiv *, symbol *, short argc, atom *argv)
     object *doc = fileload(filename, path);
     if (!doc)
         return;
-    object_method(doc, gensym("front"));
+    object_method(doc, _sym_front);
     name->thing = doc;
 }
 
@@ -91,7 +92,7 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
         return nullptr;
     auto &table = openfront_table();
     if (auto it = table.find(name); it != table.end() && object_islive(it->second)) {
-        object_method(it->second, gensym("vis"));
+        object_method(it->second, _sym_vis);
         return nullptr;
     }
     atom a[3];
@@ -103,7 +104,7 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
         table[name] = doc;
         name->thing = nullptr;
         // The receiver hears the document's "free" and forgets it then.
-        object_attach_byptr_register(x, doc, gensym("nobox"));
+        object_attach_byptr_register(x, doc, _sym_nobox);
     }
     return nullptr;
 }
@@ -117,7 +118,7 @@ object *kivobj_openfrontdocument(symbol *name)
 
 void *kiv_notify(t_kiv *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg != gensym("free") || !sender)
+    if (msg != _sym_free || !sender)
         return nullptr;
     auto &table = openfront_table();
     for (auto it = table.begin(); it != table.end(); ++it)

@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/docloader.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
@@ -113,7 +114,7 @@ void *kiv_openakvd(t_kiv *, symbol *, long argc, atom *argv)
     long length = sysmem_handlesize(data);
     object *patcher = lowload_jpatcher_fromakvd_data(gensym("testdevice"), *data, length, nullptr);
     if (patcher)
-        object_method(patcher, gensym("vis"));
+        object_method(patcher, _sym_vis);
     sysmem_freehandle(data);
     return nullptr;
 }
@@ -139,12 +140,12 @@ long kiv_revealfolder(const char *folder)
     short parent = 0;
     char leaf[KIV_PATH_MAX] = "";
     if (path_frompathname(full, &parent, leaf) != 0 || !*leaf ||
-        !class_findbyname(gensym("nobox"), gensym("workspace")))
+        !class_findbyname(_sym_nobox, _sym_workspace))
         return -1;
-    object *w = (object *)object_new(gensym("nobox"), gensym("workspace"));
+    object *w = (object *)object_new(_sym_nobox, _sym_workspace);
     if (!w)
         return -1;
-    object_method(w, gensym("revealinfinder"), (void *)(intptr_t)parent, gensym(leaf));
+    object_method(w, _sym_revealinfinder, (void *)(intptr_t)parent, gensym(leaf));
     object_free(w);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/atomtext.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
@@ -133,13 +134,13 @@ void add_messages(kivclass *c)
         unavailable_table(std::make_index_sequence<kMessageCount>{});
     // Every message up to "dspstatus" gets a copy of this attribute as it is
     // added; the table then marks some of them documented again.
-    object *undocumented = (object *)attribute_new_parse("undocumented", S("long"), 0, "1");
-    class_sticky(c, S("sticky_method"), S("undocumented"), undocumented);
+    object *undocumented = (object *)attribute_new_parse("undocumented", _sym_long, 0, "1");
+    class_sticky(c, _sym_sticky_method, S("undocumented"), undocumented);
     bool sticky = true;
     for (size_t i = 0; i < kMessageCount; i++) {
         const kiv_message &m = kMessages[i];
         if (m.mark == KIV_MARK_NONE && sticky) {
-            class_sticky_clear(c, S("sticky_method"), S("undocumented"));
+            class_sticky_clear(c, _sym_sticky_method, S("undocumented"));
             sticky = false;
         }
         long t[8];
@@ -153,12 +154,12 @@ void add_messages(kivclass *c)
     }
     // Clearing the entry frees the model attribute with it.
     if (sticky)
-        class_sticky_clear(c, S("sticky_method"), S("undocumented"));
+        class_sticky_clear(c, _sym_sticky_method, S("undocumented"));
 }
 
 long activewindow_set(t_kiv *x, void *attr, long argc, atom *argv)
 {
-    object **field = ((t_attr *)attr)->name == S("activewindow") ? &x->activewindow
+    object **field = ((t_attr *)attr)->name == _sym_activewindow ? &x->activewindow
                                                                  : &x->activenonfloatingwindow;
     *field = argc > 0 && argv[0].type == ATOM_OBJ ? argv[0].value.obj : nullptr;
     return 0;
@@ -212,10 +213,10 @@ void add_attributes(kivclass *c)
         // The colour's setter belongs to the drawing layer, which repaints;
         // until it exists the plain array setter stores the four values.
         if (!strcmp(a.name, "fontpanelfontcolor"))
-            class_attr_addattr_parse(c, S(a.name), "paint", S("long"), 0, "1");
+            class_attr_addattr_parse(c, S(a.name), "paint", _sym_long, 0, "1");
         if (a.defaultvalue)
             class_attr_addattr_parse(c, S(a.name), "default", S(a.type), 0, a.defaultvalue);
-        class_attr_addattr_parse(c, S(a.name), "invisible", S("long"), 0, "1");
+        class_attr_addattr_parse(c, S(a.name), "invisible", _sym_long, 0, "1");
     }
 }
 
@@ -263,7 +264,7 @@ KIV_EXPORT void kiv_initsupportinfo(void)
     struct utsname u;
     if (uname(&u) == 0)
         osversion = osversion + " " + u.release;
-    dictionary_appendstring(g_supportinfo, S("version"), version);
+    dictionary_appendstring(g_supportinfo, _sym_version, version);
     dictionary_appendstring(g_supportinfo, S("platform"), "linux");
     dictionary_appendstring(g_supportinfo, S("arch"), "x64");
     dictionary_appendstring(g_supportinfo, S("osversion"), osversion.c_str());
@@ -281,14 +282,14 @@ KIV_EXPORT void kiv_initclass(void)
     add_messages(c);
     add_attributes(c);
     preferences_kivclass(c);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_kiv_class = c;
 
     c = class_new("ravlendummy", as_method(ravlendummy_new_imp), nullptr, sizeof(t_ravlendummy),
                   nullptr, ATOM_CANT, 0);
     if (c) {
         class_addmethod(c, as_method(ravlendummy_anything), "anything", ATOM_GIMME, 0);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         g_ravlendummy_class = c;
     }
     kiv_initsupportinfo();
@@ -343,9 +344,9 @@ void m_obj_init(void)
     g_kiv = (t_kiv *)kiv_new();
     if (!g_kiv)
         return;
-    S("kiv")->thing = (object *)g_kiv;
-    object_register(S("nobox"), symbol_unique(), g_kiv);
-    S("g_kiv_newest")->thing = (object *)&g_kiv_newest;
+    _sym_kiv->thing = (object *)g_kiv;
+    object_register(_sym_nobox, symbol_unique(), g_kiv);
+    _sym_g_kiv_newest->thing = (object *)&g_kiv_newest;
     preferences_defaults();
     object *placeholder = (object *)ravlendummy_new();
     S("ravlen")->thing = placeholder;
@@ -377,7 +378,7 @@ void kivobj_reply_long(symbol *receiver, int64_t value)
         return;
     atom a;
     atom_setlong(&a, value);
-    object_method_typed(receiver->thing, S("int"), 1, &a, nullptr);
+    object_method_typed(receiver->thing, _sym_int, 1, &a, nullptr);
 }
 
 void kivobj_reply_float(symbol *receiver, double value)
@@ -386,7 +387,7 @@ void kivobj_reply_float(symbol *receiver, double value)
         return;
     atom a;
     atom_setfloat(&a, value);
-    object_method_typed(receiver->thing, S("float"), 1, &a, nullptr);
+    object_method_typed(receiver->thing, _sym_float, 1, &a, nullptr);
 }
 
 void kivobj_reply_message(symbol *receiver, symbol *selector)

@@ -16,6 +16,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/boxcolor.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
@@ -119,9 +120,9 @@ void *kiv_setoption(t_kiv *x, symbol *, long argc, atom *argv)
     } else if (option == S("searchformissingfiles")) {
         // The file lookup owns the switch: 0 keeps lookups in the collectives.
         locatefile_setexclusive(value ? 0 : 1);
-    } else if (option == S("overdrive")) {
-        if (object_attr_get(x, S("overdrive")))
-            object_attr_setchar(x, S("overdrive"), (char)value);
+    } else if (option == _sym_overdrive) {
+        if (object_attr_get(x, _sym_overdrive))
+            object_attr_setchar(x, _sym_overdrive, (char)value);
     } else if (option == S("kivwindowvisible")) {
         if (object_attr_get(x, S("kivatstartup")))
             object_attr_setchar(x, S("kivatstartup"), (char)value);
@@ -318,7 +319,7 @@ void *kiv_getboxcolor(t_kiv *, int64_t index, symbol *receiver)
     atom_setlong(a, c.red >> 8);
     atom_setlong(a + 1, c.green >> 8);
     atom_setlong(a + 2, c.blue >> 8);
-    object_method_typed(receiver->thing, S("list"), 3, a, nullptr);
+    object_method_typed(receiver->thing, _sym_list, 3, a, nullptr);
     return nullptr;
 }
 
@@ -398,7 +399,7 @@ void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv)
 void *kiv_sethelppath(t_kiv *, symbol *folder)
 {
     atom a;
-    atom_setsym(&a, folder ? folder : S(""));
+    atom_setsym(&a, folder ? folder : _sym_nothing);
     path_sethelppath(S("sethelppath"), folder && *folder->name ? 1 : 0, &a);
     return nullptr;
 }
@@ -429,7 +430,7 @@ long kiv_lookupcommand(t_kiv *, symbol *, long argc, atom *argv, atom *result)
     if (t_atomarray *record = keycommand_find(argc, argv))
         atom_setobj(result, record);
     else
-        atom_setsym(result, S(""));
+        atom_setsym(result, _sym_nothing);
     return 0;
 }
 
@@ -445,7 +446,7 @@ void *kiv_definecommandinstructions(t_kiv *, symbol *, long argc, atom *argv)
 
 long kiv_lookupcommandinstructions(t_kiv *, symbol *, long argc, atom *argv, atom *result)
 {
-    symbol *text = S("");
+    symbol *text = _sym_nothing;
     if (t_atomarray *record = keycommand_find(argc, argv)) {
         auto found = g_keycommand_instructions.find(record);
         if (found != g_keycommand_instructions.end())
@@ -467,7 +468,7 @@ KIV_EXPORT long interface_keycommand_enabled(t_atomarray *record, symbol *name_s
     symbol *selector = atoms[2].value.sym;
     if (selector == S("keycommandmenu"))
         return 1;
-    if (name_space == S("box"))
+    if (name_space == _sym_box)
         return 1;
     if (selector == S("insertobj") && count > 3 && atoms[3].type == ATOM_SYM)
         return class_findbyname(name_space, atoms[3].value.sym) ? 1 : 0;
@@ -500,7 +501,8 @@ KIV_EXPORT void interface_getkeycommands(symbol *name_space, symbol *context, lo
         if (!interface_keycommand_enabled(record, name_space))
             continue;
         auto text = g_keycommand_instructions.find(record);
-        kept.emplace_back(key, text == g_keycommand_instructions.end() ? S("") : text->second);
+        kept.emplace_back(key,
+                          text == g_keycommand_instructions.end() ? _sym_nothing : text->second);
     }
     if (kept.empty())
         return;

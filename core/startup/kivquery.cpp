@@ -11,6 +11,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/legacy.h"
@@ -49,7 +50,7 @@ bool is_sym(const atom &a) { return a.type == ATOM_SYM && a.value.sym; }
 // The rest of a message, from its second atom, to the receiver itself.
 void forward_to_kiv(long argc, atom *argv)
 {
-    if (object *kiv = gensym("kiv")->thing)
+    if (object *kiv = _sym_kiv->thing)
         object_method_typed(kiv, argv[1].value.sym, argc - 2, argv + 2, nullptr);
 }
 
@@ -109,7 +110,7 @@ void *htmlref_deferred(t_kiv *x, symbol *, short argc, atom *argv)
         path_topathname(path, name, full) == 0) {
         atom a;
         atom_setsym(&a, gensym(full));
-        object_method_typed(x, gensym("showdoc"), 1, &a, nullptr);
+        object_method_typed(x, _sym_showdoc, 1, &a, nullptr);
         return nullptr;
     }
     post("Kiv could not locate %s.kivref.xml", page);
@@ -223,7 +224,7 @@ void *kiv_db_enable(t_kiv *, int64_t on)
 
 void *kiv_definejargon(t_kiv *, symbol *, long argc, atom *argv)
 {
-    if (argc < 2 || !is_sym(argv[0]) || argv[0].value.sym == gensym("clear"))
+    if (argc < 2 || !is_sym(argv[0]) || argv[0].value.sym == _sym_clear)
         return nullptr;
     if (!g_jargon && !(g_jargon = dictionary_new())) {
         error("could not initialize jargon dictionary");
@@ -276,9 +277,9 @@ void *kiv_signedtexttodictionary(t_kiv *, const char *key, const char *text, lon
 void *kiv_dspstatus(t_kiv *, symbol *, long, atom *)
 {
     object *made = nullptr;
-    if (!gensym("dsp")->thing)
+    if (!_sym_dsp->thing)
         made = (object *)newinstance(gensym("cycle~"), 0, nullptr);
-    if (object *dsp = gensym("dsp")->thing)
+    if (object *dsp = _sym_dsp->thing)
         object_method_typed(dsp, gensym("status"), 0, nullptr, nullptr);
     if (made)
         object_free(made);
@@ -292,7 +293,7 @@ void *kiv_copysupportinfotoclipboard(t_kiv *x)
     auto *info = (t_dictionary *)gensym("#kiv:supportinfo")->thing;
     if (!info || !x)
         return nullptr;
-    object *clip = (object *)object_new(gensym("nobox"), gensym("clipboard"));
+    object *clip = (object *)object_new(_sym_nobox, _sym_clipboard);
     if (!clip)
         return nullptr;
     object_free(clip);
@@ -302,14 +303,13 @@ void *kiv_copysupportinfotoclipboard(t_kiv *x)
         return gensym(key);
     };
     dictionary_appendlong(info, replace("eventinterval"), x->eventinterval);
-    dictionary_appendsym(info, replace("overdrive"),
-                         onoff(object_attr_getlong(x, gensym("overdrive"))));
+    dictionary_appendsym(info, replace("overdrive"), onoff(object_attr_getlong(x, _sym_overdrive)));
     dictionary_appendsym(info, replace("mixerparallel"), onoff(x->mixerparallel));
     dictionary_appendlong(info, replace("mixercrossfade"), x->mixergbitmode);
     dictionary_appendfloat(info, replace("mixerlatency"), x->mixerlatency);
     dictionary_appendfloat(info, replace("mixerramptime"), x->mixerramptime);
     symbol *engine = preferences_getsym("videoengine");
-    dictionary_appendsym(info, replace("videoengine"), engine ? engine : gensym(""));
+    dictionary_appendsym(info, replace("videoengine"), engine ? engine : _sym_nothing);
     t_jsonwriter *w = jsonwriter_new();
     if (!w)
         return nullptr;

@@ -142,14 +142,14 @@ void *kiv_seteventinterval(t_kiv *x, int64_t ms)
 {
     // Through the attribute, so whoever watches it hears of the change.
     if (ms >= 1)
-        object_attr_setlong(x, gensym("eventinterval"),
+        object_attr_setlong(x, _sym_eventinterval,
                             (int64_t)prefbounds_clamp("eventinterval", (double)ms));
     return nullptr;
 }
 
 void *kiv_geteventinterval(t_kiv *x, symbol *receiver)
 {
-    kivobj_reply_long(receiver, object_attr_getlong(x, gensym("eventinterval")));
+    kivobj_reply_long(receiver, object_attr_getlong(x, _sym_eventinterval));
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "core/values/symbol.h"
 
 #include "core/objects/object.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -31,7 +32,7 @@ constexpr size_t kReplaceTextMax = 32767;
 
 symbol *empty_symbol()
 {
-    static symbol *const s = gensym("");
+    static symbol *const s = _sym_nothing;
     return s;
 }
 
@@ -155,7 +156,7 @@ char *display_form(long type, const atom_word *w)
 
 const char *atom_stringtext(object *s)
 {
-    static symbol *const getptr = gensym("getptr");
+    static symbol *const getptr = _sym_getptr;
     if (!atom_objectvalid(s))
         return nullptr;
     return (const char *)object_callmessage(s, getptr);
@@ -371,19 +372,19 @@ long atom_holds_class(const atom *a, symbol *class_name)
 
 KIV_EXPORT long atomisstring(const atom *a)
 {
-    static symbol *const name = gensym("string");
+    static symbol *const name = _sym_string;
     return atom_holds_class(a, name);
 }
 
 KIV_EXPORT long atomisdictionary(const atom *a)
 {
-    static symbol *const name = gensym("dictionary");
+    static symbol *const name = _sym_dictionary;
     return atom_holds_class(a, name);
 }
 
 KIV_EXPORT long atomisatomarray(const atom *a)
 {
-    static symbol *const name = gensym("atomarray");
+    static symbol *const name = _sym_atomarray;
     return atom_holds_class(a, name);
 }
 
@@ -649,8 +650,8 @@ KIV_EXPORT long atom_replacearg(atom *a, long argc, const atom *argv, char prefi
             std::string result = joined(replacement_text(d, argc, argv, keep_missing), text + 2);
             void *fresh = nullptr;
             if (old_string) {
-                static symbol *const nobox = gensym("nobox");
-                static symbol *const string_class = gensym("string");
+                static symbol *const nobox = _sym_nobox;
+                static symbol *const string_class = _sym_string;
                 fresh = object_new(nobox, string_class, result.c_str());
             }
             if (fresh)

@@ -13,6 +13,7 @@
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
@@ -64,7 +65,7 @@ kivclass *container_class_make(const char *name, method constructor, method dest
     for (size_t i = 0; i < count; i++)
         class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
     if (options & kContainerRegister)
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
     return c;
 }
 

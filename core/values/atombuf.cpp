@@ -5,6 +5,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "kiv/atombuf.h"
+#include "kiv/commonsyms.h"
 
 #include "core/values/binbuf.h"
 #include "core/values/tokenizer.h"
@@ -104,8 +105,8 @@ KIV_EXPORT long atombuf_misc(t_atombuf *x)
 {
     if (!x || x->count == 0)
         return 0;
-    static symbol *const patcher = gensym("patcher");
-    static symbol *const p = gensym("p");
+    static symbol *const patcher = _sym_patcher;
+    static symbol *const p = _sym_p;
     long flags = 0;
     const atom &first = x->atoms[0];
     if (first.type == ATOM_SYM && (first.value.sym == patcher || first.value.sym == p))
@@ -247,8 +248,8 @@ KIV_EXPORT long atombuf_save(t_atombuf *x, atom *out, long max)
 {
     if (!x || !out || max <= 0)
         return 0;
-    static symbol *const semi = gensym(";");
-    static symbol *const comma = gensym(",");
+    static symbol *const semi = _sym_semicolon;
+    static symbol *const comma = _sym_comma;
     long n = 0;
     for (long i = 0; i < x->count && n < max; ++i) {
         const atom &a = x->atoms[i];

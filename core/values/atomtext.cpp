@@ -679,9 +679,9 @@ KIV_EXPORT t_attr *attribute_new_atoms(const char *name, symbol *type, long flag
     t_attr *a = attribute_new(name, type, flags, nullptr, nullptr);
     if (!a)
         return nullptr;
-    if (a->type == gensym("symbol") && count == 0) {
+    if (a->type == _sym_symbol && count == 0) {
         atom empty;
-        atom_setsym(&empty, gensym(""));
+        atom_setsym(&empty, _sym_nothing);
         object_method(a, _sym_set, nullptr, (void *)1, &empty);
     } else {
         object_method(a, _sym_set, nullptr, (void *)count, atoms);
@@ -894,11 +894,11 @@ KIV_EXPORT long object_replaceargs(void *x, long count, atom *atoms, char placeh
                                    char keep_missing)
 {
     object *patcher = nullptr;
-    if (!x || object_obex_lookup(x, gensym("#P"), &patcher) != 0 || !patcher)
+    if (!x || object_obex_lookup(x, _sym_pound_P, &patcher) != 0 || !patcher)
         return KIV_ERR_GENERIC;
     long argc = 0;
     atom *argv = nullptr;
-    object_attr_getvalueof(patcher, gensym("arguments"), &argc, &argv);
+    object_attr_getvalueof(patcher, _sym_arguments, &argc, &argv);
     for (long i = 0; i < count && atoms; i++)
         atom_replacearg(atoms + i, argc, argv, placeholder, keep_missing, 0);
     if (argv)

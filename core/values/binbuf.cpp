@@ -14,6 +14,7 @@
 #include "core/values/tokenizer.h"
 #include "core/files/toolfile.h"
 #include "kiv/charset.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"
 #include "kiv/symbol.h"
@@ -610,8 +611,8 @@ long read_text(t_binbuf *x, const char *text, long length, bool separators_as_sy
     }
     struct BinbufTextToken;
     struct BinbufTextChunk;
-    static symbol *const semi = gensym(";");
-    static symbol *const comma = gensym(",");
+    static symbol *const semi = _sym_semicolon;
+    static symbol *const comma = _sym_comma;
     char *tok = thread_buffer<BinbufTextToken, char, TOKENIZER_BUFSIZE>();
     atom *atoms = thread_buffer<BinbufTextChunk, atom, kChunkAtoms>();
     char *cursor = (char *)text;

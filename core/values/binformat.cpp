@@ -11,6 +11,7 @@
 #include "core/base/layerhooks.h"
 #include "kiv/atombuf.h"
 #include "kiv/charset.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/eval.h"
 #include "kiv/symbol.h"
@@ -141,7 +142,7 @@ void put_number(uint32_t v, unsigned long_kind, unsigned short_kind)
 void put_symbol(symbol *s, unsigned long_kind, unsigned short_kind)
 {
     if (!s)
-        s = gensym("");
+        s = _sym_nothing;
     auto found = g_writer.numbers.find(s);
     if (found != g_writer.numbers.end()) {
         put_number(found->second, long_kind, short_kind);
@@ -198,7 +199,7 @@ void *load_atoms(std::vector<atom> &atoms, short argc, atom *argv)
 {
     int64_t **values = nullptr;
     long count = 0;
-    static symbol *const table = gensym("table");
+    static symbol *const table = _sym_table;
     long r = atombuf_gethandle((long)atoms.size(), atoms.data(), &values, &count, table);
     if (r == 0)
         return g_layer_hooks.table_fromdocument ? g_layer_hooks.table_fromdocument(values, count)

@@ -160,7 +160,7 @@ KIV_EXPORT void charset_init(void)
     for (const Encoding &e : kEncodings)
         gensym(e.name);
     gensym("binary");
-    g_sym_convert = gensym("convert");
+    g_sym_convert = _sym_convert;
     kivclass *c =
         class_new("charset_converter", as_method(charset_converter_new), as_method(converter_free),
                   (long)sizeof(t_charset_converter), nullptr, ATOM_CANT, 0);
@@ -241,7 +241,7 @@ KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long i
         return KIV_ERR_GENERIC;
     *out = nullptr;
     *outbytes = 0;
-    object *converter = (object *)object_new(_sym_nobox, gensym("charset_converter"), src, dst);
+    object *converter = (object *)object_new(_sym_nobox, _sym_charset_converter, src, dst);
     if (!converter)
         return KIV_ERR_GENERIC;
     long r = (long)object_method(converter, g_sym_convert, (void *)in, (void *)inbytes, (void *)out,
@@ -389,9 +389,9 @@ KIV_EXPORT symbol *charset_whichencoding(const char *bytes, long length, long *i
     const unsigned char *b = (const unsigned char *)bytes;
     if (length >= 2) {
         if (b[0] == 0xFF && b[1] == 0xFE)
-            return gensym("utf-16le");
+            return _sym_utf_16le;
         if (b[0] == 0xFE && b[1] == 0xFF)
-            return gensym("utf-16be");
+            return _sym_utf_16be;
     }
     symbol *binary = gensym("binary");
     long limit = length / 10;

@@ -5,6 +5,7 @@
 // service is an outside object of class "yaml", made on first use and kept;
 // while none can be made the entry points refuse with an error line.
 
+#include "kiv/commonsyms.h"
 #include "kiv/dictbinary.h"
 
 #include "core/values/atom.h"
@@ -56,7 +57,7 @@ YamlService *yaml_service()
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     if (!s.service) {
-        symbol *nobox = gensym("nobox");
+        symbol *nobox = _sym_nobox;
         symbol *yaml = gensym("yaml");
         if (!class_findbyname(nobox, yaml))
             return nullptr;
@@ -100,7 +101,7 @@ KIV_EXPORT long binarydata_appendtodictionary(const void *bytes, long count, sym
     string_setptr(s, text);
     atom atoms[3];
     atom_setlong(&atoms[0], count);
-    atom_setsym(&atoms[1], type ? type : gensym(""));
+    atom_setsym(&atoms[1], type ? type : _sym_nothing);
     atom_setobj(&atoms[2], s);
     t_atomarray *array = atomarray_new(3, atoms);
     if (!array || dictionary_appendatomarray(d, key, &array->ob) != 0) {

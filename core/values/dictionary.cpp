@@ -77,12 +77,10 @@ struct Syms {
 
 const Syms &syms()
 {
-    static const Syms s = {gensym("atomarray"), gensym("dictionary"),
-                           gensym("prototype"), gensym("getptr"),
-                           gensym("string"),    gensym("attr_offset_array"),
-                           gensym("nobox"),     gensym("style"),
-                           gensym("onoff"),     gensym("rgba"),
-                           gensym("")};
+    static const Syms s = {_sym_atomarray, _sym_dictionary, _sym_prototype,
+                           _sym_getptr,    _sym_string,     _sym_attr_offset_array,
+                           _sym_nobox,     _sym_style,      _sym_onoff,
+                           _sym_rgba,      _sym_nothing};
     return s;
 }
 
@@ -1176,10 +1174,10 @@ KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
     // The current patcher's "defaults" object may override the prototype.
     t_dictionary *proto = nullptr;
     bool temporary = false;
-    symbol *patcher_sym = gensym("#P");
+    symbol *patcher_sym = _sym_pound_P;
     if (atom_objectvalid(patcher_sym->thing)) {
         object *defaults = nullptr;
-        if (object_obex_lookup(patcher_sym->thing, gensym("defaults"), &defaults) == 0 &&
+        if (object_obex_lookup(patcher_sym->thing, _sym_defaults, &defaults) == 0 &&
             atom_objectvalid(defaults)) {
             void *over = object_method(defaults, gensym("createoverridenprototype"), c);
             if (is_class(over, syms().dictionary)) {
@@ -2069,7 +2067,7 @@ KIV_EXPORT object *newobject_fromdictionary(object *patcher, t_dictionary *d)
     atom arg;
     atom_setobj(&arg, d);
     atom result = {};
-    if (object_method_typed(patcher, gensym("newobject"), 1, &arg, &result) != 0)
+    if (object_method_typed(patcher, _sym_newobject, 1, &arg, &result) != 0)
         return nullptr;
     return result.type == ATOM_OBJ ? result.value.obj : nullptr;
 }
@@ -2085,7 +2083,7 @@ object *newobject_wrapped(object *patcher, t_dictionary *box)
         object_free(box);
         return nullptr;
     }
-    dictionary_appenddictionary(wrapper, gensym("box"), &box->ob);
+    dictionary_appenddictionary(wrapper, _sym_box, &box->ob);
     object *made = newobject_fromdictionary(patcher, wrapper);
     object_free(wrapper);
     return made;

@@ -3,6 +3,7 @@
 // list's ownership flags do not matter to what leaves it. The dictionary
 // files of symbol lists are JSON text written and read here.
 
+#include "kiv/commonsyms.h"
 #include "kiv/fifo.h"
 
 #include "core/objects/callcast.h"
@@ -28,7 +29,7 @@ void fifo_initclass()
 {
     kivclass *c =
         class_new("fifo", as_method(fifo_new), as_method(fifo_free), sizeof(t_fifo), nullptr, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_fifo_class = c;
 }
 
@@ -84,7 +85,7 @@ t_dictionary *read_json_file(const char *filename, short path)
     t_jsonreader *r = rc == 0 ? jsonreader_new() : nullptr;
     if (r) {
         atom value;
-        atom_setsym(&value, gensym(""));
+        atom_setsym(&value, _sym_nothing);
         if (jsonreader_parse_len(r, *text, (long)strnlen(*text, sysmem_handlesize(text)), &value) ==
             0) {
             if (atomisdictionary(&value))

@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
@@ -104,7 +105,7 @@ globalsymbol_record *globalsymbol_new(symbol *name, symbol *classname, object *b
     r->classname = classname;
     r->refcount = 0;
     r->bound = bound;
-    object_register(gensym("nobox"), symbol_unique(), r);
+    object_register(_sym_nobox, symbol_unique(), r);
     hashtab_storeflags(g_bindings, key, (object *)r, CONTAINER_FLAG_REFERENCE);
     return r;
 }
@@ -155,7 +156,7 @@ void symobject_initclass(void)
                             (long)sizeof(t_symobject), nullptr, ATOM_DEFSYM, 0);
     if (!c)
         return;
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_symobject_class = c;
 }
 
@@ -167,7 +168,7 @@ void onecopy_init(void)
                             (long)sizeof(object), nullptr, 0);
     if (!c)
         return;
-    class_register(gensym("box"), c);
+    class_register(_sym_box, c);
     g_onecopy_class = c;
 }
 
@@ -253,7 +254,7 @@ KIV_EXPORT t_symobject *symobject_new(symbol *sym)
     auto *x = g_symobject_class ? (t_symobject *)object_alloc(g_symobject_class) : nullptr;
     if (!x)
         return nullptr;
-    x->sym = sym ? sym : gensym("");
+    x->sym = sym ? sym : _sym_nothing;
     x->flags = 0;
     x->data = nullptr;
     return x;
@@ -270,6 +271,6 @@ KIV_EXPORT object *onecopy_fileload(const char *filename, short path)
 {
     object *document = fileload_unique(filename, path, 0, 1);
     if (document)
-        object_method(document, gensym("vis"));
+        object_method(document, _sym_vis);
     return document;
 }

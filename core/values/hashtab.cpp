@@ -630,7 +630,7 @@ void hashtab_initclass(void)
 {
     if (g_hashtab_class)
         return;
-    g_sym_forward = gensym("forward");
+    g_sym_forward = _sym_forward;
     g_sym_objfun = gensym("objfun");
     // Registered in "nobox" by the object layer's start-up, which runs later.
     g_entry_class =

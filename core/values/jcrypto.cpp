@@ -5,6 +5,7 @@
 // generator. Signed text is read from outside, so its signature length is
 // checked against the payload before anything is read. No shared state.
 
+#include "kiv/commonsyms.h"
 #include "kiv/jcrypto.h"
 
 #include "kiv/atom.h"
@@ -286,7 +287,7 @@ KIV_EXPORT long jcrypto_signedtexttodictionary(const char *key, const char *text
         memcmp(recovered.getData(), digest.data(), (size_t)kDigestLength) == 0) {
         t_jsonreader *reader = jsonreader_new();
         atom value;
-        atom_setsym(&value, gensym(""));
+        atom_setsym(&value, _sym_nothing);
         result = reader ? jsonreader_parse_len(reader, json, (long)json_length, &value) : -1;
         if (result == 0 && atomisdictionary(&value))
             *out = (t_dictionary *)value.value.obj;

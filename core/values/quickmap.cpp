@@ -2,6 +2,7 @@
 // key2 -> key1. The tables hash the key pointers themselves, so any
 // pointer-sized value can be a key. No locking beyond the tables' own.
 
+#include "kiv/commonsyms.h"
 #include "kiv/quickmap.h"
 
 #include "core/objects/callcast.h"
@@ -33,7 +34,7 @@ KIV_EXPORT void quickmap_initclass(void)
     class_addmethod(c, as_method(quickmap_drop), "drop", ATOM_CANT, 0);
     class_addmethod(c, as_method(quickmap_lookup_key1), "lookup_key1", ATOM_CANT, 0);
     class_addmethod(c, as_method(quickmap_lookup_key2), "lookup_key2", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_quickmap_class = c;
 }
 

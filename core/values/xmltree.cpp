@@ -12,6 +12,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -309,7 +310,7 @@ KIV_EXPORT void xmltree_node_addinterface(kivclass *c)
     add_offset_attr(c, "attributes", "object", offsetof(t_xmltree_node, attributes));
     add_offset_attr(c, "ownerdocument", "object", offsetof(t_xmltree_node, ownerdocument));
     class_addattr(c, (object *)attr_offset_array_new(
-                         "nodevalue", gensym("atom"), kMaxValueAtoms, 0,
+                         "nodevalue", _sym_atom, kMaxValueAtoms, 0,
                          as_method(xmltree_node_getnodevalue), as_method(xmltree_node_nodevalue),
                          offsetof(t_xmltree_node, value_count), offsetof(t_xmltree_node, value)));
 }
@@ -331,11 +332,10 @@ KIV_EXPORT void xmltree_init(void)
 {
     if (g_document_class)
         return;
-    g_syms = {gensym(""),          gensym("document"), gensym("element"), gensym("attribute"),
-              gensym("text"),      gensym("comment"),  gensym("cdata"),   gensym("nodevalue"),
-              gensym("specified"), gensym("utf-8"),    gensym("utf-16"),  gensym("iso-8859-1"),
-              gensym("us-ascii")};
-    symbol *nobox = gensym("nobox");
+    g_syms = {_sym_nothing, _sym_document,   gensym("element"),   _sym_attribute,      _sym_text,
+              _sym_comment, gensym("cdata"), gensym("nodevalue"), gensym("specified"), _sym_utf_8,
+              _sym_utf_16,  _sym_iso_8859_1, _sym_us_ascii};
+    symbol *nobox = _sym_nobox;
 
     kivclass *c = make_class("xmltree_document", as_method(xmltree_document_new),
                              as_method(xmltree_document_free), sizeof(t_xmltree_document), 0);
@@ -360,7 +360,7 @@ KIV_EXPORT void xmltree_init(void)
     for (auto &m : doc_messages)
         class_addmethod(c, m.fn, m.name, m.type, 0);
     class_addmethod(c, as_method(xmltree_document_print), "print", 0);
-    class_addattr(c, (object *)attr_offset_new("filename", gensym("symbol"), 0, nullptr,
+    class_addattr(c, (object *)attr_offset_new("filename", _sym_symbol, 0, nullptr,
                                                as_method(xmltree_document_filename),
                                                offsetof(t_xmltree_document, filename)));
     class_register(nobox, c);

@@ -10,6 +10,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -268,7 +269,7 @@ KIV_EXPORT float xmltree_element_getattribute_float(t_xmltree_node *x, symbol *n
 KIV_EXPORT symbol *xmltree_element_getattribute_sym(t_xmltree_node *x, symbol *name)
 {
     std::vector<atom> v = attribute_atoms(x, name);
-    return v.empty() ? gensym("") : atom_getsym(&v[0]);
+    return v.empty() ? _sym_nothing : atom_getsym(&v[0]);
 }
 
 KIV_EXPORT long xmltree_element_getattribute_long_array(t_xmltree_node *x, symbol *name, long room,
@@ -469,7 +470,7 @@ KIV_EXPORT float xmltree_node_getnodevalue_float(t_xmltree_node *x)
 KIV_EXPORT symbol *xmltree_node_getnodevalue_sym(t_xmltree_node *x)
 {
     std::vector<atom> v = x ? value_atoms(x) : std::vector<atom>();
-    return v.empty() ? gensym("") : atom_getsym(&v[0]);
+    return v.empty() ? _sym_nothing : atom_getsym(&v[0]);
 }
 
 KIV_EXPORT long xmltree_node_getnodevalue_long_array(t_xmltree_node *x, long room, int64_t *values)

@@ -141,7 +141,7 @@ void tester_int(t_jgraphicstester *x, long n)
 
 void tester_paintmeth(t_jgraphicstester *x, symbol *s)
 {
-    x->snippet = s == gensym("rectangle") ? tester_snippet(0) : nullptr;
+    x->snippet = s == _sym_rectangle ? tester_snippet(0) : nullptr;
     redraw(x);
 }
 
@@ -210,12 +210,12 @@ void tester_setpattern(t_jgraphicstester *x, symbol *, long argc, atom *argv)
 {
     destroy_pattern(x);
     symbol *kind = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
-    if (kind == gensym("linear")) {
+    if (kind == _sym_linear) {
         x->radial = 0;
         for (int i = 0; i < 4; ++i)
             x->gradient[i] = arg(argc, argv, i + 1, 0);
         rebuild_gradient(x);
-    } else if (kind == gensym("radial")) {
+    } else if (kind == _sym_radial) {
         x->radial = 1;
         const double missing[6] = {0, 0, 1, 0, 0, 1};
         for (int i = 0; i < 6; ++i)

@@ -190,7 +190,7 @@ public:
     {
         if (mouseOver)
             return;
-        object_notify(box, gensym("mouseenter"), nullptr);
+        object_notify(box, _sym_mouseenter, nullptr);
         mouseOver = true;
         repaint();
     }
@@ -200,7 +200,7 @@ public:
             return;
         mouseOver = false;
         repaint();
-        object_notify(box, gensym("mouseleave"), nullptr);
+        object_notify(box, _sym_mouseleave, nullptr);
     }
     void mouseDown(const juce::MouseEvent &) override
     {
@@ -420,7 +420,7 @@ void *svgcolor_new(symbol *, long argc, atom *argv)
     x->box.b_object = &x->box.b_ob;
     x->components = new ViewComponents<SvgButtonComponent>;
     x->filename = x->dataname = _sym_nothing;
-    x->dragrole = gensym("object");
+    x->dragrole = _sym_object;
     x->draggable = 1;
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);

@@ -7,6 +7,7 @@
 #include "jpatcherlib/clue/jclue_store.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/jclue.h"
@@ -41,7 +42,7 @@ std::unordered_map<symbol *, clue_class> &table()
 std::string g_headline, g_text;
 long g_kind = 0;
 
-symbol *empty() { return gensym(""); }
+symbol *empty() { return _sym_nothing; }
 
 // A string entry of a clue, or null when the key is missing or holds
 // something else.

@@ -6,6 +6,7 @@
 #include "jpatcherlib/codeedit/jsyntax.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -42,7 +43,7 @@ bool JedCodeEditorComponent::keyPressed(const juce::KeyPress &key)
         if (owner) {
             atom a[1], result;
             atom_setobj(a, this);
-            object_method_typed(owner, gensym("paste"), 1, a, &result);
+            object_method_typed(owner, _sym_paste, 1, a, &result);
         } else {
             handlePaste();
         }
@@ -66,7 +67,7 @@ bool JedCodeEditorComponent::keyPressed(const juce::KeyPress &key)
     const int caretBefore = getCaretPos().getPosition();
     const bool used = juce::CodeEditorComponent::keyPressed(key);
     if (key.getKeyCode() == juce::KeyPress::escapeKey && owner)
-        object_method(owner, gensym("finddoneclicked"));
+        object_method(owner, _sym_finddoneclicked);
     if (getCaretPos().getPosition() != caretBefore)
         sendChangeMessage();
     return used;
@@ -200,7 +201,7 @@ JedCodeEditorComponent *JedTextEditor::editorIfMade() const
 void JedTextEditor::documentChanged()
 {
     if (owner)
-        object_attr_setchar(owner, gensym("dirty"), document.hasChangedSinceSavePoint() ? 1 : 0);
+        object_attr_setchar(owner, _sym_dirty, document.hasChangedSinceSavePoint() ? 1 : 0);
 }
 
 void JedTextEditor::setText(const juce::String &text, bool, bool resetHistory)
@@ -217,7 +218,7 @@ void JedTextEditor::markSaved()
 {
     document.setSavePoint();
     if (owner)
-        object_attr_setchar(owner, gensym("dirty"), 0);
+        object_attr_setchar(owner, _sym_dirty, 0);
 }
 
 void JedTextEditor::setCaretPosition(int index) { setSelection(index, index); }
@@ -484,11 +485,11 @@ void annotation_component_add_annotation_to_editor(JedCodeAnnotationComponent *c
     symbol *type = nullptr;
     int64_t line = 1, col = -1;
     const char *msg = nullptr, *description = nullptr;
-    dictionary_getsym(d, gensym("type"), &type);
+    dictionary_getsym(d, _sym_type, &type);
     dictionary_getlong(d, gensym("line"), &line);
     dictionary_getlong(d, gensym("col"), &col);
     dictionary_getstring(d, gensym("msg"), &msg);
-    dictionary_getstring(d, gensym("description"), &description);
+    dictionary_getstring(d, _sym_description, &description);
     auto *a = container->addAnnotation(type == gensym("warning") ? JedCodeAnnotation::warning
                                                                  : JedCodeAnnotation::error,
                                        juce::String::fromUTF8(msg ? msg : ""), (int)line, (int)col);

@@ -300,7 +300,7 @@ void codebox_newpatcherview(t_codebox *x, object *pv)
     c->resized();
     c->insideSidebar = x->insidebar != 0;
     c->editor()->setEditLock(x->insidebar != 0);
-    static symbol *const s_set = gensym("setcontainedcomponent");
+    static symbol *const s_set = _sym_setcontainedcomponent;
     if (!zgetfn(pv, s_set) || object_method(pv, s_set, x, c) != nullptr)
         x->kept->push_back(c);
     if (x->code) {
@@ -388,7 +388,7 @@ long codebox_seterror(t_codebox *x, symbol *, long argc, atom *argv, atom *resul
     if (result)
         atom_setlong(result, 0);
     auto *d = argc > 0 && argv ? (t_dictionary *)atom_getobj(argv) : nullptr;
-    if (!d || !object_classname_compare(d, gensym("dictionary")))
+    if (!d || !object_classname_compare(d, _sym_dictionary))
         return 0;
     t_dictionary *copy = dictionary_clone(d);
     if (!copy)
@@ -494,7 +494,7 @@ long codebox_setcolor(t_codebox *x, void *attr, long argc, atom *argv)
 {
     if (argc < 4 || !argv)
         return -1;
-    const bool text = (symbol *)object_method(attr, gensym("getname")) == gensym("textcolor");
+    const bool text = (symbol *)object_method(attr, _sym_getname) == _sym_textcolor;
     double *into = text ? x->textcolor : x->bgcolor;
     for (int i = 0; i < 4; i++)
         into[i] = atom_getfloat(argv + i);
@@ -546,9 +546,9 @@ void codebox_notifyzoom(t_codebox *x, object *pv)
 
 long codebox_notify(t_codebox *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    static symbol *const s_attr_modified = gensym("attr_modified"),
-                         *const s_zoomfactor = gensym("zoomfactor"),
-                         *const s_locked = gensym("locked"), *const s_getname = gensym("getname");
+    static symbol *const s_attr_modified = _sym_attr_modified,
+                         *const s_zoomfactor = _sym_zoomfactor, *const s_locked = _sym_locked,
+                         *const s_getname = _sym_getname;
     if (msg == s_attr_modified && data && sender) {
         auto *name = (symbol *)object_method(data, s_getname);
         CodeBoxComponent *c = view_of(x, (object *)sender);
@@ -649,7 +649,7 @@ KIV_EXPORT void codebox_initclass(void)
     };
     class_addmethods(c, messages);
     // Pasting is the editor's own; it is not a message for patchers to send.
-    if (object *pasting = class_method_object(c, gensym("paste")))
+    if (object *pasting = class_method_object(c, _sym_paste))
         object_addattr_parse(pasting, "undocumented", _sym_long, 0, "1");
     class_addattr(c, (object *)attr_offset_new("syntax", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_codebox, syntax)));
@@ -668,8 +668,7 @@ KIV_EXPORT void codebox_initclass(void)
                              name, _sym_float64, 4, 0, nullptr, as_method(codebox_setcolor), 0,
                              std::strcmp(name, "textcolor") == 0 ? offsetof(t_codebox, textcolor)
                                                                  : offsetof(t_codebox, bgcolor)));
-    class_attr_addattr_parse(c, gensym("patching_rect"), "default", _sym_float64, 0,
-                             "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
     class_register(_sym_box, c);
     g_class = c;
 }

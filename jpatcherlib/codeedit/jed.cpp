@@ -173,7 +173,7 @@ long jed_toutf8(const char *text, symbol *encoding, bool detect, std::string &ou
     if (!encoding) {
         if (!detect)
             return -1;
-        encoding = charset_isvalidutf8(text, length, nullptr) ? _sym_utf_8 : gensym("macroman");
+        encoding = charset_isvalidutf8(text, length, nullptr) ? _sym_utf_8 : _sym_macroman;
     }
     if (encoding == _sym_utf_8) {
         out.assign(text, (size_t)length);
@@ -341,7 +341,7 @@ long jed_rawsave(t_jed *x, long *handled)
 // without a place the answer is the result.
 long jed_getdeftype(t_jed *x, t_fourcc *type)
 {
-    static symbol *const s = gensym("getdeftype");
+    static symbol *const s = _sym_getdeftype;
     if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
         return as_fn<long (*)(object *, t_fourcc *)>(fn)(x->owner, type);
     const t_fourcc text = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
@@ -353,7 +353,7 @@ long jed_getdeftype(t_jed *x, t_fourcc *type)
 
 void *jed_getdefext(t_jed *x, char *ext)
 {
-    static symbol *const s = gensym("getdefext");
+    static symbol *const s = _sym_getdefext;
     if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
         return as_fn<void *(*)(object *, char *)>(fn)(x->owner, ext);
     static const char kText[] = ".txt";
@@ -365,7 +365,7 @@ void *jed_getdefext(t_jed *x, char *ext)
 
 long jed_gettypelist(t_jed *x, short *count, t_fourcc **list)
 {
-    static symbol *const s = gensym("gettypelist");
+    static symbol *const s = _sym_gettypelist;
     if (method fn = x->owner ? zgetfn(x->owner, s) : nullptr)
         return as_fn<long (*)(object *, short *, t_fourcc **)>(fn)(x->owner, count, list);
     if (!count || !list)
@@ -400,7 +400,7 @@ long jed_seterror(t_jed *x, symbol *, long argc, atom *argv, atom *result)
     if (argc < 1 || !argv)
         return 0;
     auto *d = (t_dictionary *)atom_getobj(argv);
-    if (!d || !object_classname_compare(d, gensym("dictionary")))
+    if (!d || !object_classname_compare(d, _sym_dictionary))
         return 0;
     t_dictionary *copy = dictionary_clone(d);
     if (!copy)
@@ -607,7 +607,7 @@ void jed_makewindow(t_jed *x)
     x->frame->setSize((int)x->rect[2], (int)x->rect[3]);
     atom a;
     atom_setobj(&a, x);
-    x->wind = (object *)object_new_typed(_sym_nobox, gensym("jwind"), 1, &a);
+    x->wind = (object *)object_new_typed(_sym_nobox, _sym_jwind, 1, &a);
 }
 
 // The class's constructor: (owner or null, flags); flag bit 1 keeps the new
@@ -686,10 +686,9 @@ long jed_showtext(const char *text, long length, const char *name, short path, b
     else if (name)
         jed_filename((t_jed *)x, name, path);
     std::string copy(text, (size_t)length);
-    long err = jed_settext((t_jed *)x, copy.c_str(),
-                           charset_isvalidutf8(copy.data(), (long)copy.size(), nullptr)
-                               ? _sym_utf_8
-                               : gensym("macroman"));
+    long err = jed_settext(
+        (t_jed *)x, copy.c_str(),
+        charset_isvalidutf8(copy.data(), (long)copy.size(), nullptr) ? _sym_utf_8 : _sym_macroman);
     jed_vis((t_jed *)x);
     return err;
 }

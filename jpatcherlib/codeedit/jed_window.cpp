@@ -101,13 +101,13 @@ long cmd_selectall(t_jed *x, symbol *, long, atom *, atom *)
 long cmd_windsave(t_jed *x, symbol *, long, atom *, atom *)
 {
     if (x->wind)
-        object_method(x->wind, gensym("save"));
+        object_method(x->wind, _sym_save);
     return 0;
 }
 long cmd_windsaveas(t_jed *x, symbol *, long, atom *, atom *)
 {
     if (x->wind)
-        object_method(x->wind, gensym("saveas"));
+        object_method(x->wind, _sym_saveas);
     return 0;
 }
 long cmd_undo(t_jed *x, symbol *, long, atom *, atom *)
@@ -128,12 +128,12 @@ long cmd_find(t_jed *x, symbol *, long, atom *, atom *)
 }
 long cmd_findnext(t_jed *x, symbol *, long, atom *, atom *)
 {
-    object_method(x, gensym("findnextclicked"));
+    object_method(x, _sym_findnextclicked);
     return 0;
 }
 long cmd_findprev(t_jed *x, symbol *, long, atom *, atom *)
 {
-    object_method(x, gensym("findprevclicked"));
+    object_method(x, _sym_findprevclicked);
     return 0;
 }
 
@@ -180,7 +180,7 @@ long jed_command(t_jed *x, symbol *s, long argc, atom *argv, atom *result)
     bool context = false;
     if (x->owner) {
         object *patcher = nullptr;
-        object_obex_lookup(x->owner, gensym("#P"), &patcher);
+        object_obex_lookup(x->owner, _sym_pound_P, &patcher);
         if (object *top = patcher ? jpatcher_get_toppatcher(patcher) : nullptr)
             context = eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_COMMAND, 0,
                                          top) != nullptr;
@@ -252,7 +252,7 @@ long answer_rect(const double *r, long *argc, atom **argv)
 
 void jed_getrect(t_jed *x, double *r)
 {
-    static symbol *const s_getrect = gensym("getrect");
+    static symbol *const s_getrect = _sym_getrect;
     if (owner_rect(x, s_getrect, r) || window_rect(x, r))
         return;
     std::memcpy(r, x->rect, sizeof x->rect);
@@ -276,7 +276,7 @@ long jed_get_rect(t_jed *x, void *, long *argc, atom **argv)
 
 long jed_set_rect(t_jed *x, void *, long argc, atom *argv)
 {
-    static symbol *const s_setrect = gensym("setrect");
+    static symbol *const s_setrect = _sym_setrect;
     double r[4];
     if (!read_rect(argc, argv, r))
         return -1;
@@ -291,7 +291,7 @@ long jed_set_rect(t_jed *x, void *, long argc, atom *argv)
 
 long jed_get_windowrect(t_jed *x, void *, long *argc, atom **argv)
 {
-    static symbol *const s_getwindowrect = gensym("getwindowrect");
+    static symbol *const s_getwindowrect = _sym_getwindowrect;
     double r[4];
     if (!owner_rect(x, s_getwindowrect, r))
         jed_getrect(x, r);
@@ -300,8 +300,7 @@ long jed_get_windowrect(t_jed *x, void *, long *argc, atom **argv)
 
 long jed_set_windowrect(t_jed *x, void *, long argc, atom *argv)
 {
-    static symbol *const s_setwindowrect = gensym("setwindowrect"), *const s_setrect =
-                                                                        gensym("setrect");
+    static symbol *const s_setwindowrect = _sym_setwindowrect, *const s_setrect = _sym_setrect;
     double r[4];
     if (!read_rect(argc, argv, r))
         return -1;

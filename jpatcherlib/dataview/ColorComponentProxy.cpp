@@ -86,10 +86,10 @@ object *colorcomponentproxy_new(ColorCustomComponent *cell)
                       sizeof(t_colorproxy), nullptr, ATOM_CANT, 0);
         class_addmethod(c, as_method(colorproxy_notify), "notify", ATOM_CANT, 0);
         class_addmethod(c, as_method(colorproxy_clickinscreen), "clickinscreen", 0);
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
         g_proxy_class = c;
     }
-    return (object *)object_new(gensym("nobox"), gensym("colorcomponentproxy"), cell);
+    return (object *)object_new(_sym_nobox, gensym("colorcomponentproxy"), cell);
 }
 
 double colorcomponentproxy_lasthidetime(object *proxy)

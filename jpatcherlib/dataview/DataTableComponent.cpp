@@ -785,7 +785,7 @@ void ColorCustomComponent::setState()
                                              n > 3 ? (float)atom_getfloat(a + 3) : 1.f);
     } else if (n == 1 && atom_gettype(a) == ATOM_OBJ) {
         object *d = (object *)atom_getobj(a);
-        if (!d || object_classname(d) != gensym("dictionary"))
+        if (!d || object_classname(d) != _sym_dictionary)
             return;
         fill_fromdictionary((t_dictionary *)d, &fill);
         fillMode = true;
@@ -802,7 +802,7 @@ void ColorCustomComponent::giveWellValue()
     if (!colourWell)
         return;
     if (fillMode) {
-        object_method(colourWell, gensym("set"), &fill, (long)1, (long)1);
+        object_method(colourWell, _sym_set, &fill, (long)1, (long)1);
     } else {
         const t_jrgba c = {colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
                            colour.getFloatAlpha()};
@@ -901,8 +901,8 @@ t_jdrag *drag_of(const juce::DragAndDropTarget::SourceDetails &details)
 bool ColorCustomComponent::isInterestedInDragSource(const SourceDetails &details)
 {
     t_jdrag *drag = drag_of(details);
-    return drag && (jdrag_matchdragrole(drag, gensym("attribute"), 0) ||
-                    jdrag_matchdragrole(drag, gensym("color"), 0));
+    return drag && (jdrag_matchdragrole(drag, _sym_attribute, 0) ||
+                    jdrag_matchdragrole(drag, _sym_color, 0));
 }
 
 void ColorCustomComponent::itemDragEnter(const SourceDetails &)
@@ -922,13 +922,13 @@ void ColorCustomComponent::itemDragExit(const SourceDetails &)
 void ColorCustomComponent::itemDropped(const SourceDetails &details)
 {
     t_jdrag *drag = drag_of(details);
-    if (drag && !jdrag_matchdragrole(drag, gensym("attribute"), 0) &&
-        jdrag_matchdragrole(drag, gensym("color"), 0))
+    if (drag && !jdrag_matchdragrole(drag, _sym_attribute, 0) &&
+        jdrag_matchdragrole(drag, _sym_color, 0))
         if (object *o = jdrag_getobject(drag, 0)) {
             long n = 0;
             atom *v = nullptr;
             t_jrgba c{};
-            if (object_attr_getvalueof(o, gensym("color"), &n, &v) == 0 && n > 0 &&
+            if (object_attr_getvalueof(o, _sym_color, &n, &v) == 0 && n > 0 &&
                 atoms_to_jrgba(n, v, &c) == 0) {
                 const bool began = notifyBegin();
                 handleColorChange(juce::Colour::fromFloatRGBA((float)c.red, (float)c.green,
@@ -1093,7 +1093,7 @@ void ColorCustomComponent::openPopup()
     object_attach_byptr_register(proxy, colourPopup, _sym_nobox);
     const juce::Rectangle<int> b = getScreenBounds();
     t_rect r = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
-    object_method(colourPopup, gensym("show"), pv, pv, &r);
+    object_method(colourPopup, _sym_show, pv, pv, &r);
     colorcomponentproxy_popupopened(proxy);
     popupOpen = true;
     changeInProgress = false;

@@ -524,8 +524,8 @@ juce::Colour DataViewComponent::selectionColour() const
     juce::Colour c = jc(s);
     if (c == juce::Colours::white)
         c = juce::Colour(0xffb3cdf2);
-    if (patcherView && object_attr_get(patcherView, gensym("active")) &&
-        object_attr_getlong(patcherView, gensym("active")) == 0)
+    if (patcherView && object_attr_get(patcherView, _sym_active) &&
+        object_attr_getlong(patcherView, _sym_active) == 0)
         c = c.withMultipliedAlpha(0.8f);
     return c;
 }
@@ -867,7 +867,7 @@ int DataViewComponent::getColumnAutoSizeWidth(int columnId)
 
 double DataViewComponent::getZoomFactor() const
 {
-    static symbol *const s_zoom = gensym("zoomfactor");
+    static symbol *const s_zoom = _sym_zoomfactor;
     if (!patcherView || !object_attr_get(patcherView, s_zoom))
         return 1.0;
     const double zoom = object_attr_getfloat(patcherView, s_zoom);

@@ -63,13 +63,13 @@ void jdatatest_newpatcherview(t_jdatatest *x, object *pv)
 }
 void jdatatest_freepatcherview(t_jdatatest *x, object *pv) { jdataview_patcherinvis(x->dv, pv); }
 
-int colnum(symbol *c) { return c == S("one") ? 1 : c == S("two") ? 2 : c == S("three") ? 3 : 0; }
+int colnum(symbol *c) { return c == _sym_one ? 1 : c == _sym_two ? 2 : c == _sym_three ? 3 : 0; }
 
 void jdatatest_getcelltext(t_jdatatest *, symbol *col, void *row, char *text, long maxlen)
 {
     intptr_t r = N(row) >= 1 && N(row) <= 4 ? N(row) : 0;
     char buf[64];
-    if (col == S("two"))
+    if (col == _sym_two)
         snprintf(buf, sizeof buf, "%d", (int)(2 * N(row)));
     else
         snprintf(buf, sizeof buf, "%d--%d", colnum(col), (int)r);
@@ -79,11 +79,11 @@ void jdatatest_getcelltext(t_jdatatest *, symbol *col, void *row, char *text, lo
 void jdatatest_getcellvalue(t_jdatatest *, symbol *col, void *row, long *argc, atom *argv)
 {
     intptr_t r = N(row);
-    if (col == S("two")) {
+    if (col == _sym_two) {
         atom_setlong(argv, 2 * r);
-    } else if (col == S("four")) {
+    } else if (col == _sym_four) {
         atom_setlong(argv, r >= 0 && r < 50 ? s_checks[r] : 0);
-    } else if (col == S("five")) {
+    } else if (col == _sym_five) {
         if (r == 1)
             atom_setlong(argv, s_five_row1);
         else if (r == 3)
@@ -97,11 +97,11 @@ void jdatatest_getcellvalue(t_jdatatest *, symbol *col, void *row, long *argc, a
 void jdatatest_getcellcolor(t_jdatatest *, symbol *col, void *, long odd, t_jrgba *c)
 {
     double rgb[3] = {239, 211, 225};
-    if (col == S("one"))
+    if (col == _sym_one)
         rgb[0] = rgb[1] = rgb[2] = 198;
-    else if (col == S("two"))
+    else if (col == _sym_two)
         rgb[0] = 215, rgb[1] = 232, rgb[2] = 137;
-    else if (col == S("three"))
+    else if (col == _sym_three)
         rgb[0] = 185, rgb[1] = 206, rgb[2] = 226;
     double f = odd ? 0.9 : 1.;
     *c = {rgb[0] / 255. * f, rgb[1] / 255. * f, rgb[2] / 255. * f, 1.};
@@ -206,9 +206,9 @@ void jdatatest_nothing(t_jdatatest *, symbol *, long) {}
 
 void jdatatest_colname(t_jdatatest *x, symbol *)
 {
-    if (t_jcolumn *c = jdataview_getnamedcolumn(x->dv, S("three"))) {
+    if (t_jcolumn *c = jdataview_getnamedcolumn(x->dv, _sym_three)) {
         jcolumn_setlabel(c, S("oof!"));
-        jcolumn_update(c, S("three"));
+        jcolumn_update(c, _sym_three);
     }
 }
 
@@ -271,22 +271,22 @@ void build_jdatatest_view(t_jdatatest *x)
     jdataview_setclient(dv, &x->box.b_ob);
     jdataview_setcolumnheaderheight(dv, 40);
     jdataview_setoverridefocus(dv, 1);
-    jdataview_addcolumn(dv, S("one"), nullptr);
-    jcolumn_setlabel(jdataview_getnamedcolumn(dv, S("one")), S("one"));
-    t_jcolumn *two = jdataview_addcolumn(dv, S("two"), nullptr);
-    jcolumn_setlabel(two, S("two"));
+    jdataview_addcolumn(dv, _sym_one, nullptr);
+    jcolumn_setlabel(jdataview_getnamedcolumn(dv, _sym_one), _sym_one);
+    t_jcolumn *two = jdataview_addcolumn(dv, _sym_two, nullptr);
+    jcolumn_setlabel(two, _sym_two);
     jcolumn_setnumeric(two, 1);
     jcolumn_setinitiallysorted(two, 1);
-    t_jcolumn *three = jdataview_addcolumn(dv, S("three"), nullptr);
-    jcolumn_setlabel(three, S("three"));
+    t_jcolumn *three = jdataview_addcolumn(dv, _sym_three, nullptr);
+    jcolumn_setlabel(three, _sym_three);
     jcolumn_setcustompaint(three, S("paint3"));
     jcolumn_setsortable(three, 0);
     jcolumn_sethideable(three, 1);
-    t_jcolumn *four = jdataview_addcolumn(dv, S("four"), nullptr);
+    t_jcolumn *four = jdataview_addcolumn(dv, _sym_four, nullptr);
     jcolumn_setlabel(four, S("checked?"));
     jcolumn_setcheckbox(four, S("check4"));
-    t_jcolumn *five = jdataview_addcolumn(dv, S("five"), nullptr);
-    jcolumn_setlabel(five, S("five"));
+    t_jcolumn *five = jdataview_addcolumn(dv, _sym_five, nullptr);
+    jcolumn_setlabel(five, _sym_five);
     jcolumn_setrowcomponentmsg(five, S("rowcomp5"));
     jcolumn_setvaluemsg(five, S("value5"), nullptr, nullptr);
     jcolumn_setdraggable(five, 0);
@@ -356,7 +356,7 @@ void fcb_addgridcolumn(t_fcb *x, long c)
     jcolumn_setsortable(col, 0);
     jcolumn_sethideable(col, 0);
     jcolumn_setdraggable(col, 0);
-    jcolumn_setvaluemsg(col, S("setcellvalue"), nullptr, nullptr);
+    jcolumn_setvaluemsg(col, _sym_setcellvalue, nullptr, nullptr);
 }
 
 void fcb_resize(t_fcb *x, int32_t rows, int32_t columns)
@@ -575,7 +575,7 @@ void fcb_initclass(void)
     };
     class_addmethods(c, messages);
     class_addmethod(c, as_method(fcb_setscroll), "setscroll", ATOM_LONG, ATOM_LONG, 0);
-    class_attr_addattr_parse(c, S("patching_rect"), "default", _sym_float64, 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
     class_register(_sym_box, c);
     g_fcb_class = c;
 }
@@ -635,7 +635,7 @@ void jdatatest_initclass(void)
                         0);
         class_addmethod(c, as_method(jdatatest_editcell), "editcell", ATOM_SYM, ATOM_LONG, 0);
         class_addmethod(c, as_method(jdatatest_setscroll), "setscroll", ATOM_FLOAT, ATOM_FLOAT, 0);
-        class_attr_addattr_parse(c, S("patching_rect"), "default", _sym_float64, 0,
+        class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0,
                                  "0. 0. 320. 240.");
         class_register(_sym_box, c);
         g_jdatatest_class = c;

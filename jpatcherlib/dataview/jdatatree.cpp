@@ -454,7 +454,7 @@ void jdatatreetest_initclass(void)
         {"snapshot", as_method(jdatatreetest_snapshot), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    class_attr_addattr_parse(c, S("patching_rect"), "default", _sym_float64, 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
     class_register(_sym_box, c);
     g_test_class = c;
 }

@@ -876,7 +876,7 @@ long jdataview_containersize(t_jdataview *x, object *box, double *width, double 
 {
     if (!x->autosizeright && !x->autosizebottom)
         return 0;
-    messlist *entry = box ? object_mess(box, gensym("containersizechange")) : nullptr;
+    messlist *entry = box ? object_mess(box, _sym_containersizechange) : nullptr;
     if (method m = entry ? entry->function : nullptr)
         return (long)(intptr_t)
             as_fn<void *(*)(object *, double *, double *, long, long, double, double)>(m)(
@@ -892,7 +892,7 @@ long jdataview_containersizechange(object *box, double *width, double *height, l
                                    long bottom, double newwidth, double newheight)
 {
     t_rect r{};
-    jbox_get_rect_for_sym(box, gensym("patching_rect"), &r);
+    jbox_get_rect_for_sym(box, _sym_patching_rect, &r);
     double w = right ? newwidth - r.x : r.width;
     double h = bottom ? newheight - r.y : r.height;
     if (width)

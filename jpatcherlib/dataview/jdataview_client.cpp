@@ -84,7 +84,7 @@ long jdataview_getcellvalue(t_jdataview *x, symbol *colname, void *row, long *ar
     if (!ready(x, colname, row) || !argc || !argv)
         return -1;
     long capacity = *argc;
-    object_method(x->client, gensym("getcellvalue"), colname, row, argc, argv);
+    object_method(x->client, _sym_getcellvalue, colname, row, argc, argv);
     if (*argc > capacity)
         *argc = capacity;
     if (*argc < 0)
@@ -109,8 +109,7 @@ long jdataview_getcellmenu(t_jdataview *x, symbol *colname, void *row, long *arg
     long capacity = *argc;
     if (enabled)
         *enabled = nullptr;
-    object_method(x->client, gensym("getcellmenu"), colname, row, argc, argv, enabled,
-                  currentitemindex);
+    object_method(x->client, _sym_getcellmenu, colname, row, argc, argv, enabled, currentitemindex);
     if (*argc > capacity)
         *argc = capacity;
     return 0;
@@ -120,7 +119,7 @@ long jdataview_setcellunits(t_jdataview *x, symbol *colname, void *row, symbol *
 {
     if (!ready(x, colname, row))
         return -1;
-    object_method(x->client, gensym("setcellunits"), colname, row, units);
+    object_method(x->client, _sym_setcellunits, colname, row, units);
     return 0;
 }
 
@@ -128,7 +127,7 @@ long jdataview_getcellunitsyms(t_jdataview *x, symbol *colname, void *row, long 
 {
     if (!ready(x, colname, row))
         return -1;
-    object_method(x->client, gensym("getcellunitsyms"), colname, row, argc, argv);
+    object_method(x->client, _sym_getcellunitsyms, colname, row, argc, argv);
     return 0;
 }
 
@@ -159,7 +158,7 @@ long jdataview_getcellfiletypes(t_jdataview *x, symbol *colname, void *row, long
         *alloc = 0;
     if (!ready(x, colname, row))
         return -1;
-    object_method(x->client, gensym("getcellfiletypes"), colname, row, count, types, alloc);
+    object_method(x->client, _sym_getcellfiletypes, colname, row, count, types, alloc);
     return 0;
 }
 
@@ -167,9 +166,9 @@ long jdataview_getcelltextlength(t_jdataview *x, symbol *colname, void *row, lon
 {
     if (length)
         *length = 0;
-    if (!ready(x, colname, row) || !client_method(x, gensym("getcelltextlength")))
+    if (!ready(x, colname, row) || !client_method(x, _sym_getcelltextlength))
         return -1;
-    object_method(x->client, gensym("getcelltextlength"), colname, row, length);
+    object_method(x->client, _sym_getcelltextlength, colname, row, length);
     return 0;
 }
 
@@ -177,7 +176,7 @@ t_jsurface *jdataview_getcellicon(t_jdataview *x, symbol *colname, void *row)
 {
     t_jsurface *icon = nullptr;
     if (ready(x, colname, row))
-        object_method(x->client, gensym("getcellicon"), colname, row, &icon);
+        object_method(x->client, _sym_getcellicon, colname, row, &icon);
     return icon;
 }
 
@@ -185,13 +184,10 @@ object *jdataview_getrowobject(t_jdataview *x, void *row)
 {
     if (!x || !x->client || !row)
         return nullptr;
-    return (object *)object_method(x->client, gensym("getrowobject"), row);
+    return (object *)object_method(x->client, _sym_getrowobject, row);
 }
 
-long jdataview_colorbycell(t_jdataview *x)
-{
-    return client_method(x, gensym("getcellcolor")) ? 1 : 0;
-}
+long jdataview_colorbycell(t_jdataview *x) { return client_method(x, _sym_getcellcolor) ? 1 : 0; }
 
 void jdataview_getcellcolor(t_jdataview *x, symbol *colname, void *row, long odd, t_jrgba *c)
 {
@@ -201,7 +197,7 @@ void jdataview_getcellcolor(t_jdataview *x, symbol *colname, void *row, long odd
         jdataview_getrowcolor(x, row, odd, c);
         return;
     }
-    object_method(x->client, gensym("getcellcolor"), colname, row, P(odd), c);
+    object_method(x->client, _sym_getcellcolor, colname, row, P(odd), c);
 }
 
 void jdataview_getrowcolor(t_jdataview *x, void *row, long isoddrow, t_jrgba *c)
@@ -209,15 +205,15 @@ void jdataview_getrowcolor(t_jdataview *x, void *row, long isoddrow, t_jrgba *c)
     if (!c)
         return;
     *c = isoddrow ? x->rowcolor2 : x->rowcolor1;
-    if (row && client_method(x, gensym("getrowcolor")))
-        object_method(x->client, gensym("getrowcolor"), row, P(isoddrow), c);
+    if (row && client_method(x, _sym_getrowcolor))
+        object_method(x->client, _sym_getrowcolor, row, P(isoddrow), c);
 }
 
 long jdataview_getcelleditable(t_jdataview *x, symbol *colname, void *row)
 {
     if (!ready(x, colname, row))
         return 1;
-    method m = client_method(x, gensym("getcelleditable"));
+    method m = client_method(x, _sym_getcelleditable);
     if (!m)
         return 1;
     return (long)(intptr_t)as_fn<void *(*)(object *, symbol *, void *)>(m)(x->client, colname, row);
@@ -229,7 +225,7 @@ long jdataview_getcellindent(t_jdataview *x, symbol *colname, void *row)
     if (!c || c->indentspacing == 0. || !ready(x, colname, row))
         return 0;
     long level = 0;
-    object_method(x->client, gensym("getcellindentlevel"), colname, row, &level);
+    object_method(x->client, _sym_getcellindentlevel, colname, row, &level);
     return (long)(level * c->indentspacing);
 }
 
@@ -293,8 +289,8 @@ void jdataview_selected(t_jdataview *x, symbol *colname, void *row)
 }
 void jdataview_selectedrow(t_jdataview *x, void *row)
 {
-    if (x && row && client_method(x, gensym("selectedrow")))
-        object_method(x->client, gensym("selectedrow"), row);
+    if (x && row && client_method(x, _sym_selectedrow))
+        object_method(x->client, _sym_selectedrow, row);
 }
 void jdataview_doubleclick(t_jdataview *x, symbol *colname, void *row)
 {
@@ -471,12 +467,12 @@ object *jdataview_getdragreceiver(t_jdataview *x)
 
 void jdataview_updatefontpanelforclient(t_jdataview *x, long)
 {
-    if (!x || !client_method(x, gensym("getfonttarget")))
+    if (!x || !client_method(x, _sym_getfonttarget))
         return;
     long count = 0;
     atom *targets = nullptr;
     object *fontview = nullptr;
-    object_method(x->client, gensym("getfonttarget"), &count, &targets, &fontview);
+    object_method(x->client, _sym_getfonttarget, &count, &targets, &fontview);
     sysmem_freeptr(targets);
 }
 

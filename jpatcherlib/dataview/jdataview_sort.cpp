@@ -91,7 +91,7 @@ void jdataview_sort(t_jdataview *x, symbol *colname, long fwd)
             method m = entry ? entry->function : nullptr;
             if (!m)
                 continue;
-            object_method(x->client, gensym("sortdata"), colname, &s_jdataview_psr);
+            object_method(x->client, _sym_sortdata, colname, &s_jdataview_psr);
             if (!c->overridesort) {
                 s_customsort = m;
                 indexmap_sort(s->rows, sortfun_custom);

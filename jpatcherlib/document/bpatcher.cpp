@@ -234,8 +234,8 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     {
         long count = 0;
         atom *colour = nullptr;
-        if (dictionary_getatoms(d, gensym("bgcolor"), &count, &colour) == 0 && count >= 3)
-            object_attr_setvalueof(&x->box.b_ob, gensym("bgcolor"), count, colour);
+        if (dictionary_getatoms(d, _sym_bgcolor, &count, &colour) == 0 && count >= 3)
+            object_attr_setvalueof(&x->box.b_ob, _sym_bgcolor, count, colour);
     }
 
     symbol *name = nullptr;
@@ -393,7 +393,7 @@ long embed_set(t_jbpatcher *x, void *, long argc, atom *argv)
     if (on == x->embed)
         return 0;
     x->embed = on;
-    object_attr_setdisabled(&x->box.b_ob, gensym("name"), on);
+    object_attr_setdisabled(&x->box.b_ob, _sym_name, on);
     if (!x->ready)
         return 0;
     if (on) {
@@ -440,7 +440,7 @@ void add_attributes(kivclass *c)
         {"bgcolor", "float64", 4, nullptr, as_method(bgcolor_set), offsetof(t_jbpatcher, bgcolor),
          "Background Color", "Color", "rgba", nullptr, "1. 1. 1. 1.", false, true},
     };
-    symbol *s_long = gensym("long"), *s_symbol = gensym("symbol");
+    symbol *s_long = _sym_long, *s_symbol = _sym_symbol;
     for (const BpatcherAttr &a : attrs) {
         symbol *type = gensym(a.type);
         t_attr *attr =
@@ -465,7 +465,7 @@ void add_attributes(kivclass *c)
     }
     // The background colour is written only where it differs from white;
     // name, arguments and embedding have their own places in the writer.
-    class_attr_addattr_parse(c, gensym("bgcolor"), "save", s_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_bgcolor, "save", s_long, 0, "1");
 }
 
 }  // namespace

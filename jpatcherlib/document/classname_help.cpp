@@ -6,6 +6,7 @@
 #include "kiv/atom.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-symbol *s_nobox() { return gensym("nobox"); }
+symbol *s_nobox() { return _sym_nobox; }
 symbol *s_unibrowser() { return gensym("unibrowser"); }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "jpatcherlib/document/docfolder.h"
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
@@ -20,8 +21,8 @@ short docfolder_get(object *x)
 {
     object *patcher = nullptr, *box = nullptr;
     if (x)
-        object_obex_lookup(x, gensym("#P"), &patcher);
-    if (!patcher && x && object_obex_lookup(x, gensym("#B"), &box) == 0 && box)
+        object_obex_lookup(x, _sym_pound_P, &patcher);
+    if (!patcher && x && object_obex_lookup(x, _sym_pound_B, &box) == 0 && box)
         patcher = jbox_get_patcher(box);
     for (int depth = 0; patcher && depth < kMaxDepth; depth++) {
         jpatcher_record *p = jpatcher_cast(patcher);

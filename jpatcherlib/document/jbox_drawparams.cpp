@@ -6,6 +6,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -46,14 +47,14 @@ void jbox_drawparams_fill(object *box, object *view, t_jboxdrawparams *p, bool c
         p->d_borderthickness = 0;
     if (colours) {
         static symbol *const s_bordercolor = gensym("bordercolor");
-        static symbol *const s_bgcolor = gensym("bgcolor");
+        static symbol *const s_bgcolor = _sym_bgcolor;
         rgba_attr(box, s_bordercolor, p->d_bordercolor);
         // Only a box that asks for a background is filled; one without a
         // colour of its own is filled white.
         if (b->b_drawframe && !rgba_attr(box, s_bgcolor, p->d_boxfillcolor))
             p->d_boxfillcolor.alpha = 1.0;
     }
-    static symbol *const s_getdrawparams = gensym("getdrawparams");
+    static symbol *const s_getdrawparams = _sym_getdrawparams;
     if (method m = zgetfn(box, s_getdrawparams))
         as_fn<void (*)(object *, object *, t_jboxdrawparams *)>(m)(box, view, p);
 }

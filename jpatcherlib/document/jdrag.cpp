@@ -113,7 +113,7 @@ void *filedrag_new(symbol *path, symbol *kind)
     auto *x = (t_filedrag *)object_alloc(g_filedrag_class);
     if (x) {
         x->name = path ? path : _sym_nothing;
-        x->dragrole = kind ? kind : gensym("file");
+        x->dragrole = kind ? kind : _sym_file;
     }
     return x;
 }
@@ -744,7 +744,7 @@ KIV_EXPORT void jdrag_object_add(t_jdrag *drag, object *o, symbol *messagesymbol
     jdrag_add(drag, nullptr, gensym("drag_newobj_message"),
               describe("Read %s into this object", item.c_str(), "").c_str(), messagesymbol);
     object *box = nullptr;
-    if (o && object_obex_lookup(o, gensym("#B"), &box) == 0 && box)
+    if (o && object_obex_lookup(o, _sym_pound_B, &box) == 0 && box)
         add_connect(drag, box, messagesymbol, item);
 }
 

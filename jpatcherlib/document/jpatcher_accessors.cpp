@@ -394,22 +394,22 @@ KIV_EXPORT void jpatcher_getoffset(object *patcher, double *x, double *y)
 
 KIV_EXPORT long jpatchline_get_straightstart(object *line)
 {
-    return jpatchline_cast(line) ? object_attr_getchar(line, S("straightstart")) : 0;
+    return jpatchline_cast(line) ? object_attr_getchar(line, _sym_straightstart) : 0;
 }
 
 KIV_EXPORT long jpatchline_set_straightstart(object *line, char straight)
 {
-    return jpatchline_cast(line) ? object_attr_setchar(line, S("straightstart"), straight) : -1;
+    return jpatchline_cast(line) ? object_attr_setchar(line, _sym_straightstart, straight) : -1;
 }
 
 KIV_EXPORT long jpatchline_get_straightend(object *line)
 {
-    return jpatchline_cast(line) ? object_attr_getchar(line, S("straightend")) : 0;
+    return jpatchline_cast(line) ? object_attr_getchar(line, _sym_straightend) : 0;
 }
 
 KIV_EXPORT long jpatchline_set_straightend(object *line, char straight)
 {
-    return jpatchline_cast(line) ? object_attr_setchar(line, S("straightend"), straight) : -1;
+    return jpatchline_cast(line) ? object_attr_setchar(line, _sym_straightend, straight) : -1;
 }
 
 KIV_EXPORT long jpatchline_get_startpoint(object *line, double *x, double *y)
@@ -424,15 +424,15 @@ KIV_EXPORT long jpatchline_get_endpoint(object *line, double *x, double *y)
 
 KIV_EXPORT symbol *jpatcher_get_filepath(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, S("filepath")) : nullptr;
+    return jpatcher_cast(patcher) ? object_attr_getsym(patcher, _sym_filepath) : nullptr;
 }
 
 KIV_EXPORT long jpatcher_get_noedit(object *patcher)
 {
-    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, S("noedit")) : 0;
+    return jpatcher_cast(patcher) ? object_attr_getchar(patcher, _sym_noedit) : 0;
 }
 
 KIV_EXPORT long jpatcher_set_dirty(object *patcher, char dirty)
 {
-    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, S("dirty"), dirty ? 1 : 0) : -1;
+    return jpatcher_cast(patcher) ? object_attr_setchar(patcher, _sym_dirty, dirty ? 1 : 0) : -1;
 }

@@ -91,12 +91,12 @@ void offset_bends(object *line, double dx, double dy)
 {
     long n = 0;
     atom *v = nullptr;
-    if (object_attr_getvalueof(line, gensym("midpoints"), &n, &v) == 0 && n > 1) {
+    if (object_attr_getvalueof(line, _sym_midpoints, &n, &v) == 0 && n > 1) {
         for (long i = 0; i + 1 < n; i += 2) {
             atom_setfloat(v + i, atom_getfloat(v + i) + dx);
             atom_setfloat(v + i + 1, atom_getfloat(v + i + 1) + dy);
         }
-        object_attr_setvalueof(line, gensym("midpoints"), n, v);
+        object_attr_setvalueof(line, _sym_midpoints, n, v);
     }
     if (v)
         sysmem_freeptr(v);

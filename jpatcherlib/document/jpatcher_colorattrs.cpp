@@ -171,7 +171,7 @@ long set_toolbarid(jpatcher_record *p, void *, long argc, atom *argv)
     long flags = g_jpatcher_hooks.toolbar_flags ? g_jpatcher_hooks.toolbar_flags(id) : -1;
     if (!(flags >= 0 && (flags & 1)) && p->statusbarvisible == 2)
         p->statusbarvisible = 0;
-    jpatcher_tellviews(&p->ob, gensym("toolbarid"));
+    jpatcher_tellviews(&p->ob, _sym_toolbarid);
     return 0;
 }
 
@@ -198,13 +198,13 @@ long set_saver(jpatcher_record *p, void *, long argc, atom *argv)
 void describe(kivclass *c, const char *name, const char *label, const char *category,
               const char *defaultname)
 {
-    symbol *attr = gensym(name), *sym = gensym("symbol"), *lng = gensym("long");
+    symbol *attr = gensym(name), *sym = _sym_symbol, *lng = _sym_long;
     class_attr_addattr_parse(c, attr, "label", sym, 0, label);
     class_attr_addattr_parse(c, attr, "category", sym, 0, category);
     class_attr_addattr_parse(c, attr, "invisible", lng, 0, "1");
     if (defaultname) {
         class_attr_addattr_parse(c, attr, "style", sym, 0, "rgba");
-        class_attr_addattr_parse(c, attr, "defaultname", gensym("float64"), 0, defaultname);
+        class_attr_addattr_parse(c, attr, "defaultname", _sym_float64, 0, defaultname);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"
@@ -91,7 +92,7 @@ void msg_inspector_title(jpatcher_record *p, symbol **out)
 void msg_inspector_customize(jpatcher_record *, object *inspector)
 {
     if (inspector)
-        object_attr_setlong(inspector, gensym("name_width"), 260);
+        object_attr_setlong(inspector, _sym_name_width, 260);
 }
 
 // The project of the top-level patcher, or null.

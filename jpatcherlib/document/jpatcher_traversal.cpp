@@ -15,6 +15,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictbinary.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -115,7 +116,7 @@ bool iterate_level(jpatcher_record *p, visit_fn fn, void *data, long flags, obje
         object *holder = o ? o : box;
         for (jpatcher_record *q : subpatchers_of(holder)) {
             symbol *ns = q->classnamespace;
-            if ((flags & ITERATE_BOXNAMESPACE) && ns && *ns->name && ns != gensym("box"))
+            if ((flags & ITERATE_BOXNAMESPACE) && ns && *ns->name && ns != _sym_box)
                 continue;
             // A sub-patcher that answers for itself only skips its boxes.
             if ((flags & ITERATE_PATCHERS) && fn(data, &q->ob))
@@ -216,7 +217,7 @@ void msg_allowmod(jpatcher_record *p)
 void send_vis(object *patcher)
 {
     if (patcher)
-        object_method(patcher, gensym("vis"));
+        object_method(patcher, _sym_vis);
 }
 void msg_openparent(jpatcher_record *p) { send_vis(jpatcher_get_parentpatcher(&p->ob)); }
 void msg_opentoppatcher(jpatcher_record *p) { send_vis(jpatcher_get_toppatcher(&p->ob)); }
@@ -231,8 +232,8 @@ void msg_setrock(jpatcher_record *p, long value, long deep)
     for (jpatcher_record *q : patchers)
         for (object *box : jpatcher_items(q->boxes))
             if (object *o = jbox_isbox(box) ? jbox_get_object(box) : nullptr)
-                if (understands(o, gensym("enable")))
-                    object_method(o, gensym("enable"), (void *)value);
+                if (understands(o, _sym_enable))
+                    object_method(o, _sym_enable, (void *)value);
 }
 
 void msg_notifypreview(jpatcher_record *p, long value)
@@ -247,8 +248,8 @@ void msg_notifypreview(jpatcher_record *p, long value)
 void msg_dumpboxes(jpatcher_record *p)
 {
     for (object *box : jpatcher_items(p->boxes))
-        if (understands(box, gensym("dump")))
-            object_method(box, gensym("dump"));
+        if (understands(box, _sym_dump))
+            object_method(box, _sym_dump);
 }
 
 // ---- Search ----
@@ -366,7 +367,7 @@ const char *external_label(kivclass *c)
 {
     if (class_getmethod_object(c, gensym("dsp64")))
         return "Velk64 Object  ";
-    if (class_getmethod_object(c, gensym("dsp")))
+    if (class_getmethod_object(c, _sym_dsp))
         return "Velk32 Object  ";
     return "Kiv Object     ";
 }
@@ -419,17 +420,17 @@ void msg_listfiles(jpatcher_record *p)
         return;
     char line[4096];
     snprintf(line, sizeof line, str_tr("File List (%s)"), patchername);
-    object_attr_setsym(jed, gensym("title"), gensym(line));
+    object_attr_setsym(jed, _sym_title, gensym(line));
     snprintf(line, sizeof line, str_tr("Externals and subpatcher files for %s:\n"), patchername);
-    object_method(jed, gensym("inserttext"), line, gensym("utf-8"));
+    object_method(jed, gensym("inserttext"), line, _sym_utf_8);
     for (const ListedFile &f : files) {
         std::string text = f.patcher ? std::string("Abstraction    ") + f.name
                                      : std::string(str_tr(f.label.c_str())) + f.name + ".kvo";
         text.resize(std::max(text.size(), width + 19), ' ');
         text += f.where + "\n";
-        object_method(jed, gensym("inserttext"), text.c_str(), gensym("utf-8"));
+        object_method(jed, gensym("inserttext"), text.c_str(), _sym_utf_8);
     }
-    object_method(jed, gensym("vis"));
+    object_method(jed, _sym_vis);
 }
 
 // "classupdate": the abstractions of this patcher's boxes that were loaded
@@ -447,8 +448,8 @@ void msg_classupdate(jpatcher_record *p, symbol *filename)
             jpatcher_extra *qe = jpatcher_extra_get(q);
             if (q->filename != filename || (qe && qe->editedabstraction))
                 continue;
-            if (understands(o, gensym("pupdate")))
-                object_method(o, gensym("pupdate"), o, box, &q->ob);
+            if (understands(o, _sym_pupdate))
+                object_method(o, _sym_pupdate, o, box, &q->ob);
             if (jbox_get_object(box) != o)
                 break;
         }
@@ -477,7 +478,7 @@ void msg_updatepathids(jpatcher_record *p)
             }
             if (ran || !o)
                 continue;
-            auto *attr = (symbol *)class_extra_lookup(object_class(o), gensym("file"));
+            auto *attr = (symbol *)class_extra_lookup(object_class(o), _sym_file);
             long n = 0;
             atom *v = nullptr;
             if (attr && object_attr_getvalueof(o, attr, &n, &v) == 0 && n > 0)
@@ -542,7 +543,7 @@ void jpatcher_addtraversalmessages(kivclass *c)
     };
     jpatcher_addmessagetable(c, messages);
     for (const char *name : {"abstraction", "editedabstraction"})
-        if (object *a = (object *)attribute_new(name, gensym("long"), 0, as_method(get_flag),
+        if (object *a = (object *)attribute_new(name, _sym_long, 0, as_method(get_flag),
                                                 as_method(set_flag)))
             class_addattr(c, a);
 }

@@ -268,7 +268,7 @@ void new_view(jpatcher_record *p)
         g_jpatcher_hooks.windows_init();
     atom a;
     atom_setobj(&a, p);
-    if (object *view = (object *)object_new_typed(_sym_nobox, S("patcherview"), 1, &a))
+    if (object *view = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 1, &a))
         object_method(view, _sym_vis);
 }
 
@@ -357,7 +357,7 @@ void msg_insertdrag(jpatcher_record *p, t_jdrag *drag, object *view)
     jdrag_clearactions(drag);
     jpatcher_acceptsdrag(&p->ob, drag, view);
     t_rect r = {0, 0, 0, 0};
-    object_method(view, S("getvisiblecanvasrect"), &r);
+    object_method(view, _sym_getvisiblecanvasrect, &r);
     object_method(&p->ob, _sym_dragdrop, drag, view, nullptr, (void *)(long)(r.x + r.width / 2),
                   (void *)(long)(r.y + r.height / 2));
 }
@@ -513,7 +513,7 @@ bool is_view_of(jpatcher_record *p, void *sender)
 // An attribute that follows the object defaults carries "defaultname".
 bool follows_defaults(object *o, symbol *attrname)
 {
-    static symbol *const s_defaultname = gensym("defaultname");
+    static symbol *const s_defaultname = _sym_defaultname;
     return o && attrname && object_attr_attr_get(o, attrname, s_defaultname);
 }
 

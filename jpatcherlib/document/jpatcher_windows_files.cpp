@@ -164,8 +164,8 @@ void jpatcher_snippet_fromdictionary(jpatcher_record *p, t_dictionary *P)
 
 void jpatcher_snippet_todictionary(jpatcher_record *p, t_dictionary *P)
 {
-    static symbol *const s_snippetinfo = gensym("snippetinfo"), *const s_tags = gensym("tags"),
-                         *const s_description = gensym("description");
+    static symbol *const s_snippetinfo = gensym("snippetinfo"), *const s_tags = _sym_tags,
+                         *const s_description = _sym_description;
     t_dictionary *info = snippet_of(&p->ob);
     if (!info)
         return;

@@ -11,6 +11,7 @@
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/jpatcher_views.h"
@@ -161,7 +162,7 @@ long set_editactive(jpatchline_record *x, void *, long argc, atom *argv)
     char on = atom_getlong(argv) ? 1 : 0;
     if (on != x->editactive) {
         x->editactive = on;
-        jpatcher_linenotify(x->patcher, &x->ob, gensym("color"));
+        jpatcher_linenotify(x->patcher, &x->ob, _sym_color);
     }
     return 0;
 }
@@ -169,7 +170,7 @@ long set_editactive(jpatchline_record *x, void *, long argc, atom *argv)
 void pulsate_msg(jpatchline_record *x, long on)
 {
     x->pulsate = on ? 1 : 0;
-    jpatcher_linenotify(x->patcher, &x->ob, gensym("pulsate"));
+    jpatcher_linenotify(x->patcher, &x->ob, _sym_pulsate);
 }
 
 }  // namespace
@@ -179,7 +180,7 @@ void jpatchline_addstateattributes(kivclass *c)
     for (const StateAttr &s : kState)
         class_addattr(c, (object *)attribute_new(s.name, gensym(s.type), ATTR_FLAG_NOSET,
                                                  as_method(state_get), as_method(state_refuse)));
-    symbol *chr = gensym("char");
+    symbol *chr = _sym_char;
     class_addattr(c, (object *)attr_offset_new("straightstart", chr, 0, nullptr, nullptr,
                                                (long)offsetof(jpatchline_record, straightstart)));
     class_addattr(c, (object *)attr_offset_new("straightend", chr, 0, nullptr, nullptr,

@@ -43,8 +43,8 @@ symbol *S(const char *s) { return gensym(s); }
 object *drag_target(object *box)
 {
     object *o = jbox_get_object(box);
-    if (o && zgetfn(o, S("dragtarget")))
-        if (object *t = (object *)object_method(o, S("dragtarget")))
+    if (o && zgetfn(o, _sym_dragtarget))
+        if (object *t = (object *)object_method(o, _sym_dragtarget))
             return t;
     return o ? o : box;
 }
@@ -76,7 +76,7 @@ long offer_colours(object *box, t_jdrag *drag)
 {
     symbol *label = nullptr;
     if (object *item = jdrag_getobject(drag, 0))
-        label = object_attr_getsym(item, S("label"));
+        label = object_attr_getsym(item, _sym_label);
     long n = 0;
     symbol **names = nullptr;
     if (object_attr_getnames(box, &n, &names) != 0 || !names)
@@ -90,8 +90,8 @@ long offer_colours(object *box, t_jdrag *drag)
         object_attr_setchar(drag, S("forcemenu"), 1);
     long offered = 0;
     for (symbol *name : order) {
-        if (attr_attr_sym(box, name, "style") != S("rgba") ||
-            object_attr_attr_getlong(box, name, S("invisible")) ||
+        if (attr_attr_sym(box, name, "style") != _sym_rgba ||
+            object_attr_attr_getlong(box, name, _sym_invisible) ||
             attr_attr_sym(box, name, "alias"))
             continue;
         symbol *shown = attr_attr_sym(box, name, "label");
@@ -166,16 +166,16 @@ long box_acceptsdrag(object *box, t_jdrag *drag, object *view)
 {
     object *target = drag_target(box);
     if (view_locked(box, view)) {
-        method m = zgetfn(target, S("acceptsdrag_locked"));
+        method m = zgetfn(target, _sym_acceptsdrag_locked);
         return m ? (long)(intptr_t)as_fn<void *(*)(object *, t_jdrag *, object *)>(m)(target, drag,
                                                                                       view)
                  : 0;
     }
-    if (jdrag_matchdragrole(drag, S("attribute"), 0) || jdrag_matchdragrole(drag, S("message"), 0))
+    if (jdrag_matchdragrole(drag, _sym_attribute, 0) || jdrag_matchdragrole(drag, _sym_message, 0))
         return offer_connectmessage(box, target, drag);
-    if (jdrag_matchdragrole(drag, S("prototype"), 0))
+    if (jdrag_matchdragrole(drag, _sym_prototype, 0))
         return offer_prototype(box, target, drag);
-    if (jdrag_matchdragrole(drag, S("color"), 0))
+    if (jdrag_matchdragrole(drag, _sym_color, 0))
         return offer_colours(box, drag) > 0 ? 1 : 0;
     method m = zgetfn(target, _sym_acceptsdrag_unlocked);
     return m ? (long)(intptr_t)as_fn<void *(*)(object *, t_jdrag *, object *)>(m)(target, drag,
@@ -211,7 +211,7 @@ void *box_applycolor(object *box, t_jdrag *drag, void *, object *view, symbol *a
     t_jrgba c{};
     object *patcher = jbox_get_patcher(box);
     object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-    if (!item || !attr || !controller || object_attr_getjrgba(item, S("color"), &c) != 0)
+    if (!item || !attr || !controller || object_attr_getjrgba(item, _sym_color, &c) != 0)
         return nullptr;
     atom v[4];
     atom_setfloat(v, c.red);
@@ -252,7 +252,7 @@ void *box_connect(object *box, t_jdrag *drag, void *, object *view, symbol *mess
     for (long i = 0; i < jdrag_itemcount(drag); i++) {
         std::string text = std::string(message->name) + " " + jdrag_getitemstring(drag, i, 1, 0);
         t_dictionary *d = dictionary_new();
-        dictionary_appendsym(d, _sym_kivclass, S("message"));
+        dictionary_appendsym(d, _sym_kivclass, _sym_message);
         dictionary_appendstring(d, _sym_text, text.c_str());
         jdrag_setboxlocation(drag, box);
         object *made = h.drag_createobject(drag, patcher, view, d, i);

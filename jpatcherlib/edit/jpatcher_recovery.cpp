@@ -50,7 +50,7 @@ bool has_text(symbol *s) { return s && *s->name; }
 bool quitting()
 {
     object *kiv = _sym_kiv->thing;
-    return kiv && object_attr_getlong(kiv, gensym("quitting")) != 0;
+    return kiv && object_attr_getlong(kiv, _sym_quitting) != 0;
 }
 
 // The box that shows a sub-patcher: its own, or for an instance patcher
@@ -101,7 +101,7 @@ void append_views(jpatcher_record *p, t_dictionary *into)
         views.push_back(a);
     }
     if (!views.empty())
-        dictionary_appendatoms(into, gensym("views"), (long)views.size(), views.data());
+        dictionary_appendatoms(into, _sym_views, (long)views.size(), views.data());
 }
 
 // One patcher's own entries: its undo log and saved serial number (not
@@ -122,7 +122,7 @@ void append_entries(jpatcher_record *p, t_dictionary *into)
     }
     jpatcher_extra *e = jpatcher_extra_get(p);
     if (e && e->abstraction && e->editedabstraction)
-        dictionary_appendlong(into, gensym("allowmod"), 1);
+        dictionary_appendlong(into, _sym_allowmod, 1);
     if (has_text(p->title))
         dictionary_appendsym(into, _sym_title, p->title);
     static symbol *const s_intarsk = gensym("isintarsk");
@@ -139,7 +139,7 @@ symbol *subpatcher_key(jpatcher_record *p)
     symbol *path = box ? jbox_get_boxpath(box) : nullptr;
     if (!has_text(path))
         return nullptr;
-    static symbol *const s_getindex = gensym("getindex");
+    static symbol *const s_getindex = _sym_getindex;
     if (p->assoc && zgetfn(p->assoc, s_getindex)) {
         const long index = (long)(intptr_t)object_method(p->assoc, s_getindex, &p->ob);
         if (index >= 0) {
@@ -217,7 +217,7 @@ void restore_views(jpatcher_record *p, t_dictionary *from)
 {
     long n = 0;
     atom *views = nullptr;
-    if (dictionary_getatoms(from, gensym("views"), &n, &views) != 0)
+    if (dictionary_getatoms(from, _sym_views, &n, &views) != 0)
         return;
     for (long i = 0; i < n; i++) {
         t_dictionary *v = atom_gettype(views + i) == ATOM_OBJ
@@ -229,7 +229,7 @@ void restore_views(jpatcher_record *p, t_dictionary *from)
         if (!view) {
             atom arg;
             atom_setobj(&arg, &p->ob);
-            view = (object *)object_new_typed(_sym_nobox, gensym("patcherview"), 1, &arg);
+            view = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 1, &arg);
         }
         if (!view)
             continue;
@@ -295,9 +295,9 @@ void restore_into(jpatcher_record *p, t_dictionary *d)
             if (!q)
                 continue;
             int64_t allowmod = 0;
-            if (dictionary_getlong((t_dictionary *)entry, gensym("allowmod"), &allowmod) == 0 &&
+            if (dictionary_getlong((t_dictionary *)entry, _sym_allowmod, &allowmod) == 0 &&
                 allowmod)
-                object_method(&q->ob, gensym("allowmod"));
+                object_method(&q->ob, _sym_allowmod);
             restore_entries(q, (t_dictionary *)entry);
         }
         if (keys)

@@ -30,7 +30,7 @@ void patcher_size(object *patcher, double *w, double *h)
     t_rect r = {0, 0, 500, 400};
     long count = 0;
     atom *atoms = nullptr;
-    object_attr_getvalueof(patcher, S("rect"), &count, &atoms);
+    object_attr_getvalueof(patcher, _sym_rect, &count, &atoms);
     if (count >= 4) {
         r.width = atom_getfloat(atoms + 2);
         r.height = atom_getfloat(atoms + 3);
@@ -51,8 +51,8 @@ object *inspector_makepatcher(object *owner, const double *rect4, symbol *toolba
     atom rect[4];
     for (int i = 0; i < 4; i++)
         atom_setfloat(rect + i, rect4[i]);
-    dictionary_appendatoms(p, S("rect"), 4, rect);
-    dictionary_appendsym(p, S("toolbarid"), toolbarid);
+    dictionary_appendatoms(p, _sym_rect, 4, rect);
+    dictionary_appendsym(p, _sym_toolbarid, toolbarid);
     object *patcher = jpatcher_new_fromdictionary(p);
     object_free(p);
     if (patcher)
@@ -72,16 +72,16 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     double w = 500, h = 400;
     patcher_size(patcher, &w, &h);
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("inspector"));
+    dictionary_appendsym(d, _sym_kivclass, _sym_inspector);
     atom rect[4];
     atom_setfloat(rect, 0);
     atom_setfloat(rect + 1, tabheight);
     atom_setfloat(rect + 2, w);
     atom_setfloat(rect + 3, h - tabheight);
-    dictionary_appendatoms(d, S("patching_rect"), 4, rect);
+    dictionary_appendatoms(d, _sym_patching_rect, 4, rect);
     dictionary_appendlong(d, S("autosize"), 1);
-    dictionary_appendsym(d, S("fontname"), inspector_systemfont());
-    dictionary_appendfloat(d, S("fontsize"), 14.);
+    dictionary_appendsym(d, _sym_fontname, inspector_systemfont());
+    dictionary_appendfloat(d, _sym_fontsize, 14.);
     dictionary_appendfloat(d, S("rowheight"), 24.);
     t_jrgba odd = {0.2, 0.2, 0.2, 1.}, even = {0.16, 0.16, 0.16, 1.};
     jcolor_getjrgba(S("inspector_background"), &odd);
@@ -101,11 +101,11 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     objectlist_toatoms(targets, &count, &atoms);
     for (long i = 0; i < count; i++)
         atom_setlong(atoms + i, (int64_t)(intptr_t)atom_getobj(atoms + i));
-    dictionary_appendatoms(d, S("inspectees"), count, atoms);
+    dictionary_appendatoms(d, _sym_inspectees, count, atoms);
     if (atoms)
         sysmem_freeptr(atoms);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, S("box"), (object *)d);
+    dictionary_appenddictionary(outer, _sym_box, (object *)d);
     t_inspector *box = (t_inspector *)newobject_fromdictionary(patcher, outer);
     object_free(outer);
     if (!box) {
@@ -114,7 +114,7 @@ t_inspector *inspector_makeinspector(object *owner, object *patcher, t_objectlis
     }
     object_attach_byptr_register(owner, box, _sym_box);
     box->controller = owner;
-    object_attr_setsym(box, S("varname"), S("insp"));
+    object_attr_setsym(box, _sym_varname, _sym_insp);
     return box;
 }
 
@@ -151,7 +151,7 @@ object *inspector_maketab(object *owner, object *patcher, t_inspector *box, obje
                        quoted(jinspector_viewname(3)->name);
     t_jrgba off = {0.3, 0.3, 0.3, 1.}, on = {0.6, 0.6, 0.6, 1.};
     jcolor_getjrgba(S("toolbar_enabled_off"), &off);
-    jcolor_getjrgba(S("inspector_tab"), &on);
+    jcolor_getjrgba(_sym_inspector_tab, &on);
     const std::string fontname = quoted(inspector_systemfont()->name);
     const std::string label = quoted(str_tr("View Selector"));
     const std::string help =

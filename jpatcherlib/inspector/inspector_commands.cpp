@@ -10,6 +10,7 @@
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jinspector.h"
 #include "kiv/method.h"
@@ -30,7 +31,7 @@ t_attreditor *row_of(object *controller)
 {
     t_inspector *box = box_of(controller);
     t_attreditor *row = nullptr;
-    if (!box || (long)(intptr_t)object_method(box, S("getselected"), &row) != 0)
+    if (!box || (long)(intptr_t)object_method(box, _sym_getselected, &row) != 0)
         return nullptr;
     return row;
 }
@@ -71,7 +72,7 @@ long cmd_removeattr(object *c, symbol *, long, atom *, atom *result)
 {
     t_attreditor *r = row_of(c);
     if (is_user_attr(r)) {
-        jinspector_tool_removeinstance((object *)box_of(c), S("tool"), (object *)r);
+        jinspector_tool_removeinstance((object *)box_of(c), _sym_tool, (object *)r);
         set_result(result, 1);
     }
     return 0;
@@ -81,7 +82,7 @@ long en_removeattr(object *c, symbol *) { return is_user_attr(row_of(c)); }
 long cmd_freeze(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_freeze((object *)box_of(c), S("tool"), (object *)r,
+        jinspector_tool_freeze((object *)box_of(c), _sym_tool, (object *)r,
                                !objectlist_attr_anyfrozen(r->list, r->name));
     return 0;
 }
@@ -95,7 +96,7 @@ long en_freeze(object *c, symbol *cmd)
 long cmd_unfreeze(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_freeze((object *)box_of(c), S("tool"), (object *)r, 0);
+        jinspector_tool_freeze((object *)box_of(c), _sym_tool, (object *)r, 0);
     return 0;
 }
 long en_unfreeze(object *c, symbol *)
@@ -107,7 +108,7 @@ long en_unfreeze(object *c, symbol *)
 long cmd_showattrs(object *c, symbol *, long, atom *, atom *)
 {
     t_inspector *box = box_of(c);
-    t_jcolumn *col = box ? jdataview_getnamedcolumn(box->dv, S("attrname")) : nullptr;
+    t_jcolumn *col = box ? jdataview_getnamedcolumn(box->dv, _sym_attrname) : nullptr;
     if (col) {
         long shown = !jcolumn_getvisible(col);
         jcolumn_setvisible(col, shown);
@@ -118,7 +119,7 @@ long cmd_showattrs(object *c, symbol *, long, atom *, atom *)
 long en_showattrs(object *c, symbol *cmd)
 {
     t_inspector *box = box_of(c);
-    t_jcolumn *col = box ? jdataview_getnamedcolumn(box->dv, S("attrname")) : nullptr;
+    t_jcolumn *col = box ? jdataview_getnamedcolumn(box->dv, _sym_attrname) : nullptr;
     set_mark(cmd, col && jcolumn_getvisible(col));
     return box != nullptr;
 }
@@ -145,7 +146,7 @@ long en_box(object *c, symbol *) { return box_of(c) != nullptr; }
 long cmd_cut(object *c, symbol *, long, atom *, atom *)
 {
     if (text_selected(box_of(c), 0))
-        object_method(box_of(c), S("cut"));
+        object_method(box_of(c), _sym_cut);
     return 0;
 }
 long en_cut(object *c, symbol *) { return row_of(c) && text_selected(box_of(c), 0); }
@@ -169,18 +170,18 @@ long cmd_paste(object *c, symbol *, long, atom *, atom *)
     if (!box || !r)
         return 0;
     box->inchange = 1;
-    object *clip = (object *)object_new(S("nobox"), S("clipboard"));
-    if (clip && object_method(clip, S("hasdatatype"), (void *)(intptr_t)kClipDictionary)) {
+    object *clip = (object *)object_new(_sym_nobox, _sym_clipboard);
+    if (clip && object_method(clip, _sym_hasdatatype, (void *)(intptr_t)kClipDictionary)) {
         t_dictionary *d = nullptr;
-        object_method(clip, S("todictionary"), &d);
+        object_method(clip, _sym_todictionary, &d);
         t_dictionary *attrs = nullptr;
-        if (d && dictionary_getdictionary(d, S("attributes"), (object **)&attrs) == 0 && attrs)
+        if (d && dictionary_getdictionary(d, _sym_attributes, (object **)&attrs) == 0 && attrs)
             objectlist_apply(r->list, r->name, attrs);
         if (d)
             object_free(d);
-    } else if (clip && object_method(clip, S("hasdatatype"), (void *)(intptr_t)kClipText) &&
+    } else if (clip && object_method(clip, _sym_hasdatatype, (void *)(intptr_t)kClipText) &&
                text_selected(box, 1)) {
-        object_method(box, S("paste"));
+        object_method(box, _sym_paste);
     }
     if (clip)
         object_free(clip);
@@ -192,9 +193,9 @@ long en_paste(object *c, symbol *)
     t_inspector *box = box_of(c);
     if (!row_of(c))
         return 0;
-    object *clip = (object *)object_new(S("nobox"), S("clipboard"));
-    bool dict = clip && object_method(clip, S("hasdatatype"), (void *)(intptr_t)kClipDictionary);
-    bool text = clip && object_method(clip, S("hasdatatype"), (void *)(intptr_t)kClipText);
+    object *clip = (object *)object_new(_sym_nobox, _sym_clipboard);
+    bool dict = clip && object_method(clip, _sym_hasdatatype, (void *)(intptr_t)kClipDictionary);
+    bool text = clip && object_method(clip, _sym_hasdatatype, (void *)(intptr_t)kClipText);
     if (clip)
         object_free(clip);
     return dict || (text && text_selected(box, 1));
@@ -240,7 +241,7 @@ long en_title(object *c, symbol *cmd)
 long cmd_revert(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_revert((object *)box_of(c), S("tool"), (object *)r);
+        jinspector_tool_revert((object *)box_of(c), _sym_tool, (object *)r);
     return 0;
 }
 long en_revert(object *c, symbol *)
@@ -252,7 +253,7 @@ long en_revert(object *c, symbol *)
 long cmd_setdefault(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_default((object *)box_of(c), S("tool"), (object *)r);
+        jinspector_tool_default((object *)box_of(c), _sym_tool, (object *)r);
     return 0;
 }
 long en_setdefault(object *c, symbol *)
@@ -264,7 +265,7 @@ long en_setdefault(object *c, symbol *)
 long cmd_setnameddefault(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_settonamedvalue((object *)box_of(c), S("tool"), (object *)r);
+        jinspector_tool_settonamedvalue((object *)box_of(c), _sym_tool, (object *)r);
     return 0;
 }
 long en_setnameddefault(object *c, symbol *)
@@ -276,7 +277,7 @@ long en_setnameddefault(object *c, symbol *)
 long cmd_setfrozen(object *c, symbol *, long, atom *, atom *)
 {
     if (t_attreditor *r = row_of(c))
-        jinspector_tool_settofrozenvalue((object *)box_of(c), S("tool"), (object *)r);
+        jinspector_tool_settofrozenvalue((object *)box_of(c), _sym_tool, (object *)r);
     return 0;
 }
 long en_setfrozen(object *c, symbol *)

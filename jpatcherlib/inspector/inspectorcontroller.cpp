@@ -93,7 +93,7 @@ t_inspectorcontroller *new_controller(char sidebar)
     x->tabheight = 30.;
     x->sidebar = sidebar;
     x->showpatcher = g_lastshowpatcher;
-    if ((x->kiv = gensym("kiv")->thing))
+    if ((x->kiv = _sym_kiv->thing))
         object_attach_byptr_register(x, x->kiv, _sym_nobox);
     return x;
 }
@@ -176,11 +176,11 @@ void select_first_tab(t_inspectorcontroller *x, symbol *name, long view)
 {
     if (name && x->tab) {
         object_method(x->tab, _sym_symbol, name);
-        if (object_attr_getsym(x->tab, S("activetabname")) == name)
+        if (object_attr_getsym(x->tab, _sym_activetabname) == name)
             return;
     }
     if (name) {
-        object_method(x->box, S("selectcategory"), name);
+        object_method(x->box, _sym_selectcategory, name);
     } else if (x->tab) {
         object_method(x->tab, _sym_int, (void *)view);
     } else {
@@ -194,7 +194,7 @@ void change_view(t_inspectorcontroller *x, long view)
 {
     if (!x->box)
         return;
-    x->box->filter = gensym("");
+    x->box->filter = _sym_nothing;
     x->viewindex = view;
     jinspector_selectview(x->box, view);
 }
@@ -204,7 +204,7 @@ void set_title(t_inspectorcontroller *x)
     // A sidebar names no "multiple objects": it is the window's own tool.
     symbol *name = objectlist_count(x->targets)
                        ? objectlist_objectname(x->targets, !x->shown_patcher, x->sidebar)
-                       : gensym("");
+                       : _sym_nothing;
     char title[512];
     if (*name->name)
         sprintf_tr(title, sizeof title, "%s inspector", name->name);
@@ -220,7 +220,7 @@ void layout(t_inspectorcontroller *x)
         return;
     long count = 0;
     atom *atoms = nullptr;
-    object_attr_getvalueof(x->view, S("rect"), &count, &atoms);
+    object_attr_getvalueof(x->view, _sym_rect, &count, &atoms);
     if (count >= 4)
         inspector_layout(x->box, x->tab, x->line, x->tabheight, atom_getfloat(atoms + 2),
                          atom_getfloat(atoms + 3));
@@ -231,13 +231,13 @@ void layout(t_inspectorcontroller *x)
 // The object holding the view's window: the key of its sidebar inspector.
 object *holder_of(object *view)
 {
-    return view && zgetfn(view, S("getholder")) ? (object *)object_method(view, S("getholder"))
+    return view && zgetfn(view, _sym_getholder) ? (object *)object_method(view, _sym_getholder)
                                                 : nullptr;
 }
 
 bool drawer_shown(t_inspectorcontroller *x)
 {
-    return x->view && object_attr_getlong(x->view, S("visible"));
+    return x->view && object_attr_getlong(x->view, _sym_visible);
 }
 
 void check_selection(t_inspectorcontroller *x)
@@ -247,7 +247,7 @@ void check_selection(t_inspectorcontroller *x)
     object *view = x->target;
     long count = 0;
     atom *atoms = nullptr;
-    object_attr_getvalueof(view, S("selectedboxes"), &count, &atoms);
+    object_attr_getvalueof(view, _sym_selectedboxes, &count, &atoms);
     if (count > 0) {
         x->shown_patcher = nullptr;
         if (!objectlist_atom_sameorder(x->targets, count, atoms)) {
@@ -256,7 +256,7 @@ void check_selection(t_inspectorcontroller *x)
             layout(x);
         }
     } else {
-        object *p = (object *)object_attr_getobj(view, S("patcher"));
+        object *p = (object *)object_attr_getobj(view, _sym_patcher);
         if (!p || (x->sidebar && !x->showpatcher)) {
             x->shown_patcher = nullptr;
             if (objectlist_count(x->targets) || x->box)
@@ -287,31 +287,31 @@ void release(t_inspectorcontroller *x, symbol *, short, atom *) { object_free(x)
 // modal; a window without a patcher view clears the window's inspector.
 void activewindow(t_inspectorcontroller *x, object *window)
 {
-    object *shown = window ? (object *)object_method(window, S("getassoc")) : nullptr;
+    object *shown = window ? (object *)object_method(window, _sym_getassoc) : nullptr;
     // A patcher's own window object stands for the patcher's first view.
-    if (shown && object_classname(shown) != S("patcherview") &&
-        object_attr_get(shown, S("patcher")))
-        if (object *p = (object *)object_attr_getobj(shown, S("patcher")))
+    if (shown && object_classname(shown) != _sym_patcherview &&
+        object_attr_get(shown, _sym_patcher))
+        if (object *p = (object *)object_attr_getobj(shown, _sym_patcher))
             if (object *first = jpatcher_get_firstview(p))
                 shown = first;
     if (x->sidebar && (!shown || holder_of(shown) != x->holder))
         return;
     if (window && x->box && x->box->inchange) {
-        jinspector_value_endchange(x->box, S("value"), nullptr);
+        jinspector_value_endchange(x->box, _sym_value, nullptr);
         return;
     }
     if (!x->patcher || !shown || shown == jpatcher_get_firstview(x->patcher) || shown == x->view ||
         shown == x->target)
         return;
     const bool modal = x->box && x->box->modal;
-    if (object_classname(shown) != S("patcherview")) {
+    if (object_classname(shown) != _sym_patcherview) {
         if (!modal && !x->sidebar) {
             set_target(x, nullptr);
             inspectorcontroller_setup(nullptr, 0, nullptr, 0);
         }
         return;
     }
-    object *p = (object *)object_attr_getobj(shown, S("patcher"));
+    object *p = (object *)object_attr_getobj(shown, _sym_patcher);
     object *colorpanel = nullptr;
     if (p)
         object_obex_lookup(p, S("colorpanel"), &colorpanel);
@@ -354,7 +354,7 @@ void save_windowrect(t_inspectorcontroller *x)
     object *view = x->view ? x->view : x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
     long count = 0;
     atom *atoms = nullptr;
-    if (!x->sidebar && view && object_attr_getvalueof(view, S("rect"), &count, &atoms) == 0 &&
+    if (!x->sidebar && view && object_attr_getvalueof(view, _sym_rect, &count, &atoms) == 0 &&
         count >= 4 && atom_getfloat(atoms + 2) > 0)
         for (int i = 0; i < 4; i++)
             g_windowrect[i] = atom_getfloat(atoms + i);
@@ -365,7 +365,7 @@ void save_windowrect(t_inspectorcontroller *x)
 void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object *sender, void *data)
 {
     symbol *attr =
-        msg == _sym_attr_modified && data ? (symbol *)object_method(data, S("getname")) : nullptr;
+        msg == _sym_attr_modified && data ? (symbol *)object_method(data, _sym_getname) : nullptr;
     if (msg == _sym_free) {
         if (sender == (object *)x->box) {
             x->box = nullptr;
@@ -399,11 +399,11 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
                 inspectorcontroller_setup(nullptr, 0, nullptr, 0);
             }
         }
-    } else if (sender == x->tab && attr == S("activetab")) {
-        change_view(x, (long)object_attr_getlong(x->tab, S("activetab")));
+    } else if (sender == x->tab && attr == _sym_activetab) {
+        change_view(x, (long)object_attr_getlong(x->tab, _sym_activetab));
     } else if (sender == x->kiv && attr == _sym_activewindow) {
         activewindow(x, (object *)object_attr_getobj(x->kiv, _sym_activewindow));
-    } else if (sender == x->target && attr == S("selectedboxes")) {
+    } else if (sender == x->target && attr == _sym_selectedboxes) {
         if (x->dragging)
             return nullptr;
         if (x->intransaction)
@@ -418,22 +418,22 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
     } else if (sender == x->target && msg == S("begintransaction")) {
         x->intransaction = 1;
         x->pending = 0;
-    } else if (sender == x->target && msg == S("endtransaction")) {
+    } else if (sender == x->target && msg == _sym_endtransaction) {
         x->intransaction = 0;
         bool pending = x->pending;
         x->pending = 0;
         if (pending)
             check_selection(x);
-    } else if (sender == (object *)x->box && msg == S("redraw")) {
+    } else if (sender == (object *)x->box && msg == _sym_redraw) {
         jinspector_selectview(x->box, x->viewindex < 0 ? 3 : x->viewindex);
-    } else if (sender == x->view && attr == S("visible")) {
+    } else if (sender == x->view && attr == _sym_visible) {
         // The window closing keeps its place for the next one.
-        if (object_attr_getlong(x->view, S("visible")))
+        if (object_attr_getlong(x->view, _sym_visible))
             check_selection(x);
         else
             save_windowrect(x);
         layout(x);
-    } else if (sender == x->view && attr == S("rect")) {
+    } else if (sender == x->view && attr == _sym_rect) {
         layout(x);
     }
     return nullptr;
@@ -463,7 +463,7 @@ void controller_patcherview_invis(t_inspectorcontroller *x, object *view)
 void controller_updatelookandfeel(t_inspectorcontroller *x)
 {
     if (x->tab)
-        object_attr_setsym(x->tab, S("fontname"), inspector_systemfont());
+        object_attr_setsym(x->tab, _sym_fontname, inspector_systemfont());
 }
 
 // The inspector's window asks its owner first whether a command is enabled.
@@ -494,7 +494,7 @@ long controller_toolbarcommandvisible(t_inspectorcontroller *x, symbol *cmd)
     if (cmd != S("sidebarpatcherinspector"))
         return 1;
     object *first = objectlist_getfirst(x->targets);
-    return !first || object_classname(first) == S("jpatcher");
+    return !first || object_classname(first) == _sym_jpatcher;
 }
 
 symbol *controller_getcommontabname(t_inspectorcontroller *) { return S("Layout"); }
@@ -509,11 +509,11 @@ long controller_forward(t_inspectorcontroller *x, symbol *msg, long, atom *)
         return -1;
     // The patcher's edit controller holds the history; a view answers
     // these commands by handing them on, which not every view does.
-    object *patcher = (object *)object_attr_getobj(x->target, S("patcher"));
+    object *patcher = (object *)object_attr_getobj(x->target, _sym_patcher);
     object *ctl = patcher ? jpatcher_get_controller(patcher) : nullptr;
     if (!ctl)
         return -1;
-    if (msg == S("undo"))
+    if (msg == _sym_undo)
         jpatchercontroller_undo(ctl);
     else
         jpatchercontroller_redo(ctl);
@@ -522,10 +522,10 @@ long controller_forward(t_inspectorcontroller *x, symbol *msg, long, atom *)
 
 long controller_canforward(t_inspectorcontroller *x, symbol *msg)
 {
-    object *patcher = x->target ? (object *)object_attr_getobj(x->target, S("patcher")) : nullptr;
+    object *patcher = x->target ? (object *)object_attr_getobj(x->target, _sym_patcher) : nullptr;
     object *ctl = patcher ? jpatcher_get_controller(patcher) : nullptr;
     return ctl &&
-           (msg == S("undo") ? jpatchercontroller_canundo(ctl) : jpatchercontroller_canredo(ctl));
+           (msg == _sym_undo ? jpatchercontroller_canundo(ctl) : jpatchercontroller_canredo(ctl));
 }
 
 void make_class()
@@ -594,7 +594,7 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
     if (count == 0 || !x->patcher) {
         // Nothing inspected: the hover help of rows that went goes too.
         if (x->patcher) {
-            jpatcher_set_title(x->patcher, S("inspector"));
+            jpatcher_set_title(x->patcher, _sym_inspector);
             jclue_clear();
         }
         return (object *)x;
@@ -611,7 +611,7 @@ KIV_EXPORT object *inspectorcontroller_setup(object *view, long count, atom *ato
         long view_index = g_lasttab >= 0 ? g_lasttab : x->box->inner ? 1 : 0;
         symbol *tab = nullptr;
         if (objectlist_count(x->targets) == 1)
-            object_obex_lookup_symbol(objectlist_getfirst(x->targets), S("inspector_tab"), &tab);
+            object_obex_lookup_symbol(objectlist_getfirst(x->targets), _sym_inspector_tab, &tab);
         if (!tab)
             tab = jinspector_classtab(x->targets);
         x->viewindex = view_index;
@@ -633,7 +633,7 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
         // The window's view asks the controller first about its commands
         // and tells it when it is hidden (the patcher names the owner only
         // of a view it already has, so a first window gets it here).
-        object_method(x->patcher, S("ownervis"), x);
+        object_method(x->patcher, _sym_ownervis, x);
         object *view = jpatcher_get_firstview(x->patcher);
         if (view && object_attr_getobj(view, _sym_owner) != (object *)x)
             object_attr_setobj(view, _sym_owner, (object *)x);
@@ -646,9 +646,9 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
         if (!x->view) {
             atom a[2];
             atom_setobj(a, x->patcher);
-            atom_setsym(a + 1, gensym(""));
-            if ((x->view = (object *)object_new_typed(_sym_nobox, S("patcherview"), 2, a))) {
-                object_attr_setobj(x->view, S("owner"), x);
+            atom_setsym(a + 1, _sym_nothing);
+            if ((x->view = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 2, a))) {
+                object_attr_setobj(x->view, _sym_owner, x);
                 object_attach_byptr_register(x, x->view, _sym_nobox);
             }
         }
@@ -657,7 +657,7 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
             object_method(root, S("rootpatcherview"), &root);
         // The root of a window made by its patcher is the patcher's window
         // object: the view itself holds the drawer then.
-        if (root && object_classname(root) != S("patcherview"))
+        if (root && object_classname(root) != _sym_patcherview)
             root = x->target;
         if (root && x->view)
             object_method(root, S("opendrawerwithpatcherview"), x->view);
@@ -668,7 +668,7 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit)
             object_method(x->tab, _sym_int, (void *)3);
         else
             jinspector_selectview(x->box, 3);
-        object_method(x->box, S("editattr"), S("varname"));
+        object_method(x->box, S("editattr"), _sym_varname);
     }
     return x->view;
 }

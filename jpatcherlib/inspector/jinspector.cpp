@@ -81,7 +81,7 @@ long set_inset(t_inspector *x, t_attr *a, long count, atom *atoms)
     if (count < 1)
         return 0;
     int32_t v = (int32_t)atom_getlong(atoms);
-    if (a->name == S("top_inset"))
+    if (a->name == _sym_top_inset)
         x->top_inset = v;
     else
         x->bottom_inset = v;
@@ -139,7 +139,7 @@ void inspector_editattr(t_inspector *x, symbol *name)
 {
     auto it = x->rows->find(name);
     if (it != x->rows->end())
-        jdataview_editcell(x->dv, S("value"), it->second);
+        jdataview_editcell(x->dv, _sym_value, it->second);
 }
 
 void append_row(t_inspector *x, t_attreditor *r)
@@ -172,27 +172,27 @@ void inspector_getfonttarget(t_inspector *x, long *count, atom **atoms, object *
     if (count && atoms)
         objectlist_toatoms(x->inspectees, count, atoms);
     if (view)
-        *view = x->controller ? (object *)object_method(x->controller, S("getfontview")) : nullptr;
+        *view = x->controller ? (object *)object_method(x->controller, _sym_getfontview) : nullptr;
 }
 
 void inspector_clientfontname(t_inspector *x, symbol **out)
 {
-    *out = object_attr_getsym(objectlist_getfirst(x->inspectees), S("fontname"));
+    *out = object_attr_getsym(objectlist_getfirst(x->inspectees), _sym_fontname);
 }
 
 void inspector_clientfontsize(t_inspector *x, double *out)
 {
-    *out = object_attr_getfloat(objectlist_getfirst(x->inspectees), S("fontsize"));
+    *out = object_attr_getfloat(objectlist_getfirst(x->inspectees), _sym_fontsize);
 }
 
 void inspector_clientfontface(t_inspector *x, long *out)
 {
-    *out = object_attr_getchar(objectlist_getfirst(x->inspectees), S("fontface"));
+    *out = object_attr_getchar(objectlist_getfirst(x->inspectees), _sym_fontface);
 }
 
 symbol *changed_name(void *data)
 {
-    return data ? (symbol *)object_method(data, S("getname")) : nullptr;
+    return data ? (symbol *)object_method(data, _sym_getname) : nullptr;
 }
 
 void drop_member(t_inspector *x, object *sender)
@@ -229,9 +229,9 @@ void *inspector_notify(t_inspector *x, symbol *, symbol *msg, object *sender, vo
                            : nullptr;
         if (msg == _sym_attr_modified && x->dv) {
             symbol *name = changed_name(data);
-            if (name == S("fontname"))
+            if (name == _sym_fontname)
                 jdataview_setfontname(x->dv, object_attr_getsym(x, name));
-            else if (name == S("fontsize"))
+            else if (name == _sym_fontsize)
                 jdataview_setfontsize(x->dv, object_attr_getfloat(x, name));
         }
         return result;
@@ -243,16 +243,16 @@ void *inspector_notify(t_inspector *x, symbol *, symbol *msg, object *sender, vo
         symbol *name = changed_name(data);
         if (name && *name->name)
             jinspector_redrawattribute((object *)x, name);
-        if (name && name != gensym("") && x->controller)
+        if (name && name != _sym_nothing && x->controller)
             jinspector_addrecent(x, sender, name, object_attr_jboxattr(sender, name));
     } else if (msg == _sym_free) {
         drop_member(x, sender);
-    } else if (msg == S("attr_setdisabled") && data) {
+    } else if (msg == _sym_attr_setdisabled && data) {
         symbol *name = (symbol *)data;
         auto it = x->rows->find(name);
         if (it != x->rows->end() && it->second->shown)
             jdataview_enablerow(x->dv, it->second, !object_attr_getdisabled(sender, name));
-    } else if (msg == S("attr_setinvisible") && data) {
+    } else if (msg == _sym_attr_setinvisible && data) {
         inspector_setinvisible(x, sender, (symbol *)data, inspectee);
     }
     return nullptr;
@@ -261,14 +261,14 @@ void *inspector_notify(t_inspector *x, symbol *, symbol *msg, object *sender, vo
 void *inspector_new(symbol *, long argc, atom *argv)
 {
     t_dictionary *d = (t_dictionary *)object_dictionaryarg(argc, argv);
-    if (!d || !dictionary_hasentry(d, S("inspectees")))
+    if (!d || !dictionary_hasentry(d, _sym_inspectees))
         return nullptr;
     t_inspector *x = (t_inspector *)object_alloc(g_inspector_class);
     if (!x)
         return nullptr;
     x->instance_counter = 1;
-    x->filter = gensym("");
-    x->clueclass = S("inspector");
+    x->filter = _sym_nothing;
+    x->clueclass = _sym_inspector;
     x->rows = new std::map<symbol *, t_attreditor *>;
     x->categories = new std::map<symbol *, t_jdataview_section *>;
     x->view = 3;
@@ -281,11 +281,11 @@ void *inspector_new(symbol *, long argc, atom *argv)
     x->box.b_object = (object *)x;
     attr_dictionary_process(x, d);
     if (object *first = objectlist_getfirst(x->inspectees))
-        if (object_getmethod(first, S("inspector_customize")))
-            object_method(first, S("inspector_customize"), x);
+        if (object_getmethod(first, _sym_inspector_customize))
+            object_method(first, _sym_inspector_customize, x);
     jinspector_makedataview(x);
     jinspector_initialize((object *)x);
-    if (t_jcolumn *c = jdataview_getnamedcolumn(x->dv, S("attrname"))) {
+    if (t_jcolumn *c = jdataview_getnamedcolumn(x->dv, _sym_attrname)) {
         jcolumn_setvisible(c, x->attrvisible);
         jcolumn_setwidth(c, (long)x->attrname_width);
     }
@@ -294,7 +294,7 @@ void *inspector_new(symbol *, long argc, atom *argv)
             jcolumn_setvisible(c, 1);
             jcolumn_setwidth(c, (long)(col[0] == 'n' ? x->name_width : x->value_width));
         }
-    jdataview_sortcolumn(x->dv, S("name"), 1);
+    jdataview_sortcolumn(x->dv, _sym_name, 1);
     jbox_ready(&x->box);
     object_attach_byptr_register(x, x, _sym_box);
     return x;
@@ -349,7 +349,7 @@ void row_sendboxattr(t_attreditor *r, long *flag)
 {
     *flag = 0;
     object *box = first_of(r);
-    if (object_classname(box) != S("newobj"))
+    if (object_classname(box) != _sym_newobj)
         return;
     if (object_attr_jboxattr(box, r->name))
         *flag = 1;
@@ -462,8 +462,8 @@ void make_inspector_class()
     class_addattr(c, (object *)attr_offset_new("controller", _sym_object, 0, nullptr, nullptr,
                                                offsetof(t_inspector, controller)));
     add_char(c, "modal", offsetof(t_inspector, modal), nullptr);
-    class_attr_addattr_parse(c, S("patching_rect"), "default", _sym_float64, 0, "0. 0. 200. 200.");
-    class_attr_addattr_parse(c, S("fontsize"), "default", _sym_float64, 0, "10.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_fontsize, "default", _sym_float64, 0, "10.");
     jinspector_cells_addmethods(c);
     jinspector_tools_addmethods(c);
     jinspector_tabs_addmethods(c);
@@ -483,7 +483,7 @@ t_attreditor *attreditor_new(t_inspector *x, t_objectlist *list, symbol *name, l
     r->list = list;
     r->name = name;
     r->attr = objectlist_attr_get(list, name);
-    r->dragrole = S("attribute");
+    r->dragrole = _sym_attribute;
     r->shown = (char)shown;
     r->inner = (char)inner;
     if (objectlist_count(list) == 1) {
@@ -494,7 +494,7 @@ t_attreditor *attreditor_new(t_inspector *x, t_objectlist *list, symbol *name, l
         r->proto_default =
             proto && dictionary_getatoms(proto, name, &pc, &pa) == 0 && pc > 0 ? 1 : 0;
     }
-    r->basic = objectlist_attr_allbasic(list, name) || name == S("varname");
+    r->basic = objectlist_attr_allbasic(list, name) || name == _sym_varname;
     r->boxattr = (char)objectlist_attr_alljboxattr(list, name);
     store_row(x, r);
     return r;
@@ -522,7 +522,7 @@ symbol *attreditor_category(t_attreditor *r)
     atom *atoms = nullptr;
     symbol *cat = nullptr;
     if (object_attr_get(o, r->name) &&
-        object_attr_attr_getvalueof(o, r->name, S("category"), &count, &atoms) == 0 && count > 0)
+        object_attr_attr_getvalueof(o, r->name, _sym_category, &count, &atoms) == 0 && count > 0)
         cat = atom_getsym(atoms);
     if (atoms)
         sysmem_freeptr(atoms);
@@ -627,5 +627,5 @@ KIV_EXPORT void jinspector_redrawattribute(object *box, symbol *name)
     t_inspector *x = (t_inspector *)box;
     auto it = x->rows->find(name);
     if (it != x->rows->end() && it->second->shown)
-        jdataview_redrawcell(x->dv, S("value"), it->second);
+        jdataview_redrawcell(x->dv, _sym_value, it->second);
 }

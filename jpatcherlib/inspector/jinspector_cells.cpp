@@ -58,7 +58,7 @@ std::string gettext(object *o, symbol *name, long frozen)
 std::string cell_text(symbol *col, t_attreditor *r)
 {
     object *o = first_of(r);
-    if (col == S("name")) {
+    if (col == _sym_name) {
         std::string label = object_attr_getlabel(o, r->name)->name;
         if (objectlist_attr_anyfrozen(r->list, r->name)) {
             std::string frozen = gettext(o, r->name, 1);
@@ -67,9 +67,9 @@ std::string cell_text(symbol *col, t_attreditor *r)
         }
         return label;
     }
-    if (col == S("value"))
+    if (col == _sym_value)
         return gettext(o, r->name, 0);
-    if (col == S("attrname"))
+    if (col == _sym_attrname)
         return r->name->name[0] == '_' ? str_tr("(hidden)") : r->name->name;
     return "";
 }
@@ -91,15 +91,15 @@ void getcellvalue(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom 
     if (!argc)
         return;
     *argc = 0;
-    if (col == S("name") || col == S("attrname")) {
+    if (col == _sym_name || col == _sym_attrname) {
         if (capacity > 0) {
             atom_setsym(argv,
-                        col == S("name") ? object_attr_getlabel(first_of(r), r->name) : r->name);
+                        col == _sym_name ? object_attr_getlabel(first_of(r), r->name) : r->name);
             *argc = 1;
         }
         return;
     }
-    if (col != S("value"))
+    if (col != _sym_value)
         return;
     long count = 0;
     atom *atoms = nullptr;
@@ -116,7 +116,7 @@ void getcellvalue(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom 
 void getcellmenu(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom *argv,
                  char **enabled, long *current)
 {
-    if (col != S("value") || !argc)
+    if (col != _sym_value || !argc)
         return;
     object *o = first_of(r);
     long capacity = *argc, count = 0;
@@ -142,11 +142,11 @@ void getcellmenu(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom *
         atom *va = nullptr;
         object_attr_getvalueof(o, r->name, &vc, &va);
         symbol *type = object_attr_geteditortype(o, r->name);
-        if (vc > 0 && (type == S("enum") || type == S("fontsize"))) {
+        if (vc > 0 && (type == _sym_enum || type == _sym_fontsize)) {
             for (long i = 0; i < n && *current < 0; i++)
                 if (atom_equal(argv + i, va))
                     *current = i;
-        } else if (vc > 0 && type == S("enumindex")) {
+        } else if (vc > 0 && type == _sym_enumindex) {
             *current = (long)atom_getlong(va);
         }
         if (va)
@@ -160,7 +160,7 @@ void getcellmenu(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom *
 
 void getcellunits(t_inspector *, symbol *col, t_attreditor *r, char *text, long maxlen)
 {
-    if (col == S("value"))
+    if (col == _sym_value)
         object_attr_getunits(first_of(r), r->name, text, maxlen);
     else
         copy_text(text, maxlen, "");
@@ -168,7 +168,7 @@ void getcellunits(t_inspector *, symbol *col, t_attreditor *r, char *text, long 
 
 void getcellunitsyms(t_inspector *, symbol *col, t_attreditor *r, long *argc, atom **argv)
 {
-    if (col == S("value"))
+    if (col == _sym_value)
         objectlist_attr_getunitsyms(r->list, r->name, argc, argv);
     else if (argc)
         *argc = 0;
@@ -176,7 +176,7 @@ void getcellunitsyms(t_inspector *, symbol *col, t_attreditor *r, long *argc, at
 
 void setcellunits(t_inspector *, symbol *col, t_attreditor *r, symbol *units)
 {
-    if (col == S("value"))
+    if (col == _sym_value)
         objectlist_attr_setunits(r->list, r->name, units);
 }
 
@@ -203,19 +203,19 @@ symbol *getcellfilterval(t_inspector *, symbol *, t_attreditor *r)
 
 void getcellindentlevel(t_inspector *x, symbol *col, t_attreditor *, long *level)
 {
-    t_jcolumn *attrname = jdataview_getnamedcolumn(x->dv, S("attrname"));
+    t_jcolumn *attrname = jdataview_getnamedcolumn(x->dv, _sym_attrname);
     bool hidden = !attrname || !jcolumn_getvisible(attrname);
-    *level = col == S("attrname") || (col == S("name") && hidden) ? 1 : 0;
+    *level = col == _sym_attrname || (col == _sym_name && hidden) ? 1 : 0;
 }
 
 object *getrowobject(t_inspector *, t_attreditor *r) { return (object *)r; }
 
-void selected(t_inspector *x, symbol *, t_attreditor *r) { object_notify(x, S("selectedrow"), r); }
+void selected(t_inspector *x, symbol *, t_attreditor *r) { object_notify(x, _sym_selectedrow, r); }
 
 void doubleclick(t_inspector *x, symbol *col, t_attreditor *r)
 {
-    if (col == S("name"))
-        jdataview_editcell(x->dv, S("value"), r);
+    if (col == _sym_name)
+        jdataview_editcell(x->dv, _sym_value, r);
 }
 
 void sortdata(t_inspector *, symbol *, t_jdataview_psr *record) { g_sortrecord = record; }
@@ -231,8 +231,8 @@ void columnheaderclue(t_inspector *, t_jcolumn *col, long, char **headline, char
                       char *ismessage)
 {
     symbol *name = col ? jcolumn_getname(col) : nullptr;
-    const char *clue = name == S("attrname") ? "attrnameheader"
-                       : name == S("name")   ? "nameheader"
+    const char *clue = name == _sym_attrname ? "attrnameheader"
+                       : name == _sym_name   ? "nameheader"
                                              : "valueheader";
     jclue_answernamed("inspector", clue, headline, text, ismessage);
 }
@@ -240,14 +240,14 @@ void columnheaderclue(t_inspector *, t_jcolumn *col, long, char **headline, char
 void cell_clue(t_inspector *x, symbol *col, t_attreditor *r, char **headline, char **text,
                char *ismessage, char *isusertext)
 {
-    if (col == S("tool"))
+    if (col == _sym_tool)
         return;
     if (x->cluelookupattr) {
         jclue_answernamed(x->clueclass ? x->clueclass->name : "", r->name->name, headline, text,
                           ismessage);
     } else {
         symbol *label = object_attr_getlabel(first_of(r), r->name);
-        *headline = newstr(label && label != S("") ? label->name : r->name->name);
+        *headline = newstr(label && label != _sym_nothing ? label->name : r->name->name);
         *text = newstr(str_tr("No reference description available"));
         *ismessage = 0;
     }
@@ -307,9 +307,9 @@ void value_rowcomponent(t_inspector *, symbol *, t_attreditor *r, long *kind, lo
             *kind = row->kind;
             *options = row->options;
             if (!std::strcmp(t, "font")) {
-                if (object_attr_attr_getlong(o, r->name, S("nofontpanel")))
+                if (object_attr_attr_getlong(o, r->name, _sym_nofontpanel))
                     *options += 16;
-                if (object_attr_attr_getlong(o, r->name, S("clearitem")))
+                if (object_attr_attr_getlong(o, r->name, _sym_clearitem))
                     *options += 32;
             }
         } else {
@@ -347,7 +347,7 @@ object *first_patcher(t_inspector *x)
 
 bool first_is_patcher(t_inspector *x)
 {
-    return object_classname(objectlist_getfirst(x->inspectees)) == S("jpatcher");
+    return object_classname(objectlist_getfirst(x->inspectees)) == _sym_jpatcher;
 }
 
 void textselected(t_inspector *x, long flag, long *answer)
@@ -383,15 +383,15 @@ void jinspector_makedataview(t_inspector *x)
     jdataview_setautosizeright(dv, 1);
     jdataview_setautosizebottom(dv, 0);
     jdataview_setheight(dv, (long)(x->rowheight > 0 ? x->rowheight : 24));
-    if (symbol *font = object_attr_getsym(x, S("fontname")))
+    if (symbol *font = object_attr_getsym(x, _sym_fontname))
         jdataview_setfontname(dv, font);
-    double size = object_attr_getfloat(x, S("fontsize"));
+    double size = object_attr_getfloat(x, _sym_fontsize);
     jdataview_setfontsize(dv, size > 0 ? size : 10.);
     if (jcolor_getjrgba(S("inspector_selectedrow"), &x->selection) != 0)
         x->selection = {0.33, 0.45, 0.6, 1.};
     jdataview_setselectcolor(dv, &x->selection);
     jdataview_setdragenabled(dv, 1);
-    jdataview_setcolumnheadercluemsg(dv, S("columnheaderclue"));
+    jdataview_setcolumnheadercluemsg(dv, _sym_columnheaderclue);
     jdataview_setcolumnheaderheight(dv, g_showheader ? 24 : 0);
     jdataview_setrowinset(dv, x->top_inset, x->bottom_inset);
     jdataview_setpaintcellseparator(dv, 0);
@@ -419,19 +419,19 @@ void jinspector_makedataview(t_inspector *x)
         jcolumn_setminwidth(col, (long)*c.minw);
         jcolumn_setmaxwidth(col, (long)*c.maxw);
         jcolumn_setwidth(col, (long)*c.width);
-        jcolumn_setcellcluemsg(col, S("cell_clue"));
-        jcolumn_setcelltextcolormsg(col, S("name_textcolor"));
+        jcolumn_setcellcluemsg(col, _sym_cell_clue);
+        jcolumn_setcelltextcolormsg(col, _sym_name_textcolor);
         if (c.name[0] == 'v') {
-            jcolumn_setrowcomponentmsg(col, S("value_rowcomponent"));
+            jcolumn_setrowcomponentmsg(col, _sym_value_rowcomponent);
             jcolumn_setvaluemsg(col, S("value_setvalue"), S("value_beginchange"),
-                                S("value_endchange"));
+                                _sym_value_endchange);
             jdataview_setreturnkeycolumn(dv, col);
             continue;
         }
         jcolumn_sethideable(col, 1);
-        jcolumn_setrowcomponentmsg(col, S("name_rowcomponent"));
-        jcolumn_setvaluemsg(col, S("name_setvalue"), nullptr, nullptr);
-        jcolumn_setcelltextstylemsg(col, S("name_textstyle"));
+        jcolumn_setrowcomponentmsg(col, _sym_name_rowcomponent);
+        jcolumn_setvaluemsg(col, _sym_name_setvalue, nullptr, nullptr);
+        jcolumn_setcelltextstylemsg(col, _sym_name_textstyle);
         jcolumn_setindentspacing(col, 20.0);
         jcolumn_setcustomsort(col, S("name_sort"));
         if (c.name[0] == 'n') {
@@ -444,10 +444,10 @@ void jinspector_makedataview(t_inspector *x)
 long attreditor_sort(t_attreditor *a, t_attreditor *b)
 {
     long oa = object_attr_get(first_of(a), a->name)
-                  ? (long)object_attr_attr_getlong(first_of(a), a->name, S("order"))
+                  ? (long)object_attr_attr_getlong(first_of(a), a->name, _sym_order)
                   : 0;
     long ob = object_attr_get(first_of(b), b->name)
-                  ? (long)object_attr_attr_getlong(first_of(b), b->name, S("order"))
+                  ? (long)object_attr_attr_getlong(first_of(b), b->name, _sym_order)
                   : 0;
     long cmp = 0;
     if (oa || ob) {
@@ -461,7 +461,7 @@ long attreditor_sort(t_attreditor *a, t_attreditor *b)
     }
     if (cmp == 0) {
         bool byname = g_sortrecord && g_sortrecord->p_col &&
-                      jcolumn_getname(g_sortrecord->p_col) == S("attribute");
+                      jcolumn_getname(g_sortrecord->p_col) == _sym_attribute;
         const char *na = byname ? a->name->name : object_attr_getlabel(first_of(a), a->name)->name;
         const char *nb = byname ? b->name->name : object_attr_getlabel(first_of(b), b->name)->name;
         cmp = std::strcmp(na, nb);
@@ -508,7 +508,7 @@ void jinspector_value_setvalue(t_inspector *x, symbol *col, t_attreditor *r, lon
     } else {
         objectlist_attr_setvalueof(r->list, r->name, count, atoms);
         if (x->change_listener)
-            object_method(x->change_listener, S("inspectorchange"), r->name);
+            object_method(x->change_listener, _sym_inspectorchange, r->name);
     }
 }
 

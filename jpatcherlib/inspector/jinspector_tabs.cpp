@@ -13,6 +13,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/fifo.h"
 #include "kiv/jinspector.h"
@@ -72,7 +73,7 @@ bool basic_filter(t_inspector *, t_attreditor *r) { return r->basic; }
 
 bool recent_filter(t_inspector *, t_attreditor *r)
 {
-    return r->name != S("patching_rect") && jinspector_isrecent(first_of(r), r->name, r->boxattr);
+    return r->name != _sym_patching_rect && jinspector_isrecent(first_of(r), r->name, r->boxattr);
 }
 
 bool all_filter(t_inspector *, t_attreditor *r)
@@ -82,13 +83,13 @@ bool all_filter(t_inspector *, t_attreditor *r)
 
 bool common_filter(t_inspector *, t_attreditor *r)
 {
-    static symbol *skip[] = {S("ignoreclick"), S("varname"), S("hint"), S("annotation")};
+    static symbol *skip[] = {_sym_ignoreclick, _sym_varname, _sym_hint, _sym_annotation};
     return r->boxattr && std::find(std::begin(skip), std::end(skip), r->name) == std::end(skip);
 }
 
 bool color_filter(t_inspector *, t_attreditor *r)
 {
-    return object_attr_geteditortype(first_of(r), r->name) == S("rgba");
+    return object_attr_geteditortype(first_of(r), r->name) == _sym_rgba;
 }
 
 bool category_filter(t_inspector *x, t_attreditor *r)
@@ -164,7 +165,7 @@ void load_recent(short folder)
         if (dictionary_getatoms(d, keys[k], &count, &atoms) != 0)
             continue;
         // Added from the last to the first, so the first ends up newest.
-        if (keys[k] == S("jboxattr")) {
+        if (keys[k] == _sym_jboxattr) {
             for (long i = count - 1; i >= 0; i--)
                 if (atom_gettype(atoms + i) == ATOM_SYM)
                     fifo_add_unique(g_boxrecent, atom_getsym(atoms + i));
@@ -211,7 +212,7 @@ void save_recent(short folder)
     g_recentdirty = false;
     g_recentfolder = folder;
     t_dictionary *d = dictionary_new();
-    append_list(d, S("jboxattr"), g_boxrecent);
+    append_list(d, _sym_jboxattr, g_boxrecent);
     for (auto &[cls, list] : *g_classrecent)
         append_list(d, cls, list);
     dictionary_write(d, kRecentFile, folder);
@@ -232,7 +233,7 @@ KIV_EXPORT symbol *jinspector_viewname(long view)
     case 3:
         return alltab();
     default:
-        return gensym("");
+        return _sym_nothing;
     }
 }
 
@@ -267,8 +268,8 @@ void jinspector_analyzeattributes(t_inspector *x)
         }
     if (others < 3)
         for (t_attreditor *r : rows)
-            if (r->boxattr && (r->name == S("hidden") || r->name == S("varname") ||
-                               r->name == S("annotation") || r->name == S("color")))
+            if (r->boxattr && (r->name == _sym_hidden || r->name == _sym_varname ||
+                               r->name == _sym_annotation || r->name == _sym_color))
                 r->basic = 1;
 }
 
@@ -347,7 +348,7 @@ KIV_EXPORT void objectlist_savetabpreference(t_objectlist *x, symbol *name)
     if (symbol *cls = objectlist_classname(x))
         (*g_classtab)[cls] = name;
     if (objectlist_count(x) == 1)
-        object_obex_store_symbol(objectlist_getfirst(x), S("inspector_tab"), name);
+        object_obex_store_symbol(objectlist_getfirst(x), _sym_inspector_tab, name);
 }
 
 symbol *jinspector_classtab(t_objectlist *x)

@@ -12,6 +12,7 @@
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defaults.h"
 #include "kiv/dictionary.h"
 #include "kiv/jinspector.h"
@@ -25,18 +26,16 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_inspector *X(object *o) { return (t_inspector *)o; }
 
 // One value change of the row, begun, set and ended as the cell would.
 void set_row(t_inspector *x, t_attreditor *r, long count, atom *atoms)
 {
-    jinspector_value_beginchange(x, S("value"), r);
+    jinspector_value_beginchange(x, _sym_value, r);
     if (count > 0)
-        jinspector_value_setvalue(x, S("value"), r, count, atoms);
-    jinspector_value_endchange(x, S("value"), r);
-    jdataview_redrawcell(x->dv, S("value"), r);
+        jinspector_value_setvalue(x, _sym_value, r, count, atoms);
+    jinspector_value_endchange(x, _sym_value, r);
+    jdataview_redrawcell(x->dv, _sym_value, r);
 }
 
 void inspector_cut(t_inspector *x) { jdataview_cellcut(x->dv); }
@@ -53,11 +52,11 @@ void name_setvalue(t_inspector *x, symbol *, t_attreditor *r, long argc, atom *a
     atom pair[2];
     atom_setsym(pair, from);
     atom_setsym(pair + 1, to);
-    objectlist_notify(r->list, S("attr_renamed"), pair);
+    objectlist_notify(r->list, _sym_attr_renamed, pair);
     long count = 0;
     atom *atoms = nullptr;
     object_attr_getvalueof(first_of(r), from, &count, &atoms);
-    r->attr = objectlist_addattr(x->inspectees, to, S("atom"), 0, count, atoms);
+    r->attr = objectlist_addattr(x->inspectees, to, _sym_atom, 0, count, atoms);
     if (atoms)
         sysmem_freeptr(atoms);
     objectlist_deleteattr(r->list, from);
@@ -92,28 +91,28 @@ KIV_EXPORT void jinspector_tool_settonamedvalue(object *box, symbol *, object *r
 {
     t_attreditor *r = (t_attreditor *)row;
     t_inspector *x = X(box);
-    jinspector_value_beginchange(x, S("value"), r);
+    jinspector_value_beginchange(x, _sym_value, r);
     for (long i = 0; i < objectlist_count(r->list); i++) {
         long count = 0, freeflag = 0;
         atom *atoms = nullptr;
         defaults_attr_getvalueof(r->list->objects[i], r->name, &count, &atoms, &freeflag);
         bool found = count > 0 && atoms;
         if (found)
-            jinspector_value_setvalue(x, S("value"), r, count, atoms);
+            jinspector_value_setvalue(x, _sym_value, r, count, atoms);
         if (atoms && freeflag)
             sysmem_freeptr(atoms);
         if (found)
             break;
     }
-    jinspector_value_endchange(x, S("value"), r);
-    jdataview_redrawcell(x->dv, S("value"), r);
+    jinspector_value_endchange(x, _sym_value, r);
+    jdataview_redrawcell(x->dv, _sym_value, r);
 }
 
 KIV_EXPORT void jinspector_tool_settofrozenvalue(object *box, symbol *, object *row)
 {
     t_attreditor *r = (t_attreditor *)row;
     t_inspector *x = X(box);
-    jinspector_value_beginchange(x, S("value"), r);
+    jinspector_value_beginchange(x, _sym_value, r);
     for (long i = 0; i < objectlist_count(r->list); i++) {
         object *o = r->list->objects[i];
         if (!object_attr_frozen(o, r->name))
@@ -122,13 +121,13 @@ KIV_EXPORT void jinspector_tool_settofrozenvalue(object *box, symbol *, object *
         atom *atoms = nullptr;
         object_attr_getvalueof_frozen(o, r->name, 1, &count, &atoms);
         if (count > 0)
-            jinspector_value_setvalue(x, S("value"), r, count, atoms);
+            jinspector_value_setvalue(x, _sym_value, r, count, atoms);
         if (atoms)
             sysmem_freeptr(atoms);
         break;
     }
-    jinspector_value_endchange(x, S("value"), r);
-    jdataview_redrawcell(x->dv, S("value"), r);
+    jinspector_value_endchange(x, _sym_value, r);
+    jdataview_redrawcell(x->dv, _sym_value, r);
 }
 
 KIV_EXPORT void jinspector_tool_revert(object *box, symbol *, object *row)
@@ -147,7 +146,7 @@ KIV_EXPORT void jinspector_tool_addinstance(object *box)
     char name[64];
     std::snprintf(name, sizeof name, "untitled_attr_%lld", (long long)x->instance_counter++);
     symbol *s = gensym(name);
-    objectlist_addattr(x->inspectees, s, S("atom"), 0, 0, nullptr);
+    objectlist_addattr(x->inspectees, s, _sym_atom, 0, 0, nullptr);
     t_attreditor *r = attreditor_new(x, x->inspectees, s, 1, 0);
     if (!r)
         return;
@@ -173,7 +172,7 @@ KIV_EXPORT void jinspector_copy(object *box)
 {
     t_inspector *x = X(box);
     t_attreditor *r = nullptr;
-    if ((long)(intptr_t)object_method(x, S("getselected"), &r) != 0 || !r)
+    if ((long)(intptr_t)object_method(x, _sym_getselected, &r) != 0 || !r)
         return;
     if (jdataview_iscelltextselected(x->dv, 0)) {
         jdataview_cellcopy(x->dv);
@@ -190,7 +189,7 @@ KIV_EXPORT void jinspector_copy(object *box)
     t_dictionary *outer = dictionary_new();
     t_dictionary *inner = dictionary_new();
     if (count == 1 && atom_gettype(atoms) == ATOM_OBJ &&
-        object_classname(atom_getobj(atoms)) == S("dictionary")) {
+        object_classname(atom_getobj(atoms)) == _sym_dictionary) {
         // A value that is a dictionary (a fill) travels entry by entry,
         // each under the attribute name, an underscore and its key.
         t_dictionary *value = (t_dictionary *)atom_getobj(atoms);
@@ -209,9 +208,9 @@ KIV_EXPORT void jinspector_copy(object *box)
     } else {
         dictionary_appendatoms(inner, r->name, count, atoms);
     }
-    dictionary_appenddictionary(outer, S("attributes"), (object *)inner);
-    if (object *clip = (object *)object_new(S("nobox"), S("clipboard"))) {
-        object_method(clip, S("fromdictionary"), outer);
+    dictionary_appenddictionary(outer, _sym_attributes, (object *)inner);
+    if (object *clip = (object *)object_new(_sym_nobox, _sym_clipboard)) {
+        object_method(clip, _sym_fromdictionary, outer);
         object_free(clip);
     }
     object_free(outer);

@@ -2,6 +2,7 @@
 // the objects held by boxes, redrawing, and the changes that become
 // undoable steps of the patcher's controller.
 
+#include "kiv/commonsyms.h"
 #include "kiv/objectlist.h"
 
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
@@ -54,7 +55,7 @@ KIV_EXPORT void objectlist_redraw(t_objectlist *x)
     for (int64_t i = 0; x && i < x->count; i++) {
         object *o = x->objects[i];
         if (is_class(o, "jpatcher"))
-            object_method(o, gensym("redraw"));
+            object_method(o, _sym_redraw);
         else if (is_class(o, "jpatchline"))
             object_notify(o, gensym("pathchanged"), nullptr);
         else
@@ -83,7 +84,7 @@ KIV_EXPORT long objectlist_setattr(t_objectlist *x, symbol *name, object *contro
     if (!x || x->count == 0 || !controller)
         return KIV_ERR_GENERIC;
     if (count == 1 && atoms && atom_gettype(atoms) == ATOM_OBJ &&
-        object_classname(atom_getobj(atoms)) == gensym("dictionary")) {
+        object_classname(atom_getobj(atoms)) == _sym_dictionary) {
         jpatchercontroller_begintransaction(controller, name->name);
         long r = jpatchercontroller_applynamedattrs(controller, name->name,
                                                     (t_dictionary *)atom_getobj(atoms), 0,
@@ -122,7 +123,7 @@ KIV_EXPORT long objectlist_apply(t_objectlist *x, symbol *name, t_dictionary *at
 KIV_EXPORT symbol *jinspector_objectname(object *box, long use_object)
 {
     object *inner = use_object ? jbox_get_object(box) : nullptr;
-    bool embeds = box && object_attr_get(box, gensym("patching_rect")) &&
+    bool embeds = box && object_attr_get(box, _sym_patching_rect) &&
                   (((t_jbox *)box)->b_flags & kEmbedsPatcher);
     return jinspector_classname(inner && !embeds ? inner : box);
 }
@@ -131,11 +132,11 @@ KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long 
 {
     object *first = objectlist_getfirst(x);
     if (!first)
-        return gensym("");
+        return _sym_nothing;
     symbol *name = jinspector_objectname(first, use_object);
     for (int64_t i = 1; i < x->count; i++)
         if (jinspector_objectname(x->objects[i], use_object) != name)
-            return blank ? gensym("") : gensym_tr("multiple objects");
+            return blank ? _sym_nothing : gensym_tr("multiple objects");
     return name;
 }
 

@@ -44,7 +44,7 @@ void remember_rect(t_singleinspector *x)
     object *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
     long count = 0;
     atom *atoms = nullptr;
-    object_attr_getvalueof(view ? view : x->patcher, S("rect"), &count, &atoms);
+    object_attr_getvalueof(view ? view : x->patcher, _sym_rect, &count, &atoms);
     if (count >= 4)
         (*g_rects)[x->inspectee] = {atom_getfloat(atoms), atom_getfloat(atoms + 1),
                                     atom_getfloat(atoms + 2), atom_getfloat(atoms + 3)};
@@ -60,8 +60,8 @@ std::array<double, 4> client_rect(object *inspectee)
     if (it != g_rects->end())
         return it->second;
     double r[4] = {0, 0, 0, 0};
-    if (object_getmethod(inspectee, S("inspector_rect")))
-        object_method(inspectee, S("inspector_rect"), r, r + 1, r + 2, r + 3);
+    if (object_getmethod(inspectee, _sym_inspector_rect))
+        object_method(inspectee, _sym_inspector_rect, r, r + 1, r + 2, r + 3);
     return {r[0] ? r[0] : 100., r[1] ? r[1] : 100., r[2] ? r[2] : 300., r[3] ? r[3] : 400.};
 }
 
@@ -110,7 +110,7 @@ void *single_notify(t_singleinspector *x, symbol *, symbol *msg, object *sender,
 // The box's change listener: the inspectee hears each direct change.
 void single_inspectorchange(t_singleinspector *x, symbol *name)
 {
-    object_notify(x, S("inspectorchange"), name);
+    object_notify(x, _sym_inspectorchange, name);
 }
 
 object *single_getinspector(t_singleinspector *x) { return (object *)x->box; }
@@ -133,7 +133,7 @@ KIV_EXPORT object *singleinspector_new(object *inspectee)
     auto it = g_windows->find(inspectee);
     if (it != g_windows->end()) {
         if (it->second->patcher)
-            object_method(it->second->patcher, S("vis"));
+            object_method(it->second->patcher, _sym_vis);
         return (object *)it->second;
     }
     t_singleinspector *x = (t_singleinspector *)object_alloc(g_class);
@@ -145,8 +145,8 @@ KIV_EXPORT object *singleinspector_new(object *inspectee)
     object_attach_byptr(inspectee, x);
     std::array<double, 4> rect = client_rect(inspectee);
     symbol *toolbar = gensym("\"\"");
-    if (object_getmethod(inspectee, S("inspector_toolbarid")))
-        object_method(inspectee, S("inspector_toolbarid"), &toolbar);
+    if (object_getmethod(inspectee, _sym_inspector_toolbarid))
+        object_method(inspectee, _sym_inspector_toolbarid, &toolbar);
     x->patcher = inspector_makepatcher((object *)x, rect.data(), toolbar);
     object *one[] = {inspectee};
     x->list = objectlist_new(1, one);
@@ -156,16 +156,16 @@ KIV_EXPORT object *singleinspector_new(object *inspectee)
         jdataview_setautosizebottom(x->box->dv, 1);
         x->box->objtype = 0;
         x->box->change_listener = (object *)x;
-        if (object_getmethod(inspectee, S("inspector_editor")))
-            object_method(inspectee, S("inspector_editor"), x->box);
+        if (object_getmethod(inspectee, _sym_inspector_editor))
+            object_method(inspectee, _sym_inspector_editor, x->box);
         jinspector_selectview(x->box, 3);
     }
     symbol *title = nullptr;
-    if (object_getmethod(inspectee, S("inspector_title")))
-        object_method(inspectee, S("inspector_title"), &title);
+    if (object_getmethod(inspectee, _sym_inspector_title))
+        object_method(inspectee, _sym_inspector_title, &title);
     if (x->patcher) {
-        jpatcher_set_title(x->patcher, title ? title : S("inspector"));
-        object_method(x->patcher, S("vis"));
+        jpatcher_set_title(x->patcher, title ? title : _sym_inspector);
+        object_method(x->patcher, _sym_vis);
     }
     (*g_windows)[inspectee] = x;
     return (object *)x;

@@ -59,8 +59,8 @@ kivclass *g_line_class;
 
 void report(t_tabbox *x)
 {
-    object_attr_touch(x, S("activetab"));
-    object_attr_touch(x, S("activetabname"));
+    object_attr_touch(x, _sym_activetab);
+    object_attr_touch(x, _sym_activetabname);
     jbox_redraw(&x->box);
 }
 
@@ -188,7 +188,7 @@ long activetab_set(t_tabbox *x, void *, long argc, atom *argv)
 long activetabname_get(t_tabbox *x, void *, long *argc, atom **argv)
 {
     return attr_answersym(x->activetab >= 0 && x->activetab < x->ntabs ? x->tabs[x->activetab]
-                                                                       : gensym(""),
+                                                                       : _sym_nothing,
                           argc, argv);
 }
 

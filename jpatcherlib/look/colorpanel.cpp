@@ -238,7 +238,7 @@ void panel_shutdown(void)
 // The front non-floating window, when it shows a patcher view.
 object *front_patcherview()
 {
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     object *window =
         kiv ? (object *)object_attr_getobj(kiv, names().activenonfloatingwindow) : nullptr;
     if (!window || object_classname(window) != _sym_jwind)

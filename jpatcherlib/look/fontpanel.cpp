@@ -73,7 +73,7 @@ const Names &names()
 const char *const kRecentFile = "recentfonts.kivfonts";
 const char *const kFavoriteFile = "favoritefonts.kivfonts";
 
-object *kivobject() { return gensym("kiv")->thing; }
+object *kivobject() { return _sym_kiv->thing; }
 
 // ---- the window ----
 

@@ -10,6 +10,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/interface.h"
@@ -322,8 +323,8 @@ void KivConsoleWindow::closeButtonPressed()
 {
     store_rect(getBounds());
     setVisible(false);
-    object *kiv = gensym("kiv")->thing;
-    if (!kiv || !object_attr_getlong(kiv, gensym("quitting")))
+    object *kiv = _sym_kiv->thing;
+    if (!kiv || !object_attr_getlong(kiv, _sym_quitting))
         set_atstartup(0);
 }
 

@@ -215,7 +215,7 @@ void KivTopLevelWindow::bringToFront()
     if (isActiveWindow() || windowObject->active)
         return;
     if (object *k = kiv()) {
-        auto *before = (t_jwind *)object_attr_getobj(k, gensym("activewindow"));
+        auto *before = (t_jwind *)object_attr_getobj(k, _sym_activewindow);
         if (before && before != windowObject && before->window)
             before->window->noteActive(false);
     }

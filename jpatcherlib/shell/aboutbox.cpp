@@ -66,8 +66,8 @@ object *build(t_sysabout *x)
     object *patcher = jwind_newfixedpatcher(d);
     if (!patcher)
         return nullptr;
-    object_attr_setsym(patcher, _sym_title, gensym(" "));
-    object_attr_setlong(patcher, gensym("noedit"), 1);
+    object_attr_setsym(patcher, _sym_title, _sym_space);
+    object_attr_setlong(patcher, _sym_noedit, 1);
     window_message(patcher, "flags", "nozoom");
     window_message(patcher, "flags", "nominimize");
     window_message(patcher, "flags", "nogrow");
@@ -88,8 +88,8 @@ object *build(t_sysabout *x)
                       "@kivclass message @varname about_mm @patching_rect 301. 239. 180. 32. "
                       "@hidden 1 @text \"; kiv copysupportinfotoclipboard\"");
     atom cord[6];
-    atom_setsym(cord, gensym("hidden"));
-    atom_setsym(cord + 1, gensym("connect"));
+    atom_setsym(cord, _sym_hidden);
+    atom_setsym(cord + 1, _sym_connect);
     atom_setsym(cord + 2, gensym("about_tb"));
     atom_setlong(cord + 3, 0);
     atom_setsym(cord + 4, gensym("about_mm"));

@@ -129,14 +129,14 @@ object *jkivwindow_makeview(symbol *, long)
         object_attach_byptr_register(x, x->patcher, _sym_nobox);
         atom a[2];
         atom_setobj(a, x->patcher);
-        atom_setsym(a + 1, gensym(""));
-        x->view = (object *)object_new_typed(_sym_nobox, gensym("patcherview"), 2, a);
+        atom_setsym(a + 1, _sym_nothing);
+        x->view = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 2, a);
     }
     if (!x->view) {
         object_free(x);
         return nullptr;
     }
     object_attach_byptr_register(x, x->view, _sym_nobox);
-    object_attr_setobj(x->view, gensym("owner"), &x->ob);
+    object_attr_setobj(x->view, _sym_owner, &x->ob);
     return x->view;
 }

@@ -68,7 +68,7 @@ t_filepreferences *g_global = nullptr;  // the user's own search folders
 t_fpviewer *g_viewer = nullptr;         // the current viewer
 
 symbol *S(const char *s) { return gensym(s); }
-symbol *none() { return S("<none>"); }
+symbol *none() { return _sym_bracket_none; }
 
 long slot_of(void *row) { return (long)(intptr_t)row; }
 void *row_of(long slot) { return (void *)(intptr_t)slot; }
@@ -182,8 +182,8 @@ void fpviewer_getcelltext(t_fpviewer *x, symbol *col, void *row, char *text, lon
     if (col == S("slot")) {
         std::snprintf(buf, sizeof buf, "%ld", slot);
         listwindow_copytext(text, maxlen, buf);
-    } else if (col == S("name") || col == S("path")) {
-        symbol *s = col == S("name") ? slot_name(p, slot) : slot_path(p, slot);
+    } else if (col == _sym_name || col == _sym_path) {
+        symbol *s = col == _sym_name ? slot_name(p, slot) : slot_path(p, slot);
         listwindow_copytext(text, maxlen, s == none() ? "None" : s->name);
     } else {
         listwindow_copytext(text, maxlen, "");
@@ -209,7 +209,7 @@ void fpviewer_getcellvalue(t_fpviewer *x, symbol *col, void *row, long *argc, at
 void fpviewer_getcellfiletypes(t_fpviewer *, symbol *col, void *, long *count, uint32_t **types,
                                char *alloc)
 {
-    if (col != S("path") || !count || !types)
+    if (col != _sym_path || !count || !types)
         return;
     *types = (uint32_t *)sysmem_newptr(sizeof(uint32_t));
     if (!*types)
@@ -377,7 +377,7 @@ void *fpviewer_new(symbol *, long argc, atom *argv)
     jdataview_setrowcolor1(dv, &x->brgba);
     jdataview_setrowcolor2(dv, &x->frgba);
     jdataview_setcanselectmultiple(dv, 1);
-    jdataview_setcolumnheadercluemsg(dv, S("columnclue"));
+    jdataview_setcolumnheadercluemsg(dv, _sym_columnclue);
     jdataview_setautosizerightcolumn(dv, 1);
     for (const ColumnRow &row : kColumns) {
         t_jcolumn *c = jdataview_addcolumn(dv, S(row.name), nullptr);
@@ -389,8 +389,8 @@ void *fpviewer_new(symbol *, long argc, atom *argv)
         jcolumn_setwidth(c, row.width);
         jcolumn_setnumeric(c, row.numeric ? 1 : 0);
         jcolumn_sethideable(c, row.hideable ? 1 : 0);
-        jcolumn_setcellcluemsg(c, S("cellclue"));
-        jcolumn_setcelltextcolormsg(c, S("textcolor"));
+        jcolumn_setcellcluemsg(c, _sym_cellclue);
+        jcolumn_setcelltextcolormsg(c, _sym_textcolor);
         if (row.component)
             jcolumn_setrowcomponentmsg(c, S(row.component));
         if (row.value)
@@ -608,7 +608,7 @@ void filepreferences_doshow(object *o)
                             "@fontsize 14. @rowheight 22.") != 0)
             return;
         if (x->window.viewer)
-            object_attr_setobj(x->window.viewer, S("owner"), &x->ob);
+            object_attr_setobj(x->window.viewer, _sym_owner, &x->ob);
     }
     object_method(x->window.patcher, _sym_vis);
     if (object *view = jpatcher_get_firstview(x->window.patcher))

@@ -134,7 +134,7 @@ void send_colour(object *box, const t_jrgba &c)
     atom_setfloat(a + 1, c.green);
     atom_setfloat(a + 2, c.blue);
     atom_setfloat(a + 3, c.alpha);
-    object_method_typed(box, S("textcolor"), 4, a, nullptr);
+    object_method_typed(box, _sym_textcolor, 4, a, nullptr);
 }
 
 const char *system_font()
@@ -169,7 +169,7 @@ object *make_patcher(t_jclue *x)
     object_attach_byptr_register(x, patcher, _sym_nobox);
     window_message(patcher, "flags", "float");
     window_message(patcher, "exec");
-    object_attr_setlong(patcher, S("noedit"), 1);
+    object_attr_setlong(patcher, _sym_noedit, 1);
     return patcher;
 }
 
@@ -195,7 +195,7 @@ bool view_rect(object *view, t_rect &r)
 {
     long count = 0;
     atom *atoms = nullptr;
-    if (!view || object_attr_getvalueof(view, S("rect"), &count, &atoms) != 0 || count < 4) {
+    if (!view || object_attr_getvalueof(view, _sym_rect, &count, &atoms) != 0 || count < 4) {
         sysmem_freeptr(atoms);
         return false;
     }
@@ -235,7 +235,7 @@ void show_written()
     if (x->textbox)
         jbox_settext(x->textbox, jclue_lasttext().c_str());
     object_notify(x, _sym_attr_modified, object_attr_get(x, S("headline")));
-    object_notify(x, _sym_attr_modified, object_attr_get(x, S("text")));
+    object_notify(x, _sym_attr_modified, object_attr_get(x, _sym_text));
     if (x->view)
         resize_text(x);
 }
@@ -302,10 +302,10 @@ long jclue_notify(t_jclue *x, symbol *, symbol *msg, object *sender, void *data)
     if (msg != _sym_attr_modified || !x->view || sender != x->view)
         return 0;
     symbol *name = data ? (symbol *)object_method((object *)data, _sym_getname) : nullptr;
-    if (name == S("rect")) {
+    if (name == _sym_rect) {
         resize_text(x);
-    } else if (name == S("visible")) {
-        if (!object_attr_getlong(x->view, S("visible"))) {
+    } else if (name == _sym_visible) {
+        if (!object_attr_getlong(x->view, _sym_visible)) {
             t_rect r;
             if (view_rect(x->view, r)) {
                 g_rect[0] = r.x;
@@ -314,7 +314,7 @@ long jclue_notify(t_jclue *x, symbol *, symbol *msg, object *sender, void *data)
                 g_rect[3] = std::max(kMinimumSide, r.height);
             }
             object *kiv = _sym_kiv->thing;
-            if (!kiv || !object_attr_getlong(kiv, S("quitting")))
+            if (!kiv || !object_attr_getlong(kiv, _sym_quitting))
                 g_startup = 0;
         } else {
             g_startup = 1;
@@ -327,7 +327,7 @@ void jclue_updatelookandfeel(t_jclue *x)
 {
     for (object *box : {x->headlinebox, x->textbox})
         if (box)
-            object_attr_setsym(box, S("fontname"), S(system_font()));
+            object_attr_setsym(box, _sym_fontname, S(system_font()));
 }
 
 symbol *box_text(object *box)
@@ -440,17 +440,17 @@ KIV_EXPORT void jclue_show(void)
     if (!x || !x->patcher)
         return;
     object *kiv = _sym_kiv->thing;
-    object *active = kiv ? (object *)object_attr_getobj(kiv, S("activewindow")) : nullptr;
+    object *active = kiv ? (object *)object_attr_getobj(kiv, _sym_activewindow) : nullptr;
     object_method(x->patcher, _sym_vis);
     if (!x->embedded) {
-        jpatcher_patchernotify(x->patcher, S("imbed"));
+        jpatcher_patchernotify(x->patcher, _sym_imbed);
         x->embedded = 1;
     }
     if (active)
-        object_method(active, S("bringtofront"));
+        object_method(active, _sym_bringtofront);
     if (object *view = jpatcher_get_firstview(x->patcher)) {
         object_attr_setobj(view, _sym_owner, (object *)x);
-        object_attr_setlong(view, S("listwindow"), 0);
+        object_attr_setlong(view, _sym_listwindow, 0);
     }
     if (!x->listening)
         defer_low(x, as_method(listen), nullptr, 0, nullptr);

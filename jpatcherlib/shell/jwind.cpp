@@ -616,7 +616,7 @@ long jwind_one(t_jwind *) { return 1; }
 void jwind_scrollto(t_jwind *x, symbol *, long argc, atom *argv)
 {
     if (x->owner && has(x->owner, "scrollto"))
-        object_method_typed(x->owner, S("scrollto"), argc, argv, nullptr);
+        object_method_typed(x->owner, _sym_scrollto, argc, argv, nullptr);
 }
 
 // The window whose native window is the handle: the owner's own answer when
@@ -660,7 +660,7 @@ long owner_get(t_jwind *x, void *attr, long *argc, atom **argv)
 long owner_set(t_jwind *x, void *attr, long argc, atom *argv)
 {
     symbol *name = attr_name(attr);
-    if (!x->owner || !name || name == S("filepath") || argc < 1 || !argv)
+    if (!x->owner || !name || name == _sym_filepath || argc < 1 || !argv)
         return -1;
     return object_attr_setvalueof(x->owner, name, argc, argv) == 0 ? 0 : -1;
 }
@@ -700,7 +700,7 @@ long state_set(t_jwind *x, void *attr, long argc, atom *argv)
 // error.
 long order_get(t_jwind *x, void *attr, long *argc, atom **argv)
 {
-    t_jwind *w = neighbour(x, attr_name(attr) == S("next") ? 1 : -1);
+    t_jwind *w = neighbour(x, attr_name(attr) == _sym_next ? 1 : -1);
     char alloc = 0;
     if (!w || atom_alloc(argc, argv, &alloc))
         return -1;
@@ -1096,7 +1096,7 @@ save_choices ask_save_choices(object *owner)
     if (has(owner, "gettypelist")) {
         short count = 0;
         t_fourcc *list = nullptr;
-        object_method(owner, S("gettypelist"), &count, &list);
+        object_method(owner, _sym_gettypelist, &count, &list);
         if (list && count > 0)
             c.types.assign(list, list + count);
         if (list)
@@ -1239,7 +1239,7 @@ object *jwind_newfixedpatcher(t_dictionary *d)
     if (!patcher)
         return nullptr;
     object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
+    object_attr_setlong(patcher, _sym_enablehscroll, 0);
+    object_attr_setlong(patcher, _sym_enablevscroll, 0);
     return patcher;
 }

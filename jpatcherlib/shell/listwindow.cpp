@@ -209,8 +209,7 @@ void listwindow_initviewerclass(kivclass *c, long rowheightoffset)
             attr_offset_new("rowheight", _sym_float64, 0, nullptr, nullptr, rowheightoffset))
         class_addattr(c, (object *)attr);
     class_attr_addattr_parse(c, gensym("rowheight"), "default", _sym_float64, 0, "18");
-    class_attr_addattr_parse(c, gensym("patching_rect"), "default", _sym_float64, 0,
-                             "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
 }
 
 void listwindow_addcolour(kivclass *c, const char *name, long offset, const char *def)

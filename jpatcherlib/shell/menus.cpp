@@ -100,8 +100,8 @@ KIV_EXPORT t_jmenu *jmenu_fromdictionary(t_dictionary *d)
                            getsym(d, "defaultcommand"), (unsigned char)getsym(d, "navkey")->name[0],
                            (long)flags, count, names);
     if (m) {
-        jmenu_platform_getsym(d, gensym("icon"), &m->icon);
-        jmenu_platform_getsym(d, gensym("downicon"), &m->downicon);
+        jmenu_platform_getsym(d, _sym_icon, &m->icon);
+        jmenu_platform_getsym(d, _sym_downicon, &m->downicon);
     }
     if (names)
         sysmem_freeptr(names);

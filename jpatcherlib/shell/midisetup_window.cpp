@@ -110,17 +110,17 @@ void deviceviewer_getcelltext(t_deviceviewer *, symbol *col, void *row, char *te
     char buf[32] = "";
     if (!p) {
         copy_text(text, maxlen, "");
-    } else if (col == S("kind")) {
+    } else if (col == _sym_kind) {
         copy_text(text, maxlen, gensym_tr(r->input ? "input" : "output")->name);
-    } else if (col == S("name")) {
+    } else if (col == _sym_name) {
         copy_text(text, maxlen, p->name ? p->name->name : "");
-    } else if (col == S("abbrev")) {
+    } else if (col == _sym_abbrev) {
         if (p->abbrev >= 1 && p->abbrev <= 26)
             std::snprintf(buf, sizeof buf, "%c", (char)(96 + p->abbrev));
         else
             std::snprintf(buf, sizeof buf, "-");
         copy_text(text, maxlen, buf);
-    } else if (col == S("offset")) {
+    } else if (col == _sym_offset) {
         std::snprintf(buf, sizeof buf, "%d", (int)p->offset);
         copy_text(text, maxlen, buf);
     } else {
@@ -136,11 +136,11 @@ void deviceviewer_getcellvalue(t_deviceviewer *, symbol *col, void *row, long *a
     *argc = 0;
     if (!p || !argv)
         return;
-    if (col == S("abbrev"))
+    if (col == _sym_abbrev)
         atom_setlong(argv, p->abbrev);
-    else if (col == S("offset"))
+    else if (col == _sym_offset)
         atom_setlong(argv, p->offset / 16);
-    else if (col == S("enable"))
+    else if (col == _sym_enable)
         atom_setlong(argv, p->enabled);
     else
         return;
@@ -159,14 +159,14 @@ void deviceviewer_getcellmenu(t_deviceviewer *, symbol *col, void *row, long *ar
     if (!p || !argc || !argv)
         return;
     long n = 0;
-    if (col == S("abbrev")) {
+    if (col == _sym_abbrev) {
         for (long i = 0; i < 27 && n < capacity; i++, n++) {
             char letter[2] = {i ? (char)('a' + i - 1) : '_', 0};
             atom_setsym(argv + n, S(letter));
         }
         if (current)
             *current = p->abbrev;
-    } else if (col == S("offset")) {
+    } else if (col == _sym_offset) {
         for (long i = 0; i < 20 && n < capacity; i++, n++)
             atom_setlong(argv + n, 16 * i);
         if (current)
@@ -275,9 +275,9 @@ void deviceviewer_makedataview(t_deviceviewer *x)
         jcolumn_setmaxwidth(c, row.maximum);
         jcolumn_setwidth(c, row.width);
         jcolumn_sethideable(c, row.hideable ? 1 : 0);
-        jcolumn_setcelltextcolormsg(c, S("textcolor"));
+        jcolumn_setcelltextcolormsg(c, _sym_textcolor);
         if (row.styled)
-            jcolumn_setcelltextstylemsg(c, S("textstyle"));
+            jcolumn_setcelltextstylemsg(c, _sym_textstyle);
         if (row.component)
             jcolumn_setrowcomponentmsg(c, S(row.component));
         if (row.value)

@@ -104,7 +104,7 @@ bool view_locked(t_patcherwindow *x)
 
 // The commands the view runs itself, on its selection or on the text of
 // the box being edited; the menu's "clear" is the view's "clr".
-symbol *view_command_name(symbol *s) { return s == S("clear") ? S("clr") : s; }
+symbol *view_command_name(symbol *s) { return s == _sym_clear ? S("clr") : s; }
 
 void view_command(t_patcherwindow *x, symbol *s, long, atom *)
 {
@@ -123,7 +123,7 @@ void undo_command(t_patcherwindow *x, symbol *s, long, atom *)
         return;
     if (PatcherComponent *pc = component_of(x))
         pc->endEditBox();
-    if (s == S("undo") && jpatchercontroller_canundo(c))
+    if (s == _sym_undo && jpatchercontroller_canundo(c))
         jpatchercontroller_undo(c);
     else if (s == S("redo") && jpatchercontroller_canredo(c))
         jpatchercontroller_redo(c);
@@ -163,7 +163,7 @@ void lock(t_patcherwindow *x, symbol *, long, atom *)
 void inspector(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (x->view)
-        object_method_typed(x->view, S("inspector"), 0, nullptr, nullptr);
+        object_method_typed(x->view, _sym_inspector, 0, nullptr, nullptr);
 }
 
 // What the Undo and Redo items call the edit controller's steps named by
@@ -209,7 +209,7 @@ const char *step_label(const char *step)
 long undo_enabled(t_patcherwindow *x, symbol *s)
 {
     object *c = controller_of(x);
-    const bool undo = s == S("undo");
+    const bool undo = s == _sym_undo;
     const bool can = c && (undo ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
     const char *step =
         can ? (undo ? jpatchercontroller_topundoname(c) : jpatchercontroller_topredoname(c))
@@ -224,9 +224,9 @@ long undo_enabled(t_patcherwindow *x, symbol *s)
 // for its own commands. Lock's tick shows the view's state.
 long updatecommand(t_patcherwindow *x, symbol *s, long *)
 {
-    if (s == S("undo") || s == S("redo"))
+    if (s == _sym_undo || s == S("redo"))
         return undo_enabled(x, s);
-    if (s == S("lock")) {
+    if (s == _sym_lock) {
         jmenu_command_setstate(s, view_locked(x) ? 1 : 0);
         return x->view ? 1 : 0;
     }
@@ -236,7 +236,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     }
     for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find"})
         if (s == S(name))
-            return x->view && object_method(x->view, S("updatecommand"), view_command_name(s)) ? 1
+            return x->view && object_method(x->view, _sym_updatecommand, view_command_name(s)) ? 1
                                                                                                : 0;
     return 1;
 }
@@ -358,10 +358,10 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
         // An editable document (read from a file or made by File > New)
         // that names no toolbar shows the editor's; the program's own
         // windows made of patchers keep theirs.
-        symbol *toolbar = object_attr_getsym(x->patcher, S("toolbarid"));
+        symbol *toolbar = object_attr_getsym(x->patcher, _sym_toolbarid);
         if ((!toolbar || !*toolbar->name) && !jpatcher_get_noedit(x->patcher) &&
             (x->filename || g_newdocument))
-            object_attr_setsym(x->view, S("toolbarid"), S("patchereditor"));
+            object_attr_setsym(x->view, _sym_toolbarid, _sym_patchereditor);
         // The window shows the view in its frame, toolbars and drawer around it.
         patcherview_window_attachframe(x->view, x->windowrect);
     }
@@ -588,7 +588,7 @@ KIV_EXPORT void patcherwindow_init(void)
 KIV_EXPORT object *patcherwindow_newpatcher(void)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendlong(d, S("locked"), 0);
+    dictionary_appendlong(d, _sym_locked, 0);
     object *patcher = jpatcher_new_fromdictionary(d);
     object_free(d);
     if (patcher) {
@@ -614,15 +614,15 @@ KIV_EXPORT void patcherwindow_showconsole(void)
 {
     // The drawer shows the window itself when it cannot hold the console.
     static bool inDrawer = false;
-    object *kiv = gensym("kiv")->thing;
-    auto *w = kiv ? (t_jwind *)object_attr_getobj(kiv, S("activewindow")) : nullptr;
+    object *kiv = _sym_kiv->thing;
+    auto *w = kiv ? (t_jwind *)object_attr_getobj(kiv, _sym_activewindow) : nullptr;
     auto *x = w && w->active ? (t_patcherwindow *)w->owner : nullptr;
     long width = 0;
     if (!inDrawer && x && g_all.count(x) && x->view)
         object_method(x->view, S("getdrawerwidth"), &width);
     if (width > 0) {
         inDrawer = true;
-        object_method(x->view, S("kivwindow"));
+        object_method(x->view, _sym_kivwindow);
         inDrawer = false;
         return;
     }

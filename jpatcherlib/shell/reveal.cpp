@@ -3,6 +3,7 @@
 // an object stands in is the one recorded in its extension; a box, or an
 // object without the record, is asked through its box.
 
+#include "kiv/commonsyms.h"
 #include "kiv/reveal.h"
 
 #include "core/base/layerhooks.h"
@@ -21,7 +22,7 @@ namespace {
 object *box_of(object *x)
 {
     object *box = nullptr;
-    if (object_obex_lookup(x, gensym("#B"), &box) == 0 && box)
+    if (object_obex_lookup(x, _sym_pound_B, &box) == 0 && box)
         return box;
     return nullptr;
 }
@@ -52,7 +53,7 @@ KIV_EXPORT object *object_reveal(object *x, long open)
         return view;
     // "vis" opens a window when there is none and brings it to the front
     // otherwise.
-    object_method(p, gensym("vis"));
+    object_method(p, _sym_vis);
     return view ? view : jpatcher_get_firstview(p);
 }
 
@@ -66,10 +67,10 @@ KIV_EXPORT void object_tinge(object *view, long count, object **objects, atom *t
     if (text)
         av[(size_t)count] = *text;
     else
-        atom_setsym(&av[(size_t)count], gensym(""));
+        atom_setsym(&av[(size_t)count], _sym_nothing);
     atom_setlong(&av[(size_t)count + 1], 1);
     atom_setlong(&av[(size_t)count + 2], 1);
-    object_method_typed(view, gensym("tinge"), (long)av.size(), av.data(), nullptr);
+    object_method_typed(view, _sym_tinge, (long)av.size(), av.data(), nullptr);
 }
 
 KIV_EXPORT void object_show(long count, object **objects, atom *text)
@@ -99,7 +100,7 @@ KIV_EXPORT void object_inspect(long count, object **objects)
             boxes.emplace_back();
             atom_setobj(&boxes.back(), b);
         }
-    object_method_typed(view, gensym("inspector"), (long)boxes.size(), boxes.data(), nullptr);
+    object_method_typed(view, _sym_inspector, (long)boxes.size(), boxes.data(), nullptr);
 }
 
 KIV_END_C

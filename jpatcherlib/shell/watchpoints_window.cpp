@@ -162,20 +162,20 @@ void tapviewer_getcelltext(t_tapviewer *, symbol *col, void *row, char *text, lo
         copy_text(text, maxlen, "");
         return;
     }
-    if (col == S("classname")) {
+    if (col == _sym_classname) {
         copy_text(text, maxlen, wiretap_getclassname(r->tap)->name);
-    } else if (col == S("value")) {
+    } else if (col == _sym_value) {
         atom *v = nullptr;
         long n = wiretap_getlastmessage(r->tap, &v);
         copy_text(text, maxlen, atoms_text(n, v).c_str());
         sysmem_freeptr(v);
-    } else if (col == S("patchername")) {
+    } else if (col == _sym_patchername) {
         copy_text(text, maxlen, r->title->name);
-    } else if (col == S("count")) {
+    } else if (col == _sym_count) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%ld", wiretap_getcount(r->tap));
         copy_text(text, maxlen, buf);
-    } else if (col == S("history")) {
+    } else if (col == _sym_history) {
         char buf[256];
         history_textrecent(wiretap_gethistory(r->tap), 3, sizeof buf, buf);
         copy_text(text, maxlen, buf);
@@ -187,7 +187,7 @@ void tapviewer_getcelltext(t_tapviewer *, symbol *col, void *row, char *text, lo
 void tapviewer_getcellvalue(t_tapviewer *, symbol *col, void *row, long *argc, atom *argv)
 {
     t_tapdisplay *r = display_cast(row);
-    if (col == S("action") && r && r->tap && argc && argv) {
+    if (col == _sym_action && r && r->tap && argc && argv) {
         atom_setlong(argv, wiretap_get_flags(r->tap));
         *argc = 1;
     } else if (argc) {
@@ -209,18 +209,18 @@ void tapviewer_getcellmenu(t_tapviewer *, symbol *col, void *row, long *argc, at
     if (!r || !r->tap || !argc || !argv)
         return;
     std::vector<std::pair<symbol *, char>> items;
-    if (col == S("number")) {
+    if (col == _sym_number) {
         t_history *h = wiretap_gethistory(r->tap);
         char hashistory = history_getcount(h) > 0;
         items = {
             {gensym_tr("Remove Watchpoint"), (char)!msg_debug_canstep()},
             {gensym_tr("Show in Patcher"), 1},
             {gensym_tr("Reset Count"), 1},
-            {S("-"), 0},
+            {_sym_dash, 0},
             {gensym_tr(wiretap_gethistoryon(r->tap) ? "Disable History" : "Enable History"), 1},
             {gensym_tr("Clear History"), hashistory},
             {gensym_tr("Open History in Text Window"), hashistory}};
-    } else if (col == S("action")) {
+    } else if (col == _sym_action) {
         for (const char *a : kActions)
             items.push_back({gensym_tr(a), 1});
         if (current)
@@ -280,7 +280,7 @@ void tapviewer_number_setvalue(t_tapviewer *x, symbol *, void *row, long argc, a
     case 2:
         wiretap_resetcount(r->tap);
         if (x->base.dv)
-            jdataview_redrawcell(x->base.dv, S("count"), r);
+            jdataview_redrawcell(x->base.dv, _sym_count, r);
         break;
     case 4:
         wiretap_sethistoryon(r->tap, !wiretap_gethistoryon(r->tap));
@@ -402,7 +402,7 @@ const ColumnRow kColumns[] = {
 void tapviewer_makedataview(t_tapviewer *x)
 {
     t_jdataview *dv = listwindow_newdataview(&x->base, x->rowheight);
-    jdataview_setcolumnheadercluemsg(dv, S("columnclue"));
+    jdataview_setcolumnheadercluemsg(dv, _sym_columnclue);
     for (const ColumnRow &row : kColumns) {
         t_jcolumn *c = jdataview_addcolumn(dv, S(row.name), nullptr);
         if (!c)
@@ -413,13 +413,13 @@ void tapviewer_makedataview(t_tapviewer *x)
         jcolumn_setwidth(c, row.width);
         jcolumn_sethideable(c, row.hideable ? 1 : 0);
     }
-    t_jcolumn *number = jdataview_getnamedcolumn(dv, S("number"));
-    jcolumn_setcustompaint(number, S("number_paint"));
-    jcolumn_setrowcomponentmsg(number, S("number_rowcomponent"));
-    jcolumn_setvaluemsg(number, S("number_setvalue"), nullptr, nullptr);
-    t_jcolumn *action = jdataview_getnamedcolumn(dv, S("action"));
-    jcolumn_setrowcomponentmsg(action, S("action_rowcomponent"));
-    jcolumn_setvaluemsg(action, S("action_setvalue"), nullptr, nullptr);
+    t_jcolumn *number = jdataview_getnamedcolumn(dv, _sym_number);
+    jcolumn_setcustompaint(number, _sym_number_paint);
+    jcolumn_setrowcomponentmsg(number, _sym_number_rowcomponent);
+    jcolumn_setvaluemsg(number, _sym_number_setvalue, nullptr, nullptr);
+    t_jcolumn *action = jdataview_getnamedcolumn(dv, _sym_action);
+    jcolumn_setrowcomponentmsg(action, _sym_action_rowcomponent);
+    jcolumn_setvaluemsg(action, _sym_action_setvalue, nullptr, nullptr);
 }
 
 void *tapviewer_new(symbol *, long argc, atom *argv)

@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/styles/colorpopup_internal.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
@@ -34,14 +35,14 @@ Palettes &palettes()
     static Palettes *p = [] {
         auto *all = new Palettes;
         auto standard = std::make_unique<ColorPalette>();
-        standard->key = gensym("");
+        standard->key = _sym_nothing;
         standard->label = gensym_tr("Standard");
-        standard->filename = gensym("");
+        standard->filename = _sym_nothing;
         standard->isdefault = 1;
         for (unsigned rgb : kStandard)
             standard->colours.push_back({((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
                                          (rgb & 0xff) / 255.0, 1.0});
-        all->byKey[gensym("default")] = standard.get();
+        all->byKey[_sym_default] = standard.get();
         all->owned.push_back(std::move(standard));
         for (auto &q : all->owned)
             all->sorted.push_back(q.get());
@@ -68,10 +69,10 @@ const std::vector<ColorPalette *> &colorpalette_list(void) { return palettes().s
 ColorPalette *colorpalette_for(symbol *attrname)
 {
     const auto &byKey = palettes().byKey;
-    if (attrname && attrname != gensym("")) {
+    if (attrname && attrname != _sym_nothing) {
         auto it = byKey.find(attrname);
         if (it != byKey.end())
             return it->second;
     }
-    return byKey.at(gensym("default"));
+    return byKey.at(_sym_default);
 }

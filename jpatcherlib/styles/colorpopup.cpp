@@ -156,7 +156,7 @@ long colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
         symbol *name = (symbol *)object_method(data, _sym_getname);
         if (name == S("pickercolor")) {
             write_colour(x, well_colour(x, "pickercolor"));
-        } else if (name == S("color") && x->window) {
+        } else if (name == _sym_color && x->window) {
             t_jrgba c;
             if (colorpopup_currentcolour(x, c))
                 x->window->showOpacity(c);

@@ -173,7 +173,7 @@ long colorwell_notify(t_colorwell *x, symbol *s, symbol *msg, void *sender, void
         refresh(x);
     } else if (msg == _sym_attr_modified && x->popup && sender == x->view) {
         symbol *name = (symbol *)object_method(data, _sym_getname);
-        if (name == S("rect") || name == S("visiblecanvasrect")) {
+        if (name == _sym_rect || name == _sym_visiblecanvasrect) {
             t_rect r{};
             jbox_get_rect_for_view((object *)x, x->view, &r);
             if (r.x != x->lastrect.x) {
@@ -209,7 +209,7 @@ void *colorwell_new(symbol *, long argc, atom *argv)
     for (int i = 0; i < 4; ++i)
         x->bgcolor[i] = x->pickercolor[i] = i == 3 ? 1 : 0;
     x->captionview = x->popup = x->view = x->proxy = nullptr;
-    x->caption = (object *)object_new(_sym_nobox, S("caption"));
+    x->caption = (object *)object_new(_sym_nobox, _sym_caption);
     x->lastrect = {};
     x->components = new ViewComponents<ColorWellComponent>;
     attr_dictionary_process(x, d);
@@ -246,8 +246,8 @@ void add_attr(kivclass *c, t_attr *a)
 void add_colour(kivclass *c, const char *name, long offset)
 {
     add_attr(c, attr_offset_array_new(name, _sym_float64, 4, 0, nullptr, nullptr, 0, offset));
-    class_attr_addattr_parse(c, S(name), "paint", S("long"), 0, "1");
-    class_attr_addattr_parse(c, S(name), "style", S("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, S(name), "paint", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, S(name), "style", _sym_symbol, 0, "rgba");
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ void colorwell_showpopup(t_colorwell *x)
     } else {
         jbox_get_patching_rect((object *)x, &r);
     }
-    object_method(popup, S("show"), view, x->captionview ? x->captionview : view, &r);
+    object_method(popup, _sym_show, view, x->captionview ? x->captionview : view, &r);
     object_notify(x, S("popupshowing"), nullptr);
     set_active(x, true);
 }
@@ -294,14 +294,14 @@ void colorwell_showcaption(t_colorwell *x)
     juce::Colour named;
     const bool has = jcolor_getjucecolor(S("formatpalette_background"), named) != 0;
     const t_jrgba background = jg::jrgba_from_colour(named);
-    object_method(x->caption, S("show"), view, rect, x->captiontext->name, nullptr,
+    object_method(x->caption, _sym_show, view, rect, x->captiontext->name, nullptr,
                   has ? &background : nullptr, (long)1, (long)1);
 }
 
 void colorwell_hidecaption(t_colorwell *x)
 {
     if (x->caption)
-        object_method(x->caption, S("hide"));
+        object_method(x->caption, _sym_hide);
 }
 
 std::string colorwell_dragdescription(t_colorwell *x)
@@ -342,24 +342,24 @@ void colorwell_initclass(void)
         {"hidecaption", as_method(colorwell_hidecaption), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    class_attr_addattr_parse(c, S("patching_rect"), "default", _sym_float64, 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
     const long color = (long)offsetof(t_colorwell, colorattrname);
-    add_attr(c, attr_offset_new("colorattrname", S("symbol"), 0, nullptr, nullptr, color));
-    add_attr(c, attr_offset_new("label", S("symbol"), 0, nullptr, nullptr, color));
-    add_attr(c, attr_offset_new("popupoffset", S("long"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("colorattrname", _sym_symbol, 0, nullptr, nullptr, color));
+    add_attr(c, attr_offset_new("label", _sym_symbol, 0, nullptr, nullptr, color));
+    add_attr(c, attr_offset_new("popupoffset", _sym_long, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, popupoffset)));
     add_attr(c, attr_offset_new("popupclosetime", _sym_float64, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, popupclosetime)));
-    add_attr(c, attr_offset_new("preview", S("symbol"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("preview", _sym_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, preview)));
     add_colour(c, "bgcolor", (long)offsetof(t_colorwell, bgcolor));
-    add_attr(c, attr_offset_new("draggable", S("char"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("draggable", _sym_char, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, draggable)));
-    add_attr(c, attr_offset_new("dragrole", S("symbol"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("dragrole", _sym_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, dragrole)));
-    add_attr(c, attr_offset_new("filltype", S("char"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("filltype", _sym_char, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, fill.type)));
-    add_attr(c, attr_offset_new("isfillattr", S("char"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("isfillattr", _sym_char, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, isfillattr)));
     add_colour(c, "pickercolor", (long)offsetof(t_colorwell, pickercolor));
     add_colour(c, "color", (long)offsetof(t_colorwell, fill.color));
@@ -369,13 +369,13 @@ void colorwell_initclass(void)
                                 (long)offsetof(t_colorwell, fill.proportion)));
     add_attr(c, attr_offset_new("angle", _sym_float64, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, fill.angle)));
-    add_attr(c, attr_offset_new("captiontext", S("symbol"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("captiontext", _sym_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, captiontext)));
-    add_attr(c, attr_offset_new("captionview", S("object"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("captionview", _sym_object, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, captionview)));
-    add_attr(c, attr_offset_new("popup", S("object"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("popup", _sym_object, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, popup)));
-    add_attr(c, attr_offset_new("stylemapname", S("symbol"), 0, nullptr, nullptr,
+    add_attr(c, attr_offset_new("stylemapname", _sym_symbol, 0, nullptr, nullptr,
                                 (long)offsetof(t_colorwell, stylemapname)));
     class_register(_sym_box, c);
     g_class = c;

@@ -10,6 +10,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/symbol.h"
 
@@ -87,8 +88,8 @@ KIV_EXPORT void fill_fromdictionary(t_dictionary *d, t_jfill *fill)
     }
     atom type;
     fill->type = 0;
-    if (dictionary_getatom(d, gensym("type"), &type) == 0 && atom_gettype(&type) == ATOM_SYM &&
-        atom_getsym(&type) != gensym("color"))
+    if (dictionary_getatom(d, _sym_type, &type) == 0 && atom_gettype(&type) == ATOM_SYM &&
+        atom_getsym(&type) != _sym_color)
         fill->type = 1;
     fill->color = read_colour(d, "color", kOpaqueBlack);
     fill->color1 = read_colour(d, "color1", kOpaqueBlack);
@@ -116,7 +117,7 @@ KIV_EXPORT void fill_todictionary(const t_jfill *fill, t_dictionary *d)
 {
     if (!fill || !d)
         return;
-    dictionary_appendsym(d, gensym("type"), gensym(fill->type == 1 ? "gradient" : "color"));
+    dictionary_appendsym(d, _sym_type, gensym(fill->type == 1 ? "gradient" : "color"));
     append_colour(d, "color", fill->color);
     append_colour(d, "color1", fill->color1);
     append_colour(d, "color2", fill->color2);
@@ -135,7 +136,7 @@ KIV_EXPORT void fill_defaultgradient(t_dictionary *d)
         return;
     const t_jrgba c1 = {96 / 255.0, 98 / 255.0, 102 / 255.0, 1};
     const t_jrgba c2 = {74 / 255.0, 79 / 255.0, 77 / 255.0, 1};
-    dictionary_appendsym(d, gensym("type"), gensym("gradient"));
+    dictionary_appendsym(d, _sym_type, gensym("gradient"));
     append_colour(d, "color1", c1);
     append_colour(d, "color2", c2);
     append_colour(d, "color", c2);

@@ -25,6 +25,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatchline.h"
@@ -56,7 +57,7 @@ symbol *S(const char *s) { return gensym(s); }
 void publish_count()
 {
     // The debugging window shows how many views are alive.
-    static symbol *const name = S("patcherview_instances");
+    static symbol *const name = _sym_patcherview_instances;
     kivdebug_setformat(name, "%ld", g_instances);
 }
 
@@ -177,7 +178,7 @@ long get_nextview(t_patcherview *x, void *, long *argc, atom **argv)
 
 long get_viewownswindow(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    const bool jwind = x->window && object_classname(x->window) == S("jwind");
+    const bool jwind = x->window && object_classname(x->window) == _sym_jwind;
     return attr_answerlong(x->ownswindow && jwind ? 1 : 0, argc, argv);
 }
 
@@ -214,7 +215,7 @@ bool owner_answers(t_patcherview *x, symbol *name, long *argc, atom **argv)
 
 long get_selectedboxes(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    if (owner_answers(x, S("selectedboxes"), argc, argv))
+    if (owner_answers(x, _sym_selectedboxes, argc, argv))
         return 0;
     return answer_objects(x->component ? x->component->getSelectedBoxes() : std::vector<object *>(),
                           argc, argv);
@@ -244,7 +245,7 @@ long set_selectedlines(t_patcherview *x, void *, long argc, atom *argv)
 // else the patcher's.
 long get_fromowner(t_patcherview *x, t_attr *attr, long *argc, atom **argv)
 {
-    symbol *name = (symbol *)object_method((object *)attr, S("getname"));
+    symbol *name = (symbol *)object_method((object *)attr, _sym_getname);
     if (owner_answers(x, name, argc, argv))
         return 0;
     return object_attr_getvalueof(x->patcher, name, argc, argv);
@@ -252,14 +253,14 @@ long get_fromowner(t_patcherview *x, t_attr *attr, long *argc, atom **argv)
 
 long set_dirty(t_patcherview *x, void *, long argc, atom *argv)
 {
-    if (x->owner && object_attr_get(x->owner, S("dirty")))
-        return object_attr_setvalueof(x->owner, S("dirty"), argc, argv);
-    return object_attr_setvalueof(x->patcher, S("dirty"), argc, argv);
+    if (x->owner && object_attr_get(x->owner, _sym_dirty))
+        return object_attr_setvalueof(x->owner, _sym_dirty, argc, argv);
+    return object_attr_setvalueof(x->patcher, _sym_dirty, argc, argv);
 }
 
 long get_title(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    if (owner_answers(x, S("title"), argc, argv))
+    if (owner_answers(x, _sym_title, argc, argv))
         return 0;
     return attr_answersym(patcherview_title(x), argc, argv);
 }
@@ -291,9 +292,9 @@ long set_scroll(t_patcherview *x, t_attr *attr, long argc, atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_LONG)
         return -1;
-    symbol *name = (symbol *)object_method((object *)attr, S("getname"));
+    symbol *name = (symbol *)object_method((object *)attr, _sym_getname);
     const char on = atom_getlong(argv) ? 1 : 0;
-    if (name == S("enablehscroll") || name == S("hashorizscroll"))
+    if (name == _sym_enablehscroll || name == _sym_hashorizscroll)
         x->enablehscroll = on;
     else
         x->enablevscroll = on;
@@ -318,7 +319,7 @@ long set_visible(t_patcherview *x, void *, long argc, atom *argv)
         return -1;
     x->visible = atom_getlong(argv) ? 1 : 0;
     if (x->window)
-        object_method(x->window, x->visible ? S("vis") : S("invis"));
+        object_method(x->window, x->visible ? _sym_vis : _sym_invis);
     else if (x->component)
         x->component->setVisible(x->visible);
     return 0;
@@ -341,7 +342,7 @@ long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
 {
-    if (owner_answers(x, S("fonttarget"), argc, argv))
+    if (owner_answers(x, _sym_fonttarget, argc, argv))
         return 0;
     if (x->component && !x->component->getSelectedBoxes().empty())
         return get_selectedboxes(x, a, argc, argv);
@@ -455,7 +456,7 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
     if (x->component)
         x->component->patchernotify(what);
     if (w == "title") {
-        object_attr_touch(&x->ob, S("title"));
+        object_attr_touch(&x->ob, _sym_title);
     } else if (w == "free") {
         free_view_later(&x->ob);
     } else if (w == "tabschanged" && x->frame) {
@@ -521,11 +522,11 @@ std::set<t_patcherview *> &freeing_views()
 
 void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free") && sender == x->explorertarget)
+    if (msg == _sym_free && sender == x->explorertarget)
         x->explorertarget = nullptr;
     // The patcher tells of its own end with no data (a box that goes comes
     // with the box).
-    if (msg == S("free") && sender == x->patcher && !data && !freeing_views().count(x)) {
+    if (msg == _sym_free && sender == x->patcher && !data && !freeing_views().count(x)) {
         // The document goes: its boxes must not be reached any more.
         const bool closing = x->closing;
         x->closing = 1;
@@ -553,9 +554,9 @@ void *patchercomponent(t_patcherview *x, PatcherComponent **out)
 
 void *getcomponent(t_patcherview *x, juce::Component **out)
 {
-    if (x->owner && zgetfn(x->owner, S("getcomponent"))) {
+    if (x->owner && zgetfn(x->owner, _sym_getcomponent)) {
         juce::Component *c = nullptr;
-        object_method(x->owner, S("getcomponent"), &c);
+        object_method(x->owner, _sym_getcomponent, &c);
         if (c) {
             if (out)
                 *out = c;
@@ -678,8 +679,8 @@ void recreate(t_patcherview *x, symbol *which)
             object_method(b, which, x);
 }
 
-void recreate_vis(t_patcherview *x) { recreate(x, S("recreate_vis")); }
-void recreate_invis(t_patcherview *x) { recreate(x, S("recreate_invis")); }
+void recreate_vis(t_patcherview *x) { recreate(x, _sym_recreate_vis); }
+void recreate_invis(t_patcherview *x) { recreate(x, _sym_recreate_invis); }
 
 // "getimage" (canvas rect or null) and "getzoomedimage" (rect, zoom): a
 // new picture the caller destroys.
@@ -754,7 +755,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         return nullptr;
     object *patcher = (object *)atom_getobj(argv);
     object *owner = nullptr;
-    symbol *windowclass = S("jwind");
+    symbol *windowclass = _sym_jwind;
     object *givenwindow = nullptr;
     long rest = 1;
     if (argc > 1 && atom_gettype(argv + 1) == ATOM_OBJ) {
@@ -763,7 +764,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     } else if (argc > 1 && atom_gettype(argv + 1) == ATOM_SYM) {
         windowclass = atom_getsym(argv + 1);
         rest = 2;
-        if (windowclass == S("jwind") && argc > 2 && atom_gettype(argv + 2) == ATOM_OBJ) {
+        if (windowclass == _sym_jwind && argc > 2 && atom_gettype(argv + 2) == ATOM_OBJ) {
             givenwindow = (object *)atom_getobj(argv + 2);
             rest = 3;
         }
@@ -771,25 +772,25 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     auto *x = (t_patcherview *)object_alloc(g_class);
     if (!x)
         return nullptr;
-    object_register(S("nobox"), symbol_unique(), x);
+    object_register(_sym_nobox, symbol_unique(), x);
     object_attach_byptr(x, patcher);
-    object_obex_store(x, S("#P"), patcher);
+    object_obex_store(x, _sym_pound_P, patcher);
     x->patcher = patcher;
     x->owner = owner;
     x->locked = jpatcher_get_locked(patcher) ? 1 : 0;
     x->presentation = patcher_char(patcher, "presentation");
     x->enablehscroll = 1;
     x->enablevscroll = 1;
-    if (object_attr_get(patcher, S("enablehscroll")))
+    if (object_attr_get(patcher, _sym_enablehscroll))
         x->enablehscroll = patcher_char(patcher, "enablehscroll");
-    if (object_attr_get(patcher, S("enablevscroll")))
+    if (object_attr_get(patcher, _sym_enablevscroll))
         x->enablevscroll = patcher_char(patcher, "enablevscroll");
     x->listwindow = 1;
     x->grid = patcher_char(patcher, "gridonopen");
     x->gridsnap = patcher_char(patcher, "gridsnaponopen");
     x->snaptoobjects = patcher_char(patcher, "objectsnaponopen");
     x->toolbarvisible = patcher_char(patcher, "toolbarvisible");
-    x->toolbarid = object_attr_getsym(patcher, S("toolbarid"));
+    x->toolbarid = object_attr_getsym(patcher, _sym_toolbarid);
     x->component = new PatcherComponent(patcher, &x->ob);
     x->component->getViewport().setScrollBarsShown(x->enablevscroll, x->enablehscroll);
     t_rect r = {0, 0, 640, 480};
@@ -809,7 +810,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         for (long i = rest; i < argc; i++)
             args.push_back(argv[i]);
         x->window =
-            (object *)object_new_typed(S("nobox"), windowclass, (long)args.size(), args.data());
+            (object *)object_new_typed(_sym_nobox, windowclass, (long)args.size(), args.data());
         if (x->window)
             x->ownswindow = 1;
     }
@@ -819,11 +820,11 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     atom *boxes = nullptr;
     if (jpatcher_getboxes(patcher, &count, &boxes) == 0)
         for (long i = 0; i < count; i++)
-            x->component->boxnotify(S("newobject"), (object *)atom_getobj(boxes + i));
+            x->component->boxnotify(_sym_newobject, (object *)atom_getobj(boxes + i));
     sysmem_freeptr(boxes);
     x->component->setPopulating(false);
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
-        x->component->linenotify(S("newobject"), l);
+        x->component->linenotify(_sym_newobject, l);
     x->component->doUpdateBounds();
     x->component->initBoundsAndVisibility();
     if (x->frame)
@@ -882,7 +883,7 @@ void patcherview_setlocked(object *view, bool locked)
     }
     if (x->component)
         x->component->updateVisibilityOfContent(false, true);
-    object_attr_touch(view, S("locked"));
+    object_attr_touch(view, _sym_locked);
 }
 
 void patcherview_initclass()
@@ -931,7 +932,7 @@ void patcherview_initclass()
     patcherview_tinge_addmethods(c);
     patcherview_boxevents_addmethods(c);
     patcherview_scroll_addmethods(c);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }
 
@@ -940,8 +941,8 @@ object *patcherview_newheadless(object *patcher)
     patcherview_initclass();
     atom a[2];
     atom_setobj(a, patcher);
-    atom_setsym(a + 1, S(""));
-    return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    atom_setsym(a + 1, _sym_nothing);
+    return (object *)object_new_typed(_sym_nobox, _sym_patcherview, 2, a);
 }
 
 KIV_BEGIN_C

@@ -19,6 +19,7 @@
 #include "kiv/class.h"
 #include "kiv/clipboard.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -56,7 +57,7 @@ struct ActiveView {
 
 long clipboard_types()
 {
-    object *cb = (object *)object_new(S("nobox"), S("clipboard"));
+    object *cb = (object *)object_new(_sym_nobox, _sym_clipboard);
     if (!cb)
         return 0;
     const long types = (long)object_method(cb, S("datatypes"));
@@ -78,9 +79,9 @@ long copy_rule(PatcherComponent &pc, symbol *command)
         return edit->canCutOrCopyTextEditing();
     if (!pc.getLocked())
         return pc.getSelectedBoxes().empty() ? 0 : 1;
-    if (command == S("copy"))
+    if (command == _sym_copy)
         return focused_box_has(pc, "bcopy");
-    if (command == S("cut"))
+    if (command == _sym_cut)
         return focused_box_has(pc, "bcut");
     return 0;
 }
@@ -92,7 +93,7 @@ long enable_copy(t_patcherview *x, symbol *command)
 
 long enable_cut(t_patcherview *x, symbol *)
 {
-    return patcherkeys_debuggerholds() ? 0 : enable_copy(x, S("cut"));
+    return patcherkeys_debuggerholds() ? 0 : enable_copy(x, _sym_cut);
 }
 
 long enable_dup(t_patcherview *x, symbol *)
@@ -154,7 +155,7 @@ long do_paste(t_patcherview *x, symbol *, long argc, atom *argv, atom *)
 {
     if (x->component)
         x->component->menu_paste(argc > 0 && atom_gettype(argv) == ATOM_SYM &&
-                                 atom_getsym(argv) == S("contextualpaste"));
+                                 atom_getsym(argv) == _sym_contextualpaste);
     return 0;
 }
 
@@ -203,10 +204,10 @@ long view_updatecommand(t_patcherview *x, symbol *s)
     if (object *c = jpatcher_get_controller(x->patcher))
         if (jpatchercontroller_intransaction(c))
             return 0;
-    if (x->owner && zgetfn(x->owner, S("updatecommand"))) {
+    if (x->owner && zgetfn(x->owner, _sym_updatecommand)) {
         ActiveView active(x->owner, &x->ob);
         long handled = 0;
-        const long answer = (long)object_method(x->owner, S("updatecommand"), s, &handled);
+        const long answer = (long)object_method(x->owner, _sym_updatecommand, s, &handled);
         if (handled)
             return answer;
     }
@@ -215,10 +216,10 @@ long view_updatecommand(t_patcherview *x, symbol *s)
     // it does in the menus, so a toolbar button and its menu item agree.
     method enabler = nullptr;
     if (object_getenabler(x, s, &enabler) != 0 || !enabler) {
-        object *target = x->window ? (object *)object_method(x->window, S("getassoc")) : nullptr;
-        if (target && !patcherview_cast(target) && zgetfn(target, S("updatecommand"))) {
+        object *target = x->window ? (object *)object_method(x->window, _sym_getassoc) : nullptr;
+        if (target && !patcherview_cast(target) && zgetfn(target, _sym_updatecommand)) {
             long handled = 0;
-            return (long)object_method(target, S("updatecommand"), s, &handled);
+            return (long)object_method(target, _sym_updatecommand, s, &handled);
         }
     }
     return object_commandenabled(x, s);
@@ -269,8 +270,8 @@ void *seteditboxhighlightedregion(t_patcherview *x, symbol *, long argc, atom *a
 // opened for typing, or a box of the class named.
 void insertobj(t_patcherview *x, long argc, atom *argv, double px, double py)
 {
-    symbol *cls = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("newobj");
-    if (cls == S("newobj")) {
+    symbol *cls = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_newobj;
+    if (cls == _sym_newobj) {
         patcherview_inserttextobj_autocomplete(&x->ob, 0, nullptr, px, py, true);
         return;
     }
@@ -331,7 +332,7 @@ void patcherview_doinsert(object *view, t_dictionary *box)
     if (!c || !box)
         return;
     t_dictionary *wrapped = dictionary_new();
-    dictionary_appenddictionary(wrapped, S("box"), &dictionary_clone(box)->ob);
+    dictionary_appenddictionary(wrapped, _sym_box, &dictionary_clone(box)->ob);
     long flags = 81;
     if (preferences_getlong("patchingmechanics") && !x->presentation &&
         juce::ModifierKeys::getCurrentModifiers().isShiftDown())
@@ -351,7 +352,8 @@ object *patcherview_inserttextobj_autocomplete(object *view, long argc, atom *ar
     t_patcherview *x = patcherview_cast(view);
     if (!x || !x->component)
         return nullptr;
-    symbol *text = argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : S("");
+    symbol *text =
+        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     x->component->endEditBox();
     t_dictionary *d =
         dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj @orderfront 1", px, py);

@@ -17,6 +17,7 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
@@ -156,7 +157,7 @@ void listclippings(t_patcherview *x, t_jmenu *menu, t_jcommand *command)
 long popupmenu(t_patcherview *x, t_jmenu *menu, long px, long py)
 {
     object *window = nullptr;
-    object_method(&x->ob, S("getwind"), &window);
+    object_method(&x->ob, _sym_getwind, &window);
     return viewif::menu_popup(menu, window ? window : &x->ob, px, py, nullptr);
 }
 
@@ -217,7 +218,7 @@ KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x,
     g_seen_popup = &seen;
     auto *shell = g_view_interface_hooks.menu_popup;
     g_view_interface_hooks.menu_popup = stand_in_popup;
-    const long answer = (long)(intptr_t)object_method(view, S("popupmenu"), menu,
+    const long answer = (long)(intptr_t)object_method(view, _sym_popupmenu, menu,
                                                       (void *)(intptr_t)x, (void *)(intptr_t)y);
     g_view_interface_hooks.menu_popup = shell;
     g_seen_popup = nullptr;

@@ -6,6 +6,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
@@ -28,7 +29,7 @@ juce::Component *content_component(object *view)
 juce::Component *box_component(object *view, object *box)
 {
     juce::Component *c = nullptr;
-    object_method(view, gensym("boxcomponent"), box, &c);
+    object_method(view, _sym_boxcomponent, box, &c);
     return c;
 }
 

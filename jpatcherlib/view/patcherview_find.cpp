@@ -14,6 +14,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct FindState {
     FindBarHost *host = nullptr;
     t_qelem *update = nullptr;
@@ -53,7 +52,7 @@ FindState &state_of(t_patcherview *x) { return g_find[&x->ob]; }
 FindBarHost *host_of(t_patcherview *x)
 {
     if (x->window) {
-        auto *assoc = (object *)object_attr_getobj(x->window, S("assoc"));
+        auto *assoc = (object *)object_attr_getobj(x->window, _sym_assoc);
         if (assoc && assoc != &x->ob && g_find.count(assoc) && g_find[assoc].host)
             return g_find[assoc].host;
     }
@@ -139,7 +138,7 @@ void findqfn(t_patcherview *x)
     s.subpatcherMatches.clear();
     long boxCount = 0, subCount = 0;
     atom *boxes = nullptr, *subs = nullptr;
-    object_method(x->patcher, S("find"), text ? text : "", (void *)(intptr_t)flags, &boxCount,
+    object_method(x->patcher, _sym_find, text ? text : "", (void *)(intptr_t)flags, &boxCount,
                   &boxes, &subCount, &subs);
     for (long i = 0; boxes && i < boxCount; i++)
         s.boxMatches.push_back(atom_getsym(boxes + i));
@@ -167,9 +166,9 @@ void select_boxes(t_patcherview *x, const std::vector<object *> &boxes)
     std::vector<atom> a(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++)
         atom_setobj(&a[i], boxes[i]);
-    object_attr_setvalueof(&x->ob, S("selectedboxes"), (long)a.size(), a.data());
-    if (zgetfn(&x->ob, S("scrollselectedobjectsintoview")))
-        object_method(&x->ob, S("scrollselectedobjectsintoview"), (void *)1);
+    object_attr_setvalueof(&x->ob, _sym_selectedboxes, (long)a.size(), a.data());
+    if (zgetfn(&x->ob, _sym_scrollselectedobjectsintoview))
+        object_method(&x->ob, _sym_scrollselectedobjectsintoview, (void *)1);
     if (x->component && x->component->isShowing())
         x->component->grabKeyboardFocus();
 }
@@ -215,7 +214,7 @@ void findreturnkeypressed(t_patcherview *x)
     for (object *box : matched_boxes(x)) {
         atom a;
         atom_setobj(&a, box);
-        object_method(&x->ob, S("tinge"), (void *)1, &a, nullptr, (void *)0, (void *)1, (void *)0);
+        object_method(&x->ob, _sym_tinge, (void *)1, &a, nullptr, (void *)0, (void *)1, (void *)0);
     }
 }
 
@@ -264,14 +263,14 @@ void findresults2clicked(t_patcherview *x, double sx, double sy)
         return;
     // Showing the subpatcher's own window; a frame that keeps subpatchers
     // on tabs switches to the tab instead (the frame does that itself).
-    object_method(sub, S("vis"));
+    object_method(sub, _sym_vis);
     object *view = jpatcher_get_firstview(sub);
     if (!view)
         return;
     char *text = nullptr;
     getfindtext(x, &text);
     if (text)
-        object_method(view, S("executefind"), text);
+        object_method(view, _sym_executefind, text);
     sysmem_freeptr(text);
 }
 
@@ -370,14 +369,14 @@ void patcherview_find(object *view)
         long show = 0;
         if (!target)
             return;
-        object_method(target, S("showfind"), &show);
+        object_method(target, _sym_showfind, &show);
         if (!show)
             return;
     }
     FindBarHost *h = host_of(x);
     if (!h)
         return;
-    const long selectAll = (long)(intptr_t)object_method(target, S("find_enableselectall"));
+    const long selectAll = (long)(intptr_t)object_method(target, _sym_find_enableselectall);
     h->setFindVisible(true, selectAll != 0);
     FindState &s = state_of(x);
     s.shownUnlocked = true;

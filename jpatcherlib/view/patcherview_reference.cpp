@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -20,10 +21,10 @@ void patcherview_menu_reference(object *view, const char *editedText)
         return;
     long n = 0;
     atom *boxes = nullptr;
-    object_attr_getvalueof(view, gensym("selectedboxes"), &n, &boxes);
+    object_attr_getvalueof(view, _sym_selectedboxes, &n, &boxes);
     for (long i = 0; boxes && i < n; i++)
         if (object *box = (object *)atom_getobj(boxes + i))
-            object_method(box, gensym("reference"));
+            object_method(box, _sym_reference);
     sysmem_freeptr(boxes);
     if (n > 0)
         return;
@@ -38,6 +39,6 @@ void patcherview_menu_reference(object *view, const char *editedText)
             classname_openrefpage(text.c_str());
         return;
     }
-    if (object *kiv = gensym("kiv")->thing)
+    if (object *kiv = _sym_kiv->thing)
         object_method(kiv, gensym("docintro"));
 }

@@ -18,6 +18,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/eventcontext.h"
 #include "kiv/legacy.h"
 #include "kiv/mess.h"
@@ -59,9 +60,9 @@ public:
     {
         double cx = 0, cy = 0;
         canvas_point(e, cx, cy);
-        if (method m = object_method_direct_getmethod(listener, S("mousewheel")))
+        if (method m = object_method_direct_getmethod(listener, _sym_mousewheel))
             as_fn<void (*)(object *, object *, long, double, double, double, double)>(m)(
-                object_method_direct_getobject(listener, S("mousewheel")), view, mods(e), cx, cy,
+                object_method_direct_getobject(listener, _sym_mousewheel), view, mods(e), cx, cy,
                 w.deltaX, w.deltaY);
     }
 
@@ -205,7 +206,7 @@ long isinterestedinfiledrag(t_patcherview *x, long n, atom *a, long px, long py)
     if (method m = zgetfn(x->owner, S("isinterestedinfiledrag")))
         return (long)(intptr_t)as_fn<void *(*)(object *, object *, long, atom *, long, long)>(m)(
             x->owner, &x->ob, n, a, px, py);
-    return zgetfn(x->owner, S("dropfiles")) ? 1 : 0;
+    return zgetfn(x->owner, _sym_dropfiles) ? 1 : 0;
 }
 
 const class_methodentry kMethods[] = {

@@ -17,6 +17,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
@@ -45,7 +46,7 @@ bool has(object *x, const char *m) { return x && zgetfn(x, S(m)); }
 
 object *window_assoc(t_patcherview *x)
 {
-    return x->window ? (object *)object_attr_getobj(x->window, S("assoc")) : nullptr;
+    return x->window ? (object *)object_attr_getobj(x->window, _sym_assoc) : nullptr;
 }
 
 // The view that made the window this view is shown in (itself without one).
@@ -89,22 +90,22 @@ void dovisible(t_patcherview *x, long front)
         jpatcher_redrawpendingnow(x->patcher);
     juce::Component *focus = nullptr;
     if (x->window) {
-        object_method(x->window, S("vis"), (void *)front);
+        object_method(x->window, _sym_vis, (void *)front);
         if (front == 1 && has(x->window, "getdefaultfocuscomponent"))
-            object_method(x->window, S("getdefaultfocuscomponent"), &focus);
+            object_method(x->window, _sym_getdefaultfocuscomponent, &focus);
     }
     each_box(x, "patcherview_vis");
     if (x->component)
         x->component->requestBoundsUpdate();
     if (x->window && front == 1 && !focus) {
-        if (has(x->window, "focusonvis") && !object_method(x->window, S("focusonvis")))
+        if (has(x->window, "focusonvis") && !object_method(x->window, _sym_focusonvis))
             return;
         if (x->component && x->component->isShowing())
             x->component->grabKeyboardFocus();
     }
     if (focus && focus->isShowing())
         focus->grabKeyboardFocus();
-    object_attr_touch(&x->ob, S("visible"));
+    object_attr_touch(&x->ob, _sym_visible);
     if (x->patcher)
         object_method(x->patcher, S("notifykivworkspacechange"));
 }
@@ -119,26 +120,26 @@ void view_invis(t_patcherview *x)
     if (numwindowviews(x) == 1 && x->component) {
         long n = 0;
         atom *r = nullptr;
-        if (object_attr_getvalueof(&x->ob, S("rect"), &n, &r) == 0 && n >= 4)
-            object_attr_setvalueof(x->patcher, S("defrect"), n, r);
+        if (object_attr_getvalueof(&x->ob, _sym_rect, &n, &r) == 0 && n >= 4)
+            object_attr_setvalueof(x->patcher, _sym_defrect, n, r);
         sysmem_freeptr(r);
     }
     if (x->owner && has(x->owner, "patcherview_invis"))
-        object_method(x->owner, S("patcherview_invis"), x);
+        object_method(x->owner, _sym_patcherview_invis, x);
     if (!x->suppressclosebang && x->patcher &&
         (!x->window || object_classname(x->window) != S("tarskwind")))
-        object_method(x->patcher, S("closebang"));
+        object_method(x->patcher, _sym_closebang);
     x->visible = 0;
     if (x->ownswindow && x->window) {
         juce::Component *c = frame_or_component(x);
         juce::Component *top = c ? c->getTopLevelComponent() : nullptr;
         const auto bounds = top ? top->getScreenBounds() : juce::Rectangle<int>();
-        object_method(x->window, S("invis"), (void *)(long)x->closing);
+        object_method(x->window, _sym_invis, (void *)(long)x->closing);
         if (top && top->isOnDesktop())
             top->setBounds(bounds);
     }
     each_box(x, "patcherview_invis");
-    object_attr_touch(&x->ob, S("visible"));
+    object_attr_touch(&x->ob, _sym_visible);
     delete x->tempwindows;
     x->tempwindows = nullptr;
     patcherview_savetoolbarpins(&x->ob);
@@ -156,7 +157,7 @@ void view_activate(t_patcherview *x, long state)
         // commands an owner of another kind answers keeps that owner.
         object *target = (object *)object_attr_getobj(x->window, S("commandtarget"));
         if (target && target != &x->ob && patcherview_cast(target))
-            object_method(target, S("activate"), (void *)0);
+            object_method(target, _sym_activate, (void *)0);
         if (!target || patcherview_cast(target)) {
             atom a;
             atom_setobj(&a, x);
@@ -181,14 +182,14 @@ void view_activate(t_patcherview *x, long state)
                 object *o = jbox_get_object(b);
                 if (!o)
                     continue;
-                if (object_classname(o) == S("active"))
-                    object_method(o, S("int"), (void *)state);
+                if (object_classname(o) == _sym_active)
+                    object_method(o, _sym_int, (void *)state);
                 object *sub = nullptr;
-                for (long i = 0; (sub = (object *)object_method(o, S("subpatcher"), (void *)i,
+                for (long i = 0; (sub = (object *)object_method(o, _sym_subpatcher, (void *)i,
                                                                 nullptr)) != nullptr &&
                                  sub != o && i < 1024;
                      i++)
-                    if (object_classname(sub) == S("jpatcher"))
+                    if (object_classname(sub) == _sym_jpatcher)
                         run(sub, state);
             }
         }
@@ -204,7 +205,7 @@ bool close_frees_patcher(t_patcherview *x)
     if (!x->patcher || numviews(x) != 1)
         return false;
     object *assoc = nullptr;
-    object_method(x->patcher, S("getassoc"), &assoc);
+    object_method(x->patcher, _sym_getassoc, &assoc);
     return !jpatcher_get_parentpatcher(x->patcher) && !jpatcher_get_box(x->patcher) && !assoc;
 }
 
@@ -238,7 +239,7 @@ void view_wclose(t_patcherview *x)
         return;
     object *assoc = window_assoc(x);
     if (!assoc || assoc == &x->ob)
-        object_method(x->window, S("close"));
+        object_method(x->window, _sym_close);
 }
 
 void view_okclose(t_patcherview *x, symbol *s, short *result)
@@ -247,7 +248,7 @@ void view_okclose(t_patcherview *x, symbol *s, short *result)
         return;
     if (has(x->owner, "okclose")) {
         short r = 0;
-        object_method(x->owner, S("okclose"), s, &r);
+        object_method(x->owner, _sym_okclose, s, &r);
         if (r) {
             *result = r;
             return;
@@ -266,7 +267,7 @@ void view_processactive(t_patcherview *x, long flag)
     if (!x->tempwindows)
         return;
     for (object *w : *x->tempwindows)
-        object_method(w, flag ? S("vis") : S("invis"), x);
+        object_method(w, flag ? _sym_vis : _sym_invis, x);
 }
 
 void view_addtempwindow(t_patcherview *x, object *w)
@@ -293,7 +294,7 @@ void view_window(t_patcherview *x, symbol *s, long argc, atom *argv)
     if (argc < 1 || !x->window)
         return;
     const char suppress = x->suppressclosebang;
-    if (x->visible && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == S("exec")) {
+    if (x->visible && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == _sym_exec) {
         x->skipnextactivation = 1;
         x->suppressclosebang = 1;
     }
@@ -304,7 +305,7 @@ void view_window(t_patcherview *x, symbol *s, long argc, atom *argv)
 
 void *view_getwind(t_patcherview *x, object **out)
 {
-    object *w = x->window ? (object *)object_method(x->window, S("getwind")) : &x->ob;
+    object *w = x->window ? (object *)object_method(x->window, _sym_getwind) : &x->ob;
     if (out)
         *out = w;
     return w;
@@ -312,7 +313,7 @@ void *view_getwind(t_patcherview *x, object **out)
 
 void *view_getsyswind(t_patcherview *x)
 {
-    return has(x->window, "getsyswind") ? object_method(x->window, S("getsyswind")) : nullptr;
+    return has(x->window, "getsyswind") ? object_method(x->window, _sym_getsyswind) : nullptr;
 }
 
 void *view_getassoc(t_patcherview *x) { return x; }
@@ -414,7 +415,7 @@ void view_opendrawerwithpatcherview(t_patcherview *x, object *view)
     shown->window = x->window;
     dovisible(shown, 0);
     juce::Component *c = nullptr;
-    object_method(shown, S("getcomponent"), &c);
+    object_method(shown, _sym_getcomponent, &c);
     x->frame->openDrawer(c);
     if (x->drawercontroller) {
         atom a;
@@ -465,7 +466,7 @@ long set_visiblecanvasrect(t_patcherview *x, void *, long argc, atom *argv)
         r, x->component->getViewSpan(), v.getWidth(), v.getHeight(), v.isHorizontalScrollBarShown(),
         v.isVerticalScrollBarShown(), v.getScrollBarThickness());
     // Through the attribute, so that its clients hear of the new zoom.
-    object_attr_setfloat(&x->ob, S("zoomfactor"), zoom);
+    object_attr_setfloat(&x->ob, _sym_zoomfactor, zoom);
     juce::Component *viewed = v.getViewedComponent();
     if (!viewed)
         return 0;
@@ -522,7 +523,7 @@ long set_windowrect(t_patcherview *x, void *, long argc, atom *argv)
         c->getPeer()->setBounds(juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt(),
                                 false);
     else if (x->window)
-        object_method(x->window, S("setrect"), r);
+        object_method(x->window, _sym_setrect, r);
     return 0;
 }
 
@@ -532,8 +533,8 @@ long get_drawerwidth(t_patcherview *x, void *, long *argc, atom **argv)
 {
     long width = x->drawerwidth;
     double r[4];
-    if (x->window && object_attr_get(x->window, S("hasgrow")) &&
-        object_attr_getlong(x->window, S("hasgrow")) == 0 && patcherview_window_getrect(x, r)) {
+    if (x->window && object_attr_get(x->window, _sym_hasgrow) &&
+        object_attr_getlong(x->window, _sym_hasgrow) == 0 && patcherview_window_getrect(x, r)) {
         t_rect display = {0, 0, 0, 0};
         const t_pt corner = {r[0] + r[2], r[1]};
         jmonitor_getdisplayrect_forpoint(0, corner, &display);
@@ -576,7 +577,7 @@ long set_toolbarvisible(t_patcherview *x, void *, long argc, atom *argv)
 long get_titleoverride(t_patcherview *x, void *, long *argc, atom **argv)
 {
     long fromtitle = 0;
-    if (x->owner && object_attr_get(x->owner, S("title")))
+    if (x->owner && object_attr_get(x->owner, _sym_title))
         return attr_answerlong(1, argc, argv);
     if (x->title)
         return attr_answerlong(1, argc, argv);
@@ -635,11 +636,11 @@ void view_gettoolbaritemcanvasbounds(t_patcherview *x, symbol *name, t_rect *r)
     to_canvas(x, r);
 }
 
-void view_resizenotify(t_patcherview *x) { object_attr_touch(&x->ob, S("rect")); }
+void view_resizenotify(t_patcherview *x) { object_attr_touch(&x->ob, _sym_rect); }
 
 void view_visiblecanvasrectnotify(t_patcherview *x)
 {
-    object_attr_touch(&x->ob, S("visiblecanvasrect"));
+    object_attr_touch(&x->ob, _sym_visiblecanvasrect);
 }
 
 // ---- Relays and file questions ----
@@ -647,7 +648,7 @@ void view_visiblecanvasrectnotify(t_patcherview *x)
 void view_fullscreen(t_patcherview *x, long a, long b)
 {
     if (has(x->window, "fullscreen"))
-        object_method(x->window, S("fullscreen"), (void *)a, (void *)b);
+        object_method(x->window, _sym_fullscreen, (void *)a, (void *)b);
 }
 
 void relay2(t_patcherview *x, const char *m, void *a, void *b)
@@ -662,20 +663,20 @@ void view_topmost(t_patcherview *x, void *a, void *b) { relay2(x, "topmost", a, 
 void view_extension(t_patcherview *x, void *a, void *b)
 {
     if (x->patcher)
-        object_method(x->patcher, S("extension"), a, b);
+        object_method(x->patcher, _sym_extension, a, b);
 }
 
 void view_moveifoffdisplay(t_patcherview *x)
 {
     if (has(x->window, "moveifoffdisplay"))
-        object_method(x->window, S("moveifoffdisplay"));
+        object_method(x->window, _sym_moveifoffdisplay);
 }
 
 void view_nativewindow(t_patcherview *x, void **out)
 {
     void *w = nullptr;
     if (has(x->window, "getsyswind"))
-        w = object_method(x->window, S("getsyswind"));
+        w = object_method(x->window, _sym_getsyswind);
     juce::Component *c = frame_or_component(x);
     if (!w && c && c->getPeer())
         w = c->getPeer()->getNativeHandle();
@@ -686,14 +687,14 @@ void view_nativewindow(t_patcherview *x, void **out)
 long view_ownerdrawsresizer(t_patcherview *x)
 {
     return has(x->owner, "drawsresizer")
-               ? (long)(intptr_t)object_method(x->owner, S("drawsresizer"))
+               ? (long)(intptr_t)object_method(x->owner, _sym_drawsresizer)
                : 0;
 }
 
 void view_updatelookandfeel(t_patcherview *x)
 {
     if (has(x->owner, "updatelookandfeel"))
-        object_method(x->owner, S("updatelookandfeel"));
+        object_method(x->owner, _sym_updatelookandfeel);
 }
 
 // Whether the window's reference count may be overridden: only for an
@@ -715,7 +716,7 @@ long view_rawsave(t_patcherview *x, long *handled)
 long view_getdeftype(t_patcherview *x, t_fourcc *type)
 {
     if (has(x->owner, "getdeftype"))
-        return (long)(intptr_t)object_method(x->owner, S("getdeftype"), type);
+        return (long)(intptr_t)object_method(x->owner, _sym_getdeftype, type);
     if (type && x->patcher)
         *type = jpatcher_filetype(x->patcher);
     return 0;
@@ -724,7 +725,7 @@ long view_getdeftype(t_patcherview *x, t_fourcc *type)
 long view_gettypelist(t_patcherview *x, short *count, t_fourcc **list)
 {
     if (has(x->owner, "gettypelist"))
-        return (long)(intptr_t)object_method(x->owner, S("gettypelist"), count, list);
+        return (long)(intptr_t)object_method(x->owner, _sym_gettypelist, count, list);
     if (!count || !list)
         return -1;
     *list = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
@@ -736,7 +737,7 @@ long view_gettypelist(t_patcherview *x, short *count, t_fourcc **list)
 long view_getdefext(t_patcherview *x, char *ext)
 {
     if (has(x->owner, "getdefext"))
-        return (long)(intptr_t)object_method(x->owner, S("getdefext"), ext);
+        return (long)(intptr_t)object_method(x->owner, _sym_getdefext, ext);
     if (!ext)
         return -1;
     symbol *suffix = nullptr;
@@ -809,7 +810,7 @@ symbol *patcherview_buildtitle(symbol *windowtitle, bool explicitTitle, bool inB
     symbol *plain = empty ? gensym_tr("sub patch") : windowtitle;
     if (explicitTitle || !inBox || allowmod) {
         if (locked && !presentation)
-            return windowtitle ? windowtitle : S("");
+            return windowtitle ? windowtitle : _sym_nothing;
         return plain;
     }
     return S((std::string("[") + plain->name + "]").c_str());
@@ -820,7 +821,7 @@ symbol *patcherview_title(t_patcherview *x)
     if (x->title)
         return x->title;
     if (!x->patcher)
-        return S("");
+        return _sym_nothing;
     long fromtitle = 0;
     symbol *wt = jpatcher_get_windowtitle(x->patcher, &fromtitle);
     object *allowmod = nullptr;
@@ -831,7 +832,7 @@ symbol *patcherview_title(t_patcherview *x)
 void patcherview_window_newframe(t_patcherview *x, symbol *windowclass, object *givenwindow)
 {
     const bool framed =
-        (windowclass == S("jwind") && !givenwindow) || windowclass == S("tarskwind");
+        (windowclass == _sym_jwind && !givenwindow) || windowclass == S("tarskwind");
     if (!framed || !x->component)
         return;
     x->drawercontroller = g_patcherview_frame_hooks.drawer_new(&x->ob);
@@ -850,7 +851,7 @@ void patcherview_window_attachframe(object *view, double rect[4])
         return;
     x->component->setBounds(
         juce::Rectangle<double>(rect[0], rect[1], rect[2], rect[3]).toNearestInt());
-    patcherview_window_newframe(x, S("jwind"), nullptr);
+    patcherview_window_newframe(x, _sym_jwind, nullptr);
     if (!x->frame)
         return;
     const auto b = x->frame->getBounds();
@@ -901,7 +902,7 @@ bool patcherview_window_setrect(t_patcherview *x, const double r[4])
         given[0] = b.getX(), given[1] = b.getY(), given[2] = b.getWidth(), given[3] = b.getHeight();
     }
     if (has(x->window, "setrect"))
-        object_method(x->window, S("setrect"), given);
+        object_method(x->window, _sym_setrect, given);
     return true;
 }
 
@@ -982,7 +983,7 @@ void patcherview_window_addmethods(kivclass *c)
     };
     for (const auto &s : setters)
         if (t_attr *attr = (t_attr *)class_attr_get(c, S(s.name)))
-            object_method((object *)attr, S("setmethod"), S("set"), s.set);
+            object_method((object *)attr, _sym_setmethod, _sym_set, s.set);
     if (t_attr *attr = (t_attr *)class_attr_get(c, S("drawerwidth")))
-        object_method((object *)attr, S("setmethod"), S("get"), as_method(get_drawerwidth));
+        object_method((object *)attr, _sym_setmethod, _sym_get, as_method(get_drawerwidth));
 }

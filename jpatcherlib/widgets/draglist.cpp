@@ -97,7 +97,7 @@ public:
         (void)view;
         double bg[4] = {1, 1, 1, 1}, el[4] = {0.8, 0.8, 0.8, 1};
         t_jrgba c{};
-        if (object_attr_getcolor(owner, gensym("bgcolor"), &c) == 0)
+        if (object_attr_getcolor(owner, _sym_bgcolor, &c) == 0)
             bg[0] = c.red, bg[1] = c.green, bg[2] = c.blue, bg[3] = c.alpha;
         if (object_attr_getcolor(owner, gensym("elementcolor"), &c) == 0)
             el[0] = c.red, el[1] = c.green, el[2] = c.blue, el[3] = c.alpha;
@@ -196,7 +196,7 @@ void draglist_newpatcherview(t_draglist *x, object *view)
     drop_components(x);
     x->view = view;
     if (view)
-        object_method(view, gensym("getcomponent"));
+        object_method(view, _sym_getcomponent);
     auto *list = new PlaylistComponent(view, x, x->owner);
     list->setRowHeight(x->rowHeight);
     list->setVisible(true);

@@ -166,7 +166,7 @@ const ViewAttr *view_attr(symbol *name)
     return nullptr;
 }
 
-symbol *attr_name(void *attr) { return (symbol *)object_method(attr, gensym("getname")); }
+symbol *attr_name(void *attr) { return (symbol *)object_method(attr, _sym_getname); }
 
 bool object_is(object *box, const char *cls)
 {
@@ -249,23 +249,22 @@ void add_view_attributes(object *box)
             continue;
         symbol *s = gensym(a.name);
         const char *label = n == "viewvisibility" && host ? "Show Controls in Patcher" : a.label;
-        object_attr_addattr_parse(box, s, "save", gensym("long"), 0, "1");
-        object_attr_addattr_format(box, s, "label", gensym("symbol"), 0, "s", gensym_tr(label));
-        object_attr_addattr_format(box, s, "category", gensym("symbol"), 0, "s",
-                                   gensym_tr(a.category));
+        object_attr_addattr_parse(box, s, "save", _sym_long, 0, "1");
+        object_attr_addattr_format(box, s, "label", _sym_symbol, 0, "s", gensym_tr(label));
+        object_attr_addattr_format(box, s, "category", _sym_symbol, 0, "s", gensym_tr(a.category));
         if (a.style)
-            object_attr_addattr_format(box, s, "style", gensym("symbol"), 0, "s", gensym(a.style));
+            object_attr_addattr_format(box, s, "style", _sym_symbol, 0, "s", gensym(a.style));
         if (n == "bgmode") {
             atom items[3];
             atom_setsym(items, gensym_tr("Transparent"));
             atom_setsym(items + 1, gensym_tr("Patcher Background Color"));
             atom_setsym(items + 2, gensym_tr("Override Background Color"));
-            object_attr_addattr_atoms(box, s, "enumvals", gensym("atom"), 0, 3, items);
+            object_attr_addattr_atoms(box, s, "enumvals", _sym_atom, 0, 3, items);
         }
         const bool invisible = (n == "viewvisibility" && is_embedded_patcher_box(box)) ||
                                ((n == "clickthrough" || n == "bgmode") && host);
         if (invisible)
-            object_attr_addattr_parse(box, s, "invisible", gensym("long"), 0, "1");
+            object_attr_addattr_parse(box, s, "invisible", _sym_long, 0, "1");
     }
 }
 
@@ -273,22 +272,22 @@ void add_view_attributes(object *box)
 
 void *jboxview_notify(t_jboxview *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg != gensym("attr_modified") || !data || !x->views)
+    if (msg != _sym_attr_modified || !data || !x->views)
         return nullptr;
     auto found = x->views->find((object *)sender);
     if (found == x->views->end())
         return nullptr;
     symbol *name = attr_name(data);
-    if (name == gensym("zoomfactor")) {
-        object_attr_setfloat(found->second, gensym("zoomfactor"),
-                             object_attr_getfloat(sender, gensym("zoomfactor")));
+    if (name == _sym_zoomfactor) {
+        object_attr_setfloat(found->second, _sym_zoomfactor,
+                             object_attr_getfloat(sender, _sym_zoomfactor));
         for (auto &[view, content] : *x->views)
             send_offset(x, content);
-    } else if (name == gensym("presentation")) {
+    } else if (name == _sym_presentation) {
         object *o = jbox_get_object(x->box);
         if (method m = o ? zgetfn(o, gensym("notify_presentation")) : nullptr)
             as_fn<void (*)(object *, long, object *)>(m)(
-                o, object_attr_getlong(sender, gensym("presentation")), found->second);
+                o, object_attr_getlong(sender, _sym_presentation), found->second);
     }
     return nullptr;
 }
@@ -317,27 +316,27 @@ void box_internalnewpatcherview(object *box, object *view)
             object_attach_byptr(x, view);
     }
     if (!entry) {
-        if (zgetfn(box, gensym("bfixwidth")))
-            object_method(box, gensym("bfixwidth"));
+        if (zgetfn(box, _sym_bfixwidth))
+            object_method(box, _sym_bfixwidth);
         return;
     }
-    const double zoom = object_attr_getfloat(view, gensym("zoomfactor"));
-    object_attr_setlong(entry, gensym("locked"), 1);
-    object_attr_setlong(entry, gensym("enablehscroll"), x->enableHScroll);
-    object_attr_setlong(entry, gensym("enablevscroll"), x->enableVScroll);
-    object_attr_setfloat(entry, gensym("zoomfactor"), zoom);
+    const double zoom = object_attr_getfloat(view, _sym_zoomfactor);
+    object_attr_setlong(entry, _sym_locked, 1);
+    object_attr_setlong(entry, _sym_enablehscroll, x->enableHScroll);
+    object_attr_setlong(entry, _sym_enablevscroll, x->enableVScroll);
+    object_attr_setfloat(entry, _sym_zoomfactor, zoom);
     (*x->views)[view] = entry;
     void *component = nullptr;
-    if (method m = zgetfn(entry, gensym("patchercomponent")))
+    if (method m = zgetfn(entry, _sym_patchercomponent))
         as_fn<void *(*)(object *, void **)>(m)(entry, &component);
     if (component)
-        object_method(view, gensym("setcontainedcomponent"), box, component);
+        object_method(view, _sym_setcontainedcomponent, box, component);
     send_offset(x, entry);
     if (method m = o ? zgetfn(o, gensym("notify_presentation")) : nullptr)
         as_fn<void (*)(object *, long, object *)>(m)(
-            o, object_attr_getlong(view, gensym("presentation")), entry);
-    object_method(entry, gensym("vis"));
-    if (object_attr_getobj(entry, gensym("patcher")))
+            o, object_attr_getlong(view, _sym_presentation), entry);
+    object_method(entry, _sym_vis);
+    if (object_attr_getobj(entry, _sym_patcher))
         jboxview_updateviews(box);
 }
 
@@ -349,8 +348,8 @@ void box_freepatcherview(object *box, object *view)
         return;
     // The content view's holder may answer through its argument or return.
     object *holder = nullptr;
-    if (zgetfn(entry, gensym("getholder"))) {
-        void *returned = object_method(entry, gensym("getholder"), &holder);
+    if (zgetfn(entry, _sym_getholder)) {
+        void *returned = object_method(entry, _sym_getholder, &holder);
         if (!holder)
             holder = (object *)returned;
     }
@@ -370,7 +369,7 @@ void box_mousedown(object *box, object *view, double px, double py, long modifie
         return;
     if ((modifiers & 3) != 3)  // command and shift
         return;
-    if (object_attr_getlong(view, gensym("locked")) && !x->lockedDragScroll)
+    if (object_attr_getlong(view, _sym_locked) && !x->lockedDragScroll)
         return;
     x->dragLast[0] = px, x->dragLast[1] = py;
     x->dragging = true;
@@ -382,7 +381,7 @@ void box_mousedrag(object *box, object *, double px, double py)
     if (!x || !x->dragging)
         return;
     double offset[2] = {x->offset[0] + (px - x->dragLast[0]), x->offset[1] + (py - x->dragLast[1])};
-    object_attr_setdouble_array(box, gensym("offset"), 2, offset);
+    object_attr_setdouble_array(box, _sym_offset, 2, offset);
     x->dragLast[0] = px, x->dragLast[1] = py;
 }
 
@@ -546,8 +545,8 @@ KIV_EXPORT void jboxview_updateviews(object *box)
     if (!x || !jboxview_getviewvisibility(box))
         return;
     for (auto &[view, content] : *x->views) {
-        object_attr_setlong(content, gensym("enablehscroll"), x->enableHScroll);
-        object_attr_setlong(content, gensym("enablevscroll"), x->enableVScroll);
+        object_attr_setlong(content, _sym_enablehscroll, x->enableHScroll);
+        object_attr_setlong(content, _sym_enablevscroll, x->enableVScroll);
     }
 }
 
@@ -558,14 +557,14 @@ KIV_EXPORT void jboxview_boxnotify(object *box)
         return;
     object *o = jbox_get_object(box);
     object *patcher = nullptr;
-    if (o && object_classname(o) == gensym("jpatcher"))
+    if (o && object_classname(o) == _sym_jpatcher)
         patcher = o;
-    else if (o && zgetfn(o, gensym("subpatcher")))
-        patcher = (object *)object_method(o, gensym("subpatcher"), 0L, nullptr);
+    else if (o && zgetfn(o, _sym_subpatcher))
+        patcher = (object *)object_method(o, _sym_subpatcher, 0L, nullptr);
     if (patcher)
-        jpatcher_patchernotify(patcher, gensym("redraw"));
+        jpatcher_patchernotify(patcher, _sym_redraw);
     if (x->bgMode != 2)
-        object_attr_setdisabled(box, gensym("bgcolor"), 1);
+        object_attr_setdisabled(box, _sym_bgcolor, 1);
 }
 
 KIV_EXPORT void jboxview_addboxmethods(kivclass *c)

@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/widgets/PopupComponent.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 
@@ -16,10 +17,10 @@ void popup_show(Popper *popper, object *box, object *patcherview, const char *te
         return;
     if (!popper->component && patcherview && box) {
         juce::Component *patcherComponent = nullptr;
-        object_method(patcherview, gensym("patchercomponent"), &patcherComponent);
+        object_method(patcherview, _sym_patchercomponent, &patcherComponent);
         juce::Component *boxComponent = nullptr;
         if (patcherComponent)
-            object_method(patcherview, gensym("boxcomponent"), box, &boxComponent);
+            object_method(patcherview, _sym_boxcomponent, box, &boxComponent);
         if (boxComponent)
             popper->component = new PopupComponent(boxComponent);
     }

@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -296,6 +297,6 @@ KIV_EXPORT void ext_main(void *)
     class_addmethod(c, M(alsa_nothing), "suspend", ATOM_CANT, 0);
     class_addmethod(c, M(alsa_nothing), "resume", ATOM_CANT, 0);
     class_addmethod(c, M(alsa_nothing), "setupdialog", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     s_class = c;
 }

@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmidi.h"
@@ -106,6 +107,6 @@ KIV_EXPORT void ext_main(void *bundle)
     class_addmethod(c, M(loopback_createout), "createoutport", ATOM_GIMME, 0);
     class_addmethod(c, M(loopback_delete), "deleteinport", ATOM_CANT, 0);
     class_addmethod(c, M(loopback_delete), "deleteoutport", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     s_class = c;
 }

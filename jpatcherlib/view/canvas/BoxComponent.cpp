@@ -19,6 +19,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/gesture.h"
 #include "kiv/jbox.h"
@@ -90,7 +91,7 @@ bool inlet_is_cold(object *box, long index)
     object *o = jbox_get_object(box);
     if (!o)
         o = box;
-    method m = zgetfn(o, S("inletinfo"));
+    method m = zgetfn(o, _sym_inletinfo);
     if (!m)
         return false;
     char cold = 0;
@@ -114,7 +115,7 @@ BoxComponent::BoxComponent(PatcherComponent &o, object *b)
 {
     getProperties().set(PatcherComponent::PROP_SELECTED, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
-    if (object_attr_getlong(box, S("opaque")))
+    if (object_attr_getlong(box, _sym_opaque))
         setOpaque(true);
     if (isBufferedToImageWanted())
         setBufferedToImage(true);
@@ -133,13 +134,13 @@ BoxComponent::~BoxComponent()
     object *view = getPatcherComponent().getView();
     // A box may delete the component it gave us when it hears its view goes
     // (svgcolor does): what is left of it is deleted here, never twice.
-    if (view && zgetfn(box, S("freepatcherview")))
-        object_method(box, S("freepatcherview"), view);
+    if (view && zgetfn(box, _sym_freepatcherview))
+        object_method(box, _sym_freepatcherview, view);
     delete contained.getComponent();
     contained = nullptr;
 }
 
-symbol *BoxComponent::getType() { return S("box"); }
+symbol *BoxComponent::getType() { return _sym_box; }
 
 int BoxComponent::getScaledMargin() const
 {
@@ -178,7 +179,7 @@ BoxDrawParams BoxComponent::getDrawParams() const
 
 bool BoxComponent::isBufferedToImageWanted() const
 {
-    return object_attr_getlong(box, S("useimagebuffer")) != 0 &&
+    return object_attr_getlong(box, _sym_useimagebuffer) != 0 &&
            getZoomController().getZoomFactor() <= 4.0;
 }
 
@@ -225,7 +226,7 @@ void BoxComponent::callPaintMethod(juce::Graphics &g, t_jgraphics *jg, symbol *n
     jgraphics_new_path(jg);
     g.restoreState();
     jgraphics_restore(jg);
-    if (name == S("paint"))
+    if (name == _sym_paint)
         ++paintCount;
 }
 
@@ -256,7 +257,7 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &t)
         }
         jbox_paint_layer(box, view, bg, -7, -7);
     }
-    callPaintMethod(g, ctx.jg, S("paint"));
+    callPaintMethod(g, ctx.jg, _sym_paint);
 }
 
 void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransform &t)
@@ -527,8 +528,8 @@ void BoxComponent::notify_presentation_rect()
 void BoxComponent::notify_presentation()
 {
     object *view = getPatcherComponent().getView();
-    if (zgetfn(box, S("patcherview_notify_presentation")))
-        object_method(box, S("patcherview_notify_presentation"), view);
+    if (zgetfn(box, _sym_patcherview_notify_presentation))
+        object_method(box, _sym_patcherview_notify_presentation, view);
     if (!jbox_hiddenforview(box, view))
         setVisible(true);
     invalidateFrame();
@@ -551,8 +552,8 @@ void BoxComponent::notify_locked(bool locked)
         contained->setInterceptsMouseClicks(locked && containedClicks,
                                             locked && containedChildClicks);
     object *view = getPatcherComponent().getView();
-    if (view && zgetfn(box, S("patcherview_notify_locked")))
-        object_method(box, S("patcherview_notify_locked"), view);
+    if (view && zgetfn(box, _sym_patcherview_notify_locked))
+        object_method(box, _sym_patcherview_notify_locked, view);
     // A player cannot type into the box's text.
     if (locked && isEditing())
         endEdit();
@@ -570,7 +571,7 @@ object *BoxComponent::getLayer(symbol *name, bool create)
     if (!create)
         return nullptr;
     boxlayer_initclass();
-    object *layer = (object *)object_new(S("nobox"), S("boxlayer"), name);
+    object *layer = (object *)object_new(_sym_nobox, _sym_boxlayer, name);
     if (layer)
         layers[name] = layer;
     return layer;
@@ -663,7 +664,7 @@ long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, symbol *selector)
     t_pt pt;
     long mods = 0;
     getMouseCoordinatesAndModifiers(e, pt, mods);
-    static symbol *const down = gensym("mousedown"), *const up = gensym("mouseup");
+    static symbol *const down = _sym_mousedown, *const up = _sym_mouseup;
     if (selector == down) {
         if (usergesture_isowner(gesture_owner()))
             usergesture_end();
@@ -717,7 +718,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         // With help in locked patchers, Option with the popup click asks
         // for help instead of the object's own menu.
         const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
-        if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, gensym("boxcontextmenu")) != 0)
+        if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, _sym_boxcontextmenu) != 0)
             return;
     } else if (TextfieldComponent *tf = getTextfieldComponent(); tf && !isViewHolder()) {
         tf->mouseDown(e.getEventRelativeTo(tf));
@@ -728,7 +729,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         return;
     gotMouseDown = true;
     savedCursor = getMouseCursor();
-    sendMouseMessage(e, gensym("mousedown"));
+    sendMouseMessage(e, _sym_mousedown);
     if (self && jbox_get_mousedragdelta(box) && gotMouseDown) {
         s_lastorigin = e.getMouseDownScreenPosition();
         savedCursor = getMouseCursor();
@@ -771,7 +772,7 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
     if (!getPatcherComponent().getMouse().boxDrag(e, *this))
         return;
     if (!jbox_get_mousedragdelta(box)) {
-        sendMouseMessage(e, gensym("mousedrag"));
+        sendMouseMessage(e, _sym_mousedrag);
         return;
     }
     const juce::Point<int> now = e.getScreenPosition();
@@ -780,7 +781,7 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
     if (d.x == 0 && d.y == 0)
         return;
     long mods = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
-    symbol *s = gensym("mousedragdelta");
+    symbol *s = _sym_mousedragdelta;
     object *target = object_method_direct_getobject(box, s);
     if (method m = object_method_direct_getmethod(box, s); m && target)
         as_fn<MouseFn>(m)(target, getPatcherComponent().getView(), t_pt{(double)d.x, (double)d.y},
@@ -836,9 +837,9 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
         jmouse_setposition_global(e.getMouseDownScreenPosition().x,
                                   e.getMouseDownScreenPosition().y);
         setMouseCursor(savedCursor);
-        sendMouseMessage(e.withNewPosition(e.getMouseDownPosition()), gensym("mouseup"));
+        sendMouseMessage(e.withNewPosition(e.getMouseDownPosition()), _sym_mouseup);
     } else {
-        sendMouseMessage(e, gensym("mouseup"));
+        sendMouseMessage(e, _sym_mouseup);
     }
     if (self)
         gotMouseDown = false;
@@ -847,25 +848,25 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
 void BoxComponent::mouseMove(const juce::MouseEvent &e)
 {
     if (getPatcherComponent().getMouse().boxMove(e, *this))
-        sendMouseMessage(e, gensym("mousemove"));
+        sendMouseMessage(e, _sym_mousemove);
 }
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
     if (getPatcherComponent().getMouse().boxEnter(e, *this))
-        sendMouseMessage(e, gensym("mouseenter"));
+        sendMouseMessage(e, _sym_mouseenter);
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
     if (getPatcherComponent().getMouse().boxExit(e, *this))
-        sendMouseMessage(e, gensym("mouseleave"));
+        sendMouseMessage(e, _sym_mouseleave);
 }
 
 void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)
 {
     if (getPatcherComponent().getMouse().boxDoubleClick(e, *this))
-        sendMouseMessage(e, gensym("mousedoubleclick"));
+        sendMouseMessage(e, _sym_mousedoubleclick);
 }
 
 void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w)
@@ -885,7 +886,7 @@ void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWh
         juce::Component::mouseWheelMove(e, w);
         return;
     }
-    symbol *s = gensym("mousewheel");
+    symbol *s = _sym_mousewheel;
     object *target = object_method_direct_getobject(box, s);
     method m = object_method_direct_getmethod(box, s);
     if (!m || !target || !zgetfn(target, s)) {
@@ -1053,7 +1054,7 @@ bool BoxComponent::keyPressed(const juce::KeyPress &key)
     std::vector<juce::KeyPress> &keys = pressed_keys();
     if (std::none_of(keys.begin(), keys.end(), [&](auto &k) { return same_key(k, key); }))
         keys.push_back(key);
-    if (pc.sendKeyMessageToObject(jbox_get_object(box), key, S("key")))
+    if (pc.sendKeyMessageToObject(jbox_get_object(box), key, _sym_key))
         return true;
     // Escape that the object did not take leaves the box for the patcher.
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
@@ -1100,11 +1101,11 @@ void BoxComponent::handleFocusGained(FocusChangeType cause)
         repaint();
         return;
     }
-    object_method(box, S("focusgained"), pc.getView());
+    object_method(box, _sym_focusgained, pc.getView());
     hasFocus = true;
     if (getTextfieldComponent() && !isViewHolder()) {
         object *tf = jbox_get_textfield(box);
-        if (!tf || !object_attr_getlong(tf, S("noactivate")))
+        if (!tf || !object_attr_getlong(tf, _sym_noactivate))
             beginEdit(nullptr);
     }
 }
@@ -1126,13 +1127,13 @@ void BoxComponent::handleFocusLost(FocusChangeType)
     repaint();
     if (hasFocus) {
         hasFocus = false;
-        object_method(box, S("focuslost"), pc.getView());
+        object_method(box, _sym_focuslost, pc.getView());
     }
 }
 
 juce::String BoxComponent::getTooltip()
 {
-    if (!getPatcherComponent().getLocked() || object_attr_getlong(box, S("hint_disabled")))
+    if (!getPatcherComponent().getLocked() || object_attr_getlong(box, _sym_hint_disabled))
         return {};
     const char *hint = jbox_get_hint(box);
     return hint ? juce::String::fromUTF8(hint) : juce::String();
@@ -1141,8 +1142,8 @@ juce::String BoxComponent::getTooltip()
 int BoxComponent::getDelayBeforeTipAppears()
 {
     long ms = 0;
-    if (object *o = jbox_get_object(box); o && zgetfn(o, S("gethintdelay")))
-        object_method(o, S("gethintdelay"), &ms);
+    if (object *o = jbox_get_object(box); o && zgetfn(o, _sym_gethintdelay))
+        object_method(o, _sym_gethintdelay, &ms);
     return (int)ms;
 }
 
@@ -1165,7 +1166,7 @@ void BoxComponent::startProgress(double *progress)
     progressBar = std::make_unique<juce::ProgressBar>(*progress);
     progressBar->setPercentageDisplay(false);
     t_jrgba bg = {1, 1, 1, 1};
-    object_attr_getjrgba(box, S("bgcolor"), &bg);
+    object_attr_getjrgba(box, _sym_bgcolor, &bg);
     const juce::Colour fill = juce::Colour::fromFloatRGBA((float)bg.red, (float)bg.green,
                                                           (float)bg.blue, (float)bg.alpha);
     progressBar->setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0x00ffffffu));
@@ -1200,14 +1201,14 @@ void BoxComponent::initWatchers()
 {
     mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
     // Only objects that ask pay for being told of every move.
-    if (zgetfn(box, S("boxscreenrectchanged")) || zgetfn(box, S("boxvisibilitychanged")))
+    if (zgetfn(box, _sym_boxscreenrectchanged) || zgetfn(box, S("boxvisibilitychanged")))
         movementWatcher = std::make_unique<MyComponentMovementWatcher>(*this);
 }
 
 void BoxComponent::boxScreenRectChanged()
 {
-    if (movementWatcher && zgetfn(box, S("boxscreenrectchanged")))
-        object_method(box, S("boxscreenrectchanged"), getPatcherComponent().getView());
+    if (movementWatcher && zgetfn(box, _sym_boxscreenrectchanged))
+        object_method(box, _sym_boxscreenrectchanged, getPatcherComponent().getView());
 }
 
 void BoxComponent::showAutocompletion()
@@ -1390,7 +1391,7 @@ void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int charact
                                                           const juce::String &word)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
-    if (method m = zgetfn(box, S("mousedownonchar")))
+    if (method m = zgetfn(box, _sym_mousedownonchar))
         as_fn<void (*)(object *, object *, long, long, const char *)>(m)(box, box, index, character,
                                                                          word.toRawUTF8());
     if (self && textfield)
@@ -1399,7 +1400,7 @@ void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int charact
 
 bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
 {
-    method m = zgetfn(box, S("keyfilter"));
+    method m = zgetfn(box, _sym_keyfilter);
     if (!m)
         return true;
     // The object reads and changes the key in the system's own terms.

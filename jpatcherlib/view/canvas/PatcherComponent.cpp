@@ -480,7 +480,7 @@ void PatcherComponent::changeSelectedBoxes(const std::vector<object *> &add,
     if (joined.empty() && left.empty())
         return;
     forgetLastDuplicateSpan();
-    object_attr_touch(view, S("selectedboxes"));
+    object_attr_touch(view, _sym_selectedboxes);
     if (mouse)
         mouse->boxSelectionChanged(joined, left);
 }
@@ -513,7 +513,7 @@ void PatcherComponent::changeSelectedLines(const std::vector<object *> &add,
     if (!changed)
         return;
     forgetLastDuplicateSpan();
-    object_attr_touch(view, S("selectedlines"));
+    object_attr_touch(view, _sym_selectedlines);
     if (mouse)
         mouse->lineSelectionChanged();
 }
@@ -580,9 +580,9 @@ void PatcherComponent::boxnotify(symbol *what, object *box)
         bc->invalidateFrame();
         bc->repaint();
     } else if (w == "opaque") {
-        bc->setOpaque(object_attr_getlong(box, S("opaque")) != 0);
+        bc->setOpaque(object_attr_getlong(box, _sym_opaque) != 0);
     } else if (w == "useimagebuffer") {
-        bc->setBufferedToImage(object_attr_getlong(box, S("useimagebuffer")) != 0);
+        bc->setBufferedToImage(object_attr_getlong(box, _sym_useimagebuffer) != 0);
     } else if (w == "textchanged" || w == "textcolor") {
         bc->repaint();
     } else if (w == "outline") {
@@ -612,12 +612,12 @@ void PatcherComponent::boxnotify_newobject(object *box)
     bc.setVisible(!jbox_hiddenforview(box, view));
     bc.notify_presentation();
     bc.updateComponentBounds();
-    if (zgetfn(box, S("newpatcherview")))
-        object_method(box, S("newpatcherview"), view);
+    if (zgetfn(box, _sym_newpatcherview))
+        object_method(box, _sym_newpatcherview, view);
     else if (zgetfn(box, S("internalnewpatcherview")))
         object_method(box, S("internalnewpatcherview"), view);
-    if (zgetfn(box, S("patcherview_vis")))
-        object_method(box, S("patcherview_vis"), view);
+    if (zgetfn(box, _sym_patcherview_vis))
+        object_method(box, _sym_patcherview_vis, view);
     requestBoundsUpdate();
 }
 
@@ -803,7 +803,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
     int fade = 0, anim = 0;
     if (isShowing()) {
         if (animate) {
-            anim = (int)object_attr_getlong(patcher, S("boxanimatetime"));
+            anim = (int)object_attr_getlong(patcher, _sym_boxanimatetime);
             if (juce::ModifierKeys::currentModifiers.isShiftDown())
                 anim *= 7;
             fade = anim;
@@ -884,8 +884,8 @@ void PatcherComponent::paint(juce::Graphics &g)
 void PatcherComponent::resized()
 {
     viewport->setBounds(getLocalBounds());
-    if (view && zgetfn(view, S("resizenotify")))
-        object_method(view, S("resizenotify"));
+    if (view && zgetfn(view, _sym_resizenotify))
+        object_method(view, _sym_resizenotify);
     doUpdateBounds();
 }
 
@@ -987,7 +987,7 @@ public:
         long n = 0;
         atom *mid = nullptr;
         const long i = pc.getMouse().getMouseNearIndex();
-        if (object_attr_getvalueof(lc->getObject(), gensym("midpoints"), &n, &mid) == 0 && i >= 1 &&
+        if (object_attr_getvalueof(lc->getObject(), _sym_midpoints, &n, &mid) == 0 && i >= 1 &&
             i < n / 2) {
             const double x0 = atom_getfloat(mid + 2 * (i - 1)), y0 = atom_getfloat(mid + 2 * i - 1),
                          x1 = atom_getfloat(mid + 2 * i), y1 = atom_getfloat(mid + 2 * i + 1);
@@ -1061,9 +1061,9 @@ private:
         atom values[16];
         long n = 16;
         object *l = line();
-        if (!l || !zgetfn(l, gensym("getprobevalue")))
+        if (!l || !zgetfn(l, _sym_getprobevalue))
             return 0;
-        object_method(l, gensym("getprobevalue"), (void *)0, &n, values);
+        object_method(l, _sym_getprobevalue, (void *)0, &n, values);
         if (text) {
             if (n >= 1 &&
                 (atom_gettype(values) == ATOM_LONG || atom_gettype(values) == ATOM_FLOAT)) {
@@ -1086,10 +1086,10 @@ private:
     {
         auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
         object *l = lc ? lc->getObject() : nullptr;
-        if (!l || !zgetfn(l, gensym("startprobe")))
+        if (!l || !zgetfn(l, _sym_startprobe))
             return;
         long index = -1;
-        object_method(l, gensym("startprobe"), &index);
+        object_method(l, _sym_startprobe, &index);
         if (index < 0)
             return;
         cord = lc;
@@ -1156,8 +1156,8 @@ private:
             if (flag)
                 cord.getComponent()->repaint();
         }
-        if ((bubble.getComponent() || notSignal) && l && zgetfn(l, gensym("endprobe")))
-            object_method(l, gensym("endprobe"));
+        if ((bubble.getComponent() || notSignal) && l && zgetfn(l, _sym_endprobe))
+            object_method(l, _sym_endprobe);
         if (SignalBubbleMessageComponent *b = bubble.getComponent())
             b->deleteMe();
         bubble = nullptr;
@@ -1225,7 +1225,7 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
         top.editHolder = this;
     else if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
-    object_attr_touch(view, S("editbox"));
+    object_attr_touch(view, _sym_editbox);
 }
 
 void PatcherComponent::endEditInTree()
@@ -1246,7 +1246,7 @@ void PatcherComponent::forgetEditBox(BoxComponent *bc)
     PatcherComponent &top = getTopLevelPatcherComponent();
     if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
-    object_attr_touch(view, S("editbox"));
+    object_attr_touch(view, _sym_editbox);
 }
 
 void PatcherComponent::setEditBoxCaretPosition(int position)
@@ -1498,7 +1498,7 @@ std::vector<object *> cords_of(object *patcher, const std::vector<object *> &box
     return take_objects(n, lines);
 }
 
-object *kiv_object() { return S("kiv")->thing; }
+object *kiv_object() { return _sym_kiv->thing; }
 
 // The key-command record for the key's character, trying the other case
 // when the first has none.
@@ -1512,10 +1512,10 @@ t_atomarray *lookup_keycommand(juce::juce_wchar c)
                                                       : juce::CharacterFunctions::toLowerCase(c)}) {
         const char text[2] = {(char)ch, 0};
         atom args[2], result;
-        atom_setsym(args, S("patcher"));
+        atom_setsym(args, _sym_patcher);
         atom_setsym(args + 1, S(text));
-        atom_setsym(&result, S(""));
-        object_method_typed(kiv, S("lookupcommand"), 2, args, &result);
+        atom_setsym(&result, _sym_nothing);
+        object_method_typed(kiv, _sym_lookupcommand, 2, args, &result);
         if (atom_gettype(&result) != ATOM_OBJ || !atom_getobj(&result))
             continue;
         auto *record = (t_atomarray *)atom_getobj(&result);
@@ -1700,7 +1700,7 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
         handled = e == Edit::done;
     }
     if (v && v->keydelegate)
-        handled = sendKeyMessageToObject(v->keydelegate, key, S("key"));
+        handled = sendKeyMessageToObject(v->keydelegate, key, _sym_key);
     if (patcherkeys_debuggerholds())
         return handled;
     const bool repeated = patcherkeys_isrepeat(key);
@@ -1725,8 +1725,8 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
         kiv_unicodekeydown(c, u, m, k);
         down.push_back(key);
     }
-    if (escape && !handled && zgetfn(view, S("finddoneclicked")))
-        object_method(view, S("finddoneclicked"));
+    if (escape && !handled && zgetfn(view, _sym_finddoneclicked))
+        object_method(view, _sym_finddoneclicked);
     return handled;
 }
 

@@ -11,6 +11,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/mess.h"
 #include "kiv/attribute_access.h"
@@ -80,8 +81,8 @@ void PatcherContentComponent::paintUnlocked(juce::Graphics &g)
 {
     object *patcher = owner.getPatcher();
     const juce::Colour colour = editingColour();
-    const bool showDevice = (object_attr_getchar(patcher, gensym("openinpresentation")) != 0) ==
-                            owner.getPresentation();
+    const bool showDevice =
+        (object_attr_getchar(patcher, _sym_openinpresentation) != 0) == owner.getPresentation();
     int ox = 0, oy = 0;
     owner.canvasToComponentPosition(*this, 0, 0, ox, oy);
     int rx = 0, ry = getHeight();
@@ -89,7 +90,7 @@ void PatcherContentComponent::paintUnlocked(juce::Graphics &g)
         const double dw = object_attr_getfloat(patcher, gensym("devicewidth"));
         const double dh = object_attr_getfloat(patcher, gensym("deviceheight"));
         t_rect open = {0, 0, 0, 0};
-        object_attr_get_rect(patcher, gensym("openrect"), &open);
+        object_attr_get_rect(patcher, _sym_openrect, &open);
         if (dw != 0 || dh != 0 || open.width > 0 || open.height > 0) {
             owner.canvasToComponentPosition(*this, dw != 0 ? dw : open.width,
                                             dh != 0 ? dh : open.height, rx, ry);

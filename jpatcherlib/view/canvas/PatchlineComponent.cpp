@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/mess.h"
@@ -76,13 +77,13 @@ PatchlineComponent::~PatchlineComponent()
     repaint();
 }
 
-symbol *PatchlineComponent::getType() { return S("patchline"); }
+symbol *PatchlineComponent::getType() { return _sym_patchline; }
 
 void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
 {
     t_rect r = {0, 0, 0, 0};
-    if (zgetfn(line, S("getbounds")))
-        object_method(line, S("getbounds"), &r);
+    if (zgetfn(line, _sym_getbounds))
+        object_method(line, _sym_getbounds, &r);
     x = r.x;
     y = r.y;
     w = r.width;
@@ -98,7 +99,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     if (!jg)
         return;
     patcherview_set_jgraphics(view, jg);
-    if (method m = zgetfn(line, S("paint")))
+    if (method m = zgetfn(line, _sym_paint))
         as_fn<void (*)(object *, object *, long, long)>(m)(line, view, isSelected() ? 1 : 0,
                                                            mouseOver ? 1 : 0);
     patcherview_set_jgraphics(view, nullptr);
@@ -126,7 +127,7 @@ bool PatchlineComponent::intersects(const juce::Rectangle<int> &r, int *segment)
     atom_setfloat(args + 2, x1 - x0);
     atom_setfloat(args + 3, y1 - y0);
     atom_setlong(&result, -1);
-    if (object_method_typed(line, S("hittest"), 4, args, &result) != 0)
+    if (object_method_typed(line, _sym_hittest, 4, args, &result) != 0)
         return false;
     const long hit = (long)atom_getlong(&result);
     if (segment)
@@ -269,7 +270,7 @@ void PatchlineBadgeComponent::paint(juce::Graphics &g, const juce::AffineTransfo
     if (disabled) {
         text = "x";
     } else if (object *tap = jpatchline_get_wiretap(line)) {
-        tapflags = object_attr_getlong(tap, S("flags"));
+        tapflags = object_attr_getlong(tap, _sym_flags);
         if (const long id = wiretap_get_id(tap); id != -1)
             text = juce::String(id);
     }

@@ -4,6 +4,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/mess.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -18,7 +19,7 @@ namespace {
 
 object *inner_patcher(object *box)
 {
-    if (jbox_getclassname(box) != gensym("bpatcher"))
+    if (jbox_getclassname(box) != _sym_bpatcher)
         return nullptr;
     long index = 0;
     return object_subpatcher(box, &index, nullptr);
@@ -58,7 +59,7 @@ ViewHolderBoxComponent::~ViewHolderBoxComponent()
 bool ViewHolderBoxComponent::hasViewFlag() const
 {
     return object_attr_getlong(const_cast<ViewHolderBoxComponent *>(this)->getObject(),
-                               gensym("lockeddragscroll")) != 0;
+                               _sym_lockeddragscroll) != 0;
 }
 
 bool ViewHolderBoxComponent::hitTest(int x, int y)
@@ -87,7 +88,7 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
 void ViewHolderBoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransform &t)
 {
     const bool border = object_attr_getlong(getObject(), gensym("viewvisibility")) &&
-                        object_attr_getlong(getObject(), gensym("border"));
+                        object_attr_getlong(getObject(), _sym_border);
     if (!getPatcherComponent().getLocked() || border) {
         const int m = getScaledMargin();
         g.setColour(juce::Colour(border ? 0xff000000 : 0xffadd8e6));

@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jboxlayer.h"
 #include "kiv/jpatcher.h"
@@ -88,15 +89,15 @@ void boxlayer_initclass()
     kivclass *c = class_new("boxlayer", as_method(boxlayer_new), as_method(boxlayer_free),
                             sizeof(t_boxlayer), nullptr, ATOM_CANT, 0);
     class_addmethod(c, as_method(boxlayer_invalidate), "invalidate", ATOM_CANT, 0);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }
 
 KIV_EXPORT object *jbox_get_layer(object *box, object *view, symbol *name)
 {
-    if (!box || !view || !name || !zgetfn(view, S("getboxlayer")))
+    if (!box || !view || !name || !zgetfn(view, _sym_getboxlayer))
         return nullptr;
-    return (object *)object_method(view, S("getboxlayer"), box, name);
+    return (object *)object_method(view, _sym_getboxlayer, box, name);
 }
 
 KIV_EXPORT t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name, double width,
@@ -181,13 +182,13 @@ KIV_EXPORT long jbox_invalidate_layer(object *box, object *view, symbol *name)
 {
     if (!box)
         return -1;
-    return name ? each_view(box, view, S("invalidateboxlayer"), name)
-                : each_view(box, view, S("invalidateallboxlayers"), nullptr);
+    return name ? each_view(box, view, _sym_invalidateboxlayer, name)
+                : each_view(box, view, _sym_invalidateallboxlayers, nullptr);
 }
 
 KIV_EXPORT long jbox_remove_layer(object *box, object *view, symbol *name)
 {
     if (!box)
         return -1;
-    return each_view(box, view, S("removeboxlayer"), name);
+    return each_view(box, view, _sym_removeboxlayer, name);
 }

@@ -12,6 +12,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -71,12 +72,10 @@ struct t_jglbox {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 void notifymoveresize(t_jglbox *x, object *view)
 {
-    if (x->owner && zgetfn(x->owner, S("boxscreenrectchanged")))
-        object_method(x->owner, S("boxscreenrectchanged"), view);
+    if (x->owner && zgetfn(x->owner, _sym_boxscreenrectchanged))
+        object_method(x->owner, _sym_boxscreenrectchanged, view);
 }
 
 GLBoxComponent::GLBoxComponent(t_jglbox *g, object *v, juce::Component &patcher, BoxComponent *b)
@@ -118,9 +117,9 @@ long notify(t_jglbox *, symbol *, symbol *, void *, void *) { return 0; }
 void newpatcherview(t_jglbox *x, object *view)
 {
     juce::Component *patcher = nullptr;
-    object_method(view, S("getcomponent"), &patcher);
+    object_method(view, _sym_getcomponent, &patcher);
     juce::Component *boxc = nullptr;
-    object_method(view, S("boxcomponent"), x->owner, &boxc);
+    object_method(view, _sym_boxcomponent, x->owner, &boxc);
     if (!patcher || !boxc)
         return;
     if (x->component)
@@ -128,7 +127,7 @@ void newpatcherview(t_jglbox *x, object *view)
     if (!display_offers_gl())
         error("jglbox: no display offers OpenGL here, the box stays empty");
     x->component = new GLBoxComponent(x, view, *patcher, dynamic_cast<BoxComponent *>(boxc));
-    object_method(view, S("setcontainedcomponent"), x->owner, x->component);
+    object_method(view, _sym_setcontainedcomponent, x->owner, x->component);
     x->component->setVisible(false);
 }
 
@@ -173,6 +172,6 @@ void jglbox_initclass()
                             sizeof(t_jglbox), nullptr, ATOM_CANT, 0);
     class_obexoffset_set(c, offsetof(t_jglbox, obex));
     class_addmethods(c, kMethods);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -9,6 +9,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -54,8 +55,8 @@ void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
     // list, which opens nothing here; other name spaces have no modify menu.
     PatcherComponent &owner = box.getPatcherComponent();
     const bool objectList =
-        object_classname(box.getObject()) == gensym("newobj") && owner.getCurrentEditBox() == &box;
-    if (objectList || jpatcher_get_classnamespace(owner.getPatcher()) != gensym("box"))
+        object_classname(box.getObject()) == _sym_newobj && owner.getCurrentEditBox() == &box;
+    if (objectList || jpatcher_get_classnamespace(owner.getPatcher()) != _sym_box)
         return;
     // The menu is modal: this button may be gone when it returns.
     CircleMenuComponent::showModifyMenu(box, owner);

@@ -9,6 +9,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -179,8 +180,8 @@ void PatcherFrameComponentFocusContainer::focusOfChildComponentChanged(FocusChan
     if (!focused || !isParentOf(focused))
         return;
     object *view = frame.getCurrentPatcherview();
-    if (view && object_attr_getlong(view, gensym("active")) == 0)
-        object_method(view, gensym("activate"), (void *)1);
+    if (view && object_attr_getlong(view, _sym_active) == 0)
+        object_method(view, _sym_activate, (void *)1);
 }
 
 // ---- Drawer and divider ----

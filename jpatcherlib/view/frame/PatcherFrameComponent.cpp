@@ -9,6 +9,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/obex.h"
@@ -31,7 +32,7 @@ PatcherComponent *askPatcherComponent(object *view)
 {
     PatcherComponent *pc = nullptr;
     if (view)
-        object_method(view, S("patchercomponent"), &pc);
+        object_method(view, _sym_patchercomponent, &pc);
     return pc;
 }
 
@@ -46,7 +47,7 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     if (patcherComponent)
         focusContainer->addAndMakeVisible(patcherComponent.getComponent());
     setToolbarVisibility(
-        object_attr_getchar(view, S("toolbarvisible")) ? toolbarsPinnable : toolbarsHidden, false);
+        object_attr_getchar(view, _sym_toolbarvisible) ? toolbarsPinnable : toolbarsHidden, false);
     for (int s = 0; s < 4; s++) {
         toolbars[s] = std::make_unique<PatcherToolbarComponent>(*this, s);
         focusContainer->addChildComponent(toolbars[s].get());
@@ -442,7 +443,7 @@ void PatcherFrameComponent::changeListenerCallback(juce::ChangeBroadcaster *)
     layoutComponents();
     if (drawerOpen && drawerShortfall != 0)
         if (PatcherComponent *pc = getCurrentPatcherComponent())
-            object_method(pc->getView(), S("scrollselectedobjectsintoview"), (void *)0);
+            object_method(pc->getView(), _sym_scrollselectedobjectsintoview, (void *)0);
 }
 
 void PatcherFrameComponent::cancelWindowAnimation()
@@ -461,8 +462,8 @@ void PatcherFrameComponent::cancelWindowAnimation()
 void PatcherFrameComponent::setToolbarVisibility(int mode, bool animate)
 {
     cancelWindowAnimation();
-    symbol *id = object_attr_getsym(patcherview, S("toolbarid"));
-    if (mode == toolbarsPinnable && id != S("patchereditor") && id != S("tarskeditor9"))
+    symbol *id = object_attr_getsym(patcherview, _sym_toolbarid);
+    if (mode == toolbarsPinnable && id != _sym_patchereditor && id != S("tarskeditor9"))
         mode = toolbarsPinned;
     toolbarMode = mode;
     if (animate) {
@@ -581,15 +582,15 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
     jpatcher_get_obtrusiveerror(patcher, 0, &obj, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr, 0);
     object *home = nullptr;
-    if (!obj || object_obex_lookup(obj, S("#P"), &home) != 0 || !home)
+    if (!obj || object_obex_lookup(obj, _sym_pound_P, &home) != 0 || !home)
         return;
     if (home == patcher) {
         atom a;
         atom_setobj(&a, obj);
-        object_method(patcherview, S("tinge"), (void *)1, &a, nullptr, (void *)1, (void *)1,
+        object_method(patcherview, _sym_tinge, (void *)1, &a, nullptr, (void *)1, (void *)1,
                       (void *)0);
     } else {
-        object_method(obj, S("show"));
+        object_method(obj, _sym_show);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
@@ -31,7 +32,7 @@ std::vector<object *> tabList(object *patcher)
 
 object *patcherOf(object *view)
 {
-    return view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    return view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
 }
 
 // A tab whose name is "?" opens the tab menu on the press.
@@ -85,7 +86,7 @@ public:
             atom a;
             atom_setlong(&a, on ? 0 : 1);
             if (object *controller = (object *)object_method(patcher, S("getcontroller")))
-                object_method(controller, S("setpatcherattr"), S("showrootpatcherontab"), 1L, &a);
+                object_method(controller, _sym_setpatcherattr, S("showrootpatcherontab"), 1L, &a);
             else
                 object_attr_setvalueof(patcher, S("showrootpatcherontab"), 1, &a);
         });
@@ -106,14 +107,14 @@ PatcherTabbedComponent::TabData::TabData(object *owner, object *t) : ownerView(o
     } else if (tabPatcher) {
         atom a[3];
         atom_setobj(a, tabPatcher);
-        atom_setsym(a + 1, S("jwind"));
-        atom_setobj(a + 2, object_method(owner, S("getholder")));
-        tabView = (object *)object_new_typed(S("nobox"), S("patcherview"), 3, a);
+        atom_setsym(a + 1, _sym_jwind);
+        atom_setobj(a + 2, object_method(owner, _sym_getholder));
+        tabView = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 3, a);
         if (tabView)
-            object_method(tabView, S("vis"));
+            object_method(tabView, _sym_vis);
     }
     if (tabView)
-        object_method(tabView, S("patchercomponent"), &content);
+        object_method(tabView, _sym_patchercomponent, &content);
 }
 
 PatcherTabbedComponent::TabData::~TabData()
@@ -126,7 +127,7 @@ PatcherTabbedComponent::PatcherTabbedComponent(object *view)
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop), ownerView(view)
 {
     setOutline(0);
-    holder = (object *)object_method(view, S("getholder"));
+    holder = (object *)object_method(view, _sym_getholder);
     mouseListener = std::make_unique<TabbedButtonBarMouseListener>(*this, view);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
@@ -215,11 +216,11 @@ void PatcherTabbedComponent::activateCurrentTabPatcherview()
 {
     TabData *d = dataForContent(getCurrentContentComponent());
     object *view = d && d->tabView ? d->tabView : ownerView;
-    object_method(view, S("activate"), (void *)1);
-    if (object *kiv = S("kiv")->thing) {
+    object_method(view, _sym_activate, (void *)1);
+    if (object *kiv = _sym_kiv->thing) {
         atom a;
         atom_setobj(&a, holder);
-        object_attr_setvalueof(kiv, S("activewindow"), 1, &a);
+        object_attr_setvalueof(kiv, _sym_activewindow, 1, &a);
     }
     if (d && d->lastFocused && d->lastFocused->isShowing())
         d->lastFocused->grabKeyboardFocus();

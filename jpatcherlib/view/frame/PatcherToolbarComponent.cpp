@@ -12,6 +12,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/keycommands.h"
 #include "kiv/jdrag.h"
 #include "kiv/jclue.h"
@@ -271,7 +272,7 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
         symbol *cls = viewif::control_getclassname(def);
         if (cls && *cls->name)
             controlObject =
-                (object *)object_new(S("nobox"), cls, (juce::Component *)this, (void *)def);
+                (object *)object_new(_sym_nobox, cls, (juce::Component *)this, (void *)def);
         viewif::control_getsize(def, &controlLength, &controlMinimum);
         if (controlObject) {
             juce::Component *c = nullptr;
@@ -477,7 +478,7 @@ void PatcherToolbarItemComponent::updateCaption(object *view)
     const char *given = nullptr;
     object *owner = view ? (object *)object_attr_getobj(view, S("captionowner")) : nullptr;
     if (owner)
-        object_method(owner, S("caption"), viewif::item_getname(item),
+        object_method(owner, _sym_caption, viewif::item_getname(item),
                       (void *)(long)getToggleState(), &given);
     c->setText(given ? juce::String::fromUTF8(given) : getCaptionText());
 }
@@ -526,7 +527,7 @@ void PatcherToolbarItemComponent::clicked()
     object *view = getPatcherview();
     object *window = nullptr;
     if (view)
-        object_method(view, S("getwind"), &window);
+        object_method(view, _sym_getwind, &window);
     if (hideCaptionOnClick)
         destroyCaption();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
@@ -578,7 +579,7 @@ void PatcherToolbarItemComponent::timerCallback()
     object *view = getPatcherview();
     object *window = nullptr;
     if (view)
-        object_method(view, S("getwind"), &window);
+        object_method(view, _sym_getwind, &window);
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
     const auto corner = getScreenBounds().getBottomLeft();
     viewif::item_processclick(item, window, view, 1, corner.x, corner.y);
@@ -648,7 +649,7 @@ void PatcherToolbarItemComponent::showItemMenu(object *view)
         return;
     object *window = nullptr;
     if (view)
-        object_method(view, S("getwind"), &window);
+        object_method(view, _sym_getwind, &window);
     symbol *shown = viewif::menu_getdefaultcommand(menu);
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
     menuShowing = true;
@@ -871,7 +872,7 @@ PatcherToolbarComponent::PatcherToolbarComponent(PatcherFrameComponent &f, int s
     editorMouseListener = std::make_unique<PatcherToolbarEditorMouseListener>(*this);
     addMouseListener(editorMouseListener.get(), true);
     object *view = frame.getPatcherview();
-    object *patcher = view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    object *patcher = view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
     setPinned(storedPinned(patcher, side), false);
 }
 
@@ -892,14 +893,14 @@ void PatcherToolbarComponent::rebuild()
     const bool hadItems = hasItems();
     clear();
     factory.reset();
-    toolbarId = view ? object_attr_getsym(view, S("toolbarid")) : nullptr;
+    toolbarId = view ? object_attr_getsym(view, _sym_toolbarid) : nullptr;
     if (!toolbarId)
-        toolbarId = S("");
+        toolbarId = _sym_nothing;
     createItems();
     // A toolbar that gets its first items takes the pin the patcher keeps
     // for its side (one without items could not be unpinned).
     if (!hadItems && hasItems() && patcherMouseListener) {
-        object *patcher = (object *)object_attr_getobj(frame.getPatcherview(), S("patcher"));
+        object *patcher = (object *)object_attr_getobj(frame.getPatcherview(), _sym_patcher);
         setPinned(storedPinned(patcher, side), false);
     }
 }
@@ -1003,7 +1004,7 @@ bool PatcherToolbarComponent::isAnimating() const
 void PatcherToolbarComponent::refreshState()
 {
     object *view = frame.getCurrentPatcherview();
-    object *patcher = view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    object *patcher = view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
     object *controller = patcher ? (object *)object_method(patcher, S("getcontroller")) : nullptr;
     const bool inTransaction =
         controller && object_method(controller, S("intransaction")) != nullptr;
@@ -1131,7 +1132,7 @@ void PatcherToolbarComponent::showContextMenu(juce::Point<int> screen,
     object *view = frame.getCurrentPatcherview();
     if (!view)
         return;
-    object *owner = (object *)object_attr_getobj(view, S("owner"));
+    object *owner = (object *)object_attr_getobj(view, _sym_owner);
     if (owner && object_classname(owner) != S("tarskowner"))
         return;
     symbol *removable = nullptr;
@@ -1183,7 +1184,7 @@ void PatcherToolbarComponent::showContextMenu(juce::Point<int> screen,
         break;
     }
     juce::Component::SafePointer<PatcherToolbarComponent> self(this);
-    object *patcher = (object *)object_attr_getobj(view, S("patcher"));
+    object *patcher = (object *)object_attr_getobj(view, _sym_patcher);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(at),
                        [self, patcher, removable, addable](int choice) {
                            if (!self || !patcher || choice == 0)

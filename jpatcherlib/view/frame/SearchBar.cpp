@@ -14,6 +14,7 @@
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
@@ -104,7 +105,7 @@ void *searchbar_performsearch(t_toolbarsearchbar *x, const char *text)
     const std::string route = "#search/" + toolbarsearchbar_encode(text);
     atom a;
     atom_setsym(&a, gensym(route.c_str()));
-    object_new_typed(gensym("nobox"), gensym("unibrowser"), 1, &a);
+    object_new_typed(_sym_nobox, gensym("unibrowser"), 1, &a);
     return nullptr;
 }
 
@@ -212,6 +213,6 @@ void toolbarsearchbar_initclass()
         {"performsearch", as_method(searchbar_performsearch), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -16,6 +16,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/attrtable.h"
 #include "kiv/mess.h"
@@ -60,14 +61,14 @@ void open_in_drawer(t_drawercontroller *x, object *view)
 
 object *patcher_of(object *view)
 {
-    return view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    return view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
 }
 
 object *assoc_of(t_drawercontroller *x)
 {
     object *assoc = nullptr;
     if (object *p = patcher_of(x->owningview))
-        object_method(p, S("getassoc"), &assoc);
+        object_method(p, _sym_getassoc, &assoc);
     return assoc;
 }
 
@@ -112,7 +113,7 @@ long get_activeview(t_drawercontroller *x, void *, long *argc, atom **argv)
 
 long get_activeviewname(t_drawercontroller *x, void *, long *argc, atom **argv)
 {
-    return attr_answersym(x->activeviewname ? x->activeviewname : S(""), argc, argv);
+    return attr_answersym(x->activeviewname ? x->activeviewname : _sym_nothing, argc, argv);
 }
 
 long set_activeviewname(t_drawercontroller *x, void *, long argc, atom *argv)
@@ -158,7 +159,7 @@ long get_tabs(t_drawercontroller *x, void *, long *argc, atom **argv)
 
 void *notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg != S("free"))
+    if (msg != _sym_free)
         return nullptr;
     for (object **v :
          {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview, &x->referenceview})
@@ -185,7 +186,7 @@ void drawercontroller_free(t_drawercontroller *x)
     for (object **v : {&x->explorerview, &x->consoleview, &x->referenceview})
         if (object *tool = *v) {
             *v = nullptr;
-            object_method(tool, S("close"));
+            object_method(tool, _sym_close);
         }
 }
 
@@ -214,7 +215,7 @@ void drawercontroller_initclass()
     for (const auto &a : attrs)
         class_addattr(c, (object *)attribute_new(a.name, S(a.type), 0, a.get, a.set));
     class_addmethods(c, kMethods);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     const char *const names[] = {"Explorer", "Inspector", "Reference", "Kiv", "Lessons"};
     for (int i = 0; i < 5; i++)
         g_tabs[i] = gensym_tr(names[i]);
@@ -270,9 +271,9 @@ void drawercontroller_objectexplorer(object *controller, long, double x0, double
     x->activeviewname = g_tabs[0];
     object *explorer = nullptr;
     if (x->explorerview) {
-        explorer = (object *)object_attr_getobj(x->explorerview, S("owner"));
-    } else if ((explorer = (object *)object_new_typed(S("box"), S("explorer"), 0, nullptr))) {
-        keep(x, &x->explorerview, (object *)object_method(explorer, S("show"), (void *)1));
+        explorer = (object *)object_attr_getobj(x->explorerview, _sym_owner);
+    } else if ((explorer = (object *)object_new_typed(_sym_box, S("explorer"), 0, nullptr))) {
+        keep(x, &x->explorerview, (object *)object_method(explorer, _sym_show, (void *)1));
         atom a;
         atom_setobj(&a, x->owningview);
         object_attr_setvalueof(explorer, S("ownerpatcherview"), 1, &a);
@@ -298,7 +299,7 @@ void drawercontroller_inspector(object *controller, long indrawer, long select)
         return;
     long count = 0;
     atom *boxes = nullptr;
-    object_attr_getvalueof(tabview, S("selectedboxes"), &count, &boxes);
+    object_attr_getvalueof(tabview, _sym_selectedboxes, &count, &boxes);
     // In the drawer the inspector sends the drawer its view itself.
     object *inspector = h.inspector_setup(tabview, count, boxes, indrawer);
     if (inspector) {
@@ -328,7 +329,7 @@ void drawercontroller_kivwindow(object *controller, long indrawer)
     if (x && indrawer == 1) {
         x->activeviewname = g_tabs[3];
         if (!x->consoleview && g_view_tool_hooks.console_makeview)
-            keep(x, &x->consoleview, g_view_tool_hooks.console_makeview(S(""), 1));
+            keep(x, &x->consoleview, g_view_tool_hooks.console_makeview(_sym_nothing, 1));
         // Without a console view (no display, no shell) the console shows
         // in its own window, as it can.
         if (x->consoleview) {

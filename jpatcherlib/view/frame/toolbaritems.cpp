@@ -19,6 +19,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -30,8 +31,6 @@
 #include "kiv/sysmem.h"
 
 namespace {
-
-symbol *S(const char *s) { return gensym(s); }
 
 // ---- "viewzoommenu" ----
 
@@ -47,7 +46,7 @@ struct t_viewzoommenu {
 kivclass *g_zoomclass = nullptr;
 kivclass *g_captionclass = nullptr;
 
-object *kiv_object() { return S("kiv")->thing; }
+object *kiv_object() { return _sym_kiv->thing; }
 
 object *owner_view(t_viewzoommenu *x) { return toolbaritem_ownerview(x->owner); }
 
@@ -60,7 +59,7 @@ void watch(t_viewzoommenu *x, object *view)
     x->view = view;
     if (view)
         object_attach_byptr(x, view);
-    x->zoom = view ? object_attr_getfloat(view, S("zoomfactor")) : 1.0;
+    x->zoom = view ? object_attr_getfloat(view, _sym_zoomfactor) : 1.0;
 }
 
 void show_zoom(t_viewzoommenu *x)
@@ -107,8 +106,8 @@ void *viewzoommenu_createcomponent(t_viewzoommenu *x, juce::Component **out)
         object *view = owner_view(x);
         object *window = nullptr;
         if (view)
-            object_method(view, S("getwind"), &window);
-        object *target = window ? (object *)object_method(window, S("getassoc")) : nullptr;
+            object_method(view, _sym_getwind, &window);
+        object *target = window ? (object *)object_method(window, _sym_getassoc) : nullptr;
         // The window's own view when the window is owned by something else.
         if (!patcherview_cast(target))
             target = view;
@@ -124,17 +123,17 @@ void *viewzoommenu_createcomponent(t_viewzoommenu *x, juce::Component **out)
 
 void *viewzoommenu_notify(t_viewzoommenu *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free") && sender == x->view) {
+    if (msg == _sym_free && sender == x->view) {
         x->view = nullptr;
         return nullptr;
     }
-    if (msg != S("attr_modified") || !data)
+    if (msg != _sym_attr_modified || !data)
         return nullptr;
-    symbol *name = (symbol *)object_method((object *)data, S("getname"));
-    if (name == S("zoomfactor") && sender == x->view) {
-        x->zoom = object_attr_getfloat(x->view, S("zoomfactor"));
-    } else if (name == S("activewindow") && sender == kiv_object() &&
-               object_attr_getobj(sender, S("activewindow"))) {
+    symbol *name = (symbol *)object_method((object *)data, _sym_getname);
+    if (name == _sym_zoomfactor && sender == x->view) {
+        x->zoom = object_attr_getfloat(x->view, _sym_zoomfactor);
+    } else if (name == _sym_activewindow && sender == kiv_object() &&
+               object_attr_getobj(sender, _sym_activewindow)) {
         object *now = owner_view(x);
         if (now == x->view)
             return nullptr;
@@ -193,7 +192,7 @@ void caption_show(t_caption *x, object *owner, double *rect, const char *text,
     juce::Rectangle<int> area = target;
     long n = 0;
     atom *r = nullptr;
-    if (owner && object_attr_getvalueof(owner, S("windowrect"), &n, &r) == 0 && n >= 4)
+    if (owner && object_attr_getvalueof(owner, _sym_windowrect, &n, &r) == 0 && n >= 4)
         area = {(int)atom_getfloat(r), (int)atom_getfloat(r + 1), (int)atom_getfloat(r + 2),
                 (int)atom_getfloat(r + 3)};
     sysmem_freeptr(r);
@@ -243,7 +242,7 @@ object *toolbaritem_dragsource(symbol *name)
                                   sizeof(t_toolbaritemsource), nullptr, 0);
         class_addmethod(g_sourceclass, as_method(toolbaritemsource_getname), "getname", ATOM_CANT,
                         0);
-        class_register(S("nobox"), g_sourceclass);
+        class_register(_sym_nobox, g_sourceclass);
     }
     if (!source)
         source = (t_toolbaritemsource *)object_alloc(g_sourceclass);
@@ -261,7 +260,7 @@ object *toolbaritem_ownerview(juce::Component *owner)
 object *toolbaritem_toppatcher(juce::Component *owner)
 {
     object *view = toolbaritem_ownerview(owner);
-    object *patcher = view ? (object *)object_attr_getobj(view, S("patcher")) : nullptr;
+    object *patcher = view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
     return patcher ? jpatcher_get_toppatcher(patcher) : nullptr;
 }
 
@@ -273,14 +272,14 @@ void toolbaritems_initclasses()
             class_new("viewzoommenu", as_method(viewzoommenu_new), as_method(viewzoommenu_free),
                       sizeof(t_viewzoommenu), nullptr, ATOM_CANT, 0);
         class_addmethods(c, kZoomMethods);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         g_zoomclass = c;
     }
     if (!g_captionclass) {
         kivclass *c = class_new("caption", as_method(caption_new), as_method(caption_free),
                                 sizeof(t_caption), nullptr, 0);
         class_addmethods(c, kCaptionMethods);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         g_captionclass = c;
     }
 }

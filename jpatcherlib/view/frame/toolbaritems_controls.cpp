@@ -25,6 +25,7 @@
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/commands.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/itm.h"
 #include "kiv/method.h"
@@ -50,7 +51,7 @@ long call_long(void *x, const char *message)
 
 symbol *attribute_name(void *data)
 {
-    return data ? (symbol *)object_method((object *)data, S("getname")) : nullptr;
+    return data ? (symbol *)object_method((object *)data, _sym_getname) : nullptr;
 }
 
 // The patcher's audio is its own: the top patcher isolates it or the
@@ -119,11 +120,11 @@ void *transport_new(juce::Component *owner, void *control)
     x->refreshClock = clock_new(x, as_method(transport_tick));
     x->repaintQueue = qelem_new(x, as_method(transport_repaint));
     if (object *view = toolbaritem_ownerview(owner)) {
-        object *patcher = (object *)object_attr_getobj(view, S("patcher"));
-        x->timebase = itm_getfromarg(patcher, S(""));
+        object *patcher = (object *)object_attr_getobj(view, _sym_patcher);
+        x->timebase = itm_getfromarg(patcher, _sym_nothing);
         if (x->timebase) {
             itm_reference(x->timebase);
-            object_attach_byptr_register(x, x->timebase, S("nobox"));
+            object_attach_byptr_register(x, x->timebase, _sym_nobox);
         }
     }
     return x;
@@ -193,7 +194,7 @@ void *transport_createcomponent(t_toolbartransport *x, juce::Component **out)
 
 void *transport_notify(t_toolbartransport *x, symbol *, symbol *msg, void *, void *)
 {
-    if (msg == S("start"))
+    if (msg == _sym_start)
         clock_delay(x->refreshClock, 0);
     return nullptr;
 }
@@ -294,7 +295,7 @@ void *snapshot_createcomponent(t_toolbarembedsnapshot *x, juce::Component **out)
     c->setState = [x](long on) { object_method(x, S("setstate"), (void *)on); };
     if (object *view = toolbaritem_ownerview(x->owner); view && !x->view) {
         x->view = view;
-        object_attach_byptr_register(x, view, S("nobox"));
+        object_attach_byptr_register(x, view, _sym_nobox);
     }
     if (out)
         *out = c;
@@ -303,19 +304,19 @@ void *snapshot_createcomponent(t_toolbarembedsnapshot *x, juce::Component **out)
 
 void *snapshot_notify(t_toolbarembedsnapshot *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free")) {
+    if (msg == _sym_free) {
         if (sender == x->view)
             x->view = nullptr;
         if (sender == x->snapshotOwner)
             x->snapshotOwner = nullptr;
         return nullptr;
     }
-    if (msg == S("attr_modified") && sender == x->view && attribute_name(data) == S("owner")) {
+    if (msg == _sym_attr_modified && sender == x->view && attribute_name(data) == _sym_owner) {
         if (x->snapshotOwner)
             object_detach_byptr(x, x->snapshotOwner);
-        x->snapshotOwner = (object *)object_attr_getobj(x->view, S("owner"));
+        x->snapshotOwner = (object *)object_attr_getobj(x->view, _sym_owner);
         if (x->snapshotOwner)
-            object_attach_byptr_register(x, x->snapshotOwner, S("nobox"));
+            object_attach_byptr_register(x, x->snapshotOwner, _sym_nobox);
         snapshot_update(x);
     } else if (msg == S("updateembedsnapshotstate") && sender == x->snapshotOwner) {
         snapshot_update(x);
@@ -348,9 +349,9 @@ kivclass *g_meterclass = nullptr;
 // not made (no console line each time the knob refreshes).
 object *new_mixer_object(const char *cls, long count, atom *atoms)
 {
-    if (!class_findbyname(S("nobox"), S(cls)))
+    if (!class_findbyname(_sym_nobox, S(cls)))
         return nullptr;
-    return (object *)object_new_typed(S("nobox"), S(cls), count, atoms);
+    return (object *)object_new_typed(_sym_nobox, S(cls), count, atoms);
 }
 
 void send_patcher(object *to, std::initializer_list<symbol *> names)
@@ -359,7 +360,7 @@ void send_patcher(object *to, std::initializer_list<symbol *> names)
     long n = 0;
     for (symbol *s : names)
         atom_setsym(a + n++, s);
-    object_method_typed(to, S("patcher"), n, a, nullptr);
+    object_method_typed(to, _sym_patcher, n, a, nullptr);
 }
 
 // Makes whichever of the mixer objects is still missing.
@@ -379,13 +380,13 @@ void meter_connect(t_toolbarmeterslider *x)
             if (name)
                 send_patcher(x->mixer,
                              {name, S("audiooutput"), S("Output"), S("gaincontrol"), gainName});
-            object_attach_byptr_register(x, x->gainControl, S("nobox"));
+            object_attach_byptr_register(x, x->gainControl, _sym_nobox);
         }
     }
     if (x->mixer && !x->meter) {
         x->meter = new_mixer_object("mixer_audiometer", 0, nullptr);
         if (x->meter)
-            send_patcher(x->meter, {name ? name : S(""), S("audiooutput"), S("Output")});
+            send_patcher(x->meter, {name ? name : _sym_nothing, S("audiooutput"), S("Output")});
     }
 }
 
@@ -443,9 +444,9 @@ void *meter_createcomponent(t_toolbarmeterslider *x, juce::Component **out)
 
 void *meter_notify(t_toolbarmeterslider *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free") && sender == x->gainControl)
+    if (msg == _sym_free && sender == x->gainControl)
         x->gainControl = nullptr;
-    else if (msg == S("attr_modified") && attribute_name(data) == S("gain") && x->component)
+    else if (msg == _sym_attr_modified && attribute_name(data) == S("gain") && x->component)
         x->component->refreshKnob();
     return nullptr;
 }
@@ -472,7 +473,7 @@ object *audiopower_find(t_toolbaraudiopower *x)
     if (!x->audio) {
         x->audio = patcherview_getmixerpatcherowner(toolbaritem_ownerview(x->owner));
         if (x->audio)
-            object_attach_byptr_register(x, x->audio, S("nobox"));
+            object_attach_byptr_register(x, x->audio, _sym_nobox);
     }
     return x->audio;
 }
@@ -518,9 +519,9 @@ void *audiopower_notify(t_toolbaraudiopower *x, symbol *, symbol *msg, void *sen
 {
     if (sender != x->audio)
         return nullptr;
-    if (msg == S("free"))
+    if (msg == _sym_free)
         x->audio = nullptr;
-    else if (msg == S("attr_modified") && attribute_name(data) == S("started") && x->component)
+    else if (msg == _sym_attr_modified && attribute_name(data) == S("started") && x->component)
         x->component->repaint();
     return nullptr;
 }
@@ -561,7 +562,7 @@ void toolbaritems_controls_initclasses()
             continue;
         kivclass *c = class_new(k.name, k.make, k.release, k.size, nullptr, ATOM_CANT, 0);
         class_addmethods(c, k.methods);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
         *k.slot = c;
     }
 }

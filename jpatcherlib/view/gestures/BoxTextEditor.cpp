@@ -14,6 +14,7 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
@@ -66,7 +67,7 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
     const bool isReturn = k.getKeyCode() == juce::KeyPress::returnKey;
     const bool shiftReturn = isReturn && k.getModifiers().isShiftDown();
     if (shiftReturn) {
-        if (object_classname(box) != S("newobj"))
+        if (object_classname(box) != _sym_newobj)
             wantsReturn = !wantsReturn;
         k = juce::KeyPress(juce::KeyPress::returnKey);
     }
@@ -81,7 +82,7 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
             return true;
         }
         object *patcher = owner.getPatcher();
-        const bool wasNewobj = object_classname(box) == S("newobj");
+        const bool wasNewobj = object_classname(box) == _sym_newobj;
         t_dictionary *moniker = jpatcher_monikerforobject(patcher, box);
         boxComponent.endEdit();
         object *found = moniker ? jpatcher_objectformoniker(patcher, (object *)moniker) : nullptr;
@@ -207,7 +208,7 @@ void TextfieldComponent::initTextEditorFont()
         return;
     object *box = boxComponent.getObject();
     symbol *name = jbox_get_fontname(box);
-    const long face = object_attr_getlong(box, S("fontface"));
+    const long face = object_attr_getlong(box, _sym_fontface);
     int style = juce::Font::plain;
     if (face == 1 || face == 3)
         style |= juce::Font::bold;
@@ -220,7 +221,7 @@ void TextfieldComponent::initTextEditorFont()
     const int caret = editor->getCaretPosition();
     const juce::Range<int> region = editor->getHighlightedRegion();
     double c[4] = {0, 0, 0, 1};
-    object_attr_getdouble_array(box, S("textcolor"), 4, c);
+    object_attr_getdouble_array(box, _sym_textcolor, 4, c);
     const juce::Colour text =
         juce::Colour::fromFloatRGBA((float)c[0], (float)c[1], (float)c[2], (float)c[3]);
     // A light text needs a highlight it stays readable on.
@@ -318,7 +319,7 @@ void TextfieldComponent::endEdit()
     const bool changed = textChanged;
     textChanged = false;
     if (!changed) {
-        call_if_present(box, S("entertext"));
+        call_if_present(box, _sym_entertext);
         return;
     }
     long fix = 0;
@@ -335,10 +336,10 @@ void TextfieldComponent::endEdit()
         jpatchercontroller_entertext(c, box, fix, nullptr);
         jpatchercontroller_setpatcherview(c, nullptr);
     } else {
-        call_if_present(box, S("enter"));
+        call_if_present(box, _sym_enter);
     }
-    if (view && zgetfn(view, S("updatefind")))
-        object_method(view, S("updatefind"));
+    if (view && zgetfn(view, _sym_updatefind))
+        object_method(view, _sym_updatefind);
 }
 
 namespace {
@@ -350,9 +351,9 @@ object *completion_provider(object *box)
 {
     if (!box)
         return nullptr;
-    if (zgetfn(box, gensym("autocompletion")))
-        return (object *)object_method(box, gensym("autocompletion"));
-    if (zgetfn(box, gensym("autocompletion_query")) && zgetfn(box, gensym("tokenmode")))
+    if (zgetfn(box, _sym_autocompletion))
+        return (object *)object_method(box, _sym_autocompletion);
+    if (zgetfn(box, _sym_autocompletion_query) && zgetfn(box, gensym("tokenmode")))
         return box;
     return nullptr;
 }

@@ -257,7 +257,7 @@ AutoCompletionComponent::Query AutoCompletionComponent::query(const juce::String
     symbol **names = nullptr, **kinds = nullptr;
     t_hashtab *history = nullptr;
     const std::string utf8 = word.toStdString();
-    object_method(provider, S("autocompletion_query"), utf8.c_str(), (void *)(intptr_t)type, &count,
+    object_method(provider, _sym_autocompletion_query, utf8.c_str(), (void *)(intptr_t)type, &count,
                   &names, &kinds, &history);
     if (names && count > 0) {
         q.names.assign(names, names + count);

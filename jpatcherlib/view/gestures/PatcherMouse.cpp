@@ -22,6 +22,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
@@ -63,7 +64,7 @@ void show_inlet_menu(BoxComponent &box, object *view, long inlet)
 // patcher has no items.
 bool show_patcher_contextmenu(object *patcher, juce::Point<int> screen)
 {
-    static symbol *const s_contextmenu = gensym("contextmenu");
+    static symbol *const s_contextmenu = _sym_contextmenu;
     if (!patcher || !zgetfn(patcher, s_contextmenu))
         return false;
     long count = 0;
@@ -291,7 +292,7 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     const bool ignoreclick = jbox_get_ignoreclick(box) != 0;
     inPress = true;
     lockedAtPress = pc.getLocked();
-    object_notify(pc.getView(), S("startdrag"), nullptr);
+    object_notify(pc.getView(), _sym_startdrag, nullptr);
     const juce::Point<int> w = worldPoint(e);
     pressPoint = w;
     popupToggle = false;
@@ -530,7 +531,7 @@ bool PatcherMouse::boxUp(const juce::MouseEvent &e, BoxComponent &boxComponent)
         tell([&](auto &l) { l.mouseUpOverBox(pc); });
     if (segment)
         pc.doUpdateBounds();
-    object_notify(pc.getView(), S("enddrag"), nullptr);
+    object_notify(pc.getView(), _sym_enddrag, nullptr);
     inPress = false;
     return false;
 }
@@ -685,13 +686,13 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
                                          e.getScreenY());
     if (lockedAtPress)
         return;
-    object_notify(pc.getView(), S("startdrag"), nullptr);
+    object_notify(pc.getView(), _sym_startdrag, nullptr);
     if (!pending.empty()) {
         if (segmented && e.mods.isAltDown()) {
             object *line = pending.front();
             const long n = jpatchline_get_nummidpoints(line);
             if (n >= 2)
-                object_method(line, S("removesegment"), (void *)(fromOutlet ? n - 2 : 1));
+                object_method(line, _sym_removesegment, (void *)(fromOutlet ? n - 2 : 1));
         } else if (!e.mods.isCommandDown() && (nearState == hitInlet || nearState == hitOutlet) &&
                    dynamic_cast<BoxComponent *>(nearComponent.getComponent())) {
             finishPendingLine(&e);
@@ -714,7 +715,7 @@ void PatcherMouse::canvasDown(const juce::MouseEvent &e)
         rectRight = right;
         rectBottom = bottom;
         rectDevice = device;
-        object_attr_getdouble_array(pc.getPatcher(), S("openrect"), 4, rectStart);
+        object_attr_getdouble_array(pc.getPatcher(), _sym_openrect, 4, rectStart);
         startDeviceWidth = object_attr_getfloat(pc.getPatcher(), S("devicewidth"));
         openTransaction(device ? "Change Device Width" : "Change Initial Window Position");
         return;
@@ -732,7 +733,7 @@ bool PatcherMouse::canSizeOpenRect(const juce::MouseEvent &e, bool &right, bool 
         object_method(owner, S("cansizeopenrect"), &allowRight, &allowBottom);
     device = allowBottom == 0;
     double r[4] = {0, 0, 0, 0};
-    object_attr_getdouble_array(pc.getPatcher(), S("openrect"), 4, r);
+    object_attr_getdouble_array(pc.getPatcher(), _sym_openrect, 4, r);
     // Measured from the canvas origin: the rectangle's own x and y do not
     // move the edges.
     double w = r[2], h = r[3];
@@ -779,7 +780,7 @@ void PatcherMouse::canvasDrag(const juce::MouseEvent &e)
             atom_setfloat(a + 1, rectStart[1]);
             atom_setfloat(a + 2, width);
             atom_setfloat(a + 3, height);
-            jpatchercontroller_setpatcherattr(c, S("openrect"), 4, a);
+            jpatchercontroller_setpatcherattr(c, _sym_openrect, 4, a);
         }
     } else if (pressHit == hitNothing)
         dragRubberBand(e, w);
@@ -835,7 +836,7 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
             else
                 finishPendingLine(&e);
             inPress = false;
-            object_notify(pc.getView(), S("enddrag"), nullptr);
+            object_notify(pc.getView(), _sym_enddrag, nullptr);
             return;
         }
     } else {
@@ -857,7 +858,7 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
     rectRight = rectBottom = rectDevice = false;
     if (scale)
         pc.menu_scale();
-    object_notify(pc.getView(), S("enddrag"), nullptr);
+    object_notify(pc.getView(), _sym_enddrag, nullptr);
     if (segment)
         pc.doUpdateBounds();
     int seg = 0;
@@ -1165,7 +1166,7 @@ void PatcherMouse::beginMoveBoxes(const std::vector<object *> &boxes, const char
     moving = firstMoveStep = true;
     pc.actingOnBoxes = true;
     tell([&](auto &l) { l.moveBoxBegin(pc, byMouse); });
-    object_notify(pc.getView(), gensym("startmoveboxes"), nullptr);
+    object_notify(pc.getView(), _sym_startmoveboxes, nullptr);
     pc.setBoundsFrozen(true);
 }
 
@@ -1183,7 +1184,7 @@ void PatcherMouse::moveBoxes(double dx, double dy)
         else if (std::labs(iy) <= 9)
             dy = 0;
     }
-    symbol *patching = gensym("patching_rect");
+    symbol *patching = _sym_patching_rect;
     const bool patchingChanges = which == patching;
     t_rect ref = {};
     if (patchingChanges)
@@ -1217,7 +1218,7 @@ void PatcherMouse::endMoveBoxes()
         tell([&](auto &l) { l.moveBoxEnd(pc); });
         moving = false;
     }
-    object_notify(pc.getView(), gensym("endmoveboxes"), nullptr);
+    object_notify(pc.getView(), _sym_endmoveboxes, nullptr);
     finishMoveOrSizeObjects();
 }
 
@@ -1273,7 +1274,7 @@ void PatcherMouse::sizeBoxes(double dx, double dy)
     object *c = controller();
     const bool shift = gestureMods.isShiftDown();
     symbol *which = rect_attr(pc);
-    symbol *fontsize = gensym("fontsize");
+    symbol *fontsize = _sym_fontsize;
     {
         StepUpdate step(pc.getPatcher(), currentBoxes.size());
         for (BoxComponent *bc : currentBoxes) {
@@ -1436,7 +1437,7 @@ object *PatcherMouse::startConnecting(object *box, long index, bool outlet)
     atom_setobj(a + 3, outlet ? nullptr : box);
     atom_setlong(a + 4, outlet ? -1 : index);
     fromOutlet = outlet;
-    object *line = (object *)object_new_typed(S("nobox"), S("jpatchline"), 5, a);
+    object *line = (object *)object_new_typed(_sym_nobox, _sym_jpatchline, 5, a);
     if (!line)
         return nullptr;
     pending.push_back(line);
@@ -1535,7 +1536,7 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
     const double half = segmented ? 1 : 100;
     t_rect square = {x - half, y - half, 2 * half, 2 * half};
     if (boxes)
-        jpatcher_rectintersectsboxrect(patcher, &square, S("patching_rect"), &n, boxes);
+        jpatcher_rectintersectsboxrect(patcher, &square, _sym_patching_rect, &n, boxes);
     if (n > 0 && history.size() >= 2) {
         const juce::Point<float> o = history.back(), p = history.front();
         if (o.getDistanceFrom(p) >= 4) {
@@ -1562,7 +1563,7 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
     if (n > 0 && jpatcher_get_bglocked(patcher)) {
         atom zero;
         atom_setlong(&zero, 0);
-        jpatcher_queryattr(patcher, S("background"), 0, 0, 1, &zero, &n, boxes);
+        jpatcher_queryattr(patcher, _sym_background, 0, 0, 1, &zero, &n, boxes);
     }
     // Only boxes every pending cord can plug into. The test is made here
     // with the model's own rule, whose arguments say plainly which side is
@@ -1584,7 +1585,7 @@ void PatcherMouse::updateHighlightedInletOrOutlet(double x, double y)
     }
     if (n > 0) {
         t_rect fr = {};
-        jbox_get_rect_for_sym(fixedBox, S("patching_rect"), &fr);
+        jbox_get_rect_for_sym(fixedBox, _sym_patching_rect, &fr);
         const double r = fr.y + (fromOutlet ? fr.height : 0);
         const bool above = r > y;
         std::vector<object *> before = take(n, boxes);

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_animate.h"
@@ -20,14 +21,12 @@
 
 namespace PendingCord_shared {
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 inline std::vector<double> midpoints(object *line)
 {
     long n = 0;
     atom *v = nullptr;
     std::vector<double> out;
-    if (object_attr_getvalueof(line, S("midpoints"), &n, &v) == 0)
+    if (object_attr_getvalueof(line, _sym_midpoints, &n, &v) == 0)
         for (long i = 0; i < n; i++)
             out.push_back(atom_getfloat(v + i));
     if (v)
@@ -41,7 +40,7 @@ inline void set_midpoints(object *line, const std::vector<double> &m)
     std::vector<atom> a(m.size());
     for (size_t i = 0; i < m.size(); i++)
         atom_setfloat(&a[i], m[i]);
-    object_attr_setvalueof(line, S("midpoints"), (long)a.size(), a.data());
+    object_attr_setvalueof(line, _sym_midpoints, (long)a.size(), a.data());
 }
 
 }  // namespace PendingCord_shared

@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -173,7 +174,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
             long n = 0;
             atom *v = nullptr;
             std::vector<double> m;
-            if (object_attr_getvalueof(l, S("midpoints"), &n, &v) == 0)
+            if (object_attr_getvalueof(l, _sym_midpoints, &n, &v) == 0)
                 for (long i = 0; i < n; i++)
                     m.push_back(atom_getfloat(v + i));
             if (v)
@@ -190,7 +191,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
             atom_setfloat(&a[k + 1], (m[k + 1] - y0) * sy + T);
         }
         object *line = lines[i];
-        jpatchercontroller_setattr(c, S("midpoints"), 0, (long)a.size(), a.data(), 1, &line);
+        jpatchercontroller_setattr(c, _sym_midpoints, 0, (long)a.size(), a.data(), 1, &line);
     }
     updateComponentBounds();
 }

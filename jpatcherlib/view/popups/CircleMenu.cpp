@@ -11,6 +11,7 @@
 #include "jpatcherlib/view/interface_hooks.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -263,10 +264,10 @@ void handle_choice(MenuRecord &r, t_jpopupmenu *popup, long chosen)
     // The text of an item in a submenu is not readable back: it goes as
     // the empty symbol.
     char *text = CircleMenuComponent::getItemText(chosen, popup);
-    if (viewif::command_gettarget(command) == S("kiv")) {
+    if (viewif::command_gettarget(command) == _sym_kiv) {
         if (!(viewif::command_getflags(command) & kFlagNoOptionsDirty))
-            if (object *kiv = S("kiv")->thing)
-                object_method(kiv, S("optionsdirty"));
+            if (object *kiv = _sym_kiv->thing)
+                object_method(kiv, _sym_optionsdirty);
     } else if (symbol *name = viewif::command_getmessage(command)) {
         atom a[4], result;
         atom_setlong(a, CircleMenuComponent::indexOf(chosen));
@@ -286,7 +287,7 @@ symbol *header_text(object *box)
     if (name)
         return name;
     object *o = jbox_get_object(box);
-    return o ? object_classname(o) : S("");
+    return o ? object_classname(o) : _sym_nothing;
 }
 
 }  // namespace
@@ -310,7 +311,7 @@ void CircleMenuComponent::showModifyMenu(BoxComponent &bc, PatcherComponent &own
         jpopupmenu_setheadercolor(popup.get(), &header);
     }
     jpopupmenu_addheader(popup.get(), header_text(box)->name);
-    object_obex_storeflags(view, S("menu"), box, 1);
+    object_obex_storeflags(view, _sym_menu, box, 1);
     long nextId = firstModifyMenuItemId, added = 0, position = 0;
     for (const Row &row : rows_of(r.menu)) {
         const long at = position++;
@@ -335,11 +336,11 @@ void CircleMenuComponent::showModifyMenu(BoxComponent &bc, PatcherComponent &own
         r.commands[id] = command;
         symbol *label = viewif::command_getlabel(command);
         if (!enumerated) {
-            object_obex_store(view, S("getname"), nullptr);
+            object_obex_store(view, _sym_getname, nullptr);
             const long enabled = viewif::command_getenable(command, view);
             const long checked = viewif::menuitem_getcheck(item);
             object *named = nullptr;
-            object_obex_lookup(view, S("getname"), &named);
+            object_obex_lookup(view, _sym_getname, &named);
             const char *text = named ? ((symbol *)named)->name : label ? label->name : "";
             if (flags & kFlagHeader)
                 jpopupmenu_addheader(popup.get(), label ? label->name : "");

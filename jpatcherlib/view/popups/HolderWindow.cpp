@@ -371,7 +371,7 @@ public:
             atom_setfloat(size, c.getWidth());
             atom_setfloat(size + 1, c.getHeight());
             atom result{};
-            object_method_typed(handler, gensym("resizeaction"), 2, size, &result);
+            object_method_typed(handler, _sym_resizeaction, 2, size, &result);
         }
     }
 
@@ -432,7 +432,7 @@ public:
         setAlwaysOnTop(true);
         setWantsKeyboardFocus(true);
         long options = 0;
-        object_method(handler, gensym("holderoptions"), &options);
+        object_method(handler, _sym_holderoptions, &options);
         if (options & 1) {
             if (options & 4)
                 constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
@@ -440,7 +440,7 @@ public:
             Component::addAndMakeVisible(resizer.get());
         }
         double limits[4] = {-1, 0, 0, 0};
-        object_method(handler, gensym("resizelimits"), limits);
+        object_method(handler, _sym_resizelimits, limits);
         if (limits[0] != -1) {
             const int minW = (int)std::lround(limits[0]), minH = (int)std::lround(limits[1]),
                       maxW = (int)std::lround(limits[2]), maxH = (int)std::lround(limits[3]);
@@ -483,16 +483,16 @@ public:
             return;
         exitModalState(0);
         if (screen)
-            object_method(handler, gensym("invisaction"));
+            object_method(handler, _sym_invisaction);
         invis();
-        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
+        object_method(target, _sym_showtarget, (void *)0, (void *)0, (void *)0);
     }
     void inputAttemptWhenModal() override
     {
         closing = true;
         exitModalState(0);
         invis();
-        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
+        object_method(target, _sym_showtarget, (void *)0, (void *)0, (void *)0);
         closing = false;
     }
 
@@ -532,9 +532,9 @@ public:
     }
     void closePalette()
     {
-        object_method(handler, gensym("invisaction"));
+        object_method(handler, _sym_invisaction);
         patcherview_set_visible(view, 0);
-        object_method(target, gensym("showtarget"), (void *)0, (void *)0, (void *)0);
+        object_method(target, _sym_showtarget, (void *)0, (void *)0, (void *)0);
     }
     PatcherClickScreen *getScreen() const { return screen; }
     juce::ComponentBoundsConstrainer *getConstrainer() const { return constrainer.get(); }
@@ -603,7 +603,7 @@ void *holder_new(symbol *, long argc, atom *argv)
     x->target = args[1];
     x->component = new JPatcherHolderComponent(args[0], args[1], args[2]);
     double r[4];
-    if (object_attr_getdouble_array(x->view, gensym("rect"), 4, r) == 4)
+    if (object_attr_getdouble_array(x->view, _sym_rect, 4, r) == 4)
         x->component->setrect({r[0], r[1], r[2], r[3]});
     return x;
 }

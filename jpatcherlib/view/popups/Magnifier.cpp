@@ -18,6 +18,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -220,7 +221,7 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> screen
             object *view = found->getView();
             if (view == floatingView)
                 return;
-            auto *owner = (object *)object_attr_getobj(view, S("owner"));
+            auto *owner = (object *)object_attr_getobj(view, _sym_owner);
             if (owner) {
                 long allowed = 0;
                 method m = zgetfn(owner, S("allowmagnifier"));
@@ -229,7 +230,7 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> screen
                 if (!m || !allowed)
                     return;
             }
-            symbol *toolbar = object_attr_getsym(view, S("toolbarid"));
+            symbol *toolbar = object_attr_getsym(view, _sym_toolbarid);
             if (toolbar && !*toolbar->name)
                 return;
             target = found;
@@ -255,21 +256,21 @@ void PatcherMagnifierComponent::createPatcherview()
     targetView = view;
     if (PatcherComponent *pc = patcherview_getcomponent(floatingView)) {
         pc->getViewport().setConstrainViewPosition(false);
-        object_attr_setchar(floatingView, S("enablehscroll"), 0);
-        object_attr_setchar(floatingView, S("enablevscroll"), 0);
+        object_attr_setchar(floatingView, _sym_enablehscroll, 0);
+        object_attr_setchar(floatingView, _sym_enablevscroll, 0);
         pc->setBounds(getLocalBounds());
         lensHolder.setContentComponent(pc);
         pc->getContentComponent().setWantsKeyboardFocus(false);
-        object_attr_setchar(floatingView, S("visible"), 1);
+        object_attr_setchar(floatingView, _sym_visible, 1);
     }
-    object_attr_setobj(magnifier, S("patcherview"), targetView);
+    object_attr_setobj(magnifier, _sym_patcherview, targetView);
     object_attr_setobj(magnifier, S("floatingpatcherview"), floatingView);
 }
 
 void PatcherMagnifierComponent::freePatcherview()
 {
     if (magnifier) {
-        object_attr_setobj(magnifier, S("patcherview"), nullptr);
+        object_attr_setobj(magnifier, _sym_patcherview, nullptr);
         object_attr_setobj(magnifier, S("floatingpatcherview"), nullptr);
     }
     if (floatingView) {
@@ -292,7 +293,7 @@ void PatcherMagnifierComponent::centerMagnifierOnPosition(juce::Point<int> scree
     if (!target || !targetView || !floatingView)
         return;
     double r[4] = {0, 0, 0, 0};
-    object_attr_getdouble_array(targetView, S("rect"), 4, r);
+    object_attr_getdouble_array(targetView, _sym_rect, 4, r);
     const juce::Rectangle<double> span =
         magnifier_minimumviewspan({r[0], r[1], r[2], r[3]}, getWidth(), getHeight());
     const double spanValues[4] = {span.getX(), span.getY(), span.getWidth(), span.getHeight()};
@@ -303,7 +304,7 @@ void PatcherMagnifierComponent::centerMagnifierOnPosition(juce::Point<int> scree
         magnifier_visiblecanvasrect(cx, cy, getWidth(), getHeight());
     const double values[4] = {visible.getX(), visible.getY(), visible.getWidth(),
                               visible.getHeight()};
-    if (object_attr_setdouble_array(floatingView, S("visiblecanvasrect"), 4, values) != 0)
+    if (object_attr_setdouble_array(floatingView, _sym_visiblecanvasrect, 4, values) != 0)
         if (PatcherComponent *pc = patcherview_getcomponent(floatingView)) {
             // The view cannot be told its visible rectangle: the lens sets
             // the zoom that fits the rectangle to it and scrolls there.
@@ -371,8 +372,8 @@ long set_view(t_magnifier *x, void *attr, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
         return -1;
-    symbol *name = (symbol *)object_method(attr, S("getname"));
-    object **field = name == S("patcherview") ? &x->patcherview : &x->floatingpatcherview;
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
+    object **field = name == _sym_patcherview ? &x->patcherview : &x->floatingpatcherview;
     object *v = atom_gettype(argv) == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
     if (v == *field)
         return 0;
@@ -393,17 +394,17 @@ void *magnifier_notify(t_magnifier *x, symbol *, symbol *msg, void *sender, void
     const bool fromFloating = sender && sender == c->getFloatingView();
     if (!fromTarget && !fromFloating)
         return nullptr;
-    if (msg == S("attr_modified") && data) {
-        symbol *name = (symbol *)object_method(data, S("getname"));
-        if (name == S("visible") && fromTarget) {
-            if (!object_attr_getlong(sender, S("visible"))) {
+    if (msg == _sym_attr_modified && data) {
+        symbol *name = (symbol *)object_method(data, _sym_getname);
+        if (name == _sym_visible && fromTarget) {
+            if (!object_attr_getlong(sender, _sym_visible)) {
                 c->freePatcherview();
                 c->forgetTarget();
             }
         } else {
             c->synchronizeAttr(name, fromTarget);
         }
-    } else if (msg == S("free")) {
+    } else if (msg == _sym_free) {
         c->freePatcherview();
         c->forgetTarget();
     }
@@ -434,11 +435,11 @@ void magnifier_initclass()
         class_new("magnifier", nullptr, as_method(magnifier_free), sizeof(t_magnifier), nullptr, 0);
     for (const char *name : {"patcherview", "floatingpatcherview"})
         class_addattr(c, (object *)attr_offset_new(
-                             name, S("object"), 0, nullptr, as_method(set_view),
+                             name, _sym_object, 0, nullptr, as_method(set_view),
                              name[0] == 'p' ? (long)offsetof(t_magnifier, patcherview)
                                             : (long)offsetof(t_magnifier, floatingpatcherview)));
     class_addmethod(c, as_method(magnifier_notify), "notify", ATOM_CANT, 0);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }
 

@@ -16,6 +16,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -94,7 +95,7 @@ JPopupHolderComponent::JPopupHolderComponent(object *view) : patcherview(view)
 {
     setWantsKeyboardFocus(false);
     PatcherComponent *pc = nullptr;
-    object_method(view, S("patchercomponent"), &pc);
+    object_method(view, _sym_patchercomponent, &pc);
     juce::Component *content = nullptr;
     object_method(view, S("patchercontentcomponent"), &content);
     contentComponent = content;
@@ -186,7 +187,7 @@ void JPopupHolderComponent::positionAtToolbarItem()
     PopupPlacementRequest r;
     double owner[4] = {0, 0, 0, 0};
     if (ownerView)
-        object_attr_getdouble_array(ownerView, S("rect"), 4, owner);
+        object_attr_getdouble_array(ownerView, _sym_rect, 4, owner);
     r.owner = {owner[0], owner[1], owner[2], owner[3]};
     // An item not found places the popup as if at an empty item at the
     // origin; showing pulls it back onto the screen.
@@ -248,7 +249,7 @@ void JPopupHolderComponent::vis(bool modalShow)
 {
     if (ownerView && followOwnerView) {
         juce::Component *c = nullptr;
-        object_method(ownerView, S("getcomponent"), &c);
+        object_method(ownerView, _sym_getcomponent, &c);
         if (c)
             followComponent(c->getTopLevelComponent());
     }
@@ -435,7 +436,7 @@ bool *flag_of(t_jpopupholder *x, const std::string &n)
     return nullptr;
 }
 
-std::string name_of(void *attr) { return ((symbol *)object_method(attr, S("getname")))->name; }
+std::string name_of(void *attr) { return ((symbol *)object_method(attr, _sym_getname))->name; }
 
 long get_attr(t_jpopupholder *x, void *attr, long *argc, atom **argv)
 {
@@ -444,7 +445,7 @@ long get_attr(t_jpopupholder *x, void *attr, long *argc, atom **argv)
     if (n == "ownerview")
         return attr_answerobj(c.ownerView, argc, argv);
     if (n == "toolbarcmd")
-        return attr_answersym(c.toolbarCmd ? c.toolbarCmd : S(""), argc, argv);
+        return attr_answersym(c.toolbarCmd ? c.toolbarCmd : _sym_nothing, argc, argv);
     if (n == "autodismiss")
         return attr_answerlong(x->autodismiss != 0, argc, argv);
     if (bool *f = flag_of(x, n))
@@ -554,7 +555,7 @@ void holder_invis(t_jpopupholder *x)
     const double rect[4] = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(),
                             (double)b.getHeight()};
     if (patcher)
-        object_attr_setdouble_array(patcher, S("defrect"), 4, rect);
+        object_attr_setdouble_array(patcher, _sym_defrect, 4, rect);
     x->component->invis();
 }
 
@@ -619,7 +620,7 @@ void jpopupholder_initclass()
                 attribute_new(a.name, S(a.type), 0, as_method(get_attr), as_method(set_attr)))
             class_addattr(c, (object *)attr);
     class_addmethods(c, kMethods);
-    class_register(S("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }
 

@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-symbol *S(const char *s) { return gensym(s); }
 
 struct t_calendarwindow {
     object ob;
@@ -44,7 +43,7 @@ void free_later(t_calendarwindow *x, symbol *, long, atom *) { object_free(x); }
 // after the view's notification has gone round its clients.
 void *calendarwindow_notify(t_calendarwindow *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg == S("free") && sender == x->view) {
+    if (msg == _sym_free && sender == x->view) {
         x->view = nullptr;
         g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
         defer_low(x, as_method(free_later), nullptr, 0, nullptr);
@@ -58,7 +57,7 @@ kivclass *calendar_class()
         g_class =
             class_new("calendarwindow", nullptr, nullptr, sizeof(t_calendarwindow), nullptr, 0);
         class_addmethod(g_class, as_method(calendarwindow_notify), "notify", ATOM_CANT, 0);
-        class_register(S("nobox"), g_class);
+        class_register(_sym_nobox, g_class);
     }
     return g_class;
 }
@@ -85,7 +84,7 @@ bool calendarwindow_toggle(object *view)
     if (!x)
         return false;
     x->view = view;
-    object_attach_byptr_register(x, view, S("nobox"));
+    object_attach_byptr_register(x, view, _sym_nobox);
     g_open.push_back(x);
     return true;
 }
