@@ -178,6 +178,24 @@ long set_hidden(t_jbox *b, void *, long argc, atom *argv)
     return 0;
 }
 
+// Box texts name the face ("@fontface bold"); saved boxes give its number.
+// Any other name is the plain face, and other atoms leave the face as it is.
+long set_fontface(t_jbox *b, void *, long argc, atom *argv)
+{
+    if (!argc || !argv)
+        return -1;
+    if (atom_gettype(argv) == ATOM_SYM) {
+        symbol *name = atom_getsym(argv);
+        b->b_fontface = name == _sym_bold               ? 1
+                        : name == _sym_italic           ? 2
+                        : name == gensym("bold_italic") ? 3
+                                                        : 0;
+    } else if (atom_gettype(argv) == ATOM_LONG) {
+        b->b_fontface = (char)atom_getlong(argv);
+    }
+    return 0;
+}
+
 long set_background(t_jbox *b, void *, long argc, atom *argv)
 {
     if (!argc || !argv)
@@ -375,7 +393,7 @@ const jbox_attrrow kBoxAttrs[] = {
     {"fontname", "symbol", jbox_attrkind::sym, AT(b_fontname), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
      true, nullptr, nullptr, nullptr},
     {"fontface", "char", jbox_attrkind::chr, AT(b_fontface), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
-     true, nullptr, nullptr, nullptr},
+     true, nullptr, nullptr, G(set_fontface)},
     {"fontsize", "float64", jbox_attrkind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
      true, nullptr, nullptr, nullptr},
     {"textcolor", "float64", jbox_attrkind::computed, 0, 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,

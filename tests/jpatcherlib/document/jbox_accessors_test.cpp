@@ -6,9 +6,12 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/view_support.h"
+#include "support/console_capture.h"
 
 #include "kiv/atombuf.h"
 #include "kiv/boxcolor.h"
+#include "kiv/commonsyms.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/patcherview.h"
@@ -98,6 +101,34 @@ TEST_F(Accessors, BoxSettersGoThroughTheAttributes)
         EXPECT_EQ(jbox_get_color(x, &got), -1);
         EXPECT_EQ(jbox_get_fontname(x), nullptr);
     }
+}
+
+TEST_F(Accessors, FontFaceTakesTheFaceByNameOrNumber)
+{
+    // Box texts such as the inspector's tab row name the face; no valid
+    // setting may cost a warning.
+    struct Case {
+        const char *text;
+        long face;
+    };
+    const Case cases[] = {
+        {"bold", 1},    {"italic", 2}, {"bold_italic", 3}, {"\"bold italic\"", 0},
+        {"regular", 0}, {"2", 2},
+    };
+    for (const Case &c : cases) {
+        ConsoleCapture console;
+        object *box = newobject_sprintf(
+            patcher, "@kivclass message @patching_rect 10. 60. 80. 22. @fontface %s", c.text);
+        ASSERT_NE(box, nullptr) << c.text;
+        EXPECT_EQ(object_attr_getlong(box, _sym_fontface), c.face) << c.text;
+        EXPECT_EQ(jbox_get_font_weight(box), c.face == 1 || c.face == 3) << c.text;
+        EXPECT_EQ(jbox_get_font_slant(box), c.face == 2 || c.face == 3) << c.text;
+        EXPECT_EQ(console.texts(), std::vector<std::string>{}) << c.text;
+    }
+    // A number that is not an integer is no face: the face stays.
+    object_attr_setlong(text, _sym_fontface, 2);
+    object_attr_setfloat(text, _sym_fontface, 1.5);
+    EXPECT_EQ(object_attr_getlong(text, _sym_fontface), 2);
 }
 
 TEST_F(Accessors, PairsAndRectanglesLandInTheFormNamed)

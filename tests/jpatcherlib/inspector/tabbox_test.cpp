@@ -5,6 +5,7 @@
 // into the box's view.
 
 #include "jpatcherlib/patcher_support.h"
+#include "support/console_capture.h"
 
 #include "kiv/dictionary.h"
 #include "kiv/jinspector.h"
@@ -230,6 +231,7 @@ TEST_F(TabBox, TheWindowsTabRowChoosesTheInspectorsView)
         "patching_rect": [80, 10, 40, 20]}})");
     auto *view = (TabView *)object_alloc(vc);
     view->patcher = patcher;
+    ConsoleCapture console;
     object *controller = inspectorcontroller_setup((object *)view, 0, nullptr, 0);
     ASSERT_NE(controller, nullptr);
     view->selected = a;
@@ -240,6 +242,9 @@ TEST_F(TabBox, TheWindowsTabRowChoosesTheInspectorsView)
     object *row = find_box(inspatcher, "tab");
     object *line = find_box(inspatcher, "tarsk.line");
     ASSERT_TRUE(row && line);
+    // The row is bold, and building it posts nothing.
+    EXPECT_EQ(object_attr_getlong(row, S("fontface")), 1);
+    EXPECT_EQ(console.texts(), std::vector<std::string>{});
     // The row over the line over the box.
     t_rect rr{}, lr{}, br{};
     jbox_get_patching_rect(row, &rr);
