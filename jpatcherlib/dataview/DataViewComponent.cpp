@@ -101,7 +101,9 @@ object *cellcanvas_new(t_jgraphics *g)
 
 }  // namespace
 
-DataViewComponent::DataViewComponent(t_jdataview *m) : model(m) { setOpaque(true); }
+// Not opaque: the view paints nothing of its own. Its list paints the rows and
+// the stripes below them, and what lies behind the view shows in the inset.
+DataViewComponent::DataViewComponent(t_jdataview *m) : model(m) {}
 
 namespace {
 // The list shows its rows over its own background; below the last row it

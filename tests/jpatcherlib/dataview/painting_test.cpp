@@ -11,6 +11,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,16 @@ TEST_F(Painting, ColoursByCellStopAtTheLastColumn)
     make(true);
     EXPECT_EQ(at(50, 30), "FFFFFF00");
     EXPECT_EQ(at(150, 30), "FFFF0000");
+}
+
+TEST_F(Painting, TheInsetShowsWhatIsBehindAndPaintingLogsNoFault)
+{
+    make(false);
+    jdataview_setinset(dv, 4);
+    kivtest::SystemLogCapture log;  // the toolkit reports painting faults there
+    EXPECT_EQ(at(1, 1), "00000000") << "the inset";
+    EXPECT_EQ(at(50, 34), "FFFF0000") << "the row, moved by the inset";
+    EXPECT_EQ(log.text().find("Assertion"), std::string::npos) << log.text();
 }
 
 }  // namespace
