@@ -4,7 +4,8 @@
 // while the completion list is open, also after the list's look changed;
 // Escape, Return, Tab and a click outside end the edit with the typed text;
 // a double-click, Return or a typed key opens an object box and a message
-// box for typing.
+// box for typing; "n" makes a box under the pointer even right after a
+// quick move.
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -155,6 +156,36 @@ TEST(TypingWindow, EveryKeyOfANameTypedWithTheListOpenReachesTheBox)
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(jbox_get_text(made), "print sum");
     EXPECT_EQ(w.selected(), std::vector<object *>{made}) << "Return leaves the box selected";
+}
+
+// "n" pressed straight after a quick move, before the move's events are
+// handled, still puts the box under the pointer, not at the click before
+// the move. Each click is away from the one before it: two quick clicks at
+// one place are a double-click, which makes a box there for typing and
+// takes the "n" as its first letter.
+TEST(TypingWindow, NPressedRightAfterAQuickMovePutsTheBoxUnderThePointer)
+{
+    if (!with_display())
+        return;
+    TypingWindow w;
+    ASSERT_TRUE(w.open("typing_flick.kivpat"));
+    struct Case {
+        double clickX, clickY, x, y;
+    };
+    for (const Case &c : std::vector<Case>{{300, 230, 150, 100}, {150, 220, 280, 120}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "click " << c.clickX << " " << c.clickY << ", n at " << c.x << " " << c.y);
+        w.clickAt(c.clickX, c.clickY);
+        long sx = 0, sy = 0;
+        patcherview_canvas_to_screen(w.view, c.x, c.y, &sx, &sy);
+        w.input.flick(sx, sy);
+        w.input.key("n");
+        ASSERT_TRUE(w.until([&] { return w.editing(); })) << "a new box open for typing";
+        t_rect r{};
+        jbox_get_patching_rect(w.newest(), &r);
+        EXPECT_NEAR(r.x, c.x, 1.0);
+        EXPECT_NEAR(r.y, c.y, 1.0);
+    }
 }
 
 // Each way of ending an edit keeps what was typed; Escape closes an open

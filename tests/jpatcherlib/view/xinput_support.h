@@ -76,6 +76,14 @@ public:
         fakeMotion(display, -1, (int)x, (int)y, 0);
         settle();
     }
+    // A quick move: the pointer is there at once, but the application's
+    // loop does not run before the next input, so the move's events come
+    // in one batch with what follows.
+    void flick(long x, long y)
+    {
+        fakeMotion(display, -1, (int)x, (int)y, 0);
+        sync(display, 0);
+    }
     // Clicks of the left button at a screen point, one or two in a row.
     void click(long x, long y, int count = 1)
     {
