@@ -540,12 +540,6 @@ void PatcherComponent::boxnotify(symbol *what, object *box)
         return;
     if (w == "patching_rect") {
         bc->notify_rect();
-        // A cord is drawn between its boxes' places, and nothing else tells
-        // it that one box of it moved on its own.
-        for (const std::unique_ptr<PatchlineComponent> &lc : lineComponents)
-            if (object *line = lc->getObject();
-                jpatchline_get_box1(line) == box || jpatchline_get_box2(line) == box)
-                lc->notify_linechanged();
         requestBoundsUpdate();
     } else if (w == "presentation_rect") {
         bc->notify_presentation_rect();
