@@ -8,6 +8,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "../tests/probes/probes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,6 +11,7 @@
 #include "kiv/class.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "../tests/probes/probes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -108,13 +108,8 @@ KIV_EXPORT long console_removerows(const long *indices, long count);
 typedef void (*console_rows_fn)(void *ctx);
 KIV_EXPORT void console_setrowslistener(console_rows_fn fn, void *ctx);
 
-/* The console window ("kivwindow", Window > Console): whether it is shown,
-   and its picture written as a PNG file (0, -1 when it was never shown). */
+/* The console window ("kivwindow", Window > Console): whether it is shown. */
 KIV_EXPORT long console_window_isvisible(void);
-KIV_EXPORT long console_window_writeimage(const char *nativepath);
-/* Paints the whole window once into an image of its size, as a repaint
-   does (for measuring); 0, or -1 when it was never shown. */
-KIV_EXPORT long console_window_paint(void);
 /* The window's commands by name: "copy", "cut", "clr", "selectall",
    "sortbytime", "showonlyerrors", "reveal", "dialog", "kivclearall",
    "windsave", "windsaveas". 0 when it ran, -1 when the window is not made,

@@ -72,9 +72,6 @@ KIV_EXPORT void jdatatreeitem_addchild_atindex(t_jdatatreeitem *parent, t_jdatat
 KIV_EXPORT void jdatatreeitem_removechild_atindex(t_jdatatreeitem *parent, long index);
 KIV_EXPORT long jdatatreeitem_getindex(t_jdatatreeitem *item);
 KIV_EXPORT long jdatatreeitem_getnumchildren(t_jdatatreeitem *item);
-// Renders the tree's current root in a view of its own at the size into a
-// PNG file; 0, or -1 on failure.
-KIV_EXPORT long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long height);
 
 KIV_END_C
 

@@ -52,19 +52,6 @@ KIV_EXPORT symbol *jwind_nextuntitled(void);
 KIV_EXPORT const char *jwind_untitledname(void);
 KIV_EXPORT void jwind_noteuntitled(long n);
 
-/* Writes the window's picture (menu bar and content as painted now) as a PNG
-   file at a native path: 0, -1 without a window or when it cannot write. */
-KIV_EXPORT long jwind_writeimage(t_jwind *w, const char *nativepath);
-
-/* Synthetic input for the window in front of all others while it runs its
-   modal loop (an alert, a panel): types a key into it ("escape", "return",
-   or one character; command adds the Command key) and answers 0, or -1 when
-   no modal window is up. */
-KIV_EXPORT long jwind_modal_keypress(const char *key, long command);
-/* Writes the modal window's picture as a PNG file: 0, -1 when none is up or
-   it cannot write. */
-KIV_EXPORT long jwind_modal_writeimage(const char *nativepath);
-
 /* The program's menu bar, carried by each window: show 0 takes it off every
    window (and windows made later open without it), 1 puts it back. */
 KIV_EXPORT void jwind_showmenubar(long show);

@@ -307,6 +307,7 @@ void DictionaryViewComponent::addAtomArrayToItem(juce::TreeViewItem *item,
     }
 }
 
+#if KIV_TEST_PROBES
 bool DictionaryViewComponent::writeSnapshot(const char *path, int width, int height)
 {
     if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
@@ -319,3 +320,4 @@ bool DictionaryViewComponent::writeSnapshot(const char *path, int width, int hei
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream(image, out);
 }
+#endif

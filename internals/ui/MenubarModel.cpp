@@ -97,6 +97,7 @@ void menubarmodel_changed(void)
         m->menuItemsChanged();
 }
 
+#if KIV_TEST_PROBES
 bool menubarmodel_snapshot(const char *path, int width, int height)
 {
     if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
@@ -111,3 +112,4 @@ bool menubarmodel_snapshot(const char *path, int width, int height)
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream(image, out);
 }
+#endif

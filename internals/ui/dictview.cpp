@@ -123,6 +123,7 @@ void dictview_freepatcherview(t_dictview *x, object *)
 
 void dictview_nothing(t_dictview *, object *) {}
 
+#if KIV_TEST_PROBES
 // Renders the tree at the size into a PNG file, with a component of its own
 // when no view has one; 0, or -1 on failure.
 long dictview_snapshot(t_dictview *x, const char *path, long width, long height)
@@ -132,6 +133,7 @@ long dictview_snapshot(t_dictview *x, const char *path, long width, long height)
     DictionaryViewComponent own(x);
     return own.writeSnapshot(path, (int)width, (int)height) ? 0 : -1;
 }
+#endif
 
 void dictview_assist(t_dictview *, void *, long kind, long n, char *out)
 {
@@ -360,7 +362,9 @@ void dictionaryview_initclass(void)
         {"freepatcherview", as_method(dictview_freepatcherview), ATOM_CANT},
         {"patcherview_vis", as_method(dictview_nothing), ATOM_CANT},
         {"patcherview_invis", as_method(dictview_nothing), ATOM_CANT},
+#if KIV_TEST_PROBES
         {"snapshot", as_method(dictview_snapshot), ATOM_CANT},
+#endif
         {"assist", as_method(dictview_assist), ATOM_CANT},
     };
     class_addmethods(c, messages);

@@ -442,6 +442,7 @@ void jed_getcomponent(t_jed *x, void **out)
         *out = x->frame;
 }
 
+#if KIV_TEST_PROBES
 // The frame painted into a PNG file (pictures of the window in tests and
 // documentation); 0, or -1 without a frame or when the file cannot be
 // written.
@@ -456,6 +457,7 @@ long jed_snapshot(t_jed *x, const char *file)
     return replacefile_write(file, std::string((const char *)png.getData(), png.getDataSize())) ? -1
                                                                                                 : 0;
 }
+#endif
 
 // ---- find ---------------------------------------------------------------------
 
@@ -506,6 +508,7 @@ void jed_finddone(t_jed *x)
 
 void jed_nothing(t_jed *) {}
 
+#if KIV_TEST_PROBES
 // For scripts and tests, which reach the editor by message only: types text
 // (when given) into the find bar and reads the selection (when asked); 1
 // while the bar shows, 0 while hidden, -1 without a frame.
@@ -524,6 +527,7 @@ long jed_findprobe(t_jed *x, const char *text, long *start, long *end)
         bar->getTextEditor().setText(juce::String::fromUTF8(text), true);  // as typed
     return x->frame->isFindVisible() ? 1 : 0;
 }
+#endif
 
 // ---- attributes ------------------------------------------------------------------
 
@@ -730,8 +734,12 @@ KIV_EXPORT void jed_initclass(void)
     add(c, jed_geterrorstatus, "geterrorstatus");
     add(c, jed_errorstatuschanged, "errorstatuschanged", 0);
     add(c, jed_getcomponent, "getcomponent");
+#if KIV_TEST_PROBES
     add(c, jed_snapshot, "snapshot");
+#endif
+#if KIV_TEST_PROBES
     add(c, jed_findprobe, "findprobe");
+#endif
     add(c, jed_findnext, "findnextclicked", 0);
     add(c, jed_findnext, "findreturnkeypressed", 0);
     add(c, jed_findprev, "findprevclicked", 0);

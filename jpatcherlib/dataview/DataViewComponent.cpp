@@ -26,6 +26,9 @@
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
 
 #include <cmath>
 
@@ -42,6 +45,7 @@ juce::Colour jc(const t_jrgba &c)
 
 DataViewSink *dataviewcomponent_make(t_jdataview *dv) { return new DataViewComponent(dv); }
 
+#if KIV_TEST_PROBES
 long dataview_snapshot(t_jdataview *dv, const char *path, long width, long height)
 {
     auto view = std::make_unique<DataViewComponent>(dv);
@@ -51,7 +55,9 @@ long dataview_snapshot(t_jdataview *dv, const char *path, long width, long heigh
     views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
     return ok ? 0 : -1;
 }
+#endif
 
+#if KIV_TEST_PROBES
 long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow)
 {
     auto view = std::make_unique<DataViewComponent>(dv);
@@ -71,6 +77,7 @@ long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow
     views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
     return painted;
 }
+#endif
 
 namespace {
 
@@ -1198,6 +1205,7 @@ long DataViewComponent::takePaintedRowCount() noexcept
     return n;
 }
 
+#if KIV_TEST_PROBES
 bool DataViewComponent::writeSnapshot(const char *path, int width, int height)
 {
     if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
@@ -1211,3 +1219,4 @@ bool DataViewComponent::writeSnapshot(const char *path, int width, int height)
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream(image, out);
 }
+#endif

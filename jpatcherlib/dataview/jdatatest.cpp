@@ -260,10 +260,12 @@ void jdatatest_boxmouseleave(t_jdatatest *, void *a)
     post("boxmouseleave %lx", (unsigned long)(uintptr_t)a);
 }
 
+#if KIV_TEST_PROBES
 void *jdatatest_snapshot(t_jdatatest *x, const char *path, long w, long h)
 {
     return R(dataview_snapshot(x->dv, path, w, h));
 }
+#endif
 
 void build_jdatatest_view(t_jdatatest *x)
 {
@@ -502,10 +504,12 @@ void fcb_setscroll(t_fcb *x, long v, long h)
     post("scroller call succeeded");
 }
 
+#if KIV_TEST_PROBES
 void *fcb_snapshot(t_fcb *x, const char *path, long w, long h)
 {
     return R(dataview_snapshot(x->dv, path, w, h));
 }
+#endif
 
 void *fcb_new(symbol *, long argc, atom *argv)
 {
@@ -571,7 +575,9 @@ void fcb_initclass(void)
         {"bang", as_method(fcb_bang), ATOM_NONE},
         {"setcell", as_method(fcb_setcell), ATOM_GIMME},
         {"list", as_method(fcb_list), ATOM_GIMME},
+#if KIV_TEST_PROBES
         {"snapshot", as_method(fcb_snapshot), ATOM_CANT},
+#endif
     };
     class_addmethods(c, messages);
     class_addmethod(c, as_method(fcb_setscroll), "setscroll", ATOM_LONG, ATOM_LONG, 0);
@@ -618,7 +624,9 @@ void jdatatest_initclass(void)
             {"boxmouseenter", as_method(jdatatest_boxmouseenter), ATOM_CANT},
             {"boxmousemove", as_method(jdatatest_boxmousemove), ATOM_CANT},
             {"boxmouseleave", as_method(jdatatest_boxmouseleave), ATOM_CANT},
+#if KIV_TEST_PROBES
             {"snapshot", as_method(jdatatest_snapshot), ATOM_CANT},
+#endif
         };
         class_addmethods(c, messages);
         class_addmethod(c, as_method(jdatatest_colsetter<jcolumn_setvisible>), "setcolumnvisible",

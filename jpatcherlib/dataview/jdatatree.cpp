@@ -20,6 +20,9 @@
 #include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -196,6 +199,7 @@ void jdatatree_patcherinvis(t_jdatatree *x, object *)
     x->component = nullptr;
 }
 
+#if KIV_TEST_PROBES
 long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long height)
 {
     if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
@@ -225,6 +229,7 @@ long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long heigh
     x->root = beforeRoot;
     return ok ? 0 : -1;
 }
+#endif
 
 #define TREE_SETTER(what, type)                                                                    \
     void jdatatree_set_##what##_method(t_jdatatree *x, type fn) { x->what = fn; }
@@ -391,10 +396,12 @@ void jdatatreetest_freepatcherview(t_jdatatreetest *x, object *pv)
 {
     jdatatree_patcherinvis(x->tree, pv);
 }
+#if KIV_TEST_PROBES
 void *jdatatreetest_snapshot(t_jdatatreetest *x, const char *path, long w, long h)
 {
     return (void *)(intptr_t)jdatatree_snapshot(x->tree, path, w, h);
 }
+#endif
 
 void *jdatatreetest_new(symbol *, long argc, atom *argv)
 {
@@ -451,7 +458,9 @@ void jdatatreetest_initclass(void)
         {"newpatcherview", as_method(jdatatreetest_newpatcherview), ATOM_CANT},
         {"freepatcherview", as_method(jdatatreetest_freepatcherview), ATOM_CANT},
         {"populate", as_method(jdatatreetest_populate), ATOM_CANT},
+#if KIV_TEST_PROBES
         {"snapshot", as_method(jdatatreetest_snapshot), ATOM_CANT},
+#endif
     };
     class_addmethods(c, messages);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");

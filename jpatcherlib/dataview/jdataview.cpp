@@ -103,12 +103,14 @@ void rows_changed(t_jdataview *x)
 
 symbol *dv_sym(const char *name) { return gensym(name); }
 
+#if KIV_TEST_PROBES
 DataViewMaker jdataview_setviewmaker(DataViewMaker maker)
 {
     DataViewMaker old = g_viewmaker;
     g_viewmaker = maker;
     return old;
 }
+#endif
 
 void jdataview_initclass(void)
 {

@@ -203,19 +203,18 @@ constexpr long kDataViewTextSize = 512;
 void jdataview_navcache_invalidate(t_jdataview *x);
 
 // Makes the views of models created from now on; null restores the view
-// component. Answers the maker it replaced.
+// component. Answers the maker it replaced. For the tests: defined only in a
+// library built with the probes.
 KIV_BEGIN_C
 KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
-// Paints the model in a view of its own of that size, scrolled so that the
-// given row is at the top, and answers how many rows were painted: what the
-// scrolling benchmark measures.
-KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow);
 KIV_END_C
 
 DataViewSink *jdataview_firstview(t_jdataview *x);
 // Replays the model's state to a new view and lists it.
 void jdataview_attachview(t_jdataview *x, DataViewSink *v, object *pv, object *box);
+#if KIV_TEST_PROBES
 // Renders the model in a view of its own at the size into a PNG file; 0, or
 // -1 on failure.
 long dataview_snapshot(t_jdataview *dv, const char *path, long width, long height);
+#endif
 DataViewSink *jdataview_viewfor(t_jdataview *x, object *pv);

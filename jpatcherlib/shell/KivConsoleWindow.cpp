@@ -22,6 +22,9 @@
 #include "core/objects/callcast.h"
 #include "kiv/reveal.h"
 #include "kiv/symbol.h"
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -548,6 +551,7 @@ KIV_EXPORT long console_window_isvisible(void)
     return g_console && g_console->isVisible() ? 1 : 0;
 }
 
+#if KIV_TEST_PROBES
 KIV_EXPORT long console_window_writeimage(const char *nativepath)
 {
     return g_console ? jwind_writecomponentimage(g_console.get(), nativepath) : -1;
@@ -562,6 +566,7 @@ KIV_EXPORT long console_window_paint(void)
     g_console->paintEntireComponent(g, true);
     return 0;
 }
+#endif
 
 KIV_EXPORT long console_window_command(const char *name)
 {

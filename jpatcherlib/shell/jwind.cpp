@@ -33,6 +33,9 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -1207,6 +1210,7 @@ KIV_EXPORT void jwind_noteuntitled(long n)
 
 KIV_END_C
 
+#if KIV_TEST_PROBES
 long jwind_writecomponentimage(juce::Component *c, const char *nativepath)
 {
     if (!c || !nativepath)
@@ -1230,6 +1234,7 @@ KIV_EXPORT long jwind_writeimage(t_jwind *x, const char *nativepath)
 }
 
 KIV_END_C
+#endif
 
 object *jwind_newfixedpatcher(t_dictionary *d)
 {

@@ -67,9 +67,30 @@ std::string probeNamed(const std::string &line, const std::set<std::string> &nam
     return "";
 }
 
+// The lines of a source file that a build without the probes compiles:
+// (number, text), leaving out those inside "#if KIV_TEST_PROBES".
+std::vector<std::pair<int, std::string>> linesOutsideProbes(const std::string &path)
+{
+    std::vector<std::pair<int, std::string>> kept;
+    std::istringstream text(kivtest::read_text(path));
+    std::vector<bool> guards;  // one per open conditional: true for the probes' own
+    std::string line;
+    for (int number = 1; std::getline(text, line); number++) {
+        if (line.rfind("#if", 0) == 0)
+            guards.push_back(line.find("KIV_TEST_PROBES") != std::string::npos);
+        else if ((line.rfind("#else", 0) == 0 || line.rfind("#elif", 0) == 0) && !guards.empty())
+            guards.back() = false;
+        else if (line.rfind("#endif", 0) == 0 && !guards.empty())
+            guards.pop_back();
+        else if (std::find(guards.begin(), guards.end(), true) == guards.end())
+            kept.emplace_back(number, line);
+    }
+    return kept;
+}
+
 // Every place outside the tests where a line starts a declaration or a
 // definition of a probe that a build without the probes would compile:
-// "file:line name". Lines inside "#if KIV_TEST_PROBES" are left out.
+// "file:line name".
 std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
 {
     std::vector<std::string> found;
@@ -86,19 +107,8 @@ std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
         if (!it->is_regular_file() ||
             !(ext == ".c" || ext == ".cpp" || ext == ".h" || ext == ".inc"))
             continue;
-        std::istringstream text(kivtest::read_text(it->path().string()));
-        std::vector<bool> guards;  // one per open conditional: true for the probes' own
-        std::string line;
-        for (int number = 1; std::getline(text, line); number++) {
-            if (line.rfind("#if", 0) == 0)
-                guards.push_back(line.find("KIV_TEST_PROBES") != std::string::npos);
-            else if ((line.rfind("#else", 0) == 0 || line.rfind("#elif", 0) == 0) &&
-                     !guards.empty())
-                guards.back() = false;
-            else if (line.rfind("#endif", 0) == 0 && !guards.empty())
-                guards.pop_back();
-            const bool guarded = std::find(guards.begin(), guards.end(), true) != guards.end();
-            if (guarded || line.empty() || std::isspace((unsigned char)line[0]))
+        for (const auto &[number, line] : linesOutsideProbes(it->path().string())) {
+            if (line.empty() || std::isspace((unsigned char)line[0]))
                 continue;
             if (std::string name = probeNamed(line, names); !name.empty())
                 found.push_back(fs::relative(it->path(), root).string() + ":" +
@@ -128,6 +138,31 @@ TEST(Library, ProbesStayOutOfTheShippedLibrary)
         while (std::getline(text, line))
             if (std::string name = probeNamed(line, probes); !name.empty())
                 ADD_FAILURE() << entry.path().filename().string() << " declares " << name;
+    }
+}
+
+// Messages that only the tests send (pictures of a view, the find bar typed
+// into): the shipped classes do not answer them.
+TEST(Library, TestOnlyMessagesAreRegisteredOnlyWithTheProbes)
+{
+    const struct {
+        const char *file;
+        const char *selector;
+    } messages[] = {
+        {"jpatcherlib/codeedit/jed.cpp", "findprobe"},
+        {"jpatcherlib/codeedit/jed.cpp", "snapshot"},
+        {"jpatcherlib/dataview/jdatatree.cpp", "snapshot"},
+        {"jpatcherlib/dataview/jdatatest.cpp", "snapshot"},
+        {"internals/ui/menubar.cpp", "snapshot"},
+        {"internals/ui/dictview.cpp", "snapshot"},
+    };
+    for (const auto &m : messages) {
+        const std::string path = std::string(KIV_SOURCE_DIR "/") + m.file;
+        const std::string quoted = std::string("\"") + m.selector + "\"";
+        ASSERT_NE(kivtest::read_text(path).find(quoted), std::string::npos) << m.file;
+        for (const auto &[number, line] : linesOutsideProbes(path))
+            EXPECT_EQ(line.find(quoted), std::string::npos)
+                << m.file << ":" << number << " registers " << m.selector;
     }
 }
 

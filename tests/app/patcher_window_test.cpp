@@ -32,6 +32,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/patcher.h"
 #include "probes/probes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -36,6 +36,7 @@
 #include "support/binbuf_contents.h"
 #include "support/console_capture.h"
 #include "support/fresh_process.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

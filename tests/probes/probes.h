@@ -7,11 +7,13 @@
 #ifndef KIV_TESTS_PROBES_H
 #define KIV_TESTS_PROBES_H
 
+#include "kiv/jdatatree.h"
 #include "kiv/jdataview.h"
 #include "kiv/jdesktopui.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpopupmenu.h"
+#include "kiv/jwind.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -238,6 +240,34 @@ KIV_EXPORT long jdataview_mousemoveprobe(t_jdataview *dv, double x, double y);
    "waiting" before it stands on the screen), its screen rectangle and
    `bubble "TEXT"`; with hover set, the mouse first moves onto it. */
 KIV_EXPORT long jdataview_infobuttonprobe(t_jdataview *dv, long hover, char *out, long size);
+
+/* Paints the model in a view of its own of that size, scrolled so that the
+   given row is at the top, and answers how many rows were painted: what the
+   scrolling benchmark measures. */
+KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow);
+/* Renders the tree's current root in a view of its own at the size into a
+   PNG file; 0, or -1 on failure. */
+KIV_EXPORT long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long height);
+
+/* ---- Windows ---- */
+
+/* Writes the window's picture (menu bar and content as painted now) as a PNG
+   file at a native path: 0, -1 without a window or when it cannot write. */
+KIV_EXPORT long jwind_writeimage(t_jwind *w, const char *nativepath);
+/* Synthetic input for the window in front of all others while it runs its
+   modal loop (an alert, a panel): types a key into it ("escape", "return",
+   or one character; command adds the Command key) and answers 0, or -1 when
+   no modal window is up (modal_probe.cpp). */
+KIV_EXPORT long jwind_modal_keypress(const char *key, long command);
+/* Writes the modal window's picture as a PNG file: 0, -1 when none is up or
+   it cannot write. */
+KIV_EXPORT long jwind_modal_writeimage(const char *nativepath);
+/* The console window's picture written as a PNG file (0, -1 when it was
+   never shown). */
+KIV_EXPORT long console_window_writeimage(const char *nativepath);
+/* Paints the whole console window once into an image of its size, as a
+   repaint does (for measuring); 0, or -1 when it was never shown. */
+KIV_EXPORT long console_window_paint(void);
 
 /* The area the box's component last repainted inside its frame (x, y,
    width, height), then the component's width and height and its margin; -1

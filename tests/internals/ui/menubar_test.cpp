@@ -16,6 +16,7 @@
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "support/temp_tree.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

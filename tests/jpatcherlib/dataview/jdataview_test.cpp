@@ -14,6 +14,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

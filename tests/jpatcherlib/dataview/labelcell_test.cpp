@@ -26,6 +26,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "probes/probes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,7 @@
 #include "probes/probes.h"
 #include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 
 #include "jpatcherlib/display_support.h"
 #include "support/test_classes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

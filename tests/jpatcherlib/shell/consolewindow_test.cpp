@@ -19,6 +19,7 @@
 #include "support/console_capture.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/searchpath.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "probes/probes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/sysmem.h"
 #include "kiv/sysmidi.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "kiv/preferences.h"
 #include "kiv/sysmem.h"
 #include "kiv/wiretap.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 
 #include "jpatcherlib/display_support.h"
 #include "probes/probes.h"
+#include "probes/probes.h"
 
 #include <cstdlib>
 #include <filesystem>

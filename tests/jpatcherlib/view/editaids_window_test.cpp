@@ -19,6 +19,7 @@
 #include "jpatcherlib/view/window_support.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <cstdlib>
 #include <string>

@@ -21,6 +21,7 @@
 #include "jpatcherlib/view/window_support.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <algorithm>
 #include <cstdlib>

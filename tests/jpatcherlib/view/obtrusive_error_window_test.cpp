@@ -20,6 +20,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "probes/probes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // Synthetic input for the modal window in front (an alert or a file panel),
-// so that a test or a script driving the program under a virtual display can
-// answer it as a person would, with the toolkit's own key events, and take
-// its picture. Main thread.
+// so that a test driving the program under a virtual display can answer it
+// as a person would, with the toolkit's own key events, and take its
+// picture. Main thread.
 
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/jwind.h"
+#include "tests/probes/probes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
