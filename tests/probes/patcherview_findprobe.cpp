@@ -6,11 +6,13 @@
 // lives until the view goes.
 
 #include "core/base/textout.h"
+#include "jpatcherlib/clue/jclue_store.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/BoxTextEditor.h"
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/frame/InspectorButtonComponent.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
+#include "jpatcherlib/view/gestures/MouseHider.h"
 #include "jpatcherlib/view/frame/FindBar.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -281,7 +284,11 @@ KIV_EXPORT long patcherview_circlemenu_probe(const char *what, const double *in,
 // has the keyboard focus, its master is the view, its text, the first
 // result label, where the content begins); "findescape" types Escape into
 // the bar's field; "palettetarget": the palette's marker in canvas units;
-// "modifymenu ID" opens the modify menu of the box with that id.
+// "modifymenu ID" opens the modify menu of the box with that id;
+// "inspectorbutton ID" points at, presses and leaves an inspector button on
+// that box, answering the clue's headline on entering and after leaving;
+// "mousehider" whether the pointer is hidden for typing, "mousehider DX DY"
+// the same after a mouse move that far from where it was hidden.
 // "picture
 // PNGPATH": the view's window with the completion popup drawn where it is
 // on the screen.
@@ -351,6 +358,32 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
             return -1;
         CircleMenuComponent::showModifyMenu(*bc, *pc);
         shown << "closed\n";
+    } else if (w.rfind("inspectorbutton ", 0) == 0) {
+        object *box = jpatcher_getboxfromid(x->patcher, gensym(w.substr(16).c_str()));
+        BoxComponent *bc = box ? pc->boxComponentFromBox(box) : nullptr;
+        if (!bc)
+            return -1;
+        auto button = std::make_unique<InspectorButtonComponent>(*bc);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                 juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), {}, {},
+                                 {}, {}, {}, button.get(), button.get(),
+                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        const char *headline = nullptr, *text = nullptr;
+        button->mouseEnter(e);
+        jclue_getlast(&headline, &text);
+        shown << "enter=" << (headline ? headline : "");
+        button->mouseDown(e);
+        button->mouseUp(e);
+        button->mouseExit(e);
+        jclue_getlast(&headline, &text);
+        shown << " exit=" << (headline ? headline : "") << "\n";
+    } else if (w.rfind("mousehider", 0) == 0) {
+        MouseHider &hider = MouseHider::getInstance();
+        int dx = 0, dy = 0;
+        if (std::sscanf(w.c_str(), "mousehider %d %d", &dx, &dy) == 2)
+            hider.showIfMoved(hider.getHiddenAt() + juce::Point<int>(dx, dy));
+        shown << "hidden=" << (hider.isHidden() ? 1 : 0) << "\n";
     } else if (w == "findescape") {
         // Escape typed into the find bar's field, as the toolkit hands it on.
         PatcherFrameComponent *frame = static_cast<PatcherFrameComponent *>(x->frame);

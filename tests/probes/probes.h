@@ -45,7 +45,8 @@ KIV_EXPORT long patcherview_tingeprobe(object *view, const char *what, double *o
    "clock" fixes the assistance clock at index ms; "inlethilite",
    "outlethilite", "hover" of the box; "meter" the lit segments for the
    level in out[0]; "listeners" their count. patcherview_assisttext: "clue"
-   (the connect hint) and "readout" (the last move or size readout). */
+   (the connect hint), "readout" (the last move or size readout) and
+   "scale" (the scaling tool's readout, empty between drags). */
 KIV_EXPORT long patcherview_assistprobe(object *view, const char *what, object *about, long index,
                                         double *out, long n);
 KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what);

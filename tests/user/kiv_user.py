@@ -596,8 +596,37 @@ def quit_asks(s, quit_patcher):
         raise Failure("Don't Save changed the file")
 
 
+def typed_box_return(s, quit_patcher):
+    """A box typed into a new window and ended with Return exists and stays
+    selected: Delete then removes it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 80, wy + 120, count=2)
+    s.type("print")
+    s.key("Return")
+    s.screenshot("typed-return")
+    path = os.path.join(s.folder, "typed.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    box_with(patcher, "print")
+    s.key("Delete", "ctrl+s")
+    wait_saved(path, lambda p: not boxes_of(p),
+               "the document saved with no box after Delete on the box left selected")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
-                                    delete_all_undo, close_dirty_cancel, quit_asks)}
+                                    delete_all_undo, close_dirty_cancel, quit_asks,
+                                    typed_box_return)}
 
 
 def main():

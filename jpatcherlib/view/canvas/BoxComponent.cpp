@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
+#include "jpatcherlib/view/gestures/MouseHider.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
@@ -1264,6 +1265,7 @@ bool BoxComponent::beginEdit(const juce::KeyPress *key)
     setMouseClickGrabsKeyboardFocus(false);
     textfield->beginEdit(key);
     repaint();
+    MouseHider::getInstance().hideUntilMouseMoves();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/ZoomController.h"
 
 #include "kiv/commonsyms.h"
+#include "kiv/jclue.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -47,16 +48,33 @@ void InspectorButtonComponent::paint(juce::Graphics &g, const juce::AffineTransf
     CircleMenuComponent::paintLogoCircle(g, 14.0f, isMouseOver(), pressed);
 }
 
+bool InspectorButtonComponent::actionIsObjectList() const
+{
+    return object_classname(box.getObject()) == _sym_newobj &&
+           box.getPatcherComponent().getCurrentEditBox() == &box;
+}
+
+// The clue says what a click will do, so it is chosen as the click is.
+void InspectorButtonComponent::mouseEnter(const juce::MouseEvent &)
+{
+    repaint();
+    jclue_writemessage("jpatcher", actionIsObjectList() ? "objectlistbutton" : "inspectorbutton");
+}
+
+void InspectorButtonComponent::mouseExit(const juce::MouseEvent &)
+{
+    repaint();
+    jclue_clear();
+}
+
 void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
 {
     pressed = true;
     repaint();
-    // Over an object box being typed into the button stands for the object
-    // list, which opens nothing here; other name spaces have no modify menu.
+    // The object list opens nothing here; other name spaces have no modify
+    // menu.
     PatcherComponent &owner = box.getPatcherComponent();
-    const bool objectList =
-        object_classname(box.getObject()) == _sym_newobj && owner.getCurrentEditBox() == &box;
-    if (objectList || jpatcher_get_classnamespace(owner.getPatcher()) != _sym_box)
+    if (actionIsObjectList() || jpatcher_get_classnamespace(owner.getPatcher()) != _sym_box)
         return;
     // The menu is modal: this button may be gone when it returns.
     CircleMenuComponent::showModifyMenu(box, owner);

@@ -24,8 +24,8 @@ public:
 
     void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
     void paint(juce::Graphics &g, const juce::AffineTransform &) override;
-    void mouseEnter(const juce::MouseEvent &) override { repaint(); }
-    void mouseExit(const juce::MouseEvent &) override { repaint(); }
+    void mouseEnter(const juce::MouseEvent &) override;
+    void mouseExit(const juce::MouseEvent &) override;
     void mouseDown(const juce::MouseEvent &) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &) override;
@@ -35,6 +35,9 @@ public:
     }
 
     bool isPressed() const { return pressed; }
+    // Over an object box being typed into the button stands for the object
+    // list rather than the modify menu.
+    bool actionIsObjectList() const;
 
 private:
     BoxComponent &box;

@@ -12,6 +12,7 @@
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/gestures/AssistanceListeners_shared.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
@@ -145,6 +146,9 @@ KIV_EXPORT const char *patcherview_assisttext(object *view, const char *what)
     if (!std::strcmp(what, "readout"))
         if (auto *s = listener_of<SizingPatcherComponentListener>(*pc))
             g_answer = s->getText();
+    if (!std::strcmp(what, "scale"))
+        if (BoxScalingComponent *t = pc->getMouse().getScaleTool())
+            g_answer = t->getReadout();
     return g_answer.c_str();
 }
 #endif  // KIV_TEST_PROBES

@@ -9,6 +9,7 @@
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
+#include "jpatcherlib/view/gestures/MouseHider.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "core/objects/callcast.h"
 
@@ -283,8 +284,7 @@ void TextfieldComponent::flushTextChange()
     const char *had = textfield_getptr((t_textfield *)textfield);
     if (now == juce::String::fromUTF8(had ? had : ""))
         return;
-    if (getPeer())
-        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    MouseHider::getInstance().hideUntilMouseMoves();
     if (!textChanged) {
         object *patcher = boxComponent.getPatcherComponent().getPatcher();
         if (editWhenUnlocked)

@@ -81,11 +81,14 @@ private:
 
 void closebutton_newpatcherview(t_closebutton *x, object *view)
 {
-    auto *button = new CloseButton({});
+    auto button = std::make_unique<CloseButton>(juce::String());
     button->setOwnedListener(std::make_unique<CloseButtonBoxListener>(x));
     button->setVisible(true);
-    if (view)
-        object_method(view, _sym_setcontainedcomponent, &x->box.b_ob, button);
+    // The view's box component owns the button once it takes it; a view
+    // that refuses (no component for the box) leaves it to be freed here.
+    if (view && object_method(view, _sym_setcontainedcomponent, &x->box.b_ob,
+                              static_cast<juce::Component *>(button.get())) == nullptr)
+        button.release();
 }
 
 void closebutton_nothing(t_closebutton *, object *) {}

@@ -4,7 +4,9 @@
 #include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/gestures/AssistanceListeners_shared.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -19,8 +21,10 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -51,6 +55,8 @@ BoxScalingComponent::BoxScalingComponent(PatcherComponent &p)
         sysmem_freeptr(out);
 }
 
+BoxScalingComponent::~BoxScalingComponent() { freeReadout(); }
+
 void BoxScalingComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
 {
     std::vector<atom> a(group.size());
@@ -64,6 +70,42 @@ void BoxScalingComponent::getBoundsCanvasRelative(double &x, double &y, double &
     y = frame.getY() - inset;
     w = frame.getWidth() + 2 * inset;
     h = frame.getHeight() + 2 * inset;
+    if (dragging)
+        showReadout();
+}
+
+// The readout names the gesture and how far it has gone: the frame's size
+// against its size at the press for a grip, its displacement for the body.
+void BoxScalingComponent::showReadout()
+{
+    char value[256] = "";
+    if (pressGrip == 8)
+        std::snprintf(value, sizeof value, "\xce\x94x=%.0f \xce\x94y=%.0f",
+                      frame.getX() - pressFrame.getX(), frame.getY() - pressFrame.getY());
+    else if (pressFrame.getWidth() > 0 && pressFrame.getHeight() > 0)
+        std::snprintf(value, sizeof value, "%s=%.1f%% %s=%.1f%%", str_tr("width"),
+                      100.0 * frame.getWidth() / pressFrame.getWidth(), str_tr("height"),
+                      100.0 * frame.getHeight() / pressFrame.getHeight());
+    const char *label = str_tr(pressGrip == 8 ? "move" : spacingOnly ? "scale spacing" : "scale");
+    readout = std::string(label) + ": " + value;
+    if (!bubble && can_show_windows()) {
+        auto *b = new MyBubbleMessageComponent();
+        b->setFadeTimes(0, 0);
+        b->addToDesktop(kBubbleStyle);
+        bubble = b;
+    }
+    if (MyBubbleMessageComponent *b = bubble.getComponent()) {
+        const t_rect r = {frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight()};
+        b->showAt(canvas_to_screen(pc, r).expanded(10), juce::String::fromUTF8(readout.c_str()));
+    }
+}
+
+void BoxScalingComponent::freeReadout()
+{
+    if (MyBubbleMessageComponent *b = bubble.getComponent())
+        b->deleteMe();
+    bubble = nullptr;
+    readout.clear();
 }
 
 void BoxScalingComponent::resized()
@@ -118,6 +160,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
         return;
     PatcherMouse &mouse = pc.getMouse();
     const double z = getZoomController().getZoomFactor();
+    spacingOnly = e.mods.isCommandDown();
     if (!dragging) {
         mouse.beginMoveBoxes(group, "Scale", true);
         dragging = true;
@@ -201,6 +244,7 @@ void BoxScalingComponent::mouseUp(const juce::MouseEvent &)
     if (dragging)
         pc.getMouse().endMoveBoxes();
     dragging = false;
+    freeReadout();
     startMidpoints.clear();
     updateComponentBounds();
 }

@@ -8,8 +8,10 @@
 
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
 
+#include <string>
 #include <vector>
 
+class MyBubbleMessageComponent;
 class PatcherComponent;
 
 class BoxScalingComponent : public ZoomableComponent
@@ -19,11 +21,15 @@ public:
     static constexpr float gripSize = 6.0f;
 
     explicit BoxScalingComponent(PatcherComponent &pc);
+    ~BoxScalingComponent() override;
 
     // The grip (0-7 as the sizing modes, 8 the body) under a point in
     // component pixels, or -1.
     int whichSizingRect(int x, int y) const;
     juce::Rectangle<double> getFrame() const { return frame; }
+    // What the readout bubble says during a drag ("scale: width=150.0%
+    // height=100.0%", "move: \u0394x=10 \u0394y=0"); empty between drags.
+    const std::string &getReadout() const { return readout; }
 
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
     void paint(juce::Graphics &g, const juce::AffineTransform &canvasToWorld) override;
@@ -34,6 +40,9 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
 
 private:
+    void showReadout();
+    void freeReadout();
+
     PatcherComponent &pc;
     std::vector<object *> group, lines;
     std::vector<std::vector<double>> startMidpoints;
@@ -41,6 +50,9 @@ private:
     juce::Rectangle<float> grips[9];
     int pressGrip = -1;
     bool dragging = false;
+    bool spacingOnly = false;  // Command held at the last drag step
+    std::string readout;
+    juce::Component::SafePointer<MyBubbleMessageComponent> bubble;
 };
 
 namespace ScaleTool {

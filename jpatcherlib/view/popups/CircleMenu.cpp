@@ -87,7 +87,7 @@ long CircleMenuComponent::addEnumeratedItems(t_jpopupmenu *popup, symbol *comman
             const std::string colourName = std::string(command ? command->name : "") + "_header";
             t_jrgba colour{};
             juce::Colour c;
-            if (jcolor_getjucecolor(gensym(colourName.c_str()), c) == 0) {
+            if (jcolor_getjucecolor(gensym(colourName.c_str()), c)) {
                 colour = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
                 jpopupmenu_setheadercolor(popup, &colour);
             }
@@ -306,7 +306,7 @@ void CircleMenuComponent::showModifyMenu(BoxComponent &bc, PatcherComponent &own
     Popup popup = new_popup();
     t_jrgba header{};
     juce::Colour c;
-    if (jcolor_getjucecolor(S("patcher_circle_fill"), c) == 0) {
+    if (jcolor_getjucecolor(S("patcher_circle_fill"), c)) {
         header = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
         jpopupmenu_setheadercolor(popup.get(), &header);
     }

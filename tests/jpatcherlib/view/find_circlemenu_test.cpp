@@ -54,6 +54,9 @@ TEST(CircleMenu, EnumeratedItemsTickSeparateAndComeUnderAHeader)
 {
     patcherwindow_init();
     t_jpopupmenu *popup = jpopupmenu_create();
+    jpopupmenu_setstandardstyle(popup, 1, 0, 0);
+    t_jrgba styled[5];
+    ASSERT_EQ(jpopupmenu_getlook(popup, styled, nullptr, nullptr), 0);
     std::vector<symbol *> names = {gensym("plain"), gensym("!ticked"), gensym("-"), gensym("last")};
     const double item = 120;
     EXPECT_EQ(patcherview_circlemenu_probe("enumerate", &item, 1, popup, names.data(),
@@ -81,6 +84,12 @@ TEST(CircleMenu, EnumeratedItemsTickSeparateAndComeUnderAHeader)
         EXPECT_EQ(rows[i].separator, expected[i].separator) << i;
         EXPECT_EQ(rows[i].header, expected[i].header) << i;
     }
+    // No interface colour is named for this command's header: the header
+    // keeps the style's colour rather than turning invisible.
+    t_jrgba look[5];
+    ASSERT_EQ(jpopupmenu_getlook(popup, look, nullptr, nullptr), 0);
+    EXPECT_EQ(look[4].alpha, styled[4].alpha);
+    EXPECT_EQ(look[4].red, styled[4].red);
     jpopupmenu_destroy(popup);
 }
 

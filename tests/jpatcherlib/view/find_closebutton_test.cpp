@@ -6,6 +6,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,46 @@ TEST(CloseButtonBox, IsThirteenSquareAndAnnouncesClicks)
     object_detach_byptr(client, box);
     object_free(client);
     object_free(view);
+    object_free(patcher);
+}
+
+object *new_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, S(""));
+    return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
+// Every view shows a button of its own, whether the box came before the
+// views (a loaded document) or after them (a box made while they are open).
+TEST(CloseButtonBox, EveryViewHasItsOwnButton)
+{
+    patcherwindow_init();
+    object *patcher = kivtest::load_document(
+        R"({"patcher":{"locked":0,"boxes":[{"box":{"kivclass":"closebutton","id":"obj-1",)"
+        R"("patching_rect":[10.0,10.0,13.0,13.0]}}],"lines":[]}})");
+    ASSERT_NE(patcher, nullptr);
+    object *views[3] = {new_view(patcher), new_view(patcher), new_view(patcher)};
+    for (object *v : views)
+        ASSERT_NE(v, nullptr);
+    object *loaded = jpatcher_get_firstobject(patcher);
+    ASSERT_NE(loaded, nullptr);
+    object *made = kivtest::make_box(patcher, R"({"kivclass":"closebutton"})");
+    ASSERT_NE(made, nullptr);
+
+    for (object *box : {loaded, made}) {
+        std::vector<void *> buttons;
+        for (object *v : views) {
+            void *c = object_method(v, S("getcontainedcomponent"), box);
+            EXPECT_NE(c, nullptr) << "a view without the box's button";
+            EXPECT_EQ(std::count(buttons.begin(), buttons.end(), c), 0)
+                << "two views share one button";
+            buttons.push_back(c);
+        }
+    }
+    for (object *v : views)
+        object_free(v);
     object_free(patcher);
 }
 

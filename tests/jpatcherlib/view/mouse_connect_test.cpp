@@ -5,9 +5,12 @@
 // handles of selected cords; a locked view plays its objects (a message box
 // sends its message) and offers the cord delete button.
 
+#include "jpatcherlib/display_support.h"
 #include "mouse_support.h"
 #include "support/console_capture.h"
 
+#include "kiv/kivapplication.h"
+#include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/gesture.h"
 #include "kiv/jcommand.h"
@@ -426,6 +429,78 @@ TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
     EXPECT_EQ(one("pending"), 1);
     EXPECT_EQ(m.shows, 1);
     jpopupmenu_setshowhook(nullptr, nullptr);
+    g_inletmenu = nullptr;
+}
+
+// Runs inside the inlet menu's modal loop: moves to the first item under
+// the header, photographs the menu and chooses the item.
+void drive_inlet_menu(long *photographed)
+{
+    EXPECT_EQ(jpopupmenu_open_presskey("down"), 0);
+    *photographed = jpopupmenu_open_writeimage(kivtest::shot("inlet_menu.png").c_str()) == 0;
+    EXPECT_EQ(jpopupmenu_open_presskey("return"), 0);
+}
+
+void view_enumitemtrack(object *, symbol *command, object *, const char *text, long index)
+{
+    if (g_inletmenu)
+        g_inletmenu->told.push_back(std::string("track ") + command->name + " " +
+                                    (text ? text : "0") + " " + std::to_string(index));
+}
+
+// On the screen the inlet menu shows the view's items under the command's
+// label; the item under the selection is reported while it is open, the
+// highlight ends with zeros, and the choice reaches the view.
+// The application comes first, so that the toolkit meets the display
+// before any view is made.
+class MouseConnectOnScreen : public MouseConnect
+{
+protected:
+    void SetUp() override
+    {
+        onScreen = kivtest::with_display();
+        if (!onScreen)
+            return;
+        kivapplication_init();
+        MouseConnect::SetUp();
+    }
+    void TearDown() override
+    {
+        MouseConnect::TearDown();
+        view = nullptr;
+        patcher = nullptr;
+        if (onScreen)
+            kivapplication_free();
+    }
+    bool onScreen = false;
+};
+
+TEST_F(MouseConnectOnScreen, TheInletMenuTracksTheHighlightAndTellsTheChoice)
+{
+    if (!onScreen)
+        return;
+    InletMenu m;
+    g_inletmenu = &m;
+    kivclass *views = class_findbyname(gensym("nobox"), gensym("patcherview"));
+    ASSERT_NE(views, nullptr);
+    class_addmethod(views, as_method(view_inletitems), "kt_inletitems", ATOM_CANT, 0);
+    class_addmethod(views, as_method(view_inletchosen), "kt_inlet", ATOM_GIMME, 0);
+    class_addmethod(views, as_method(view_enumitemtrack), "enumitemtrack", ATOM_CANT, 0);
+    ASSERT_NE(jcommand_new(gensym("kt_inlet"), gensym("Messages"), gensym("owner"), gensym("owner"),
+                           gensym("kt_inletitems"), nullptr, nullptr, nullptr, 0, 0),
+              nullptr);
+    atom item;
+    atom_setsym(&item, gensym("kt_inlet"));
+    ASSERT_NE(jmenu_new(gensym("boxinletmenu"), gensym("Inlet"), nullptr, nullptr, 0, 0, 1, &item),
+              nullptr);
+    long photographed = 0;
+    t_clock *c = clock_new(&photographed, kivtest::as_method(drive_inlet_menu));
+    clock_fdelay(c, 50);
+    click(129.5, 61, kRight);
+    object_free(c);
+    EXPECT_EQ(photographed, 1);
+    EXPECT_EQ(m.told,
+              (std::vector<std::string>{"track kt_inlet bang 0", "track kt_inlet 0 0", "0 bang"}));
     g_inletmenu = nullptr;
 }
 

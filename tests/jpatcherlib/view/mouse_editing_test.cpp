@@ -366,6 +366,39 @@ TEST_F(MouseEditing, TheScalingToolScalesAsOneStepAndClosingItGivesTheHandlesBac
     EXPECT_EQ(one("sizinghandles"), 4);
 }
 
+// While a grip is dragged the readout gives the frame's size against its
+// size at the press, labelled "scale", or "scale spacing" with Command held
+// (the boxes then keep their sizes); the body's drag reads as a move. The
+// readout goes with the release.
+TEST_F(MouseEditing, TheScalingToolsReadoutNamesTheGestureAndItsExtent)
+{
+    dragFromTo(20, 20, 300, 80, kCommand);
+    ASSERT_EQ(probe("scaletool"), (std::vector<double>{1, 40, 40, 220, 20}));
+    auto readout = [&] { return std::string(patcherview_assisttext(view, "scale")); };
+    // Each drag presses the right grip of the frame the last one left.
+    struct Case {
+        double from, to, y;  // the grip sits at the frame's mid-height
+        long mods;
+        std::string expected;
+    };
+    for (const Case &c :
+         {Case{260, 370, 50, kNone, "scale: width=150.0% height=150.0%"},
+          // The boxes keep their 90 x 30: 450 of 330 units.
+          Case{370, 535, 55, kCommand, "scale spacing: width=136.4% height=100.0%"}}) {
+        press(c.from, c.y, c.mods);
+        drag(c.to, c.y, c.mods);
+        EXPECT_EQ(readout(), c.expected);
+        release(c.to, c.y, c.mods);
+        EXPECT_EQ(readout(), "");
+    }
+    ASSERT_EQ(probe("scaletool"), (std::vector<double>{1, 40, 40, 450, 30}));
+    press(200, 55);
+    drag(230, 70);
+    EXPECT_EQ(readout(), "move: \xce\x94x=30 \xce\x94y=15");
+    release(230, 70);
+    EXPECT_EQ(readout(), "");
+}
+
 TEST_F(MouseEditing, TheWindowRectanglesEdgesAreGrabbedWithin2UnitsAndNeverShrinkBelow5)
 {
     const double start[4] = {10, 20, 300, 250};

@@ -11,6 +11,7 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/jclue.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
@@ -348,6 +349,75 @@ TEST_F(ModifyMenu, AnEnumeratedCommandListsTheViewsItemsUnderItsLabel)
     EXPECT_STREQ(shown.items[3].text, "beta");
     EXPECT_TRUE(shown.items[3].checked);
     EXPECT_EQ(shown.items[3].itemid, first + 1);
+}
+
+void begin_edit(object *view, object *box)
+{
+    atom a;
+    atom_setobj(&a, box);
+    object_method_typed(view, gensym("begineditbox"), 1, &a, nullptr);
+}
+
+std::string clue_headline(const char *id)
+{
+    char *headline = nullptr, *text = nullptr;
+    jclue_getmessage("jpatcher", id, &headline, &text);
+    return headline ? headline : "";
+}
+
+// The inspector button's clue says what its click does: over an object box
+// being typed into it stands for the object list and opens nothing; over
+// any other box it opens the modify menu. Leaving it clears the clue.
+TEST_F(ModifyMenu, TheInspectorButtonsClueSaysWhatItsClickDoes)
+{
+    ASSERT_NE(jcommand_new(S("dup"), S("Duplicate"), S("owner"), nullptr, nullptr, nullptr, nullptr,
+                           nullptr, 0, 0),
+              nullptr);
+    atom items[1];
+    atom_setsym(items, S("dup"));
+    ASSERT_NE(jmenu_new(S("modifymenu"), S("Modify"), nullptr, nullptr, 0, 0, 1, items), nullptr);
+    const std::string inspector = clue_headline("inspectorbutton"),
+                      objectList = clue_headline("objectlistbutton");
+    ASSERT_NE(inspector, "");
+    ASSERT_NE(objectList, "");
+    ASSERT_NE(inspector, objectList);
+
+    ShownMenu shown;
+    jpopupmenu_setshowhook(show_hook, &shown);
+    EXPECT_EQ(probe("inspectorbutton obj-3"), "enter=" + inspector + " exit=\n");
+    EXPECT_FALSE(shown.items.empty()) << "the modify menu opens";
+
+    shown.items.clear();
+    object *box = jpatcher_getboxfromid(patcher, S("obj-3"));
+    ASSERT_NE(box, nullptr);
+    begin_edit(view, box);
+    EXPECT_EQ(probe("inspectorbutton obj-3"), "enter=" + objectList + " exit=\n");
+    EXPECT_TRUE(shown.items.empty()) << "nothing opens over the box being typed into";
+    jpopupmenu_setshowhook(nullptr, nullptr);
+    end_edit();
+}
+
+using MouseHiding = EditAidsFixture;
+
+// Typing into a box hides the pointer; it comes back once the mouse is 4
+// whole pixels from where it was hidden, and typing hides it again.
+TEST_F(MouseHiding, ThePointerHidesWhileTypingAndComesBackAfterAFourPixelMove)
+{
+    object *box = jpatcher_getboxfromid(patcher, S("obj-3"));
+    ASSERT_NE(box, nullptr);
+    begin_edit(view, box);
+    EXPECT_EQ(probe("mousehider"), "hidden=1\n");
+    struct Case {
+        const char *move;
+        int hidden;
+    };
+    for (const Case &c : {Case{"mousehider 3 0", 1}, Case{"mousehider 2 3", 1},
+                          Case{"mousehider 0 -3", 1}, Case{"mousehider 4 0", 0}})
+        EXPECT_EQ(probe(c.move), "hidden=" + std::to_string(c.hidden) + "\n") << c.move;
+    object_method(view, S("insertboxtext"), box, (void *)"pr");
+    EXPECT_EQ(probe("mousehider"), "hidden=1\n");
+    EXPECT_EQ(probe("mousehider 3 3"), "hidden=0\n") << "4.2 pixels away";
+    end_edit();
 }
 
 }  // namespace
