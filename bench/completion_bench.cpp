@@ -14,6 +14,7 @@
 #include "kiv/jbox.h"
 #include "kiv/internals.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
 #include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
@@ -95,5 +96,96 @@ void BM_base_completion(benchmark::State &state)
     }
 }
 BENCHMARK(BM_base_completion)->Name("base:completion_keypress");
+
+// The names a key press asks the object box for (the class word's prefix
+// matches), without the popup: the search the popup's list is made of.
+void BM_kiv_query(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.box) {
+        state.SkipWithError("no object box");
+        return;
+    }
+    size_t w = 0;
+    for (auto _ : state) {
+        long count = 0;
+        symbol **names = nullptr, **kinds = nullptr;
+        jnewobj_autocompletion_query(s.box, kWords[w++ % std::size(kWords)], 0, &count, &names,
+                                     &kinds, nullptr);
+        benchmark::DoNotOptimize(names);
+        sysmem_freeptr(names);
+        sysmem_freeptr(kinds);
+    }
+    state.counters["names"] = (double)s.names.size();
+}
+BENCHMARK(BM_kiv_query)->Name("kiv:completion_query");
+
+void BM_base_query(benchmark::State &state)
+{
+    Setup &s = setup();
+    size_t w = 0;
+    for (auto _ : state) {
+        const std::string word = kWords[w++ % std::size(kWords)];
+        auto first = std::lower_bound(s.names.begin(), s.names.end(), word);
+        std::vector<std::string> found;
+        for (auto it = first; it != s.names.end() && it->compare(0, word.size(), word) == 0; ++it)
+            found.push_back(*it);
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_base_query)->Name("base:completion_query");
+
+// Keys typed into a popup that stays open: one popup and text editor take
+// every word of kWords, one character at a time, as a user types them, so
+// what is measured is the work of a key, per key, against the same prefix
+// search per word.
+constexpr int kRounds = 20;
+
+std::string typed_steps()
+{
+    std::string steps;
+    for (int round = 0; round < kRounds; round++)
+        for (const char *word : kWords)
+            steps += std::string("set ") + word + "\n";
+    return steps + "show";
+}
+
+void BM_kiv_openkeys(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.box) {
+        state.SkipWithError("no object box");
+        return;
+    }
+    std::vector<char> out(65536);
+    const std::string steps = typed_steps();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(patcherview_completion_drive(jbox_get_object(s.box), steps.c_str(),
+                                                              out.data(), (long)out.size()));
+    state.counters["per_key_ns"] = benchmark::Counter(
+        (double)kRounds * std::size(kWords),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_kiv_openkeys)->Name("kiv:completion_openpopup");
+
+void BM_base_openkeys(benchmark::State &state)
+{
+    Setup &s = setup();
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; round++)
+            for (const char *w : kWords) {
+                const std::string word = w;
+                auto first = std::lower_bound(s.names.begin(), s.names.end(), word);
+                std::vector<std::string> found;
+                for (auto it = first; it != s.names.end() && it->compare(0, word.size(), word) == 0;
+                     ++it)
+                    found.push_back(*it);
+                benchmark::DoNotOptimize(found.data());
+            }
+    state.counters["per_key_ns"] = benchmark::Counter(
+        (double)kRounds * std::size(kWords),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_base_openkeys)->Name("base:completion_openpopup");
 
 }  // namespace

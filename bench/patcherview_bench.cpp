@@ -2,8 +2,10 @@
 // patcher (half of the boxes joined in pairs by a cord) into an offscreen
 // picture through libkiv.so's view, per box, against drawing the same
 // rectangles, texts and lines with JUCE's Graphics directly in the same run;
-// and the repaint of one moved box in the 10,000-box patcher, which paints
-// that box's area and its cord only (the counter "painted_boxes").
+// and the repaint of one moved box in a 100-, 1,000- and 10,000-box patcher,
+// which paints that box's area and its cord only (the counter
+// "painted_boxes"), against drawing those two boxes and the cord directly:
+// the three sizes side by side show how a move's cost grows with the patcher.
 
 #include "kiv/atom.h"
 #include "kiv/dictionary.h"
@@ -183,9 +185,15 @@ BENCHMARK(juceFirstPaint)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(kivMovedBox)->Name("kiv:moved_box")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(kivMovedBox)
+    ->Name("kiv:moved_box")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(juceMovedBox)
     ->Name("base:moved_box")
+    ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);

@@ -339,6 +339,7 @@ void jpatcher_free(jpatcher_record *p)
     p->deferred = nullptr;
     delete p->deferred_seen;
     p->deferred_seen = nullptr;
+    jpatcher_cordsmoved(p);
     if (p->appversion)
         object_free(p->appversion);
     if (g_patcher_ids && p->patcherid)
@@ -766,10 +767,19 @@ void jpatcher_releasename(jpatcher_record *p, object *box, symbol *name)
 
 // ---- Cords ----
 
+void jpatcher_cordsmoved(jpatcher_record *p)
+{
+    if (!p)
+        return;
+    delete p->cords;
+    p->cords = nullptr;
+}
+
 void jpatcher_addline(jpatcher_record *p, object *line)
 {
     linklist_insertindex(p->lines, line, 0);
     p->lastline = line;
+    jpatcher_cordsmoved(p);
 }
 
 void jpatcher_removeline(jpatcher_record *p, object *line)
@@ -778,6 +788,28 @@ void jpatcher_removeline(jpatcher_record *p, object *line)
         linklist_chuckobject(p->lines, line);
     if (p->lastline == line)
         p->lastline = nullptr;
+    jpatcher_cordsmoved(p);
+}
+
+std::vector<object *> jpatcher_cordsof(jpatcher_record *p, object *box)
+{
+    std::vector<object *> found;
+    if (!p || !p->lines || !box)
+        return found;
+    if (!p->cords) {
+        p->cords = new std::unordered_map<object *, std::vector<object *>>();
+        for (object *line : jpatcher_items(p->lines)) {
+            object *a = jpatchline_get_box1(line), *b = jpatchline_get_box2(line);
+            if (a)
+                (*p->cords)[a].push_back(line);
+            if (b && b != a)
+                (*p->cords)[b].push_back(line);
+        }
+    }
+    auto it = p->cords->find(box);
+    if (it != p->cords->end())
+        found = it->second;
+    return found;
 }
 
 // ---- Boxes joining, notices, patcher ids ----

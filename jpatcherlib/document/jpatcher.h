@@ -59,6 +59,9 @@ struct jpatcher_record {
     // over their positions in deferred plus one (0 is a free slot), so a load,
     // which holds two notes per box, pays a few bytes a note.
     std::vector<uint32_t> *deferred_seen;
+    // Each box's cords (either end), made when a moved box asks for them
+    // and dropped whenever a cord comes, goes or takes a new end; or null.
+    std::unordered_map<object *, std::vector<object *>> *cords;
     char importing;
     char oldformat;
     char creating;
@@ -169,6 +172,10 @@ void jpatcher_releasename(jpatcher_record *p, object *box, symbol *name);
 // Cords of the patcher.
 void jpatcher_addline(jpatcher_record *p, object *line);
 void jpatcher_removeline(jpatcher_record *p, object *line);
+// The cords with the box at either end, newest first.
+std::vector<object *> jpatcher_cordsof(jpatcher_record *p, object *box);
+// A cord of the patcher was given a new end.
+void jpatcher_cordsmoved(jpatcher_record *p);
 
 // Views and clients hear a change: deferred, and coalesced inside a bulk
 // bracket.

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -52,7 +53,8 @@ const char *const kQueries[] = {
 symbol *box_namespace(object *box)
 {
     object *patcher = box ? jbox_get_patcher(box) : nullptr;
-    symbol *ns = patcher ? object_attr_getsym(patcher, gensym("classnamespace")) : nullptr;
+    static symbol *const classnamespace = gensym("classnamespace");
+    symbol *ns = patcher ? object_attr_getsym(patcher, classnamespace) : nullptr;
     return ns && *ns->name ? ns : _sym_box;
 }
 
@@ -82,31 +84,105 @@ void answer(std::vector<symbol *> &names, const std::vector<symbol *> &kinds, lo
         sysmem_freeptr(k);
 }
 
+// The class names of one name space in byte order, kept between key
+// presses: a key asks for a range of it, not for the name space's keys sorted
+// anew. The index is made again when the name space's size changes or a name
+// it offers is no longer there (a class was freed and another registered).
+// "within" keeps the names holding the last word typed anywhere, so that a
+// longer word only narrows it.
+struct NameIndex {
+    t_hashtab *classes = nullptr;
+    long size = -1;
+    std::vector<symbol *> sorted;
+    std::string within_word;
+    std::vector<symbol *> within;
+};
+
+bool name_before(const symbol *a, const char *b) { return strcmp(a->name, b) < 0; }
+
+NameIndex &name_index(symbol *ns, t_hashtab *classes)
+{
+    static std::unordered_map<symbol *, NameIndex> indexes;
+    NameIndex &ix = indexes[ns];
+    const long size = hashtab_getsize(classes);
+    if (ix.classes == classes && ix.size == size)
+        return ix;
+    ix = NameIndex();
+    long n = 0;
+    symbol **keys = nullptr;
+    if (hashtab_getkeys(classes, &n, &keys) != 0)
+        return ix;
+    ix.sorted.assign(keys, keys + n);
+    sysmem_freeptr(keys);
+    std::sort(ix.sorted.begin(), ix.sorted.end(),
+              [](const symbol *a, const symbol *b) { return strcmp(a->name, b->name) < 0; });
+    ix.classes = classes;
+    ix.size = size;
+    return ix;
+}
+
+// The names of the index beginning with text, in order.
+void prefixed(const NameIndex &ix, const char *text, std::vector<symbol *> &out)
+{
+    const size_t typed = strlen(text);
+    for (auto it = std::lower_bound(ix.sorted.begin(), ix.sorted.end(), text, name_before);
+         it != ix.sorted.end() && out.size() < kMaxCandidates && !strncmp((*it)->name, text, typed);
+         ++it)
+        out.push_back(*it);
+}
+
+// The names of the index holding text anywhere but at the start, in order;
+// from the names holding a shorter start of text when those are kept.
+void holding(NameIndex &ix, const char *text, std::vector<symbol *> &out)
+{
+    const size_t typed = strlen(text);
+    const bool narrows = !ix.within_word.empty() && ix.within_word.size() <= typed &&
+                         !strncmp(text, ix.within_word.c_str(), ix.within_word.size());
+    std::vector<symbol *> within;
+    for (symbol *name : narrows ? ix.within : ix.sorted)
+        if (strstr(name->name, text))
+            within.push_back(name);
+    ix.within = std::move(within);
+    ix.within_word = text;
+    for (symbol *name : ix.within) {
+        if (out.size() >= kMaxCandidates)
+            break;
+        if (strncmp(name->name, text, typed))
+            out.push_back(name);
+    }
+}
+
 void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbol *> &found,
                       std::vector<symbol *> &kind)
 {
-    t_hashtab *classes = class_namespace_fromsym(ns);
-    long n = 0;
-    symbol **keys = nullptr;
-    if (!classes || hashtab_getkeys(classes, &n, &keys) != 0)
+    // Mode 2 matches the class information's digest, which no class has
+    // here.
+    if (mode != 0 && (mode != 1 || strlen(text) < 2))
         return;
-    std::vector<std::string> sorted;
-    for (long i = 0; i < n; i++)
-        sorted.push_back(keys[i]->name);
-    sysmem_freeptr(keys);
-    std::sort(sorted.begin(), sorted.end());
-    size_t typed = strlen(text);
-    for (const std::string &name : sorted) {
-        if (found.size() >= kMaxCandidates)
-            break;
-        bool prefix = name.compare(0, typed, text) == 0;
-        bool substring = !prefix && typed >= 2 && name.find(text) != std::string::npos;
-        // Mode 2 matches the class information's digest, which no class has
-        // here.
-        if ((mode == 0 && prefix) || (mode == 1 && substring)) {
-            found.push_back(gensym(name.c_str()));
-            kind.push_back(_sym_object);
+    t_hashtab *classes = class_namespace_fromsym(ns);
+    if (!classes)
+        return;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        NameIndex &ix = name_index(ns, classes);
+        std::vector<symbol *> names;
+        if (mode == 0)
+            prefixed(ix, text, names);
+        else
+            holding(ix, text, names);
+        object *cls = nullptr;
+        const bool current = std::all_of(names.begin(), names.end(), [&](symbol *name) {
+            return hashtab_lookup(classes, name, &cls) == 0;
+        });
+        if (!current && attempt == 0) {
+            ix.size = -1;
+            continue;
         }
+        for (symbol *name : names)
+            if (current || hashtab_lookup(classes, name, &cls) == 0) {
+                found.push_back(name);
+                kind.push_back(_sym_object);
+            }
+        return;
     }
 }
 
@@ -173,6 +249,10 @@ std::vector<int> queries_for(long mode, size_t escaped_length)
 void database_candidates(const char *text, long mode, std::vector<symbol *> &found,
                          std::vector<symbol *> &kind)
 {
+    // Without a database handle every query answers nothing; making the
+    // query dictionaries would cost a key press more than the class search.
+    if (!kivdb_getdb())
+        return;
     char *escaped = sql_escapelike(text);
     if (!escaped)
         return;

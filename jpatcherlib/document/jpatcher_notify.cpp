@@ -128,9 +128,8 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     // A cord is drawn between its boxes' places: when one box moves on its
     // own, its cords hear it at once (inside a bulk update, at its end).
     if (kind == _sym_boxnotify && what == _sym_patching_rect && p->lines)
-        for (object *line : jpatcher_items(p->lines))
-            if (jpatchline_get_box1(line) == about || jpatchline_get_box2(line) == about)
-                jpatcher_linenotify(patcher, line, _sym_linechanged);
+        for (object *line : jpatcher_cordsof(p, about))
+            jpatcher_linenotify(patcher, line, _sym_linechanged);
 }
 
 void jpatcher_forget(jpatcher_record *p, object *about)

@@ -543,6 +543,7 @@ long jpatchline_plugin_ends(object *line, object *box, long index)
             x->box1 = box;
             x->outletnum = index;
         }
+        jpatcher_cordsmoved(jpatcher_cast(x->patcher));
     }
     if (!x->box1 || !x->box2) {
         error("jpatchline_completeeconnection: not enough information.");

@@ -107,3 +107,42 @@ TEST(ObjectCompletion, CandidatesComeFromTheNameSpaceOrTheDatabase)
         EXPECT_TRUE(candidates(jpatcher_get_firstobject(ordinary), "cy", mode).empty());
     object_free(ordinary);
 }
+
+// The names are kept sorted between key presses and narrowed as a word
+// grows: each answer is still the name space as it stands, a class
+// registered (or one taken out and another put in, the size unchanged)
+// between two keys included, and a longer word finds a name that began with
+// the shorter one but holds the longer one further in.
+TEST(ObjectCompletion, CandidatesFollowTheNameSpaceBetweenKeys)
+{
+    register_test_boxes();
+    for (const char *name : {"abxabc", "xabc", "xab", "ab"}) {
+        kivclass *c = class_new(name, nullptr, nullptr, sizeof(object), nullptr, 0);
+        class_register(gensym("completekeys"), c);
+    }
+    object *p = box_in("completekeys");
+    ASSERT_NE(p, nullptr);
+    object *box = jpatcher_get_firstobject(p);
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char *text;
+        long mode;
+        Names want;
+    };
+    const Step typing[] = {{"a", 0, {"ab", "abxabc"}},     {"ab", 1, {"xab", "xabc"}},
+                           {"abc", 1, {"abxabc", "xabc"}}, {"abc", 0, {}},
+                           {"ab", 1, {"xab", "xabc"}},     {"xa", 1, {"abxabc"}}};
+    for (const Step &s : typing)
+        EXPECT_EQ(candidates(box, s.text, s.mode), s.want) << s.text << " mode " << s.mode;
+
+    class_register(gensym("completekeys"),
+                   class_new("abacus", nullptr, nullptr, sizeof(object), nullptr, 0));
+    EXPECT_EQ(candidates(box, "ab", 0), (Names{"ab", "abacus", "abxabc"}));
+    t_hashtab *classes = class_namespace_fromsym(gensym("completekeys"));
+    hashtab_chuckkey(classes, gensym("abacus"));
+    class_register(gensym("completekeys"),
+                   class_new("abbey", nullptr, nullptr, sizeof(object), nullptr, 0));
+    EXPECT_EQ(candidates(box, "ab", 0), (Names{"ab", "abbey", "abxabc"}));
+    EXPECT_EQ(candidates(box, "ab", 1), (Names{"xab", "xabc"}));
+    object_free(p);
+}

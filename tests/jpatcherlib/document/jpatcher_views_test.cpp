@@ -110,6 +110,34 @@ TEST_F(PatcherViews, BulkUpdateTellsTheCordsOnceAtTheEnd)
     EXPECT_EQ(jpatcher_box_gettemp(patcher), 0u);
 }
 
+// A box moved on its own tells each of its cords, and only those, as cords
+// come and go between moves.
+TEST_F(PatcherViews, AMovedBoxTellsTheCordsItHasNow)
+{
+    object *c = make_box(
+        patcher, R"({"kivclass":"kivtest.node","id":"obj-3","patching_rect":[200,20,30,40]})");
+    link_view();
+    auto move = [&](object *box, double x) {
+        view_log().clear();
+        t_rect r = rect(box);
+        r.x = x;
+        jbox_set_patching_rect(box, &r);
+        return count_of("0 linenotify linechanged <obj>");
+    };
+    EXPECT_EQ(move(a, 11), 1);
+    EXPECT_EQ(move(c, 201), 0);
+    ASSERT_EQ(jpatcher_connect(patcher, b, 0, c, 0), 0);
+    ASSERT_EQ(jpatcher_connect(patcher, a, 0, c, 0), 0);
+    EXPECT_EQ(move(c, 202), 2);
+    EXPECT_EQ(move(b, 101), 2);
+    atom rv{};
+    object_method_parse(patcher, gensym("disconnect"), "obj-1 0 obj-3 0", &rv);
+    ASSERT_EQ(atom_getlong(&rv), 0);
+    ASSERT_EQ(jpatcher_get_linecount(patcher), 2);
+    EXPECT_EQ(move(c, 203), 1);
+    EXPECT_EQ(move(a, 12), 1);
+}
+
 TEST_F(PatcherViews, RedrawRequestsCoalesceUntilTheQueueRuns)
 {
     jbox_redrawcontents((t_jbox *)a);

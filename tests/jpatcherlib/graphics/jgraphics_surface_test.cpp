@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdlib>
@@ -352,6 +353,65 @@ TEST(JgraphicsImageFile, PngCyclesKeepTranslucentColours)
             else
                 EXPECT_EQ(kivtest::pixel(s, x, 0), first[(size_t)x]) << "cycle " << cycle;
         }
+    }
+    jgraphics_surface_destroy(s);
+}
+
+// Every pixel an ARGB surface can hold, at every alpha from 1 to 255 and
+// every premultiplied level up to it, reads back from five write-read
+// cycles as it was: each straight channel within 1/255 of the original and
+// the stored bytes unchanged, so no cycle drifts.
+TEST(JgraphicsImageFile, PngCyclesKeepEveryPremultipliedPixel)
+{
+    const int w = 256, h = 255;
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, w, h);
+    int line = 0, pix = 0;
+    unsigned char *bytes = jgraphics_image_surface_lockpixels(s, 0, 0, w, h, &line, &pix);
+    ASSERT_NE(bytes, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = y + 1, r = std::min(x, a);
+            unsigned char *p = bytes + y * line + x * pix;  // BGRA, premultiplied
+            p[0] = (unsigned char)((x * 37) % (a + 1));
+            p[1] = (unsigned char)(a - r);
+            p[2] = (unsigned char)r;
+            p[3] = (unsigned char)a;
+        }
+    jgraphics_image_surface_unlockpixels(s, bytes);
+    auto raw = [&](t_jsurface *surface) {
+        int l = 0, q = 0;
+        unsigned char *b = jgraphics_image_surface_lockpixels_readonly(surface, 0, 0, w, h, &l, &q);
+        std::vector<unsigned char> copy(b, b + (size_t)l * h);
+        jgraphics_image_surface_unlockpixels_readonly(surface, b);
+        return copy;
+    };
+    const std::vector<unsigned char> original = raw(s);
+    std::vector<t_jrgba> colours((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            jgraphics_image_surface_get_pixel(s, x, y, &colours[(size_t)y * w + x]);
+
+    const std::string path = temp_file("every_alpha.png");
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        ASSERT_EQ(jgraphics_image_surface_writepng(s, path.c_str(), 0, 0), 0);
+        jgraphics_surface_destroy(s);
+        s = jgraphics_image_surface_create_from_file(path.c_str(), 0);
+        ASSERT_NE(s, nullptr);
+        int off = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                t_jrgba c;
+                jgraphics_image_surface_get_pixel(s, x, y, &c);
+                const t_jrgba &o = colours[(size_t)y * w + x];
+                const double d =
+                    std::max({std::fabs(c.red - o.red), std::fabs(c.green - o.green),
+                              std::fabs(c.blue - o.blue), std::fabs(c.alpha - o.alpha)});
+                if (d > 1.0 / 255 + 1e-9 && off++ < 5)
+                    ADD_FAILURE() << "cycle " << cycle << " pixel " << x << "," << y << " off by "
+                                  << d * 255 << "/255";
+            }
+        EXPECT_EQ(off, 0) << "cycle " << cycle;
+        EXPECT_TRUE(raw(s) == original) << "cycle " << cycle;
     }
     jgraphics_surface_destroy(s);
 }
