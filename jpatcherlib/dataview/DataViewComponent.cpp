@@ -154,6 +154,9 @@ void DataViewComponent::patchervis(object *pv, object *b)
     // Not opaque: the list's viewport would cover the stripes below the rows.
     list->setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(*list);
+    list->getHeader().addListener(this);
+    // A last column that fills the width leaves nothing to scroll across.
+    list->getViewport()->setScrollBarsShown(true, !jdataview_getautosizerightcolumn(model));
     hover = std::make_unique<DataViewHover>(*this, *list);
     setSize(320, 240);
     rebuildFont();
@@ -231,23 +234,38 @@ void DataViewComponent::rebuildRowMap()
     }
 }
 
+// The last visible column takes the width the others leave, within its
+// limits; below its minimum it keeps its width and the list scrolls instead.
 void DataViewComponent::autoSizeRightColumn()
 {
-    if (!list || !model || !model->autosizerightcolumn)
+    if (!list || !model || !jdataview_getautosizerightcolumn(model))
         return;
     auto &h = list->getHeader();
-    int n = h.getNumColumns(true);
+    const int n = h.getNumColumns(true);
     if (n == 0)
         return;
-    int lastId = h.getColumnIdOfIndex(n - 1, true);
+    const int lastId = h.getColumnIdOfIndex(n - 1, true);
     t_jcolumn *c = jdataview_id2column(model, lastId);
     if (!c)
         return;
-    int others = h.getTotalWidth() - h.getColumnWidth(lastId);
-    int remaining = list->getViewport()->getMaximumVisibleWidth() - others;
-    if (remaining < c->minwidth)
+    const int width = h.getColumnWidth(lastId);
+    const int used = (int)jdataview_getinset(model) + 1 + h.getTotalWidth() - width;
+    const int remaining = list->getVisibleContentWidth() - used;
+    if (remaining <= 0)
         return;
-    h.setColumnWidth(lastId, (int)juce::jmin<long>(remaining, c->maxwidth));
+    if (remaining >= c->maxwidth) {
+        if (width < c->maxwidth)
+            h.setColumnWidth(lastId, (int)c->maxwidth);
+    } else if (remaining >= c->minwidth) {
+        h.setColumnWidth(lastId, remaining);
+    }
+}
+
+void DataViewComponent::tableColumnsChanged(juce::TableHeaderComponent *) { autoSizeRightColumn(); }
+void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *) { autoSizeRightColumn(); }
+void DataViewComponent::tableSortOrderChanged(juce::TableHeaderComponent *)
+{
+    autoSizeRightColumn();
 }
 
 void DataViewComponent::updateContent()

@@ -20,6 +20,7 @@ class DataViewHover;
 
 class DataViewComponent : public juce::Component,
                           public juce::TableListBoxModel,
+                          public juce::TableHeaderComponent::Listener,
                           public DataViewSink
 {
 public:
@@ -50,6 +51,12 @@ public:
     bool enableCellTextMenu(bool flag) override;
     void closePopups(bool detaching) override;
     void modelFreed() override;
+
+    // juce::TableHeaderComponent::Listener: a column shown, hidden, moved or
+    // resized changes the room the autosized last column has.
+    void tableColumnsChanged(juce::TableHeaderComponent *) override;
+    void tableColumnsResized(juce::TableHeaderComponent *) override;
+    void tableSortOrderChanged(juce::TableHeaderComponent *) override;
 
     // juce::TableListBoxModel
     int getNumRows() override;

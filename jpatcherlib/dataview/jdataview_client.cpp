@@ -224,8 +224,9 @@ long jdataview_getcellindent(t_jdataview *x, symbol *colname, void *row)
     t_jcolumn *c = x ? jdataview_getnamedcolumn(x, colname) : nullptr;
     if (!c || c->indentspacing == 0. || !ready(x, colname, row))
         return 0;
-    long level = 0;
-    object_method(x->client, _sym_getcellindentlevel, colname, row, &level);
+    // The client answers the level as the method's result.
+    const long level =
+        (long)(intptr_t)object_method(x->client, _sym_getcellindentlevel, colname, row);
     return (long)(level * c->indentspacing);
 }
 

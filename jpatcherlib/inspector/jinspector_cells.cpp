@@ -201,11 +201,11 @@ symbol *getcellfilterval(t_inspector *, symbol *, t_attreditor *r)
     return s;
 }
 
-void getcellindentlevel(t_inspector *x, symbol *col, t_attreditor *, long *level)
+void *getcellindentlevel(t_inspector *x, symbol *col, t_attreditor *)
 {
     t_jcolumn *attrname = jdataview_getnamedcolumn(x->dv, _sym_attrname);
     bool hidden = !attrname || !jcolumn_getvisible(attrname);
-    *level = col == _sym_attrname || (col == _sym_name && hidden) ? 1 : 0;
+    return (void *)(intptr_t)(col == _sym_attrname || (col == _sym_name && hidden) ? 1 : 0);
 }
 
 object *getrowobject(t_inspector *, t_attreditor *r) { return (object *)r; }

@@ -317,8 +317,18 @@ void KivViewport::updateScrollMode()
     manager->enableDynamicScrolling(dynamic);
     // Overlay bars take no room: the content fills the viewport and still
     // scrolls without visible bars.
-    setScrollBarsShown(!dynamic, !dynamic, dynamic, dynamic);
+    setScrollBarsShown(vPermitted && !dynamic, hPermitted && !dynamic, vPermitted && dynamic,
+                       hPermitted && dynamic);
     resized();
+}
+
+void KivViewport::setScrollBarsPermitted(bool vertical, bool horizontal)
+{
+    if (vertical == vPermitted && horizontal == hPermitted)
+        return;
+    vPermitted = vertical;
+    hPermitted = horizontal;
+    updateScrollMode();
 }
 
 void KivViewport::placeBars()
@@ -328,8 +338,8 @@ void KivViewport::placeBars()
     placing = true;
     auto *content = getViewedComponent();
     const int w = getWidth(), h = getHeight(), t = getScrollBarThickness();
-    const bool hNeeded = content && content->getWidth() > w;
-    const bool vNeeded = content && content->getHeight() > h;
+    const bool hNeeded = hPermitted && content && content->getWidth() > w;
+    const bool vNeeded = vPermitted && content && content->getHeight() > h;
     getHorizontalScrollBar().setBounds(0, h - t, w - (vNeeded ? t : 0), t);
     getVerticalScrollBar().setBounds(w - t, 0, t, h - (hNeeded ? t : 0));
     manager->updateDynamicScrolling(hNeeded, vNeeded);
@@ -380,3 +390,133 @@ void KivViewport::paint(juce::Graphics &g)
     if (getHorizontalScrollBar().isVisible() && getVerticalScrollBar().isVisible())
         look->drawViewportCorner(g, vw, vh, getWidth() - vw, getHeight() - vh);
 }
+
+// ---- overlay bars for a viewport of the toolkit's ----
+
+namespace {
+
+class OverlayScrollBars : private juce::ComponentListener, private juce::ScrollBar::Listener
+{
+public:
+    explicit OverlayScrollBars(juce::Viewport &v)
+        : viewport(v), vPermitted(v.isVerticalScrollBarShown()),
+          hPermitted(v.isHorizontalScrollBarShown())
+    {
+        for (auto *bar : {&hBar, &vBar}) {
+            viewport.addChildComponent(*bar);
+            bar->addListener(this);
+        }
+        manager = std::make_unique<juce::DynamicScrollBarManager>(hBar, vBar, viewport);
+        viewport.addComponentListener(this);
+        updateScrollMode();
+    }
+
+    ~OverlayScrollBars() override
+    {
+        manager->enableDynamicScrolling(false);
+        watch(nullptr);
+        viewport.removeComponentListener(this);
+    }
+
+    // Read again whenever the look changes (our bars hear of it as children
+    // of the viewport).
+    void updateScrollMode()
+    {
+        if (!manager)
+            return;
+        auto *look = defaultKivLook();
+        dynamic = look && look->getViewportMouseoverScrollMode();
+        manager->enableDynamicScrolling(dynamic);
+        if (dynamic) {
+            viewport.setScrollBarsShown(false, false, vPermitted, hPermitted);
+        } else {
+            viewport.setScrollBarsShown(vPermitted, hPermitted);
+            setBarVisible(hBar, false);
+            setBarVisible(vBar, false);
+        }
+        // A list box fits its rows to the view's width only when it updates
+        // its content, and the bars' room just came or went.
+        if (auto *list = dynamic_cast<juce::ListBox *>(viewport.getParentComponent()))
+            list->updateContent();
+        sync();
+    }
+
+private:
+    class Bar : public juce::ScrollBar
+    {
+    public:
+        Bar(OverlayScrollBars &o, bool isVerticalBar) : juce::ScrollBar(isVerticalBar), owner(o) {}
+        void lookAndFeelChanged() override
+        {
+            juce::ScrollBar::lookAndFeelChanged();
+            if (isVertical())
+                owner.updateScrollMode();
+        }
+
+    private:
+        OverlayScrollBars &owner;
+    };
+
+    void watch(juce::Component *c)
+    {
+        if (c == content)
+            return;
+        if (content)
+            content->removeComponentListener(this);
+        content = c;
+        if (content)
+            content->addComponentListener(this);
+    }
+
+    // The bars follow the viewed content: its size gives their ranges, its
+    // place their positions.
+    void sync()
+    {
+        watch(viewport.getViewedComponent());
+        if (!dynamic || !content)
+            return;
+        const int w = viewport.getWidth(), h = viewport.getHeight();
+        const int t = viewport.getScrollBarThickness();
+        const bool hNeeded = hPermitted && content->getWidth() > w;
+        const bool vNeeded = vPermitted && content->getHeight() > h;
+        hBar.setBounds(0, h - t, w - (vNeeded ? t : 0), t);
+        vBar.setBounds(w - t, 0, t, h - (hNeeded ? t : 0));
+        hBar.setRangeLimits(0.0, content->getWidth(), juce::dontSendNotification);
+        hBar.setCurrentRange(viewport.getViewPositionX(), w, juce::dontSendNotification);
+        vBar.setRangeLimits(0.0, content->getHeight(), juce::dontSendNotification);
+        vBar.setCurrentRange(viewport.getViewPositionY(), h, juce::dontSendNotification);
+        hBar.toFront(false);
+        vBar.toFront(false);
+        manager->updateDynamicScrolling(hNeeded, vNeeded);
+    }
+
+    void componentMovedOrResized(juce::Component &, bool, bool) override { sync(); }
+
+    void componentBeingDeleted(juce::Component &c) override
+    {
+        if (&c == content) {
+            watch(nullptr);
+            return;
+        }
+        delete this;
+    }
+
+    void scrollBarMoved(juce::ScrollBar *bar, double start) override
+    {
+        const int to = juce::roundToInt(start);
+        if (bar == &hBar)
+            viewport.setViewPosition(to, viewport.getViewPositionY());
+        else
+            viewport.setViewPosition(viewport.getViewPositionX(), to);
+    }
+
+    juce::Viewport &viewport;
+    Bar hBar{*this, false}, vBar{*this, true};
+    std::unique_ptr<juce::DynamicScrollBarManager> manager;
+    juce::Component *content = nullptr;
+    bool vPermitted, hPermitted, dynamic = false;
+};
+
+}  // namespace
+
+void attachDynamicScrollBars(juce::Viewport &viewport) { new OverlayScrollBars(viewport); }

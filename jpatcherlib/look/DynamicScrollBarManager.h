@@ -119,6 +119,15 @@ public:
     // Reads the mode from the default look-and-feel again and lays out.
     void updateScrollMode();
 
+    // Which bars the owner lets show when the content needs them. With
+    // classic bars this is the toolkit's setScrollBarsShown; with overlay
+    // bars the toolkit shows none and the manager shows only these. Owners
+    // set and read their bars here, not through the toolkit's calls, which
+    // the mode overrides.
+    void setScrollBarsPermitted(bool vertical, bool horizontal);
+    bool isVerticalScrollBarPermitted() const { return vPermitted; }
+    bool isHorizontalScrollBarPermitted() const { return hPermitted; }
+
     void resized() override;
     void visibleAreaChanged(const juce::Rectangle<int> &) override;
     void lookAndFeelChanged() override;
@@ -131,5 +140,14 @@ protected:
 private:
     void placeBars();
     bool placing = false;
+    bool vPermitted = true, hPermitted = true;
     std::unique_ptr<juce::DynamicScrollBarManager> manager;
 };
+
+// Gives a toolkit viewport that is not a KivViewport (the one inside a list
+// box, say) the same overlay bars: while the look asks for them the
+// viewport's own bars stay hidden and two bars of ours, driven by a
+// manager, lie over the content and scroll it. The viewport's scroll-bar
+// permissions at the time of the call are kept. The attachment lives as
+// long as the viewport and goes with it.
+void attachDynamicScrollBars(juce::Viewport &viewport);

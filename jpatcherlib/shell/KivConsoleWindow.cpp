@@ -8,6 +8,7 @@
 
 #include "core/files/replacefile.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
@@ -198,6 +199,7 @@ KivConsolePanel::KivConsolePanel()
     list.setColour(juce::ListBox::backgroundColourId, colours().row1);
     list.setMultipleSelectionEnabled(true);
     list.addMouseListener(this, true);
+    attachDynamicScrollBars(*list.getViewport());
     addAndMakeVisible(list);
     setWantsKeyboardFocus(false);
     if (panels().empty())

@@ -299,7 +299,7 @@ long set_scroll(t_patcherview *x, t_attr *attr, long argc, atom *argv)
     else
         x->enablevscroll = on;
     if (x->component)
-        x->component->getViewport().setScrollBarsShown(x->enablevscroll, x->enablehscroll);
+        x->component->getViewport().setScrollBarsPermitted(x->enablevscroll, x->enablehscroll);
     return 0;
 }
 
@@ -792,7 +792,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     x->toolbarvisible = patcher_char(patcher, "toolbarvisible");
     x->toolbarid = object_attr_getsym(patcher, _sym_toolbarid);
     x->component = new PatcherComponent(patcher, &x->ob);
-    x->component->getViewport().setScrollBarsShown(x->enablevscroll, x->enablehscroll);
+    x->component->getViewport().setScrollBarsPermitted(x->enablevscroll, x->enablehscroll);
     t_rect r = {0, 0, 640, 480};
     if (jpatcher_get_defrect(patcher, &r) != 0 || r.width <= 0 || r.height <= 0)
         jpatcher_get_rect(patcher, &r);

@@ -463,8 +463,9 @@ long set_visiblecanvasrect(t_patcherview *x, void *, long argc, atom *argv)
                                     atom_getfloat(argv + 2), atom_getfloat(argv + 3));
     PatcherViewport &v = x->component->getViewport();
     const double zoom = g_patcherview_frame_hooks.zoomtoshow(
-        r, x->component->getViewSpan(), v.getWidth(), v.getHeight(), v.isHorizontalScrollBarShown(),
-        v.isVerticalScrollBarShown(), v.getScrollBarThickness());
+        r, x->component->getViewSpan(), v.getWidth(), v.getHeight(),
+        v.isHorizontalScrollBarPermitted(), v.isVerticalScrollBarPermitted(),
+        v.getScrollBarThickness());
     // Through the attribute, so that its clients hear of the new zoom.
     object_attr_setfloat(&x->ob, _sym_zoomfactor, zoom);
     juce::Component *viewed = v.getViewedComponent();

@@ -20,6 +20,7 @@
 // and "paint:" steps paint the whole view:
 //   "pixel W H X Y [selected]"  the view W by H (the row selected); writes
 //                the colour at (X, Y)
+//   "png W H PATH"  the view W by H written to PATH as a picture
 //   "checkreturn"  the Return key on a check box cell; writes its state
 //   "cell H X Y"  paints the cell (of any kind) 120 by H; writes the colour
 //                at (X, Y)
@@ -243,6 +244,20 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
             return -1;
         shown = cell_pixel(*made, h, x, y);
         return 0;
+    }
+    if (step.rfind("png ", 0) == 0) {
+        int w = 0, h = 0, used = 0;
+        if (std::sscanf(step.c_str() + 4, "%d %d %n", &w, &h, &used) < 2 || used == 0 || w <= 0 ||
+            h <= 0 || w > 2000 || h > 2000)
+            return -1;
+        view.setSize(w, h);
+        view.updateContent();
+        const juce::Image image = view.createComponentSnapshot(view.getLocalBounds());
+        juce::File file(juce::String(step.c_str() + 4 + used));
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
     }
     int w = 0, h = 0, x = 0, y = 0;
     char selected[16] = "";

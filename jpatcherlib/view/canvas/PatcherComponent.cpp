@@ -92,8 +92,9 @@ PatcherViewport::PatcherViewport(PatcherComponent &o) : owner(o) { setWantsKeybo
 
 PatcherViewport::~PatcherViewport() { setViewedComponent(nullptr, true); }
 
-void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
+void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &area)
 {
+    KivViewport::visibleAreaChanged(area);
     if (PatcherMouse *m = owner.findMouse())
         m->sightChanged();
     if (object *view = owner.getView(); view && zgetfn(view, S("visiblecanvasrectnotify")))
@@ -330,12 +331,13 @@ void PatcherComponent::doUpdateBounds()
     extRight = std::max(visible.getRight(), extRight);
     extBottom = std::max(visible.getBottom(), extBottom);
     // Room for the scroll bars, which take from the visible area at zoom 1
-    // and below (overlay scroll bars do not exist here).
+    // and below; overlay bars lie over the content and take none.
     if (getZoomFactor() <= 1.0) {
         const int vw = viewport->getWidth(), vh = viewport->getHeight();
         const int t = viewport->getScrollBarThickness();
-        const bool hOn = viewport->isHorizontalScrollBarShown();
-        const bool vOn = viewport->isVerticalScrollBarShown();
+        const bool hOn = viewport->isHorizontalScrollBarPermitted();
+        const bool vOn = viewport->isVerticalScrollBarPermitted();
+        const bool dyn = viewport->getScrollBarManager().isDynamicScrollingEnabled();
         bool hBar = false, vBar = false;
         if (extRight - left > vw) {
             if (hOn) {
@@ -352,9 +354,9 @@ void PatcherComponent::doUpdateBounds()
                 hBar = true;
             }
         }
-        if (hBar && !vBar)
+        if (hBar && !vBar && !dyn)
             extBottom -= t;
-        else if (vBar && !hBar)
+        else if (vBar && !hBar && !dyn)
             extRight -= t;
     }
     const double bottomFinal = std::max(s.y + s.height, extBottom);
@@ -901,7 +903,8 @@ TingeHandle *PatcherComponent::tinge(juce::Rectangle<double> rect, bool scroll, 
                                      bool keep)
 {
     (void)animate;
-    if (scroll && viewport->isVerticalScrollBarShown() && viewport->isHorizontalScrollBarShown()) {
+    if (scroll && viewport->isVerticalScrollBarPermitted() &&
+        viewport->isHorizontalScrollBarPermitted()) {
         int wx = 0, wy = 0;
         canvasToWorld(rect.getX(), rect.getY(), wx, wy);
         const juce::Point<int> at = content->getLocalPoint(world, juce::Point<int>(wx, wy));

@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/view/canvas/SelectionList.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
 #include "jpatcherlib/view/gestures/jdrag_recipient.h"
@@ -48,7 +49,7 @@ public:
     ~PatcherWorldComponent() override { deleteAllChildren(); }
 };
 
-class PatcherViewport : public juce::Viewport
+class PatcherViewport : public KivViewport
 {
 public:
     explicit PatcherViewport(PatcherComponent &o);

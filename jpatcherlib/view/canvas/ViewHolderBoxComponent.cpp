@@ -41,7 +41,7 @@ ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent &owner, object *
     if (object *patcher = inner_patcher(b)) {
         innerView = patcherview_newheadless(patcher);
         if (PatcherComponent *inner = patcherview_getcomponent(innerView)) {
-            inner->getViewport().setScrollBarsShown(false, false);
+            inner->getViewport().setScrollBarsPermitted(false, false);
             setContainedComponent(inner);
         }
     }

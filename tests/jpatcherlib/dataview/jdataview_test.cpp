@@ -89,6 +89,12 @@ void client_record(const char *what, symbol *col, void *row)
 void client_begin(Client *, symbol *col, void *row) { client_record("begin", col, row); }
 void client_end(Client *, symbol *col, void *row) { client_record("end", col, row); }
 void client_selected(Client *, symbol *col, void *row) { client_record("selected", col, row); }
+// The indent level is the method's answer: row n sits at level n - 1.
+void *client_indentlevel(Client *, symbol *, void *row)
+{
+    g_calls.push_back("indentlevel");
+    return (void *)((intptr_t)row - 1);
+}
 
 object *new_client()
 {
@@ -103,6 +109,7 @@ object *new_client()
         add(client_begin, "begin");
         add(client_end, "end");
         add(client_selected, "selected");
+        add(client_indentlevel, "getcellindentlevel");
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -244,6 +251,42 @@ TEST_F(DataView, UnknownRowsAnswerMinusOneAndDoNothing)
     sched_dequeue();
     EXPECT_TRUE(v->take().empty());
     EXPECT_TRUE(g_calls.empty());
+}
+
+// Selecting a held row tells every view the cell and then the client.
+TEST_F(DataView, SelectingACellTellsTheViewsThenTheClient)
+{
+    jdataview_addcolumn(dv, S("a"), nullptr);
+    t_jcolumn *b = jdataview_addcolumn(dv, S("b"), nullptr);
+    jdataview_addrow(dv, R(1));
+    jdataview_addrow(dv, R(2));
+    SpyView *v = addView();
+    v->take();
+    jdataview_selectcell(dv, S("b"), R(2));
+    EXPECT_EQ(v->take(), (std::vector<std::string>{"selectcell 1 " + std::to_string(b->id)}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"selected b 2"}));
+}
+
+// The indent in pixels is the client's answered level times the column's
+// spacing; a column without spacing never asks.
+TEST_F(DataView, CellIndentIsTheClientsLevelTimesTheSpacing)
+{
+    t_jcolumn *c = jdataview_addcolumn(dv, S("c"), nullptr);
+    struct Case {
+        double spacing;
+        intptr_t row;
+        long indent;
+    };
+    const Case cases[] = {{0., 3, 0}, {10., 1, 0}, {10., 2, 10}, {10., 4, 30}, {7.5, 3, 15}};
+    for (const Case &k : cases) {
+        jcolumn_setindentspacing(c, k.spacing);
+        EXPECT_EQ(jdataview_getcellindent(dv, S("c"), R(k.row)), k.indent)
+            << k.spacing << " " << k.row;
+    }
+    EXPECT_EQ(g_calls.size(), 4u);
+    jcolumn_setindentspacing(c, 10.);
+    EXPECT_EQ(jdataview_getcellindent(dv, S("c"), nullptr), 0);
+    EXPECT_EQ(jdataview_getcellindent(dv, S("nope"), R(3)), 0);
 }
 
 TEST_F(DataView, RedrawsAreDeferredAndCoalescedFromAnyThread)

@@ -1,7 +1,8 @@
 // A data view's rows painted whole through the probe: the row colour, the
 // selection colour (none of its own for a client that colours selected rows
 // itself), white lines for row insets, colours per cell, the grid and the
-// separators, and the stripes of empty rows below the last one.
+// separators, the stripes of empty rows below the last one, and a last
+// column that grows to fill the width.
 
 #include "../../../jpatcherlib/dataview/jdataview_internal.h"
 #include "cell_support.h"
@@ -14,8 +15,12 @@
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -118,6 +123,64 @@ TEST_F(Painting, TheInsetShowsWhatIsBehindAndPaintingLogsNoFault)
     EXPECT_EQ(at(1, 1), "00000000") << "the inset";
     EXPECT_EQ(at(50, 34), "FFFF0000") << "the row, moved by the inset";
     EXPECT_EQ(log.text().find("Assertion"), std::string::npos) << log.text();
+}
+
+// The last column takes what the others, the inset and the one-pixel edge
+// leave of the width, up to its maximum; when that is below its minimum it
+// keeps its width. Column "a" is 100 wide in a view 200 wide, its cells
+// yellow; past the last column the row is red.
+TEST_F(Painting, TheLastColumnFillsTheWidthWithinItsLimits)
+{
+    make(true);
+    t_jcolumn *a = jdataview_getnamedcolumn(dv, S("a"));
+    t_jcolumn *b = jdataview_addcolumn(dv, S("b"), nullptr);
+    struct Case {
+        long autosize, widthA, minB, maxB;
+        int edge;  // the first pixel past column "b"
+    };
+    const Case cases[] = {
+        {0, 100, 30, 500, 140},  // off: "b" keeps its 40
+        {1, 100, 30, 500, 199},  // 200 - 1 - 100 = 99
+        {1, 100, 30, 70, 170},   // up to its maximum
+        {1, 170, 40, 500, 210},  // 29 left is below the minimum: it keeps 40
+    };
+    for (const Case &k : cases) {
+        jdataview_setautosizerightcolumn(dv, k.autosize);
+        jcolumn_setwidth(a, k.widthA);
+        jcolumn_setminwidth(b, k.minB);
+        jcolumn_setmaxwidth(b, k.maxB);
+        jcolumn_setwidth(b, 40);
+        // The column's last pixel carries the grid line.
+        EXPECT_EQ(at(std::min(k.edge - 2, 199), 30), "FFFFFF00") << k.edge;
+        if (k.edge < 200) {
+            EXPECT_EQ(at(k.edge, 30), "FFFF0000") << k.edge;
+        }
+    }
+}
+
+// The picture: a name column and a wide text column that reaches the right
+// edge with the view 300 wide.
+TEST_F(Painting, PictureOfAnAutosizedLastColumn)
+{
+    make(true);
+    t_jcolumn *b = jdataview_addcolumn(dv, S("b"), nullptr);
+    jcolumn_setlabel(b, S("Autosized"));
+    jcolumn_setwidth(b, 60);
+    jcolumn_setmaxwidth(b, 1000);
+    jdataview_setautosizerightcolumn(dv, 1);
+    for (intptr_t r = 2; r <= 4; r++)
+        jdataview_addrow(dv, (void *)r);
+    const char *keep = std::getenv("KIV_AUTOSIZE_PICTURE");
+    const std::string out = keep && *keep ? keep
+                                          : (std::filesystem::temp_directory_path() /
+                                             ("autosize_" + std::to_string(getpid()) + ".png"))
+                                                .string();
+    char shown[8] = "";
+    const std::string step = "paint:png 300 120 " + out;
+    EXPECT_EQ(jdataview_cellprobe(dv, S("a"), row, step.c_str(), shown, sizeof shown), 0);
+    EXPECT_GT(std::filesystem::file_size(out), 500u);
+    if (!(keep && *keep))
+        std::filesystem::remove(out);
 }
 
 }  // namespace

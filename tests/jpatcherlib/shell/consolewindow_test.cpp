@@ -8,8 +8,10 @@
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/interface.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +277,70 @@ TEST(ConsoleWindow, CommandsFilterCopyRemoveRevealAndSaveTheListedRows)
     ASSERT_EQ(console_window_command("clr"), 0);
     EXPECT_EQ(console_window_rowcount(), 0);
     EXPECT_EQ(console_window_saveto("console_save_test.txt", path), -1);  // no text
+    kivapplication_free();
+}
+
+}  // namespace
+
+namespace {
+
+t_jsurface *surface_of(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return jgraphics_image_surface_create_from_filedata(bytes.data(), (long)bytes.size());
+}
+
+// The console's list follows the scroll-bar preference, read again when the
+// look changes: classic bars take their room beside the rows, overlay bars
+// leave the rows the whole width. A column inside the classic bar's room but
+// outside an overlay bar's shows the bar's track in one and the row in the
+// other. With KIV_SCREENSHOTS set, both windows are written there.
+TEST(ConsoleWindow, ListTakesTheLooksScrollBars)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    kivlook_install(0);
+    preferences_setlong("setscrollbarmode", 1);
+    kivwindow();
+    for (int i = 0; i < 60; i++)
+        post("row %d", i);
+    kivtest::run_for(300);
+    const char *tmp = std::getenv("TMPDIR");
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    struct Case {
+        long mode;
+        const char *picture;
+        t_jrgba beside{}, inside{};
+    } cases[] = {{1, "console_classic.png"}, {0, "console_overlay.png"}};
+    for (Case &c : cases) {
+        preferences_setlong("setscrollbarmode", c.mode);
+        // The look goes and comes back: every component hears of the change.
+        kivlook_uninstall();
+        kivlook_install(0);
+        kivtest::run_for(100);
+        const std::string png = (std::filesystem::path(keep  ? keep
+                                                       : tmp ? tmp
+                                                             : "/tmp") /
+                                 c.picture)
+                                    .string();
+        ASSERT_EQ(console_window_writeimage(png.c_str()), 0);
+        t_jsurface *s = surface_of(png);
+        ASSERT_NE(s, nullptr);
+        const int w = (int)jgraphics_image_surface_get_width(s);
+        const int y = (int)jgraphics_image_surface_get_height(s) / 2;
+        jgraphics_image_surface_get_pixel(s, w - 40, y, &c.beside);
+        jgraphics_image_surface_get_pixel(s, w - 13, y, &c.inside);
+        jgraphics_surface_destroy(s);
+    }
+    kivlook_uninstall();
+    auto same = [](const t_jrgba &a, const t_jrgba &b) {
+        return std::abs(a.red - b.red) < 0.01 && std::abs(a.green - b.green) < 0.01 &&
+               std::abs(a.blue - b.blue) < 0.01;
+    };
+    EXPECT_FALSE(same(cases[0].beside, cases[0].inside)) << "the classic bar's track";
+    EXPECT_TRUE(same(cases[1].beside, cases[1].inside)) << "the row under no bar";
     kivapplication_free();
 }
 
