@@ -163,7 +163,11 @@ void keep_accessor(kivclass *c, t_attr *a, symbol *which, symbol *fallback)
         return;
     method current = which == syms().get ? a->get : a->set;
     method plain = (method)object_method(a, fallback);
-    if (!current || current == plain)
+    // Made style-aware a second time, the attribute already has the style
+    // accessors: keeping those as its own would have them call themselves.
+    method style =
+        which == syms().get ? as_method(object_attr_style_get) : as_method(object_attr_style_set);
+    if (!current || current == plain || current == style)
         return;
     atom v;
     atom_setobj(&v, (void *)current);

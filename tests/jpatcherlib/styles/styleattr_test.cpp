@@ -44,12 +44,33 @@ void make_styled_classes()
     object *value = class_attr_get(a, gensym("value"));
     object_method(value, gensym("setmethod"), gensym("set"), kivtest::as_method(clamp_set));
     EXPECT_NE(class_attr_setstyle(a, gensym("value")), nullptr);
+    // A second call changes nothing: the style accessors are never kept as
+    // the attribute's own.
+    EXPECT_EQ(class_attr_setstyle(a, gensym("value")), class_attr_get(a, gensym("style")));
     EXPECT_EQ(class_attr_stylemap(a, gensym("value"), key), 0);
     kivclass *b = node_class_named("kivtest.styled2");
     class_addattr(b, (object *)attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
                                                offsetof(Node, in1)));
     class_attr_setstyle(b, gensym("level"));
     class_attr_stylemap(b, gensym("level"), key);
+}
+
+// A box without inheritance flags whose own methods answer for its
+// "value" flag: the one it was last told, kept per class for the test.
+long g_own_flag = 0;
+long own_defaultattr(Node *, symbol *) { return g_own_flag; }
+void own_setdefaultattr(Node *, symbol *, long on, long) { g_own_flag = on; }
+
+kivclass *own_flag_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = node_class_named("kivtest.ownflag");
+        class_addmethod(k, kivtest::as_method(own_defaultattr), "defaultattr", ATOM_CANT, 0);
+        class_addmethod(k, kivtest::as_method(own_setdefaultattr), "setdefaultattr", ATOM_CANT, 0);
+        class_attr_addattr_parse(k, gensym("value"), "defaultattr", gensym("long"), 0, "1");
+        return k;
+    }();
+    return c;
 }
 
 struct Listener {
@@ -134,6 +155,14 @@ TEST_F(StyleAttrTest, NewBoxInheritsUntilItGetsAValueOfItsOwn)
     object_detach_byptr(l, plain);
     object_free(list);
     object_free(l);
+
+    own_flag_class();
+    object *own = box("kivtest.ownflag", "obj-4");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(object_attr_getinherited(own, v), 0);
+    object_attr_setinherited(own, v, 1, 0);
+    EXPECT_EQ(g_own_flag, 1);
+    EXPECT_EQ(object_attr_getinherited(own, v), 1);
 }
 
 TEST_F(StyleAttrTest, ListQueriesFindStyleAttributesByNameAndByKey)
