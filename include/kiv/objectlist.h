@@ -47,6 +47,17 @@ KIV_EXPORT long objectlist_attr_allhave(t_objectlist *x, symbol *name);
 KIV_EXPORT long objectlist_attr_anyowner(t_objectlist *x, symbol *name);
 KIV_EXPORT object *objectlist_attr_findowner(t_objectlist *x, symbol *name);
 KIV_EXPORT void objectlist_filter_attr(t_objectlist *x, symbol *name, t_objectlist **out);
+/* The style forms: a member counts when the attribute is style-aware on it;
+   the mapped forms first take the name as a style key and ask each member
+   for the attribute its class carries that key in. */
+KIV_EXPORT object *objectlist_styleattr_find(t_objectlist *x, symbol *name);
+/* The mapped name of the member found goes to *mapped. */
+KIV_EXPORT object *objectlist_styleattr_findmapped(t_objectlist *x, symbol *name, symbol **mapped);
+/* Whether some, or every, member keeps style inheritance flags. */
+KIV_EXPORT long objectlist_anyhasstyle(t_objectlist *x);
+KIV_EXPORT long objectlist_allhavestyle(t_objectlist *x);
+/* Null in *out when no member has the mapped attribute and shows it. */
+KIV_EXPORT void objectlist_filter_styleattr(t_objectlist *x, symbol *name, t_objectlist **out);
 /* Names newly allocated (sysmem_freeptr) when the count is not 0. */
 KIV_EXPORT void objectlist_getcommonobjattributes(t_objectlist *x, long *count, symbol ***names);
 /* Names always allocated (possibly empty). */
@@ -66,10 +77,18 @@ KIV_EXPORT void objectlist_deleteattr(t_objectlist *x, symbol *name);
 /* The attribute made for the first member; null for an empty list. */
 KIV_EXPORT object *objectlist_addattr(t_objectlist *x, symbol *name, symbol *type, long flags,
                                       long count, atom *atoms);
+/* The attribute's inherited-from-style flag on every member, with
+   notification; the second argument is not used. */
+KIV_EXPORT void objectlist_attr_setinherited(t_objectlist *x, symbol *name, void *unused,
+                                             long inherited);
 KIV_EXPORT long objectlist_attr_setvalueof(t_objectlist *x, symbol *name, long count, atom *atoms);
 /* One undoable step of the patcher controller for all members. */
 KIV_EXPORT long objectlist_setattr(t_objectlist *x, symbol *name, object *controller, long count,
                                    atom *atoms);
+/* The style key mapped to each member's own attribute, one undoable step
+   per member. */
+KIV_EXPORT long objectlist_setstyleattr(t_objectlist *x, symbol *name, object *controller,
+                                        long count, atom *atoms);
 /* Pastes the "attributes" dictionary of the attribute clipboard onto every
    member as one undoable step when the first member's patcher has a
    controller. */

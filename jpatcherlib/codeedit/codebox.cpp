@@ -263,6 +263,20 @@ CodeBoxComponent *first_view(t_codebox *x)
     return x->views->empty() ? nullptr : x->views->front().second;
 }
 
+// One stored error shown in one view's editor stack; the two orders suit
+// a walk over the views (seterror) and a walk over the stored errors (a new
+// view).
+void add_annotation_to_codebox_components(CodeBoxComponent *c, t_dictionary *d)
+{
+    if (c && d)
+        annotation_component_add_annotation_to_editor(c->text.getAnnotationComponent(), d);
+}
+
+void addall_annotations_to_codebox_components(t_dictionary *d, CodeBoxComponent *c)
+{
+    add_annotation_to_codebox_components(c, d);
+}
+
 // Every edit reaches the stored code, and the other views take it, so no
 // view's text is lost when views differ in which is "first".
 void codebox_takecode(t_codebox *x, CodeBoxComponent *from)
@@ -309,7 +323,7 @@ void codebox_newpatcherview(t_codebox *x, object *pv)
         x->propagating = false;
     }
     for (t_dictionary *d : *x->errors)
-        annotation_component_add_annotation_to_editor(c->text.getAnnotationComponent(), d);
+        addall_annotations_to_codebox_components(d, c);
     const double zoom = patcherview_get_zoomfactor(pv);
     if (zoom > 0 && zoom != 1.0)
         c->zoomTo(zoom);
@@ -394,7 +408,7 @@ long codebox_seterror(t_codebox *x, symbol *, long argc, atom *argv, atom *resul
     if (!copy)
         return 0;
     for (auto &[v, c] : *x->views)
-        annotation_component_add_annotation_to_editor(c->text.getAnnotationComponent(), copy);
+        add_annotation_to_codebox_components(c, copy);
     x->errors->push_back(copy);
     return 0;
 }

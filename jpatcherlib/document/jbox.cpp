@@ -289,6 +289,10 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     b->b_textjustification = p ? (char)p->textjustification : 0;
     b->b_boxstate = JBOX_STATE_LAYOUTPENDING;
     b->b_textinfo = 0;
+    // Style-aware attributes start inheriting; a saved value that differs
+    // from what they inherit then becomes the box's own.
+    if (g_jpatcher_hooks.box_initstyle)
+        g_jpatcher_hooks.box_initstyle(&b->b_ob);
 
     symbol *given_id = nullptr;
     const char *text = nullptr;

@@ -61,6 +61,11 @@ struct jpatcher_hooks {
     t_dictionary *(*dictobj_findregistered_clone)(symbol *name);
     long (*dictobj_release)(t_dictionary *d);
 
+    // ---- Styles ----
+    // A new box of a class with a "style" attribute gets its inheritance
+    // flags, before the box's saved values are applied.
+    void (*box_initstyle)(object *box);
+
     // ---- Drops ----
     // Whether the Option key is down now, and the action menu of a drop
     // (the chosen action's index, or -1 when the menu was dismissed).

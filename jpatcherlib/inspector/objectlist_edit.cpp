@@ -1,10 +1,12 @@
 // The object list's operations that reach through a box to its patcher:
-// the objects held by boxes, redrawing, and the changes that become
-// undoable steps of the patcher's controller.
+// the objects held by boxes, redrawing, the changes that become undoable
+// steps of the patcher's controller, and the queries of style-aware
+// attributes (the styles sit above the kernel's object list).
 
 #include "kiv/commonsyms.h"
 #include "kiv/objectlist.h"
 
+#include "jpatcherlib/styles/styleattr_internal.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 
 #include "kiv/attribute_access.h"
@@ -76,6 +78,78 @@ KIV_EXPORT long objectlist_attr_setvalueof(t_objectlist *x, symbol *name, long c
         eventcontext_end();
     }
     return 0;
+}
+
+KIV_EXPORT object *objectlist_styleattr_find(t_objectlist *x, symbol *name)
+{
+    for (int64_t i = 0; x && i < x->count; i++)
+        if (object_attr_isstyleattr(x->objects[i], name))
+            return x->objects[i];
+    return nullptr;
+}
+
+KIV_EXPORT object *objectlist_styleattr_findmapped(t_objectlist *x, symbol *name, symbol **mapped)
+{
+    for (int64_t i = 0; x && i < x->count; i++) {
+        symbol *own = object_attr_attrname_forstylemap(x->objects[i], name);
+        if (!object_attr_isstyleattr(x->objects[i], own))
+            continue;
+        if (mapped)
+            *mapped = own;
+        return x->objects[i];
+    }
+    return nullptr;
+}
+
+KIV_EXPORT long objectlist_anyhasstyle(t_objectlist *x)
+{
+    for (int64_t i = 0; x && i < x->count; i++)
+        if (object_style_hasinheritab(x->objects[i]))
+            return 1;
+    return 0;
+}
+
+KIV_EXPORT long objectlist_allhavestyle(t_objectlist *x)
+{
+    for (int64_t i = 0; x && i < x->count; i++)
+        if (!object_style_hasinheritab(x->objects[i]))
+            return 0;
+    return x != nullptr;
+}
+
+KIV_EXPORT void objectlist_filter_styleattr(t_objectlist *x, symbol *name, t_objectlist **out)
+{
+    if (!out)
+        return;
+    std::vector<object *> keep;
+    for (int64_t i = 0; x && i < x->count; i++)
+        if (object_attr_inspectable(x->objects[i],
+                                    object_attr_attrname_forstylemap(x->objects[i], name)))
+            keep.push_back(x->objects[i]);
+    *out = keep.empty() ? nullptr : objectlist_new((long)keep.size(), keep.data());
+}
+
+KIV_EXPORT void objectlist_attr_setinherited(t_objectlist *x, symbol *name, void *, long inherited)
+{
+    for (int64_t i = 0; x && i < x->count; i++)
+        object_attr_setinherited(x->objects[i], name, inherited, 1);
+}
+
+KIV_EXPORT long objectlist_setstyleattr(t_objectlist *x, symbol *name, object *controller,
+                                        long count, atom *atoms)
+{
+    if (!x || x->count == 0 || !controller || !name)
+        return KIV_ERR_GENERIC;
+    // Members of different classes may carry the key in attributes of
+    // different names, so each is its own step.
+    long r = 0;
+    for (int64_t i = 0; i < x->count; i++) {
+        object *member = x->objects[i];
+        symbol *own = object_attr_attrname_forstylemap(member, name);
+        if (long e = jpatchercontroller_setattr(controller, own, 0, count, atoms, 1, &member))
+            r = e;
+    }
+    return r;
 }
 
 KIV_EXPORT long objectlist_setattr(t_objectlist *x, symbol *name, object *controller, long count,

@@ -134,7 +134,9 @@ KIV_EXPORT long patcherview_messagebarprobe(object *view, const char *what, char
    the wheel turned over the box), "contain" (x y w h: the box gets a
    component of its own holding one child there), "child" (that child's
    presses, drags and releases, and 1 while it is the mouse target),
-   "grabfocus" (the component takes the keyboard focus: 1 when it has it).
+   "grabfocus" (the component takes the keyboard focus: 1 when it has it),
+   "mouse" (0 the mouse comes over the box, 1 it leaves: 1 while the
+   annotation is shown).
    -1 for no component or an unknown question. */
 KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
                                             long n, char *text, long size);

@@ -20,11 +20,13 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/gesture.h"
 #include "kiv/jbox.h"
 #include "kiv/jboxlayer.h"
+#include "kiv/jclue.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
@@ -854,12 +856,14 @@ void BoxComponent::mouseMove(const juce::MouseEvent &e)
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
+    showAnnotation();
     if (getPatcherComponent().getMouse().boxEnter(e, *this))
         sendMouseMessage(e, _sym_mouseenter);
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
+    clearAnnotation();
     if (getPatcherComponent().getMouse().boxExit(e, *this))
         sendMouseMessage(e, _sym_mouseleave);
 }
@@ -1415,6 +1419,42 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
     return pass != 0;
 }
 
+// The headline names what the annotation is about: the object's own name
+// for it when it gives one (its "invisible" mark makes the clue the
+// system's kind), else the class with the scripting name, else the box's
+// description.
+void BoxComponent::showAnnotation()
+{
+    annotationShown = true;
+    const char *note = jbox_get_annotation(box);
+    if (!note || !*note)
+        return;
+    static symbol *const s_annotation_name = gensym("annotation_name");
+    object *o = jbox_get_object(box);
+    if (!o)
+        o = box;
+    long kind = 1;
+    std::string headline;
+    symbol *named =
+        object_attr_get(o, s_annotation_name) ? object_attr_getsym(o, s_annotation_name) : nullptr;
+    if (named && *named->name) {
+        headline = named->name;
+        if (object_attr_attr_getlong(o, s_annotation_name, _sym_invisible) != 0)
+            kind = 0;
+    } else if (symbol *varname = jbox_get_varname(box); varname && *varname->name) {
+        headline = std::string(object_classname(o)->name) + " (" + varname->name + ")";
+    } else if (symbol *d = object_attr_getsym(box, _sym_description); d && *d->name) {
+        headline = d->name;
+    }
+    jclue_writetext(kind, headline.c_str(), note);
+}
+
+void BoxComponent::clearAnnotation()
+{
+    annotationShown = false;
+    jclue_clear();
+}
+
 void patcherview_boxevents_addmethods(kivclass *c) { class_addmethods(c, kBoxEventMethods); }
 
 #if KIV_TEST_PROBES
@@ -1499,6 +1539,17 @@ KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const cha
             l->mouseMove(e);
         else
             l->mouseExit(e);
+    } else if (w == "mouse" && io && n >= 1) {
+        // The mouse comes over the box (0) or leaves it (1).
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
+                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        if (io[0] == 0)
+            bc->mouseEnter(e);
+        else
+            bc->mouseExit(e);
+        return answer({bc->isAnnotationShown() ? 1.0 : 0.0});
     } else if (w == "wheel" && io && n >= 3) {
         // The wheel at a canvas point over the box, turned by io[2].
         PatcherComponent &pc = bc->getPatcherComponent();

@@ -164,12 +164,19 @@ public:
     juce::MouseListener *getBoxMouseListener() const { return mouseListener.get(); }
     void boxScreenRectChanged();
 
+    // The box's annotation goes to the clue window while the mouse is over
+    // the box, and is cleared when it leaves.
+    void showAnnotation();
+    void clearAnnotation();
+    bool isAnnotationShown() const { return annotationShown; }
+
 private:
     void releaseKeys(bool onlyReleased);
     void layoutProgress();
     void initWatchers();
     std::unique_ptr<juce::ProgressBar> progressBar;
     bool hasFocus = false;
+    bool annotationShown = false;
     std::unique_ptr<juce::MouseListener> mouseListener;
     std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher;
 

@@ -93,6 +93,26 @@ TEST(SyntaxTokenisers, ListedNamesColourOnlyTheirLanguage)
     EXPECT_FALSE(LuaCodeTokeniser::isReservedKeyword("var"));
 }
 
+// The one colour table every tokeniser shares: one opaque colour per type,
+// black for a type outside it (a negative one too, not a read before the
+// table).
+TEST(SyntaxTokenisers, ColourTableAnswersEveryTypeAndBlackOutsideIt)
+{
+    struct Case {
+        int type;
+        juce::Colour colour;
+    } cases[] = {
+        {0, {204, 0, 0}},    {1, {12, 127, 61}}, {2, {190, 35, 13}},  {3, {0, 0, 0}},
+        {4, {27, 57, 245}},  {5, {27, 57, 245}}, {6, {154, 50, 210}}, {7, {0, 0, 0}},
+        {8, {0, 0, 0}},      {9, {0, 0, 0}},     {10, {0, 0, 156}},   {11, {242, 5, 159}},
+        {12, {0, 109, 255}}, {13, {0, 0, 0}},    {-1, {0, 0, 0}},     {1 << 30, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(jsyntax::syntax_getcolor(c.type), c.colour) << c.type;
+        EXPECT_TRUE(jsyntax::syntax_getcolor(c.type).isOpaque()) << c.type;
+    }
+}
+
 TEST(SyntaxTokenisers, SchemeNamesOneColourPerTypeAndSyntaxChoosesTheTokeniser)
 {
     ExprCodeTokeniser expr;

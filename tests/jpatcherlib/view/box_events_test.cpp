@@ -8,11 +8,13 @@
 // press of the focus the click gave it.
 
 #include "headless_view.h"
+#include "jpatcherlib/clue/clue_support.h"
 #include "window_support.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/jbox.h"
+#include "kiv/jclue.h"
 #include "kiv/jdrag.h"
 #include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
@@ -275,6 +277,43 @@ TEST_F(BoxEvents, TheHintShowsToPlayersOnlyWithTheObjectsDelayBelowTheBox)
           Case{{0, 0, 10, 10, 60, 16}, {-25, 18}}}) {
         ask("tipplace", c.in);
         EXPECT_EQ(last, c.out);
+    }
+}
+
+// While the mouse is over a box its annotation is in the clue window, under
+// a headline that names what it is about; leaving clears it, and a box
+// without one leaves the clue as it was.
+TEST_F(BoxEvents, TheAnnotationIsTheClueWhileTheMouseIsOverTheBox)
+{
+    load(1);
+    object *k = box("k");
+    jclue_writetext(0, "before", "kept");
+    EXPECT_EQ(ask("mouse", {0}), 1);
+    EXPECT_EQ(last_clue(), (LastClue{"before", "kept", 0})) << "no annotation, no clue";
+    ask("mouse", {1});
+
+    jbox_set_annotation(k, "turns the level up");
+    symbol *description = object_attr_getsym(k, S("description"));
+    struct Case {
+        const char *varname, *named;
+        long invisible;
+        LastClue shown;
+    } cases[] = {
+        {"", nullptr, 0, {description ? description->name : "", "turns the level up", 1}},
+        {"knob", nullptr, 0, {"kivtest.keybox (knob)", "turns the level up", 1}},
+        {"knob", "Level", 0, {"Level", "turns the level up", 1}},
+        {"knob", "Level", 1, {"Level", "turns the level up", 0}},
+    };
+    for (const Case &c : cases) {
+        object_attr_setsym(k, S("varname"), S(c.varname));
+        if (c.named && !object_attr_get(k, S("annotation_name")))
+            object_addattr_parse(k, "annotation_name", S("symbol"), 0, c.named);
+        if (c.invisible)
+            object_attr_addattr_parse(k, S("annotation_name"), "invisible", S("long"), 0, "1");
+        EXPECT_EQ(ask("mouse", {0}), 1);
+        EXPECT_EQ(last_clue(), c.shown) << c.varname << " " << (c.named ? c.named : "");
+        EXPECT_EQ(ask("mouse", {1}), 0);
+        EXPECT_EQ(last_clue().headline + last_clue().text, "");
     }
 }
 
