@@ -15,7 +15,7 @@ namespace {
 juce::Colour ui_colour(const char *name, juce::Colour fallback)
 {
     juce::Colour c;
-    return jcolor_getjucecolor(gensym(name), c) == 0 ? c : fallback;
+    return jcolor_getjucecolor(gensym(name), c) ? c : fallback;
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ class Session:
         self.processes = []
         self.kiv = None
         self.focus = None
+        self.console_seen = False
         self.shots = 0
 
     # ---- the display and the window manager ----
@@ -235,6 +236,7 @@ class Session:
                                     cwd=self.folder, stdin=subprocess.DEVNULL,
                                     stdout=open(self.out, "w"), stderr=open(self.err, "w"))
         self.processes.append(self.kiv)
+        self.console_seen = False
 
     def console(self):
         return read(self.err)
@@ -280,7 +282,12 @@ class Session:
 
     def activate(self, window):
         """Brings the window to the front with the keyboard focus; the keys
-        typed from now on go to it."""
+        typed from now on go to it. The console opens at start-up, before
+        the documents, but on a busy machine its window may map after
+        theirs and take the focus back: it is awaited first."""
+        if not self.console_seen:
+            self.window("Kiv Console")
+            self.console_seen = True
         self.focus = window
         self.x("xdotool", "windowactivate", "--sync", window, check=True)
         self.focused()
@@ -297,8 +304,9 @@ class Session:
             wait_for("window %s to take the focus" % self.focus, has)
 
     def key(self, *keys):
-        self.focused()
-        self.x("xdotool", "key", "--delay", "60", *keys, check=True)
+        for key in keys:
+            self.focused()
+            self.x("xdotool", "key", key, check=True)
 
     def type(self, text):
         self.focused()
