@@ -334,10 +334,20 @@ long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// With nothing being edited there is no value at all, not a null object.
 long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 {
     BoxComponent *bc = x->component ? x->component->getCurrentEditBox() : nullptr;
-    return attr_answerobj(bc ? bc->getObject() : nullptr, argc, argv);
+    if (!bc || !bc->getObject()) {
+        *argc = 0;
+        return 0;
+    }
+    return attr_answerobj(bc->getObject(), argc, argv);
+}
+
+long get_patcherdraweropen(t_patcherview *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->frame && x->frame->isDrawerOpen() ? 1 : 0, argc, argv);
 }
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
@@ -423,6 +433,8 @@ const ComputedAttr kComputedAttrs[] = {
     {"savefilepath", "symbol", 1, as_method(get_fromowner), kReadOnly},
     {"filename", "symbol", 1, as_method(get_fromowner), kReadOnly},
     {"bgcolor", "float64", 4, as_method(get_bgcolor), as_method(set_bgcolor)},
+    // Touched when the drawer shows another view, so its clients can follow.
+    {"patcherdraweropen", "char", 1, as_method(get_patcherdraweropen), kReadOnly},
 };
 
 // Field attributes whose setters do more than store.
