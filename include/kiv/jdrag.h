@@ -74,8 +74,6 @@ KIV_EXPORT void jdrag_object_add(t_jdrag *drag, object *o, symbol *messagesymbol
    handed back through *list, freed with jdrag_freeinquirylist. */
 KIV_EXPORT void jdrag_inquire(object *o, void **list);
 KIV_EXPORT void jdrag_freeinquirylist(void *list);
-KIV_EXPORT long jdrag_inquirycount(void *list);
-KIV_EXPORT t_jdrag_inquiry *jdrag_inquiryat(void *list, long index);
 
 /* Carrying out a drop. */
 KIV_EXPORT void *jdrag_process_drop(t_jdrag *drag, object *receiver, object *view, symbol *role,

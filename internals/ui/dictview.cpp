@@ -226,17 +226,15 @@ void dvwindow_read(t_dvwindow *x, symbol *s)
 }
 
 // The dict.view fills the window's view; a view that moved or changed size
-// also leaves its window's rectangle (bars included, as a patcher's window
-// rectangle is given) for the next window to open at.
+// also leaves its rectangle (the patcher's area, without the window's bars,
+// as a patcher's rectangle is given) for the next window to open at.
 void dvwindow_fit(t_dvwindow *x, bool remember)
 {
     t_rect r;
     if (!x->view || patcherview_get_rect(x->view, &r) != 0 || r.width <= 0 || r.height <= 0)
         return;
-    double w[4] = {0, 0, 0, 0};
-    if (remember && object_attr_getdouble_array(x->view, sym("windowrect"), 4, w) == 4 &&
-        w[2] > 0 && w[3] > 0)
-        g_last_window = {w[0], w[1], w[2], w[3]};
+    if (remember)
+        g_last_window = r;
     if (x->dictview) {
         t_rect fill = {0, 0, r.width, r.height};
         jbox_set_patching_rect(x->dictview, &fill);

@@ -23,6 +23,7 @@
 #include "kiv/filetypes.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -58,7 +59,6 @@ struct DropAction {
 };
 
 using ActionList = std::vector<DropAction>;
-using InquiryList = std::vector<t_jdrag_inquiry>;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ struct _jdrag {
     int32_t locx, locy;
     long selectdropped;
     object *boxlocation;
-    InquiryList *inquiry;
+    t_linklist *inquiry;  // of t_jdrag_inquiry memory blocks, owned by the list
     int32_t inquirycount;
     symbol *key;
     char forcemenu;
@@ -197,7 +197,8 @@ void jdrag_classfree(t_jdrag *x)
 {
     free_items(x->items);
     delete x->actions;
-    delete x->inquiry;
+    if (x->inquiry)
+        linklist_free(x->inquiry);
     x->items = nullptr;
     x->actions = nullptr;
     x->inquiry = nullptr;
@@ -358,9 +359,10 @@ char g_itemstring[kItemRoom];
 
 void complete_inquiry(t_jdrag *drag, symbol *message)
 {
-    for (size_t i = (size_t)drag->inquirycount; i < drag->inquiry->size(); i++)
-        (*drag->inquiry)[i].message = message;
-    drag->inquirycount = (int32_t)drag->inquiry->size();
+    const long n = linklist_getsize(drag->inquiry);
+    for (long i = drag->inquirycount; i < n; i++)
+        ((t_jdrag_inquiry *)linklist_getindex(drag->inquiry, i))->message = message;
+    drag->inquirycount = (int32_t)n;
 }
 
 // A translated description with its arguments; the English text stands
@@ -676,7 +678,12 @@ KIV_EXPORT long jdrag_matchdragrole(t_jdrag *drag, symbol *role, long flags)
     if (!valid(drag))
         return 0;
     if (drag->inquiry) {
-        drag->inquiry->push_back({role, _sym_nothing});
+        auto *r = (t_jdrag_inquiry *)sysmem_newptrclear(sizeof(t_jdrag_inquiry));
+        if (!r)
+            return 0;
+        r->role = role;
+        r->message = _sym_nothing;
+        linklist_append(drag->inquiry, r);
         return 1;
     }
     atom want;
@@ -762,30 +769,24 @@ KIV_EXPORT void jdrag_inquire(object *o, void **list)
     t_jdrag *drag = jdrag_new();
     if (!drag)
         return;
-    auto *records = new InquiryList();
+    t_linklist *records = linklist_new();
+    if (!records)
+        return;
+    linklist_flags(records, CONTAINER_FLAG_MEMORY);
     drag->inquiry = records;
     drag->inquirycount = 0;
     as_fn<long (*)(object *, t_jdrag *, object *)>(fn)(o, drag, nullptr);
     drag->inquiry = nullptr;
-    if (records->empty())
-        delete records;
+    if (linklist_getsize(records) == 0)
+        linklist_free(records);
     else
         *list = records;
 }
 
-KIV_EXPORT void jdrag_freeinquirylist(void *list) { delete (InquiryList *)list; }
-
-KIV_EXPORT long jdrag_inquirycount(void *list)
+KIV_EXPORT void jdrag_freeinquirylist(void *list)
 {
-    return list ? (long)((InquiryList *)list)->size() : 0;
-}
-
-KIV_EXPORT t_jdrag_inquiry *jdrag_inquiryat(void *list, long index)
-{
-    auto *records = (InquiryList *)list;
-    if (!records || index < 0 || index >= (long)records->size())
-        return nullptr;
-    return &(*records)[(size_t)index];
+    if (list)
+        linklist_free((t_linklist *)list);
 }
 
 KIV_EXPORT void *jdrag_process_drop(t_jdrag *drag, object *receiver, object *view, symbol *,

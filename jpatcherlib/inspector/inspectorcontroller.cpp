@@ -231,8 +231,10 @@ void layout(t_inspectorcontroller *x)
 // The object holding the view's window: the key of its sidebar inspector.
 object *holder_of(object *view)
 {
-    return view && zgetfn(view, _sym_getholder) ? (object *)object_method(view, _sym_getholder)
-                                                : nullptr;
+    object *holder = nullptr;
+    if (view && zgetfn(view, _sym_getholder))
+        object_method(view, _sym_getholder, &holder);
+    return holder;
 }
 
 bool drawer_shown(t_inspectorcontroller *x)

@@ -68,11 +68,12 @@ long get_locked(t_patcherview *x, void *, long *argc, atom **argv)
     return attr_answerlong(x->locked, argc, argv);
 }
 
-long set_locked(t_patcherview *x, void *, long argc, atom *argv)
+// A view keeps the lock it was made with; only its lock command changes
+// it. The value is still required, so a setter with nothing is refused.
+long set_locked(t_patcherview *, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
         return -1;
-    patcherview_setlocked(&x->ob, atom_getlong(argv) != 0);
     return 0;
 }
 
@@ -88,6 +89,7 @@ long set_presentation(t_patcherview *x, void *, long argc, atom *argv)
         for (int i = 0; i < x->component->getNumBoxComponents(); i++)
             x->component->getBoxComponent(i)->notify_presentation();
         x->component->updateVisibilityOfContent(true, true);
+        x->component->updateSelectionForView();
     }
     return 0;
 }
@@ -334,10 +336,20 @@ long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// With nothing being edited there is no value at all, not a null object.
 long get_editbox(t_patcherview *x, void *, long *argc, atom **argv)
 {
     BoxComponent *bc = x->component ? x->component->getCurrentEditBox() : nullptr;
-    return attr_answerobj(bc ? bc->getObject() : nullptr, argc, argv);
+    if (!bc || !bc->getObject()) {
+        *argc = 0;
+        return 0;
+    }
+    return attr_answerobj(bc->getObject(), argc, argv);
+}
+
+long get_patcherdraweropen(t_patcherview *x, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(x->frame && x->frame->isDrawerOpen() ? 1 : 0, argc, argv);
 }
 
 long get_fonttarget(t_patcherview *x, void *a, long *argc, atom **argv)
@@ -423,6 +435,8 @@ const ComputedAttr kComputedAttrs[] = {
     {"savefilepath", "symbol", 1, as_method(get_fromowner), kReadOnly},
     {"filename", "symbol", 1, as_method(get_fromowner), kReadOnly},
     {"bgcolor", "float64", 4, as_method(get_bgcolor), as_method(set_bgcolor)},
+    // Touched when the drawer shows another view, so its clients can follow.
+    {"patcherdraweropen", "char", 1, as_method(get_patcherdraweropen), kReadOnly},
 };
 
 // Field attributes whose setters do more than store.
@@ -439,14 +453,6 @@ const FieldSetter kFieldSetters[] = {
 
 // ---- Messages ----
 
-void free_view_later(object *view)
-{
-    juce::MessageManager::callAsync([view] {
-        if (patcherview_cast(view))
-            object_free(view);
-    });
-}
-
 void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM)
@@ -458,7 +464,10 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
     if (w == "title") {
         object_attr_touch(&x->ob, _sym_title);
     } else if (w == "free") {
-        free_view_later(&x->ob);
+        // The view ends here, its component having heard the news; freeing
+        // it tells its clients. Nothing of the view may be touched after.
+        object_free(&x->ob);
+        return;
     } else if (w == "tabschanged" && x->frame) {
         x->frame->updateTabs();
     } else if (w == "obtrusiveerror" && x->frame) {
@@ -670,7 +679,14 @@ long forgetcontainedcomponent(t_patcherview *x, object *box)
     return 0;
 }
 
-void *getholder(t_patcherview *x) { return x->window; }
+// Writes the window holding the view, null when none; the window is also
+// returned for callers that read the answer that way.
+void *getholder(t_patcherview *x, object **out)
+{
+    if (out)
+        *out = x->window;
+    return x->window;
+}
 
 void recreate(t_patcherview *x, symbol *which)
 {

@@ -898,8 +898,21 @@ bool patcherview_window_setrect(t_patcherview *x, const double r[4])
     if (!x->window)
         return false;
     if (x->frame) {
-        const auto b = x->frame->getFrameBoundsForContentBounds(
+        auto b = x->frame->getFrameBoundsForContentBounds(
             juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt());
+        // The window's rectangle also holds what the window puts around the
+        // frame (its menu bar), which the content must not lose.
+        // Measured inside the window, so that it also holds before the
+        // window is first shown.
+        juce::Component *top = x->frame->getTopLevelComponent();
+        if (top && top != x->frame && !top->getLocalBounds().isEmpty()) {
+            const auto f = top->getLocalArea(x->frame, x->frame->getLocalBounds());
+            const auto t = top->getLocalBounds();
+            b = juce::BorderSize<int>(std::max(0, f.getY()), std::max(0, f.getX()),
+                                      std::max(0, t.getBottom() - f.getBottom()),
+                                      std::max(0, t.getRight() - f.getRight()))
+                    .addedTo(b);
+        }
         given[0] = b.getX(), given[1] = b.getY(), given[2] = b.getWidth(), given[3] = b.getHeight();
     }
     if (has(x->window, "setrect"))

@@ -473,9 +473,12 @@ void PatcherComponent::changeSelectedBoxes(const std::vector<object *> &add,
             if (BoxComponent *bc = boxComponentFromBox(b))
                 mark(*bc, false);
         }
+    // A presentation view selects only what it presents.
+    const bool presentation = getPresentation();
     for (object *b : add)
         if (BoxComponent *bc = boxComponentFromBox(b);
-            bc && bc->canSelect() && selectedBoxes.add(b)) {
+            bc && bc->canSelect() && (!presentation || jbox_get_presentation(b)) &&
+            selectedBoxes.add(b)) {
             joined.push_back(b);
             mark(*bc, true);
         }
@@ -518,6 +521,19 @@ void PatcherComponent::changeSelectedLines(const std::vector<object *> &add,
     object_attr_touch(view, _sym_selectedlines);
     if (mouse)
         mouse->lineSelectionChanged();
+}
+
+void PatcherComponent::updateSelectionForView()
+{
+    if (!getPresentation())
+        return;
+    std::vector<object *> dropped;
+    const std::vector<object *> now = selectedBoxes.items();
+    for (auto it = now.rbegin(); it != now.rend(); ++it)
+        if (!jbox_get_presentation(*it))
+            dropped.push_back(*it);
+    changeSelectedBoxes({}, dropped);
+    setSelectedLines({});
 }
 
 std::vector<object *> PatcherComponent::getSelectedBoxes() const { return selectedBoxes.items(); }

@@ -126,6 +126,9 @@ public:
     // the view's clients hear once per change, not once per box.
     void setSelectedBoxes(const std::vector<object *> &boxes);
     void setSelectedLines(const std::vector<object *> &lines);
+    // Drops from the selection what the view does not show selectably: in
+    // presentation every cord and every box not in the presentation.
+    void updateSelectionForView();
     std::vector<object *> getSelectedBoxes() const;
     std::vector<object *> getSelectedLines() const;
     // Removes, then adds (in their order); what has no component here, or

@@ -65,8 +65,7 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     messageBar->setSize(0, 26);
     messageBarContainer = std::make_unique<PatcherFrameBarContainerComponent>(
         *this, *findBarContainer, messageBar.get());
-    for (auto &t : toolbars)
-        t->setVisible(t->hasItems());
+    showToolbarsWithItems();
     focusContainer->addAndMakeVisible(messageBarContainer.get());
     focusContainer->addAndMakeVisible(findBarContainer.get());
     focusContainer->addAndMakeVisible(toolbarBarContainer.get());
@@ -466,6 +465,7 @@ void PatcherFrameComponent::setToolbarVisibility(int mode, bool animate)
     if (mode == toolbarsPinnable && id != _sym_patchereditor && id != S("tarskeditor9"))
         mode = toolbarsPinned;
     toolbarMode = mode;
+    showToolbarsWithItems();
     if (animate) {
         toolbarVisibilityAnimating = true;
         ensureWindowIsStillOnMonitor();
@@ -476,11 +476,18 @@ void PatcherFrameComponent::setToolbarVisibility(int mode, bool animate)
 void PatcherFrameComponent::updateToolbars()
 {
     for (auto &t : toolbars)
-        if (t) {
+        if (t)
             t->rebuild();
-            t->setVisible(t->hasItems());
-        }
+    showToolbarsWithItems();
     layoutComponents();
+}
+
+void PatcherFrameComponent::showToolbarsWithItems()
+{
+    // Hidden toolbars must not stay where they were slid in over the content.
+    for (auto &t : toolbars)
+        if (t)
+            t->setVisible(toolbarMode != toolbarsHidden && t->hasItems());
 }
 
 void PatcherFrameComponent::updateToolbarItems()

@@ -108,6 +108,7 @@ private:
         return bar ? bar->getShownHeight() : 0;
     }
     juce::Component *getContent() const;
+    void showToolbarsWithItems();
     void layoutClickScreen();
     bool isPeerFullScreen() const;
 

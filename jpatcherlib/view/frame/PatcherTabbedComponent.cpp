@@ -108,7 +108,9 @@ PatcherTabbedComponent::TabData::TabData(object *owner, object *t) : ownerView(o
         atom a[3];
         atom_setobj(a, tabPatcher);
         atom_setsym(a + 1, _sym_jwind);
-        atom_setobj(a + 2, object_method(owner, _sym_getholder));
+        object *holder = nullptr;
+        object_method(owner, _sym_getholder, &holder);
+        atom_setobj(a + 2, holder);
         tabView = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 3, a);
         if (tabView)
             object_method(tabView, _sym_vis);
@@ -127,7 +129,8 @@ PatcherTabbedComponent::PatcherTabbedComponent(object *view)
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop), ownerView(view)
 {
     setOutline(0);
-    holder = (object *)object_method(view, _sym_getholder);
+    holder = nullptr;
+    object_method(view, _sym_getholder, &holder);
     mouseListener = std::make_unique<TabbedButtonBarMouseListener>(*this, view);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }

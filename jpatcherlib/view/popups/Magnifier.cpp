@@ -333,7 +333,11 @@ void PatcherMagnifierComponent::synchronizeAttr(symbol *name, bool fromTarget)
     object *to = fromTarget ? floatingView : targetView;
     long argc = 0;
     atom *argv = nullptr;
-    if (object_attr_getvalueof(from, name, &argc, &argv) == 0) {
+    // A view's "locked" takes no value from outside; the lock is passed on
+    // as the lock command would.
+    if (name == _sym_locked)
+        patcherview_setlocked(to, patcherview_get_locked(from) != 0);
+    else if (object_attr_getvalueof(from, name, &argc, &argv) == 0) {
         object_attr_setvalueof(to, name, argc, argv);
         sysmem_freeptr(argv);
     }

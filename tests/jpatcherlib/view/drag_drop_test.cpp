@@ -361,7 +361,8 @@ TEST_F(DragDropTest, InsertedDragsLandAtTheMiddleOfTheView)
     EXPECT_EQ(last_box(), "newobj " + std::to_string((int)(shown.x + shown.width / 2)) + " " +
                               std::to_string((int)(shown.y + shown.height / 2)));
 
-    patcherview_set_locked(view, 1);
+    object_method(view, S("lock"));
+    ASSERT_EQ(patcherview_get_locked(view), 1);
     object_method(patcher, S("insertdrag"), drag, view);
     EXPECT_EQ(jpatcher_get_count(patcher), 2);
 }

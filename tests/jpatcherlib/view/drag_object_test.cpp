@@ -9,6 +9,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/jdrag.h"
+#include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -153,11 +154,14 @@ TEST(DragObject, InquiryRecordsEachRoleWithItsMessage)
     void *list = nullptr;
     jdrag_inquire(o, &list);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(jdrag_inquirycount(list), 3);
+    // The list is the kernel's own linked list, read with its functions.
+    t_linklist *records = (t_linklist *)list;
+    ASSERT_EQ(linklist_getsize(records), 3);
     const std::pair<const char *, const char *> wanted[] = {
         {"audiofile", "drag_read"}, {"textfile", "drag_read"}, {"folder", "open"}};
     for (long i = 0; i < 3; i++) {
-        t_jdrag_inquiry *r = jdrag_inquiryat(list, i);
+        auto *r = (t_jdrag_inquiry *)linklist_getindex(records, i);
+        ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->role->name, wanted[i].first);
         EXPECT_STREQ(r->message->name, wanted[i].second);
     }

@@ -28,7 +28,7 @@ symbol *S(const char *s) { return gensym(s); }
 const char *kFixture =
     R"({"patcher": {"rect": [100.0, 100.0, 400.0, 300.0],
   "boxes": [
-   {"box": {"kivclass": "message", "id": "obj-1", "text": "hello", "patching_rect": [30.0, 40.0, 60.0, 22.0]}}]}})";
+   {"box": {"kivclass": "message", "id": "obj-1", "text": "hello", "presentation": 1, "patching_rect": [30.0, 40.0, 60.0, 22.0], "presentation_rect": [30.0, 40.0, 60.0, 22.0]}}]}})";
 
 long view_count(object *patcher)
 {

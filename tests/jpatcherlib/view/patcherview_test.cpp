@@ -296,14 +296,14 @@ TEST_F(PatcherViewTest, CordsAreHitWithinToleranceOfTheirZoom)
     EXPECT_EQ(one("linehit", line, {mx + 30, my}), 0);
 }
 
-TEST_F(PatcherViewTest, LockedReallyLocksAndTheLockCommandToggles)
+TEST_F(PatcherViewTest, TheLockCommandReallyLocksAndToggles)
 {
     object *hidden = box("obj-4");
     EXPECT_EQ(patcherview_get_locked(view), 0);
     EXPECT_EQ(one("visible", hidden), 1);
     EXPECT_EQ(one("cordslayerabove"), 1);  // editing: cords over boxes
 
-    EXPECT_EQ(object_attr_setlong(view, S("locked"), 1), 0);
+    object_method(view, S("lock"));
     EXPECT_EQ(patcherview_get_locked(view), 1);
     EXPECT_EQ(one("visible", hidden), 0);
     EXPECT_EQ(one("cordslayerabove"), 0);  // running: cords under boxes
@@ -311,7 +311,6 @@ TEST_F(PatcherViewTest, LockedReallyLocksAndTheLockCommandToggles)
     object_method(view, S("lock"));
     EXPECT_EQ(patcherview_get_locked(view), 0);
     EXPECT_EQ(one("visible", hidden), 1);
-    EXPECT_EQ(object_attr_setvalueof(view, S("locked"), 0, nullptr), -1);
 
     // A view takes its patcher's lock state when it is made.
     object *locked = kivtest::load_document(R"({"patcher": {"locked": 1, "boxes": []}})");

@@ -122,7 +122,9 @@ protected:
         atom_setobj(a + 2, d);
         view = (object *)object_new_typed(S("nobox"), S("patcherview"), 3, a);
         object_free(d);
-        holder = view ? (object *)object_method(view, S("getholder")) : nullptr;
+        holder = nullptr;
+        if (view)
+            object_method(view, S("getholder"), &holder);
         return holder;
     }
     std::vector<double> probe()
