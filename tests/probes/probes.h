@@ -25,6 +25,12 @@ KIV_BEGIN_C
    written into shown. The length of that text, or -1 when none was armed. */
 KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size);
 
+/* For the tests: the console window's columns. "shutdown" ends the window
+   as the program's exit does, writing the saved column widths; "width" and
+   "visible" read the named column ("object", "message"); -1 for no such
+   column. */
+KIV_EXPORT long console_window_columnprobe(const char *what, const char *name);
+
 /* ---- The patcher view ---- */
 
 /* For the tests: a picture of the view's content as the screen shows it,
