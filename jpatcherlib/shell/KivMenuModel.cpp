@@ -199,6 +199,8 @@ int standInChoice(const juce::PopupMenu &menu)
         std::string text = item.text.toStdString();
         if (item.isSeparator)
             text = "-";
+        else if (item.isSectionHeader)
+            text = "#" + text;
         else if (!item.isEnabled)
             text = "(" + text;
         g_standin->shown += text + "\n";
@@ -213,8 +215,8 @@ int standInChoice(const juce::PopupMenu &menu)
 
 // For the tests: with a text, the popups that follow show nothing and choose
 // the first enabled item of that text; what they would have shown, one row a
-// line ("-" a separator, "(" before a disabled item), goes into shown. A null
-// text ends it and writes what was shown.
+// line ("-" a separator, "#" before a section header, "(" before a disabled
+// item), goes into shown. A null text ends it and writes what was shown.
 extern "C" KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size)
 {
     if (choose) {

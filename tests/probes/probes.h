@@ -21,7 +21,8 @@ KIV_BEGIN_C
 /* For the tests: with a text, the menu popups that follow show nothing and
    choose the first enabled item of that text (none when no item has it);
    with null, the stand-in ends and what the popups would have shown, one
-   row a line ("-" a separator, "(" before a disabled item's text), is
+   row a line ("-" a separator, "#" before a section header, "(" before a
+   disabled item's text), is
    written into shown. The length of that text, or -1 when none was armed. */
 KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size);
 

@@ -12,6 +12,7 @@
 #include "kiv/hashtab.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
+#include "kiv/jtoolbar.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -107,6 +108,21 @@ TEST(MenuEnumerate, AppendedItemsTakeTheirRowsAndIds)
     jmenu_appenditem(m, nullptr, gensym("x"));
     jmenu_appenditem(nullptr, item, gensym("x"));
     EXPECT_EQ(jmenu_getitemcount(m), 2);
+
+    // Shown: a "-" text is a separator row, a header command's item a
+    // section header.
+    t_jcommand *header =
+        jcommand_new(gensym(kivtest::unique_name("headercmd").c_str()), gensym("Section"), nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, JCOMMAND_FLAG_HEADER, 0);
+    jmenu_add(m, header);
+    jmenu_appenditem(m, jmenu_add(newmenu("other"), c), gensym("-"));
+    object *window = make_target(true);
+    jmenu_popup_probe("nothing", nullptr, 0);
+    EXPECT_EQ(jmenu_popup(m, window, 0, 0, nullptr), 0);
+    char shown[256] = "";
+    jmenu_popup_probe(nullptr, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Other\nOther\n#Section\n-\n");
+    object_free(window);
 }
 
 TEST(MenuEnumerate, InvalidatingRefillsOneMenuOrEveryMenuOfTheCommand)
