@@ -8,6 +8,7 @@
 #ifndef KIV_JMENU_H
 #define KIV_JMENU_H
 
+#include "kiv/filetypes.h"
 #include "kiv/interfacetypes.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
@@ -15,6 +16,7 @@
 KIV_BEGIN_C
 
 typedef struct _dictionary t_dictionary;
+typedef struct _hashtab t_hashtab;
 typedef struct _jmenubar t_jmenubar;
 typedef struct _jcolor t_jcolor;
 
@@ -135,6 +137,54 @@ KIV_EXPORT void jmenu_enumerate(t_jmenu *menu);
    (the row its items come before) and its items, whose count it returns. */
 KIV_EXPORT long jmenu_getenumcount(t_jmenu *menu);
 KIV_EXPORT long jmenu_getenumslot(t_jmenu *menu, long index, long *slot, t_jmenuitem ***items);
+
+/* Appends an item made elsewhere (the shared separator, a submenu item or a
+   command item) shown with the text: "-" shows a separator row. A command
+   item enters the id tables and becomes its command's id. */
+KIV_EXPORT void jmenu_appenditem(t_jmenu *menu, t_jmenuitem *item, symbol *text);
+
+/* Clears and refills the enumerated items of the named command in the menu,
+   or in every menu it enumerates into when menu is null. A context given
+   answers for an "owner" enumeration target meanwhile. Nothing for a name
+   without a command or a command that enumerates nothing. */
+KIV_EXPORT void jmenu_command_invalidate(symbol *name, t_jmenu *menu, void *context);
+
+/* Fills the command's enumerated items of the menu from fn, called with
+   index 0, 1, 2 ... until it returns 0: each call gives one item, its label
+   written into the 512-byte buffer; a non-null *extra is stored in the table
+   (when one is given, as a reference) under the item's id. The third
+   argument is not used. */
+typedef long (*t_jmenu_enumfn)(long index, void *data, char *label, void **extra);
+KIV_EXPORT void jmenu_enumerate_data(t_jmenu *menu, t_jcommand *command, void *unused,
+                                     t_jmenu_enumfn fn, void *data, t_hashtab *table);
+
+/* Folder enumeration flags. */
+enum {
+  JMENU_PATH_SUBFOLDERS = 1, /* subfolders become submenus */
+  JMENU_PATH_STRIPSUFFIX = 2,
+  JMENU_PATH_ELLIPSIS = 4, /* labels end with "..." */
+  JMENU_PATH_APPEND = 8    /* the command's earlier items stay */
+};
+/* A filter answering non-zero leaves the entry out (a folder, out of the
+   submenus too). */
+typedef long (*t_jmenu_filefilter)(const char *name, short path, t_fourcc type);
+/* Fills the command's enumerated items of the menu from the folder, in the
+   folder's order, names beginning with "." left out: with type flags only
+   files of those types (typelist_make), else every entry. With a table, each
+   file item's file is kept there under its id (jmenu_enumerate_getfile).
+   An unopenable folder adds nothing. */
+KIV_EXPORT void jmenu_enumerate_path(t_jmenu *menu, t_jcommand *command, short path, long flags,
+                                     t_jmenu_filefilter filter, long typeflags, t_hashtab *table);
+/* The file of an enumerated item: 0, or the table's error when the id is
+   not in it. Outs may be null. */
+KIV_EXPORT long jmenu_enumerate_getfile(t_hashtab *table, long id, t_fourcc *type, symbol **name,
+                                        short *path, void **data);
+
+/* Pops up a menu of the strings for the object's window and answers the
+   0-based index of the string chosen, or -1 (nothing chosen, or no window).
+   "-" is a separator, a string beginning with "(" a disabled item showing
+   the rest. */
+KIV_EXPORT long jmenu_proxy_popup(long count, symbol **strings, object *owner, long x, long y);
 
 /* The menu bar: its menus left to right. */
 KIV_EXPORT t_jmenubar *jmenubar_fromdictionary(t_dictionary *d, symbol *name, symbol *listkey);

@@ -12,6 +12,7 @@
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/interface.h"
@@ -28,6 +29,8 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -190,6 +193,69 @@ void store_rect(juce::Rectangle<int> r)
     preferences_setatoms("kivwindow_rect", 4, a);
 }
 
+// The console's columns: the posting object's name, hidden until the user
+// shows it, and the message, whose cell also leads with the name. Their
+// widths and visibility outlive the run in "kivwindow.kivpref", one entry
+// a column: its width, 0 while it is hidden. The list has no header row,
+// so the labels are only the columns' names for the user.
+struct ConsoleColumn {
+    const char *name, *label;
+    int width, minimum, maximum;
+    bool visible;
+};
+constexpr ConsoleColumn kColumns[] = {
+    {"object", "Object", 50, 35, 500, false},
+    {"message", "Message", 250, 35, 2000, true},
+};
+constexpr const char *kColumnsFile = "kivwindow.kivpref";
+
+std::vector<ConsoleColumn> &columns()
+{
+    static std::vector<ConsoleColumn> c(std::begin(kColumns), std::end(kColumns));
+    return c;
+}
+
+// What the file had, or what the window last showed when it was hidden;
+// written at shutdown when there is one.
+t_dictionary *g_widths = nullptr;
+
+void restore_columns(t_dictionary *d)
+{
+    for (ConsoleColumn &c : columns()) {
+        int64_t width = 0;
+        if (!d || dictionary_getlong(d, gensym(c.name), &width) != 0)
+            continue;
+        c.visible = width != 0;
+        if (width)
+            c.width = (int)std::clamp<int64_t>(width, c.minimum, c.maximum);
+    }
+}
+
+t_dictionary *save_columns()
+{
+    t_dictionary *d = dictionary_new();
+    if (d)
+        for (const ConsoleColumn &c : columns())
+            dictionary_appendlong(d, gensym(c.name), c.visible ? c.width : 0);
+    return d;
+}
+
+void replace_widths(t_dictionary *d)
+{
+    if (g_widths)
+        object_free(g_widths);
+    g_widths = d;
+}
+
+const ConsoleColumn *object_column()
+{
+    const ConsoleColumn &c = columns().front();
+    return c.visible ? &c : nullptr;
+}
+
+// Where the message cell starts in a row.
+int message_left() { return object_column() ? object_column()->width : 0; }
+
 }  // namespace
 
 KivConsolePanel::KivConsolePanel()
@@ -238,6 +304,11 @@ KivConsoleWindow::KivConsoleWindow()
     setContentNonOwned(&panel, false);
     setResizable(true, false);
     placeAt(g_rect);
+    t_dictionary *d = nullptr;
+    if (preferences_readdictionary(kColumnsFile, &d) == 0 && d) {
+        restore_columns(d);
+        replace_widths(d);
+    }
 }
 
 KivConsoleWindow::~KivConsoleWindow() { clearContentComponent(); }
@@ -260,12 +331,21 @@ void KivConsoleWindow::show()
 
 KivConsoleWindow *KivConsoleWindow::getInstance() { return g_console.get(); }
 
-// The place the window had is kept for the preferences written at exit.
+// The place the window had is kept for the preferences written at exit,
+// its columns for their own file.
 void KivConsoleWindow::shutdown()
 {
-    if (g_console && g_console->isVisible())
+    // Still shown at the exit, the window goes as if hidden: what it shows
+    // is what the next run shows.
+    if (g_console && g_console->isVisible()) {
         g_rect = g_console->getBounds();
+        replace_widths(save_columns());
+    }
     g_console.reset();
+    if (g_widths) {
+        preferences_writedictionary(g_widths, kColumnsFile);
+        replace_widths(nullptr);
+    }
 }
 
 void KivConsoleWindow::placeAt(juce::Rectangle<int> r)
@@ -327,6 +407,7 @@ bool KivConsoleWindow::keyPressed(const juce::KeyPress &key)
 void KivConsoleWindow::closeButtonPressed()
 {
     store_rect(getBounds());
+    replace_widths(save_columns());
     setVisible(false);
     object *kiv = _sym_kiv->thing;
     if (!kiv || !object_attr_getlong(kiv, _sym_quitting))
@@ -370,7 +451,14 @@ void KivConsolePanel::paintListBoxItem(int index, juce::Graphics &g, int width, 
         break;
     }
     g.fillAll(background);
-    const int x0 = height / 2;
+    int x0 = height / 2;
+    if (const int left = message_left()) {
+        g.setFont(console_font(false));
+        g.setColour(prefix);
+        g.drawText(juce::String::fromUTF8(row.source), x0, 0, std::max(0, left - x0), height,
+                   juce::Justification::centredLeft, true);
+        x0 += left;
+    }
     int w = 0;
     if (row.source[0]) {
         juce::String name = juce::String::fromUTF8(row.source) + kBullet;
@@ -396,7 +484,7 @@ juce::String KivConsolePanel::getTooltipForRow(int index)
     // Only a text cut short by its cell needs the whole of it as a tooltip.
     juce::String text = juce::String::fromUTF8(row.text);
     int prefix = (size_t)index < prefixwidth.size() ? std::max(0, prefixwidth[(size_t)index]) : 0;
-    int cell = list.getVisibleRowWidth() - list.getRowHeight() / 2 - prefix;
+    int cell = list.getVisibleRowWidth() - message_left() - list.getRowHeight() / 2 - prefix;
     return console_font(false).getStringWidth(text) > cell - 4 ? text : juce::String();
 }
 
@@ -405,8 +493,9 @@ void KivConsolePanel::mouseMove(const juce::MouseEvent &e)
     juce::MouseEvent m = e.getEventRelativeTo(&list);
     int index = list.getRowContainingPosition(m.x, m.y);
     int now = -1;
-    if (index >= 0 && (size_t)index < prefixwidth.size() && m.position.x > 2.0f &&
-        m.position.x < (float)prefixwidth[(size_t)index])
+    const float x = m.position.x - (float)message_left();
+    if (index >= 0 && (size_t)index < prefixwidth.size() && x > 2.0f &&
+        x < (float)prefixwidth[(size_t)index])
         now = index;
     if (now != hovered) {
         int old = hovered;
@@ -608,3 +697,20 @@ KIV_EXPORT long console_window_saveto(const char *name, short path)
 }
 
 KIV_END_C
+
+#if KIV_TEST_PROBES
+// For the tests: "shutdown" ends the console as the program's exit does
+// (0); "width NAME" and "visible NAME" read a column (-1 for no such column).
+extern "C" KIV_EXPORT long console_window_columnprobe(const char *what, const char *name)
+{
+    const std::string w = what ? what : "";
+    if (w == "shutdown") {
+        KivConsoleWindow::shutdown();
+        return 0;
+    }
+    for (const ConsoleColumn &c : columns())
+        if (name && !std::strcmp(c.name, name))
+            return w == "width" ? c.width : w == "visible" ? (long)c.visible : -1;
+    return -1;
+}
+#endif

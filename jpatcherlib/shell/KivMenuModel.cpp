@@ -14,8 +14,10 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
-#include "kiv/mess.h"
-#include "kiv/method.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -48,7 +50,9 @@ void addEnums(juce::PopupMenu &out, t_jmenu *menu, size_t row, int depth)
         juce::PopupMenu &into = own ? sub : out;
         for (t_jmenuitem *item : e.items) {
             juce::String text = juce::String::fromUTF8(jmenuitem_gettext(item)->name);
-            if (item->kind == JMENUITEM_SUBMENU)
+            if (text == "-")
+                into.addSeparator();
+            else if (item->kind == JMENUITEM_SUBMENU)
                 into.addSubMenu(text, KivMenuModel::buildMenu(item->submenu, depth + 1));
             else
                 into.addItem((int)item->id, text, item->enabled != 0, item->checked != 0);
@@ -107,6 +111,14 @@ juce::PopupMenu KivMenuModel::buildMenu(t_jmenu *menu, int depth)
                            item->checked != 0);
             break;
         default: {
+            if (text == "-") {
+                out.addSeparator();
+                break;
+            }
+            if (item->header) {
+                out.addSectionHeader(text);
+                break;
+            }
             juce::PopupMenu::Item entry(text);
             entry.itemID = (int)item->id;
             entry.isEnabled = item->enabled != 0;
@@ -168,9 +180,72 @@ extern "C" KIV_EXPORT void jmenu_startup(void)
         model->menuItemsChanged();
 }
 
+#if KIV_TEST_PROBES
+namespace {
+
+// The tests' stand-in for the shown menu: what it showed, and the text of
+// the item it chooses (none: nothing is chosen).
+struct PopupStandIn {
+    std::string choose;
+    std::string shown;
+};
+std::unique_ptr<PopupStandIn> g_standin;
+
+int standInChoice(const juce::PopupMenu &menu)
+{
+    int chosen = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+        const juce::PopupMenu::Item &item = it.getItem();
+        std::string text = item.text.toStdString();
+        if (item.isSeparator)
+            text = "-";
+        else if (item.isSectionHeader)
+            text = "#" + text;
+        else if (!item.isEnabled)
+            text = "(" + text;
+        g_standin->shown += text + "\n";
+        if (!chosen && item.isEnabled && item.itemID &&
+            item.text.toStdString() == g_standin->choose)
+            chosen = item.itemID;
+    }
+    return chosen;
+}
+
+}  // namespace
+
+// For the tests: with a text, the popups that follow show nothing and choose
+// the first enabled item of that text; what they would have shown, one row a
+// line ("-" a separator, "#" before a section header, "(" before a disabled
+// item), goes into shown. A null text ends it and writes what was shown.
+extern "C" KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size)
+{
+    if (choose) {
+        g_standin = std::make_unique<PopupStandIn>();
+        g_standin->choose = choose;
+        return 0;
+    }
+    if (!g_standin)
+        return -1;
+    const std::string out = g_standin->shown;
+    g_standin.reset();
+    if (shown && size > 0)
+        std::snprintf(shown, (size_t)size, "%s", out.c_str());
+    return (long)out.size();
+}
+#endif
+
 extern "C" KIV_EXPORT long jmenu_popup(t_jmenu *menu, object *window, long x, long y, symbol *)
 {
-    if (!menu || !juce::MessageManager::getInstanceWithoutCreating())
+    if (!menu)
+        return 0;
+#if KIV_TEST_PROBES
+    if (g_standin) {
+        interface_setmenus_forwindow(window, menu);
+        int id = standInChoice(KivMenuModel::buildMenu(menu));
+        return id ? jmenu_process(id, window) : 0;
+    }
+#endif
+    if (!juce::MessageManager::getInstanceWithoutCreating())
         return 0;
     interface_setmenus_forwindow(window, menu);
     juce::PopupMenu popup = KivMenuModel::buildMenu(menu);

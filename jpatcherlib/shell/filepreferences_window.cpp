@@ -32,6 +32,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
@@ -126,9 +127,32 @@ bool slot_readonly(t_filepreferences *x, long slot)
     return slot >= 1 && slot <= 3;
 }
 
+// The user's rows are kept in the preferences folder as the messages that
+// set them again, so the next start-up finds the table as the user left it.
+constexpr const char *kPathsFile = "kivsearchpaths.txt";
+constexpr long kFirstUserSlot = 4;
+
+void save_user_rows()
+{
+    t_binbuf *b = textpreferences_open();
+    const long n = path_getprefsize(PATH_LIST_SEARCH);
+    for (long slot = kFirstUserSlot; slot <= n; slot++) {
+        symbol *path = none(), *label = none();
+        long flags = 0;
+        path_getprefstring(PATH_LIST_SEARCH, slot, &path);
+        path_getpreflabel(PATH_LIST_SEARCH, slot, &label);
+        path_getprefflags(PATH_LIST_SEARCH, slot, &flags);
+        textpreferences_add(b, "slss",
+                            S(flags & 1 ? "setsearchpath" : "setsearchpath_nonrecursive"), slot,
+                            path ? path : none(), label ? label : none());
+    }
+    textpreferences_close(b, kPathsFile, 0);
+}
+
 void store(long slot, symbol *path, long flags, symbol *name)
 {
     path_setprefstring(PATH_LIST_SEARCH, slot, path, flags, name, 0);
+    save_user_rows();
 }
 
 // ---- Rows ----
@@ -573,6 +597,8 @@ void initviewerclass()
 }
 
 }  // namespace
+
+void filepreferences_readpaths(void) { textpreferences_read(kPathsFile, 0, 0); }
 
 void filepreferences_initclass(void)
 {

@@ -7,6 +7,8 @@
 
 // Makes the classes "filepreferences" and "fpviewer"; later calls do nothing.
 void filepreferences_initclass(void);
+// Sets the user's search folders again as the window last left them.
+void filepreferences_readpaths(void);
 // Shows the window of the user's own search folders (made on first use).
 void filepreferences_show(void);
 // Shows the window of a "filepreferences" object: made when it has none,

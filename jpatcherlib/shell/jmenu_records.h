@@ -39,6 +39,7 @@ struct _jmenuitem {
     t_jshortcut shortcut = {};
     symbol *text = nullptr;  // stands in for the native row's text
     bool textchanged = false;
+    bool header = false;  // shown as a section header (its command's flag)
     long flags = 0;
     long value = 0;
     void *data = nullptr;  // an enumerated item's thing (a window's owner)
@@ -100,8 +101,9 @@ template <typename T> T *lookup(const Table<T> &t, symbol *name)
     auto it = name ? t.find(name) : t.end();
     return it == t.end() ? nullptr : it->second;
 }
-// Appends a separator, command or submenu item: sets its row text, records
-// a command item's id in both id tables and makes it the command's id.
+// Appends a separator, command or submenu item: sets its row text ("-"
+// shows a separator row), records a command item's id in both id tables and
+// makes it the command's id.
 void appenditem(t_jmenu *menu, t_jmenuitem *item, symbol *text);
 // Applies fn to every item of the command in every menu that holds one.
 template <typename Fn> void each_item(t_jcommand *c, Fn fn)

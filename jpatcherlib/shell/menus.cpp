@@ -57,6 +57,7 @@ void appenditem(t_jmenu *menu, t_jmenuitem *item, symbol *text)
     if (item->kind == JMENUITEM_COMMAND && item->command) {
         if (item->command->state == 1)
             item->checked = 1;
+        item->header = (item->command->flags & JCOMMAND_FLAG_HEADER) != 0;
         tables().commandids[item->id] = item->command;
         tables().itemids[item->id] = item;
         item->command->id = item->id;
@@ -297,6 +298,11 @@ t_jmenu::EnumSlot *enumslot(t_jmenu *menu, t_jcommand *command)
 
 KIV_EXPORT void jmenu_clearenums(t_jmenu *menu, t_jcommand *command)
 {
+    if (!menu && command) {
+        for (t_jmenu *m : command->enummenus)
+            jmenu_clearenums(m, command);
+        return;
+    }
     if (t_jmenu::EnumSlot *e = enumslot(menu, command)) {
         // The records stay in their arena; only their ids are forgotten, so a
         // stale id from an open menu finds nothing.

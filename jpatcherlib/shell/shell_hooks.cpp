@@ -33,7 +33,7 @@ namespace {
 // The interface definition, then the dialogs other modules find by name, the
 // receiver's menu-bar messages, the console's preferences, the Watchpoints
 // window's classes and preference, the File Preferences window's classes
-// and the clue window.
+// and the user's search folders it saved, and the clue window.
 void shell_startup()
 {
     interface_init();
@@ -42,6 +42,7 @@ void shell_startup()
     KivConsoleWindow::definePreferences();
     watchpoints_initclasses();
     filepreferences_initclass();
+    filepreferences_readpaths();
     jclue_initclass();
 }
 

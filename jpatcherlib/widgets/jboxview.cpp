@@ -12,6 +12,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
+#include "kiv/jclue.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -383,6 +384,11 @@ void box_mousedrag(object *box, object *, double px, double py)
     double offset[2] = {x->offset[0] + (px - x->dragLast[0]), x->offset[1] + (py - x->dragLast[1])};
     object_attr_setdouble_array(box, _sym_offset, 2, offset);
     x->dragLast[0] = px, x->dragLast[1] = py;
+    // The hover help follows the drag, so the user sees where the content
+    // stands without looking for it.
+    char text[128];
+    sprintf_tr(text, sizeof text, "X Offset %ld, Y Offset %ld", (long)offset[0], (long)offset[1]);
+    jclue_writetext(0, str_tr("Move bpatcher Contents"), text);
 }
 
 void box_mouseup(object *box, object *)

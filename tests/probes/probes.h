@@ -18,6 +18,22 @@
 
 KIV_BEGIN_C
 
+/* ---- Menus ---- */
+
+/* For the tests: with a text, the menu popups that follow show nothing and
+   choose the first enabled item of that text (none when no item has it);
+   with null, the stand-in ends and what the popups would have shown, one
+   row a line ("-" a separator, "#" before a section header, "(" before a
+   disabled item's text), is
+   written into shown. The length of that text, or -1 when none was armed. */
+KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size);
+
+/* For the tests: the console window's columns. "shutdown" ends the window
+   as the program's exit does, writing the saved column widths; "width" and
+   "visible" read the named column ("object", "message"); -1 for no such
+   column. */
+KIV_EXPORT long console_window_columnprobe(const char *what, const char *name);
+
 /* ---- The patcher view ---- */
 
 /* For the tests: a picture of the view's content as the screen shows it,

@@ -36,6 +36,7 @@
 #include "kiv/sysmem.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -372,7 +373,9 @@ void meter_connect(t_toolbarmeterslider *x)
     if (x->mixerOwner && !x->mixer)
         x->mixer = new_mixer_object("mixer_global", 0, nullptr);
     if (x->mixer && !x->gainControl) {
-        symbol *gainName = S((std::string(name ? name->name : "") + ".OutputGain").c_str());
+        char gaintext[512];
+        std::snprintf(gaintext, sizeof gaintext, "%s.OutputGain", name ? name->name : "");
+        symbol *gainName = S(gaintext);
         atom a;
         atom_setsym(&a, gainName);
         x->gainControl = new_mixer_object("mixer_gaincontrol", 1, &a);

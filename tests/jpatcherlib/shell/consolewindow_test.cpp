@@ -112,6 +112,54 @@ std::string slurp(const std::filesystem::path &p)
 // Each console preference set through the receiver is read back as the
 // console keeps it and is found in the preferences file once the queued save
 // has run; a window narrower or lower than 100 is kept at 100.
+// The columns' widths come from "kivwindow.kivpref" when the console is
+// made and go back into it when the program ends: a width (kept within the
+// column's limits) shows the column, 0 hides it.
+TEST(ConsoleWindow, ColumnWidthsAreReadFromTheirFileAndWrittenAtExit)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char *file;
+        long objectwidth, objectvisible, messagewidth;
+        const char *written;
+    };
+    const Case cases[] = {
+        {R"({"object": 80, "message": 9000})", 80, 1, 2000, R"("object" : 80)"},
+        {R"({"object": 0, "message": 300})", 80, 0, 300, R"("object" : 0)"},
+        {R"({"message": 10})", 80, 0, 35, R"("message" : 35)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        // A console made before is ended first, so the next one reads the file.
+        console_window_columnprobe("shutdown", nullptr);
+        std::ofstream(folder / "kivwindow.kivpref") << c.file;
+        kivwindow();
+        kivtest::run_for(100);
+        EXPECT_EQ(console_window_columnprobe("width", "object"), c.objectwidth);
+        EXPECT_EQ(console_window_columnprobe("visible", "object"), c.objectvisible);
+        EXPECT_EQ(console_window_columnprobe("width", "message"), c.messagewidth);
+        EXPECT_EQ(console_window_columnprobe("visible", "message"), 1);
+        EXPECT_EQ(console_window_paint(), 0);
+        if (const char *keep = std::getenv("KIV_SCREENSHOTS"); keep && c.objectvisible) {
+            object_post(gensym("kiv")->thing, "a row with its object's column");
+            kivtest::run_for(200);
+            console_window_writeimage((std::string(keep) + "/console_columns.png").c_str());
+        }
+        std::filesystem::remove(folder / "kivwindow.kivpref");
+        console_window_columnprobe("shutdown", nullptr);
+        std::ifstream in(folder / "kivwindow.kivpref");
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(written.find(c.written), std::string::npos) << "[" << written << "]";
+    }
+    EXPECT_EQ(console_window_columnprobe("width", "nosuchcolumn"), -1);
+    std::filesystem::remove(folder / "kivwindow.kivpref");
+}
+
 TEST(ConsoleWindow, PreferencesAreKeptAndWrittenWhenTheyChange)
 {
     const std::filesystem::path file = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) /

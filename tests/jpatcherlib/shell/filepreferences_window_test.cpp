@@ -10,6 +10,7 @@
 #include "jpatcherlib/display_support.h"
 #include "support/atoms.h"
 #include "support/console_capture.h"
+#include "support/program_run.h"
 #include "support/temp_tree.h"
 
 #include "kiv/class.h"
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,109 @@ TEST_F(FilePreferencesWindow, TheCommandOpensTheWindowOnADisplay)
     object_method(owner, gensym("close"));
     kivtest::run_for(100);
     path_setprefstring(PATH_LIST_SEARCH, 4, gensym("<none>"), 0, gensym("<none>"), 0);
+}
+
+// ---- The user's rows across a restart ----
+
+std::string slurp(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs one phase below as a program of its own against the settings home.
+int run_phase(const std::filesystem::path &home, const std::string &phase)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string log = (home / (phase + ".log")).string();
+    std::string command = "KIV_TEST_SHARED_HOME='" + home.string() + "' '" + self +
+                          "' --gtest_also_run_disabled_tests"
+                          " --gtest_filter='FilePreferencesWindow.DISABLED_" +
+                          phase + "' > '" + log + "' 2>&1";
+    int status = std::system(command.c_str());
+    // A filter that matched nothing would pass without running the phase.
+    if (status == 0 && slurp(log).find("[  PASSED  ] 1 test.") == std::string::npos)
+        return -1;
+    return status;
+}
+
+std::filesystem::path folders_of(const std::filesystem::path &home) { return home / "folders"; }
+
+// The rows the first phase makes, as the second must find them.
+struct UserRow {
+    const char *folder, *name;
+    long flags;
+};
+const UserRow kRows[] = {{"one", "my patches", 1}, {"two", "flat", 0}};
+constexpr long kFirstUserSlot = 4;
+
+TEST(FilePreferencesRestart, TheUsersRowsAreReadBackByTheNextRun)
+{
+    std::filesystem::path home =
+        std::filesystem::path(getenv("TMPDIR")) / ("fprestart-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folders_of(home));
+    for (const UserRow &r : kRows)
+        std::filesystem::create_directories(folders_of(home) / r.folder / "sub");
+    ASSERT_EQ(run_phase(home, "SaveRows"), 0) << slurp(home / "SaveRows.log");
+
+    // The program itself, started on the same settings, searches the
+    // folders as the rows say: the first with its subfolders, the second
+    // without.
+    std::string script = (home / "paths.txt").string();
+    std::ofstream(script) << "kiv paths;\nkiv quit;\n";
+    ProgramRun run = runUntilSignal("--headless '" + script + "'", 0,
+                                    "XDG_CONFIG_HOME='" + (home / "config").string() + "'",
+                                    KIV_PROGRAM_PATH, 120);
+    std::string one = (folders_of(home) / "one").string(),
+                two = (folders_of(home) / "two").string();
+    EXPECT_NE(run.out.find(one + "/sub"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(two), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(two + "/sub"), std::string::npos) << run.out;
+
+    ASSERT_EQ(run_phase(home, "ReadRows"), 0) << slurp(home / "ReadRows.log");
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+TEST_F(FilePreferencesWindow, DISABLED_SaveRows)
+{
+    own(nullptr);
+    const char *shared = std::getenv("KIV_TEST_SHARED_HOME");
+    ASSERT_NE(shared, nullptr);
+    // The user's rows follow the program's three, edited in the table.
+    long slot = kFirstUserSlot;
+    for (const UserRow &r : kRows) {
+        std::string folder = (folders_of(shared) / r.folder).string();
+        set("path_setvalue", slot, Sy(folder.c_str()));
+        set("name_setvalue", slot, Sy(r.name));
+        set("recursive_setvalue", slot, L(r.flags));
+        ++slot;
+    }
+    // And one more row added after them, still empty.
+    object_handlecommand(prefs, gensym("addpath"), 0, nullptr, nullptr);
+    EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), slot);
+}
+
+TEST_F(FilePreferencesWindow, DISABLED_ReadRows)
+{
+    const char *shared = std::getenv("KIV_TEST_SHARED_HOME");
+    ASSERT_NE(shared, nullptr);
+    own(nullptr);
+    long slot = kFirstUserSlot;
+    for (const UserRow &r : kRows) {
+        void *row = (void *)(intptr_t)slot++;
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(text("name", row), r.name);
+        EXPECT_EQ(text("path", row), (folders_of(shared) / r.folder).string());
+        EXPECT_EQ(value("recursive", row), r.flags);
+    }
+    void *added = (void *)(intptr_t)slot;
+    EXPECT_EQ(text("name", added), "userpath_" + std::to_string(slot));
+    EXPECT_EQ(text("path", added), "None");
+    EXPECT_EQ(value("recursive", added), 1);
+    EXPECT_EQ(path_getprefsize(PATH_LIST_SEARCH), slot);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // set up from the box's attributes, command-shift drags move the content,
 // and the attributes wait in a cache until the box is ready.
 
+#include "jpatcherlib/clue/clue_support.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/jbox.h"
@@ -278,6 +279,9 @@ TEST(JBoxView, EachPatcherViewGetsAContentViewSetUpFromTheBox)
         object_attr_getdouble_array(box, gensym("offset"), 2, now);
         EXPECT_EQ(now[0], st.offsetX) << st.locked << " " << st.dragscroll << " " << st.modifiers;
     }
+    // The hover help shows where the last drag left the content.
+    EXPECT_EQ(kivtest::last_clue(),
+              (kivtest::LastClue{"Move bpatcher Contents", "X Offset 25, Y Offset 14", 0}));
 
     // The view going takes its content view with it.
     object_method(box, gensym("freepatcherview"), view);
