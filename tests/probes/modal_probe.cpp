@@ -9,6 +9,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if KIV_TEST_PROBES
+#include "tests/probes/probes.h"
+#endif
+
 #include <cstring>
 
 namespace {
@@ -27,6 +31,18 @@ bool click_shortcut(juce::Component *c, const juce::KeyPress &press)
             return true;
     return false;
 }
+
+#if KIV_TEST_PROBES
+juce::Button *button_titled(juce::Component *c, const juce::String &text)
+{
+    if (auto *b = dynamic_cast<juce::Button *>(c); b && b->getButtonText() == text)
+        return b;
+    for (juce::Component *child : c->getChildren())
+        if (juce::Button *b = button_titled(child, text))
+            return b;
+    return nullptr;
+}
+#endif
 
 }  // namespace
 
@@ -61,5 +77,22 @@ KIV_EXPORT long jwind_modal_writeimage(const char *nativepath)
 {
     return jwind_writecomponentimage(modal_front(), nativepath);
 }
+
+#if KIV_TEST_PROBES
+KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text)
+{
+    juce::Component *front = modal_front();
+    juce::Button *b = front && text ? button_titled(front, juce::String::fromUTF8(text)) : nullptr;
+    if (!b)
+        return -1;
+    // A check box is ticked at once, as a person's click does; a plain
+    // button's click is delivered by the toolkit a moment later.
+    if (b->getClickingTogglesState())
+        b->setToggleState(!b->getToggleState(), juce::sendNotificationSync);
+    else
+        b->triggerClick();
+    return 0;
+}
+#endif
 
 KIV_END_C

@@ -195,6 +195,14 @@ KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx);
 KIV_EXPORT long jpopupmenu_open_presskey(const char *key);
 KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath);
 
+/* ---- The modal window in front ---- */
+
+/* Clicks the button of the modal window in front (an alert or a file
+   panel) whose text is the given one; a check box is toggled at once, a
+   plain button's click comes through the toolkit's queue. 0, or -1 when it
+   has none. */
+KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text);
+
 /* ---- Desktop windows (jdesktopui) ---- */
 
 /* Fades read the clock in ms (null: the toolkit's counter) and
