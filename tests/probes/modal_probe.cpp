@@ -9,10 +9,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
-
 #include <cstring>
 
 namespace {
@@ -32,7 +28,6 @@ bool click_shortcut(juce::Component *c, const juce::KeyPress &press)
     return false;
 }
 
-#if KIV_TEST_PROBES
 juce::Button *button_titled(juce::Component *c, const juce::String &text)
 {
     if (auto *b = dynamic_cast<juce::Button *>(c); b && b->getButtonText() == text)
@@ -42,7 +37,6 @@ juce::Button *button_titled(juce::Component *c, const juce::String &text)
             return b;
     return nullptr;
 }
-#endif
 
 }  // namespace
 
@@ -78,7 +72,6 @@ KIV_EXPORT long jwind_modal_writeimage(const char *nativepath)
     return jwind_writecomponentimage(modal_front(), nativepath);
 }
 
-#if KIV_TEST_PROBES
 KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text)
 {
     juce::Component *front = modal_front();
@@ -93,6 +86,5 @@ KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text)
         b->triggerClick();
     return 0;
 }
-#endif
 
 KIV_END_C

@@ -26,7 +26,6 @@
 #include "jpatcherlib/display_support.h"
 #include "probes/probes.h"
 #include "support/test_classes.h"
-#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
